@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Logging/Logger.h"
+#include "ProjectApp_AppKit/MainWindow.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pelora"));
+  QApplication::setOrganizationName(QStringLiteral("Pelora"));
+
+  pelora::MainWindow window;
+  window.show();
+
+  // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and
+  // have it quit by itself once the event loop has run.
+  if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
+    QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
+  }
+  int status = QApplication::exec();
+  pelora::Logger("ProjectApp").info("Application terminated with status %d", status);
+  return status;
+}

@@ -1,0 +1,47 @@
+# pelora_module(<Name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+#
+# Declares the module in the current folder (<package>/Sources/<Name>/) as one
+# library target. Its package's Sources/ folder is the include root, so other
+# modules write #include "<Name>/Header.h". A module without sources is an
+# interface (header-only) target.
+function(pelora_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  get_filename_component(sources_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${sources_root}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${sources_root}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# pelora_test(<Name>Tests SOURCES ... DEPS ...)
+#
+# One GoogleTest executable per module, registered with CTest. Tests run with
+# the shared test main, which turns unexpected runtime issues into failures.
+function(pelora_test name)
+  if(NOT PELORA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} TestSupport GTest::gtest GTest::gmock)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELORA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+endfunction()
+
+# pelora_benchmark(<name> SOURCES ... DEPS ...)
+function(pelora_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

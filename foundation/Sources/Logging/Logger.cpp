@@ -1,0 +1,92 @@
+#include "Logging/Logger.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+namespace pelora {
+namespace {
+
+LogLevel levelFromEnvironment() {
+  const char* text = std::getenv("PELORA_LOG_LEVEL");
+  if (!text) return LogLevel::info;
+  if (!std::strcmp(text, "debug")) return LogLevel::debug;
+  if (!std::strcmp(text, "notice")) return LogLevel::notice;
+  if (!std::strcmp(text, "error")) return LogLevel::error;
+  if (!std::strcmp(text, "fault")) return LogLevel::fault;
+  return LogLevel::info;
+}
+
+std::atomic<LogLevel>& minimumLevel() {
+  static std::atomic<LogLevel> level{levelFromEnvironment()};
+  return level;
+}
+
+const char* levelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::notice: return "notice";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+  }
+  return "info";
+}
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (size <= 0) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, args);
+  return out;
+}
+
+}  // namespace
+
+Logger::Logger(std::string category, std::string subsystem)
+    : category_(std::move(category)), subsystem_(std::move(subsystem)) {}
+
+void Logger::log(LogLevel level, std::string_view message) const {
+  if (level < minimumLevel().load(std::memory_order_relaxed)) return;
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t seconds = system_clock::to_time_t(now);
+  int millis = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  // One fprintf per line keeps lines from different threads whole.
+  std::fprintf(stderr, "%s.%03d [%s:%s] %s: %.*s\n", stamp, millis, subsystem_.c_str(),
+               category_.c_str(), levelName(level), static_cast<int>(message.size()), message.data());
+}
+
+#define PELORA_LOG_METHOD(name)                       \
+  void Logger::name(const char* format, ...) const {  \
+    if (LogLevel::name < minimumLogLevel()) return;   \
+    va_list args;                                     \
+    va_start(args, format);                           \
+    std::string message = vformat(format, args);      \
+    va_end(args);                                     \
+    log(LogLevel::name, message);                     \
+  }
+PELORA_LOG_METHOD(debug)
+PELORA_LOG_METHOD(info)
+PELORA_LOG_METHOD(notice)
+PELORA_LOG_METHOD(error)
+PELORA_LOG_METHOD(fault)
+#undef PELORA_LOG_METHOD
+
+void setMinimumLogLevel(LogLevel level) { minimumLevel().store(level); }
+LogLevel minimumLogLevel() { return minimumLevel().load(std::memory_order_relaxed); }
+
+}  // namespace pelora

@@ -1,0 +1,34 @@
+// Helpers shared by the tests of every module.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pelora::testing {
+
+// The read-only fixtures folder (../shared/fixtures beside the checkout), or
+// nothing when it is absent; tests then skip with a message.
+std::optional<std::filesystem::path> sharedFixturesDirectory();
+
+// A fresh, empty directory removed when the object dies.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pelora::testing
+
+// Skips the current test when the shared fixtures are absent; otherwise
+// declares `fixtures` as their folder.
+#define PELORA_REQUIRE_SHARED_FIXTURES(fixtures)                                  \
+  auto fixtures##Optional = ::pelora::testing::sharedFixturesDirectory();        \
+  if (!fixtures##Optional) GTEST_SKIP() << "shared fixtures folder not found";   \
+  const std::filesystem::path fixtures = *fixtures##Optional
