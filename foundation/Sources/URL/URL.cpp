@@ -137,16 +137,33 @@ std::string percentDecodeLenient(std::string_view text) {
   return out;
 }
 
-std::string deletingPathExtension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::string(name);
-  return std::string(name.substr(0, dot));
+// The position of the "." that starts the extension of the last component of
+// `path`, or npos: the last "." of that component, unless it is the
+// component's first character (".hidden" has no extension).
+static std::size_t extensionDot(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  std::size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+  std::size_t nameBegin = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = path.substr(0, end).rfind('.');
+  if (dot == std::string_view::npos || dot <= nameBegin) return std::string_view::npos;
+  return dot;
 }
 
-std::string pathExtension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return std::string(name.substr(dot + 1));
+std::string deletingPathExtension(std::string_view path) {
+  std::size_t dot = extensionDot(path);
+  if (dot == std::string_view::npos) return std::string(path);
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  return std::string(path.substr(0, dot)) + std::string(path.substr(end));
+}
+
+std::string pathExtension(std::string_view path) {
+  std::size_t dot = extensionDot(path);
+  if (dot == std::string_view::npos) return {};
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  return std::string(path.substr(dot + 1, end - dot - 1));
 }
 
 std::string currentDirectoryPath() {

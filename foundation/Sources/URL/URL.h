@@ -112,12 +112,13 @@ std::optional<std::string> percentDecode(std::string_view text);
 // Decodes the valid %XX escapes and keeps any other "%" as it stands.
 std::string percentDecodeLenient(std::string_view text);
 
-// The name without its last extension, by the usual path rules: the last "."
-// that is not the first character starts the extension. "IMG_1.CR2" gives
-// "IMG_1", "X.CR2.xmp" gives "X.CR2", ".hidden" stays.
-std::string deletingPathExtension(std::string_view name);
-// The extension of a name by the same rules ("" when none).
-std::string pathExtension(std::string_view name);
+// A path or name without the extension of its last component, by the usual
+// path rules: the last "." of the last component starts the extension unless
+// it is that component's first character. "IMG_1.CR2" gives "IMG_1",
+// "/a/X.CR2.xmp" gives "/a/X.CR2", "/a.b/c" and ".hidden" stay as they are.
+std::string deletingPathExtension(std::string_view path);
+// The extension of the last component by the same rules ("" when none).
+std::string pathExtension(std::string_view path);
 
 // The current directory, ending without "/" (the root is "/").
 std::string currentDirectoryPath();

@@ -81,6 +81,11 @@ TEST(URL, PathComponentsAndExtensions) {
   EXPECT_EQ(deletingPathExtension("IMG_1.CR2"), "IMG_1");
   EXPECT_EQ(deletingPathExtension(".hidden"), ".hidden");
   EXPECT_EQ(deletingPathExtension("noext"), "noext");
+  EXPECT_EQ(deletingPathExtension("/a.b/c"), "/a.b/c");
+  EXPECT_EQ(deletingPathExtension("/a/X.CR2.xmp"), "/a/X.CR2");
+  EXPECT_EQ(deletingPathExtension("/a/.hidden"), "/a/.hidden");
+  EXPECT_EQ(deletingPathExtension("/a/b.d/"), "/a/b/");
+  EXPECT_EQ(pathExtension("/a.b/c"), "");
   EXPECT_EQ(pathExtension(".hidden"), "");
   EXPECT_EQ(pathExtension("a.b.JPG"), "JPG");
 }
