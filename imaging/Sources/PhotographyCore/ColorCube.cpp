@@ -67,14 +67,14 @@ PixelF sampleColorCube(const ColorCube& cube, const PixelF& c, bool extrapolate)
     const float c11 = p[sb + sg] + (p[sb + sg + sr] - p[sb + sg]) * ar.f;
     const float c0 = c00 + (c10 - c00) * ag.f;
     const float c1 = c01 + (c11 - c01) * ag.f;
-    out[ch] = c0 + (c1 - c0) * ab.f;
+    component(out, ch) = c0 + (c1 - c0) * ab.f;
   }
   out.a *= c.a;
   return out;
 }
 
-void applyColorCubePixels(const ColorCube& cube, bool extrapolate, PixelF* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) pixels[i] = sampleColorCube(cube, pixels[i], extrapolate);
+void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row) {
+  for (std::size_t i = 0; i < row.count; ++i) row.set(i, sampleColorCube(cube, row.pixel(i), extrapolate));
 }
 
 }  // namespace pelora

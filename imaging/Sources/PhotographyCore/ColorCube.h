@@ -38,6 +38,6 @@ ColorCube makeToneCurveCube(const std::vector<double>& r, const std::vector<doub
 // Trilinear lookup of one unpremultiplied colour; alpha is the input's alpha
 // times the table's alpha.
 PixelF sampleColorCube(const ColorCube& cube, const PixelF& colour, bool extrapolate);
-void applyColorCubePixels(const ColorCube& cube, bool extrapolate, PixelF* pixels, std::size_t count);
+void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row);
 
 }  // namespace pelora

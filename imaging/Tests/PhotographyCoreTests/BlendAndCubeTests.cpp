@@ -12,7 +12,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void expectNear(const PixelF& a, const PixelF& b, float tolerance = 1e-6f) {
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], tolerance) << "channel " << c;
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(component(a, c), component(b, c), tolerance) << "channel " << c;
 }
 
 TEST(BlendMath, MaskRectangles) {
@@ -48,7 +48,7 @@ TEST(BlendMath, TransparencyAndExtendedValuesStayFinite) {
     expectNear(blendPremultiplied(mode, {0.1f, 0.2f, 0.3f, 0.5f}, {0, 0, 0, 0}), {0.1f, 0.2f, 0.3f, 0.5f});
     for (const PixelF& upper : {PixelF{2, 2, 2, 1}, PixelF{-0.5f, 3, 0.1f, 1}, PixelF{5, 0, 0, 1}}) {
       const PixelF out = blendPremultiplied(mode, upper, {2, 2, 2, 1});
-      for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(out[c])) << int(mode);
+      for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c))) << int(mode);
     }
   }
 }
@@ -96,7 +96,7 @@ TEST(ColorCube, TrilinearSampling) {
   EXPECT_NEAR(sampleColorCube(curve, {0.75f, 0, 0, 1}, false).r, 0.55f, 1e-6);
   for (bool extrapolate : {false, true}) {
     const PixelF out = sampleColorCube(curve, {kNaN, std::numeric_limits<float>::infinity(), -1e30f, 1}, extrapolate);
-    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(out[c]));
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c)));
   }
 }
 
