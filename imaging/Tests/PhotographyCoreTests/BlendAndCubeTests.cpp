@@ -5,6 +5,7 @@
 
 #include "PhotographyCore/BlendMath.h"
 #include "PhotographyCore/ColorCube.h"
+#include "RowHelpers.h"
 
 namespace pelora {
 namespace {
@@ -97,6 +98,23 @@ TEST(ColorCube, TrilinearSampling) {
   for (bool extrapolate : {false, true}) {
     const PixelF out = sampleColorCube(curve, {kNaN, std::numeric_limits<float>::infinity(), -1e30f, 1}, extrapolate);
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c)));
+  }
+}
+
+TEST(ColorCube, PreparedRowsMatchPointSampling) {
+  ColorCube swapped = ColorCube::identity(5);
+  for (std::size_t i = 0; i < swapped.entries.size(); i += 4) std::swap(swapped.entries[i], swapped.entries[i + 2]);
+  ColorCube translucent = swapped;
+  translucent.entries[3] = 0.5f;
+  const ColorCube curve = makeToneCurveCube({0, 0.1, 0.7, 1}, {1, 0.5, 0.2, 0}, {0, 0, 0.5, 2});
+  for (const ColorCube* cube : std::vector<const ColorCube*>{&swapped, &translucent, &curve}) {
+    for (bool extrapolate : {false, true}) {
+      PixelF px[4] = {{0.1f, 0.5f, 0.9f, 1}, {0.05f, 0.01f, 0.02f, 0.5f}, {-0.2f, 1.3f, 0.5f, 1}, {kNaN, 0.3f, 1, 1}};
+      PixelF expected[4];
+      for (int i = 0; i < 4; ++i) expected[i] = sampleColorCube(*cube, px[i], extrapolate);
+      testing::onRow(px, 4, prepareColorCube(*cube, extrapolate));
+      for (int i = 0; i < 4; ++i) expectNear(px[i], expected[i], 2e-6f);
+    }
   }
 }
 
