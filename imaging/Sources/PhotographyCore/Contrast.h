@@ -15,7 +15,7 @@
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct ContrastInput {
   double amount = 1;
@@ -46,6 +46,6 @@ using CompoundContrastPlan = std::variant<CompoundContrastIdentity, ContrastInpu
 CompoundContrastPlan compoundContrastPlan(const CompoundContrastInput& input);
 
 double contrastValue(double amount, double pivot, double x);
-void applyContrastPixels(double amount, double pivot, PixelF* pixels, std::size_t count);
+void applyContrastPixels(double amount, double pivot, const ColourRow& row);
 
 }  // namespace pelora

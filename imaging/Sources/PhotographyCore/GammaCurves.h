@@ -18,7 +18,7 @@
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct GammaCurve {
   enum class Kind { aces_cct, linear, pow, sLog, sLog3, sRGB };
@@ -78,6 +78,6 @@ double powFilterPower(double exponent, bool isInverted);
 }  // namespace gamma
 
 // Per-pixel application over unpremultiplied RGBA; alpha is kept.
-void applyGammaPixels(const GammaInput& input, PixelF* pixels, std::size_t count);
+void applyGammaPixels(const GammaInput& input, const ColourRow& row);
 
 }  // namespace pelora

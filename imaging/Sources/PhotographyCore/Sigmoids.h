@@ -24,7 +24,7 @@
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct LogisticalSigmoidCustomInput {
   double amount = 1;
@@ -68,8 +68,7 @@ double flongLogisticValue(double amount, double x);
 double flongPowerValue(double amount, double x);
 }  // namespace sigmoid
 
-void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& arguments, PixelF* pixels,
-                                        std::size_t count);
-void applyLogisticalSigmoidFlongPixels(int channel, double amount, PixelF* pixels, std::size_t count);
+void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& arguments, const ColourRow& row);
+void applyLogisticalSigmoidFlongPixels(int channel, double amount, const ColourRow& row);
 
 }  // namespace pelora

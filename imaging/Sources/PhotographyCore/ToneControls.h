@@ -21,7 +21,7 @@
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct ChannelToneInput {
   double amount = 0;
@@ -51,8 +51,8 @@ std::array<std::int8_t, 3> channelSelector(const std::vector<std::int8_t>& chann
 
 double liftValue(double amount, double x);
 
-void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
-void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
-void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
+void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
+void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
+void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
 
 }  // namespace pelora
