@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <variant>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 #include "PhotographyCore/Sigmoids.h"
 
 namespace pelora {
@@ -19,9 +19,9 @@ struct ColourRow;
 
 struct ContrastInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0, 2};
+  ValueRange<double> amountRange{0, 2};
   double pivot = 0.5;
-  ClosedRange<double> pivotRange{0, 1};
+  ValueRange<double> pivotRange{0, 1};
   friend bool operator==(const ContrastInput&, const ContrastInput&) = default;
 };
 
@@ -29,9 +29,9 @@ enum class CompoundContrastType { linear, sigmoid };
 
 struct CompoundContrastInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0, 2};
+  ValueRange<double> amountRange{0, 2};
   double pivot = 0.5;
-  ClosedRange<double> pivotRange{0, 1};
+  ValueRange<double> pivotRange{0, 1};
   CompoundContrastType type = CompoundContrastType::linear;
   friend bool operator==(const CompoundContrastInput&, const CompoundContrastInput&) = default;
 };

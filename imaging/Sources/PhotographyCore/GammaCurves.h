@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
@@ -54,7 +54,7 @@ struct GammaInput {
 // The image gamma setting of the adjustments: the image is raised to 1/amount.
 struct PowerGammaInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0.01, 4.0};
+  ValueRange<double> amountRange{0.01, 4.0};
   // The curve the filter applies: pow(amount), inverted.
   GammaInput gammaInput() const { return {GammaCurve::power(amount), true}; }
   friend bool operator==(const PowerGammaInput&, const PowerGammaInput&) = default;

@@ -20,7 +20,7 @@
 
 #include <cstddef>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
@@ -28,15 +28,15 @@ struct ColourRow;
 
 struct LogisticalSigmoidCustomInput {
   double amount = 1;
-  ClosedRange<double> amountRange{1, 40};
+  ValueRange<double> amountRange{1, 40};
   double midpoint = 0.5;
-  ClosedRange<double> midpointRange{0, 1};
+  ValueRange<double> midpointRange{0, 1};
   friend bool operator==(const LogisticalSigmoidCustomInput&, const LogisticalSigmoidCustomInput&) = default;
 };
 
 struct LogisticalSigmoidFlongInput {
   double amount = 0;
-  ClosedRange<double> amountRange{0, 1};
+  ValueRange<double> amountRange{0, 1};
   friend bool operator==(const LogisticalSigmoidFlongInput&, const LogisticalSigmoidFlongInput&) = default;
 };
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
@@ -25,7 +25,7 @@ struct ColourRow;
 
 struct ChannelToneInput {
   double amount = 0;
-  ClosedRange<double> amountRange{};
+  ValueRange<double> amountRange{};
   std::vector<std::int8_t> channels;
   friend bool operator==(const ChannelToneInput&, const ChannelToneInput&) = default;
 };

@@ -213,8 +213,8 @@ TEST(ToneControls, KernelsActOnSelectedChannelsOnly) {
   testing::onRow(&px, 1, [&](const ColourRow& row) { applyLiftPixels(1, sel, row); });
   testing::onRow(&px, 1, [&](const ColourRow& row) { applyOffsetPixels(0, sel, row); });
   EXPECT_EQ(px, before);
-  EXPECT_EQ(GainInput(2, {0}).amountRange, (ClosedRange<double>{0.25, 3.0}));
-  EXPECT_EQ(OffsetInput(0.1, {0}).amountRange, (ClosedRange<double>{-0.25, 0.25}));
+  EXPECT_EQ(GainInput(2, {0}).amountRange, (ValueRange<double>{0.25, 3.0}));
+  EXPECT_EQ(OffsetInput(0.1, {0}).amountRange, (ValueRange<double>{-0.25, 0.25}));
 }
 
 TEST(ToneControls, LiftKeepsEndsAndIsMonotone) {
