@@ -64,9 +64,13 @@ std::string lowercasedKey(std::string_view text) {
   return out;
 }
 
-std::string fileName(const AbsoluteURL& url) { return url.fileURL().lastPathComponent(); }
+std::string fileName(const AbsoluteURL& url) { return url.lastPathComponent(); }
 
-std::string folderKey(const AbsoluteURL& url) { return url.fileURL().deletingLastPathComponent().absoluteString(); }
+// The folder's URL string: a canonical raw value up to its last "/".
+std::string folderKey(const AbsoluteURL& url) {
+  const std::string& raw = url.rawValue();
+  return raw.substr(0, raw.rfind('/') + 1);
+}
 
 std::vector<std::optional<ImageRole>> rolesOf(const ImageFileSet& set) {
   std::vector<std::optional<ImageRole>> roles;
