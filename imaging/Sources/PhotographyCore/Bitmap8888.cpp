@@ -83,7 +83,7 @@ void Bitmap8888::multiply(const Bitmap8888& layer) {
     const PixelF lower{d[at[0]] / 255.0f, d[at[1]] / 255.0f, d[at[2]] / 255.0f, d[at[3]] / 255.0f};
     const PixelF upper{s[lt[0]] / 255.0f, s[lt[1]] / 255.0f, s[lt[2]] / 255.0f, s[lt[3]] / 255.0f};
     const PixelF out = blendPremultiplied(ImageBlendMode::multiply, upper, lower);
-    for (int ch = 0; ch < 4; ++ch) d[at[ch]] = toByte(out[ch]);
+    for (int ch = 0; ch < 4; ++ch) d[at[ch]] = toByte(component(out, ch));
   }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "PhotographyCore/PixelF.h"
@@ -38,6 +39,11 @@ ColorCube makeToneCurveCube(const std::vector<double>& r, const std::vector<doub
 // Trilinear lookup of one unpremultiplied colour; alpha is the input's alpha
 // times the table's alpha.
 PixelF sampleColorCube(const ColorCube& cube, const PixelF& colour, bool extrapolate);
-void applyColorCubePixels(const ColorCube& cube, bool extrapolate, PixelF* pixels, std::size_t count);
+// The row function of a table, prepared once: tables that are separable per
+// channel (tone curves) take an exact one-dimensional path. An invalid table
+// leaves rows unchanged.
+using ColorCubeRowFunction = std::function<void(const ColourRow&)>;
+ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate);
+void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row);
 
 }  // namespace pelora

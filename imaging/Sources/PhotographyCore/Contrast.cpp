@@ -29,15 +29,10 @@ double contrastValue(double amount, double pivot, double x) {
   return pivot + amount * (x - pivot);
 }
 
-void applyContrastPixels(double amount, double pivot, PixelF* pixels, std::size_t count) {
+void applyContrastPixels(double amount, double pivot, const ColourRow& row) {
   if (amount == 1 || !std::isfinite(amount) || !std::isfinite(pivot)) return;
   const float a = static_cast<float>(amount), p = static_cast<float>(pivot);
-  for (std::size_t i = 0; i < count; ++i) {
-    PixelF& px = pixels[i];
-    px.r = p + a * (px.r - p);
-    px.g = p + a * (px.g - p);
-    px.b = p + a * (px.b - p);
-  }
+  mapColourChannels(row, [a, p](float x) { return p + a * (x - p); });
 }
 
 }  // namespace pelora

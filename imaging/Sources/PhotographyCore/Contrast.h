@@ -10,18 +10,18 @@
 #include <cstddef>
 #include <variant>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 #include "PhotographyCore/Sigmoids.h"
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct ContrastInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0, 2};
+  ValueRange<double> amountRange{0, 2};
   double pivot = 0.5;
-  ClosedRange<double> pivotRange{0, 1};
+  ValueRange<double> pivotRange{0, 1};
   friend bool operator==(const ContrastInput&, const ContrastInput&) = default;
 };
 
@@ -29,9 +29,9 @@ enum class CompoundContrastType { linear, sigmoid };
 
 struct CompoundContrastInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0, 2};
+  ValueRange<double> amountRange{0, 2};
   double pivot = 0.5;
-  ClosedRange<double> pivotRange{0, 1};
+  ValueRange<double> pivotRange{0, 1};
   CompoundContrastType type = CompoundContrastType::linear;
   friend bool operator==(const CompoundContrastInput&, const CompoundContrastInput&) = default;
 };
@@ -46,6 +46,6 @@ using CompoundContrastPlan = std::variant<CompoundContrastIdentity, ContrastInpu
 CompoundContrastPlan compoundContrastPlan(const CompoundContrastInput& input);
 
 double contrastValue(double amount, double pivot, double x);
-void applyContrastPixels(double amount, double pivot, PixelF* pixels, std::size_t count);
+void applyContrastPixels(double amount, double pivot, const ColourRow& row);
 
 }  // namespace pelora

@@ -72,20 +72,15 @@ double evaluate(const GammaCurve& curve, bool inverted, double x) {
 }
 
 template <class F>
-void mapColour(PixelF* pixels, std::size_t count, F f) {
-  for (std::size_t i = 0; i < count; ++i) {
-    PixelF& p = pixels[i];
-    p.r = static_cast<float>(f(p.r));
-    p.g = static_cast<float>(f(p.g));
-    p.b = static_cast<float>(f(p.b));
-  }
+void mapColour(const ColourRow& row, F f) {
+  mapColourChannels(row, [f](float x) { return static_cast<float>(f(x)); });
 }
 }  // namespace
 
 double GammaCurve::value(double x) const { return evaluate(*this, false, x); }
 double GammaInput::value(double x) const { return evaluate(curve, isInverted, x); }
 
-void applyGammaPixels(const GammaInput& input, PixelF* pixels, std::size_t count) {
+void applyGammaPixels(const GammaInput& input, const ColourRow& row) {
   using K = GammaCurve::Kind;
   const bool inv = input.isInverted;
   switch (input.curve.kind) {
@@ -94,16 +89,16 @@ void applyGammaPixels(const GammaInput& input, PixelF* pixels, std::size_t count
       // The image filter's power (reciprocal of the evaluation's exponent).
       const double p = gamma::powFilterPower(input.curve.exponent, inv);
       if (p == 1) return;
-      return mapColour(pixels, count, [p](double x) { return gamma::mirroredPow(x, p); });
+      return mapColour(row, [p](double x) { return gamma::mirroredPow(x, p); });
     }
     case K::aces_cct:
-      return inv ? mapColour(pixels, count, gamma::acesCctInverse) : mapColour(pixels, count, gamma::acesCctForward);
+      return inv ? mapColour(row, gamma::acesCctInverse) : mapColour(row, gamma::acesCctForward);
     case K::sLog:
-      return inv ? mapColour(pixels, count, gamma::sLogInverse) : mapColour(pixels, count, gamma::sLogForward);
+      return inv ? mapColour(row, gamma::sLogInverse) : mapColour(row, gamma::sLogForward);
     case K::sLog3:
-      return inv ? mapColour(pixels, count, gamma::sLog3Inverse) : mapColour(pixels, count, gamma::sLog3Forward);
+      return inv ? mapColour(row, gamma::sLog3Inverse) : mapColour(row, gamma::sLog3Forward);
     case K::sRGB:
-      return inv ? mapColour(pixels, count, gamma::srgbInverse) : mapColour(pixels, count, gamma::srgbForward);
+      return inv ? mapColour(row, gamma::srgbInverse) : mapColour(row, gamma::srgbForward);
   }
 }
 

@@ -14,11 +14,11 @@
 
 #include <cstddef>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct GammaCurve {
   enum class Kind { aces_cct, linear, pow, sLog, sLog3, sRGB };
@@ -54,7 +54,7 @@ struct GammaInput {
 // The image gamma setting of the adjustments: the image is raised to 1/amount.
 struct PowerGammaInput {
   double amount = 1;
-  ClosedRange<double> amountRange{0.01, 4.0};
+  ValueRange<double> amountRange{0.01, 4.0};
   // The curve the filter applies: pow(amount), inverted.
   GammaInput gammaInput() const { return {GammaCurve::power(amount), true}; }
   friend bool operator==(const PowerGammaInput&, const PowerGammaInput&) = default;
@@ -78,6 +78,6 @@ double powFilterPower(double exponent, bool isInverted);
 }  // namespace gamma
 
 // Per-pixel application over unpremultiplied RGBA; alpha is kept.
-void applyGammaPixels(const GammaInput& input, PixelF* pixels, std::size_t count);
+void applyGammaPixels(const GammaInput& input, const ColourRow& row);
 
 }  // namespace pelora

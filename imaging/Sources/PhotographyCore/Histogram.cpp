@@ -7,7 +7,7 @@
 namespace pelora {
 
 template <class T>
-HistogramValues<T>::HistogramValues(ClosedRange<T> range, std::int64_t pixelCount, std::vector<std::uint64_t> counts)
+HistogramValues<T>::HistogramValues(ValueRange<T> range, std::int64_t pixelCount, std::vector<std::uint64_t> counts)
   requires std::is_floating_point_v<T>
     : range(range), counts(std::move(counts)), pixelCount(pixelCount) {
   binCount = static_cast<std::int64_t>(this->counts.size());
@@ -57,7 +57,7 @@ std::vector<std::pair<std::pair<std::int64_t, T>, std::uint64_t>> HistogramValue
 }
 
 template <class T>
-ClosedRange<T> HistogramValues<T>::countsRange() const {
+ValueRange<T> HistogramValues<T>::countsRange() const {
   const std::size_t n = std::min(buckets.size(), counts.size());
   std::size_t first = n, last = 0;
   for (std::size_t i = 0; i < n; ++i)

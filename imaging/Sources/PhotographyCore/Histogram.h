@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "PhotographyCore/Bitmap8888.h"
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 #include "PhotographyCore/PixelBuffers.h"
 
 namespace pelora {
 
 template <class T>
 struct HistogramValues {
-  ClosedRange<T> range{};
+  ValueRange<T> range{};
   std::vector<T> buckets;             // lower edge of each bin, ascending
   std::vector<std::uint64_t> counts;  // pixels per bin
   std::int64_t binCount = 0;
@@ -28,7 +28,7 @@ struct HistogramValues {
 
   HistogramValues() = default;
   // Float bins: buckets min + i·step below max, step = (max − min) / binCount.
-  HistogramValues(ClosedRange<T> range, std::int64_t pixelCount, std::vector<std::uint64_t> counts)
+  HistogramValues(ValueRange<T> range, std::int64_t pixelCount, std::vector<std::uint64_t> counts)
     requires std::is_floating_point_v<T>;
   // 8-bit bins over 0...255: buckets 0, s, 2s, ... ≤ 255 with s = 256 / binCount
   // (integer division). binCount must lie in 1...256; one bin covers all
@@ -43,7 +43,7 @@ struct HistogramValues {
   // ((bin index, bucket value), count) up to the shorter of buckets and counts.
   std::vector<std::pair<std::pair<std::int64_t, T>, std::uint64_t>> enumerated() const;
   // Lowest to highest bucket value with a non-zero count; `range` when all are 0.
-  ClosedRange<T> countsRange() const;
+  ValueRange<T> countsRange() const;
   // Threshold t = truncated(pixelThreshold · pixelCount). Black point: the bin
   // before the first where the running sum from below exceeds t (at least 0;
   // binCount − 1 if never; −1 without bins). White point: the bin after the

@@ -35,7 +35,7 @@ struct PlanarFx4Buffer {
 inline PlanarFx4Buffer PlanarFx4Buffer::deinterleaved(const InterleavedFx4Buffer& buffer) {
   PlanarFx4Buffer out(buffer.width, buffer.height);
   for (std::size_t i = 0; i < buffer.pixels.size(); ++i)
-    for (int c = 0; c < 4; ++c) out.planes[c][i] = buffer.pixels[i][c];
+    for (int c = 0; c < 4; ++c) out.planes[c][i] = component(buffer.pixels[i], c);
   return out;
 }
 

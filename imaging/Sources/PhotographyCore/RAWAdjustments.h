@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
@@ -51,7 +51,7 @@ struct CIRAWFeatures {
   friend bool operator==(const CIRAWFeatures&, const CIRAWFeatures&) = default;
 };
 
-using RangeD = ClosedRange<double>;
+using RangeD = ValueRange<double>;
 
 struct CIRAWValues {
   double exposure = 0;

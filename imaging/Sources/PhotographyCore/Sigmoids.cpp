@@ -49,22 +49,16 @@ double flongPowerValue(double amount, double x) {
 
 namespace pelora {
 
-void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& a, PixelF* pixels,
-                                        std::size_t count) {
+void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& a, const ColourRow& row) {
   const double k = a.amount >= 0.0001 ? a.amount : 0.0001;
   const double m = a.midpoint, s0 = a.s0, scale = a.scale * a.outputScale;
   auto f = [&](float x) {
     return static_cast<float>((1 / (1 + std::exp(-k * (x - m))) - s0) * scale);
   };
-  for (std::size_t i = 0; i < count; ++i) {
-    PixelF& p = pixels[i];
-    p.r = f(p.r);
-    p.g = f(p.g);
-    p.b = f(p.b);
-  }
+  mapColourChannels(row, f);
 }
 
-void applyLogisticalSigmoidFlongPixels(int channel, double amount, PixelF* pixels, std::size_t count) {
+void applyLogisticalSigmoidFlongPixels(int channel, double amount, const ColourRow& row) {
   if (channel < 0 || channel > 3) return;
   if (!(amount > 0.0001)) {
     if (!std::isnan(amount)) return;  // the floor: an exact identity
@@ -73,11 +67,10 @@ void applyLogisticalSigmoidFlongPixels(int channel, double amount, PixelF* pixel
   const double lo = sigmoid::logistic(-q);
   const double scale = 1 / (sigmoid::logistic(q) - lo);
   auto f = [&](float x) { return static_cast<float>((sigmoid::logistic(2 * q * (x - 0.5)) - lo) * scale); };
-  for (std::size_t i = 0; i < count; ++i) {
-    PixelF& p = pixels[i];
-    if (channel == 0 || channel == 1) p.r = f(p.r);
-    if (channel == 0 || channel == 2) p.g = f(p.g);
-    if (channel == 0 || channel == 3) p.b = f(p.b);
+  float* planes[3] = {row.r, row.g, row.b};
+  for (int c = 0; c < 3; ++c) {
+    if (channel != 0 && channel != c + 1) continue;
+    for (std::size_t i = 0; i < row.count; ++i) planes[c][i] = f(planes[c][i]);
   }
 }
 

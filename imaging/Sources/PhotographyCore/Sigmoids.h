@@ -20,23 +20,23 @@
 
 #include <cstddef>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct LogisticalSigmoidCustomInput {
   double amount = 1;
-  ClosedRange<double> amountRange{1, 40};
+  ValueRange<double> amountRange{1, 40};
   double midpoint = 0.5;
-  ClosedRange<double> midpointRange{0, 1};
+  ValueRange<double> midpointRange{0, 1};
   friend bool operator==(const LogisticalSigmoidCustomInput&, const LogisticalSigmoidCustomInput&) = default;
 };
 
 struct LogisticalSigmoidFlongInput {
   double amount = 0;
-  ClosedRange<double> amountRange{0, 1};
+  ValueRange<double> amountRange{0, 1};
   friend bool operator==(const LogisticalSigmoidFlongInput&, const LogisticalSigmoidFlongInput&) = default;
 };
 
@@ -68,8 +68,7 @@ double flongLogisticValue(double amount, double x);
 double flongPowerValue(double amount, double x);
 }  // namespace sigmoid
 
-void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& arguments, PixelF* pixels,
-                                        std::size_t count);
-void applyLogisticalSigmoidFlongPixels(int channel, double amount, PixelF* pixels, std::size_t count);
+void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& arguments, const ColourRow& row);
+void applyLogisticalSigmoidFlongPixels(int channel, double amount, const ColourRow& row);
 
 }  // namespace pelora

@@ -10,11 +10,11 @@ PixelF sdrClippingIndicator(const PixelF& p, bool black, const PixelF& bp, bool 
   return p;
 }
 
-void applySDRClippingPixels(const ImageSDRClippingInput& in, PixelF* pixels, std::size_t count) {
+void applySDRClippingPixels(const ImageSDRClippingInput& in, const ColourRow& row) {
   if (!in.isBlackPointEnabled && !in.isWhitePointEnabled) return;
-  for (std::size_t i = 0; i < count; ++i)
-    pixels[i] = sdrClippingIndicator(pixels[i], in.isBlackPointEnabled, in.blackPointPixel, in.isWhitePointEnabled,
-                                     in.whitePointPixel);
+  for (std::size_t i = 0; i < row.count; ++i)
+    row.set(i, sdrClippingIndicator(row.pixel(i), in.isBlackPointEnabled, in.blackPointPixel, in.isWhitePointEnabled,
+                                    in.whitePointPixel));
 }
 
 PixelF approximateLabFromLinearLuminance(const PixelF& p) {
@@ -23,7 +23,7 @@ PixelF approximateLabFromLinearLuminance(const PixelF& p) {
 
 PixelF ColorMatrix::apply(const PixelF& p) const {
   PixelF out;
-  for (int c = 0; c < 4; ++c) out[c] = m[c][0] * p.r + m[c][1] * p.g + m[c][2] * p.b + m[c][3] * p.a + m[c][4];
+  for (int c = 0; c < 4; ++c) component(out, c) = m[c][0] * p.r + m[c][1] * p.g + m[c][2] * p.b + m[c][3] * p.a + m[c][4];
   return out;
 }
 

@@ -29,7 +29,7 @@ struct ImageSDRClippingInput {
 
 PixelF sdrClippingIndicator(const PixelF& pixel, bool black, const PixelF& blackPoint, bool white,
                             const PixelF& whitePoint);
-void applySDRClippingPixels(const ImageSDRClippingInput& input, PixelF* pixels, std::size_t count);
+void applySDRClippingPixels(const ImageSDRClippingInput& input, const ColourRow& row);
 
 inline PixelF mergeLWithAB(const PixelF& luminance, const PixelF& colour) {
   return {luminance.r, colour.g, colour.b, luminance.a};

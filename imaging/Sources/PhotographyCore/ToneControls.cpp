@@ -18,14 +18,11 @@ namespace {
 double liftExponent(double amount) { return amount >= 0.0001 ? amount : 0.0001; }
 
 template <class F>
-void mapSelected(std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count, F f) {
-  const bool r = selector[0] == 0, g = selector[1] == 1, b = selector[2] == 2;
-  if (!r && !g && !b) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    PixelF& p = pixels[i];
-    if (r) p.r = f(p.r);
-    if (g) p.g = f(p.g);
-    if (b) p.b = f(p.b);
+void mapSelected(std::array<std::int8_t, 3> selector, const ColourRow& row, F f) {
+  float* planes[3] = {row.r, row.g, row.b};
+  for (int c = 0; c < 3; ++c) {
+    if (selector[c] != c) continue;
+    for (std::size_t i = 0; i < row.count; ++i) planes[c][i] = f(planes[c][i]);
   }
 }
 }  // namespace
@@ -36,21 +33,21 @@ double liftValue(double amount, double x) {
   return 1 - (t < 0 ? -std::pow(-t, e) : std::pow(t, e));
 }
 
-void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count) {
+void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row) {
   if (amount == 1) return;
   const float a = static_cast<float>(amount);
-  mapSelected(selector, pixels, count, [a](float x) { return x * a; });
+  mapSelected(selector, row, [a](float x) { return x * a; });
 }
 
-void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count) {
+void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row) {
   if (amount == 1) return;
-  mapSelected(selector, pixels, count, [amount](float x) { return static_cast<float>(liftValue(amount, x)); });
+  mapSelected(selector, row, [amount](float x) { return static_cast<float>(liftValue(amount, x)); });
 }
 
-void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count) {
+void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row) {
   if (amount == 0) return;
   const float a = static_cast<float>(amount);
-  mapSelected(selector, pixels, count, [a](float x) { return x + a; });
+  mapSelected(selector, row, [a](float x) { return x + a; });
 }
 
 }  // namespace pelora

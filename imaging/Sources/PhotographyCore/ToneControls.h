@@ -17,15 +17,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "PhotographyCore/ClosedRange.h"
+#include "PhotographyCore/ValueRange.h"
 
 namespace pelora {
 
-struct PixelF;
+struct ColourRow;
 
 struct ChannelToneInput {
   double amount = 0;
-  ClosedRange<double> amountRange{};
+  ValueRange<double> amountRange{};
   std::vector<std::int8_t> channels;
   friend bool operator==(const ChannelToneInput&, const ChannelToneInput&) = default;
 };
@@ -51,8 +51,8 @@ std::array<std::int8_t, 3> channelSelector(const std::vector<std::int8_t>& chann
 
 double liftValue(double amount, double x);
 
-void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
-void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
-void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, PixelF* pixels, std::size_t count);
+void applyGainPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
+void applyLiftPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
+void applyOffsetPixels(double amount, std::array<std::int8_t, 3> selector, const ColourRow& row);
 
 }  // namespace pelora

@@ -5,6 +5,7 @@
 
 #include "PhotographyCore/BlendMath.h"
 #include "PhotographyCore/ColorCube.h"
+#include "RowHelpers.h"
 
 namespace pelora {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void expectNear(const PixelF& a, const PixelF& b, float tolerance = 1e-6f) {
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], tolerance) << "channel " << c;
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(component(a, c), component(b, c), tolerance) << "channel " << c;
 }
 
 TEST(BlendMath, MaskRectangles) {
@@ -48,7 +49,7 @@ TEST(BlendMath, TransparencyAndExtendedValuesStayFinite) {
     expectNear(blendPremultiplied(mode, {0.1f, 0.2f, 0.3f, 0.5f}, {0, 0, 0, 0}), {0.1f, 0.2f, 0.3f, 0.5f});
     for (const PixelF& upper : {PixelF{2, 2, 2, 1}, PixelF{-0.5f, 3, 0.1f, 1}, PixelF{5, 0, 0, 1}}) {
       const PixelF out = blendPremultiplied(mode, upper, {2, 2, 2, 1});
-      for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(out[c])) << int(mode);
+      for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c))) << int(mode);
     }
   }
 }
@@ -96,7 +97,24 @@ TEST(ColorCube, TrilinearSampling) {
   EXPECT_NEAR(sampleColorCube(curve, {0.75f, 0, 0, 1}, false).r, 0.55f, 1e-6);
   for (bool extrapolate : {false, true}) {
     const PixelF out = sampleColorCube(curve, {kNaN, std::numeric_limits<float>::infinity(), -1e30f, 1}, extrapolate);
-    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(out[c]));
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c)));
+  }
+}
+
+TEST(ColorCube, PreparedRowsMatchPointSampling) {
+  ColorCube swapped = ColorCube::identity(5);
+  for (std::size_t i = 0; i < swapped.entries.size(); i += 4) std::swap(swapped.entries[i], swapped.entries[i + 2]);
+  ColorCube translucent = swapped;
+  translucent.entries[3] = 0.5f;
+  const ColorCube curve = makeToneCurveCube({0, 0.1, 0.7, 1}, {1, 0.5, 0.2, 0}, {0, 0, 0.5, 2});
+  for (const ColorCube* cube : std::vector<const ColorCube*>{&swapped, &translucent, &curve}) {
+    for (bool extrapolate : {false, true}) {
+      PixelF px[4] = {{0.1f, 0.5f, 0.9f, 1}, {0.05f, 0.01f, 0.02f, 0.5f}, {-0.2f, 1.3f, 0.5f, 1}, {kNaN, 0.3f, 1, 1}};
+      PixelF expected[4];
+      for (int i = 0; i < 4; ++i) expected[i] = sampleColorCube(*cube, px[i], extrapolate);
+      testing::onRow(px, 4, prepareColorCube(*cube, extrapolate));
+      for (int i = 0; i < 4; ++i) expectNear(px[i], expected[i], 2e-6f);
+    }
   }
 }
 

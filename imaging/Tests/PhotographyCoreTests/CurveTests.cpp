@@ -7,6 +7,7 @@
 #include "PhotographyCore/GammaCurves.h"
 #include "PhotographyCore/MixerInputs.h"
 #include "PhotographyCore/PixelF.h"
+#include "RowHelpers.h"
 #include "PhotographyCore/Sigmoids.h"
 #include "PhotographyCore/SmallFilters.h"
 #include "PhotographyCore/ToneControls.h"
@@ -55,7 +56,7 @@ TEST(GammaCurves, PowerFilterUsesReciprocalOfEvaluation) {
   EXPECT_DOUBLE_EQ(gamma::powFilterPower(PowerGammaInput{2}.amount, true), 0.5);
 
   PixelF px[2] = {{0.25f, -0.25f, 4, 0.5f}, {0, 1, 2, 1}};
-  applyGammaPixels({GammaCurve::power(2), false}, px, 2);
+  testing::onRow(px, 2, [&](const ColourRow& row) { applyGammaPixels({GammaCurve::power(2), false}, row); });
   EXPECT_FLOAT_EQ(px[0].r, 0.0625f);
   EXPECT_FLOAT_EQ(px[0].g, -0.0625f);  // mirrored, never NaN
   EXPECT_FLOAT_EQ(px[0].b, 16);
@@ -73,7 +74,7 @@ TEST(GammaCurves, PixelKernelsMatchEvaluation) {
     for (auto curve : {GammaCurve::sRGB(), GammaCurve::aces_cct(), GammaCurve::sLog(), GammaCurve::sLog3()}) {
       const GammaInput input{curve, inverted};
       PixelF px{0.18f, -1.0f, 2.0f, 0.25f};
-      applyGammaPixels(input, &px, 1);
+      testing::onRow(&px, 1, [&](const ColourRow& row) { applyGammaPixels(input, row); });
       EXPECT_FLOAT_EQ(px.r, static_cast<float>(input.value(0.18f)));
       EXPECT_FLOAT_EQ(px.g, static_cast<float>(input.value(-1.0f)));
       EXPECT_FALSE(std::isnan(px.g));
@@ -105,7 +106,7 @@ TEST(Sigmoids, CustomCurveIsNormalisedAndMonotone) {
   EXPECT_NEAR(sigmoid::customValue(input, 1), 1, 1e-15);
   const auto args = sigmoid::customArguments(input);
   PixelF px[3] = {{-100, -0.1f, 0.2f, 0.3f}, {0.4f, 0.6f, 1.1f, 1}, {1e30f, 0, 1, 0}};
-  applyLogisticalSigmoidCustomPixels(args, px, 3);
+  testing::onRow(px, 3, [&](const ColourRow& row) { applyLogisticalSigmoidCustomPixels(args, row); });
   EXPECT_NEAR(px[1].r, 0.4682241, 1e-6);
   EXPECT_LT(px[0].r, px[0].g);
   EXPECT_LT(px[0].g, px[0].b);
@@ -137,14 +138,14 @@ TEST(Sigmoids, FlongKernelChannelsAndIdentity) {
   const float curved = static_cast<float>(sigmoid::flongLogisticValue(0.75, 0.25));
   for (const auto& c : cases) {
     PixelF px = start;
-    applyLogisticalSigmoidFlongPixels(c.channel, 0.75, &px, 1);
+    testing::onRow(&px, 1, [&](const ColourRow& row) { applyLogisticalSigmoidFlongPixels(c.channel, 0.75, row); });
     EXPECT_FLOAT_EQ(px.r, c.r ? curved : 0.25f) << c.channel;
     EXPECT_FLOAT_EQ(px.g, c.g ? curved : 0.25f) << c.channel;
     EXPECT_FLOAT_EQ(px.b, c.b ? curved : 0.25f) << c.channel;
     EXPECT_EQ(px.a, 0.5f);
   }
   PixelF px{0.1f, 0.7f, 3.0f, 1};
-  applyLogisticalSigmoidFlongPixels(0, 0, &px, 1);
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyLogisticalSigmoidFlongPixels(0, 0, row); });
   EXPECT_EQ(px, (PixelF{0.1f, 0.7f, 3.0f, 1}));
 }
 
@@ -176,12 +177,12 @@ TEST(Contrast, CompoundPlan) {
 TEST(Contrast, KernelKeepsPivotAndIsIdentityAtOne) {
   PixelF px[2] = {{0.1f, 0.4f, 0.9f, 0.5f}, {-0.3f, 2.0f, 0.4f, 1}};
   const PixelF before[2] = {px[0], px[1]};
-  applyContrastPixels(1, 0.4, px, 2);
+  testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(1, 0.4, row); });
   EXPECT_EQ(px[0], before[0]);
   EXPECT_EQ(px[1], before[1]);
-  applyContrastPixels(kNaN, 0.4, px, 2);
+  testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(kNaN, 0.4, row); });
   EXPECT_EQ(px[0], before[0]);
-  applyContrastPixels(2, 0.4, px, 2);
+  testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(2, 0.4, row); });
   EXPECT_FLOAT_EQ(px[0].r, -0.2f);
   EXPECT_FLOAT_EQ(px[0].g, 0.4f);
   EXPECT_FLOAT_EQ(px[0].b, 1.4f);
@@ -200,20 +201,20 @@ TEST(ToneControls, ChannelSelector) {
 TEST(ToneControls, KernelsActOnSelectedChannelsOnly) {
   const auto sel = channelSelector({0, 2});
   PixelF px{0.5f, 0.5f, 0.5f, 0.25f};
-  applyGainPixels(2, sel, &px, 1);
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyGainPixels(2, sel, row); });
   EXPECT_EQ(px, (PixelF{1, 0.5f, 1, 0.25f}));
-  applyOffsetPixels(-0.25, sel, &px, 1);
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyOffsetPixels(-0.25, sel, row); });
   EXPECT_EQ(px, (PixelF{0.75f, 0.5f, 0.75f, 0.25f}));
-  applyOffsetPixels(1, channelSelector({1}), &px, 1);  // 1 is not neutral for offset
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyOffsetPixels(1, channelSelector({1}), row); });  // 1 is not neutral for offset
   EXPECT_EQ(px, (PixelF{0.75f, 1.5f, 0.75f, 0.25f}));
 
   const PixelF before = px;
-  applyGainPixels(1, sel, &px, 1);
-  applyLiftPixels(1, sel, &px, 1);
-  applyOffsetPixels(0, sel, &px, 1);
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyGainPixels(1, sel, row); });
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyLiftPixels(1, sel, row); });
+  testing::onRow(&px, 1, [&](const ColourRow& row) { applyOffsetPixels(0, sel, row); });
   EXPECT_EQ(px, before);
-  EXPECT_EQ(GainInput(2, {0}).amountRange, (ClosedRange<double>{0.25, 3.0}));
-  EXPECT_EQ(OffsetInput(0.1, {0}).amountRange, (ClosedRange<double>{-0.25, 0.25}));
+  EXPECT_EQ(GainInput(2, {0}).amountRange, (ValueRange<double>{0.25, 3.0}));
+  EXPECT_EQ(OffsetInput(0.1, {0}).amountRange, (ValueRange<double>{-0.25, 0.25}));
 }
 
 TEST(ToneControls, LiftKeepsEndsAndIsMonotone) {
@@ -237,14 +238,14 @@ TEST(SmallFilters, ClippingIndicator) {
   input.isBlackPointEnabled = true;
   input.isWhitePointEnabled = true;
   PixelF px[4] = {{0.5f, 0.5f, 0.5f, 1}, {1.2f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f, 1}, {1.0f, 0.0f, 0.5f, 1}};
-  applySDRClippingPixels(input, px, 4);
+  testing::onRow(px, 4, [&](const ColourRow& row) { applySDRClippingPixels(input, row); });
   EXPECT_EQ(px[0], (PixelF{0.5f, 0.5f, 0.5f, 1}));
   EXPECT_EQ(px[1], (PixelF{1, 0, 0, 0.5f}));
   EXPECT_EQ(px[2], (PixelF{0, 0, 1, 1}));
   EXPECT_EQ(px[3], (PixelF{1, 0, 0, 1}));
   input.isWhitePointEnabled = false;
   PixelF white{1.2f, 0.5f, 0.5f, 1};
-  applySDRClippingPixels(input, &white, 1);
+  testing::onRow(&white, 1, [&](const ColourRow& row) { applySDRClippingPixels(input, row); });
   EXPECT_EQ(white, (PixelF{1.2f, 0.5f, 0.5f, 1}));
 }
 

@@ -9,7 +9,7 @@
 namespace pelora {
 namespace {
 
-EDRHistogramValues floats(std::vector<std::uint64_t> counts, std::int64_t pixels = 0, ClosedRange<float> r = {0, 1}) {
+EDRHistogramValues floats(std::vector<std::uint64_t> counts, std::int64_t pixels = 0, ValueRange<float> r = {0, 1}) {
   return EDRHistogramValues(r, pixels, std::move(counts));
 }
 
@@ -24,7 +24,7 @@ TEST(Histogram, BucketsOfFloatAndByteBins) {
     const SDRHistogramValues h(10, std::vector<std::uint64_t>(c.bins, 0));
     ASSERT_EQ(h.buckets.size(), c.size) << c.bins;
     EXPECT_TRUE(std::equal(c.first.begin(), c.first.end(), h.buckets.begin())) << c.bins;
-    EXPECT_EQ(h.range, (ClosedRange<std::uint8_t>{0, 255}));
+    EXPECT_EQ(h.range, (ValueRange<std::uint8_t>{0, 255}));
   }
   EXPECT_EQ(SDRHistogramValues(1, std::vector<std::uint64_t>(128, 0)).buckets.back(), 254);
   EXPECT_THROW(SDRHistogramValues(1, {}), std::invalid_argument);
@@ -43,8 +43,8 @@ TEST(Histogram, MaximaAndCountsRange) {
   EXPECT_EQ(maxUnclippedCount(std::vector<EDRHistogramValues>{}), 0u);
 
   const auto h = floats({0, 3, 0, 4, 0});
-  EXPECT_EQ(h.countsRange(), (ClosedRange<float>{0.2f, 0.6f}));
-  EXPECT_EQ(floats({0, 0, 0}, 0, {-1, 2}).countsRange(), (ClosedRange<float>{-1, 2}));
+  EXPECT_EQ(h.countsRange(), (ValueRange<float>{0.2f, 0.6f}));
+  EXPECT_EQ(floats({0, 0, 0}, 0, {-1, 2}).countsRange(), (ValueRange<float>{-1, 2}));
   const auto pairs = h.enumerated();
   ASSERT_EQ(pairs.size(), 5u);
   EXPECT_EQ(pairs[3].first.first, 3);
@@ -90,7 +90,7 @@ TEST(Histogram, MakersCountPlanesWithClippedEnds) {
   EXPECT_THROW(makeEDRHistogramRGB(buffer, {0, 1}, 0, 1, 4), std::invalid_argument);
 
   const auto lab = makeHistogramLAB(buffer, 0.5f, 4);
-  EXPECT_EQ(lab.a.range, (ClosedRange<float>{-64, 63.5f}));
+  EXPECT_EQ(lab.a.range, (ValueRange<float>{-64, 63.5f}));
   EXPECT_EQ(lab.l.counts, (std::vector<std::uint64_t>{6, 0, 0, 0}));
 
   const auto sdr = makeSDRHistogramRGB(buffer, 256);
