@@ -5,7 +5,11 @@
 #include <limits>
 #include <optional>
 
+#include "CropModel/PlaneMath.h"
+
 namespace pelora {
+
+using namespace plane;
 
 namespace {
 
@@ -13,11 +17,6 @@ constexpr double kTurnTolerance = 0.001;
 constexpr double kEdgeLength = 0.001;
 constexpr double kInsideTolerance = 1e-6;
 constexpr double kDegenerateArea = 1e-6;
-
-struct EdgeNormal {
-  Point start;
-  Point normal;  // outward, unit length
-};
 
 Point centroidOf(const std::vector<Point>& corners) {
   Point sum;
@@ -29,16 +28,16 @@ Point centroidOf(const std::vector<Point>& corners) {
 // edge too short to have a direction.
 std::optional<Point> outwardNormal(Point e0, Point e1, Point centroid) {
   const Point e = e1 - e0;
-  const double length = e.length();
-  if (!(length > kEdgeLength)) return std::nullopt;
-  Point n{e.y / length, -e.x / length};
-  if ((centroid - e0).dot(n) > 0) n = n * -1;
+  const double size = length(e);
+  if (!(size > kEdgeLength)) return std::nullopt;
+  Point n{e.y / size, -e.x / size};
+  if (dot(centroid - e0, n) > 0) n = n * -1;
   return n;
 }
 
 double signedArea(const std::vector<Point>& corners) {
   double sum = 0;
-  for (std::size_t i = 0; i < corners.size(); ++i) sum += corners[i].cross(corners[(i + 1) % corners.size()]);
+  for (std::size_t i = 0; i < corners.size(); ++i) sum += cross(corners[i], corners[(i + 1) % corners.size()]);
   return sum / 2;
 }
 
@@ -47,10 +46,10 @@ Point nearestOnEdges(const std::vector<Point>& corners, Point p) {
   double bestDistance = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const Point e0 = corners[i], e = corners[(i + 1) % corners.size()] - e0;
-    const double lengthSquared = e.dot(e);
-    const double t = lengthSquared > 0 ? std::clamp((p - e0).dot(e) / lengthSquared, 0.0, 1.0) : 0.0;
+    const double lengthSquared = dot(e, e);
+    const double t = lengthSquared > 0 ? std::clamp(dot(p - e0, e) / lengthSquared, 0.0, 1.0) : 0.0;
     const Point q = e0 + e * t;
-    const double distance = (p - q).dot(p - q);
+    const double distance = dot(p - q, p - q);
     if (distance < bestDistance) {
       best = q;
       bestDistance = distance;
@@ -67,7 +66,7 @@ bool ConvexPolygon::isConvex() const {
   int sign = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Point a = corners[(i + n - 1) % n], b = corners[i], c = corners[(i + 1) % n];
-    const double turn = (b - a).cross(c - b);
+    const double turn = cross(b - a, c - b);
     if (std::abs(turn) <= kTurnTolerance) continue;
     const int s = turn > 0 ? 1 : -1;
     if (sign == 0)
@@ -86,7 +85,7 @@ bool ConvexPolygon::contains(Point p) const {
     const Point e0 = corners[i], e1 = corners[(i + 1) % n];
     const auto normal = outwardNormal(e0, e1, centroid);
     if (!normal) continue;
-    if (p.dot(*normal) > e0.dot(*normal) + kInsideTolerance) return false;
+    if (dot(p, *normal) > dot(e0, *normal) + kInsideTolerance) return false;
   }
   return true;
 }
@@ -98,12 +97,12 @@ Point ConvexPolygon::nearestPoint(Point p) const {
   double bestDistance = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < n; ++i) {
     const Point e0 = corners[i], e = corners[(i + 1) % n] - e0;
-    const double lengthSquared = e.dot(e);
+    const double lengthSquared = dot(e, e);
     if (!(lengthSquared > 1e-6)) continue;
-    const double t = std::clamp((p - e0).dot(e) / lengthSquared, 0.0, 1.0);
+    const double t = std::clamp(dot(p - e0, e) / lengthSquared, 0.0, 1.0);
     const Point q = e0 + e * t;
     const Point d = p - q;
-    const double distance = d.dot(d);
+    const double distance = dot(d, d);
     if (!best || distance < bestDistance) {
       best = q;
       bestDistance = distance;
@@ -135,10 +134,10 @@ double ConvexPolygon::maxScale(Point center, Size halfSize, double angle) const 
   double best = std::numeric_limits<double>::infinity();
   for (const Point& o : offsets) {
     const Point v{o.x * c - o.y * s, o.x * s + o.y * c};
-    const double length = v.length();
-    if (!(length > 0.001)) continue;
-    const double h = rayHitDistance(center, v / length);
-    if (std::isfinite(h) && h > 0 && h / length < best) best = h / length;
+    const double reach = length(v);
+    if (!(reach > 0.001)) continue;
+    const double h = rayHitDistance(center, v / reach);
+    if (std::isfinite(h) && h > 0 && h / reach < best) best = h / reach;
   }
   if (std::isinf(best)) return 1;
   return best < 0 ? 0 : best;
@@ -149,7 +148,7 @@ ConvexPolygon ConvexPolygon::clipped(Point normal, double offset) const {
   const std::size_t n = corners.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Point D = corners[i], E = corners[(i + 1) % n];
-    const double fD = normal.dot(D) - offset, fE = normal.dot(E) - offset;
+    const double fD = dot(normal, D) - offset, fE = dot(normal, E) - offset;
     const bool dInside = fD <= kInsideTolerance, eInside = fE <= kInsideTolerance;
     if (dInside && eInside) {
       out.corners.push_back(E);
@@ -174,7 +173,7 @@ Point ConvexPolygon::clampedCenter(Point p, Size halfSize, double angle) const {
     if (!normal) continue;
     const Point nv = *normal;
     const double reach = hx * std::abs(nv.x * c + nv.y * s) + hy * std::abs(nv.y * c - nv.x * s);
-    region = region.clipped(nv, nv.dot(e0) - reach);
+    region = region.clipped(nv, dot(nv, e0) - reach);
     if (region.corners.empty()) return nearestPoint(p);
   }
   // A rectangle that fits exactly in one direction leaves a region without

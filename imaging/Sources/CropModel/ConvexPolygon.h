@@ -37,7 +37,10 @@ struct ConvexPolygon {
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(corners.size());
-    for (const Point& c : corners) c.hashInto(hasher);
+    for (const Point& c : corners) {
+      hasher.combine(c.x);
+      hasher.combine(c.y);
+    }
   }
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "CropModel/PlaneMath.h"
+
 namespace pelora {
 
 namespace {
@@ -151,17 +153,18 @@ namespace {
 // without area gives no meaningful fractions, so nothing is taken from it.
 void takeCenter(CropSettings& settings, const CropCalculation& calculation, Size size) {
   if (!isUsableSize(size)) return;
-  settings.center = {calculation.cropRect.midX() / size.width, calculation.cropRect.midY() / size.height};
+  const Rect r = plane::standardized(calculation.cropRect);
+  settings.center = {r.midX() / size.width, r.midY() / size.height};
 }
 
 void takeRatioAndScale(CropSettings& settings, const CropCalculation& calculation, Size size) {
   if (!isUsableSize(size)) return;
-  const Rect& r = calculation.cropRect;
+  const Rect r = plane::standardized(calculation.cropRect);
   if (!(settings.ratio.isOriginal() && settings.isRatioConstrained)) {
-    auto [a, b] = estimateRelation(kRelationDenominators, r.width() / r.height());
+    auto [a, b] = estimateRelation(kRelationDenominators, r.width / r.height);
     settings.ratio = CropRatio::relation(a, b);
   }
-  settings.scaleAfterFit = std::max(r.width() / size.width, r.height() / size.height);
+  settings.scaleAfterFit = std::max(r.width / size.width, r.height / size.height);
 }
 
 }  // namespace
@@ -194,7 +197,7 @@ CropCalculation::CropCalculation(Size imageSize, const CropSettings& settings)
   const double W = imageSize.width, H = imageSize.height;
   if (!isUsableSize(imageSize)) {
     // Nothing to cut from: the crop is the (empty) frame itself.
-    cropRect = Rect(0, 0, std::isfinite(W) && W > 0 ? W : 0, std::isfinite(H) && H > 0 ? H : 0);
+    cropRect = Rect{0, 0, std::isfinite(W) && W > 0 ? W : 0, std::isfinite(H) && H > 0 ? H : 0};
     return;
   }
   double r = settings.ratio.value(imageSize);
@@ -212,7 +215,7 @@ CropCalculation::CropCalculation(Size imageSize, const CropSettings& settings)
     k = 0;
   const double w = k * w0 * f, h = k * h0 * f;
   const double cx = W * settings.center.x, cy = H * settings.center.y;
-  Rect rect(cx - w / 2, cy - h / 2, w, h);
+  const Rect rect{cx - w / 2, cy - h / 2, w, h};
 
   const double t = settings.rotation.radians;
   const double fitScale = rotationFitScale(t, imageSize, rect);
@@ -228,14 +231,15 @@ CropCalculation::CropCalculation(Size imageSize, const CropSettings& settings)
 Rect CropCalculation::scaledCropRect() const { return scaledRect(cropRect, rotationScale); }
 
 Rect scaledRect(Rect rect, double s) {
-  const double x = rect.minX(), y = rect.minY(), w = rect.width(), h = rect.height();
-  return Rect(x + (w - s * w) / 2, y + (h - s * h) / 2, s * w, s * h);
+  const Rect r = plane::standardized(rect);
+  return Rect{r.x + (r.width - s * r.width) / 2, r.y + (r.height - s * r.height) / 2, s * r.width, s * r.height};
 }
 
 double rotationFitScale(double t, Size imageSize, Rect rect) {
+  rect = plane::standardized(rect);
   const double W = imageSize.width, H = imageSize.height;
   const double cx = rect.midX(), cy = rect.midY();
-  const auto [ex, ey] = rotatedHalfExtents(t, rect.width(), rect.height());
+  const auto [ex, ey] = rotatedHalfExtents(t, rect.width, rect.height);
   if (!(2 * ex > 0) || !(2 * ey > 0)) return 1;
   double s = 1;
   if (cx < ex) s = std::min(cx / ex, 1.0);
@@ -246,10 +250,11 @@ double rotationFitScale(double t, Size imageSize, Rect rect) {
 }
 
 Rect clampRotatedRect(Size imageSize, double t, Rect rect) {
-  const auto [ex, ey] = rotatedHalfExtents(t, rect.width(), rect.height());
+  rect = plane::standardized(rect);
+  const auto [ex, ey] = rotatedHalfExtents(t, rect.width, rect.height);
   const double cx = std::max(ex, std::min(imageSize.width - ex, rect.midX()));
   const double cy = std::max(ey, std::min(imageSize.height - ey, rect.midY()));
-  return Rect(cx - rect.width() / 2, cy - rect.height() / 2, rect.width(), rect.height());
+  return Rect{cx - rect.width / 2, cy - rect.height / 2, rect.width, rect.height};
 }
 
 std::pair<std::int64_t, std::int64_t> estimateRelation(std::int64_t maxDenominator, double x) {

@@ -202,14 +202,14 @@ struct CropCalculation {
   CropCalculation(Size size, const CropSettings& settings);
 
   Rect scaledCropRect() const;
-  Point center() const { return cropRect.center(); }
-  Size scaledSize() const { return {rotationScale * cropRect.width(), rotationScale * cropRect.height()}; }
+  Point center() const { return {cropRect.midX(), cropRect.midY()}; }
+  Size scaledSize() const { return {rotationScale * cropRect.width, rotationScale * cropRect.height}; }
 
   friend bool operator==(const CropCalculation&, const CropCalculation&) = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
-    hasher.combine(size);
-    hasher.combine(cropRect);
+    for (double v : {size.width, size.height, cropRect.x, cropRect.y, cropRect.width, cropRect.height})
+      hasher.combine(v);
     hasher.combine(rotationRadians);
     hasher.combine(rotationScale);
   }

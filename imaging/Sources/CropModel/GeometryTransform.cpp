@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CropModel/PlaneMath.h"
+
 
 namespace pelora {
 
@@ -24,7 +26,7 @@ CropSettings EffectiveCrop::autoFittedSettings(Size imageSize) const {
   full.scaleAfterFit = 1;
   const CropCalculation calc(imageSize, full);
   double k = outline.maxScale(Point{W * crop.center.x, H * crop.center.y},
-                              Size{calc.cropRect.width() / 2, calc.cropRect.height() / 2}, -calc.rotationRadians);
+                              Size{calc.cropRect.width / 2, calc.cropRect.height / 2}, -calc.rotationRadians);
   k = std::clamp(k, 0.05, 1.0);
   const double s = crop.scaleAfterFit > 1 ? 1 : crop.scaleAfterFit;
 
@@ -39,9 +41,9 @@ CropCalculation EffectiveCrop::calculation(Size imageSize) const {
 
 CropCalculation EffectiveCrop::calculation(Size imageSize, double m) const {
   CropCalculation c = calculation(imageSize);
-  Rect r = c.cropRect.standardized();
-  if (r.width() < m) r = Rect(std::max(0.0, r.midX() - m / 2), r.minY(), m, r.height());
-  if (r.height() < m) r = Rect(r.minX(), std::max(0.0, r.midY() - m / 2), r.width(), m);
+  Rect r = plane::standardized(c.cropRect);
+  if (r.width < m) r = Rect{std::max(0.0, r.midX() - m / 2), r.y, m, r.height};
+  if (r.height < m) r = Rect{r.x, std::max(0.0, r.midY() - m / 2), r.width, m};
   c.cropRect = r;
   return c;
 }

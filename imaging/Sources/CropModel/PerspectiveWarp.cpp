@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "CropModel/PlaneMath.h"
+
 namespace pelora {
+
+using namespace plane;
 
 namespace {
 
@@ -135,7 +139,7 @@ std::array<Point, 4> PerspectiveWarp::outline(const PerspectiveWarpSettings& set
 }
 
 PerspectiveWarp PerspectiveWarp::make(const PerspectiveWarpSettings& settings, Rect extent) {
-  const Size size{extent.width(), extent.height()};
+  const Size size{extent.width, extent.height};
   PerspectiveWarp warp;
   warp.homography = homographyFor(settings, size);
   const Fit fit = fitScale(warp.homography, size);
@@ -147,32 +151,31 @@ PerspectiveWarp PerspectiveWarp::make(const PerspectiveWarpSettings& settings, R
 
 Rect PerspectiveWarp::regionOfInterest(Rect r) const {
   const Rect& E = extent;
-  const double m = std::max(E.width(), E.height());
+  const double m = std::max(E.width, E.height);
   const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
-  Rect box = Rect::null();
   int positive = 0, negative = 0;
-  Point sources[4];
-  for (int i = 0; i < 4; ++i) {
-    const auto [px, py] = corners[i];
-    const Point n{(px - E.minX() - E.width() / 2) / m, (E.height() - (py - E.minY()) - E.height() / 2) / m};
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const auto& [px, py] : corners) {
+    const Point n{(px - E.x - E.width / 2) / m, (E.height - (py - E.y) - E.height / 2) / m};
     const Point q = n / scale + offset;
     const auto [X, Y, Z] = homography.apply(q.x, q.y);
     if (!(std::abs(Z) >= kKernelHorizon)) return E;
     (Z > 0 ? positive : negative) += 1;
-    sources[i] = {E.width() / 2 + (X / Z) * m + E.minX(), E.minY() + E.height() - (E.height() / 2 + (Y / Z) * m)};
+    const Point s{E.width / 2 + (X / Z) * m + E.x, E.y + E.height - (E.height / 2 + (Y / Z) * m)};
+    x0 = std::min(x0, s.x);
+    y0 = std::min(y0, s.y);
+    x1 = std::max(x1, s.x);
+    y1 = std::max(y1, s.y);
   }
   if (positive != 4 && negative != 4) return E;
-  for (const Point& s : sources) box = box.unionWith(Rect(s.x, s.y, 0, 0));
-  const Rect grown = box.insetBy(-2, -2);
-  const Rect clipped = grown.intersection(E);
-  return clipped.isNull() ? Rect(E.minX(), E.minY(), 0, 0) : clipped;
+  return Rect{x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4}.intersection(E);
 }
 
 std::optional<Point> PerspectiveWarp::sourcePoint(Point d) const {
   const Rect& E = extent;
-  const Size size{E.width(), E.height()};
+  const Size size{E.width, E.height};
   const double fit = std::max(size.width, size.height);
-  Point p = d - E.origin;
+  Point p = d - E.origin();
   p.y = size.height - p.y;
   p = (p - Point{size.width / 2, size.height / 2}) / fit;
   const Point q = p / scale + offset;
@@ -180,7 +183,7 @@ std::optional<Point> PerspectiveWarp::sourcePoint(Point d) const {
   if (std::abs(Z) < kKernelHorizon) return std::nullopt;
   Point s = Point{X / Z, Y / Z} * fit + Point{size.width / 2, size.height / 2};
   s.y = size.height - s.y;
-  return s + E.origin;
+  return s + E.origin();
 }
 
 }  // namespace pelora

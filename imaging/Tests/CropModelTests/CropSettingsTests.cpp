@@ -23,10 +23,10 @@ DecodingError decodeFailure(std::string_view text) {
 }
 
 void expectRect(const Rect& actual, const Rect& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.origin.x, expected.origin.x, tolerance);
-  EXPECT_NEAR(actual.origin.y, expected.origin.y, tolerance);
-  EXPECT_NEAR(actual.size.width, expected.size.width, tolerance);
-  EXPECT_NEAR(actual.size.height, expected.size.height, tolerance);
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.width, expected.width, tolerance);
+  EXPECT_NEAR(actual.height, expected.height, tolerance);
 }
 
 // The default settings' JSON without one of its keys.
@@ -60,14 +60,14 @@ TEST(CropCalculation, RectanglesFromSettings) {
     double rotationScale;
   };
   const Case cases[] = {
-      {"default", CropSettings::defaultValue(), Rect(0, 0, 6000, 4000), 1},
-      {"square relation", settingsWith(CropRatio::relation(1, 1)), Rect(1000, 0, 4000, 4000), 1},
-      {"scale above 1 counts as 1", settingsWith(CropRatio::relation(1, 1), {}, 1.5), Rect(1000, 0, 4000, 4000), 1},
-      {"half of original", settingsWith(CropRatio::original(), {}, 0.5), Rect(1500, 1000, 3000, 2000), 1},
+      {"default", CropSettings::defaultValue(), Rect{0, 0, 6000, 4000}, 1},
+      {"square relation", settingsWith(CropRatio::relation(1, 1)), Rect{1000, 0, 4000, 4000}, 1},
+      {"scale above 1 counts as 1", settingsWith(CropRatio::relation(1, 1), {}, 1.5), Rect{1000, 0, 4000, 4000}, 1},
+      {"half of original", settingsWith(CropRatio::original(), {}, 0.5), Rect{1500, 1000, 3000, 2000}, 1},
       {"off-centre square moved inside", settingsWith(CropRatio::relation(1, 1), {0.9, 0.5}),
-       Rect(2000, 0, 4000, 4000), 1},
-      {"portrait ratio fits the height", settingsWith(CropRatio::ratio(0.5)), Rect(2000, 0, 2000, 4000), 1},
-      {"rotation keeps the rectangle", settingsWith(CropRatio::original(), {}, 1, 0.1), Rect(0, 0, 6000, 4000),
+       Rect{2000, 0, 4000, 4000}, 1},
+      {"portrait ratio fits the height", settingsWith(CropRatio::ratio(0.5)), Rect{2000, 0, 2000, 4000}, 1},
+      {"rotation keeps the rectangle", settingsWith(CropRatio::original(), {}, 1, 0.1), Rect{0, 0, 6000, 4000},
        2000 / ((std::sin(0.1) * 6000 + std::cos(0.1) * 4000) / 2)},
   };
   for (const auto& c : cases) {
@@ -83,7 +83,7 @@ TEST(CropCalculation, RectanglesFromSettings) {
 
 TEST(CropCalculation, RotatedCropKeepsItsCentreAndShrinksToFit) {
   const CropCalculation calc(k6000x4000, settingsWith(CropRatio::relation(1, 1), {0.9, 0.5}, 1, 0.2));
-  expectRect(calc.cropRect, Rect(5400 - 2000, 0, 4000, 4000));
+  expectRect(calc.cropRect, Rect{5400 - 2000, 0, 4000, 4000});
   // Bound by the right edge: 600 pixels left for the box's half-width.
   const double ex = (std::cos(0.2) * 4000 + std::sin(0.2) * 4000) / 2;
   EXPECT_NEAR(calc.rotationScale, 600 / ex, 1e-12);
@@ -99,14 +99,14 @@ TEST(CropCalculation, BadInputStaysFinite) {
     Rect rect;
   };
   const Case cases[] = {
-      {"zero size", Size{0, 0}, CropRatio::original(), Rect(0, 0, 0, 0)},
-      {"zero width", Size{0, 4000}, CropRatio::relation(1, 1), Rect(0, 0, 0, 4000)},
-      {"negative size", Size{-10, 20}, CropRatio::original(), Rect(0, 0, 0, 20)},
-      {"relation with zero height", k6000x4000, CropRatio::relation(3, 0), Rect(0, 0, 6000, 4000)},
-      {"relation with zero width", k6000x4000, CropRatio::relation(0, 2), Rect(0, 0, 6000, 4000)},
-      {"negative relation", k6000x4000, CropRatio::relation(-3, 2), Rect(0, 0, 6000, 4000)},
-      {"negative ratio", k6000x4000, CropRatio::ratio(-1.5), Rect(0, 0, 6000, 4000)},
-      {"infinite ratio", k6000x4000, CropRatio::ratio(INFINITY), Rect(0, 0, 6000, 4000)},
+      {"zero size", Size{0, 0}, CropRatio::original(), Rect{0, 0, 0, 0}},
+      {"zero width", Size{0, 4000}, CropRatio::relation(1, 1), Rect{0, 0, 0, 4000}},
+      {"negative size", Size{-10, 20}, CropRatio::original(), Rect{0, 0, 0, 20}},
+      {"relation with zero height", k6000x4000, CropRatio::relation(3, 0), Rect{0, 0, 6000, 4000}},
+      {"relation with zero width", k6000x4000, CropRatio::relation(0, 2), Rect{0, 0, 6000, 4000}},
+      {"negative relation", k6000x4000, CropRatio::relation(-3, 2), Rect{0, 0, 6000, 4000}},
+      {"negative ratio", k6000x4000, CropRatio::ratio(-1.5), Rect{0, 0, 6000, 4000}},
+      {"infinite ratio", k6000x4000, CropRatio::ratio(INFINITY), Rect{0, 0, 6000, 4000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,16 +121,16 @@ TEST(CropCalculation, BadInputStaysFinite) {
   }
   // A negative scale gives an empty crop rather than a reversed one.
   const CropCalculation negative(k6000x4000, settingsWith(CropRatio::original(), {}, -2));
-  expectRect(negative.cropRect, Rect(3000, 2000, 0, 0));
+  expectRect(negative.cropRect, Rect{3000, 2000, 0, 0});
 }
 
 TEST(CropGeometry, FitScaleAndClamping) {
-  EXPECT_EQ(rotationFitScale(0.3, k6000x4000, Rect(100, 100, 0, 0)), 1) << "an empty box needs no fit";
-  EXPECT_EQ(rotationFitScale(0, k6000x4000, Rect(-7000, 0, 1000, 1000)), 0) << "never negative";
-  expectRect(clampRotatedRect(k6000x4000, 0, Rect(5500, -100, 1000, 1000)), Rect(5000, 0, 1000, 1000));
+  EXPECT_EQ(rotationFitScale(0.3, k6000x4000, (Rect{100, 100, 0, 0})), 1) << "an empty box needs no fit";
+  EXPECT_EQ(rotationFitScale(0, k6000x4000, (Rect{-7000, 0, 1000, 1000})), 0) << "never negative";
+  expectRect(clampRotatedRect(k6000x4000, 0, Rect{5500, -100, 1000, 1000}), Rect{5000, 0, 1000, 1000});
   // Larger than the image: the lower bound wins.
-  expectRect(clampRotatedRect(Size{100, 100}, 0, Rect(50, 50, 300, 300)), Rect(0, 0, 300, 300));
-  expectRect(scaledRect(Rect(0, 0, 100, 50), 0.5), Rect(25, 12.5, 50, 25));
+  expectRect(clampRotatedRect(Size{100, 100}, 0, Rect{50, 50, 300, 300}), Rect{0, 0, 300, 300});
+  expectRect(scaledRect(Rect{0, 0, 100, 50}, 0.5), Rect{25, 12.5, 50, 25});
 }
 
 TEST(CropRatio, EstimatedRelations) {
@@ -292,7 +292,7 @@ TEST(CropSettingsCoding, Errors) {
 
 TEST(CropSettingsUpdate, FromEditedCalculations) {
   const Size size = k6000x4000;
-  const CropCalculation drawn(size, Rect(1000, 500, 3000, 2000), 0, 1);
+  const CropCalculation drawn(size, Rect{1000, 500, 3000, 2000}, 0, 1);
 
   CropSettings free = settingsWith(CropRatio(1.7));
   free.update(drawn, size);
@@ -307,14 +307,14 @@ TEST(CropSettingsUpdate, FromEditedCalculations) {
 
   // A changed rotation changes only the rotation, stored without clamping.
   CropSettings rotated = free;
-  rotated.update(CropCalculation(size, Rect(0, 0, 10, 10), 1.2, 0.3), size);
+  rotated.update(CropCalculation(size, Rect{0, 0, 10, 10}, 1.2, 0.3), size);
   EXPECT_EQ(rotated.rotation.radians, 1.2);
   EXPECT_EQ(rotated.center, free.center);
   EXPECT_EQ(rotated.ratio, free.ratio);
   EXPECT_EQ(rotated.scaleAfterFit, free.scaleAfterFit);
 
   CropSettings onlyCentre = CropSettings::defaultValue();
-  onlyCentre.update(CropCalculation(size, Rect(0, 0, 3000, 2000), 0.1, 1), size, false, true);
+  onlyCentre.update(CropCalculation(size, Rect{0, 0, 3000, 2000}, 0.1, 1), size, false, true);
   EXPECT_EQ(onlyCentre.center, (CropCenter{0.25, 0.25}));
   EXPECT_EQ(onlyCentre.scaleAfterFit, 1);
   EXPECT_EQ(onlyCentre.rotation.radians, 0.1);
@@ -322,7 +322,7 @@ TEST(CropSettingsUpdate, FromEditedCalculations) {
   CropSettings previous = settingsWith(CropRatio::original());
   previous.isRatioConstrained = false;
   const CropSettings built =
-      CropSettings::fromCalculation(CropCalculation(size, Rect(0, 0, 4000, 4000), 0.05, 1), size, previous);
+      CropSettings::fromCalculation(CropCalculation(size, Rect{0, 0, 4000, 4000}, 0.05, 1), size, previous);
   EXPECT_EQ(built.ratio, CropRatio::relation(1, 1));
   EXPECT_FALSE(built.isRatioConstrained);
   EXPECT_EQ(built.rotation.radians, 0.05);
@@ -330,7 +330,7 @@ TEST(CropSettingsUpdate, FromEditedCalculations) {
 
   // Nothing meaningful comes from an image without area: only the rotation.
   CropSettings zero = free;
-  zero.update(CropCalculation(Size{}, Rect(), 0, 1), Size{});
+  zero.update(CropCalculation(Size{}, Rect{}, 0, 1), Size{});
   EXPECT_EQ(zero, free);
 
   CropSettings viaAssignment = settingsWith(CropRatio(1.7));
@@ -346,7 +346,7 @@ TEST(CropSettings, DefaultsAreShared) {
   EXPECT_TRUE(d.isRatioConstrained);
   EXPECT_EQ(d.rotation, CropRotation::zero());
   EXPECT_EQ(d.scaleAfterFit, 1.0);
-  EXPECT_EQ(d.calculation(k6000x4000), CropCalculation(k6000x4000, Rect(0, 0, 6000, 4000), 0, 1));
+  EXPECT_EQ(d.calculation(k6000x4000), CropCalculation(k6000x4000, (Rect{0, 0, 6000, 4000}), 0, 1));
 }
 
 }  // namespace

@@ -107,29 +107,29 @@ TEST(EffectiveCrop, MinimumSize) {
     double x;
     Rect expected;
   };
-  for (const Case& c : {Case{100, Rect(0, 1000, 500, 1000)}, Case{1000, Rect(900, 1000, 500, 1000)}}) {
+  for (const Case& c : {Case{100, Rect{0, 1000, 500, 1000}}, Case{1000, Rect{900, 1000, 500, 1000}}}) {
     EffectiveCrop e;
     e.crop.ratio = CropRatio::relation(3, 10);
     e.crop.scaleAfterFit = 0.25;  // 300 x 1000
     e.crop.center = {(c.x + 150) / 6000, 0.375};
-    ASSERT_NEAR(e.calculation(size).cropRect.width(), 300, 1e-9);
+    ASSERT_NEAR(e.calculation(size).cropRect.width, 300, 1e-9);
     const Rect r = e.calculation(size, 500).cropRect;
-    EXPECT_NEAR(r.origin.x, c.expected.origin.x, 1e-9);
-    EXPECT_NEAR(r.origin.y, c.expected.origin.y, 1e-9);
-    EXPECT_NEAR(r.size.width, c.expected.size.width, 1e-9);
-    EXPECT_NEAR(r.size.height, c.expected.size.height, 1e-9);
+    EXPECT_NEAR(r.x, c.expected.x, 1e-9);
+    EXPECT_NEAR(r.y, c.expected.y, 1e-9);
+    EXPECT_NEAR(r.width, c.expected.width, 1e-9);
+    EXPECT_NEAR(r.height, c.expected.height, 1e-9);
   }
   EffectiveCrop tiny;
   tiny.crop.scaleAfterFit = 0.01;  // 60 x 40 about the centre
   const Rect r = tiny.calculation(size, 100).cropRect;
-  EXPECT_EQ(r, Rect(2950, 1950, 100, 100));
+  EXPECT_EQ(r, (Rect{2950, 1950, 100, 100}));
 }
 
 TEST(EffectiveCrop, EditedCalculationsAreStored) {
   const Size size{6000, 4000};
   EffectiveCrop e;
   e.crop.isRatioConstrained = false;
-  e.setCalculation(CropCalculation(size, Rect(0, 0, 3000, 2000), 0, 1), size);
+  e.setCalculation(CropCalculation(size, Rect{0, 0, 3000, 2000}, 0, 1), size);
   EXPECT_EQ(e.crop.ratio, CropRatio::relation(3, 2));
   EXPECT_EQ(e.crop.scaleAfterFit, 0.5);
   EXPECT_EQ(e.crop.center, (CropCenter{0.25, 0.25}));

@@ -103,14 +103,14 @@ TEST(PerspectiveWarp, DegenerateWarpsStayFinite) {
 }
 
 TEST(PerspectiveWarp, RegionOfInterest) {
-  const Rect extent(0, 0, 6000, 4000);
+  const Rect extent{0, 0, 6000, 4000};
   const auto identity = PerspectiveWarp::make(PerspectiveWarpSettings::identity(), extent);
-  EXPECT_EQ(identity.regionOfInterest(Rect(100, 200, 300, 400)), Rect(98, 198, 304, 404));
-  EXPECT_EQ(identity.regionOfInterest(Rect(5900, 0, 500, 10)), Rect(5898, 0, 102, 12));
+  EXPECT_EQ(identity.regionOfInterest((Rect{100, 200, 300, 400})), (Rect{98, 198, 304, 404}));
+  EXPECT_EQ(identity.regionOfInterest((Rect{5900, 0, 500, 10})), (Rect{5898, 0, 102, 12}));
 
   // The source of an output rectangle contains the source of every point in it.
   const auto shifted = PerspectiveWarp::make(warp(1, 10, 5, 0.02), extent);
-  const Rect output(1000, 1000, 500, 300);
+  const Rect output{1000, 1000, 500, 300};
   const Rect roi = shifted.regionOfInterest(output);
   for (double x : {1000.0, 1250.0, 1500.0})
     for (double y : {1000.0, 1150.0, 1300.0}) {
@@ -123,9 +123,9 @@ TEST(PerspectiveWarp, RegionOfInterest) {
   PerspectiveWarp across;
   across.extent = extent;
   across.homography = PerspectiveWarp::Matrix{{1, 0, 0, 0, 1, 0, 4, 0, 1}};  // Z = 4x + 1 changes sign at x = -0.25
-  EXPECT_EQ(across.regionOfInterest(Rect(0, 0, 6000, 100)), extent);
-  EXPECT_EQ(across.regionOfInterest(Rect(5000, 0, 100, 100)).intersection(extent),
-            across.regionOfInterest(Rect(5000, 0, 100, 100)));
+  EXPECT_EQ(across.regionOfInterest((Rect{0, 0, 6000, 100})), extent);
+  EXPECT_EQ(across.regionOfInterest((Rect{5000, 0, 100, 100})).intersection(extent),
+            across.regionOfInterest(Rect{5000, 0, 100, 100}));
 }
 
 TEST(PerspectiveWarpCoding, Forms) {

@@ -289,3 +289,24 @@ TEST(PixelF, ChannelSelection) {
 
 }  // namespace
 }  // namespace pelora
+
+#include "PhotographyCore/CurvePath.h"
+
+namespace pelora {
+namespace {
+
+TEST(CurvePath, SamplesEveryStepIncludingTheEnd) {
+  const GammaInput input{GammaCurve::power(2), false};
+  const auto path = curvePath(100, 50, 4, [&](double x) { return input.value(x); });
+  ASSERT_EQ(path.size(), 6u);
+  EXPECT_EQ(path[0], (std::array<double, 2>{0, 50}));
+  const double ts[] = {0, 25, 50, 75, 100};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(path[i + 1][0], ts[i]);
+    EXPECT_DOUBLE_EQ(path[i + 1][1], 50 - 50 * std::sqrt(ts[i] / 100));
+  }
+  EXPECT_TRUE(curvePath(0, 50, 4, [](double x) { return x; }).empty());
+}
+
+}  // namespace
+}  // namespace pelora
