@@ -24,6 +24,7 @@ fs::path url(std::string_view name, std::string_view extension, std::string_view
   return file;
 }
 
+fs::path circle_exr() { return url("circle", "exr", "Images"); }
 fs::path circle_red_srgb_png() { return url("circle_red_srgb", "png", "Images"); }
 fs::path gradient_srgb_png() { return url("gradient_srgb", "png", "Images"); }
 fs::path gradient_color_srgb_png() { return url("gradient_color_srgb", "png", "Images"); }

@@ -19,6 +19,7 @@ std::filesystem::path resourceDirectory();
 std::filesystem::path url(std::string_view name, std::string_view extension, std::string_view subfolder);
 
 // Images.
+std::filesystem::path circle_exr();
 std::filesystem::path circle_red_srgb_png();
 std::filesystem::path gradient_srgb_png();
 std::filesystem::path gradient_color_srgb_png();

@@ -27,6 +27,9 @@ TEST(PreviewFixtures, ImagesHaveTheirFormats) {
                     previewFixtures::capture_undated_jpg()})
     EXPECT_EQ(head(file, 3), std::string("\xFF\xD8\xFF", 3)) << file;
   EXPECT_EQ(previewFixtures::ggbridge_jpg().parent_path().filename(), "Images");
+  EXPECT_EQ(head(previewFixtures::circle_exr(), 4), std::string("\x76\x2f\x31\x01", 4));
+  // 128 lines of four float channels after the header and offset table.
+  EXPECT_GT(std::filesystem::file_size(previewFixtures::circle_exr()), 128u * (8 + 128 * 16));
 }
 
 TEST(PreviewFixtures, CaptureDatesOnlyWhereNamed) {

@@ -1,6 +1,7 @@
 #include "PreviewFixtureGenerator/PreviewFixtureGenerator.h"
 
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "PreviewFixtureGenerator/EXRWriter.h"
 
 #include <QColor>
 #include <QImage>
@@ -205,6 +206,20 @@ std::vector<fs::path> writePreviewFixtures(const fs::path& root) {
     return file;
   };
   image("circle_red_srgb.png", circleRed(), "PNG");
+  {
+    // A bright red disc reaching above standard white, on black.
+    const int size = 128;
+    std::vector<float> rgba(static_cast<std::size_t>(size) * size * 4, 0.0f);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+        float* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+        p[3] = 1;
+        if (dx * dx + dy * dy <= 48.0 * 48.0) p[0] = 4.0f, p[1] = 0.1f, p[2] = 0.05f;
+      }
+    writeEXR(images / "circle.exr", size, size, rgba);
+    written.push_back(images / "circle.exr");
+  }
   image("gradient_srgb.png", gradientGrey(), "PNG");
   image("gradient_color_srgb.png", gradientColour(), "PNG");
   image("macbeth_chart.png", macbethChart(), "PNG");
