@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Database/ColumnEncodings.h"
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseValue.h"
 #include "Database/Row.h"

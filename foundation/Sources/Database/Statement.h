@@ -114,6 +114,13 @@ class Statement {
   bool regionRecorded_ = false;
 };
 
+namespace detail {
+template <class T>
+struct IsStdOptional : std::false_type {};
+template <class T>
+struct IsStdOptional<std::optional<T>> : std::true_type {};
+}  // namespace detail
+
 template <class T>
 void Statement::bind(int index, const T& value) {
   using V = std::remove_cvref_t<T>;
@@ -130,16 +137,15 @@ void Statement::bind(int index, const T& value) {
     bindReal(index, static_cast<double>(value));
   } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
     bindText(index, std::string_view(value));
-  } else if constexpr (std::is_same_v<V, Blob> || std::is_same_v<V, std::span<const std::uint8_t>>) {
-    bindBlob(index, std::span<const std::uint8_t>(value.data(), value.size()));
+  } else if constexpr (std::is_convertible_v<const V&, std::span<const std::uint8_t>>) {
+    bindBlob(index, std::span<const std::uint8_t>(value));
   } else if constexpr (std::is_same_v<V, std::vector<std::byte>> ||
                        std::is_same_v<V, std::span<const std::byte>>) {
     bindBlob(index, std::span<const std::uint8_t>(
                         reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
   } else if constexpr (std::is_same_v<V, DatabaseValue>) {
     bindValue(index, value);
-  } else if constexpr (requires { typename V::value_type; value.has_value(); *value; } &&
-                       std::is_same_v<V, std::optional<typename V::value_type>>) {
+  } else if constexpr (detail::IsStdOptional<V>::value) {
     if (value.has_value()) {
       bind(index, *value);
     } else {
