@@ -1,0 +1,42 @@
+// `FileError`: the error of a file operation, with a fixed English text per
+// code, the path concerned and the operating system's error number when there
+// was one. Thrown at module boundaries like every error value of the system.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace pelora {
+
+struct FileError : std::exception {
+  enum class Code {
+    fileNoSuchFile,        // the item does not exist (or lies in a Trash)
+    fileReadNoPermission,  // the item exists but may not be read
+    fileReadCorruptFile,   // stored data (a bookmark) cannot be read
+    fileReadUnknown,       // any other failure to read
+    fileWriteUnknown,      // any other failure to write
+  };
+
+  FileError(Code code, std::string path = {}, int posixError = 0);
+
+  // The error of a failed system call for `path`, from its errno value.
+  static FileError fromErrno(int posixError, std::string path, bool writing = false);
+
+  Code code;
+  std::string path;
+  int posixError = 0;
+
+  // The fixed text of the code, with the path appended when there is one.
+  const char* what() const noexcept override { return message_.c_str(); }
+  // The fixed text of a code.
+  static const char* text(Code code);
+
+  friend bool operator==(const FileError& a, const FileError& b) {
+    return a.code == b.code && a.path == b.path && a.posixError == b.posixError;
+  }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace pelora

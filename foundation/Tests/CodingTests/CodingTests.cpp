@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <thread>
+#include <unordered_set>
+
+#include "Coding/Coding.h"
+#include "Coding/Hashing.h"
+#include "Coding/IdentifiedArray.h"
+#include "Coding/JSON.h"
+#include "Coding/SharedDefault.h"
+
+namespace pelora {
+namespace {
+
+struct Amount {
+  double amount = 1.0;
+  PELORA_RECORD(Amount, amount)
+};
+
+struct Controlled {
+  Amount value;
+  bool isEnabled = true;
+  PELORA_RECORD(Controlled, value, isEnabled)
+};
+
+enum class Mode { clip, blend, rebuild };
+PELORA_ENUM_TEXTS(Mode, {clip, "clip"}, {blend, "blend"}, {rebuild, "rebuild"})
+
+struct Settings {
+  std::string name;
+  Controlled exposure;
+  std::optional<std::string> note;
+  Mode mode = Mode::clip;
+  int count = 0;
+  bool embedded = false;
+  static auto codingFields() {
+    return std::make_tuple(field("name", &Settings::name), field("exposure", &Settings::exposure),
+                           field("note", &Settings::note), field("mode", &Settings::mode),
+                           field("count", &Settings::count),
+                           field("embedded", &Settings::embedded).withFallback(true));
+  }
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+struct Node {
+  UUID id;
+  std::string label;
+  PELORA_RECORD(Node, id, label)
+};
+
+struct Lensfun {
+  UUID profile;
+  static constexpr std::string_view caseName = "lensfun";
+  static auto codingFields() { return std::make_tuple(field("_0", &Lensfun::profile)); }
+  friend bool operator==(const Lensfun&, const Lensfun&) = default;
+};
+struct Dng {
+  PELORA_EMPTY_CASE(Dng, "dng")
+};
+struct Identity {
+  Amount value;
+  PELORA_VALUE_CASE(Identity, "identity", value)
+};
+using Source = std::variant<Dng, Lensfun, Identity>;
+
+template <class T>
+DecodingError decodeFailure(std::string_view text) {
+  try {
+    decodeJSON<T>(text);
+  } catch (const DecodingError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "decoded " << text;
+  return DecodingError(DecodingError::Kind::dataCorrupted, "", "");
+}
+
+TEST(Coding, RecordsEncodeEveryFieldInDeclarationOrderCompactly) {
+  Settings s;
+  s.name = "a/b";
+  s.note = "n";
+  EXPECT_EQ(encodeJSON(s),
+            R"({"name":"a/b","exposure":{"value":{"amount":1.0},"isEnabled":true},"note":"n","mode":"clip",)"
+            R"("count":0,"embedded":false})");
+  s.note.reset();
+  EXPECT_EQ(encodeJSON(s).find("note"), std::string::npos) << "empty optionals are left out";
+}
+
+TEST(Coding, WriterOptions) {
+  Settings s;
+  s.name = "a/b";
+  JSONWriteOptions sorted;
+  sorted.sortedKeys = true;
+  sorted.escapeSlashes = true;
+  EXPECT_EQ(encodeJSON(s, sorted),
+            R"({"count":0,"embedded":false,"exposure":{"isEnabled":true,"value":{"amount":1.0}},"mode":"clip",)"
+            R"("name":"a\/b"})");
+  EXPECT_EQ(decodeJSON<Settings>(encodeJSON(s, sorted)), s);
+}
+
+TEST(Coding, RoundTripAndFallbacks) {
+  Settings s;
+  s.name = "x";
+  s.exposure.value.amount = -0.25;
+  s.exposure.isEnabled = false;
+  s.mode = Mode::rebuild;
+  s.count = -7;
+  s.embedded = true;
+  s.note = "hello";
+  EXPECT_EQ(decodeJSON<Settings>(encodeJSON(s)), s);
+
+  auto noFallbackKey = decodeJSON<Settings>(
+      R"({"name":"x","exposure":{"value":{"amount":2},"isEnabled":true},"mode":"blend","count":3,"note":null})");
+  EXPECT_TRUE(noFallbackKey.embedded) << "absent key takes its fallback";
+  EXPECT_FALSE(noFallbackKey.note.has_value()) << "null optional reads as empty";
+  EXPECT_EQ(noFallbackKey.exposure.value.amount, 2.0);
+}
+
+TEST(Coding, UnknownKeysAreIgnoredAndLostOnReencoding) {
+  auto c = decodeJSON<Controlled>(R"({"value":{"amount":0.0,"extra":1},"isEnabled":true,"other":[1,2]})");
+  EXPECT_EQ(encodeJSON(c), R"({"value":{"amount":0.0},"isEnabled":true})");
+}
+
+TEST(Coding, ErrorsCarryKindAndPath) {
+  struct Case {
+    const char* json;
+    DecodingError::Kind kind;
+    const char* path;
+  };
+  const Case cases[] = {
+      {R"({"value":{},"isEnabled":true})", DecodingError::Kind::keyNotFound, "value.amount"},
+      {R"({"value":{"amount":0.0}})", DecodingError::Kind::keyNotFound, "isEnabled"},
+      {R"({"value":{"amount":"1"},"isEnabled":true})", DecodingError::Kind::typeMismatch, "value.amount"},
+      {R"({"value":{"amount":null},"isEnabled":true})", DecodingError::Kind::valueNotFound, "value.amount"},
+      {R"({"value":[],"isEnabled":true})", DecodingError::Kind::typeMismatch, "value"},
+      {R"([1])", DecodingError::Kind::typeMismatch, ""},
+      {R"({"value":)", DecodingError::Kind::dataCorrupted, ""},
+  };
+  for (const auto& c : cases) {
+    auto error = decodeFailure<Controlled>(c.json);
+    EXPECT_EQ(error.kind(), c.kind) << c.json;
+    EXPECT_EQ(error.codingPath(), c.path) << c.json;
+  }
+}
+
+TEST(Coding, NestedPathsThroughArrays) {
+  auto error = decodeFailure<std::vector<Controlled>>(
+      R"([{"value":{"amount":1},"isEnabled":true},{"value":{"amount":1},"isEnabled":true},{"value":{},"isEnabled":true}])");
+  EXPECT_EQ(error.codingPath(), "[2].value.amount");
+}
+
+TEST(Coding, OptionEnumerations) {
+  EXPECT_EQ(encodeJSON(Mode::blend), "\"blend\"");
+  EXPECT_EQ(decodeJSON<Mode>("\"rebuild\""), Mode::rebuild);
+  EXPECT_EQ(decodeFailure<Mode>("\"Clip\"").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(allCases<Mode>(), (std::vector<Mode>{Mode::clip, Mode::blend, Mode::rebuild}));
+}
+
+TEST(Coding, EnumerationsWithPayloadsHaveExactlyOneCaseKey) {
+  UUID id = UUID::fromInteger(1);
+  EXPECT_EQ(encodeJSON(Source{Dng{}}), R"({"dng":{}})");
+  EXPECT_EQ(encodeJSON(Source{Lensfun{id}}), R"({"lensfun":{"_0":"00000000-0000-0000-0000-000000000001"}})");
+  EXPECT_EQ(encodeJSON(Source{Identity{Amount{0.5}}}), R"({"identity":{"amount":0.5}})");
+  for (const Source& s : {Source{Dng{}}, Source{Lensfun{id}}, Source{Identity{Amount{0.5}}}})
+    EXPECT_EQ(decodeJSON<Source>(encodeJSON(s)), s);
+
+  EXPECT_EQ(decodeJSON<Source>(R"({"dng":{},"unknown":1})"), Source{Dng{}}) << "unknown keys are not cases";
+  for (const char* bad : {R"({})", R"({"dng":{},"lensfun":{"_0":"00000000-0000-0000-0000-000000000001"}})",
+                          R"({"other":{}})"}) {
+    auto error = decodeFailure<Source>(bad);
+    EXPECT_EQ(error.kind(), DecodingError::Kind::typeMismatch) << bad;
+    EXPECT_EQ(error.description(), "Invalid number of keys found, expected one.") << bad;
+  }
+  EXPECT_EQ(decodeFailure<Source>(R"({"lensfun":{}})").kind(), DecodingError::Kind::keyNotFound);
+}
+
+struct Blur {
+  double radius = 1.0;
+  PELORA_RECORD(Blur, radius)
+  PELORA_PAYLOAD_CASE("blur")
+};
+struct Tint {
+  double amount = 0.0;
+  PELORA_RECORD(Tint, amount)
+  PELORA_PAYLOAD_CASE("tint")
+};
+
+TEST(Coding, RecordsCarriedAsTheUnlabelledValueOfACase) {
+  using Filter = std::variant<Blur, Tint>;
+  EXPECT_EQ(encodeJSON(Blur{2.0}), R"({"radius":2.0})") << "the record keeps its own form";
+  EXPECT_EQ(encodeJSON(Filter{Tint{0.5}}), R"({"tint":{"_0":{"amount":0.5}}})");
+  EXPECT_EQ(decodeJSON<Filter>(R"({"blur":{"_0":{"radius":3}}})"), Filter{Blur{3.0}});
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":{"radius":3}})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":{"_0":{}},"tint":{"_0":{}}})").description(),
+            "Invalid number of keys found, expected one.");
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":[]})").kind(), DecodingError::Kind::typeMismatch);
+}
+
+TEST(Coding, IdentifiedArraysRefuseRepeatedIds) {
+  IdentifiedArray<Node> nodes{{UUID::fromInteger(1), "a"}, {UUID::fromInteger(2), "b"}};
+  EXPECT_EQ(decodeJSON<IdentifiedArray<Node>>(encodeJSON(nodes)), nodes);
+  std::string a = R"({"id":"00000000-0000-0000-0000-00000000000A","label":"a"})";
+  std::string b = R"({"id":"00000000-0000-0000-0000-00000000000b","label":"b"})";
+  auto error = decodeFailure<IdentifiedArray<Node>>("[" + a + "," + b + "," + a + "]");
+  EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(error.description(), "Duplicate element at offset 2");
+}
+
+TEST(Coding, NumbersAndIntegers) {
+  EXPECT_THROW(encodeJSON(Amount{NAN}), EncodingError);
+  EXPECT_THROW(encodeJSON(Amount{INFINITY}), EncodingError);
+  try {
+    encodeJSON(std::vector<Amount>{{1}, {NAN}});
+    FAIL();
+  } catch (const EncodingError& error) {
+    EXPECT_EQ(error.codingPath(), "[1].amount");
+  }
+  EXPECT_EQ(decodeJSON<int>("3"), 3);
+  EXPECT_EQ(decodeJSON<int>("3.0"), 3);
+  EXPECT_EQ(decodeFailure<int>("0.5").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(decodeFailure<std::uint8_t>("256").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(decodeFailure<std::uint32_t>("-1").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(decodeJSON<double>("7"), 7.0);
+  EXPECT_EQ(decodeJSON<std::int64_t>("-9007199254740993"), -9007199254740993LL);
+}
+
+TEST(Coding, BytesDatesAndUUIDs) {
+  Data bytes{0, 1, 2, 250, 255};
+  EXPECT_EQ(encodeJSON(bytes), "\"AAEC+v8=\"");
+  EXPECT_EQ(decodeJSON<Data>("\"AAEC+v8=\""), bytes);
+  EXPECT_EQ(decodeFailure<Data>("\"AAE*\"").kind(), DecodingError::Kind::dataCorrupted);
+
+  Date date(725857445.3);
+  EXPECT_EQ(encodeJSON(date), "\"2024-01-02 03:04:05.300\"");
+  EXPECT_EQ(decodeJSON<Date>("\"2024-01-02 03:04:05\""), Date(725857445.0));
+  CodingOptions seconds{DateCodingStrategy::secondsSinceReference};
+  EXPECT_EQ(decodeJSON<Date>("12.5", seconds), Date(12.5));
+
+  UUID id = *UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  EXPECT_EQ(encodeJSON(id), "\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"");
+  EXPECT_EQ(decodeJSON<UUID>("\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\""), id);
+  EXPECT_EQ(decodeFailure<UUID>("\"E621E1F8-C36C-495A-93FC\"").kind(), DecodingError::Kind::dataCorrupted);
+}
+
+TEST(Coding, HashingFollowsEquality) {
+  EXPECT_EQ(hashValue(Amount{0.0}), hashValue(Amount{-0.0}));
+  Controlled on{Amount{0.5}, true}, off{Amount{0.5}, false};
+  EXPECT_NE(on, off);
+  EXPECT_NE(hashValue(on), hashValue(off));
+  std::unordered_set<Source, ValueHash> sources{Source{Dng{}}, Source{Lensfun{UUID::fromInteger(3)}}};
+  EXPECT_TRUE(sources.contains(Source{Lensfun{UUID::fromInteger(3)}}));
+  EXPECT_FALSE(sources.contains(Source{Lensfun{UUID::fromInteger(4)}}));
+}
+
+struct Expensive {
+  int builds = 0;
+  PELORA_SHARED_DEFAULT(Expensive, [] {
+    static std::atomic<int> counter{0};
+    return Expensive{++counter};
+  }())
+};
+
+TEST(Coding, SharedDefaultsAreBuiltOnceUnderConcurrency) {
+  std::vector<std::thread> threads;
+  std::vector<const Expensive*> seen(8);
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &Expensive::defaultValue(); });
+  for (auto& t : threads) t.join();
+  for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+  EXPECT_EQ(seen[0]->builds, 1);
+}
+
+TEST(Coding, RawJsonPassesThrough) {
+  Json document = Json::parse(R"({"b":1,"a":[true,null]})");
+  EXPECT_EQ(encodeJSON(document), R"({"b":1,"a":[true,null]})");
+  EXPECT_EQ(fromJson<Controlled>(toJson(Controlled{})), Controlled{});
+}
+
+}  // namespace
+}  // namespace pelora

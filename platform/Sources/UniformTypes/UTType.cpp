@@ -1,0 +1,232 @@
+#include "UniformTypes/UTType.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace pelora {
+namespace {
+
+struct Declaration {
+  const char* identifier;
+  std::vector<const char*> parents;
+  std::vector<const char*> extensions;  // lower case, preferred first
+  const char* mimeType = nullptr;
+};
+
+constexpr const char* kRaw = "public.camera-raw-image";
+
+// The declared types. An extension maps to the first type listing it, so
+// more specific or more common types come first where extensions are shared.
+const std::vector<Declaration>& declarations() {
+  static const std::vector<Declaration> table = {
+      // Roots and the physical hierarchy.
+      {"public.item", {}, {}},
+      {"public.content", {}, {}},
+      {"public.data", {"public.item"}, {}, "application/octet-stream"},
+      {"public.directory", {"public.item"}, {}},
+      {"public.folder", {"public.directory"}, {}},
+      {"com.apple.package", {"public.directory"}, {}},
+      {"public.symlink", {"public.item"}, {}},
+      {"public.composite-content", {"public.content"}, {}},
+      {"public.archive", {"public.data"}, {}},
+      {"public.database", {"public.data"}, {}},
+      // Text.
+      {"public.text", {"public.data", "public.content"}, {}, "text/plain"},
+      {"public.plain-text", {"public.text"}, {"txt", "text"}, "text/plain"},
+      {"public.utf8-plain-text", {"public.plain-text"}, {}},
+      {"public.xml", {"public.text"}, {"xml"}, "application/xml"},
+      {"com.adobe.xmp", {"public.xml"}, {"xmp"}, "application/rdf+xml"},
+      {"public.json", {"public.text"}, {"json"}, "application/json"},
+      {"public.comma-separated-values-text", {"public.text"}, {"csv"}, "text/csv"},
+      {"com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"}, "application/pdf"},
+      {"public.zip-archive", {"public.archive"}, {"zip"}, "application/zip"},
+      {"public.tar-archive", {"public.archive"}, {"tar"}, "application/x-tar"},
+      // Audio and video.
+      {"public.audiovisual-content", {"public.data", "public.content"}, {}},
+      {"public.movie", {"public.audiovisual-content"}, {}},
+      {"public.audio", {"public.audiovisual-content"}, {}},
+      {"public.mpeg-4", {"public.movie"}, {"mp4", "mpeg4"}, "video/mp4"},
+      {"com.apple.quicktime-movie", {"public.movie"}, {"mov", "qt"}, "video/quicktime"},
+      {"public.avi", {"public.movie"}, {"avi"}, "video/avi"},
+      {"public.mp3", {"public.audio"}, {"mp3"}, "audio/mpeg"},
+      {"com.microsoft.waveform-audio", {"public.audio"}, {"wav", "wave"}, "audio/vnd.wave"},
+      // Images.
+      {"public.image", {"public.data", "public.content"}, {}},
+      {"public.jpeg", {"public.image"}, {"jpg", "jpeg", "jpe"}, "image/jpeg"},
+      {"public.heif-standard", {"public.image"}, {}},
+      {"public.heic", {"public.heif-standard"}, {"heic"}, "image/heic"},
+      {"public.heif", {"public.heif-standard"}, {"heif", "hif"}, "image/heif"},
+      {"public.heics", {"public.heif-standard"}, {"heics"}, "image/heic-sequence"},
+      {"public.avif", {"public.heif-standard"}, {"avif"}, "image/avif"},
+      {"public.png", {"public.image"}, {"png"}, "image/png"},
+      {"public.tiff", {"public.image"}, {"tif", "tiff"}, "image/tiff"},
+      {"com.compuserve.gif", {"public.image"}, {"gif"}, "image/gif"},
+      {"org.webmproject.webp", {"public.image"}, {"webp"}, "image/webp"},
+      {"com.microsoft.bmp", {"public.image"}, {"bmp"}, "image/bmp"},
+      {"com.adobe.photoshop-image", {"public.image"}, {"psd"}, "image/vnd.adobe.photoshop"},
+      {"public.jpeg-2000", {"public.image"}, {"jp2", "jpf", "jpx"}, "image/jp2"},
+      {"com.ilm.openexr-image", {"public.image"}, {"exr"}, "image/x-exr"},
+      {"public.svg-image", {"public.image", "public.xml"}, {"svg"}, "image/svg+xml"},
+      // Camera RAW images.
+      {kRaw, {"public.image"}, {}},
+      {"com.adobe.raw-image", {kRaw}, {"dng"}, "image/x-adobe-dng"},
+      {"com.canon.cr2-raw-image", {kRaw}, {"cr2"}, "image/x-canon-cr2"},
+      {"com.canon.cr3-raw-image", {kRaw}, {"cr3"}, "image/x-canon-cr3"},
+      {"com.canon.crw-raw-image", {kRaw}, {"crw"}, "image/x-canon-crw"},
+      {"com.nikon.raw-image", {kRaw}, {"nef"}, "image/x-nikon-nef"},
+      {"com.nikon.nrw-raw-image", {kRaw}, {"nrw"}, "image/x-nikon-nrw"},
+      {"com.sony.arw-raw-image", {kRaw}, {"arw"}, "image/x-sony-arw"},
+      {"com.sony.sr2-raw-image", {kRaw}, {"sr2"}, "image/x-sony-sr2"},
+      {"com.sony.raw-image", {kRaw}, {"srf"}, "image/x-sony-srf"},
+      {"com.fuji.raw-image", {kRaw}, {"raf"}, "image/x-fuji-raf"},
+      {"com.olympus.raw-image", {kRaw}, {"orf"}, "image/x-olympus-orf"},
+      {"com.olympus.or-raw-image", {kRaw}, {"ori"}},
+      {"com.panasonic.rw2-raw-image", {kRaw}, {"rw2"}, "image/x-panasonic-rw2"},
+      {"com.panasonic.raw-image", {kRaw}, {"raw"}, "image/x-panasonic-raw"},
+      {"com.leica.rwl-raw-image", {kRaw}, {"rwl"}, "image/x-leica-rwl"},
+      {"com.leica.raw-image", {kRaw}, {}},
+      {"com.pentax.raw-image", {kRaw}, {"pef"}, "image/x-pentax-pef"},
+      {"com.samsung.raw-image", {kRaw}, {"srw"}, "image/x-samsung-srw"},
+      {"com.hasselblad.3fr-raw-image", {kRaw}, {"3fr"}, "image/x-hasselblad-3fr"},
+      {"com.hasselblad.fff-raw-image", {kRaw}, {"fff"}, "image/x-hasselblad-fff"},
+      {"com.phaseone.raw-image", {kRaw}, {"iiq"}, "image/x-phaseone-iiq"},
+      {"com.epson.raw-image", {kRaw}, {"erf"}, "image/x-epson-erf"},
+      {"com.kodak.raw-image", {kRaw}, {"dcr", "kdc"}, "image/x-kodak-dcr"},
+      {"com.konicaminolta.raw-image", {kRaw}, {"mrw"}, "image/x-minolta-mrw"},
+      {"com.leafamerica.raw-image", {kRaw}, {"mos"}, "image/x-leaf-mos"},
+      {"com.mamiya.raw-image", {kRaw}, {"mef"}, "image/x-mamiya-mef"},
+      {"com.sigma.raw-image", {kRaw}, {"x3f"}, "image/x-sigma-x3f"},
+      {"com.gopro.raw-image", {kRaw}, {"gpr"}},
+      // The application's own declared types.
+      {"co.sorvanel.pelora.project-package", {"com.apple.package"}, {"peloraproject"}},
+      {"us.sorvanel.ProjectPackage", {"com.apple.package"}, {}},
+      {"co.sorvanel.pelora.project-folder", {"public.folder"}, {}},
+      {"co.sorvanel.pelora.look", {"public.data"}, {"peloralook"}},
+      {"org.quorvane.PhotoEditor.project", {"com.apple.package"}, {}},
+      {"org.quorvane.PhotoEditor.photo", {"com.apple.package"}, {}},
+      {"org.quorvane.PhotoEditor.source", {"public.json"}, {}},
+      // Colour lookup tables in the .cube text format. No platform type
+      // exists for them, so the application names one of its own.
+      {"org.quorvane.PhotoEditor.cube", {"public.data"}, {"cube"}},
+  };
+  return table;
+}
+
+// Lookups built once from the table (a process-wide cache of constant data).
+struct Index {
+  std::unordered_map<std::string_view, const Declaration*> byIdentifier;
+  std::unordered_map<std::string, std::vector<const Declaration*>> byExtension;
+
+  Index() {
+    for (const auto& declaration : declarations()) {
+      byIdentifier.emplace(declaration.identifier, &declaration);
+      for (const char* extension : declaration.extensions) byExtension[extension].push_back(&declaration);
+    }
+  }
+};
+
+const Index& index() {
+  static const Index instance;
+  return instance;
+}
+
+const Declaration* find(std::string_view identifier) {
+  const auto& map = index().byIdentifier;
+  auto it = map.find(identifier);
+  return it == map.end() ? nullptr : it->second;
+}
+
+bool conformsTo(std::string_view identifier, std::string_view target, int depth = 0) {
+  if (identifier == target) return true;
+  if (depth > 32) return false;  // the table is acyclic; this only bounds a mistake
+  const Declaration* declaration = find(identifier);
+  if (!declaration) return false;
+  return std::any_of(declaration->parents.begin(), declaration->parents.end(),
+                     [&](const char* parent) { return conformsTo(parent, target, depth + 1); });
+}
+
+std::string asciiLowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+}  // namespace
+
+bool UTType::isDeclared() const { return find(identifier_) != nullptr; }
+
+bool UTType::conforms(const UTType& other) const { return conformsTo(identifier_, other.identifier_); }
+
+std::vector<UTType> UTType::supertypes() const {
+  std::vector<UTType> result;
+  if (const Declaration* declaration = find(identifier_))
+    for (const char* parent : declaration->parents) result.emplace_back(parent);
+  return result;
+}
+
+std::vector<std::string> UTType::filenameExtensions() const {
+  std::vector<std::string> result;
+  if (const Declaration* declaration = find(identifier_))
+    for (const char* extension : declaration->extensions) result.emplace_back(extension);
+  return result;
+}
+
+std::optional<std::string> UTType::preferredFilenameExtension() const {
+  const Declaration* declaration = find(identifier_);
+  if (!declaration || declaration->extensions.empty()) return std::nullopt;
+  return std::string(declaration->extensions.front());
+}
+
+std::optional<std::string> UTType::preferredMIMEType() const {
+  const Declaration* declaration = find(identifier_);
+  if (!declaration || !declaration->mimeType) return std::nullopt;
+  return std::string(declaration->mimeType);
+}
+
+std::optional<UTType> UTType::fromFilenameExtension(std::string_view extension, const UTType& supertype) {
+  const auto& map = index().byExtension;
+  auto it = map.find(asciiLowercase(extension));
+  if (it == map.end()) return std::nullopt;
+  for (const Declaration* declaration : it->second)
+    if (conformsTo(declaration->identifier, supertype.identifier_)) return UTType(declaration->identifier);
+  return std::nullopt;
+}
+
+std::optional<UTType> UTType::fromFilenameExtension(std::string_view extension) {
+  return fromFilenameExtension(extension, data());
+}
+
+#define PELORA_SYSTEM_TYPE(name, identifier) \
+  const UTType& UTType::name() {             \
+    static const UTType type(identifier);    \
+    return type;                             \
+  }
+PELORA_SYSTEM_TYPE(item, "public.item")
+PELORA_SYSTEM_TYPE(content, "public.content")
+PELORA_SYSTEM_TYPE(data, "public.data")
+PELORA_SYSTEM_TYPE(directory, "public.directory")
+PELORA_SYSTEM_TYPE(folder, "public.folder")
+PELORA_SYSTEM_TYPE(package, "com.apple.package")
+PELORA_SYSTEM_TYPE(symbolicLink, "public.symlink")
+PELORA_SYSTEM_TYPE(text, "public.text")
+PELORA_SYSTEM_TYPE(plainText, "public.plain-text")
+PELORA_SYSTEM_TYPE(xml, "public.xml")
+PELORA_SYSTEM_TYPE(json, "public.json")
+PELORA_SYSTEM_TYPE(image, "public.image")
+PELORA_SYSTEM_TYPE(rawImage, "public.camera-raw-image")
+PELORA_SYSTEM_TYPE(jpeg, "public.jpeg")
+PELORA_SYSTEM_TYPE(heic, "public.heic")
+PELORA_SYSTEM_TYPE(heif, "public.heif")
+PELORA_SYSTEM_TYPE(png, "public.png")
+PELORA_SYSTEM_TYPE(tiff, "public.tiff")
+PELORA_SYSTEM_TYPE(movie, "public.movie")
+PELORA_SYSTEM_TYPE(audio, "public.audio")
+#undef PELORA_SYSTEM_TYPE
+
+const UTType& UTType::xmp() {
+  static const UTType type = fromFilenameExtension("xmp", data()).value_or(xml());
+  return type;
+}
+
+}  // namespace pelora
