@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "ImageEngine/PixelF.h"
+
 namespace pelora {
 
 enum class PixelFormat : std::uint8_t {
@@ -92,15 +94,6 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   std::size_t rowBytes_ = 0;
-};
-
-// One pixel of four floats: red, green, blue, alpha.
-struct PixelF {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float a = 0;
-  bool operator==(const PixelF&) const = default;
 };
 
 }  // namespace pelora

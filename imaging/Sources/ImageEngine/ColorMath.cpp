@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace pelora {
+namespace pelora::engine {
 
 const PrimariesSpec& primariesSpec(Primaries primaries) {
   static const PrimariesSpec kRec709{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}};
@@ -95,4 +95,4 @@ double labFInverse(double f) {
   return cube > kLabEpsilon ? cube : (116 * f - 16) / kLabKappa;
 }
 
-}  // namespace pelora
+}  // namespace pelora::engine

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace pelora {
+namespace pelora::engine {
 
 enum class Primaries { rec709, displayP3, adobeRGB, rec2020, proPhoto };
 
@@ -42,4 +42,4 @@ inline constexpr double kLabKappa = 24389.0 / 27.0;
 double labF(double t);
 double labFInverse(double f);
 
-}  // namespace pelora
+}  // namespace pelora::engine

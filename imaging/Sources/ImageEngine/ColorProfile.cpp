@@ -11,6 +11,8 @@
 
 namespace pelora {
 
+using namespace engine;
+
 const char* ColorProfileError::what() const noexcept {
   switch (code) {
     case Code::invalidICCData: return "The colour profile data is not a valid ICC profile.";

@@ -6,68 +6,11 @@
 
 namespace pelora {
 
-namespace {
-constexpr double kInfiniteOrigin = -DBL_MAX / 2;
-constexpr double kInfiniteSize = DBL_MAX;
-}  // namespace
-
-Rect Rect::infinite() { return {kInfiniteOrigin, kInfiniteOrigin, kInfiniteSize, kInfiniteSize}; }
-
-bool Rect::isEmpty() const {
-  return !(width > 0) || !(height > 0) || std::isnan(x) || std::isnan(y);
-}
-
-bool Rect::isInfinite() const { return width >= kInfiniteSize || height >= kInfiniteSize; }
-
-Rect Rect::intersection(const Rect& other) const {
-  if (isEmpty() || other.isEmpty()) return {};
-  const double x0 = std::max(minX(), other.minX());
-  const double y0 = std::max(minY(), other.minY());
-  const double x1 = std::min(maxX(), other.maxX());
-  const double y1 = std::min(maxY(), other.maxY());
-  if (!(x1 > x0) || !(y1 > y0)) return {};
-  // Keep the infinite rectangle exact when both sides are infinite.
-  if (isInfinite() && other.isInfinite() && x0 == kInfiniteOrigin && y0 == kInfiniteOrigin) return infinite();
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect Rect::unionWith(const Rect& other) const {
-  if (isEmpty()) return other.isEmpty() ? Rect{} : other;
-  if (other.isEmpty()) return *this;
-  if (isInfinite() || other.isInfinite()) return infinite();
-  const double x0 = std::min(minX(), other.minX());
-  const double y0 = std::min(minY(), other.minY());
-  const double x1 = std::max(maxX(), other.maxX());
-  const double y1 = std::max(maxY(), other.maxY());
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect Rect::insetBy(double dx, double dy) const {
-  if (isInfinite()) return *this;
-  Rect result{x + dx, y + dy, width - 2 * dx, height - 2 * dy};
-  return result.isEmpty() ? Rect{} : result;
-}
-
-Rect Rect::offsetBy(double dx, double dy) const {
-  if (isInfinite()) return *this;
-  return {x + dx, y + dy, width, height};
-}
-
-Rect Rect::integral() const {
-  if (isEmpty()) return {};
-  if (isInfinite()) return infinite();
-  const double x0 = std::floor(minX());
-  const double y0 = std::floor(minY());
-  const double x1 = std::ceil(maxX());
-  const double y1 = std::ceil(maxY());
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect Rect::applying(const AffineTransform& t) const {
-  if (isEmpty()) return {};
-  if (isInfinite()) return infinite();
-  const Point corners[4] = {t.apply({minX(), minY()}), t.apply({maxX(), minY()}), t.apply({minX(), maxY()}),
-                            t.apply({maxX(), maxY()})};
+Rect transformedRect(const Rect& rect, const AffineTransform& t) {
+  if (rect.isEmpty()) return {};
+  if (rect.isInfinite()) return Rect::infinite();
+  const Point corners[4] = {t.apply({rect.minX(), rect.minY()}), t.apply({rect.maxX(), rect.minY()}), t.apply({rect.minX(), rect.maxY()}),
+                            t.apply({rect.maxX(), rect.maxY()})};
   double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
   for (const Point& p : corners) {
     x0 = std::min(x0, p.x);
@@ -76,19 +19,6 @@ Rect Rect::applying(const AffineTransform& t) const {
     y1 = std::max(y1, p.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool Rect::contains(const Rect& other) const {
-  if (other.isEmpty()) return true;
-  if (isEmpty()) return false;
-  if (isInfinite()) return true;
-  return other.minX() >= minX() && other.minY() >= minY() && other.maxX() <= maxX() && other.maxY() <= maxY();
-}
-
-bool Rect::contains(const Point& p) const {
-  if (isEmpty()) return false;
-  if (isInfinite()) return true;
-  return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
 }
 
 AffineTransform AffineTransform::rotation(double radians) {

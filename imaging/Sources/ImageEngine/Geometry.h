@@ -1,66 +1,15 @@
-// Points, sizes, rectangles and affine transforms of the image engine.
-// Coordinates follow Core Image: origin at the bottom left, y grows upwards,
-// pixel (i, j) covers [i, i+1) x [j, j+1) and its centre is (i+0.5, j+0.5).
-// A rectangle may be infinite (the extent of a clamped or constant image).
+// The geometry of the image engine on top of the shared Point, Size and
+// Rect: affine transforms and rectangles of whole pixels. Coordinates follow
+// Core Image: origin at the bottom left, y grows upwards, pixel (i, j) covers
+// [i, i+1) x [j, j+1) and its centre is (i+0.5, j+0.5). A rectangle may be
+// infinite (the extent of a clamped or constant image).
 #pragma once
 
 #include <cstdint>
 
+#include "Geometry/Geometry.h"
+
 namespace pelora {
-
-struct Point {
-  double x = 0;
-  double y = 0;
-  bool operator==(const Point&) const = default;
-};
-
-struct Size {
-  double width = 0;
-  double height = 0;
-  bool operator==(const Size&) const = default;
-};
-
-struct AffineTransform;
-
-// A rectangle with a non-negative size once standardised. The infinite
-// rectangle is the one Core Graphics uses: a huge finite rectangle centred on
-// the origin, so intersections and unions need no special cases.
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  static Rect infinite();
-  static Rect null() { return Rect{}; }
-
-  double minX() const { return x; }
-  double minY() const { return y; }
-  double maxX() const { return x + width; }
-  double maxY() const { return y + height; }
-  double midX() const { return x + width / 2; }
-  double midY() const { return y + height / 2; }
-  Point origin() const { return {x, y}; }
-  Size size() const { return {width, height}; }
-
-  // No area: a zero or negative width or height, or a NaN anywhere.
-  bool isEmpty() const;
-  bool isInfinite() const;
-
-  Rect intersection(const Rect& other) const;     // empty rectangles give Rect{}
-  Rect unionWith(const Rect& other) const;        // an empty side is ignored
-  Rect insetBy(double dx, double dy) const;       // negative values grow it
-  Rect offsetBy(double dx, double dy) const;
-  // The smallest rectangle with integer edges that contains this one; the
-  // infinite rectangle stays infinite.
-  Rect integral() const;
-  // The bounding box of the four transformed corners; infinite stays infinite.
-  Rect applying(const AffineTransform& transform) const;
-  bool contains(const Rect& other) const;
-  bool contains(const Point& point) const;
-
-  bool operator==(const Rect&) const = default;
-};
 
 // x' = a·x + c·y + tx, y' = b·x + d·y + ty (the Core Graphics layout).
 struct AffineTransform {
@@ -81,6 +30,9 @@ struct AffineTransform {
 
   bool operator==(const AffineTransform&) const = default;
 };
+
+// The bounding box of the four transformed corners; infinite stays infinite.
+Rect transformedRect(const Rect& rect, const AffineTransform& transform);
 
 // A rectangle of whole pixels: columns [x, x+width), rows [y, y+height), in
 // the y-up coordinates of the image. Infinite extents map onto a large finite

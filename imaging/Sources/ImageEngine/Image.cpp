@@ -45,7 +45,7 @@ CropImage::CropImage(const ImagePtr& input, const Rect& rect)
 
 TransformImage::TransformImage(const ImagePtr& input, const AffineTransform& transform_,
                                std::optional<bool> highQualityDownsample_)
-    : Image(Kind::transform, input->extent().applying(transform_), input->colorSpace(), {input}),
+    : Image(Kind::transform, transformedRect(input->extent(), transform_), input->colorSpace(), {input}),
       transform(transform_),
       inverse(transform_.inverted()),
       highQualityDownsample(highQualityDownsample_) {}
@@ -55,7 +55,7 @@ ClampImage::ClampImage(const ImagePtr& input) : Image(Kind::clamp, Rect::infinit
 namespace {
 Rect scaledExtent(const Rect& extent, double sx, double sy) {
   if (extent.isInfinite()) return Rect::infinite();
-  return extent.applying(AffineTransform::scale(sx, sy));
+  return transformedRect(extent, AffineTransform::scale(sx, sy));
 }
 }  // namespace
 

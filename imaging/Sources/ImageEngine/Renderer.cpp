@@ -232,7 +232,7 @@ PixelRect separableRegion(ResamplingFilter fx, double sx, double ox, ResamplingF
 }
 
 PixelRect generalTransformRegion(const TransformImage& node, const PixelRect& out) {
-  const Rect source = out.rect().applying(node.inverse);
+  const Rect source = transformedRect(out.rect(), node.inverse);
   return PixelRect::covering(source.insetBy(-1, -1));
 }
 

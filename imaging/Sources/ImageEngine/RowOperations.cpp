@@ -103,11 +103,11 @@ void DecodeTransfer(int function, float gamma, float* HWY_RESTRICT values, size_
       return;
     case TransferFunction::rec709:
       ForEachValue(values, count, [](DF d, VF ax) {
-        const float alpha = static_cast<float>(kRec709Alpha);
+        const float alpha = static_cast<float>(engine::kRec709Alpha);
         const VF low = hn::Mul(ax, hn::Set(d, 1.0f / 4.5f));
         const VF base = hn::MulAdd(ax, hn::Set(d, 1.0f / alpha), hn::Set(d, (alpha - 1.0f) / alpha));
         const VF high = PowPositive(d, base, hn::Set(d, 1.0f / 0.45f));
-        return hn::IfThenElse(hn::Lt(ax, hn::Set(d, static_cast<float>(4.5 * kRec709Beta))), low, high);
+        return hn::IfThenElse(hn::Lt(ax, hn::Set(d, static_cast<float>(4.5 * engine::kRec709Beta))), low, high);
       });
       return;
     case TransferFunction::romm:
@@ -136,11 +136,11 @@ void EncodeTransfer(int function, float gamma, float* HWY_RESTRICT values, size_
       return;
     case TransferFunction::rec709:
       ForEachValue(values, count, [](DF d, VF ax) {
-        const float alpha = static_cast<float>(kRec709Alpha);
+        const float alpha = static_cast<float>(engine::kRec709Alpha);
         const VF low = hn::Mul(ax, hn::Set(d, 4.5f));
         const VF high =
             hn::MulAdd(PowPositive(d, ax, hn::Set(d, 0.45f)), hn::Set(d, alpha), hn::Set(d, 1.0f - alpha));
-        return hn::IfThenElse(hn::Lt(ax, hn::Set(d, static_cast<float>(kRec709Beta))), low, high);
+        return hn::IfThenElse(hn::Lt(ax, hn::Set(d, static_cast<float>(engine::kRec709Beta))), low, high);
       });
       return;
     case TransferFunction::romm:

@@ -7,22 +7,22 @@
 namespace pelora {
 namespace {
 
-TEST(Geometry, InfiniteRectangleSurvivesIntersectionAndUnion) {
-  const Rect finite{1.5, -2, 10, 4};
-  EXPECT_TRUE(Rect::infinite().isInfinite());
-  EXPECT_EQ(Rect::infinite().intersection(finite), finite);
-  EXPECT_TRUE(Rect::infinite().unionWith(finite).isInfinite());
-  EXPECT_TRUE(Rect::infinite().intersection(Rect::infinite()).isInfinite());
-  EXPECT_TRUE(Rect::infinite().applying(AffineTransform::scale(0.5, 0.5)).isInfinite());
-  EXPECT_EQ(PixelRect::covering(Rect::infinite()).x, -PixelRect::kInfinitePixelCoordinate);
+TEST(Geometry, TransformedRectanglesAreBoundingBoxes) {
+  EXPECT_TRUE(transformedRect(Rect::infinite(), AffineTransform::scale(0.5, 0.5)).isInfinite());
+  EXPECT_TRUE(transformedRect(Rect{}, AffineTransform::scale(2, 2)).isEmpty());
+  const Rect rotated = transformedRect(Rect{0, 0, 2, 1}, AffineTransform::rotation(M_PI / 2));
+  EXPECT_NEAR(rotated.x, -1, 1e-12);
+  EXPECT_NEAR(rotated.width, 1, 1e-12);
+  EXPECT_NEAR(rotated.height, 2, 1e-12);
+  EXPECT_EQ(transformedRect(Rect{1, 2, 3, 4}, {-1, 0, 0, 1, 10, 0}), (Rect{6, 2, 3, 4}));
 }
 
-TEST(Geometry, EmptyAndIntegralRectangles) {
-  EXPECT_TRUE((Rect{0, 0, 0, 5}).isEmpty());
-  EXPECT_TRUE((Rect{0, 0, NAN, 5}).isEmpty());
-  EXPECT_TRUE((Rect{0, 0, 1, 1}).intersection(Rect{2, 2, 1, 1}).isEmpty());
-  EXPECT_EQ((Rect{-0.5, 0.25, 2, 1}).integral(), (Rect{-1, 0, 3, 2}));
+TEST(Geometry, PixelRectanglesCoverWholePixels) {
   EXPECT_EQ(PixelRect::covering(Rect{-0.5, 0.25, 2, 1}), (PixelRect{-1, 0, 3, 2}));
+  EXPECT_EQ(PixelRect::covering(Rect::infinite()).x, -PixelRect::kInfinitePixelCoordinate);
+  EXPECT_TRUE(PixelRect::covering(Rect{0, 0, 0, 3}).isEmpty());
+  EXPECT_EQ((PixelRect{0, 0, 4, 4}).intersection({2, -1, 5, 2}), (PixelRect{2, 0, 2, 1}));
+  EXPECT_TRUE((PixelRect{0, 0, 4, 4}).contains({1, 1, 3, 3}));
 }
 
 TEST(Geometry, AffineTransformsConcatenateInOrderAndInvert) {
@@ -32,10 +32,7 @@ TEST(Geometry, AffineTransformsConcatenateInOrderAndInvert) {
   const Point back = scaleThenMove.inverted().apply(p);
   EXPECT_DOUBLE_EQ(back.x, 1);
   EXPECT_DOUBLE_EQ(back.y, 1);
-  const Rect rotated = (Rect{0, 0, 2, 1}).applying(AffineTransform::rotation(M_PI / 2));
-  EXPECT_NEAR(rotated.x, -1, 1e-12);
-  EXPECT_NEAR(rotated.width, 1, 1e-12);
-  EXPECT_NEAR(rotated.height, 2, 1e-12);
+  EXPECT_EQ(AffineTransform::scale(0, 1).inverted(), AffineTransform::scale(0, 1));
 }
 
 }  // namespace
