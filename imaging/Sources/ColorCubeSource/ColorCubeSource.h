@@ -3,6 +3,7 @@
 // file, or the location of one. Parsing is the colour-cube client's work.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,7 @@ struct ColorCubeSource {
     }
   };
   enum class Case { parsed, sourceData, sourceURL };
+  static constexpr std::array<Case, 3> allCases{Case::parsed, Case::sourceData, Case::sourceURL};
 
   std::variant<Parsed, SourceData, SourceURL> value;
 

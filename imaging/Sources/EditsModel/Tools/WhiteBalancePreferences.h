@@ -12,6 +12,7 @@
 // records.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <string_view>
@@ -138,6 +139,7 @@ struct WhiteBalancePreference {
   using CustomTemperature = typename Cases::CustomTemperature;
   using CustomTint = typename Cases::CustomTint;
   enum class Case { asShot, custom, temperature, tint };
+  static constexpr std::array<Case, 4> allCases{Case::asShot, Case::custom, Case::temperature, Case::tint};
 
   std::variant<AsShot, Custom, CustomTemperature, CustomTint> value;
 
