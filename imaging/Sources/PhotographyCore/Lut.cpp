@@ -12,14 +12,8 @@ ColorCube LutInput::cube() const {
   return cube;
 }
 
-bool operator==(const LutInput& a, const LutInput& b) {
-  const bool sameSpace = (!a.colorSpace && !b.colorSpace) ||
-                         (a.colorSpace && b.colorSpace && (a.colorSpace == b.colorSpace || *a.colorSpace == *b.colorSpace));
-  return a.cubeData == b.cubeData && a.cubeDimension == b.cubeDimension && sameSpace && a.extrapolate == b.extrapolate;
-}
-
 ToneCurveInput::ToneCurveInput(const std::vector<double>& r, const std::vector<double>& g,
-                               const std::vector<double>& b, ColorProfileRef colorSpace) {
+                               const std::vector<double>& b, std::optional<RGBColorSpace> colorSpace) {
   const ColorCube cube = makeToneCurveCube(r, g, b);
   lut.cubeData = Data(cube.entries.size() * sizeof(float));
   std::memcpy(lut.cubeData.data(), cube.entries.data(), lut.cubeData.size());
@@ -39,9 +33,9 @@ ImagePtr applyLut(const ImagePtr& image, const LutInput& input) {
   const std::vector<double> values(cube.entries.begin(), cube.entries.end());
   const KernelArguments arguments{values, std::int64_t{cube.dimension}, std::int64_t{input.extrapolate ? 1 : 0}};
   if (!input.colorSpace) return loadColorKernel("colorCube")->apply(image, arguments);
-  const ImagePtr looked =
-      loadColorKernel("colorCube")->apply(image->matchedFromWorkingSpace(input.colorSpace), arguments);
-  return looked->matchedToWorkingSpace(input.colorSpace)->insertingIntermediate();
+  const ColorProfileRef& space = input.colorSpace->cgColorSpace;
+  const ImagePtr looked = loadColorKernel("colorCube")->apply(image->matchedFromWorkingSpace(space), arguments);
+  return looked->matchedToWorkingSpace(space)->insertingIntermediate();
 }
 
 ImagePtr CIToneCurveFilter::outputImage() const {

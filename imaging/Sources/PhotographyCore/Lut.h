@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Coding/Data.h"
-#include "ImageEngine/ColorProfile.h"
+#include "PhotographyCore/ColorSpaces.h"
 #include "ImageEngine/Image.h"
 #include "PhotographyCore/ColorCube.h"
 #include "PhotographyCore/KitFilters.h"
@@ -19,11 +19,11 @@ namespace pelora {
 struct LutInput {
   Data cubeData;
   int cubeDimension = 0;
-  ColorProfileRef colorSpace;
+  std::optional<RGBColorSpace> colorSpace;
   bool extrapolate = false;
 
   ColorCube cube() const;  // the floats of `cubeData`
-  friend bool operator==(const LutInput& a, const LutInput& b);
+  friend bool operator==(const LutInput&, const LutInput&) = default;
 };
 
 struct ToneCurveInput {
@@ -35,7 +35,7 @@ struct ToneCurveInput {
   // inputs from 0 to 1); never extrapolated. See makeToneCurveCube for lists
   // that are short or of unequal length.
   ToneCurveInput(const std::vector<double>& r, const std::vector<double>& g, const std::vector<double>& b,
-                 ColorProfileRef colorSpace = nullptr);
+                 std::optional<RGBColorSpace> colorSpace = std::nullopt);
   friend bool operator==(const ToneCurveInput&, const ToneCurveInput&) = default;
 };
 

@@ -10,6 +10,7 @@
 #include "ImageEngine/Image.h"
 #include "ImageEngine/ImageContext.h"
 #include "PhotographyCore/Bitmap8888.h"
+#include "PhotographyCore/ColorSpaces.h"
 #include "PhotographyCore/PixelBuffers.h"
 
 namespace pelora {
@@ -28,6 +29,24 @@ InterleavedFx4Buffer makeInterleavedFx4(const ImagePtr& image, const ImageContex
                                         const ColorProfileRef& colorSpace = nullptr);
 PlanarFx4Buffer makePlanarFx4(const ImagePtr& image, const ImageContext& context,
                               const ColorProfileRef& colorSpace = nullptr);
+
+// The same with a kit colour space (its engine colour space is used).
+inline PixelF readPixelF(const ImagePtr& image, const ImageContext& context, const Point& point,
+                         const RGBColorSpace& colorSpace) {
+  return readPixelF(image, context, point, colorSpace.cgColorSpace);
+}
+inline std::pair<PixelF, PixelF> readMinMaxF(const ImagePtr& image, const ImageContext& context,
+                                             const RGBColorSpace& colorSpace) {
+  return readMinMaxF(image, context, colorSpace.cgColorSpace);
+}
+inline InterleavedFx4Buffer makeInterleavedFx4(const ImagePtr& image, const ImageContext& context,
+                                               const RGBColorSpace& colorSpace) {
+  return makeInterleavedFx4(image, context, colorSpace.cgColorSpace);
+}
+inline PlanarFx4Buffer makePlanarFx4(const ImagePtr& image, const ImageContext& context,
+                                     const RGBColorSpace& colorSpace) {
+  return makePlanarFx4(image, context, colorSpace.cgColorSpace);
+}
 
 // The whole extent as 8-bit RGBA (premultiplied), format `rgba`, size the
 // extent's size; the space defaults to sRGB.

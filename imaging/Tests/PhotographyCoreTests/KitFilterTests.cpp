@@ -182,7 +182,7 @@ TEST(Lut, TablesAndToneCurves) {
   EXPECT_EQ(application(direct).kernelName, "colorCube");
 
   LutInput inSpace = curve.lut;
-  inSpace.colorSpace = ColorProfile::named(NamedColorSpace::sRGB);
+  inSpace.colorSpace = RGBColorSpace::sRGB();
   EXPECT_NE(inSpace, curve.lut);
   EXPECT_EQ(applyLut(image, inSpace)->kind(), Image::Kind::intermediate);
 
