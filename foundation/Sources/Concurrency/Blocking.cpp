@@ -1,5 +1,7 @@
 #include "Concurrency/Blocking.h"
 
+#include <thread>
+
 #include "Concurrency/Actor.h"
 #include "Concurrency/TaskPool.h"
 
@@ -11,10 +13,40 @@ TaskLocal<std::shared_ptr<BlockingObserver>> blockingObserverLocal;
 
 namespace {
 thread_local BlockingObserver* observedUnit = nullptr;
+
+// A short wait (a hand-off to a thread that is running anyway) often ends
+// within microseconds: watch for the wake briefly before sleeping in the
+// kernel, which costs a futex round trip on both sides.
+constexpr int spinIterations = 200;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
 }
+
+void spinUntilDone(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& done) {
+  static const bool worthSpinning = std::thread::hardware_concurrency() > 1;
+  if (!worthSpinning) return;
+  lock.unlock();
+  for (int i = 0; i < spinIterations && !done.load(std::memory_order_acquire); ++i) cpuRelax();
+  lock.lock();
+}
+
+}  // namespace
 
 BlockingObserver* currentObservedUnit() noexcept { return observedUnit; }
 void setCurrentObservedUnit(BlockingObserver* observer) noexcept { observedUnit = observer; }
+
+void startObservedUnit(BlockingObserver* observer) noexcept {
+  if (observer == nullptr) return;
+  const bool onWorker = TaskPool::isWorkerThread();
+  if (onWorker) TaskPool::shared().workerWillBlock();
+  observer->workDidStart();
+  if (onWorker) TaskPool::shared().workerDidUnblock();
+}
 
 Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token token,
                              std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -40,10 +72,12 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
     {
       std::stop_callback callback(token, [this]() noexcept { cancelFromCallback(); });
       lock.lock();
+      if (!deadline && !done_) spinUntilDone(lock, doneHint_);
       while (!done_) {
         if (deadline) {
           if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
             done_ = true;
+            doneHint_.store(true, std::memory_order_release);
             outcome_ = Outcome::timedOut;
             if (observer_ != nullptr) observer_->workWillRun();
           }
@@ -54,10 +88,12 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
       lock.unlock();
     }
   } else {
+    if (!deadline) spinUntilDone(lock, doneHint_);
     while (!done_) {
       if (deadline) {
         if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
           done_ = true;
+          doneHint_.store(true, std::memory_order_release);
           outcome_ = Outcome::timedOut;
           if (observer_ != nullptr) observer_->workWillRun();
         }
@@ -69,8 +105,8 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
   }
 
   // Running again; whatever may block here runs without our mutex.
-  if (onWorker) TaskPool::shared().workerDidUnblock();
   if (observer_ != nullptr) observer_->workDidStart();
+  if (onWorker) TaskPool::shared().workerDidUnblock();
   Actor::returnAfterWait(actor);
   lock.lock();
   return outcome_;
@@ -79,6 +115,7 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
 bool Waiter::wake() noexcept {
   if (done_) return false;
   done_ = true;
+  doneHint_.store(true, std::memory_order_release);
   outcome_ = Outcome::woken;
   if (observer_ != nullptr) observer_->workWillRun();
   condition_.notify_one();
@@ -89,6 +126,7 @@ void Waiter::cancelFromCallback() noexcept {
   std::lock_guard guard(*mutex_);
   if (done_) return;
   done_ = true;
+  doneHint_.store(true, std::memory_order_release);
   outcome_ = Outcome::cancelled;
   if (observer_ != nullptr) observer_->workWillRun();
   condition_.notify_one();
@@ -143,7 +181,7 @@ ObservedWork::~ObservedWork() {
 ObservedWork::Running::Running(ObservedWork& work)
     : work(work), previous(detail::currentObservedUnit()) {
   detail::setCurrentObservedUnit(work.observer_.get());
-  if (work.observer_) work.observer_->workDidStart();
+  detail::startObservedUnit(work.observer_.get());
 }
 
 ObservedWork::Running::~Running() {

@@ -21,6 +21,7 @@
 // that binds the observer is not itself a unit.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -143,6 +144,10 @@ namespace detail {
 BlockingObserver* currentObservedUnit() noexcept;
 void setCurrentObservedUnit(BlockingObserver* observer) noexcept;
 
+// Calls `observer->workDidStart()`, which may block (a test executor's
+// baton): on a pool worker the pool counts the thread as blocked meanwhile.
+void startObservedUnit(BlockingObserver* observer) noexcept;
+
 // One blocked thread. The owner registers it in its own list under its own
 // mutex, then calls `wait` with that mutex locked; a waker finds it in the
 // list and calls `wake` under the same mutex.
@@ -175,6 +180,7 @@ class Waiter {
   std::mutex* mutex_ = nullptr;
   BlockingObserver* observer_;
   bool done_ = false;
+  std::atomic<bool> doneHint_{false};  // done_, readable without the mutex
   Outcome outcome_ = Outcome::woken;
 };
 
