@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "FeatureStore/Dump.h"
+#include "Dumping/Dump.h"
 
 namespace pelora {
 

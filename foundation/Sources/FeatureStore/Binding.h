@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "FeatureStore/AnyID.h"
-#include "FeatureStore/Dump.h"
+#include "Dumping/Dump.h"
 
 namespace pelora {
 

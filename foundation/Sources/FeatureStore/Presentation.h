@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
-#include "FeatureStore/Dump.h"
+#include "Dumping/Dump.h"
 
 namespace pelora {
 

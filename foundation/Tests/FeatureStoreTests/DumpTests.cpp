@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FeatureStore/Dump.h"
+#include "Dumping/Dump.h"
 #include "FeatureStore/Presentation.h"
 
 namespace pelora {

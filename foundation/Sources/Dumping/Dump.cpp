@@ -1,4 +1,4 @@
-#include "FeatureStore/Dump.h"
+#include "Dumping/Dump.h"
 
 #include <cxxabi.h>
 
