@@ -399,6 +399,16 @@ constexpr bool payloadIsValue() {
     return false;
 }
 
+// A record that is itself the one unlabelled value of a case, written as
+// {"name": {"_0": <record>}} (see PELORA_PAYLOAD_CASE).
+template <class C>
+constexpr bool payloadUnderFirstLabel() {
+  if constexpr (requires { C::payloadUnderFirstLabel; })
+    return C::payloadUnderFirstLabel;
+  else
+    return false;
+}
+
 // The text of the error for an object that does not hold exactly one known
 // case key.
 inline constexpr std::string_view kInvalidNumberOfKeys = "Invalid number of keys found, expected one.";
@@ -434,6 +444,9 @@ struct Codable<std::variant<Cs...>> {
     if constexpr (payloadIsValue<C>()) {
       const auto& f = std::get<0>(detail::fieldsOf<C>());
       encodeValue(e, c.*(f.member));
+    } else if constexpr (payloadUnderFirstLabel<C>()) {
+      e.encodeEmptyObject();
+      e.field("_0", [&](Encoder& inner) { encodeValue(inner, c); });
     } else {
       encodeValue(e, c);
     }
@@ -445,6 +458,9 @@ struct Codable<std::variant<Cs...>> {
       C c{};
       c.*(f.member) = decodeValue<typename std::decay_t<decltype(f)>::Member>(d);
       return c;
+    } else if constexpr (payloadUnderFirstLabel<C>()) {
+      if (d.kind() != Decoder::Kind::object) d.typeMismatch("a keyed object");
+      return d.field("_0", [](const Decoder& inner) { return decodeValue<C>(inner); });
     } else {
       return decodeValue<C>(d);
     }
@@ -468,6 +484,14 @@ struct Codable<std::variant<Cs...>> {
   static constexpr std::string_view caseName = name; \
   static constexpr bool payloadIsValue = true;       \
   PELORA_RECORD(Type, member)
+
+// Inside a record that is carried as the single unlabelled value of a case:
+// the record keeps its own JSON form, and an enumeration (std::variant) of
+// such records writes it as {"name": {"_0": <record>}}. Lets the variant's
+// alternatives be the payload records themselves (std::get<Grain>(tool)).
+#define PELORA_PAYLOAD_CASE(name)                    \
+  static constexpr std::string_view caseName = name; \
+  static constexpr bool payloadUnderFirstLabel = true;
 
 // ---------------------------------------------------------------------------
 // Wrappers coded as their single member.

@@ -1,102 +1,59 @@
-// Points, sizes and rectangles in 64-bit floating point, the plain values
-// that image extents, crop rectangles and outlines are measured in. They say
-// nothing about the direction of y: each caller states its convention.
+// Points, sizes and rectangles in 64-bit floating point: image extents, crop
+// rectangles, outlines. The types say nothing about the direction of y; each
+// caller states its convention. A rectangle's size is not negative once
+// standardised; one without area is empty, and the infinite rectangle is a
+// huge finite one centred on the origin, so unions and intersections need no
+// special cases.
 #pragma once
-
-#include <limits>
 
 namespace pelora {
 
 struct Point {
   double x = 0;
   double y = 0;
-
-  friend bool operator==(const Point&, const Point&) = default;
-  friend Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-  friend Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-  friend Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
-  friend Point operator*(double s, Point a) { return {a.x * s, a.y * s}; }
-  friend Point operator/(Point a, double s) { return {a.x / s, a.y / s}; }
-  double dot(Point other) const { return x * other.x + y * other.y; }
-  // The z component of the cross product of the two vectors.
-  double cross(Point other) const { return x * other.y - y * other.x; }
-  double length() const;
-
-  template <class Hasher>
-  void hashInto(Hasher& hasher) const {
-    hasher.combine(x);
-    hasher.combine(y);
-  }
+  bool operator==(const Point&) const = default;
 };
 
 struct Size {
   double width = 0;
   double height = 0;
-
-  friend bool operator==(const Size&, const Size&) = default;
-
-  template <class Hasher>
-  void hashInto(Hasher& hasher) const {
-    hasher.combine(width);
-    hasher.combine(height);
-  }
+  bool operator==(const Size&) const = default;
 };
 
-// A rectangle by origin and size. Operations treat a negative width or
-// height as extending the other way (they work on the standardized form).
-// The null rectangle (no points at all) has infinite origin; the infinite
-// rectangle covers every finite point without overflowing its edges.
 struct Rect {
-  Point origin;
-  Size size;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
 
-  constexpr Rect() = default;
-  constexpr Rect(Point origin, Size size) : origin(origin), size(size) {}
-  constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
+  static Rect infinite();
+  static Rect null() { return Rect{}; }
 
-  static constexpr Rect null() {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    return Rect(inf, inf, 0, 0);
-  }
-  static constexpr Rect infinite() {
-    constexpr double big = std::numeric_limits<double>::max();
-    return Rect(-big / 2, -big / 2, big, big);
-  }
+  double minX() const { return x; }
+  double minY() const { return y; }
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  double midX() const { return x + width / 2; }
+  double midY() const { return y + height / 2; }
+  Point origin() const { return {x, y}; }
+  Size size() const { return {width, height}; }
 
-  double minX() const;
-  double minY() const;
-  double maxX() const;
-  double maxY() const;
-  double midX() const;
-  double midY() const;
-  double width() const;   // never negative
-  double height() const;  // never negative
-  Point center() const { return {midX(), midY()}; }
-
-  bool isNull() const;
-  bool isInfinite() const;
-  // Null, or without area.
+  // No area: a zero or negative width or height, or a NaN anywhere.
   bool isEmpty() const;
+  bool isInfinite() const;
 
-  Rect standardized() const;
-  // The smallest rectangle with whole-number edges that contains this one.
-  Rect integral() const;
-  Rect insetBy(double dx, double dy) const;
+  Rect intersection(const Rect& other) const;  // empty rectangles give Rect{}
+  Rect unionWith(const Rect& other) const;     // an empty side is ignored
+  Rect insetBy(double dx, double dy) const;    // negative values grow it
   Rect offsetBy(double dx, double dy) const;
-  // Null when the two do not overlap.
-  Rect intersection(const Rect& other) const;
-  Rect unionWith(const Rect& other) const;
-  // Edges included at the minimum, excluded at the maximum.
-  bool contains(Point point) const;
+  // The smallest rectangle with whole-number edges that contains this one;
+  // the infinite rectangle stays infinite.
+  Rect integral() const;
   bool contains(const Rect& other) const;
+  // Edges included at the minimum, excluded at the maximum.
+  bool contains(const Point& point) const;
 
-  friend bool operator==(const Rect&, const Rect&) = default;
-
-  template <class Hasher>
-  void hashInto(Hasher& hasher) const {
-    origin.hashInto(hasher);
-    size.hashInto(hasher);
-  }
+  bool operator==(const Rect&) const = default;
 };
 
 }  // namespace pelora

@@ -50,12 +50,68 @@ std::string vformat(const char* format, va_list args) {
   return out;
 }
 
+// The live captures. Counted separately so that logging without a capture
+// costs one relaxed load.
+struct Captures {
+  std::mutex mutex;
+  std::vector<std::pair<const LogCapture*, std::vector<LogRecord>>> entries;
+  std::atomic<int> count{0};
+};
+
+Captures& captures() {
+  static Captures instance;
+  return instance;
+}
+
+bool isCapturing() { return captures().count.load(std::memory_order_relaxed) > 0; }
+
+void capture(const Logger& logger, LogLevel level, std::string_view message) {
+  auto& all = captures();
+  std::lock_guard lock(all.mutex);
+  for (auto& entry : all.entries)
+    entry.second.push_back(LogRecord{logger.subsystem(), logger.category(), level, std::string(message)});
+}
+
 }  // namespace
+
+LogCapture::LogCapture() {
+  auto& all = captures();
+  std::lock_guard lock(all.mutex);
+  all.entries.emplace_back(this, std::vector<LogRecord>{});
+  all.count.fetch_add(1);
+}
+
+LogCapture::~LogCapture() {
+  auto& all = captures();
+  std::lock_guard lock(all.mutex);
+  for (auto it = all.entries.begin(); it != all.entries.end(); ++it)
+    if (it->first == this) {
+      all.entries.erase(it);
+      break;
+    }
+  all.count.fetch_sub(1);
+}
+
+std::vector<LogRecord> LogCapture::records() const {
+  auto& all = captures();
+  std::lock_guard lock(all.mutex);
+  for (const auto& entry : all.entries)
+    if (entry.first == this) return entry.second;
+  return {};
+}
+
+std::vector<std::string> LogCapture::messages(std::string_view subsystem, std::string_view category) const {
+  std::vector<std::string> result;
+  for (const auto& record : records())
+    if (record.subsystem == subsystem && record.category == category) result.push_back(record.message);
+  return result;
+}
 
 Logger::Logger(std::string category, std::string subsystem)
     : category_(std::move(category)), subsystem_(std::move(subsystem)) {}
 
 void Logger::log(LogLevel level, std::string_view message) const {
+  if (isCapturing()) capture(*this, level, message);
   if (level < minimumLevel().load(std::memory_order_relaxed)) return;
   using namespace std::chrono;
   auto now = system_clock::now();
@@ -72,7 +128,7 @@ void Logger::log(LogLevel level, std::string_view message) const {
 
 #define PELORA_LOG_METHOD(name)                       \
   void Logger::name(const char* format, ...) const {  \
-    if (LogLevel::name < minimumLogLevel()) return;   \
+    if (LogLevel::name < minimumLogLevel() && !isCapturing()) return; \
     va_list args;                                     \
     va_start(args, format);                           \
     std::string message = vformat(format, args);      \

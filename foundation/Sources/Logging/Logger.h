@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelora {
 
@@ -26,6 +27,29 @@ class Logger {
  private:
   std::string category_;
   std::string subsystem_;
+};
+
+struct LogRecord {
+  std::string subsystem;
+  std::string category;
+  LogLevel level;
+  std::string message;
+  friend bool operator==(const LogRecord&, const LogRecord&) = default;
+};
+
+// While alive, records every message logged in the process, at every level
+// (also below the minimum level), so a test can check what a component logs.
+// Captures nest; each sees every message. Safe from any thread.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LogRecord> records() const;
+  // The messages of one subsystem and category, in order.
+  std::vector<std::string> messages(std::string_view subsystem, std::string_view category) const;
 };
 
 // Messages below this level are dropped. Defaults to info, or to the level

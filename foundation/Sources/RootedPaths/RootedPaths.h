@@ -20,12 +20,15 @@ namespace pelora {
 class RelativeURL;
 
 // In SQL each type is TEXT holding `rawValue()`, read back through
-// `fromRawValue`; in JSON each is one string, decoded the same way.
+// `fromRawValue` (a rejected text fails the row as corrupted data); in JSON
+// each is one string decoded the same way (RootedPaths/RootedPathsCoding.h).
 
 // The string of a directory file URL: "file:///", an absolute, lexically
 // normalised, percent-encoded path, always ending with "/".
 class RootURL {
  public:
+  static constexpr const char* typeName = "RootURL";
+
   // No value when the text does not parse or is not a file URL; otherwise the
   // URL normalised as a directory. This is also how stored text is read.
   static std::optional<RootURL> fromRawValue(std::string_view rawValue);
@@ -73,6 +76,8 @@ class RootURL {
 // "/" (only the file-system root itself stays "file:///").
 class AbsoluteURL {
  public:
+  static constexpr const char* typeName = "AbsoluteURL";
+
   static std::optional<AbsoluteURL> fromRawValue(std::string_view rawValue);
   static std::optional<AbsoluteURL> fromURL(const URL& url);
   static AbsoluteURL fromUnsafeURL(const URL& url);
@@ -105,6 +110,8 @@ class AbsoluteURL {
 // "." or ".." segments; a directory ends with "/"; empty for the root itself.
 class RelativeURL {
  public:
+  static constexpr const char* typeName = "RelativeURL";
+
   // Relative normalisation of stored text. No value for text that contains
   // "://", starts with "/", climbs above its root, or has a segment whose
   // percent-decoding is "." or ".." or contains "/" (such a segment would

@@ -2,7 +2,8 @@
 // (`absoluteString`) in which every character that may not stand in its part
 // is percent-encoded, so equal locations written by this type compare equal as
 // text. Paths are byte strings: Linux file names need not be UTF-8, and every
-// byte outside the allowed set is written as a percent escape.
+// byte outside the allowed set is written as a percent escape. Its JSON form
+// (one string) is in URL/URLCoding.h.
 #pragma once
 
 #include <cstddef>

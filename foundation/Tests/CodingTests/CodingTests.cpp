@@ -175,6 +175,28 @@ TEST(Coding, EnumerationsWithPayloadsHaveExactlyOneCaseKey) {
   EXPECT_EQ(decodeFailure<Source>(R"({"lensfun":{}})").kind(), DecodingError::Kind::keyNotFound);
 }
 
+struct Blur {
+  double radius = 1.0;
+  PELORA_RECORD(Blur, radius)
+  PELORA_PAYLOAD_CASE("blur")
+};
+struct Tint {
+  double amount = 0.0;
+  PELORA_RECORD(Tint, amount)
+  PELORA_PAYLOAD_CASE("tint")
+};
+
+TEST(Coding, RecordsCarriedAsTheUnlabelledValueOfACase) {
+  using Filter = std::variant<Blur, Tint>;
+  EXPECT_EQ(encodeJSON(Blur{2.0}), R"({"radius":2.0})") << "the record keeps its own form";
+  EXPECT_EQ(encodeJSON(Filter{Tint{0.5}}), R"({"tint":{"_0":{"amount":0.5}}})");
+  EXPECT_EQ(decodeJSON<Filter>(R"({"blur":{"_0":{"radius":3}}})"), Filter{Blur{3.0}});
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":{"radius":3}})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":{"_0":{}},"tint":{"_0":{}}})").description(),
+            "Invalid number of keys found, expected one.");
+  EXPECT_EQ(decodeFailure<Filter>(R"({"blur":[]})").kind(), DecodingError::Kind::typeMismatch);
+}
+
 TEST(Coding, IdentifiedArraysRefuseRepeatedIds) {
   IdentifiedArray<Node> nodes{{UUID::fromInteger(1), "a"}, {UUID::fromInteger(2), "b"}};
   EXPECT_EQ(decodeJSON<IdentifiedArray<Node>>(encodeJSON(nodes)), nodes);

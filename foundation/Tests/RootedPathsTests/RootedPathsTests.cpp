@@ -4,7 +4,9 @@
 
 #include <unordered_set>
 
+#include "Coding/JSON.h"
 #include "IssueReporting/IssueReporting.h"
+#include "RootedPaths/RootedPathsCoding.h"
 
 namespace pelora {
 namespace {
@@ -208,6 +210,39 @@ TEST(RootedPaths, ValuesHashByRawValue) {
   EXPECT_EQ(roots.size(), 2u);
   std::unordered_set<RelativeURL> relatives{relative("a/"), relative("./a/"), RelativeURL()};
   EXPECT_EQ(relatives.size(), 2u);
+}
+
+struct StoredLocation {
+  RootURL root = RootURL::fromFileSystemPath("/");
+  RelativeURL relative;
+  std::optional<AbsoluteURL> file;
+  PELORA_RECORD(StoredLocation, root, relative, file)
+};
+
+TEST(RootedPaths, JSONFormIsOneStringReadThroughTheRawValue) {
+  StoredLocation value{root("file:///Volumes/Card/"), relative("DCIM/"),
+                       AbsoluteURL::fromRawValue("file:///a/b.jpg")};
+  std::string text = encodeJSON(value);
+  EXPECT_EQ(text, R"({"root":"file:///Volumes/Card/","relative":"DCIM/","file":"file:///a/b.jpg"})");
+  EXPECT_EQ(decodeJSON<StoredLocation>(text), value);
+  // Reading normalises what is stored.
+  auto read = decodeJSON<StoredLocation>(R"({"root":"file:///a/b","relative":"./x//y","file":"file:///c/"})");
+  EXPECT_EQ(read.root.rawValue(), "file:///a/b/");
+  EXPECT_EQ(read.relative.rawValue(), "x/y");
+  EXPECT_EQ(read.file->rawValue(), "file:///c");
+  const char* rejected[] = {
+      R"({"root":"https://x/","relative":""})",
+      R"({"root":"file:///","relative":"../x"})",
+      R"({"root":"file:///","relative":"","file":"/a"})",
+  };
+  for (const char* text : rejected) {
+    try {
+      decodeJSON<StoredLocation>(text);
+      ADD_FAILURE() << text;
+    } catch (const DecodingError& error) {
+      EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted) << text;
+    }
+  }
 }
 
 }  // namespace

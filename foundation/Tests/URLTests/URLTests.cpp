@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "Coding/JSON.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/URLCoding.h"
 
 namespace pelora {
 namespace {
@@ -133,6 +135,14 @@ TEST(URL, ResolvingSymlinksFollowsTheExistingPart) {
             URL::fileURL((real / "target").string(), true).absoluteString());
   auto web = *URL::fromString("https://example.com/a/../b");
   EXPECT_EQ(web.resolvingSymlinksInPath(), web);
+}
+
+TEST(URL, JSONFormIsTheAbsoluteString) {
+  auto url = URL::fileURL("/My Photos/a.jpg", false);
+  EXPECT_EQ(encodeJSON(url), R"("file:///My%20Photos/a.jpg")");
+  EXPECT_EQ(decodeJSON<URL>(R"("file:///My%20Photos/a.jpg")"), url);
+  EXPECT_THROW(decodeJSON<URL>(R"("")"), DecodingError);
+  EXPECT_THROW(decodeJSON<URL>("3"), DecodingError);
 }
 
 }  // namespace

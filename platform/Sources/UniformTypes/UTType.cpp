@@ -105,6 +105,9 @@ const std::vector<Declaration>& declarations() {
       {"org.quorvane.PhotoEditor.project", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.photo", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.source", {"public.json"}, {}},
+      // Colour lookup tables in the .cube text format. No platform type
+      // exists for them, so the application names one of its own.
+      {"org.quorvane.PhotoEditor.cube", {"public.data"}, {"cube"}},
   };
   return table;
 }

@@ -1,0 +1,53 @@
+#include "EditsModel/Tools/Grain.h"
+
+#include <cmath>
+
+namespace pelora {
+
+double drawUniformClosedUnitInterval(FunctionRef<std::uint64_t()> nextRandomWord) {
+  constexpr std::uint64_t steps = std::uint64_t{1} << 53;
+  for (;;) {
+    std::uint64_t candidate = nextRandomWord() >> 10;  // 54 bits: 0 … 2^54 - 1
+    if (candidate <= steps) return static_cast<double>(candidate) / static_cast<double>(steps);
+  }
+}
+
+void Grain::newSeed(FunctionRef<std::uint64_t()> nextRandomWord) {
+  seed = drawUniformClosedUnitInterval(nextRandomWord);
+}
+
+void Grain::applyAutoSoften() {
+  if (!autoSoften.value.isOn) return;
+  double s = size.value.amount;
+  preGrainBlur.value.amount = s * s * s;
+}
+
+void Codable<Grain::Gains::Base>::encode(Encoder& e, const Grain::Gains::Base& v) {
+  e.encodeEmptyObject();
+  e.field("amount", [&](Encoder& c) { c.encode(v.amount); });
+  e.field("version", [&](Encoder& c) {
+    if (v.version)
+      encodeValue(c, *v.version);
+    else
+      c.encodeNull();
+  });
+}
+
+Grain::Gains::Base Codable<Grain::Gains::Base>::decode(const Decoder& d) {
+  if (d.kind() != Decoder::Kind::object) d.typeMismatch("a keyed object");
+  Grain::Gains::Base base;
+  base.amount = d.field("amount", [](const Decoder& c) { return c.decodeDouble(); });
+  base.version = std::nullopt;
+  d.fieldIfPresent("version", [&](const Decoder& c) { base.version = decodeValue<Grain::Gains::Base::Version>(c); });
+  if (!base.version) {
+    // Stored on the older scale.
+    double converted = 3 * base.amount / (base.amount + 1);
+    if (!std::isfinite(converted))
+      d.fail(DecodingError::Kind::dataCorrupted, "The unversioned base gain cannot be converted.");
+    base.amount = converted;
+    base.version = Grain::Gains::Base::Version::v1;
+  }
+  return base;
+}
+
+}  // namespace pelora

@@ -1,0 +1,41 @@
+#include "PhotographyPreviewing/PreviewFixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace pelora::previewFixtures {
+
+namespace fs = std::filesystem;
+
+fs::path resourceDirectory() {
+  if (const char* dir = std::getenv("PELORA_PREVIEW_RESOURCES"); dir && *dir) return dir;
+  return PELORA_PREVIEW_RESOURCES_DIR;
+}
+
+fs::path url(std::string_view name, std::string_view extension, std::string_view subfolder) {
+  fs::path file = resourceDirectory() / subfolder / (std::string(name) + "." + std::string(extension));
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) {
+    std::fprintf(stderr, "Fatal error: preview fixture %s is missing from %s\n", file.filename().c_str(),
+                 resourceDirectory().c_str());
+    std::abort();
+  }
+  return file;
+}
+
+fs::path circle_red_srgb_png() { return url("circle_red_srgb", "png", "Images"); }
+fs::path gradient_srgb_png() { return url("gradient_srgb", "png", "Images"); }
+fs::path gradient_color_srgb_png() { return url("gradient_color_srgb", "png", "Images"); }
+fs::path ggbridge_jpg() { return url("ggbridge", "jpg", "Images"); }
+fs::path car_and_house_jpg() { return url("car_and_house", "jpg", "Images"); }
+fs::path capture_dawn_tokyo_jpg() { return url("capture_dawn_tokyo", "jpg", "Images"); }
+fs::path capture_dusk_pacific_jpg() { return url("capture_dusk_pacific", "jpg", "Images"); }
+fs::path capture_undated_jpg() { return url("capture_undated", "jpg", "Images"); }
+fs::path macbeth_chart_srgb() { return url("macbeth_chart", "png", "Images"); }
+fs::path lut_25_neutral() { return url("25 Neutral", "cube", "LUTs"); }
+fs::path lut_25_levels_in_127() { return url("25 Levels In 127", "cube", "LUTs"); }
+fs::path lut_25_levels_out_127() { return url("25 Levels Out 127", "cube", "LUTs"); }
+fs::path hfaPhotoRagProfile() { return url("HFA_CanPro1000_MK_PhotoRag", "icc", "ColorProfiles"); }
+
+}  // namespace pelora::previewFixtures

@@ -1,0 +1,40 @@
+// Sample files for previews and tests: photographs in display formats,
+// lookup tables and a printer colour profile, kept in the module's resource
+// folder ("Images", "LUTs", "ColorProfiles"). The build generates them
+// (synthetic, deterministic content). A fixture missing from the folder is a
+// packaging defect: asking for it stops the program with a message naming it.
+//
+// The resource folder is $PELORA_PREVIEW_RESOURCES when set, else the one the
+// build wrote.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace pelora::previewFixtures {
+
+std::filesystem::path resourceDirectory();
+// The file `name.extension` in `subfolder` of the resource folder; stops the
+// program when it is absent.
+std::filesystem::path url(std::string_view name, std::string_view extension, std::string_view subfolder);
+
+// Images.
+std::filesystem::path circle_red_srgb_png();
+std::filesystem::path gradient_srgb_png();
+std::filesystem::path gradient_color_srgb_png();
+std::filesystem::path ggbridge_jpg();
+std::filesystem::path car_and_house_jpg();
+std::filesystem::path capture_dawn_tokyo_jpg();
+std::filesystem::path capture_dusk_pacific_jpg();
+std::filesystem::path capture_undated_jpg();
+std::filesystem::path macbeth_chart_srgb();
+
+// Lookup tables (.cube).
+std::filesystem::path lut_25_neutral();
+std::filesystem::path lut_25_levels_in_127();
+std::filesystem::path lut_25_levels_out_127();
+
+// The printer profile's ICC file.
+std::filesystem::path hfaPhotoRagProfile();
+
+}  // namespace pelora::previewFixtures

@@ -1,0 +1,67 @@
+// Bookmark data: opaque, versioned bytes that find a file or folder again
+// after it was moved, renamed or its volume mounted elsewhere. A bookmark
+// records the path, the file's identity (device, inode, birth time, type)
+// and the volume (UUID, label, mount point and the path inside it).
+//
+// Resolution tries, in order: the path relative to a given base (when the
+// bookmark was made relative to one); the recorded path, if it still holds
+// the same file; the path inside the volume, on every mounted volume with the
+// recorded UUID (or, failing that, label); a bounded search for the same file
+// on its device, outward from the nearest folder that still exists and
+// through the Trash folders of that device; finally the recorded path (or the
+// relative one) holding another file. Volumes are never mounted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Coding/Data.h"
+#include "MountedVolumes/MountedVolumes.h"
+#include "URL/FileError.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+// Options of resolution, by their platform raw values. Security scopes and
+// mounting do not exist here: both are accepted and change nothing.
+enum class BookmarkResolutionOptions : unsigned {
+  none = 0,
+  withoutUI = 1u << 8,
+  withoutMounting = 1u << 9,
+  withSecurityScope = 1u << 10,
+};
+constexpr BookmarkResolutionOptions operator|(BookmarkResolutionOptions a, BookmarkResolutionOptions b) {
+  return static_cast<BookmarkResolutionOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+struct BookmarkResolution {
+  URL url;  // a directory URL for a folder
+  // The item was found elsewhere or is another file than the one recorded:
+  // the bookmark should be made again from `url`.
+  bool isStale = false;
+};
+
+// What bookmarks read of the system; tests give their own volumes.
+struct BookmarkEnvironment {
+  std::function<std::vector<MountedVolume>()> mountedVolumes = [] { return pelora::mountedVolumes(); };
+  // The most directory entries one search for a moved item reads.
+  std::size_t searchBudget = 25000;
+
+  static const BookmarkEnvironment& live();
+};
+
+// Makes bookmark data of an existing item. Throws FileError (fileNoSuchFile
+// when it does not exist; other codes when it cannot be examined).
+Data makeBookmarkData(const URL& url, const std::optional<URL>& relativeTo = std::nullopt,
+                      const BookmarkEnvironment& environment = BookmarkEnvironment::live());
+
+// Finds the item again. Throws FileError: fileReadCorruptFile for data that
+// is not a bookmark, fileNoSuchFile when the item is nowhere to be found.
+BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptions options,
+                                       const std::optional<URL>& relativeTo = std::nullopt,
+                                       const BookmarkEnvironment& environment = BookmarkEnvironment::live());
+
+}  // namespace pelora

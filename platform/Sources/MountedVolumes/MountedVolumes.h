@@ -1,0 +1,39 @@
+// The mounted volumes of the system, read from /proc/self/mountinfo, with the
+// UUIDs and labels that udev publishes under /dev/disk/by-uuid and
+// /dev/disk/by-label.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelora {
+
+struct MountedVolume {
+  std::string mountPoint;      // where the volume is mounted
+  std::string root;            // the folder of the file system mounted there ("/" unless a bind mount)
+  std::string source;          // the device or source ("/dev/sdb1", "tmpfs", ...)
+  std::string fileSystemType;  // "ext4", "vfat", "exfat", ...
+  std::uint64_t deviceId = 0;  // the st_dev of files on it (major:minor)
+  std::optional<std::string> uuid;
+  std::optional<std::string> label;
+
+  friend bool operator==(const MountedVolume&, const MountedVolume&) = default;
+};
+
+// Parses the text of a mountinfo file (octal escapes such as \040 decoded).
+// Lines that do not parse are skipped.
+std::vector<MountedVolume> parseMountInfo(std::string_view text);
+
+// The volumes mounted now, with UUIDs and labels where udev gives them.
+// Empty when mountinfo cannot be read.
+std::vector<MountedVolume> mountedVolumes();
+
+// The volume holding `path`: among volumes whose device is the path's st_dev
+// (or, when none is, among all), the one with the longest mount point that
+// is a prefix of the path. No value when `path` cannot be examined.
+std::optional<MountedVolume> volumeContaining(std::string_view path, const std::vector<MountedVolume>& volumes);
+
+}  // namespace pelora
