@@ -22,20 +22,12 @@ std::string_view effectKindName(EffectKind kind) {
   return "unknown";
 }
 
-namespace {
-
-TaskLocal<std::function<void()>> dismissLocal;
-
-}  // namespace
-
 void DismissEffect::operator()() const {
   if (dismiss)
     dismiss();
   else
     reportIssue("Dismiss was called outside the effect of a presented feature; nothing is dismissed.");
 }
-
-DismissEffect currentDismissEffect() { return DismissEffect{dismissLocal.get()}; }
 
 namespace detail {
 
@@ -54,8 +46,11 @@ EffectPtr transformEffect(const EffectPtr& effect, const EffectTransform& transf
           ErasedSend mapped = map ? ErasedSend([outer, map](std::any action) { outer(map(std::move(action))); })
                                   : outer;
           if (dismissAction) {
-            dismissLocal.withValue([outer, dismissAction] { outer(*dismissAction); },
-                                   [&] { inner(mapped, std::move(token)); });
+            withDependencies(
+                [&](DependencyValues& values) {
+                  values.set<DismissEffect>(DismissEffect{[outer, dismissAction] { outer(*dismissAction); }});
+                },
+                [&] { inner(mapped, std::move(token)); });
           } else {
             inner(mapped, std::move(token));
           }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Concurrency/TaskLocal.h"
+#include "Dependencies/Dependencies.h"
 #include "FeatureStore/AnyID.h"
 
 namespace pelora {
@@ -103,15 +104,18 @@ class Send {
   ErasedSend send_;
 };
 
-// Dismisses the presented feature whose effect calls it, by sending the
-// parent its presentation's dismiss action. Outside a presented feature's
-// effect it reports a runtime issue and does nothing.
+// The `dismiss` dependency: dismisses the presented feature whose effect
+// calls it, by sending the parent its presentation's dismiss action.
+//   Effect<Action>::run([](Send<Action>) { dependency<DismissEffect>()(); });
+// Outside a presented feature's effect it reports a runtime issue.
 struct DismissEffect {
   std::function<void()> dismiss;
   void operator()() const;
+
+  static constexpr std::string_view dependencyName = "dismiss";
+  static DismissEffect liveValue() { return {}; }
+  static DismissEffect testValue() { return {}; }
 };
-// The dismiss of the calling effect.
-DismissEffect currentDismissEffect();
 
 template <class A>
 class Effect {

@@ -59,6 +59,10 @@ void SharedBox::didMutate() {
 }
 
 void SharedBox::didAssert() {
+  {
+    std::lock_guard lock(mutex);
+    asserted = true;
+  }
   if (auto references = references_.lock()) references->trackChanged(shared_from_this());
 }
 

@@ -81,6 +81,11 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
   // Compares snapshot and live value, then drops the snapshot. Answers the
   // differences (empty when equal). Lock held by the caller.
   virtual DiffLines settleSnapshot() = 0;
+  // Drops the snapshot, or makes it the live value (lock held by the caller).
+  virtual void dropSnapshot() = 0;
+  virtual void alignSnapshot() = 0;
+  // Whether a test assertion wrote the snapshot since the last check.
+  bool asserted = false;
   virtual const std::type_info& type() const = 0;
   const std::string& description() const { return description_; }
 
@@ -133,6 +138,10 @@ class TypedSharedBox final : public SharedBox {
     }
     snapshot_.reset();
     return lines;
+  }
+  void dropSnapshot() override { snapshot_.reset(); }
+  void alignSnapshot() override {
+    if (snapshot_) *snapshot_ = value_;
   }
   const std::type_info& type() const override { return typeid(R); }
 
@@ -256,12 +265,14 @@ class Shared {
   }
 
   // A writable view of a member (or of a member of a member).
-  template <class M>
-  Shared<M> field(M T::*member) const {
+  template <class M, class U = T>
+    requires std::is_class_v<U>
+  Shared<M> field(M U::*member) const {
     return Shared<M>(box_, std::make_shared<const detail::MemberLens<T, M>>(lens_, member));
   }
-  template <class M1, class M>
-  Shared<M> field(M1 T::*outer, M M1::*inner) const {
+  template <class M1, class M, class U = T>
+    requires std::is_class_v<U> && std::is_class_v<M1>
+  Shared<M> field(M1 U::*outer, M M1::*inner) const {
     return field(outer).field(inner);
   }
   // A writable view through `access(T&) -> M&`.
@@ -337,8 +348,9 @@ class SharedReader {
   decltype(auto) read(F&& f) const {
     return shared_.read(std::forward<F>(f));
   }
-  template <class M>
-  SharedReader<M> field(M T::*member) const {
+  template <class M, class U = T>
+    requires std::is_class_v<U>
+  SharedReader<M> field(M U::*member) const {
     return SharedReader<M>(shared_.field(member));
   }
   SharedSubscription observe(std::function<void(const T&)> onChange) const { return shared_.observe(std::move(onChange)); }

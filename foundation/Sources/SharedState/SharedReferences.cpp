@@ -119,6 +119,14 @@ std::vector<std::shared_ptr<detail::SharedBox>> SharedReferences::takeChangedBox
   return out;
 }
 
+std::vector<std::shared_ptr<detail::SharedBox>> SharedReferences::changedBoxes() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<detail::SharedBox>> out;
+  for (const auto& weak : changed_)
+    if (auto box = weak.lock()) out.push_back(std::move(box));
+  return out;
+}
+
 void SharedReferences::scheduleFileWrite(const std::filesystem::path& path, std::string contents) {
   std::shared_ptr<FileWriter> writer;
   {

@@ -96,6 +96,7 @@ class SharedReferences : public std::enable_shared_from_this<SharedReferences> {
   // Change tracking for test stores: the boxes written or asserted since
   // the last `takeChangedBoxes`.
   std::vector<std::shared_ptr<detail::SharedBox>> takeChangedBoxes();
+  std::vector<std::shared_ptr<detail::SharedBox>> changedBoxes();
 
   // Internal: used by boxes.
   void boxDidChange(const std::shared_ptr<detail::SharedBox>& box);
