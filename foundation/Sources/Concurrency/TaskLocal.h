@@ -153,10 +153,13 @@ class TaskLocal {
   }
 
   // The current context with `value` bound on top, without installing it.
-  TaskLocalContext contextWith(T value) const {
+  TaskLocalContext contextWith(T value) const { return contextWith(std::move(value), TaskLocalContext::current()); }
+
+  // `base` with `value` bound on top.
+  TaskLocalContext contextWith(T value, const TaskLocalContext& base) const {
     auto binding = std::make_shared<detail::TypedTaskLocalBinding<T>>(std::move(value));
     binding->key = this;
-    binding->parent = detail::currentTaskLocalBindings();
+    binding->parent = base.bindings_;
     return TaskLocalContext(std::move(binding));
   }
 

@@ -64,9 +64,13 @@ std::string lowercasedKey(std::string_view text) {
   return out;
 }
 
-std::string fileName(const AbsoluteURL& url) { return url.fileURL().lastPathComponent(); }
+std::string fileName(const AbsoluteURL& url) { return url.lastPathComponent(); }
 
-std::string folderKey(const AbsoluteURL& url) { return url.fileURL().deletingLastPathComponent().absoluteString(); }
+// The folder's URL string: a canonical raw value up to its last "/".
+std::string folderKey(const AbsoluteURL& url) {
+  const std::string& raw = url.rawValue();
+  return raw.substr(0, raw.rfind('/') + 1);
+}
 
 std::vector<std::optional<ImageRole>> rolesOf(const ImageFileSet& set) {
   std::vector<std::optional<ImageRole>> roles;
@@ -94,7 +98,42 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+std::size_t combine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+template <class T>
+std::size_t hashOf(const std::optional<T>& value) {
+  return value ? combine(1, std::hash<T>()(*value)) : 0;
+}
+
 }  // namespace
+
+std::size_t ImageFileSet::File::hashValue() const {
+  return combine(std::hash<AbsoluteURL>()(url), std::hash<UTType>()(contentType));
+}
+
+std::size_t ImageFileSet::Image::hashValue() const {
+  return combine(combine(file.hashValue(), hashOf(role)), hashOf(sidecar));
+}
+
+std::size_t ImageFileSet::hashValue() const {
+  std::size_t seed = images.size();
+  for (const auto& image : images) seed = combine(seed, image.hashValue());
+  return combine(seed, hashOf(sidecar));
+}
+
+std::size_t ImageFilePairer::hashValue() const {
+  std::size_t seed = sets.size();
+  for (const auto& set : sets) seed = combine(seed, set.hashValue());
+  std::size_t index = 0;
+  for (const auto& [stem, indices] : setIndicesByStem) {
+    std::size_t entry = std::hash<std::string>()(stem);
+    for (std::size_t i : indices) entry = combine(entry, i);
+    index += entry;
+  }
+  return combine(seed, index);
+}
 
 std::optional<ImageRole> imageRole(const UTType& contentType) {
   if (contentType.conforms(UTType::rawImage())) return ImageRole::raw;

@@ -30,6 +30,7 @@ struct ImageFileSet {
     AbsoluteURL url;
     UTType contentType;  // as the caller determined it
     friend bool operator==(const File&, const File&) = default;
+    std::size_t hashValue() const;
   };
 
   struct Image {
@@ -39,6 +40,7 @@ struct ImageFileSet {
     // The sidecar of this image only (its full file name plus ".xmp").
     std::optional<AbsoluteURL> sidecar;
     friend bool operator==(const Image&, const Image&) = default;
+    std::size_t hashValue() const;
   };
 
   std::vector<Image> images;           // at least one, in name order
@@ -61,6 +63,7 @@ struct ImageFileSet {
   static std::optional<AbsoluteURL> existingSidecar(std::string_view decodedPath);
 
   friend bool operator==(const ImageFileSet&, const ImageFileSet&) = default;
+  std::size_t hashValue() const;
 };
 
 // The incremental pairing state of one folder's files. It only grows: sets
@@ -80,6 +83,8 @@ struct ImageFilePairer {
   ImageFileSet add(const ImageFileSet::File& file);
 
   friend bool operator==(const ImageFilePairer&, const ImageFilePairer&) = default;
+  // The stem index is hashed without regard to its order, as it compares.
+  std::size_t hashValue() const;
 };
 
 // The pairing key of a file name: its name without extension, normalised to
@@ -91,3 +96,20 @@ std::string imageFileStem(std::string_view fileName);
 bool nameOrderLess(std::string_view a, std::string_view b);
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::ImageFileSet::File> {
+  std::size_t operator()(const pelora::ImageFileSet::File& v) const noexcept { return v.hashValue(); }
+};
+template <>
+struct std::hash<pelora::ImageFileSet::Image> {
+  std::size_t operator()(const pelora::ImageFileSet::Image& v) const noexcept { return v.hashValue(); }
+};
+template <>
+struct std::hash<pelora::ImageFileSet> {
+  std::size_t operator()(const pelora::ImageFileSet& v) const noexcept { return v.hashValue(); }
+};
+template <>
+struct std::hash<pelora::ImageFilePairer> {
+  std::size_t operator()(const pelora::ImageFilePairer& v) const noexcept { return v.hashValue(); }
+};

@@ -55,7 +55,19 @@ RootURL RootURL::fromFileSystemPath(std::string_view path) {
 
 URL RootURL::url() const { return *URL::fromString(rawValue_); }
 
-std::string RootURL::path() const { return url().fileSystemPath(); }
+// The raw values are canonical ("file://" and an encoded absolute path), so
+// their paths and names are cut from the text without parsing it again.
+namespace {
+constexpr std::size_t kSchemeAndHost = 7;  // "file://"
+
+std::string decodedPathOf(const std::string& rawValue) {
+  std::string path = percentDecodeLenient(std::string_view(rawValue).substr(kSchemeAndHost));
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+}  // namespace
+
+std::string RootURL::path() const { return decodedPathOf(rawValue_); }
 
 RootURL RootURL::appendingDirectory(std::string_view path) const {
   return RootURL(canonicalDirectory(url().appending(path, DirectoryHint::isDirectory)));
@@ -117,9 +129,12 @@ AbsoluteURL AbsoluteURL::fromRelative(const RelativeURL& relative, const RootURL
 
 URL AbsoluteURL::fileURL() const { return *URL::fromString(rawValue_); }
 
-std::string AbsoluteURL::path() const { return fileURL().fileSystemPath(); }
+std::string AbsoluteURL::path() const { return decodedPathOf(rawValue_); }
 
-std::string AbsoluteURL::lastPathComponent() const { return fileURL().lastPathComponent(); }
+std::string AbsoluteURL::lastPathComponent() const {
+  if (rawValue_.size() <= kSchemeAndHost + 1) return "/";
+  return percentDecodeLenient(std::string_view(rawValue_).substr(rawValue_.rfind('/') + 1));
+}
 
 std::optional<RootURL> AbsoluteURL::parent() const {
   auto root = RootURL::fromURL(fileURL().deletingLastPathComponent());

@@ -135,6 +135,10 @@ TEST(ImageFilePairer, SeededSetsPairWithoutStoredRoles) {
   auto joined = pairer.add(file("/P/X.JPG"));
   EXPECT_EQ(describe({joined}), "[X.CR2:raw, X.JPG:sooc]");
   EXPECT_EQ(pairer.sets[0], joined);
+  EXPECT_EQ(std::hash<ImageFileSet>()(pairer.sets[0]), std::hash<ImageFileSet>()(joined));
+  ImageFilePairer copy = pairer;
+  EXPECT_EQ(copy, pairer);
+  EXPECT_EQ(std::hash<ImageFilePairer>()(copy), std::hash<ImageFilePairer>()(pairer));
   EXPECT_EQ(describe({pairer.add(file("/P/Y.JPG"))}), "[Y.JPG]");
 }
 

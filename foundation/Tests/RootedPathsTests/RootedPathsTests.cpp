@@ -95,6 +95,9 @@ TEST(AbsoluteURL, NormalisesAsAFile) {
   EXPECT_EQ(image.lastPathComponent(), "My Photo.jpg");
   EXPECT_EQ(image.parent()->rawValue(), "file:///a/");
   EXPECT_FALSE(AbsoluteURL::fromRawValue("file:///")->parent());
+  EXPECT_EQ(AbsoluteURL::fromRawValue("file:///")->path(), "/");
+  EXPECT_EQ(AbsoluteURL::fromRawValue("file:///")->lastPathComponent(), "/");
+  EXPECT_EQ(AbsoluteURL::fromRawValue("file:///a%2Fb")->lastPathComponent(), "b");
   EXPECT_EQ(AbsoluteURL::fromFileSystemPath("/a/b c/").rawValue(), "file:///a/b%20c");
   EXPECT_EQ(AbsoluteURL::fromPath("DCIM/IMG 1.jpg", root("file:///Card/")).rawValue(), "file:///Card/DCIM/IMG%201.jpg");
 }

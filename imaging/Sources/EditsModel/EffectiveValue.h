@@ -22,8 +22,15 @@
 
 namespace pelora {
 
+// Views an effective value offers for one kind of base beyond the member
+// views below (the effective nodes of a look graph, for example).
+// Specialise for the base type, beside it: the views reach the effective
+// value as `static_cast<const Self&>(*this)`.
+template <class Self, class Base>
+struct EffectiveValueViews {};
+
 template <class Base>
-struct EffectiveValue {
+struct EffectiveValue : EffectiveValueViews<EffectiveValue<Base>, Base> {
   Base base{};
   bool isBaseEnabled = true;
   bool isParentEnabled = true;
@@ -110,7 +117,9 @@ struct EffectiveValue {
     return std::invoke(std::forward<Selector>(selector), Base::defaultValue());
   }
 
-  friend bool operator==(const EffectiveValue&, const EffectiveValue&) = default;
+  friend bool operator==(const EffectiveValue& a, const EffectiveValue& b) {
+    return a.base == b.base && a.isBaseEnabled == b.isBaseEnabled && a.isParentEnabled == b.isParentEnabled;
+  }
 
   static auto codingFields() {
     return std::make_tuple(field("base", &EffectiveValue::base), field("isBaseEnabled", &EffectiveValue::isBaseEnabled),

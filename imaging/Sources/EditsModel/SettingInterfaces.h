@@ -158,6 +158,13 @@ concept Optioned = requires {
 
 }  // namespace pelora
 
+// Inside a settings record that is Modifiable as a whole: modified when it
+// differs from the type's default in anything (switches included); reset
+// restores the default.
+#define PELORA_MODIFIABLE_AGAINST_DEFAULT(Type)            \
+  bool isModified() const { return !(*this == defaultValue()); } \
+  void reset() { *this = defaultValue(); }
+
 // Declares, inside a class, an option enumeration whose JSON texts are its
 // case names, with the title each case shows in pickers:
 //   PELORA_OPTION_ENUM(HighlightsModeOption, (fixClip, "Fix Clipping"), (clip, "Clip"))

@@ -4,16 +4,12 @@
 
 #include <cstddef>
 
+#include "ImageEngine/PixelF.h"
+
 namespace pelora {
 
-struct PixelF {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float a = 0;
-  bool operator==(const PixelF&) const = default;
-};
-static_assert(sizeof(PixelF) == 16);
+// PixelF itself is the image engine's pixel (ImageEngine/PixelF.h), so the
+// kit's maths and the engine's read-back share one type.
 
 // Component i: 0 red, 1 green, 2 blue, 3 alpha.
 inline float& component(PixelF& p, std::size_t i) { return i == 0 ? p.r : i == 1 ? p.g : i == 2 ? p.b : p.a; }

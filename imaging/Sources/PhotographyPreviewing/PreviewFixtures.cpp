@@ -24,6 +24,7 @@ fs::path url(std::string_view name, std::string_view extension, std::string_view
   return file;
 }
 
+fs::path circle_exr() { return url("circle", "exr", "Images"); }
 fs::path circle_red_srgb_png() { return url("circle_red_srgb", "png", "Images"); }
 fs::path gradient_srgb_png() { return url("gradient_srgb", "png", "Images"); }
 fs::path gradient_color_srgb_png() { return url("gradient_color_srgb", "png", "Images"); }
@@ -33,6 +34,15 @@ fs::path capture_dawn_tokyo_jpg() { return url("capture_dawn_tokyo", "jpg", "Ima
 fs::path capture_dusk_pacific_jpg() { return url("capture_dusk_pacific", "jpg", "Images"); }
 fs::path capture_undated_jpg() { return url("capture_undated", "jpg", "Images"); }
 fs::path macbeth_chart_srgb() { return url("macbeth_chart", "png", "Images"); }
+fs::path desert_leicaM10_DNG() { return url("L1005495", "DNG", "Images"); }
+fs::path portrait_proraw_dng() { return url("IMG_9245", "DNG", "Images"); }
+fs::path macbeth_chart_raw() { return url("macbeth_chart", "dng", "Images"); }
+fs::path CMSUnity16i_DNG() { return url("CMSUnity16i", "dng", "Images"); }
+fs::path linearRamp16i_DNG() { return url("linearRamp16i", "dng", "Images"); }
+fs::path blue_widegamut_proraw_DNG() { return url("blue_widegamut_proraw", "dng", "Images"); }
+fs::path SonyZoom16to50Sample() { return url("DSC02383", "dng", "Images"); }
+fs::path Radial_Rectilinear_GainMap() { return url("Radial_Rectilinear_GainMap", "DNG", "Images"); }
+fs::path opcodes_rectilinear1() { return url("opcodes_rectilinear1", "dng", "Images"); }
 fs::path lut_25_neutral() { return url("25 Neutral", "cube", "LUTs"); }
 fs::path lut_25_levels_in_127() { return url("25 Levels In 127", "cube", "LUTs"); }
 fs::path lut_25_levels_out_127() { return url("25 Levels Out 127", "cube", "LUTs"); }

@@ -19,6 +19,7 @@ std::filesystem::path resourceDirectory();
 std::filesystem::path url(std::string_view name, std::string_view extension, std::string_view subfolder);
 
 // Images.
+std::filesystem::path circle_exr();
 std::filesystem::path circle_red_srgb_png();
 std::filesystem::path gradient_srgb_png();
 std::filesystem::path gradient_color_srgb_png();
@@ -28,6 +29,17 @@ std::filesystem::path capture_dawn_tokyo_jpg();
 std::filesystem::path capture_dusk_pacific_jpg();
 std::filesystem::path capture_undated_jpg();
 std::filesystem::path macbeth_chart_srgb();
+
+// RAW photographs (DNG; synthetic Bayer files).
+std::filesystem::path desert_leicaM10_DNG();
+std::filesystem::path portrait_proraw_dng();
+std::filesystem::path macbeth_chart_raw();
+std::filesystem::path CMSUnity16i_DNG();
+std::filesystem::path linearRamp16i_DNG();
+std::filesystem::path blue_widegamut_proraw_DNG();
+std::filesystem::path SonyZoom16to50Sample();
+std::filesystem::path Radial_Rectilinear_GainMap();
+std::filesystem::path opcodes_rectilinear1();
 
 // Lookup tables (.cube).
 std::filesystem::path lut_25_neutral();

@@ -313,22 +313,12 @@ TEST(Grain, DefaultJSONAndSeed) {
   EXPECT_NE(hashValue(seeded), hashValue(Grain::defaultValue()));
 }
 
-TEST(Grain, NewSeedDrawsFromTheClosedUnitIntervalAndChangesNothingElse) {
+TEST(Grain, NewSeedReplacesOnlyTheSeed) {
   Grain grain;
   grain.size.value.amount = 0.3;
   Grain before = grain;
-  grain.newSeed([] { return std::uint64_t{0}; });
-  EXPECT_EQ(grain.seed, 0.0);
-  grain.newSeed([] { return std::uint64_t{1} << 63; });
-  EXPECT_EQ(grain.seed, 1.0);
-  grain.newSeed([] { return std::uint64_t{1} << 62; });
-  EXPECT_EQ(grain.seed, 0.5);
-  // Words above the last step are redrawn rather than folded over.
-  std::uint64_t words[] = {~std::uint64_t{0}, std::uint64_t{1} << 61};
-  int next = 0;
-  grain.newSeed([&] { return words[next++]; });
-  EXPECT_EQ(grain.seed, 0.25);
-  EXPECT_EQ(next, 2);
+  grain.newSeed([] { return 0.75; });
+  EXPECT_EQ(grain.seed, 0.75);
   grain.seed = before.seed;
   EXPECT_EQ(grain, before);
 }

@@ -6,6 +6,8 @@
 
 #include "PhotographyPreviewing/PreviewFixtures.h"
 
+#include <libraw/libraw.h>
+
 namespace pelora {
 namespace {
 
@@ -25,6 +27,9 @@ TEST(PreviewFixtures, ImagesHaveTheirFormats) {
                     previewFixtures::capture_undated_jpg()})
     EXPECT_EQ(head(file, 3), std::string("\xFF\xD8\xFF", 3)) << file;
   EXPECT_EQ(previewFixtures::ggbridge_jpg().parent_path().filename(), "Images");
+  EXPECT_EQ(head(previewFixtures::circle_exr(), 4), std::string("\x76\x2f\x31\x01", 4));
+  // 128 lines of four float channels after the header and offset table.
+  EXPECT_GT(std::filesystem::file_size(previewFixtures::circle_exr()), 128u * (8 + 128 * 16));
 }
 
 TEST(PreviewFixtures, CaptureDatesOnlyWhereNamed) {
@@ -51,6 +56,29 @@ TEST(PreviewFixtures, LookupTablesAndProfile) {
   EXPECT_EQ(previewFixtures::lut_25_neutral().filename(), "25 Neutral.cube");
   EXPECT_EQ(head(previewFixtures::lut_25_levels_in_127(), 5), "TITLE");
   EXPECT_EQ(head(previewFixtures::hfaPhotoRagProfile(), 40).substr(36, 4), "acsp");
+}
+
+TEST(PreviewFixtures, RawFilesOpenInLibRaw) {
+  struct Case {
+    std::filesystem::path file;
+    int width, height, flip;
+  } cases[] = {{previewFixtures::desert_leicaM10_DNG(), 1200, 800, 0},
+               {previewFixtures::portrait_proraw_dng(), 600, 900, 6},
+               {previewFixtures::linearRamp16i_DNG(), 512, 64, 0}};
+  for (const auto& c : cases) {
+    LibRaw raw;
+    ASSERT_EQ(raw.open_file(c.file.c_str()), LIBRAW_SUCCESS) << c.file;
+    EXPECT_EQ(raw.imgdata.sizes.raw_width, c.width) << c.file;
+    EXPECT_EQ(raw.imgdata.sizes.raw_height, c.height) << c.file;
+    EXPECT_EQ(raw.imgdata.sizes.flip, c.flip) << c.file;
+    ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS) << c.file;
+  }
+  for (auto file : {previewFixtures::macbeth_chart_raw(), previewFixtures::CMSUnity16i_DNG(),
+                    previewFixtures::blue_widegamut_proraw_DNG(), previewFixtures::SonyZoom16to50Sample(),
+                    previewFixtures::Radial_Rectilinear_GainMap(), previewFixtures::opcodes_rectilinear1()}) {
+    LibRaw raw;
+    EXPECT_EQ(raw.open_file(file.c_str()), LIBRAW_SUCCESS) << file;
+  }
 }
 
 TEST(PreviewFixturesDeathTest, MissingFixtureStops) {

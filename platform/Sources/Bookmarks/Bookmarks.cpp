@@ -345,8 +345,12 @@ BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptio
   if (auto identity = identityOf(record.path); identity && isSameItem(*identity, record.identity))
     return resolutionAt(record.path, *identity, false);
 
-  // 3: the path inside the volume, wherever a volume with its UUID (else its label) is mounted.
+  // 3: the path inside the volume, wherever a volume with its UUID is
+  // mounted; by label only where a UUID cannot tell (cards of one make often
+  // share a label). The recorded path itself, when a matching volume is
+  // mounted there again, is kept for after the search.
   auto volumes = environment.mountedVolumes();
+  std::optional<BookmarkResolution> volumeAtRecordedPath;
   auto tryVolumes = [&](auto matches) -> std::optional<BookmarkResolution> {
     for (const auto& volume : volumes) {
       if (!matches(volume)) continue;
@@ -354,12 +358,14 @@ BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptio
       if (!root.empty() && !isAtOrBelow(record.pathInVolume, root)) continue;
       std::string inside = record.pathInVolume.substr(root.size());
       std::string candidate = lexicallyNormal(volume.mountPoint + "/" + inside);
-      // The recorded path itself was tried above; another item standing
-      // there is only taken once nothing else is found.
-      if (candidate == record.path) continue;
       auto identity = identityOf(candidate);
       if (!identity || identity->fileType != record.identity.fileType) continue;
-      return resolutionAt(candidate, *identity, candidate != record.path || !isSameItem(*identity, record.identity));
+      BookmarkResolution found = resolutionAt(candidate, *identity, candidate != record.path || !isSameItem(*identity, record.identity));
+      if (candidate == record.path) {
+        if (!volumeAtRecordedPath) volumeAtRecordedPath = found;
+        continue;
+      }
+      return found;
     }
     return std::nullopt;
   };
@@ -367,17 +373,26 @@ BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptio
     if (!record.volumeUUID.empty())
       if (auto found = tryVolumes([&](const MountedVolume& v) { return v.uuid == record.volumeUUID; })) return *found;
     if (!record.volumeLabel.empty())
-      if (auto found = tryVolumes([&](const MountedVolume& v) { return v.label == record.volumeLabel; })) return *found;
+      if (auto found = tryVolumes([&](const MountedVolume& v) {
+            return v.label == record.volumeLabel && (record.volumeUUID.empty() || !v.uuid);
+          }))
+        return *found;
   }
 
   // 4: the same item elsewhere on its device.
   if (auto found = searchMovedItem(record, environment, volumes))
     if (auto identity = identityOf(*found)) return resolutionAt(*found, *identity, true);
 
-  // 5: another item of the same kind now stands where the recorded one was.
+  // 5: another item of the same kind now stands where the recorded one was:
+  // on its volume mounted again, or on the same device. An item on another
+  // device at that path (a folder left where a volume was mounted) is not it.
+  if (volumeAtRecordedPath) return *volumeAtRecordedPath;
+  bool volumeKnown = !record.volumeUUID.empty() || !record.volumeLabel.empty();
   for (const auto& candidate : {relativeCandidate, std::optional<std::string>(record.path)}) {
     if (!candidate) continue;
-    if (auto identity = identityOf(*candidate); identity && identity->fileType == record.identity.fileType)
+    auto identity = identityOf(*candidate);
+    if (!identity || identity->fileType != record.identity.fileType) continue;
+    if (candidate == relativeCandidate || !volumeKnown || identity->device == record.identity.device)
       return resolutionAt(*candidate, *identity, true);
   }
   throw FileError(FileError::Code::fileNoSuchFile, record.path);

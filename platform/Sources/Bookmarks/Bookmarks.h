@@ -5,11 +5,13 @@
 //
 // Resolution tries, in order: the path relative to a given base (when the
 // bookmark was made relative to one); the recorded path, if it still holds
-// the same file; the path inside the volume, on every mounted volume with the
-// recorded UUID (or, failing that, label); a bounded search for the same file
-// on its device, outward from the nearest folder that still exists and
-// through the Trash folders of that device; finally the recorded path (or the
-// relative one) holding another file. Volumes are never mounted.
+// the same item; the path inside the volume, on every mounted volume with the
+// recorded UUID (by label only where no UUID can tell); a bounded search for
+// the same item on its device, outward from the nearest folder that still
+// exists and through the Trash folders of that device; finally another item
+// of the same kind at the relative or recorded path, when it lies on the
+// recorded volume or device (a folder left where a volume used to be mounted
+// is not taken for it). Volumes are never mounted.
 #pragma once
 
 #include <cstddef>

@@ -164,7 +164,7 @@ TEST_F(BookmarksTest, FindsTheItemOnItsVolumeMountedElsewhere) {
   const Case cases[] = {
       {"1234-ABCD", std::nullopt, true},
       {std::nullopt, "CARD", true},
-      {"9999-0000", "CARD", true},
+      {"9999-0000", "CARD", false},  // another card with the same label
       {"9999-0000", "OTHER", false},
   };
   for (const auto& c : cases) {
@@ -179,6 +179,40 @@ TEST_F(BookmarksTest, FindsTheItemOnItsVolumeMountedElsewhere) {
       EXPECT_THROW(resolveBookmarkData(data, BookmarkResolutionOptions::none, std::nullopt, noSearch), FileError);
     }
   }
+}
+
+// Rewrites the recorded device of bookmark data (field 3 of the stored
+// form), as if the item had lain on another device.
+Data withRecordedDevice(Data data, std::uint64_t device) {
+  std::size_t i = 5;
+  while (i + 5 <= data.size()) {
+    std::size_t length = data[i + 1] | data[i + 2] << 8 | data[i + 3] << 16 | data[i + 4] << 24;
+    if (data[i] == 3)
+      for (int k = 0; k < 8; ++k) data[i + 5 + k] = static_cast<std::uint8_t>(device >> (8 * k));
+    i += 5 + length;
+  }
+  return data;
+}
+
+TEST_F(BookmarksTest, AFolderLeftWhereAVolumeWasIsNotTheVolume) {
+  auto mountPoint = folder("media/CARD");
+  auto dcim = folder("media/CARD/DCIM");
+  std::uint64_t elsewhere = deviceOf(dcim) + 1;
+  MountedVolume card{mountPoint.string(), "/", "/dev/sdz1", "vfat", deviceOf(dcim), "1234-ABCD", "CARD"};
+  // Recorded on a card's device; the card is gone and its mount point holds
+  // a plain folder of the same name.
+  Data onCard = withRecordedDevice(makeBookmarkData(directoryURL(dcim), std::nullopt, environment({card})), elsewhere);
+  EXPECT_THROW(resolveBookmarkData(onCard, BookmarkResolutionOptions::none, std::nullopt, environment({})), FileError);
+  // Mounted again at its place, the card is taken.
+  MountedVolume again = card;
+  again.deviceId = elsewhere;
+  auto resolved = resolveBookmarkData(onCard, BookmarkResolutionOptions::none, std::nullopt, environment({again}));
+  EXPECT_EQ(resolved.url, directoryURL(dcim));
+  EXPECT_TRUE(resolved.isStale);
+  // Without any volume recorded there is nothing to tell them apart.
+  Data unknownVolume = withRecordedDevice(makeBookmarkData(directoryURL(dcim), std::nullopt, environment({})), elsewhere);
+  EXPECT_EQ(resolveBookmarkData(unknownVolume, BookmarkResolutionOptions::none, std::nullopt, environment({})).url,
+            directoryURL(dcim));
 }
 
 TEST_F(BookmarksTest, RelativeBookmarksFollowTheirBase) {

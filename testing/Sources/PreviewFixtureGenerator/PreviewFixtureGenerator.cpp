@@ -1,5 +1,8 @@
 #include "PreviewFixtureGenerator/PreviewFixtureGenerator.h"
 
+#include "PreviewFixtureGenerator/DNGWriter.h"
+#include "PreviewFixtureGenerator/EXRWriter.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
@@ -154,6 +157,29 @@ void writePrinterProfile(const fs::path& file) {
   check(ok, file);
 }
 
+double linearFromSRGB(int v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// A raw file of a rendered scene (linearised), with a given orientation.
+void writeSceneDNG(const fs::path& file, const QImage& scene, int orientation, const std::string& model,
+                   double exposure = 1) {
+  const QImage image = scene.convertToFormat(QImage::Format_RGB32);
+  DNGDescription d;
+  d.width = image.width() & ~1;
+  d.height = image.height() & ~1;
+  d.model = model;
+  d.orientation = orientation;
+  d.scene = [&](int x, int y, double rgb[3]) {
+    const QRgb p = image.pixel(x, y);
+    rgb[0] = linearFromSRGB(qRed(p)) * exposure;
+    rgb[1] = linearFromSRGB(qGreen(p)) * exposure;
+    rgb[2] = linearFromSRGB(qBlue(p)) * exposure;
+  };
+  writeDNG(file, d);
+}
+
 }  // namespace
 
 std::string cubeText(const std::string& title, int size, double (*f)(double)) {
@@ -180,6 +206,20 @@ std::vector<fs::path> writePreviewFixtures(const fs::path& root) {
     return file;
   };
   image("circle_red_srgb.png", circleRed(), "PNG");
+  {
+    // A bright red disc reaching above standard white, on black.
+    const int size = 128;
+    std::vector<float> rgba(static_cast<std::size_t>(size) * size * 4, 0.0f);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+        float* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+        p[3] = 1;
+        if (dx * dx + dy * dy <= 48.0 * 48.0) p[0] = 4.0f, p[1] = 0.1f, p[2] = 0.05f;
+      }
+    writeEXR(images / "circle.exr", size, size, rgba);
+    written.push_back(images / "circle.exr");
+  }
   image("gradient_srgb.png", gradientGrey(), "PNG");
   image("gradient_color_srgb.png", gradientColour(), "PNG");
   image("macbeth_chart.png", macbethChart(), "PNG");
@@ -190,6 +230,35 @@ std::vector<fs::path> writePreviewFixtures(const fs::path& root) {
   setCaptureDate(image("capture_dusk_pacific.jpg", scene(800, 533, QColor(200, 90, 60), QColor(30, 50, 80), true), "JPEG"),
                  "2022:10:15 18:47:03", "-07:00");
   image("capture_undated.jpg", scene(800, 533, QColor(150, 150, 160), QColor(70, 70, 70), true), "JPEG");
+
+  auto raw = [&](const char* name, const QImage& content, int orientation, const std::string& model,
+                 double exposure = 1) {
+    const fs::path file = images / name;
+    writeSceneDNG(file, content, orientation, model, exposure);
+    written.push_back(file);
+  };
+  raw("L1005495.DNG", scene(1200, 800, QColor(200, 170, 120), QColor(190, 150, 90), false), 1, "M10");
+  raw("IMG_9245.DNG", scene(600, 900, QColor(120, 150, 190), QColor(90, 80, 70), false), 6, "ProRAW Portrait");
+  raw("macbeth_chart.dng", macbethChart(), 1, "Chart Camera");
+  raw("blue_widegamut_proraw.dng", scene(800, 600, QColor(20, 60, 230), QColor(10, 40, 160), true), 1, "ProRAW");
+  raw("DSC02383.dng", scene(1000, 666, QColor(110, 150, 200), QColor(70, 100, 60), true), 1, "E 16-50mm");
+  raw("Radial_Rectilinear_GainMap.DNG", scene(800, 600, QColor(140, 160, 190), QColor(90, 90, 90), true), 1,
+      "Gain Map");
+  raw("opcodes_rectilinear1.dng", scene(800, 600, QColor(150, 170, 200), QColor(80, 90, 70), false), 1,
+      "Rectilinear");
+  {
+    // Unity: every photosite at mid-scale; ramp: a horizontal linear ramp.
+    DNGDescription unity{256, 256, "Pelora", "CMSUnity16i", 1, 0, 65535, [](int, int, double rgb[3]) {
+                           rgb[0] = rgb[1] = rgb[2] = 0.5;
+                         }};
+    writeDNG(images / "CMSUnity16i.dng", unity);
+    DNGDescription ramp{512, 64, "Pelora", "linearRamp16i", 1, 0, 65535, [](int x, int, double rgb[3]) {
+                          rgb[0] = rgb[1] = rgb[2] = x / 511.0;
+                        }};
+    writeDNG(images / "linearRamp16i.dng", ramp);
+    written.push_back(images / "CMSUnity16i.dng");
+    written.push_back(images / "linearRamp16i.dng");
+  }
 
   const std::pair<const char*, double (*)(double)> tables[] = {
       {"25 Neutral", identity}, {"25 Levels In 127", levelsIn127}, {"25 Levels Out 127", levelsOut127}};

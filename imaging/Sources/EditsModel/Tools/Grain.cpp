@@ -4,18 +4,6 @@
 
 namespace pelora {
 
-double drawUniformClosedUnitInterval(FunctionRef<std::uint64_t()> nextRandomWord) {
-  constexpr std::uint64_t steps = std::uint64_t{1} << 53;
-  for (;;) {
-    std::uint64_t candidate = nextRandomWord() >> 10;  // 54 bits: 0 … 2^54 - 1
-    if (candidate <= steps) return static_cast<double>(candidate) / static_cast<double>(steps);
-  }
-}
-
-void Grain::newSeed(FunctionRef<std::uint64_t()> nextRandomWord) {
-  seed = drawUniformClosedUnitInterval(nextRandomWord);
-}
-
 void Grain::applyAutoSoften() {
   if (!autoSoften.value.isOn) return;
   double s = size.value.amount;

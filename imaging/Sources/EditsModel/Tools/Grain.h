@@ -67,8 +67,8 @@ struct Grain {
   Control<TonalBias> tonalBias;
 
   // Replaces `seed` with a number drawn uniformly from 0.0…1.0, both ends
-  // included, from a generator of uniformly distributed 64-bit words.
-  void newSeed(FunctionRef<std::uint64_t()> nextRandomWord);
+  // included, by `drawUnitInterval`; nothing else changes.
+  void newSeed(FunctionRef<double()> drawUnitInterval) { seed = drawUnitInterval(); }
 
   // With auto soften on, the pre-grain blur becomes the cube of the size;
   // the switches of the controls are not consulted and nothing is clamped.
@@ -84,9 +84,5 @@ struct Codable<Grain::Gains::Base> {
   static void encode(Encoder& e, const Grain::Gains::Base& v);
   static Grain::Gains::Base decode(const Decoder& d);
 };
-
-// A number drawn uniformly from 0.0…1.0 with both ends included (all 2^53 + 1
-// evenly spaced values equally likely).
-double drawUniformClosedUnitInterval(FunctionRef<std::uint64_t()> nextRandomWord);
 
 }  // namespace pelora

@@ -1,0 +1,122 @@
+#include "Clocks/Clock.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+#include "Concurrency/Cancellation.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+
+Clock::Instant ContinuousClock::now() const {
+  timespec spec{};
+  clock_gettime(CLOCK_BOOTTIME, &spec);
+  return Instant(std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec));
+}
+
+void ContinuousClock::sleepUntil(Instant deadline) {
+  const auto token = currentStopToken();
+  std::mutex mutex;
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (token.stop_requested()) throw CancellationError();
+    const auto remaining = deadline - now();
+    if (remaining <= Duration::zero()) return;
+    // The steady clock stops while the machine sleeps; measure again after
+    // every wake-up so a sleep across a suspension ends on time.
+    detail::Waiter waiter;
+    const auto outcome = waiter.wait(lock, token, std::chrono::steady_clock::now() + remaining);
+    if (outcome == detail::Waiter::Outcome::cancelled) throw CancellationError();
+  }
+}
+
+TestClock::TestClock(Instant start) : now_(start) {}
+
+Clock::Instant TestClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void TestClock::sleepUntil(Instant deadline) {
+  const auto token = currentStopToken();
+  std::unique_lock lock(mutex_);
+  if (token.stop_requested()) throw CancellationError();
+  if (deadline <= now_) return;
+  detail::Waiter waiter;
+  sleepers_.push_back(Sleeper{deadline, nextOrder_++, &waiter,
+                              detail::currentObservedUnit() ? detail::blockingObserverLocal.get() : nullptr});
+  sleepersChanged_.notify_all();
+  const auto outcome = waiter.wait(lock, token);
+  if (outcome == detail::Waiter::Outcome::woken) return;
+  std::erase_if(sleepers_, [&](const Sleeper& sleeper) { return sleeper.waiter == &waiter; });
+  sleepersChanged_.notify_all();
+  throw CancellationError();
+}
+
+bool TestClock::wakeNext(Instant limit) {
+  std::vector<std::shared_ptr<BlockingObserver>> observers;
+  {
+    std::lock_guard lock(mutex_);
+    auto earliest = std::min_element(sleepers_.begin(), sleepers_.end(), [](const Sleeper& a, const Sleeper& b) {
+      return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
+    });
+    if (earliest == sleepers_.end() || earliest->deadline > limit) return false;
+    const Instant deadline = earliest->deadline;
+    now_ = std::max(now_, deadline);
+    std::vector<Sleeper> due;
+    std::erase_if(sleepers_, [&](Sleeper& sleeper) {
+      if (sleeper.deadline > deadline) return false;
+      due.push_back(std::move(sleeper));
+      return true;
+    });
+    std::sort(due.begin(), due.end(), [](const Sleeper& a, const Sleeper& b) { return a.order < b.order; });
+    for (auto& sleeper : due) {
+      if (sleeper.waiter->wake() && sleeper.observer &&
+          std::find(observers.begin(), observers.end(), sleeper.observer) == observers.end()) {
+        observers.push_back(std::move(sleeper.observer));
+      }
+    }
+    sleepersChanged_.notify_all();
+  }
+  for (auto& observer : observers) observer->settle();
+  return true;
+}
+
+void TestClock::advance(Duration duration) {
+  advance(now() + duration);
+}
+
+void TestClock::advance(Instant instant) {
+  {
+    std::lock_guard lock(mutex_);
+    if (instant < now_) {
+      reportIssue("TestClock cannot move back in time");
+      return;
+    }
+  }
+  while (wakeNext(instant)) {
+  }
+  std::lock_guard lock(mutex_);
+  now_ = std::max(now_, instant);
+}
+
+void TestClock::run() {
+  constexpr int maximumRounds = 100000;
+  for (int round = 0; round < maximumRounds; ++round) {
+    if (!wakeNext(Instant::max())) return;
+  }
+  reportIssue("TestClock.run() gave up: sleepers keep coming back");
+}
+
+std::size_t TestClock::sleeperCount() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_.size();
+}
+
+void TestClock::waitForSleepers(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  sleepersChanged_.wait(lock, [&] { return sleepers_.size() >= count; });
+}
+
+}  // namespace pelora

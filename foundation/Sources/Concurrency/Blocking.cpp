@@ -1,0 +1,157 @@
+#include "Concurrency/Blocking.h"
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/TaskPool.h"
+
+namespace pelora {
+
+namespace detail {
+
+TaskLocal<std::shared_ptr<BlockingObserver>> blockingObserverLocal;
+
+namespace {
+thread_local BlockingObserver* observedUnit = nullptr;
+}
+
+BlockingObserver* currentObservedUnit() noexcept { return observedUnit; }
+void setCurrentObservedUnit(BlockingObserver* observer) noexcept { observedUnit = observer; }
+
+Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token token,
+                             std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (done_) return outcome_;
+  if (token.stop_requested()) {
+    done_ = true;
+    outcome_ = Outcome::cancelled;
+    return outcome_;
+  }
+  mutex_ = lock.mutex();
+
+  // From here on the thread is blocked: tell the observer, the pool and the
+  // actor. The observer and the actor only take leaf locks of their own.
+  if (observer_ != nullptr) observer_->workDidStop();
+  const bool onWorker = TaskPool::isWorkerThread();
+  if (onWorker) TaskPool::shared().workerWillBlock();
+  Actor* actor = Actor::leaveForWait();
+
+  if (token.stop_possible()) {
+    // The callback locks our mutex; it may run inline in its constructor,
+    // so it is registered, and later removed, with the mutex released.
+    lock.unlock();
+    {
+      std::stop_callback callback(token, [this]() noexcept { cancelFromCallback(); });
+      lock.lock();
+      while (!done_) {
+        if (deadline) {
+          if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
+            done_ = true;
+            outcome_ = Outcome::timedOut;
+            if (observer_ != nullptr) observer_->workWillRun();
+          }
+        } else {
+          condition_.wait(lock);
+        }
+      }
+      lock.unlock();
+    }
+  } else {
+    while (!done_) {
+      if (deadline) {
+        if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
+          done_ = true;
+          outcome_ = Outcome::timedOut;
+          if (observer_ != nullptr) observer_->workWillRun();
+        }
+      } else {
+        condition_.wait(lock);
+      }
+    }
+    lock.unlock();
+  }
+
+  // Running again; whatever may block here runs without our mutex.
+  if (onWorker) TaskPool::shared().workerDidUnblock();
+  if (observer_ != nullptr) observer_->workDidStart();
+  Actor::returnAfterWait(actor);
+  lock.lock();
+  return outcome_;
+}
+
+bool Waiter::wake() noexcept {
+  if (done_) return false;
+  done_ = true;
+  outcome_ = Outcome::woken;
+  if (observer_ != nullptr) observer_->workWillRun();
+  condition_.notify_one();
+  return true;
+}
+
+void Waiter::cancelFromCallback() noexcept {
+  std::lock_guard guard(*mutex_);
+  if (done_) return;
+  done_ = true;
+  outcome_ = Outcome::cancelled;
+  if (observer_ != nullptr) observer_->workWillRun();
+  condition_.notify_one();
+}
+
+UninstrumentedWait::UninstrumentedWait() : actor(nullptr), onWorker(TaskPool::isWorkerThread()) {
+  if (onWorker) TaskPool::shared().workerWillBlock();
+  actor = Actor::leaveForWait();
+}
+
+UninstrumentedWait::~UninstrumentedWait() {
+  if (onWorker) TaskPool::shared().workerDidUnblock();
+  Actor::returnAfterWait(actor);
+}
+
+}  // namespace detail
+
+void ActivityTracker::waitUntilIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return running_ == 0; });
+}
+
+bool ActivityTracker::waitUntilIdle(std::chrono::steady_clock::duration timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [&] { return running_ == 0; });
+}
+
+int ActivityTracker::runningUnits() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+void ActivityTracker::workWillRun() noexcept {
+  std::lock_guard lock(mutex_);
+  ++running_;
+}
+
+void ActivityTracker::workDidStop() noexcept {
+  std::lock_guard lock(mutex_);
+  if (--running_ == 0) idle_.notify_all();
+}
+
+ObservedWork::ObservedWork() : observer_(detail::blockingObserverLocal.get()) {
+  if (observer_) observer_->workWillRun();
+}
+
+ObservedWork::~ObservedWork() {
+  // A ticket dropped without running (its executor went away) ends its unit.
+  if (observer_) observer_->workDidStop();
+}
+
+ObservedWork::Running::Running(ObservedWork& work)
+    : work(work), previous(detail::currentObservedUnit()) {
+  detail::setCurrentObservedUnit(work.observer_.get());
+  if (work.observer_) work.observer_->workDidStart();
+}
+
+ObservedWork::Running::~Running() {
+  detail::setCurrentObservedUnit(previous);
+  if (work.observer_) {
+    work.observer_->workDidStop();
+    work.observer_.reset();
+  }
+}
+
+}  // namespace pelora

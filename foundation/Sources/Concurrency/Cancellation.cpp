@@ -1,0 +1,5 @@
+#include "Concurrency/Cancellation.h"
+
+namespace pelora::detail {
+TaskLocal<std::stop_token> currentStopTokenLocal;
+}

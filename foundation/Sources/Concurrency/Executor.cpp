@@ -1,0 +1,44 @@
+#include "Concurrency/Executor.h"
+
+#include "Concurrency/TaskPool.h"
+
+namespace pelora {
+namespace {
+thread_local const SerialExecutor* currentSerialExecutor = nullptr;
+// Jobs run per turn on a pool thread before the executor yields it, so one
+// busy executor cannot hold a worker for ever.
+constexpr int jobsPerTurn = 64;
+}  // namespace
+
+bool SerialExecutor::isCurrent() const noexcept { return currentSerialExecutor == this; }
+
+void SerialExecutor::execute(Job job) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(Entry{std::move(job), ObservedWork()});
+  if (draining_) return;
+  draining_ = true;
+  TaskPool::shared().submit([self = shared_from_this()] { self->drain(); });
+}
+
+void SerialExecutor::drain() {
+  for (int turn = 0; turn < jobsPerTurn; ++turn) {
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) {
+      draining_ = false;
+      return;
+    }
+    Entry entry = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    auto* previous = currentSerialExecutor;
+    currentSerialExecutor = this;
+    entry.work.run([&] {
+      entry.job();
+      entry.job = Job();  // its captures end inside the unit
+    });
+    currentSerialExecutor = previous;
+  }
+  TaskPool::shared().submit([self = shared_from_this()] { self->drain(); });
+}
+
+}  // namespace pelora

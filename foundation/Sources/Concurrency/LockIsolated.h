@@ -1,0 +1,72 @@
+// Small locked boxes for state shared between threads.
+//
+// `LockIsolated<T>` holds a value that is only reached under its lock:
+//
+//   LockIsolated<std::vector<Event>> events;
+//   events.withValue([&](auto& list) { list.push_back(event); });
+//
+// Keep the work inside `withValue` short and never wait there (no task
+// values, streams, sleeps or actors): it holds a plain mutex.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+namespace pelora {
+
+template <class T>
+class LockIsolated {
+ public:
+  LockIsolated() = default;
+  explicit LockIsolated(T value) : value_(std::move(value)) {}
+  LockIsolated(const LockIsolated&) = delete;
+  LockIsolated& operator=(const LockIsolated&) = delete;
+
+  // Runs `body` with the value (as T&) under the lock; answers what it answers.
+  template <class F>
+  decltype(auto) withValue(F&& body) {
+    std::lock_guard lock(mutex_);
+    return std::invoke(std::forward<F>(body), value_);
+  }
+  template <class F>
+  decltype(auto) withValue(F&& body) const {
+    std::lock_guard lock(mutex_);
+    return std::invoke(std::forward<F>(body), std::as_const(value_));
+  }
+
+  // A copy of the value.
+  T value() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+
+  void setValue(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
+
+// A lock that the thread holding it may take again (it must release it as
+// many times). Meets the Lockable requirements, so std::lock_guard works.
+class RecursiveLock {
+ public:
+  void lock() { mutex_.lock(); }
+  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() { mutex_.unlock(); }
+
+  template <class F>
+  decltype(auto) withLock(F&& body) {
+    std::lock_guard guard(mutex_);
+    return std::invoke(std::forward<F>(body));
+  }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace pelora

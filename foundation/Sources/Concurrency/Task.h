@@ -1,0 +1,160 @@
+// Tasks: asynchronous work on the task pool.
+//
+//   Task<Photo> load([id] { return readPhoto(id); });
+//   ...
+//   Photo photo = load.value();   // waits; rethrows the body's error
+//
+// A task starts at once. It inherits the task-local values (and so the
+// dependencies) of the code that creates it, but not its cancellation: it has
+// a cancellation token of its own, cancelled by `cancel()`. `Task::detached`
+// starts from the empty context. The body may take a std::stop_token (its
+// own token) or read it through `currentStopToken()`; it stops early by
+// throwing `CancellationError` (`checkCancellation()`).
+//
+// A handle is a cheap shared reference: copies refer to the same task, any
+// number of threads may wait for its value, and dropping every handle does not
+// cancel the task. Waiting for the value is an instrumented wait: it never
+// starves the pool and does not react to the waiter's own cancellation.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Concurrency/Blocking.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Job.h"
+#include "Concurrency/TaskLocal.h"
+
+namespace pelora {
+
+namespace detail {
+
+struct TaskStateBase {
+  std::mutex mutex;
+  bool finished = false;
+  std::exception_ptr error;
+  std::stop_source stopSource;
+  std::vector<Waiter*> waiters;
+
+  // Waits until the task has finished (not cancellable).
+  void waitUntilFinished();
+  // Marks the task finished and wakes every waiter; `mutex` held.
+  void finishLocked();
+};
+
+template <class T>
+struct TaskState : TaskStateBase {
+  std::optional<T> value;
+};
+
+template <>
+struct TaskState<void> : TaskStateBase {};
+
+// Starts `body` on the pool in `context` (plus the task's own stop token),
+// as a unit of the context's blocking observer.
+void startTask(TaskLocalContext context, std::stop_token token, Job body);
+
+// The context a task created here inherits: everything, or (detached) only
+// the blocking observer, which follows all work for the sake of tests.
+TaskLocalContext inheritedTaskContext(bool detached);
+
+template <class F>
+decltype(auto) invokeTaskBody(F& body, const std::stop_token& token) {
+  if constexpr (std::is_invocable_v<F&, std::stop_token>) {
+    return body(token);
+  } else {
+    return body();
+  }
+}
+
+template <class F>
+using TaskBodyResult = std::conditional_t<std::is_invocable_v<F&, std::stop_token>,
+                                          std::invoke_result<F&, std::stop_token>,
+                                          std::invoke_result<F&>>::type;
+
+}  // namespace detail
+
+template <class T = void>
+class Task {
+ public:
+  using Value = T;
+
+  // Starts `body` (callable as `T()` or `T(std::stop_token)`) on the pool.
+  template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, Task>)
+  explicit Task(F&& body) : Task(std::forward<F>(body), false) {}
+
+  // Starts `body` with no task-local values and no dependencies overridden.
+  template <class F>
+  static Task detached(F&& body) {
+    return Task(std::forward<F>(body), true);
+  }
+
+  // Waits for the task and answers its value (a copy; every waiter gets one),
+  // or rethrows the error it ended with.
+  T value() const {
+    state_->waitUntilFinished();
+    if (state_->error) std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<T>) return *state_->value;
+  }
+
+  // Waits for the task to end, whether it answered or threw.
+  void wait() const { state_->waitUntilFinished(); }
+
+  // The error the task ended with, or null; waits for it to end.
+  std::exception_ptr error() const {
+    state_->waitUntilFinished();
+    return state_->error;
+  }
+
+  // Requests cancellation; the body notices at its next check or wait.
+  void cancel() const noexcept { state_->stopSource.request_stop(); }
+  bool isCancelled() const noexcept { return state_->stopSource.stop_requested(); }
+  bool isFinished() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
+  }
+
+  friend bool operator==(const Task& a, const Task& b) noexcept { return a.state_ == b.state_; }
+
+ private:
+  template <class F>
+  Task(F&& body, bool detached) : state_(std::make_shared<detail::TaskState<T>>()) {
+    using Body = std::decay_t<F>;
+    static_assert(std::is_same_v<detail::TaskBodyResult<Body>, T>,
+                  "the task body must answer the task's value type");
+    auto token = state_->stopSource.get_token();
+    detail::startTask(detail::inheritedTaskContext(detached), token,
+                      [state = state_, body = Body(std::forward<F>(body)), token]() mutable {
+                        try {
+                          if constexpr (std::is_void_v<T>) {
+                            detail::invokeTaskBody(body, token);
+                            std::lock_guard lock(state->mutex);
+                            state->finishLocked();
+                          } else {
+                            auto value = detail::invokeTaskBody(body, token);
+                            std::lock_guard lock(state->mutex);
+                            state->value.emplace(std::move(value));
+                            state->finishLocked();
+                          }
+                        } catch (...) {
+                          std::lock_guard lock(state->mutex);
+                          state->error = std::current_exception();
+                          state->finishLocked();
+                        }
+                      });
+  }
+
+  std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+template <class F>
+Task(F&&) -> Task<detail::TaskBodyResult<std::decay_t<F>>>;
+
+}  // namespace pelora

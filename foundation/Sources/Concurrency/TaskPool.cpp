@@ -1,0 +1,169 @@
+#include "Concurrency/TaskPool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+namespace {
+
+thread_local bool onWorkerThread = false;
+
+// Threads beyond the target end after this long without work.
+constexpr auto extraThreadIdleTimeout = std::chrono::seconds(5);
+// A hard ceiling, so that a runaway of blocked work cannot exhaust the
+// process; far above anything the application starts.
+constexpr std::size_t maximumThreads = 512;
+// First wait of the monitor before it assumes that queued work is stuck
+// behind threads blocked without saying so; it doubles while it keeps adding
+// threads without progress, so long computations do not multiply threads.
+constexpr auto monitorFirstInterval = std::chrono::milliseconds(50);
+constexpr auto monitorLongestInterval = std::chrono::seconds(2);
+
+}  // namespace
+
+struct TaskPool::State {
+  mutable std::mutex mutex;
+  std::condition_variable workAvailable;
+  std::condition_variable monitorWake;
+  std::deque<Job> queue;
+  std::size_t target = 2;
+  std::size_t threads = 0;
+  std::size_t idle = 0;      // waiting for work, signalled or not
+  std::size_t signalled = 0;  // idle threads told to take work, not yet awake
+  std::size_t blocked = 0;
+  std::uint64_t progress = 0;  // jobs taken so far
+  bool monitorStarted = false;
+
+  std::size_t availableIdle() const { return idle - signalled; }
+
+  // Makes sure someone will take the queued work: an idle thread if there is
+  // one (answers true: the caller signals it after unlocking, so it does not
+  // wake only to wait for the lock), else a new thread while fewer than
+  // `target` threads can run.
+  [[nodiscard]] bool dispatchLocked(TaskPool* pool) {
+    if (queue.empty()) return false;
+    if (availableIdle() > 0) {
+      ++signalled;
+      return true;
+    }
+    if (threads - blocked < target) spawnLocked(pool);
+    return false;
+  }
+
+  void spawnLocked(TaskPool* pool) {
+    if (threads >= maximumThreads) return;
+    ++threads;
+    std::thread([this, pool] { workerLoop(pool); }).detach();
+  }
+
+  void workerLoop(TaskPool* pool) {
+    onWorkerThread = true;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (!queue.empty()) {
+        Job job = std::move(queue.front());
+        queue.pop_front();
+        ++progress;
+        lock.unlock();
+        try {
+          job();
+        } catch (...) {
+          reportIssue("A job of the task pool ended with an exception");
+        }
+        job = Job();  // destroy captures before taking the lock again
+        lock.lock();
+        continue;
+      }
+      ++idle;
+      const bool woken = workAvailable.wait_for(lock, extraThreadIdleTimeout, [&] { return signalled > 0; });
+      if (woken) {
+        --signalled;
+        --idle;
+        continue;
+      }
+      --idle;
+      if (threads > target && queue.empty()) {
+        --threads;
+        return;
+      }
+    }
+    (void)pool;
+  }
+
+  void monitorLoop(TaskPool* pool) {
+    std::unique_lock lock(mutex);
+    auto interval = std::chrono::steady_clock::duration(monitorFirstInterval);
+    for (;;) {
+      monitorWake.wait(lock, [&] { return !queue.empty(); });
+      const auto before = progress;
+      monitorWake.wait_for(lock, interval);
+      if (!queue.empty() && progress == before && availableIdle() == 0) {
+        spawnLocked(pool);
+        interval = std::min<std::chrono::steady_clock::duration>(interval * 2, monitorLongestInterval);
+      } else if (progress != before) {
+        interval = monitorFirstInterval;
+      }
+    }
+  }
+};
+
+TaskPool::TaskPool() : state_(new State) {
+  state_->target = std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+TaskPool& TaskPool::shared() {
+  // Leaked on purpose: detached tasks may still run while statics are torn down.
+  static TaskPool* pool = new TaskPool();
+  return *pool;
+}
+
+void TaskPool::submit(Job job) {
+  auto& s = *state_;
+  std::unique_lock lock(s.mutex);
+  const bool wasEmpty = s.queue.empty();
+  s.queue.push_back(std::move(job));
+  const bool signal = s.dispatchLocked(this);
+  if (!s.monitorStarted) {
+    s.monitorStarted = true;
+    std::thread([this] { state_->monitorLoop(this); }).detach();
+  } else if (wasEmpty) {
+    s.monitorWake.notify_one();
+  }
+  lock.unlock();
+  if (signal) s.workAvailable.notify_one();
+}
+
+TaskPool::Statistics TaskPool::statistics() const {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  return {s.threads, s.idle, s.blocked, s.queue.size()};
+}
+
+std::size_t TaskPool::targetConcurrency() const { return state_->target; }
+
+bool TaskPool::isWorkerThread() noexcept { return onWorkerThread; }
+
+void TaskPool::workerWillBlock() {
+  auto& s = *state_;
+  std::unique_lock lock(s.mutex);
+  ++s.blocked;
+  const bool signal = s.dispatchLocked(this);
+  lock.unlock();
+  if (signal) s.workAvailable.notify_one();
+}
+
+void TaskPool::workerDidUnblock() {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  --s.blocked;
+}
+
+}  // namespace pelora

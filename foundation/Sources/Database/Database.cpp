@@ -1,0 +1,520 @@
+#include "Database/Database.h"
+
+#include <pthread.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "Concurrency/TaskLocal.h"
+#include "Database/Observation.h"
+#include "Database/detail/DatabaseImpl.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace detail {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("Database");
+  return instance;
+}
+
+bool isInMemoryPath(const std::string& path) {
+  return path.empty() || path == ":memory:" || path.starts_with("file::memory:") ||
+         path.find("mode=memory") != std::string::npos;
+}
+
+[[noreturn]] void throwReentrancy() {
+  reportIssue("Database methods are not reentrant: a write or a single-connection read was "
+              "started from inside a write of the same database");
+  throw DatabaseError(SQLITE_MISUSE, "Database methods are not reentrant");
+}
+
+}  // namespace
+
+// Worker threads -----------------------------------------------------------------
+
+std::shared_ptr<WorkerThreads> WorkerThreads::start(const std::string& name, int threadCount) {
+  std::shared_ptr<WorkerThreads> workers(new WorkerThreads());
+  std::lock_guard lock(workers->mutex_);
+  for (int i = 0; i < threadCount; ++i) {
+    workers->threads_.emplace_back([self = workers, name] {
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      self->loop();
+    });
+    workers->threadIDs_.push_back(workers->threads_.back().get_id());
+  }
+  return workers;
+}
+
+void WorkerThreads::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  condition_.notify_one();
+}
+
+bool WorkerThreads::isCurrentThread() const {
+  auto current = std::this_thread::get_id();
+  return std::find(threadIDs_.begin(), threadIDs_.end(), current) != threadIDs_.end();
+}
+
+void WorkerThreads::loop() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    condition_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, and nothing left to run
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    try {
+      job();
+    } catch (const std::exception& error) {
+      reportIssue(std::string("A database job threw: ") + error.what());
+    } catch (...) {
+      reportIssue("A database job threw");
+    }
+    job = nullptr;  // its captures may hold the last owner of anything
+    lock.lock();
+  }
+}
+
+void WorkerThreads::shutdown() {
+  if (isCurrentThread()) {
+    // The owner is going away on one of these threads: what is still queued
+    // may refer to it, so it runs here, before the owner's members go.
+    while (true) {
+      std::function<void()> job;
+      {
+        std::lock_guard lock(mutex_);
+        if (jobs_.empty()) break;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    threads.swap(threads_);
+  }
+  condition_.notify_all();
+  for (auto& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
+}
+
+// Reader pool --------------------------------------------------------------------
+
+ReaderPool::Lease ReaderPool::acquire() {
+  std::unique_lock lock(mutex_);
+  condition_.wait(lock, [this] {
+    return !exclusive_ &&
+           (!idle_.empty() || static_cast<int>(connections_.size()) + opening_ < maximumCount_);
+  });
+  if (!idle_.empty()) {
+    Connection* connection = idle_.back();
+    idle_.pop_back();
+    return Lease(*this, connection);
+  }
+  ++opening_;
+  lock.unlock();
+  std::unique_ptr<Connection> connection;
+  try {
+    connection = factory_();
+  } catch (...) {
+    lock.lock();
+    --opening_;
+    condition_.notify_all();
+    throw;
+  }
+  lock.lock();
+  --opening_;
+  Connection* raw = connection.get();
+  connections_.push_back(std::move(connection));
+  condition_.notify_all();
+  return Lease(*this, raw);
+}
+
+void ReaderPool::release(Connection* connection) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(connection);
+  }
+  condition_.notify_all();
+}
+
+void ReaderPool::withAllConnections(FunctionRef<void(const std::vector<Connection*>&)> body) {
+  std::unique_lock lock(mutex_);
+  condition_.wait(lock, [this] { return !exclusive_; });
+  exclusive_ = true;
+  condition_.wait(lock, [this] { return opening_ == 0 && idle_.size() == connections_.size(); });
+  std::vector<Connection*> all;
+  for (auto& connection : connections_) all.push_back(connection.get());
+  try {
+    body(all);
+  } catch (...) {
+    exclusive_ = false;
+    condition_.notify_all();
+    throw;
+  }
+  exclusive_ = false;
+  condition_.notify_all();
+}
+
+// Database implementation ----------------------------------------------------------
+
+DatabaseImpl::DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool)
+    : path_(std::move(path)), configuration_(std::move(configuration)), pool_(pool) {
+  writer_ = openConnection(ConnectionRole::writer);
+  if (pool_) {
+    readers_ = std::make_unique<ReaderPool>(configuration_.maximumReaderCount,
+                                            [this] { return openConnection(ConnectionRole::reader); });
+  }
+  writerThread_ = WorkerThreads::start("pelora.writer", 1);
+}
+
+DatabaseImpl::~DatabaseImpl() {
+  // Queued writes run before the writer closes.
+  if (writerThread_) writerThread_->shutdown();
+  if (observationThreads_) observationThreads_->shutdown();
+}
+
+std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
+  ConnectionOptions options;
+  options.readonly = configuration_.readonly;
+  options.busyTimeout = configuration_.busyTimeout;
+  options.role = role;
+  auto connection = Connection::open(path_, options);
+  if (configuration_.foreignKeysEnabled) connection->execute("PRAGMA foreign_keys = ON");
+  if (pool_ && role == ConnectionRole::writer && !configuration_.readonly) {
+    auto mode = connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+    if (mode != "wal") {
+      throw DatabaseError(SQLITE_ERROR, "Could not switch the database to WAL mode");
+    }
+  }
+  {
+    std::lock_guard lock(attachmentsMutex_);
+    for (const auto& [attachedPath, schemaName] : attachments_) {
+      connection->attach(attachedPath, schemaName);
+    }
+  }
+  prepare(*connection);
+  if (role == ConnectionRole::reader) connection->execute("PRAGMA query_only = 1");
+  if (role == ConnectionRole::writer) connection->startTrackingChanges();
+  return connection;
+}
+
+void DatabaseImpl::prepare(Connection& connection) {
+  if (configuration_.prepareConnection) configuration_.prepareConnection(connection);
+}
+
+void DatabaseImpl::perform(Mode mode, FunctionRef<void(Connection&)> body, Connection& connection) {
+  switch (mode) {
+    case Mode::transaction:
+      connection.inTransaction(TransactionKind::immediate, body);
+      break;
+    case Mode::read:
+      // A single connection serves reads too: query_only keeps them reads.
+      connection.execute("PRAGMA query_only = 1");
+      try {
+        connection.inTransaction(TransactionKind::deferred, body);
+      } catch (...) {
+        connection.execute("PRAGMA query_only = 0");
+        throw;
+      }
+      connection.execute("PRAGMA query_only = 0");
+      break;
+    case Mode::withoutTransaction:
+      try {
+        body(connection);
+      } catch (...) {
+        connection.rollback();
+        throw;
+      }
+      if (connection.isInsideTransaction()) {
+        reportIssue("A write without transaction left a transaction open; it was rolled back");
+        connection.rollback();
+      }
+      break;
+    case Mode::raw:
+      body(connection);
+      break;
+  }
+}
+
+void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
+  if (writerThread_->isCurrentThread()) throwReentrancy();
+  struct Completion {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    std::exception_ptr error;
+  } completion;
+  writerThread_->post([&, context = TaskLocalContext::current()] {
+    {
+      TaskLocalContext::Scope scope(context);
+      try {
+        perform(mode, body, *writer_);
+      } catch (...) {
+        completion.error = std::current_exception();
+      }
+    }
+    afterWriterJob();
+    // Notify under the lock: the waiter owns `completion` and may destroy it
+    // as soon as it sees `done`.
+    std::lock_guard lock(completion.mutex);
+    completion.done = true;
+    completion.condition.notify_one();
+  });
+  std::unique_lock lock(completion.mutex);
+  completion.condition.wait(lock, [&] { return completion.done; });
+  if (completion.error) std::rethrow_exception(completion.error);
+}
+
+void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
+                                std::function<void(std::exception_ptr)> completion) {
+  // The database waits for queued writes before it closes (see ~DatabaseImpl),
+  // so the job may refer to it.
+  writerThread_->post([this, updates = std::move(updates), completion = std::move(completion),
+                       context = TaskLocalContext::current()] {
+    std::exception_ptr error;
+    {
+      TaskLocalContext::Scope scope(context);
+      try {
+        perform(Mode::transaction, updates, *writer_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    afterWriterJob();
+    if (completion) {
+      TaskLocalContext::Scope scope(context);
+      completion(error);
+    } else if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& exception) {
+        logger().error("Asynchronous write failed: %s", exception.what());
+      } catch (...) {
+        logger().error("Asynchronous write failed");
+      }
+    }
+  });
+}
+
+void DatabaseImpl::read(FunctionRef<void(Connection&)> body) {
+  if (!pool_) {
+    runOnWriter(Mode::read, body);
+    return;
+  }
+  auto reader = readers_->acquire();
+  reader->inTransaction(TransactionKind::deferred, body);
+}
+
+void DatabaseImpl::withIdleConnection(FunctionRef<void(Connection&)> body) {
+  if (!pool_) {
+    runOnWriter(Mode::raw, body);
+    return;
+  }
+  auto reader = readers_->acquire();
+  body(*reader);
+}
+
+void DatabaseImpl::attach(const std::string& path, const std::string& schemaName) {
+  runOnWriter(Mode::withoutTransaction, [&](Connection& connection) {
+    connection.attach(path, schemaName);
+    prepare(connection);
+  });
+  auto record = [&] {
+    std::lock_guard lock(attachmentsMutex_);
+    attachments_.emplace_back(path, schemaName);
+  };
+  if (!pool_) {
+    record();
+    return;
+  }
+  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
+    record();
+    for (Connection* reader : readers) {
+      reader->execute("PRAGMA query_only = 0");
+      try {
+        reader->attach(path, schemaName);
+        prepare(*reader);
+      } catch (...) {
+        reader->execute("PRAGMA query_only = 1");
+        throw;
+      }
+      reader->execute("PRAGMA query_only = 1");
+    }
+  });
+}
+
+void DatabaseImpl::detach(const std::string& schemaName) {
+  runOnWriter(Mode::withoutTransaction,
+              [&](Connection& connection) { connection.detach(schemaName); });
+  auto forget = [&] {
+    std::lock_guard lock(attachmentsMutex_);
+    std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
+  };
+  if (!pool_) {
+    forget();
+    return;
+  }
+  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
+    forget();
+    for (Connection* reader : readers) reader->detach(schemaName);
+  });
+}
+
+void DatabaseImpl::afterWriterJob() {
+  TableSet changes = writer_->takeCommittedChanges();
+  if (changes.empty()) return;
+  std::vector<std::shared_ptr<ObservationCore>> observers;
+  {
+    std::lock_guard lock(observersMutex_);
+    for (auto& weak : observers_) {
+      if (auto observer = weak.lock()) observers.push_back(std::move(observer));
+    }
+  }
+  for (auto& observer : observers) observer->databaseDidCommit(changes);
+}
+
+void DatabaseImpl::addObserver(const std::shared_ptr<ObservationCore>& observer) {
+  std::lock_guard lock(observersMutex_);
+  std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+  observers_.push_back(observer);
+}
+
+void DatabaseImpl::removeObserver(const ObservationCore* observer) {
+  std::lock_guard lock(observersMutex_);
+  std::erase_if(observers_, [&](const auto& weak) {
+    auto strong = weak.lock();
+    return !strong || strong.get() == observer;
+  });
+}
+
+void DatabaseImpl::postObservationJob(std::function<void()> job) {
+  if (configuration_.observationExecutor) {
+    configuration_.observationExecutor(std::move(job));
+    return;
+  }
+  std::shared_ptr<WorkerThreads> threads;
+  {
+    std::lock_guard lock(observersMutex_);
+    if (!observationThreads_) {
+      observationThreads_ =
+          WorkerThreads::start("pelora.observe", std::min(2, std::max(1, configuration_.maximumReaderCount)));
+    }
+    threads = observationThreads_;
+  }
+  threads->post(std::move(job));
+}
+
+std::pair<std::shared_ptr<SharedObservationBase>, bool> DatabaseImpl::sharedObservation(
+    std::size_t hash, FunctionRef<bool(SharedObservationBase&)> matches,
+    FunctionRef<std::shared_ptr<SharedObservationBase>()> make,
+    FunctionRef<void(SharedObservationBase&)> subscribe) {
+  std::lock_guard lock(sharedMutex_);
+  auto [first, last] = shared_.equal_range(hash);
+  for (auto it = first; it != last;) {
+    auto existing = it->second.lock();
+    if (!existing) {
+      it = shared_.erase(it);
+      continue;
+    }
+    if (matches(*existing)) {
+      subscribe(*existing);
+      return {existing, false};
+    }
+    ++it;
+  }
+  auto created = make();
+  shared_.emplace(hash, created);
+  subscribe(*created);
+  return {created, true};
+}
+
+bool DatabaseImpl::retireSharedObservation(std::size_t hash, SharedObservationBase& observation,
+                                           FunctionRef<bool()> isUnused) {
+  std::lock_guard lock(sharedMutex_);
+  if (!isUnused()) return false;
+  auto [first, last] = shared_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    auto existing = it->second.lock();
+    if (existing.get() == &observation) {
+      shared_.erase(it);
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+// Database ---------------------------------------------------------------------------
+
+Database Database::openPool(const std::string& path, DatabaseConfiguration configuration) {
+  if (detail::isInMemoryPath(path)) {
+    throw DatabaseError(SQLITE_MISUSE, "A pool of readers needs a database file");
+  }
+  return Database(std::make_shared<detail::DatabaseImpl>(path, std::move(configuration), true));
+}
+
+Database Database::openSingle(const std::string& path, DatabaseConfiguration configuration) {
+  return Database(std::make_shared<detail::DatabaseImpl>(path, std::move(configuration), false));
+}
+
+const std::string& Database::path() const noexcept { return impl_->path(); }
+bool Database::isPool() const noexcept { return impl_->isPool(); }
+
+void Database::run(WriteMode mode, detail::FunctionRef<void(Connection&)> body) const {
+  switch (mode) {
+    case WriteMode::transaction:
+      impl_->runOnWriter(detail::DatabaseImpl::Mode::transaction, body);
+      break;
+    case WriteMode::withoutTransaction:
+      impl_->runOnWriter(detail::DatabaseImpl::Mode::withoutTransaction, body);
+      break;
+    case WriteMode::read:
+      impl_->read(body);
+      break;
+  }
+}
+
+void Database::asyncWrite(std::function<void(Connection&)> updates,
+                          std::function<void(std::exception_ptr)> completion) const {
+  impl_->postToWriter(std::move(updates), std::move(completion));
+}
+
+void Database::attach(const std::string& path, const std::string& schemaName) const {
+  impl_->attach(path, schemaName);
+}
+
+void Database::detach(const std::string& schemaName) const { impl_->detach(schemaName); }
+
+void Database::backup(const Database& destination) const {
+  if (destination.impl_ == impl_) {
+    throw DatabaseError(SQLITE_MISUSE, "Cannot back up a database into itself");
+  }
+  destination.impl_->runOnWriter(detail::DatabaseImpl::Mode::raw, [&](Connection& target) {
+    impl_->withIdleConnection([&](Connection& source) { Connection::backup(source, target); });
+  });
+}
+
+void Database::backup(const std::string& path) const {
+  auto target = Connection::open(path);
+  impl_->withIdleConnection([&](Connection& source) { Connection::backup(source, *target); });
+}
+
+}  // namespace pelora

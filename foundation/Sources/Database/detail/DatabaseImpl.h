@@ -1,0 +1,162 @@
+// The inside of a Database: the writer's thread and connection, the reader
+// pool, the registry of observations. Used by Database and by observation.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/detail/FunctionRef.h"
+
+namespace pelora::detail {
+
+class ObservationCore;
+class SharedObservationBase;
+
+// Threads that run posted jobs in order of posting (one thread: strictly in
+// order). Jobs posted before `shutdown` all run. The threads keep the object
+// alive, so the last owner may release it from one of its own jobs.
+class WorkerThreads : public std::enable_shared_from_this<WorkerThreads> {
+ public:
+  static std::shared_ptr<WorkerThreads> start(const std::string& name, int threadCount);
+  void post(std::function<void()> job);
+  bool isCurrentThread() const;
+  // Lets queued jobs finish, then ends the threads; waits for them unless
+  // called from one of them.
+  void shutdown();
+
+ private:
+  WorkerThreads() = default;
+  void loop();
+
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+  std::vector<std::thread::id> threadIDs_;
+};
+
+class ReaderPool {
+ public:
+  using Factory = std::function<std::unique_ptr<Connection>()>;
+  ReaderPool(int maximumCount, Factory factory)
+      : maximumCount_(maximumCount < 1 ? 1 : maximumCount), factory_(std::move(factory)) {}
+
+  class Lease {
+   public:
+    Lease(ReaderPool& pool, Connection* connection) noexcept : pool_(&pool), connection_(connection) {}
+    Lease(Lease&& other) noexcept
+        : pool_(other.pool_), connection_(std::exchange(other.connection_, nullptr)) {}
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (connection_ != nullptr) pool_->release(connection_);
+    }
+    Connection& operator*() const noexcept { return *connection_; }
+    Connection* operator->() const noexcept { return connection_; }
+
+   private:
+    ReaderPool* pool_;
+    Connection* connection_;
+  };
+
+  // A free reader, opened when none is free and fewer than the maximum
+  // exist; otherwise waits for one.
+  Lease acquire();
+  // Waits until no reader is in use and none is opening, then runs `body`
+  // with every reader while no read can start.
+  void withAllConnections(FunctionRef<void(const std::vector<Connection*>&)> body);
+
+ private:
+  void release(Connection* connection);
+
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  int maximumCount_;
+  Factory factory_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<Connection*> idle_;
+  int opening_ = 0;
+  bool exclusive_ = false;
+};
+
+class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
+ public:
+  DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool);
+  ~DatabaseImpl();
+  DatabaseImpl(const DatabaseImpl&) = delete;
+  DatabaseImpl& operator=(const DatabaseImpl&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  bool isPool() const noexcept { return pool_; }
+  const DatabaseConfiguration& configuration() const noexcept { return configuration_; }
+
+  enum class Mode { transaction, withoutTransaction, read, raw };
+
+  // Runs `body` on the writer's thread with the caller's task-local values,
+  // waits, and rethrows what it threw.
+  void runOnWriter(Mode mode, FunctionRef<void(Connection&)> body);
+  void postToWriter(std::function<void(Connection&)> updates,
+                    std::function<void(std::exception_ptr)> completion);
+  // Runs `body` in a read transaction (on a reader, or on the writer).
+  void read(FunctionRef<void(Connection&)> body);
+  // Runs `body` on a connection outside any transaction, for backups.
+  void withIdleConnection(FunctionRef<void(Connection&)> body);
+
+  void attach(const std::string& path, const std::string& schemaName);
+  void detach(const std::string& schemaName);
+
+  // Observation ----------------------------------------------------------------
+  void addObserver(const std::shared_ptr<ObservationCore>& observer);
+  void removeObserver(const ObservationCore* observer);
+  void postObservationJob(std::function<void()> job);
+
+  // Finds the shared observation that `matches`, or registers the one that
+  // `make` builds; answers it and whether it is new. `subscribe` runs on it
+  // under the registry's lock, so that it cannot be retired meanwhile.
+  std::pair<std::shared_ptr<SharedObservationBase>, bool> sharedObservation(
+      std::size_t hash, FunctionRef<bool(SharedObservationBase&)> matches,
+      FunctionRef<std::shared_ptr<SharedObservationBase>()> make,
+      FunctionRef<void(SharedObservationBase&)> subscribe);
+  // Unregisters `observation` if no subscriber is left; answers whether it
+  // did.
+  bool retireSharedObservation(std::size_t hash, SharedObservationBase& observation,
+                               FunctionRef<bool()> isUnused);
+
+ private:
+  std::unique_ptr<Connection> openConnection(ConnectionRole role);
+  void prepare(Connection& connection);
+  void perform(Mode mode, FunctionRef<void(Connection&)> body, Connection& connection);
+  void afterWriterJob();
+
+  std::string path_;
+  DatabaseConfiguration configuration_;
+  bool pool_;
+
+  std::mutex attachmentsMutex_;
+  std::vector<std::pair<std::string, std::string>> attachments_;  // path, schema name
+
+  std::shared_ptr<WorkerThreads> writerThread_;
+  std::unique_ptr<Connection> writer_;
+  std::unique_ptr<ReaderPool> readers_;
+
+  std::mutex observersMutex_;
+  std::vector<std::weak_ptr<ObservationCore>> observers_;
+  std::shared_ptr<WorkerThreads> observationThreads_;
+
+  std::mutex sharedMutex_;
+  std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
+};
+
+}  // namespace pelora::detail

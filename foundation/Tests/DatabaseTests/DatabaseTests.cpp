@@ -1,0 +1,317 @@
+#include "Database/Database.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "Concurrency/TaskLocal.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct MarkedError {
+  int mark;
+};
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return (directory_.path() / name).string(); }
+
+  Database pool(DatabaseConfiguration configuration = {}) {
+    auto database = Database::openPool(file("pool.sqlite"), std::move(configuration));
+    database.write([](Connection& c) { c.execute("CREATE TABLE IF NOT EXISTS t (a)"); });
+    return database;
+  }
+
+  int count(const Database& database) {
+    return database.read([](Connection& c) { return *c.fetchOne<int>("SELECT count(*) FROM t"); });
+  }
+
+  testing::TemporaryDirectory directory_;
+};
+
+TEST_F(DatabaseTest, AWriteThatThrowsLeavesNothingBehindAndRethrowsTheSameError) {
+  for (auto database : {pool(), Database::inMemory()}) {
+    database.writeWithoutTransaction([](Connection& c) { c.execute("CREATE TABLE u (a UNIQUE)"); });
+    auto rows = [&] {
+      return database.read([](Connection& c) { return c.fetchAll<int>("SELECT a FROM u"); });
+    };
+    try {
+      database.write([](Connection& c) {
+        c.execute("INSERT INTO u VALUES (1)");
+        throw MarkedError{7};
+      });
+      FAIL() << "no error";
+    } catch (const MarkedError& error) {
+      EXPECT_EQ(error.mark, 7);
+    }
+    try {
+      database.write([](Connection& c) {
+        c.execute("INSERT INTO u VALUES (2)");
+        c.execute("INSERT INTO u VALUES (2)");
+      });
+      FAIL() << "no error";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.extendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
+    }
+    EXPECT_THAT(rows(), ElementsAre());
+    EXPECT_EQ(database.write([](Connection& c) {
+      c.execute("INSERT INTO u VALUES (3)");
+      return c.lastInsertedRowID();
+    }),
+              1);
+    EXPECT_THAT(rows(), ElementsAre(3));
+  }
+}
+
+TEST_F(DatabaseTest, ReadersDuringALongWriteSeeTheLastCommittedState) {
+  auto database = pool();
+  std::latch inserted(1);
+  std::latch readersDone(1);
+  std::thread writer([&] {
+    database.write([&](Connection& c) {
+      c.execute("INSERT INTO t VALUES (1)");
+      inserted.count_down();
+      readersDone.wait();
+    });
+  });
+  inserted.wait();
+  std::latch bothReading(2);
+  auto readCount = [&] {
+    return database.read([&](Connection& c) {
+      int n = *c.fetchOne<int>("SELECT count(*) FROM t");
+      bothReading.arrive_and_wait();  // two readers at once
+      return n;
+    });
+  };
+  auto first = std::async(std::launch::async, readCount);
+  auto second = std::async(std::launch::async, readCount);
+  EXPECT_EQ(first.get(), 0);
+  EXPECT_EQ(second.get(), 0);
+  readersDone.count_down();
+  writer.join();
+  EXPECT_EQ(count(database), 1);
+}
+
+TEST_F(DatabaseTest, AReadSeesOneSnapshotWhileWritesCommit) {
+  auto database = pool();
+  auto [before, after] = database.read([&](Connection& c) {
+    int before = *c.fetchOne<int>("SELECT count(*) FROM t");
+    database.write([](Connection& w) { w.execute("INSERT INTO t VALUES (1)"); });
+    int after = *c.fetchOne<int>("SELECT count(*) FROM t");
+    return std::make_pair(before, after);
+  });
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(count(database), 1);
+}
+
+TaskLocal<std::optional<std::string>> currentMark;
+
+TEST_F(DatabaseTest, SQLFunctionsOnTheWriterReadTheCallersTaskLocals) {
+  DatabaseConfiguration configuration;
+  configuration.prepareConnection = [](Connection& c) {
+    c.createFunction("currentMark", 0, {}, [](const FunctionArguments&) -> DatabaseValue {
+      if (const auto& mark = currentMark.get()) return *mark;
+      return nullptr;
+    });
+  };
+  for (auto database : {pool(configuration), Database::inMemory(configuration)}) {
+    database.writeWithoutTransaction(
+        [](Connection& c) { c.execute("CREATE TABLE IF NOT EXISTS marks (m)"); });
+    std::thread::id writerThread;
+    currentMark.withValue("b1", [&] {
+      database.write([&](Connection& c) {
+        writerThread = std::this_thread::get_id();
+        c.execute("INSERT INTO marks VALUES (currentMark())");
+      });
+    });
+    EXPECT_NE(writerThread, std::this_thread::get_id());
+    std::promise<void> done;
+    currentMark.withValue("b2", [&] {
+      database.asyncWrite([](Connection& c) { c.execute("INSERT INTO marks VALUES (currentMark())"); },
+                          [&](std::exception_ptr) { done.set_value(); });
+    });
+    done.get_future().wait();
+    database.write([](Connection& c) { c.execute("INSERT INTO marks VALUES (currentMark())"); });
+    auto marks = database.read([](Connection& c) {
+      return c.fetchAll<std::optional<std::string>>("SELECT m FROM marks ORDER BY rowid");
+    });
+    EXPECT_THAT(marks, ElementsAre("b1", "b2", std::nullopt));
+  }
+}
+
+TEST_F(DatabaseTest, AsynchronousWritesQueueInOrder) {
+  auto database = pool();
+  std::vector<std::exception_ptr> outcomes;
+  for (int i = 1; i <= 3; ++i) {
+    database.asyncWrite([i](Connection& c) { c.execute("INSERT INTO t VALUES (?)", i); },
+                        [&outcomes](std::exception_ptr error) { outcomes.push_back(error); });
+  }
+  database.asyncWrite([](Connection& c) {
+    c.execute("INSERT INTO t VALUES (4)");
+    throw std::runtime_error("no");
+  },
+                      [&outcomes](std::exception_ptr error) { outcomes.push_back(error); });
+  // A synchronous write waits for the queued ones.
+  auto values = database.write([](Connection& c) { return c.fetchAll<int>("SELECT a FROM t"); });
+  EXPECT_THAT(values, ElementsAre(1, 2, 3));
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_FALSE(outcomes[0] || outcomes[1] || outcomes[2]);
+  EXPECT_THROW(std::rethrow_exception(outcomes[3]), std::runtime_error);
+}
+
+TEST_F(DatabaseTest, PragmasNeedAWriteWithoutTransaction) {
+  auto database = pool();
+  auto foreignKeys = [&] {
+    return database.write([](Connection& c) { return *c.fetchOne<bool>("PRAGMA foreign_keys"); });
+  };
+  EXPECT_TRUE(foreignKeys());
+  database.write([](Connection& c) { c.execute("PRAGMA foreign_keys = OFF"); });
+  EXPECT_TRUE(foreignKeys());  // ignored inside a transaction
+  database.writeWithoutTransaction([](Connection& c) { c.execute("PRAGMA foreign_keys = OFF"); });
+  EXPECT_FALSE(foreignKeys());
+
+  ExpectedIssues issues("left a transaction open");
+  database.writeWithoutTransaction([](Connection& c) {
+    c.beginTransaction();
+    c.execute("INSERT INTO t VALUES (1)");
+  });
+  EXPECT_EQ(issues.matched(), 1);
+  EXPECT_EQ(count(database), 0);
+}
+
+TEST_F(DatabaseTest, ReadsCannotWrite) {
+  for (auto database : {pool(), Database::inMemory()}) {
+    database.writeWithoutTransaction(
+        [](Connection& c) { c.execute("CREATE TABLE IF NOT EXISTS t (a)"); });
+    try {
+      database.read([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+      FAIL() << "a read wrote";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
+    }
+    database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+    EXPECT_EQ(count(database), 1);
+  }
+}
+
+TEST_F(DatabaseTest, WritesAreNotReentrant) {
+  for (auto database : {pool(), Database::inMemory()}) {
+    ExpectedIssues issues("not reentrant");
+    try {
+      database.write([&](Connection&) { database.write([](Connection&) {}); });
+      FAIL() << "no error";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.resultCode(), SQLITE_MISUSE);
+    }
+    EXPECT_EQ(issues.matched(), 1);
+  }
+  // A pool reads on a reader, also from inside a write.
+  auto database = pool();
+  EXPECT_EQ(database.write([&](Connection& c) {
+    c.execute("INSERT INTO t VALUES (1)");
+    return count(database);
+  }),
+            0);
+}
+
+TEST_F(DatabaseTest, AttachReachesTheWriterAndEveryReaderAndPreparesThemAgain) {
+  auto project = file("Project.sqlite");
+  Connection::open(project)->execute("CREATE TABLE items (name TEXT)");
+
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> preparedSchemas;
+  DatabaseConfiguration configuration;
+  configuration.maximumReaderCount = 2;
+  configuration.prepareConnection = [&](Connection& c) {
+    std::lock_guard lock(mutex);
+    preparedSchemas.push_back(c.fetchAll<std::string>("SELECT name FROM pragma_database_list"));
+  };
+  auto database = pool(configuration);
+  // Open both readers before attaching.
+  std::latch bothReading(2);
+  auto holdReader = [&] { database.read([&](Connection&) { bothReading.arrive_and_wait(); }); };
+  std::thread other(holdReader);
+  holdReader();
+  other.join();
+  ASSERT_EQ(preparedSchemas.size(), 3u);
+
+  database.attach(project, "project");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(preparedSchemas.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_THAT(preparedSchemas[i], ElementsAre("main", "project"));
+  }
+  database.write([](Connection& c) { c.execute("INSERT INTO items VALUES ('a')"); });
+  std::latch again(2);
+  auto readItems = [&] {
+    return database.read([&](Connection& c) {
+      again.arrive_and_wait();
+      return c.fetchAll<std::string>("SELECT name FROM project.items");
+    });
+  };
+  auto first = std::async(std::launch::async, readItems);
+  EXPECT_THAT(readItems(), ElementsAre("a"));
+  EXPECT_THAT(first.get(), ElementsAre("a"));
+
+  database.detach("project");
+  EXPECT_THROW(database.read([](Connection& c) { c.fetchAll<std::string>("SELECT name FROM items"); }),
+               DatabaseError);
+  EXPECT_THAT(Connection::open(project)->fetchAll<std::string>("SELECT name FROM items"),
+              ElementsAre("a"));
+}
+
+TEST_F(DatabaseTest, BackupCopiesTheWholeDatabaseInOneStep) {
+  auto source = pool();
+  source.write([](Connection& c) {
+    c.execute("INSERT INTO t VALUES (1)");
+    c.execute("INSERT INTO t VALUES (2)");
+  });
+  auto copyPath = file("copy.sqlite");
+  source.backup(copyPath);
+  EXPECT_EQ(Connection::open(copyPath)->fetchOne<int>("SELECT sum(a) FROM t"), 3);
+
+  auto destination = Database::inMemory();
+  destination.write([](Connection& c) { c.execute("CREATE TABLE other (a)"); });
+  source.backup(destination);
+  EXPECT_EQ(destination.read([](Connection& c) { return *c.fetchOne<int>("SELECT sum(a) FROM t"); }),
+            3);
+  EXPECT_THROW(source.backup(source), DatabaseError);
+}
+
+TEST_F(DatabaseTest, OpeningFailuresAreDatabaseErrors) {
+  try {
+    Database::openPool(file("missing/folder/db.sqlite"));
+    FAIL() << "opened";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.resultCode(), SQLITE_CANTOPEN);
+  }
+  EXPECT_THROW(Database::openPool(":memory:"), DatabaseError);
+  DatabaseConfiguration failing;
+  failing.prepareConnection = [](Connection& c) { c.execute("PRAGMA no_such_thing = bad(1)"); };
+  EXPECT_THROW(Database::openPool(file("other.sqlite"), failing), DatabaseError);
+}
+
+TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
+  auto path = file("closing.sqlite");
+  {
+    auto database = Database::openPool(path);
+    database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+    for (int i = 0; i < 20; ++i) {
+      database.asyncWrite([i](Connection& c) { c.execute("INSERT INTO t VALUES (?)", i); });
+    }
+  }
+  EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), 20);
+}
+
+}  // namespace
+}  // namespace pelora

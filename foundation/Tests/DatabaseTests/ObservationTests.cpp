@@ -1,0 +1,372 @@
+#include "Database/Observation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "ManualQueue.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::ManualQueue;
+
+struct CountRequest {
+  using Value = int;
+  std::string table;
+  std::shared_ptr<std::atomic<int>> fetches;
+
+  int fetch(Connection& connection) const {
+    ++*fetches;
+    return *connection.fetchOne<int>("SELECT count(*) FROM " + table);
+  }
+  friend bool operator==(const CountRequest& a, const CountRequest& b) { return a.table == b.table; }
+};
+
+}  // namespace
+}  // namespace pelora
+
+template <>
+struct std::hash<pelora::CountRequest> {
+  std::size_t operator()(const pelora::CountRequest& request) const noexcept {
+    return std::hash<std::string>{}(request.table);
+  }
+};
+
+namespace pelora {
+namespace {
+
+// Observation with both the fetch threads and the main queue run by hand.
+class ObservationTest : public ::testing::TestWithParam<bool> {
+ protected:
+  ObservationTest() {
+    DatabaseConfiguration configuration;
+    configuration.observationExecutor = background.poster();
+    auto path = (directory_.path() / "db.sqlite").string();
+    database = GetParam() ? Database::openPool(path, configuration)
+                          : Database::inMemory(configuration);
+    database.write([](Connection& c) {
+      c.executeScript(
+          "CREATE TABLE t (id INTEGER PRIMARY KEY, a);"
+          "CREATE TABLE other (a);"
+          "CREATE TABLE importedLuts (a);"
+          "CREATE VIEW bigOnes AS SELECT a FROM t WHERE a > 10;");
+    });
+  }
+
+  // Runs fetches and deliveries until nothing is left to run.
+  void settle() {
+    while (background.runAll() + main.runAll() > 0) {
+    }
+  }
+
+  // Observes the row count of `table`, counting fetches.
+  ObservationToken observeCount(const std::string& table, std::vector<int>& values,
+                                bool removeDuplicates = false) {
+    ValueObservation<int> observation([this, table](Connection& c) {
+      ++fetches;
+      return *c.fetchOne<int>("SELECT count(*) FROM " + table);
+    });
+    if (removeDuplicates) observation = observation.removingDuplicates();
+    return observation.start(database, main.poster(), [&values](const int& n) { values.push_back(n); });
+  }
+
+  void write(const std::string& sql) {
+    database.write([&](Connection& c) { c.executeScript(sql); });
+  }
+
+  testing::TemporaryDirectory directory_;
+  ManualQueue background;
+  ManualQueue main;
+  Database database = Database::inMemory();
+  int fetches = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(PoolAndSingle, ObservationTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Pool" : "Single"; });
+
+TEST_P(ObservationTest, DeliversAtOnceThenOnceAfterAMultiStatementWrite) {
+  std::vector<int> values;
+  auto token = observeCount("t", values);
+  settle();
+  EXPECT_THAT(values, ElementsAre(0));
+  database.write([](Connection& c) {
+    c.execute("INSERT INTO t (a) VALUES (1)");
+    c.execute("INSERT INTO t (a) VALUES (2)");
+    c.execute("UPDATE t SET a = a + 1");
+    c.execute("INSERT INTO other VALUES (3)");
+  });
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 2));
+  EXPECT_EQ(fetches, 2);
+}
+
+TEST_P(ObservationTest, IgnoresWritesToOtherTablesAndRolledBackWrites) {
+  std::vector<int> values;
+  auto token = observeCount("t", values);
+  settle();
+  write("INSERT INTO other VALUES (1)");
+  EXPECT_THROW(database.write([](Connection& c) {
+    c.execute("INSERT INTO t (a) VALUES (1)");
+    throw std::runtime_error("abandon");
+  }),
+               std::runtime_error);
+  settle();
+  EXPECT_EQ(fetches, 1);
+  EXPECT_THAT(values, ElementsAre(0));
+}
+
+TEST_P(ObservationTest, SeesBareDeletesTriggerChangesAndCascades) {
+  write(
+      "CREATE TABLE parents (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE children (parentId REFERENCES parents ON DELETE CASCADE);"
+      "CREATE TRIGGER copyOther AFTER INSERT ON other BEGIN INSERT INTO t (a) VALUES (NEW.a); END;"
+      "INSERT INTO t (a) VALUES (1), (2);"
+      "INSERT INTO parents VALUES (1); INSERT INTO children VALUES (1);");
+  std::vector<int> counts;
+  std::vector<int> childCounts;
+  auto token = observeCount("t", counts);
+  auto childToken = observeCount("children", childCounts);
+  settle();
+
+  write("DELETE FROM t");
+  settle();
+  write("INSERT INTO other VALUES (5)");  // the trigger writes t
+  settle();
+  write("DELETE FROM parents");  // cascades to children
+  settle();
+  EXPECT_THAT(counts, ElementsAre(2, 0, 1));
+  EXPECT_THAT(childCounts, ElementsAre(1, 0));
+}
+
+TEST_P(ObservationTest, ComparesTableNamesWithoutCaseOrSchema) {
+  std::vector<int> values;
+  std::vector<int> upper;
+  auto token = observeCount("importedLuts", values);
+  auto upperToken = observeCount("IMPORTEDLUTS", upper);
+  settle();
+  write("INSERT INTO importedLUTs VALUES (1)");
+  settle();
+  write("INSERT INTO main.ImportedLuts VALUES (2)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 1, 2));
+  EXPECT_THAT(upper, ElementsAre(0, 1, 2));
+}
+
+TEST_P(ObservationTest, FollowsTablesReadThroughViews) {
+  std::vector<int> values;
+  auto token = observeCount("bigOnes", values);
+  settle();
+  write("INSERT INTO t (a) VALUES (50)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 1));
+}
+
+TEST_P(ObservationTest, FollowsAViewRedefinedAfterTheObservationStarted) {
+  std::vector<int> values;
+  auto token = observeCount("bigOnes", values);
+  settle();
+  write("DROP VIEW bigOnes; CREATE VIEW bigOnes AS SELECT a FROM other;");
+  write("INSERT INTO t (a) VALUES (50)");  // still watched until the next fetch
+  settle();
+  write("INSERT INTO other VALUES (1)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 0, 1));
+  write("INSERT INTO t (a) VALUES (60)");
+  settle();
+  EXPECT_EQ(fetches, 3);
+}
+
+TEST_P(ObservationTest, DeliversOnlyTheNewestValue) {
+  std::vector<int> values;
+  auto token = observeCount("t", values);
+  settle();
+  for (int i = 0; i < 3; ++i) {
+    write("INSERT INTO t (a) VALUES (1)");
+    background.runAll();  // fetched, not yet delivered
+  }
+  EXPECT_EQ(main.pendingCount(), 1u);
+  main.runAll();
+  EXPECT_THAT(values, ElementsAre(0, 3));
+  EXPECT_EQ(fetches, 4);
+}
+
+TEST_P(ObservationTest, CoalescesCommitsMadeBeforeAFetchRuns) {
+  std::vector<int> values;
+  auto token = observeCount("t", values);
+  settle();
+  write("INSERT INTO t (a) VALUES (1)");
+  write("INSERT INTO t (a) VALUES (2)");
+  settle();
+  EXPECT_EQ(fetches, 2);
+  EXPECT_THAT(values, ElementsAre(0, 2));
+}
+
+TEST_P(ObservationTest, RemovesConsecutiveDuplicatesWhenAsked) {
+  std::vector<int> values;
+  auto token = observeCount("t", values, /*removeDuplicates=*/true);
+  settle();
+  write("INSERT INTO t (a) VALUES (1)");
+  settle();
+  write("UPDATE t SET a = 2");  // same count
+  settle();
+  write("INSERT INTO t (a) VALUES (3)");
+  settle();
+  EXPECT_EQ(fetches, 4);
+  EXPECT_THAT(values, ElementsAre(0, 1, 2));
+}
+
+TEST_P(ObservationTest, FetchesAgainAfterACommitDuringAFetch) {
+  std::vector<int> values;
+  bool first = true;
+  auto token = ValueObservation<int>([&](Connection& c) {
+                 int n = *c.fetchOne<int>("SELECT count(*) FROM t");
+                 if (std::exchange(first, false) && GetParam()) {
+                   // Commits after this read's snapshot was taken.
+                   database.write([](Connection& w) { w.execute("INSERT INTO t (a) VALUES (1)"); });
+                 }
+                 return n;
+               }).start(database, main.poster(), [&](const int& n) { values.push_back(n); });
+  settle();
+  if (GetParam()) {
+    EXPECT_THAT(values, ElementsAre(1));  // 0 was replaced before delivery
+  } else {
+    EXPECT_THAT(values, ElementsAre(0));
+  }
+}
+
+TEST_P(ObservationTest, StopsWhenCancelled) {
+  std::vector<int> values;
+  auto token = observeCount("t", values);
+  settle();
+  write("INSERT INTO t (a) VALUES (1)");
+  background.runAll();
+  token.cancel();  // a fetched value waits on the main queue
+  write("INSERT INTO t (a) VALUES (2)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0));
+  EXPECT_EQ(fetches, 2);
+}
+
+TEST_P(ObservationTest, DeliversErrorsAndGoesOn) {
+  std::vector<int> values;
+  std::vector<std::string> errors;
+  auto token = ValueObservation<int>([](Connection& c) {
+                 int n = *c.fetchOne<int>("SELECT count(*) FROM t");
+                 if (n == 1) throw std::runtime_error("one is bad");
+                 return n;
+               }).start(database, main.poster(), [&](const int& n) { values.push_back(n); },
+                        [&](std::exception_ptr error) {
+                          try {
+                            std::rethrow_exception(error);
+                          } catch (const std::exception& e) {
+                            errors.push_back(e.what());
+                          }
+                        });
+  settle();
+  write("INSERT INTO t (a) VALUES (1)");
+  settle();
+  write("INSERT INTO t (a) VALUES (2)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 2));
+  EXPECT_THAT(errors, ElementsAre("one is bad"));
+}
+
+TEST_P(ObservationTest, ImmediateSchedulingDeliversBeforeStartReturns) {
+  std::vector<int> values;
+  auto token = ValueObservation<int>([](Connection& c) {
+                 return *c.fetchOne<int>("SELECT count(*) FROM t");
+               }).start(database, main.poster(), [&](const int& n) { values.push_back(n); }, {},
+                        ObservationScheduling::immediate);
+  EXPECT_THAT(values, ElementsAre(0));
+  EXPECT_EQ(background.pendingCount() + main.pendingCount(), 0u);
+  write("INSERT INTO t (a) VALUES (1)");
+  settle();
+  EXPECT_THAT(values, ElementsAre(0, 1));
+}
+
+TEST_P(ObservationTest, EqualRequestsShareOneObservation) {
+  auto fetches = std::make_shared<std::atomic<int>>(0);
+  CountRequest request{"t", fetches};
+  std::vector<int> first;
+  std::vector<int> second;
+  std::vector<int> others;
+  auto firstToken = observeShared(database, request, main.poster(),
+                                  [&](const int& n) { first.push_back(n); });
+  auto secondToken = observeShared(database, CountRequest{"t", fetches}, main.poster(),
+                                   [&](const int& n) { second.push_back(n); });
+  auto otherToken = observeShared(database, CountRequest{"other", fetches}, main.poster(),
+                                  [&](const int& n) { others.push_back(n); });
+  settle();
+  EXPECT_EQ(*fetches, 2);  // one per distinct request
+  write("INSERT INTO t (a) VALUES (1)");
+  settle();
+  EXPECT_EQ(*fetches, 3);
+  EXPECT_THAT(first, ElementsAre(0, 1));
+  EXPECT_THAT(second, ElementsAre(0, 1));
+  EXPECT_THAT(others, ElementsAre(0));
+
+  // A late subscriber starts from the value already fetched.
+  std::vector<int> late;
+  auto lateToken = observeShared(database, request, main.poster(),
+                                 [&](const int& n) { late.push_back(n); });
+  settle();
+  EXPECT_EQ(*fetches, 3);
+  EXPECT_THAT(late, ElementsAre(1));
+
+  // Equal values are not delivered twice.
+  write("UPDATE t SET a = 5");
+  settle();
+  EXPECT_THAT(first, ElementsAre(0, 1));
+
+  firstToken.cancel();
+  secondToken.cancel();
+  lateToken.cancel();
+  int before = *fetches;
+  write("INSERT INTO t (a) VALUES (2)");
+  settle();
+  EXPECT_EQ(*fetches, before);  // the shared observation ended with its subscribers
+
+  std::vector<int> again;
+  auto againToken = observeShared(database, request, main.poster(),
+                                  [&](const int& n) { again.push_back(n); });
+  settle();
+  EXPECT_THAT(again, ElementsAre(2));
+}
+
+// The database's own threads and a delivery queue that runs at once.
+TEST(ObservationThreads, FollowsConcurrentWritesToTheLastValue) {
+  testing::TemporaryDirectory directory;
+  auto database = Database::openPool((directory.path() / "db.sqlite").string());
+  database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> values;
+  auto token = ValueObservation<int>([](Connection& c) {
+                 return *c.fetchOne<int>("SELECT count(*) FROM t");
+               })
+                   .removingDuplicates()
+                   .start(database, [](std::function<void()> deliver) { deliver(); },
+                          [&](const int& n) {
+                            std::lock_guard lock(mutex);
+                            values.push_back(n);
+                            changed.notify_all();
+                          });
+  constexpr int writes = 200;
+  for (int i = 0; i < writes; ++i) {
+    database.asyncWrite([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+  }
+  std::unique_lock lock(mutex);
+  bool reached = changed.wait_for(lock, std::chrono::seconds(20), [&] {
+    return !values.empty() && values.back() == writes;
+  });
+  ASSERT_TRUE(reached) << "last value " << (values.empty() ? -1 : values.back());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
+}
+
+}  // namespace
+}  // namespace pelora

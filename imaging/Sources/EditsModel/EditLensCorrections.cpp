@@ -1,0 +1,10 @@
+#include "EditsModel/EditLensCorrections.h"
+
+namespace pelora {
+
+const EditLensCorrections& EditLensCorrections::defaultValue() {
+  static const EditLensCorrections value{};
+  return value;
+}
+
+}  // namespace pelora

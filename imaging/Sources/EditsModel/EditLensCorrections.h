@@ -1,0 +1,36 @@
+// The lens-correction switches of an edit: one control per correction source
+// (DNG opcode list, the maker's embedded data, Lensfun) and the container's
+// own switch; fourteen Booleans in all, every one on by default.
+#pragma once
+
+#include "EditsModel/Control.h"
+#include "EditsModel/Tools/LensCorrections.h"
+
+namespace pelora {
+
+struct EditLensCorrections {
+  Control<DNGCorrections> dngCorrections = Control<DNGCorrections>::defaultValue();
+  Control<EmbeddedCorrections> embeddedCorrections = Control<EmbeddedCorrections>::defaultValue();
+  Control<LensfunCorrections> lensfunCorrections = Control<LensfunCorrections>::defaultValue();
+  bool isEnabled = true;
+
+  static const EditLensCorrections& defaultValue();
+
+  // Modified when any switch is off; reset turns every switch on.
+  bool isModified() const { return !(*this == defaultValue()); }
+  void reset() { *this = defaultValue(); }
+
+  friend bool operator==(const EditLensCorrections&, const EditLensCorrections&) = default;
+  // Documents written before embedded corrections existed lack that key; they
+  // read with every embedded switch on.
+  static auto codingFields() {
+    return std::make_tuple(
+        field("dngCorrections", &EditLensCorrections::dngCorrections),
+        field("embeddedCorrections", &EditLensCorrections::embeddedCorrections)
+            .withFallback(Control<EmbeddedCorrections>::defaultValue()),
+        field("lensfunCorrections", &EditLensCorrections::lensfunCorrections),
+        field("isEnabled", &EditLensCorrections::isEnabled));
+  }
+};
+
+}  // namespace pelora

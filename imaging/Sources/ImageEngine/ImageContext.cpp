@@ -1,0 +1,105 @@
+#include "ImageEngine/ImageContext.h"
+
+#include <tbb/task_arena.h>
+
+#include <cmath>
+
+#include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/Renderer.h"
+
+namespace pelora {
+
+const char* RenderError::what() const noexcept {
+  switch (code) {
+    case Code::cancelled: return "The render was cancelled.";
+    case Code::missingImage: return "There is no image to render.";
+    case Code::infiniteRegion: return "An infinite region cannot be rendered.";
+    case Code::unsupportedFormat: return "Images cannot be rendered in this pixel format.";
+    case Code::bitmapTooSmall: return "The bitmap is too small for the rendered region.";
+  }
+  return "The render failed.";
+}
+
+struct ImageContext::Implementation {
+  explicit Implementation(Options options_)
+      : options(std::move(options_)), cache(options.intermediateCacheBytes) {
+    if (options.workingFormat != PixelFormat::rgbaf) options.workingFormat = PixelFormat::rgbah;
+    if (options.maximumThreads > 0) arena = std::make_unique<tbb::task_arena>(options.maximumThreads);
+  }
+
+  template <typename F>
+  void run(F&& work) const {
+    if (arena) {
+      arena->execute(std::forward<F>(work));
+    } else {
+      work();
+    }
+  }
+
+  Options options;
+  mutable engine::IntermediateCache cache;
+  std::unique_ptr<tbb::task_arena> arena;
+};
+
+ImageContext::ImageContext() : ImageContext(Options{}) {}
+ImageContext::ImageContext(Options options) : implementation_(std::make_unique<Implementation>(std::move(options))) {}
+ImageContext::~ImageContext() = default;
+
+const ImageContext::Options& ImageContext::options() const { return implementation_->options; }
+
+void ImageContext::render(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
+                          const ColorProfileRef& colorSpace, std::stop_token stop) const {
+  if (!image) throw RenderError(RenderError::Code::missingImage);
+  if (!isRenderFormat(destination.format)) throw RenderError(RenderError::Code::unsupportedFormat);
+  if (bounds.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+  const PixelRect pixels = PixelRect::covering(bounds);
+  if (pixels.isEmpty()) return;
+  if (pixels.width > destination.width || pixels.height > destination.height ||
+      destination.rowBytes < static_cast<std::size_t>(pixels.width) * bytesPerPixel(destination.format)) {
+    throw RenderError(RenderError::Code::bitmapTooSmall);
+  }
+  const ImagePtr output = image->matchedFromWorkingSpace(colorSpace);
+  engine::RenderSettings settings;
+  settings.halfIntermediates = implementation_->options.workingFormat == PixelFormat::rgbah;
+  settings.cacheIntermediates = implementation_->options.cacheIntermediates;
+  settings.highQualityDownsample = implementation_->options.highQualityDownsample;
+  settings.cache = &implementation_->cache;
+  settings.stop = stop;
+  const std::size_t pixelBytes = bytesPerPixel(destination.format);
+  implementation_->run([&] {
+    engine::renderTiles(output, pixels, settings, [&](const ConstTileView& tile) {
+      for (std::int64_t y = tile.rect.y; y < tile.rect.maxY(); ++y) {
+        // Bitmaps are written top row first.
+        const auto row = static_cast<int>(pixels.maxY() - 1 - y);
+        std::byte* target = destination.row(row) + static_cast<std::size_t>(tile.rect.x - pixels.x) * pixelBytes;
+        engine::writeOutputRow(destination.format, tile.row(y), target, static_cast<std::size_t>(tile.rect.width));
+      }
+    });
+  });
+}
+
+Bitmap ImageContext::createBitmap(const ImagePtr& image, const Rect& rect, std::optional<PixelFormat> format,
+                                  const ColorProfileRef& colorSpace, std::stop_token stop) const {
+  if (!image) throw RenderError(RenderError::Code::missingImage);
+  if (rect.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+  const PixelFormat pixelFormat = format.value_or(implementation_->options.workingFormat);
+  if (!isRenderFormat(pixelFormat)) throw RenderError(RenderError::Code::unsupportedFormat);
+  const PixelRect pixels = PixelRect::covering(rect);
+  Bitmap bitmap(pixelFormat, static_cast<int>(pixels.width), static_cast<int>(pixels.height));
+  render(image, rect, bitmap.mutableView(), colorSpace, std::move(stop));
+  return bitmap;
+}
+
+PixelF ImageContext::readPixel(const ImagePtr& image, const Point& point, const ColorProfileRef& colorSpace) const {
+  Bitmap bitmap(PixelFormat::rgbaf, 1, 1);
+  render(image, Rect{std::floor(point.x), std::floor(point.y), 1, 1}, bitmap.mutableView(), colorSpace);
+  PixelF pixel;
+  std::memcpy(&pixel, bitmap.data(), sizeof pixel);
+  return pixel;
+}
+
+void ImageContext::clearCaches() const { implementation_->cache.clear(); }
+
+std::size_t ImageContext::cachedIntermediateBytes() const { return implementation_->cache.bytes(); }
+
+}  // namespace pelora

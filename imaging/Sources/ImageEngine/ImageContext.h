@@ -1,0 +1,87 @@
+// Rendering images into bitmaps (the stand-in for Core Image's CIContext).
+// A render pulls tiles of about 256×256 pixels through the image graph on
+// oneTBB worker threads: runs of colour kernels are fused and applied row by
+// row in place, and only sources, materialised intermediates, whole-region
+// kernels and the output are full-size buffers. Results do not depend on the
+// number of threads. A context is safe to use from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "ImageEngine/Bitmap.h"
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/Geometry.h"
+#include "ImageEngine/Image.h"
+
+namespace pelora {
+
+struct RenderError : std::exception {
+  enum class Code {
+    cancelled,          // the stop token was triggered
+    missingImage,       // a null image
+    infiniteRegion,     // an infinite rectangle, or a reduction over one
+    unsupportedFormat,  // not one of the render formats
+    bitmapTooSmall,     // the destination cannot hold the rectangle
+  };
+  explicit RenderError(Code code) : code(code) {}
+  const char* what() const noexcept override;
+  Code code;
+};
+
+class ImageContext {
+ public:
+  struct Options {
+    std::string name;
+    // rgbah or rgbaf: how materialised intermediates are stored. Kernels
+    // always compute in 32-bit floats.
+    PixelFormat workingFormat = PixelFormat::rgbah;
+    // Keep intermediates (Image::insertingIntermediate) for later renders.
+    bool cacheIntermediates = true;
+    // The default of transforms made without a quality flag.
+    bool highQualityDownsample = false;
+    // Byte budget of the cache of intermediates; least recently used go first.
+    std::size_t intermediateCacheBytes = std::size_t{512} << 20;
+    // At most this many threads per render; 0 for all of oneTBB's workers.
+    int maximumThreads = 0;
+  };
+
+  ImageContext();
+  explicit ImageContext(Options options);
+  ~ImageContext();
+  ImageContext(const ImageContext&) = delete;
+  ImageContext& operator=(const ImageContext&) = delete;
+
+  const Options& options() const;
+
+  // Renders the whole pixels of `bounds` into `destination` (row 0 = the top
+  // row of `bounds`), in a render format. With a colour space the pixels are
+  // matched out of the working space into it. Throws RenderError; a cancelled
+  // render leaves the destination partly written.
+  void render(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
+              const ColorProfileRef& colorSpace = nullptr, std::stop_token stop = {}) const;
+
+  // A new bitmap of the whole pixels of `rect`, in `format` or, when absent,
+  // the working format.
+  Bitmap createBitmap(const ImagePtr& image, const Rect& rect, std::optional<PixelFormat> format,
+                      const ColorProfileRef& colorSpace = nullptr, std::stop_token stop = {}) const;
+
+  // The pixel at (point.x, point.y) (the whole pixel containing the point) as
+  // four floats, premultiplied, optionally matched into a colour space.
+  PixelF readPixel(const ImagePtr& image, const Point& point, const ColorProfileRef& colorSpace = nullptr) const;
+
+  // Drops every cached intermediate.
+  void clearCaches() const;
+  std::size_t cachedIntermediateBytes() const;
+
+  struct Implementation;
+
+ private:
+  std::unique_ptr<Implementation> implementation_;
+};
+
+}  // namespace pelora

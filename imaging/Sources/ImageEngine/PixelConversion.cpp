@@ -1,0 +1,263 @@
+// Highway implementations of the pixel-format conversions. Vector bodies and
+// scalar tails do the same IEEE operations, so a pixel converts the same way
+// wherever it falls in a row.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ImageEngine/PixelConversion.cpp"
+#include <hwy/foreach_target.h>  // must precede highway.h
+
+#include <hwy/highway.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "ImageEngine/Half.h"
+#include "ImageEngine/PixelConversion.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace pelora {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+
+HWY_INLINE VI HalfBitsFromFloat(DF df, VF v) {
+  const DI di;
+  const VI w = hn::BitCast(di, v);
+  const VI sign = hn::And(hn::ShiftRight<16>(w), hn::Set(di, 0x8000));
+  const VI magnitude = hn::And(w, hn::Set(di, 0x7FFFFFFF));
+  // Rounding by the FPU: see floatToHalfBits.
+  VF base = hn::Mul(hn::Mul(hn::BitCast(df, magnitude), hn::Set(df, 0x1.0p+112f)), hn::Set(df, 0x1.0p-110f));
+  const VI exponent = hn::Max(hn::And(magnitude, hn::Set(di, 0x7F800000)), hn::Set(di, 0x38800000));
+  base = hn::Add(hn::BitCast(df, hn::Add(exponent, hn::Set(di, 0x07800000))), base);
+  const VI bits = hn::BitCast(di, base);
+  const VI finite = hn::Add(hn::And(hn::ShiftRight<13>(bits), hn::Set(di, 0x7C00)), hn::And(bits, hn::Set(di, 0x0FFF)));
+  VI payload = hn::And(hn::ShiftRight<13>(magnitude), hn::Set(di, 0x3FF));
+  payload = hn::IfThenElse(hn::Eq(payload, hn::Zero(di)), hn::Set(di, 0x200), payload);
+  const VI nan = hn::Or(payload, hn::Set(di, 0x7C00));
+  const auto isNaN = hn::Gt(magnitude, hn::Set(di, 0x7F800000));
+  return hn::Or(sign, hn::IfThenElse(isNaN, nan, finite));
+}
+
+HWY_INLINE VF FloatFromHalfBits(DF df, VI h) {
+  const DI di;
+  const VI sign = hn::ShiftLeft<16>(hn::And(h, hn::Set(di, 0x8000)));
+  const VI exponent = hn::And(hn::ShiftRight<10>(h), hn::Set(di, 0x1F));
+  const VI mantissa = hn::And(h, hn::Set(di, 0x3FF));
+  const VI normal = hn::Or(hn::ShiftLeft<23>(hn::Add(exponent, hn::Set(di, 112))), hn::ShiftLeft<13>(mantissa));
+  const VI special = hn::Or(hn::Set(di, 0x7F800000), hn::ShiftLeft<13>(mantissa));
+  const VI subnormal = hn::BitCast(di, hn::Mul(hn::ConvertTo(df, mantissa), hn::Set(df, 0x1.0p-24f)));
+  VI result = hn::IfThenElse(hn::Eq(exponent, hn::Set(di, 31)), special, normal);
+  result = hn::IfThenElse(hn::Eq(exponent, hn::Zero(di)), subnormal, result);
+  return hn::BitCast(df, hn::Or(result, sign));
+}
+
+void FloatsToHalves(const float* HWY_RESTRICT source, uint16_t* HWY_RESTRICT destination, size_t count) {
+  const DF df;
+  const hn::Rebind<uint16_t, DF> d16;
+  const size_t N = hn::Lanes(df);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VI bits = HalfBitsFromFloat(df, hn::LoadU(df, source + i));
+    hn::StoreU(hn::DemoteTo(d16, bits), d16, destination + i);
+  }
+  for (; i < count; ++i) destination[i] = floatToHalfBits(source[i]);
+}
+
+void HalvesToFloats(const uint16_t* HWY_RESTRICT source, float* HWY_RESTRICT destination, size_t count) {
+  const DF df;
+  const DI di;
+  const hn::Rebind<uint16_t, DF> d16;
+  const size_t N = hn::Lanes(df);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VI bits = hn::BitCast(di, hn::PromoteTo(hn::RebindToUnsigned<DF>(), hn::LoadU(d16, source + i)));
+    hn::StoreU(FloatFromHalfBits(df, bits), df, destination + i);
+  }
+  for (; i < count; ++i) destination[i] = halfBitsToFloat(source[i]);
+}
+
+// Unsigned normalised integers → floats: value · (1 / max).
+template <typename T>
+void UnormToFloats(const T* HWY_RESTRICT source, float* HWY_RESTRICT destination, size_t count, float scale) {
+  const DF df;
+  const DI di;
+  const hn::Rebind<T, DF> dt;
+  const size_t N = hn::Lanes(df);
+  const VF s = hn::Set(df, scale);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VI v = hn::PromoteTo(di, hn::LoadU(dt, source + i));
+    hn::StoreU(hn::Mul(hn::ConvertTo(df, v), s), df, destination + i);
+  }
+  for (; i < count; ++i) destination[i] = static_cast<float>(source[i]) * scale;
+}
+
+// Floats → unsigned normalised integers: clamp to 0…1 (NaN to 0), times max,
+// rounded to nearest even.
+template <typename T>
+void FloatsToUnorm(const float* HWY_RESTRICT source, T* HWY_RESTRICT destination, size_t count, float maximum) {
+  const DF df;
+  const hn::Rebind<T, DF> dt;
+  const size_t N = hn::Lanes(df);
+  const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), m = hn::Set(df, maximum);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VF x = hn::LoadU(df, source + i);
+    VF c = hn::Min(hn::Max(x, zero), one);
+    c = hn::IfThenElse(hn::IsNaN(x), zero, c);
+    hn::StoreU(hn::DemoteTo(dt, hn::NearestInt(hn::Mul(c, m))), dt, destination + i);
+  }
+  for (; i < count; ++i) {
+    const float x = source[i];
+    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+    destination[i] = static_cast<T>(std::nearbyint(c * maximum));
+  }
+}
+
+void PremultiplyStraight(float* HWY_RESTRICT rgba, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    float* p = rgba + 4 * i;
+    p[0] *= p[3];
+    p[1] *= p[3];
+    p[2] *= p[3];
+  }
+}
+
+void ReadSourceRow(int formatValue, int alphaValue, const std::byte* HWY_RESTRICT source, float* HWY_RESTRICT rgba,
+                   size_t count) {
+  const auto format = static_cast<PixelFormat>(formatValue);
+  const bool straight = static_cast<AlphaMode>(alphaValue) == AlphaMode::straight;
+  switch (format) {
+    case PixelFormat::rgbaf:
+      std::memcpy(rgba, source, count * 16);
+      if (straight) PremultiplyStraight(rgba, count);
+      return;
+    case PixelFormat::rgbah:
+      HalvesToFloats(reinterpret_cast<const uint16_t*>(source), rgba, count * 4);
+      if (straight) PremultiplyStraight(rgba, count);
+      return;
+    case PixelFormat::rgba16:
+      UnormToFloats(reinterpret_cast<const uint16_t*>(source), rgba, count * 4, 1.0f / 65535.0f);
+      if (straight) PremultiplyStraight(rgba, count);
+      return;
+    case PixelFormat::rgba8:
+      UnormToFloats(reinterpret_cast<const uint8_t*>(source), rgba, count * 4, 1.0f / 255.0f);
+      if (straight) PremultiplyStraight(rgba, count);
+      return;
+    default: break;
+  }
+  // Formats without alpha: convert the components into the tail of the row,
+  // then spread them out front to back (the tail is never overtaken).
+  const int channels = channelCount(format);
+  float* components = rgba + 4 * count - channels * count;
+  const size_t n = count * static_cast<size_t>(channels);
+  switch (format) {
+    case PixelFormat::rgb8:
+    case PixelFormat::gray8: UnormToFloats(reinterpret_cast<const uint8_t*>(source), components, n, 1.0f / 255.0f); break;
+    case PixelFormat::rgb16:
+    case PixelFormat::gray16:
+      UnormToFloats(reinterpret_cast<const uint16_t*>(source), components, n, 1.0f / 65535.0f);
+      break;
+    case PixelFormat::rgbh:
+    case PixelFormat::grayh: HalvesToFloats(reinterpret_cast<const uint16_t*>(source), components, n); break;
+    case PixelFormat::rgbf:
+    case PixelFormat::grayf: std::memmove(components, source, n * sizeof(float)); break;
+    case PixelFormat::rgb10: {
+      for (size_t i = 0; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, source + 4 * i, 4);
+        float* p = rgba + 4 * i;
+        p[0] = static_cast<float>(word & 0x3FF) * (1.0f / 1023.0f);
+        p[1] = static_cast<float>((word >> 10) & 0x3FF) * (1.0f / 1023.0f);
+        p[2] = static_cast<float>((word >> 20) & 0x3FF) * (1.0f / 1023.0f);
+        p[3] = 1.0f;
+      }
+      return;
+    }
+    default: return;
+  }
+  if (channels == 3) {
+    for (size_t i = 0; i < count; ++i) {
+      const float r = components[3 * i], g = components[3 * i + 1], b = components[3 * i + 2];
+      float* p = rgba + 4 * i;
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+      p[3] = 1.0f;
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const float v = components[i];
+      float* p = rgba + 4 * i;
+      p[0] = v;
+      p[1] = v;
+      p[2] = v;
+      p[3] = 1.0f;
+    }
+  }
+}
+
+void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* HWY_RESTRICT destination,
+                    size_t count) {
+  switch (static_cast<PixelFormat>(formatValue)) {
+    case PixelFormat::rgbaf: std::memcpy(destination, rgba, count * 16); return;
+    case PixelFormat::rgbah: FloatsToHalves(rgba, reinterpret_cast<uint16_t*>(destination), count * 4); return;
+    case PixelFormat::rgba16:
+      FloatsToUnorm(rgba, reinterpret_cast<uint16_t*>(destination), count * 4, 65535.0f);
+      return;
+    case PixelFormat::rgba8: FloatsToUnorm(rgba, reinterpret_cast<uint8_t*>(destination), count * 4, 255.0f); return;
+    case PixelFormat::rgb10: {
+      for (size_t i = 0; i < count; ++i) {
+        uint32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+          const float x = rgba[4 * i + k];
+          const float v = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+          c[k] = static_cast<uint32_t>(std::nearbyint(v * 1023.0f));
+        }
+        const uint32_t word = c[0] | (c[1] << 10) | (c[2] << 20) | (3u << 30);
+        std::memcpy(destination + 4 * i, &word, 4);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace pelora
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pelora {
+HWY_EXPORT(FloatsToHalves);
+HWY_EXPORT(HalvesToFloats);
+HWY_EXPORT(ReadSourceRow);
+HWY_EXPORT(WriteOutputRow);
+
+void convertFloatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
+}
+void convertHalvesToFloats(const std::uint16_t* source, float* destination, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(HalvesToFloats)(source, destination, count);
+}
+
+namespace engine {
+void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source, float* rgba, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(ReadSourceRow)(static_cast<int>(format), static_cast<int>(alpha), source, rgba, count);
+}
+void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(WriteOutputRow)(static_cast<int>(format), rgba, destination, count);
+}
+void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
+}
+void halvesToFloats(const std::uint16_t* source, float* destination, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(HalvesToFloats)(source, destination, count);
+}
+}  // namespace engine
+}  // namespace pelora
+#endif

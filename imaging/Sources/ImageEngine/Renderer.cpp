@@ -1,0 +1,794 @@
+#include "ImageEngine/Renderer.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/scalable_allocator.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include "ImageEngine/Half.h"
+#include "ImageEngine/ImageNodes.h"
+#include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/Resampling.h"
+#include "ImageEngine/RowOperations.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora::engine {
+
+// ---------------------------------------------------------------- scratch memory
+
+void* allocateScratch(std::size_t bytes) {
+  // oneTBB's scalable allocator keeps freed blocks per thread, so the tile
+  // buffers of a render are reused instead of being mapped afresh each time.
+  void* memory = scalable_aligned_malloc(std::max<std::size_t>(bytes, 64), 64);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void freeScratch(void* memory) {
+  if (memory != nullptr) scalable_aligned_free(memory);
+}
+
+void fill(const TileView& view, const PixelF& value) {
+  for (std::int64_t y = view.rect.y; y < view.rect.maxY(); ++y) {
+    float* p = view.row(y);
+    for (std::int64_t x = 0; x < view.rect.width; ++x, p += 4) {
+      p[0] = value.r;
+      p[1] = value.g;
+      p[2] = value.b;
+      p[3] = value.a;
+    }
+  }
+}
+
+void clearOutside(const TileView& view, const PixelRect& keepRect) {
+  const PixelRect keep = view.rect.intersection(keepRect);
+  if (keep == view.rect) return;
+  for (std::int64_t y = view.rect.y; y < view.rect.maxY(); ++y) {
+    float* row = view.row(y);
+    if (y < keep.y || y >= keep.maxY() || keep.isEmpty()) {
+      std::memset(row, 0, static_cast<std::size_t>(view.rect.width) * 16);
+      continue;
+    }
+    std::memset(row, 0, static_cast<std::size_t>(keep.x - view.rect.x) * 16);
+    std::memset(row + (keep.maxX() - view.rect.x) * 4, 0, static_cast<std::size_t>(view.rect.maxX() - keep.maxX()) * 16);
+  }
+}
+
+PlanarScratch::PlanarScratch(std::size_t pixels) : capacity_(paddedPixels(static_cast<std::int64_t>(pixels))) {
+  data_ = static_cast<float*>(allocateScratch(capacity_ * 4 * sizeof(float)));
+  std::memset(data_, 0, capacity_ * 4 * sizeof(float));
+}
+
+// ---------------------------------------------------------------- stored pixels
+
+StoredPixels::StoredPixels(const PixelRect& rect_, bool half_) : rect(rect_), half(half_) {
+  stride = paddedPixels(rect.width) * 4;
+  data = allocateScratch(stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4));
+}
+
+StoredPixels::~StoredPixels() { freeScratch(data); }
+
+std::size_t StoredPixels::byteCount() const { return stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4); }
+
+void StoredPixels::read(const TileView& view) const {
+  const PixelRect part = view.rect.intersection(rect);
+  for (std::int64_t y = part.y; y < part.maxY(); ++y) {
+    const std::size_t offset = static_cast<std::size_t>(y - rect.y) * stride + static_cast<std::size_t>(part.x - rect.x) * 4;
+    const std::size_t count = static_cast<std::size_t>(part.width) * 4;
+    float* target = view.pixel(part.x, y);
+    if (half) {
+      halvesToFloats(static_cast<const std::uint16_t*>(data) + offset, target, count);
+    } else {
+      std::memcpy(target, static_cast<const float*>(data) + offset, count * sizeof(float));
+    }
+  }
+}
+
+void StoredPixels::write(const ConstTileView& view) {
+  const PixelRect part = view.rect.intersection(rect);
+  for (std::int64_t y = part.y; y < part.maxY(); ++y) {
+    const std::size_t offset = static_cast<std::size_t>(y - rect.y) * stride + static_cast<std::size_t>(part.x - rect.x) * 4;
+    const std::size_t count = static_cast<std::size_t>(part.width) * 4;
+    const float* source = view.pixel(part.x, y);
+    if (half) {
+      floatsToHalves(source, static_cast<std::uint16_t*>(data) + offset, count);
+    } else {
+      std::memcpy(static_cast<float*>(data) + offset, source, count * sizeof(float));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- intermediate cache
+
+std::shared_ptr<const StoredPixels> IntermediateCache::find(std::uint64_t identifier, bool half) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(identifier * 2 + (half ? 1 : 0));
+  if (it == entries_.end()) return nullptr;
+  it->second.lastUse = ++clock_;
+  return it->second.pixels;
+}
+
+void IntermediateCache::insert(std::uint64_t identifier, bool half, std::shared_ptr<const StoredPixels> pixels) {
+  const std::size_t size = pixels->byteCount();
+  if (size > budget_) return;
+  std::lock_guard lock(mutex_);
+  const std::uint64_t key = identifier * 2 + (half ? 1 : 0);
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    bytes_ -= it->second.pixels->byteCount();
+    entries_.erase(it);
+  }
+  while (bytes_ + size > budget_ && !entries_.empty()) {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    bytes_ -= oldest->second.pixels->byteCount();
+    entries_.erase(oldest);
+  }
+  entries_[key] = {std::move(pixels), ++clock_};
+  bytes_ += size;
+}
+
+void IntermediateCache::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+  bytes_ = 0;
+}
+
+std::size_t IntermediateCache::bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+// ---------------------------------------------------------------- the render
+
+namespace {
+
+struct TileShape {
+  std::int64_t width;
+  std::int64_t height;
+};
+
+constexpr std::int64_t kTileSize = 256;
+// Graphs without neighbourhood reads gain nothing from square tiles: short,
+// wide tiles of 16K pixels keep a tile in the L2 cache between passes.
+constexpr TileShape kPointwiseTile{1024, 16};
+constexpr std::int64_t kMinimumTileSize = 32;
+// The largest region one tile may need of any node before tiles shrink.
+constexpr std::int64_t kTileRegionLimit = std::int64_t{1} << 20;
+constexpr std::int64_t kReductionTileSize = 256;
+
+bool isInfinite(const PixelRect& rect) {
+  return rect.width >= PixelRect::kInfinitePixelCoordinate || rect.height >= PixelRect::kInfinitePixelCoordinate;
+}
+
+std::int64_t clampIndex(std::int64_t value, std::int64_t low, std::int64_t high) {
+  return std::min(std::max(value, low), high);
+}
+
+// The pixels of `bounds` nearest to those of `rect` (what a clamp reads).
+PixelRect clampedRegion(const PixelRect& rect, const PixelRect& bounds) {
+  if (rect.isEmpty() || bounds.isEmpty()) return {};
+  const std::int64_t x0 = clampIndex(rect.x, bounds.x, bounds.maxX() - 1);
+  const std::int64_t x1 = clampIndex(rect.maxX() - 1, bounds.x, bounds.maxX() - 1) + 1;
+  const std::int64_t y0 = clampIndex(rect.y, bounds.y, bounds.maxY() - 1);
+  const std::int64_t y1 = clampIndex(rect.maxY() - 1, bounds.y, bounds.maxY() - 1) + 1;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+struct TransformPlan {
+  enum class Mode { translate, separable, general } mode = Mode::general;
+  std::int64_t dx = 0, dy = 0;
+  ResamplingFilter filterX = ResamplingFilter::tent, filterY = ResamplingFilter::tent;
+  double scaleX = 1, offsetX = 0, scaleY = 1, offsetY = 0;
+  int samplesX = 1, samplesY = 1;
+};
+
+bool isWhole(double v) { return std::floor(v) == v && std::fabs(v) < 1e15; }
+
+TransformPlan planTransform(const TransformImage& node, bool defaultQuality) {
+  const AffineTransform& t = node.transform;
+  const bool highQuality = node.highQualityDownsample.value_or(defaultQuality);
+  TransformPlan plan;
+  if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
+    if (t.a == 1 && t.d == 1 && isWhole(t.tx) && isWhole(t.ty)) {
+      plan.mode = TransformPlan::Mode::translate;
+      plan.dx = static_cast<std::int64_t>(t.tx);
+      plan.dy = static_cast<std::int64_t>(t.ty);
+      return plan;
+    }
+    plan.mode = TransformPlan::Mode::separable;
+    auto filter = [&](double scale) {
+      return std::fabs(scale) >= 1 || !highQuality ? ResamplingFilter::tent : ResamplingFilter::mitchell;
+    };
+    plan.scaleX = t.a;
+    plan.offsetX = t.tx;
+    plan.scaleY = t.d;
+    plan.offsetY = t.ty;
+    plan.filterX = filter(t.a);
+    plan.filterY = filter(t.d);
+    return plan;
+  }
+  // Rotations and shears: bilinear samples, several per pixel when shrinking.
+  const AffineTransform& inv = node.inverse;
+  const double stretchX = std::hypot(inv.a, inv.b);  // source pixels per output pixel along x
+  const double stretchY = std::hypot(inv.c, inv.d);
+  const int cap = highQuality ? 8 : 2;
+  plan.samplesX = std::clamp(static_cast<int>(std::ceil(stretchX - 1e-9)), 1, cap);
+  plan.samplesY = std::clamp(static_cast<int>(std::ceil(stretchY - 1e-9)), 1, cap);
+  return plan;
+}
+
+PixelRect separableRegion(ResamplingFilter fx, double sx, double ox, ResamplingFilter fy, double sy, double oy,
+                          const PixelRect& out) {
+  std::int64_t x0, x1, y0, y1;
+  sourceRange(fx, sx, ox, out.x, out.width, x0, x1);
+  sourceRange(fy, sy, oy, out.y, out.height, y0, y1);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect generalTransformRegion(const TransformImage& node, const PixelRect& out) {
+  const Rect source = transformedRect(out.rect(), node.inverse);
+  return PixelRect::covering(source.insetBy(-1, -1));
+}
+
+class Render {
+ public:
+  explicit Render(const RenderSettings& settings) : settings_(settings) {}
+
+  void prepare(const Image& root, const PixelRect& bounds);
+  TileShape chooseTileShape(const Image& root, const PixelRect& bounds) const;
+  void forEachTile(const PixelRect& bounds, TileShape shape,
+                   const std::function<void(std::size_t index, const PixelRect& tile)>& body) const;
+  void evaluate(const Image& node, const TileView& destination) const;
+
+ private:
+  std::vector<PixelRect> inputRegions(const Image& node, const PixelRect& output) const;
+  bool materialises(const Image& node) const;
+  void materialise(const Image& node, const PixelRect& region);
+  void reduce(const ReductionImage& node);
+
+  void evaluateColorChain(const ColorKernelImage& top, const TileView& destination) const;
+  void evaluateComposite(const CompositeKernelImage& node, const TileView& destination) const;
+  void evaluateGeneral(const GeneralKernelImage& node, const TileView& destination) const;
+  void evaluateTransform(const TransformImage& node, const TileView& destination) const;
+  void evaluateLanczos(const LanczosImage& node, const TileView& destination) const;
+  void evaluateClamp(const ClampImage& node, const TileView& destination) const;
+  void evaluateBitmap(const BitmapImage& node, const TileView& destination) const;
+  void resampleSeparable(const Image& input, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
+                         double sy, double oy, const TileView& destination) const;
+  void checkStop() const {
+    if (settings_.stop.stop_requested()) throw RenderError(RenderError::Code::cancelled);
+  }
+
+  const RenderSettings& settings_;
+  std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
+  std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
+  std::unordered_map<const Image*, PixelRect> needed_;
+};
+
+// Every node below `root`, children before parents.
+std::vector<const Image*> postorder(const Image& root) {
+  std::vector<const Image*> order;
+  std::unordered_set<const Image*> seen;
+  std::vector<std::pair<const Image*, std::size_t>> stack{{&root, 0}};
+  seen.insert(&root);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < node->inputs().size()) {
+      const Image* child = node->inputs()[next++].get();
+      if (seen.insert(child).second) stack.emplace_back(child, 0);
+      continue;
+    }
+    order.push_back(node);
+    stack.pop_back();
+  }
+  return order;
+}
+
+std::vector<PixelRect> Render::inputRegions(const Image& node, const PixelRect& output) const {
+  const PixelRect out = output.intersection(node.pixelBounds());
+  std::vector<PixelRect> regions(node.inputs().size());
+  if (out.isEmpty()) return regions;
+  switch (node.kind()) {
+    case Image::Kind::bitmap:
+    case Image::Kind::constant: break;
+    case Image::Kind::crop:
+    case Image::Kind::intermediate:
+    case Image::Kind::colorKernel:
+    case Image::Kind::compositeKernel:
+      for (auto& region : regions) region = out;
+      break;
+    case Image::Kind::clamp: regions[0] = clampedRegion(out, node.inputs()[0]->pixelBounds()); break;
+    case Image::Kind::transform: {
+      const auto& t = static_cast<const TransformImage&>(node);
+      const TransformPlan plan = planTransform(t, settings_.highQualityDownsample);
+      switch (plan.mode) {
+        case TransformPlan::Mode::translate:
+          regions[0] = {out.x - plan.dx, out.y - plan.dy, out.width, out.height};
+          break;
+        case TransformPlan::Mode::separable:
+          regions[0] = separableRegion(plan.filterX, plan.scaleX, plan.offsetX, plan.filterY, plan.scaleY,
+                                       plan.offsetY, out);
+          break;
+        case TransformPlan::Mode::general: regions[0] = generalTransformRegion(t, out); break;
+      }
+      break;
+    }
+    case Image::Kind::lanczos: {
+      const auto& l = static_cast<const LanczosImage&>(node);
+      regions[0] = separableRegion(ResamplingFilter::lanczos3, l.scaleX, 0, ResamplingFilter::lanczos3, l.scaleY, 0, out);
+      break;
+    }
+    case Image::Kind::generalKernel: {
+      const auto& g = static_cast<const GeneralKernelImage&>(node);
+      for (std::size_t i = 0; i < regions.size(); ++i) {
+        regions[i] = PixelRect::covering(g.processor.regionOfInterest(i, out.rect()));
+      }
+      break;
+    }
+    case Image::Kind::reduction: regions[0] = static_cast<const ReductionImage&>(node).region; break;
+  }
+  for (std::size_t i = 0; i < regions.size(); ++i) regions[i] = regions[i].intersection(node.inputs()[i]->pixelBounds());
+  return regions;
+}
+
+bool Render::materialises(const Image& node) const {
+  switch (node.kind()) {
+    case Image::Kind::reduction: return true;
+    case Image::Kind::generalKernel:
+      return static_cast<const GeneralKernelImage&>(node).kernel->options().wholeRegion;
+    case Image::Kind::intermediate:
+      return settings_.cacheIntermediates && settings_.cache != nullptr &&
+             static_cast<const IntermediateImage&>(node).cache;
+    default: return false;
+  }
+}
+
+void Render::prepare(const Image& root, const PixelRect& bounds) {
+  const std::vector<const Image*> order = postorder(root);
+  needed_[&root] = bounds.intersection(root.pixelBounds());
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const Image& node = **it;
+    const PixelRect region = needed_[&node];
+    if (region.isEmpty()) continue;
+    if (node.kind() == Image::Kind::intermediate && materialises(node)) {
+      auto hit = settings_.cache->find(node.identifier(), settings_.halfIntermediates);
+      if (hit && hit->rect.contains(region)) {
+        stored_[&node] = std::move(hit);
+        continue;  // nothing below is needed for this node
+      }
+    }
+    if (node.kind() == Image::Kind::reduction && isInfinite(static_cast<const ReductionImage&>(node).region)) {
+      throw RenderError(RenderError::Code::infiniteRegion);
+    }
+    const std::vector<PixelRect> regions = inputRegions(node, region);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      if (regions[i].isEmpty()) continue;
+      if (isInfinite(regions[i])) throw RenderError(RenderError::Code::infiniteRegion);
+      PixelRect& target = needed_[node.inputs()[i].get()];
+      target = target.unionWith(regions[i]);
+    }
+  }
+  for (const Image* node : order) {
+    const PixelRect region = needed_[node];
+    if (region.isEmpty() || !materialises(*node) || stored_.count(node)) continue;
+    checkStop();
+    if (node->kind() == Image::Kind::reduction) {
+      reduce(static_cast<const ReductionImage&>(*node));
+    } else {
+      materialise(*node, region);
+    }
+  }
+}
+
+void Render::materialise(const Image& node, const PixelRect& region) {
+  if (node.kind() == Image::Kind::intermediate) {
+    const bool half = settings_.halfIntermediates;
+    const std::size_t bytes = static_cast<std::size_t>(paddedPixels(region.width)) * 4 * region.height * (half ? 2 : 4);
+    if (bytes > settings_.cache->budget()) return;  // too large to keep: computed tile by tile instead
+    auto pixels = std::make_shared<StoredPixels>(region, half);
+    const Image& input = *node.inputs()[0];
+    forEachTile(region, chooseTileShape(input, region), [&](std::size_t, const PixelRect& tile) {
+      TileBuffer buffer(tile);
+      evaluate(input, buffer.view());
+      pixels->write(buffer.constView());
+    });
+    settings_.cache->insert(node.identifier(), half, pixels);
+    stored_[&node] = std::move(pixels);
+    return;
+  }
+  // A whole-region kernel: one call over everything this render needs.
+  const auto& g = static_cast<const GeneralKernelImage&>(node);
+  const std::vector<PixelRect> regions = inputRegions(node, region);
+  std::vector<TileBuffer> inputs;
+  std::vector<ConstTileView> views;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    inputs.emplace_back(regions[i]);
+    if (!regions[i].isEmpty()) evaluate(*node.inputs()[i], inputs.back().view());
+    views.push_back(inputs.back().constView());
+  }
+  TileBuffer output(region);
+  g.processor.process(output.view(), views);
+  auto pixels = std::make_shared<StoredPixels>(region, false);
+  pixels->write(output.constView());
+  stored_[&node] = std::move(pixels);
+}
+
+void Render::reduce(const ReductionImage& node) {
+  const PixelRect region = node.region;
+  std::array<PixelF, 2> result{};
+  if (region.isEmpty()) {
+    reductions_[&node] = result;
+    return;
+  }
+  const Image& input = *node.inputs()[0];
+  const std::int64_t columns = (region.width + kReductionTileSize - 1) / kReductionTileSize;
+  const std::int64_t rowsOfTiles = (region.height + kReductionTileSize - 1) / kReductionTileSize;
+  const auto tileCount = static_cast<std::size_t>(columns * rowsOfTiles);
+  if (node.operation == ReductionImage::Operation::average) {
+    std::vector<std::array<double, 4>> partial(tileCount);
+    forEachTile(region, {kReductionTileSize, kReductionTileSize}, [&](std::size_t index, const PixelRect& tile) {
+      TileBuffer buffer(tile);
+      evaluate(input, buffer.view());
+      std::array<double, 4> sum{};
+      for (std::int64_t y = tile.y; y < tile.maxY(); ++y) {
+        const float* p = buffer.view().row(y);
+        std::array<double, 4> rowSum{};
+        for (std::int64_t x = 0; x < tile.width; ++x, p += 4)
+          for (int c = 0; c < 4; ++c) rowSum[c] += p[c];
+        for (int c = 0; c < 4; ++c) sum[c] += rowSum[c];
+      }
+      partial[index] = sum;
+    });
+    std::array<double, 4> total{};
+    for (const auto& p : partial)
+      for (int c = 0; c < 4; ++c) total[c] += p[c];
+    const double count = static_cast<double>(region.width) * static_cast<double>(region.height);
+    result[0] = {static_cast<float>(total[0] / count), static_cast<float>(total[1] / count),
+                 static_cast<float>(total[2] / count), static_cast<float>(total[3] / count)};
+  } else {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 8>> partial(tileCount);
+    forEachTile(region, {kReductionTileSize, kReductionTileSize}, [&](std::size_t index, const PixelRect& tile) {
+      TileBuffer buffer(tile);
+      evaluate(input, buffer.view());
+      std::array<float, 8> mm{inf, inf, inf, inf, -inf, -inf, -inf, -inf};
+      for (std::int64_t y = tile.y; y < tile.maxY(); ++y) {
+        const float* p = buffer.view().row(y);
+        for (std::int64_t x = 0; x < tile.width; ++x, p += 4) {
+          for (int c = 0; c < 4; ++c) {
+            mm[c] = std::fmin(mm[c], p[c]);
+            mm[4 + c] = std::fmax(mm[4 + c], p[c]);
+          }
+        }
+      }
+      partial[index] = mm;
+    });
+    std::array<float, 8> mm{inf, inf, inf, inf, -inf, -inf, -inf, -inf};
+    for (const auto& p : partial) {
+      for (int c = 0; c < 4; ++c) {
+        mm[c] = std::fmin(mm[c], p[c]);
+        mm[4 + c] = std::fmax(mm[4 + c], p[4 + c]);
+      }
+    }
+    // A channel with nothing but NaNs has no minimum or maximum.
+    for (int c = 0; c < 4; ++c) {
+      if (mm[c] > mm[4 + c]) mm[c] = mm[4 + c] = std::numeric_limits<float>::quiet_NaN();
+    }
+    result[0] = {mm[0], mm[1], mm[2], mm[3]};
+    result[1] = {mm[4], mm[5], mm[6], mm[7]};
+  }
+  reductions_[&node] = result;
+}
+
+TileShape Render::chooseTileShape(const Image& root, const PixelRect& bounds) const {
+  const std::vector<const Image*> order = postorder(root);
+  bool pointwise = true;
+  std::int64_t size = kTileSize;
+  while (size > kMinimumTileSize) {
+    std::unordered_map<const Image*, PixelRect> regions;
+    regions[&root] = PixelRect{bounds.x, bounds.y, std::min(size, bounds.width), std::min(size, bounds.height)};
+    std::int64_t largest = 0;
+    pointwise = true;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const Image& node = **it;
+      const PixelRect region = regions[&node];
+      if (region.isEmpty()) continue;
+      largest = std::max(largest, region.area());
+      if (materialises(node) || stored_.count(&node)) continue;
+      const std::vector<PixelRect> inputs = inputRegions(node, region);
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // Any input region that is not the output region means a
+        // neighbourhood (or a move, which square tiles do not mind either).
+        if (!inputs[i].isEmpty() && !region.contains(inputs[i])) pointwise = false;
+        PixelRect& target = regions[node.inputs()[i].get()];
+        target = target.unionWith(inputs[i]);
+      }
+    }
+    if (largest <= kTileRegionLimit) break;
+    size /= 2;
+  }
+  if (pointwise) return kPointwiseTile;
+  return {size, size};
+}
+
+void Render::forEachTile(const PixelRect& bounds, TileShape shape,
+                         const std::function<void(std::size_t index, const PixelRect& tile)>& body) const {
+  if (bounds.isEmpty()) return;
+  const std::int64_t columns = (bounds.width + shape.width - 1) / shape.width;
+  const std::int64_t rows = (bounds.height + shape.height - 1) / shape.height;
+  const auto count = static_cast<std::size_t>(columns * rows);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t index = range.begin(); index != range.end(); ++index) {
+      checkStop();
+      const auto column = static_cast<std::int64_t>(index) % columns;
+      const auto row = static_cast<std::int64_t>(index) / columns;
+      const PixelRect tile =
+          PixelRect{bounds.x + column * shape.width, bounds.y + row * shape.height, shape.width, shape.height}
+              .intersection(bounds);
+      body(index, tile);
+    }
+  });
+}
+
+// ---------------------------------------------------------------- evaluation
+
+void Render::evaluate(const Image& node, const TileView& destination) const {
+  if (destination.rect.isEmpty()) return;
+  if (auto it = stored_.find(&node); it != stored_.end()) {
+    const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+    if (it->second->rect.contains(inner)) {
+      clearOutside(destination, inner);
+      it->second->read(subview(destination, inner));
+      return;
+    }
+  }
+  switch (node.kind()) {
+    case Image::Kind::bitmap: evaluateBitmap(static_cast<const BitmapImage&>(node), destination); return;
+    case Image::Kind::constant: fill(destination, static_cast<const ConstantImage&>(node).premultiplied); return;
+    case Image::Kind::crop:
+    case Image::Kind::intermediate: {
+      const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+      clearOutside(destination, inner);
+      if (!inner.isEmpty()) evaluate(*node.inputs()[0], subview(destination, inner));
+      return;
+    }
+    case Image::Kind::clamp: evaluateClamp(static_cast<const ClampImage&>(node), destination); return;
+    case Image::Kind::transform: evaluateTransform(static_cast<const TransformImage&>(node), destination); return;
+    case Image::Kind::lanczos: evaluateLanczos(static_cast<const LanczosImage&>(node), destination); return;
+    case Image::Kind::colorKernel: evaluateColorChain(static_cast<const ColorKernelImage&>(node), destination); return;
+    case Image::Kind::compositeKernel:
+      evaluateComposite(static_cast<const CompositeKernelImage&>(node), destination);
+      return;
+    case Image::Kind::generalKernel: evaluateGeneral(static_cast<const GeneralKernelImage&>(node), destination); return;
+    case Image::Kind::reduction: {
+      auto it = reductions_.find(&node);
+      clearOutside(destination, {});
+      if (it == reductions_.end()) {
+        reportIssue("A reduction was read before it was computed");
+        return;
+      }
+      const auto& values = it->second;
+      const auto count = static_cast<const ReductionImage&>(node).operation == ReductionImage::Operation::average ? 1 : 2;
+      for (int i = 0; i < count; ++i) {
+        if (i < destination.rect.x || i >= destination.rect.maxX() || 0 < destination.rect.y ||
+            0 >= destination.rect.maxY()) {
+          continue;
+        }
+        float* p = destination.pixel(i, 0);
+        p[0] = values[i].r;
+        p[1] = values[i].g;
+        p[2] = values[i].b;
+        p[3] = values[i].a;
+      }
+      return;
+    }
+  }
+}
+
+void Render::evaluateBitmap(const BitmapImage& node, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+  clearOutside(destination, inner);
+  const Bitmap& bitmap = node.bitmap;
+  const std::size_t pixelBytes = bytesPerPixel(bitmap.format());
+  for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+    // Row 0 of the bitmap is the top row: y = height − 1.
+    const std::byte* source = bitmap.data() + static_cast<std::size_t>(bitmap.height() - 1 - y) * bitmap.rowBytes() +
+                              static_cast<std::size_t>(inner.x) * pixelBytes;
+    readSourceRow(bitmap.format(), node.alpha, source, destination.pixel(inner.x, y),
+                  static_cast<std::size_t>(inner.width));
+  }
+}
+
+void Render::evaluateClamp(const ClampImage& node, const TileView& destination) const {
+  const Image& input = *node.inputs()[0];
+  const PixelRect bounds = input.pixelBounds();
+  if (bounds.contains(destination.rect)) {
+    evaluate(input, destination);
+    return;
+  }
+  const PixelRect region = clampedRegion(destination.rect, bounds);
+  if (region.isEmpty()) {
+    clearOutside(destination, {});
+    return;
+  }
+  TileBuffer buffer(region);
+  evaluate(input, buffer.view());
+  const ConstTileView source = buffer.constView();
+  for (std::int64_t y = destination.rect.y; y < destination.rect.maxY(); ++y) {
+    const std::int64_t sy = clampIndex(y, region.y, region.maxY() - 1);
+    float* target = destination.row(y);
+    for (std::int64_t x = destination.rect.x; x < destination.rect.maxX(); ++x, target += 4) {
+      const float* p = source.pixel(clampIndex(x, region.x, region.maxX() - 1), sy);
+      std::memcpy(target, p, 16);
+    }
+  }
+}
+
+void Render::resampleSeparable(const Image& input, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
+                               double sy, double oy, const TileView& destination) const {
+  const PixelRect out = destination.rect;
+  const AxisWeights wx = axisWeights(fx, sx, ox, out.x, out.width);
+  const AxisWeights wy = axisWeights(fy, sy, oy, out.y, out.height);
+  const PixelRect region = PixelRect{wx.sourceStart, wy.sourceStart, wx.sourceEnd - wx.sourceStart,
+                                     wy.sourceEnd - wy.sourceStart}
+                               .intersection(input.pixelBounds());
+  if (region.isEmpty()) {
+    clearOutside(destination, {});
+    return;
+  }
+  TileBuffer source(region);
+  evaluate(input, source.view());
+  TileBuffer horizontal(PixelRect{out.x, region.y, out.width, region.height});
+  horizontalPass(source.constView(), wx, horizontal.view());
+  verticalPass(horizontal.constView(), wy, destination);
+}
+
+void Render::evaluateTransform(const TransformImage& node, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  const TileView target = subview(destination, inner);
+  const Image& input = *node.inputs()[0];
+  const TransformPlan plan = planTransform(node, settings_.highQualityDownsample);
+  switch (plan.mode) {
+    case TransformPlan::Mode::translate: {
+      // Same pixels, other coordinates: evaluate straight into the tile.
+      const TileView moved{{inner.x - plan.dx, inner.y - plan.dy, inner.width, inner.height}, target.data,
+                           target.stride};
+      evaluate(input, moved);
+      return;
+    }
+    case TransformPlan::Mode::separable:
+      resampleSeparable(input, plan.filterX, plan.scaleX, plan.offsetX, plan.filterY, plan.scaleY, plan.offsetY,
+                        target);
+      return;
+    case TransformPlan::Mode::general: break;
+  }
+  const PixelRect region = generalTransformRegion(node, inner).intersection(input.pixelBounds());
+  if (region.isEmpty()) {
+    clearOutside(target, {});
+    return;
+  }
+  TileBuffer buffer(region);
+  evaluate(input, buffer.view());
+  const ConstTileView source = buffer.constView();
+  const AffineTransform& inv = node.inverse;
+  const float weight = 1.0f / static_cast<float>(plan.samplesX * plan.samplesY);
+  for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+    float* p = target.row(y);
+    for (std::int64_t x = inner.x; x < inner.maxX(); ++x, p += 4) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int j = 0; j < plan.samplesY; ++j) {
+        for (int i = 0; i < plan.samplesX; ++i) {
+          const Point at{static_cast<double>(x) + (i + 0.5) / plan.samplesX,
+                         static_cast<double>(y) + (j + 0.5) / plan.samplesY};
+          const Point s = inv.apply(at);
+          const PixelF v = source.sample(s.x, s.y);
+          r += v.r;
+          g += v.g;
+          b += v.b;
+          a += v.a;
+        }
+      }
+      p[0] = r * weight;
+      p[1] = g * weight;
+      p[2] = b * weight;
+      p[3] = a * weight;
+    }
+  }
+}
+
+void Render::evaluateLanczos(const LanczosImage& node, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  resampleSeparable(*node.inputs()[0], ResamplingFilter::lanczos3, node.scaleX, 0, ResamplingFilter::lanczos3,
+                    node.scaleY, 0, subview(destination, inner));
+}
+
+void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(top.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  // Fuse the run of colour kernels below this one that cover the same pixels.
+  std::vector<const ColorKernelImage*> chain{&top};
+  const Image* base = top.inputs()[0].get();
+  while (base->kind() == Image::Kind::colorKernel && base->pixelBounds().contains(inner) && !stored_.count(base)) {
+    chain.push_back(static_cast<const ColorKernelImage*>(base));
+    base = base->inputs()[0].get();
+  }
+  const TileView region = subview(destination, inner);
+  evaluate(*base, region);
+  const auto width = static_cast<std::size_t>(inner.width);
+  PlanarScratch scratch(width);
+  const PlanarRow padded = scratch.row(paddedPixels(inner.width));
+  const PlanarRow exact = scratch.row(width);
+  for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+    float* pixels = region.row(y);
+    rows::unpremultiplyToPlanar(pixels, exact);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
+    rows::premultiplyFromPlanar(exact, pixels);
+  }
+}
+
+void Render::evaluateComposite(const CompositeKernelImage& node, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  const std::size_t count = node.inputs().size();
+  std::vector<TileBuffer> inputs;
+  inputs.reserve(count);
+  for (const ImagePtr& input : node.inputs()) {
+    inputs.emplace_back(inner);
+    evaluate(*input, inputs.back().view());
+  }
+  const auto width = static_cast<std::size_t>(inner.width);
+  std::vector<std::unique_ptr<PlanarScratch>> scratch;
+  for (std::size_t i = 0; i <= count; ++i) scratch.push_back(std::make_unique<PlanarScratch>(width));
+  std::vector<PlanarRow> padded(count);
+  for (std::size_t i = 0; i < count; ++i) padded[i] = scratch[i]->row(paddedPixels(inner.width));
+  const PlanarRow output = scratch[count]->row(paddedPixels(inner.width));
+  for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+    for (std::size_t i = 0; i < count; ++i) rows::deinterleave(inputs[i].view().row(y), scratch[i]->row(width));
+    node.row(padded, output);
+    rows::interleave(scratch[count]->row(width), destination.pixel(inner.x, y));
+  }
+}
+
+void Render::evaluateGeneral(const GeneralKernelImage& node, const TileView& destination) const {
+  const PixelRect inner = destination.rect.intersection(node.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  const std::vector<PixelRect> regions = inputRegions(node, inner);
+  std::vector<TileBuffer> inputs;
+  std::vector<ConstTileView> views;
+  inputs.reserve(regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (isInfinite(regions[i])) throw RenderError(RenderError::Code::infiniteRegion);
+    inputs.emplace_back(regions[i]);
+    if (!regions[i].isEmpty()) evaluate(*node.inputs()[i], inputs.back().view());
+    views.push_back(inputs.back().constView());
+  }
+  node.processor.process(subview(destination, inner), views);
+}
+
+}  // namespace
+
+void renderTiles(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings,
+                 const std::function<void(const ConstTileView& tile)>& consume) {
+  Render render(settings);
+  render.prepare(*image, bounds);
+  render.forEachTile(bounds, render.chooseTileShape(*image, bounds), [&](std::size_t, const PixelRect& tile) {
+    TileBuffer buffer(tile);
+    render.evaluate(*image, buffer.view());
+    consume(buffer.constView());
+  });
+}
+
+}  // namespace pelora::engine

@@ -1,0 +1,70 @@
+// Internal to the engine: planning and running a render.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <unordered_map>
+
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/TileBuffer.h"
+
+namespace pelora::engine {
+
+// Pixels of a region kept whole: a materialised intermediate, the output of
+// a whole-region kernel, or the values of a reduction.
+struct StoredPixels {
+  StoredPixels(const PixelRect& rect, bool half);
+  ~StoredPixels();
+  StoredPixels(const StoredPixels&) = delete;
+  StoredPixels& operator=(const StoredPixels&) = delete;
+
+  std::size_t byteCount() const;
+  // Copies the part of `view` inside `rect` from the stored pixels.
+  void read(const TileView& view) const;
+  // Stores the rows of `view` (a part of `rect`).
+  void write(const ConstTileView& view);
+
+  PixelRect rect;
+  bool half;
+  std::size_t stride = 0;  // elements per row
+  void* data = nullptr;
+};
+
+// The context's cache of intermediates, by image identifier and working format.
+class IntermediateCache {
+ public:
+  explicit IntermediateCache(std::size_t budget) : budget_(budget) {}
+  std::shared_ptr<const StoredPixels> find(std::uint64_t identifier, bool half);
+  void insert(std::uint64_t identifier, bool half, std::shared_ptr<const StoredPixels> pixels);
+  void clear();
+  std::size_t bytes() const;
+  std::size_t budget() const { return budget_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const StoredPixels> pixels;
+    std::uint64_t lastUse;
+  };
+  mutable std::mutex mutex_;
+  std::size_t budget_;
+  std::size_t bytes_ = 0;
+  std::uint64_t clock_ = 0;
+  std::unordered_map<std::uint64_t, Entry> entries_;  // key: identifier · 2 + half
+};
+
+struct RenderSettings {
+  bool halfIntermediates = true;
+  bool cacheIntermediates = true;
+  bool highQualityDownsample = false;
+  IntermediateCache* cache = nullptr;
+  std::stop_token stop;
+};
+
+// Renders `bounds` of `image` and hands each finished tile to `consume`
+// (called concurrently for different tiles). Throws RenderError.
+void renderTiles(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings,
+                 const std::function<void(const ConstTileView& tile)>& consume);
+
+}  // namespace pelora::engine

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "ImageEngine/Half.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/Kernel.h"
+#include "TestImages.h"
+
+namespace pelora {
+namespace {
+
+using testing::floatImage;
+using testing::noiseImage;
+using testing::renderPixels;
+
+ImageContext::Options threads(int count) {
+  ImageContext::Options options;
+  options.maximumThreads = count;
+  options.workingFormat = PixelFormat::rgbaf;
+  return options;
+}
+
+// A graph that exercises every kind of node, with several tiles.
+ImagePtr everyKindOfNode() {
+  const ImagePtr noise = noiseImage(700, 530, 7);
+  const auto& registry = KernelRegistry::shared();
+  const ImagePtr graded =
+      registry.colorKernel("gammaAdjust")->apply(noise, {0.8})->matchedFromWorkingSpace(ColorProfile::named(NamedColorSpace::displayP3));
+  const ImagePtr rotated = graded->transformed(AffineTransform::rotation(0.3), true);
+  const ImagePtr shrunk = noise->clampedToExtent()->lanczosScaled(0.37)->croppedTo({0, 0, 259, 196});
+  const ImagePtr squeezed = graded->transformed(AffineTransform::scale(0.41, 0.77).concatenating(
+                                                    AffineTransform::translation(3.3, -1.7)),
+                                                true);
+  const ImagePtr average = noise->areaAverage(noise->extent())->clampedToExtent();
+  const ImagePtr minMax = noise->areaMinMax({10, 10, 300, 300})->transformed(AffineTransform::scale(60, 60));
+  const ImagePtr blended = registry.compositeKernel("blendWithMask")
+                               ->apply(Rect{0, 0, 700, 530}, {rotated, squeezed, shrunk}, {});
+  return blended->composited(minMax)->composited(average->croppedTo({0, 0, 640, 480}))->insertingIntermediate();
+}
+
+TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
+  const ImagePtr image = everyKindOfNode();
+  const Rect bounds{-20, -10, 720, 560};
+  for (PixelFormat format : {PixelFormat::rgbaf, PixelFormat::rgba16}) {
+    ImageContext one(threads(1));
+    ImageContext eight(threads(8));
+    const Bitmap a = one.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
+    const Bitmap b = eight.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
+    ASSERT_EQ(a.byteCount(), b.byteCount());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteCount()), 0) << name(format);
+  }
+}
+
+TEST(Render, ReductionsAreExact) {
+  ImageContext context;
+  const ImagePtr image = floatImage(2, 2, {{0.1f, 0.2f, 0.3f, 1}, {0.8f, 0.2f, 0.3f, 1}, {0.5f, 0.2f, 0.3f, 1},
+                                           {0.4f, 0.2f, 0.3f, 0.5f}});
+  const std::vector<PixelF> minMax = renderPixels(context, image->areaMinMax(image->extent()), {0, 0, 2, 1});
+  EXPECT_FLOAT_EQ(minMax[0].r, 0.1f);
+  EXPECT_FLOAT_EQ(minMax[1].r, 0.8f);
+  EXPECT_FLOAT_EQ(minMax[0].a, 0.5f);
+  EXPECT_FLOAT_EQ(minMax[1].a, 1.0f);
+  const PixelF average = context.readPixel(image->areaAverage(image->extent()), {0, 0});
+  EXPECT_NEAR(average.r, 0.45, 1e-7);
+  EXPECT_NEAR(average.a, 0.875, 1e-7);
+  // Pixels outside the extent count as clear.
+  const PixelF wider = context.readPixel(image->areaAverage({0, 0, 4, 2}), {0, 0});
+  EXPECT_NEAR(wider.r, 0.225, 1e-7);
+  EXPECT_THROW(context.readPixel(image->clampedToExtent()->areaAverage(Rect::infinite()), {0, 0}), RenderError);
+}
+
+TEST(Render, OutputFormatsQuantiseAndEncode) {
+  ImageContext context;
+  const ImagePtr image = floatImage(1, 1, {{0.5f, 1.5f, -0.25f, 1}});
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  {
+    const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgba8, srgb);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bitmap.data());
+    EXPECT_EQ(p[0], 188);  // sRGB(0.5) = 0.7354 · 255 = 187.5 → 188
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 255);
+  }
+  {
+    const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgba16, nullptr);
+    const auto* p = reinterpret_cast<const std::uint16_t*>(bitmap.data());
+    EXPECT_EQ(p[0], 32768);  // 0.5 · 65535 = 32767.5, to even
+    EXPECT_EQ(p[1], 65535);
+    EXPECT_EQ(p[2], 0);
+  }
+  {
+    const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgbah, nullptr);
+    const auto* p = reinterpret_cast<const std::uint16_t*>(bitmap.data());
+    EXPECT_EQ(halfBitsToFloat(p[1]), 1.5f);
+    EXPECT_EQ(halfBitsToFloat(p[2]), -0.25f);
+  }
+  {
+    const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgb10, nullptr);
+    std::uint32_t word;
+    std::memcpy(&word, bitmap.data(), 4);
+    EXPECT_EQ(word & 0x3FF, 512u);  // 511.5 → 512
+    EXPECT_EQ((word >> 10) & 0x3FF, 1023u);
+    EXPECT_EQ((word >> 20) & 0x3FF, 0u);
+    EXPECT_EQ(word >> 30, 3u);
+  }
+  // The working format is the default output format.
+  EXPECT_EQ(context.createBitmap(image, image->extent(), std::nullopt).format(), PixelFormat::rgbah);
+}
+
+TEST(Render, ErrorsAreReported) {
+  ImageContext context;
+  const ImagePtr image = floatImage(2, 2, std::vector<PixelF>(4, {1, 1, 1, 1}));
+  Bitmap small(PixelFormat::rgba8, 1, 1);
+  struct Case {
+    std::function<void()> call;
+    RenderError::Code code;
+  };
+  const Case cases[] = {
+      {[&] { context.render(image, {0, 0, 2, 2}, small.mutableView()); }, RenderError::Code::bitmapTooSmall},
+      {[&] { context.render(nullptr, {0, 0, 1, 1}, small.mutableView()); }, RenderError::Code::missingImage},
+      {[&] { context.createBitmap(image, {0, 0, 1, 1}, PixelFormat::rgb8); }, RenderError::Code::unsupportedFormat},
+      {[&] { context.createBitmap(image->clampedToExtent(), Rect::infinite(), PixelFormat::rgba8); },
+       RenderError::Code::infiniteRegion},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const RenderError& error) {
+      EXPECT_EQ(error.code, c.code);
+    }
+  }
+}
+
+TEST(Render, StoppedRenderThrowsCancelled) {
+  ImageContext context;
+  std::stop_source source;
+  source.request_stop();
+  try {
+    context.createBitmap(noiseImage(600, 600, 1), {0, 0, 600, 600}, PixelFormat::rgba8, nullptr, source.get_token());
+    ADD_FAILURE() << "not cancelled";
+  } catch (const RenderError& error) {
+    EXPECT_EQ(error.code, RenderError::Code::cancelled);
+  }
+}
+
+// A colour kernel that counts the rows it processes.
+struct CountingKernel {
+  std::shared_ptr<std::atomic<int>> rows = std::make_shared<std::atomic<int>>(0);
+  ColorKernelRef kernel = ColorKernel::make("countRows", {}, [counter = rows](const KernelArguments&) {
+    return ColorKernel::RowFunction([counter](const PlanarRow&) { ++*counter; });
+  });
+};
+
+TEST(Render, CachedIntermediatesAreReusedAcrossRenders) {
+  CountingKernel counting;
+  const ImagePtr image = counting.kernel->apply(noiseImage(64, 48, 3), {})->insertingIntermediate();
+  ImageContext context;
+  const auto first = renderPixels(context, image, image->extent());
+  const int rowsAfterFirst = *counting.rows;
+  EXPECT_EQ(rowsAfterFirst, 48);
+  EXPECT_GT(context.cachedIntermediateBytes(), 0u);
+  const auto second = renderPixels(context, image->croppedTo({8, 8, 20, 20}), {8, 8, 20, 20});
+  EXPECT_EQ(*counting.rows, rowsAfterFirst);  // nothing recomputed
+  context.clearCaches();
+  EXPECT_EQ(context.cachedIntermediateBytes(), 0u);
+  renderPixels(context, image, image->extent());
+  EXPECT_EQ(*counting.rows, 2 * rowsAfterFirst);
+
+  // Without caching the intermediate is only a marker.
+  ImageContext::Options options;
+  options.cacheIntermediates = false;
+  ImageContext uncached(options);
+  renderPixels(uncached, image, image->extent());
+  renderPixels(uncached, image, image->extent());
+  EXPECT_EQ(*counting.rows, 4 * rowsAfterFirst);
+  EXPECT_EQ(uncached.cachedIntermediateBytes(), 0u);
+}
+
+TEST(Render, HalfWorkingFormatStoresIntermediatesAsHalves) {
+  const ImagePtr image = floatImage(1, 1, {{0.1f, 0.2f, 0.3f, 1}})->insertingIntermediate();
+  ImageContext::Options options;
+  options.workingFormat = PixelFormat::rgbah;
+  const PixelF half = ImageContext(options).readPixel(image, {0, 0});
+  EXPECT_EQ(half.r, halfBitsToFloat(floatToHalfBits(0.1f)));
+  options.workingFormat = PixelFormat::rgbaf;
+  EXPECT_EQ(ImageContext(options).readPixel(image, {0, 0}).r, 0.1f);
+}
+
+TEST(Render, ResamplingKeepsFlatAreasFlat) {
+  ImageContext context;
+  const PixelF colour{0.25f, 0.5f, 0.75f, 1};
+  const ImagePtr flat = floatImage(97, 61, std::vector<PixelF>(97 * 61, colour))->clampedToExtent();
+  const ImagePtr variants[] = {
+      flat->lanczosScaled(0.23),
+      flat->lanczosScaled(1.7, 0.5),
+      flat->transformed(AffineTransform::scale(0.3, 0.45), true),
+      flat->transformed(AffineTransform::scale(0.3, 0.45), false),
+      flat->transformed(AffineTransform::scale(2.5, 3).concatenating(AffineTransform::translation(0.3, 0.6))),
+      flat->transformed(AffineTransform::rotation(0.7).concatenating(AffineTransform::scale(0.2, 0.2)), true),
+  };
+  for (const ImagePtr& image : variants) {
+    for (const PixelF& p : renderPixels(context, image, {3, 3, 40, 30})) {
+      ASSERT_NEAR(p.r, 0.25f, 2e-6);
+      ASSERT_NEAR(p.g, 0.5f, 2e-6);
+      ASSERT_NEAR(p.b, 0.75f, 2e-6);
+      ASSERT_NEAR(p.a, 1.0f, 2e-6);
+    }
+  }
+}
+
+TEST(Render, DownsamplingAveragesInsteadOfAliasing) {
+  // A one-pixel checkerboard shrunk by 4 is mid-grey, not a pattern.
+  std::vector<PixelF> pixels;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) pixels.push_back((x + y) % 2 ? PixelF{1, 1, 1, 1} : PixelF{0, 0, 0, 1});
+  const ImagePtr board = floatImage(64, 64, pixels)->clampedToExtent();
+  ImageContext context;
+  for (bool highQuality : {false, true}) {
+    const ImagePtr small = board->transformed(AffineTransform::scale(0.25, 0.25), highQuality);
+    for (const PixelF& p : renderPixels(context, small, {2, 2, 12, 12})) ASSERT_NEAR(p.r, 0.5f, 0.02f);
+  }
+}
+
+}  // namespace
+}  // namespace pelora
