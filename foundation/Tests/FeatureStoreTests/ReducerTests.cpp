@@ -156,3 +156,22 @@ TEST(ReducerTests, RemovingAnElementCancelsItsEffects) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(PresentationTests, IdentityChangesWithEachPresentedChildAndTakesNoPartInEquality) {
+  Presentation<Counter::State> a = Counter::State{1, 0};
+  Presentation<Counter::State> b = Counter::State{1, 0};
+  EXPECT_NE(a.identity(), b.identity());
+  EXPECT_EQ(a, b);
+  Presentation<Counter::State> copy = a;
+  EXPECT_EQ(copy.identity(), a.identity());
+  a->count = 2;  // a child changing itself stays the same child
+  EXPECT_EQ(copy.identity(), a.identity());
+  a = Counter::State{1, 0};
+  EXPECT_NE(copy.identity(), a.identity());
+}
+
+}  // namespace
+}  // namespace pelora

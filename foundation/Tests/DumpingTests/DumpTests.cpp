@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Dumping/Dump.h"
-#include "FeatureStore/Presentation.h"
 
 namespace pelora {
 namespace {
@@ -34,7 +33,7 @@ struct State {
   Inner inner;
   Mode mode = Mode::clip;
   IdentifiedArray<Row> rows;
-  Presentation<Inner> sheet;
+  std::optional<Inner> sheet;
   Action last = Reset{};
   PELORA_RECORD(State, inner, mode, rows, sheet, last)
 };
@@ -66,17 +65,6 @@ TEST(DumpTests, DiffNamesEachChangedLeafByItsPath) {
   EXPECT_EQ(lines[2], "rows[id: 2].name: \"b\" \u2192 \"c\"");
   EXPECT_EQ(lines[3], "rows[id: 3]: (absent) \u2192 Row(id: 3, name: \"d\")");
   EXPECT_TRUE(diffValues(expected, expected).empty());
-}
-
-TEST(DumpTests, PresentationIdentityTakesNoPartInEquality) {
-  Presentation<Inner> a = Inner{1, {}};
-  Presentation<Inner> b = Inner{1, {}};
-  EXPECT_NE(a.identity(), b.identity());
-  EXPECT_EQ(a, b);
-  Presentation<Inner> copy = a;
-  EXPECT_EQ(copy.identity(), a.identity());
-  a->amount = 2;  // a child mutating itself keeps its identity
-  EXPECT_EQ(copy.identity(), a.identity());
 }
 
 }  // namespace
