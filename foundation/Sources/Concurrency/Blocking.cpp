@@ -1,5 +1,7 @@
 #include "Concurrency/Blocking.h"
 
+#include <thread>
+
 #include "Concurrency/Actor.h"
 #include "Concurrency/TaskPool.h"
 
@@ -11,7 +13,29 @@ TaskLocal<std::shared_ptr<BlockingObserver>> blockingObserverLocal;
 
 namespace {
 thread_local BlockingObserver* observedUnit = nullptr;
+
+// A short wait (a hand-off to a thread that is running anyway) often ends
+// within microseconds: watch for the wake briefly before sleeping in the
+// kernel, which costs a futex round trip on both sides.
+constexpr int spinIterations = 200;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
 }
+
+void spinUntilDone(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& done) {
+  static const bool worthSpinning = std::thread::hardware_concurrency() > 1;
+  if (!worthSpinning) return;
+  lock.unlock();
+  for (int i = 0; i < spinIterations && !done.load(std::memory_order_acquire); ++i) cpuRelax();
+  lock.lock();
+}
+
+}  // namespace
 
 BlockingObserver* currentObservedUnit() noexcept { return observedUnit; }
 void setCurrentObservedUnit(BlockingObserver* observer) noexcept { observedUnit = observer; }
@@ -40,10 +64,12 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
     {
       std::stop_callback callback(token, [this]() noexcept { cancelFromCallback(); });
       lock.lock();
+      if (!deadline && !done_) spinUntilDone(lock, doneHint_);
       while (!done_) {
         if (deadline) {
           if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
             done_ = true;
+            doneHint_.store(true, std::memory_order_release);
             outcome_ = Outcome::timedOut;
             if (observer_ != nullptr) observer_->workWillRun();
           }
@@ -54,10 +80,12 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
       lock.unlock();
     }
   } else {
+    if (!deadline) spinUntilDone(lock, doneHint_);
     while (!done_) {
       if (deadline) {
         if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
           done_ = true;
+          doneHint_.store(true, std::memory_order_release);
           outcome_ = Outcome::timedOut;
           if (observer_ != nullptr) observer_->workWillRun();
         }
@@ -79,6 +107,7 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
 bool Waiter::wake() noexcept {
   if (done_) return false;
   done_ = true;
+  doneHint_.store(true, std::memory_order_release);
   outcome_ = Outcome::woken;
   if (observer_ != nullptr) observer_->workWillRun();
   condition_.notify_one();
@@ -89,6 +118,7 @@ void Waiter::cancelFromCallback() noexcept {
   std::lock_guard guard(*mutex_);
   if (done_) return;
   done_ = true;
+  doneHint_.store(true, std::memory_order_release);
   outcome_ = Outcome::cancelled;
   if (observer_ != nullptr) observer_->workWillRun();
   condition_.notify_one();

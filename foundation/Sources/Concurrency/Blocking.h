@@ -21,6 +21,7 @@
 // that binds the observer is not itself a unit.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -175,6 +176,7 @@ class Waiter {
   std::mutex* mutex_ = nullptr;
   BlockingObserver* observer_;
   bool done_ = false;
+  std::atomic<bool> doneHint_{false};  // done_, readable without the mutex
   Outcome outcome_ = Outcome::woken;
 };
 

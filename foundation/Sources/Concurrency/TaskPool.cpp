@@ -1,6 +1,7 @@
 #include "Concurrency/TaskPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +27,19 @@ constexpr std::size_t maximumThreads = 512;
 // threads without progress, so long computations do not multiply threads.
 constexpr auto monitorFirstInterval = std::chrono::milliseconds(50);
 constexpr auto monitorLongestInterval = std::chrono::seconds(2);
+// A worker that runs out of work first watches the queue for a few
+// microseconds before it sleeps: a job submitted meanwhile starts without a
+// futex wake-up on either side. One worker spins at a time.
+constexpr int spinIterations = 1000;
+constexpr std::size_t maximumSpinners = 2;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 }  // namespace
 
@@ -39,6 +53,9 @@ struct TaskPool::State {
   std::size_t idle = 0;      // waiting for work, signalled or not
   std::size_t signalled = 0;  // idle threads told to take work, not yet awake
   std::size_t blocked = 0;
+  std::size_t spinning = 0;    // workers watching the queue before they sleep
+  std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
+  std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
   std::uint64_t progress = 0;  // jobs taken so far
   bool monitorStarted = false;
 
@@ -50,6 +67,10 @@ struct TaskPool::State {
   // `target` threads can run.
   [[nodiscard]] bool dispatchLocked(TaskPool* pool) {
     if (queue.empty()) return false;
+    if (spinning > spinClaims) {
+      ++spinClaims;
+      return false;
+    }
     if (availableIdle() > 0) {
       ++signalled;
       return true;
@@ -71,6 +92,7 @@ struct TaskPool::State {
       if (!queue.empty()) {
         Job job = std::move(queue.front());
         queue.pop_front();
+        queued.store(queue.size(), std::memory_order_relaxed);
         ++progress;
         lock.unlock();
         try {
@@ -81,6 +103,15 @@ struct TaskPool::State {
         job = Job();  // destroy captures before taking the lock again
         lock.lock();
         continue;
+      }
+      if (spinning < maximumSpinners) {
+        ++spinning;
+        lock.unlock();
+        for (int i = 0; i < spinIterations && queued.load(std::memory_order_relaxed) == 0; ++i) cpuRelax();
+        lock.lock();
+        --spinning;
+        if (spinClaims > 0) --spinClaims;
+        if (!queue.empty()) continue;
       }
       ++idle;
       const bool woken = workAvailable.wait_for(lock, extraThreadIdleTimeout, [&] { return signalled > 0; });
@@ -130,6 +161,7 @@ void TaskPool::submit(Job job) {
   std::unique_lock lock(s.mutex);
   const bool wasEmpty = s.queue.empty();
   s.queue.push_back(std::move(job));
+  s.queued.store(s.queue.size(), std::memory_order_relaxed);
   const bool signal = s.dispatchLocked(this);
   if (!s.monitorStarted) {
     s.monitorStarted = true;

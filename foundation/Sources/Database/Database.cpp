@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "Concurrency/Blocking.h"
 #include "Concurrency/TaskLocal.h"
+#include "Concurrency/TaskPool.h"
 #include "Database/Observation.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "IssueReporting/IssueReporting.h"
@@ -118,10 +120,11 @@ void WorkerThreads::shutdown() {
 
 ReaderPool::Lease ReaderPool::acquire() {
   std::unique_lock lock(mutex_);
-  condition_.wait(lock, [this] {
+  auto available = [this] {
     return !exclusive_ &&
            (!idle_.empty() || static_cast<int>(connections_.size()) + opening_ < maximumCount_);
-  });
+  };
+  if (!available()) blockingWait([&] { condition_.wait(lock, available); });
   if (!idle_.empty()) {
     Connection* connection = idle_.back();
     idle_.pop_back();
@@ -187,7 +190,6 @@ DatabaseImpl::DatabaseImpl(std::string path, DatabaseConfiguration configuration
 DatabaseImpl::~DatabaseImpl() {
   // Queued writes run before the writer closes.
   if (writerThread_) writerThread_->shutdown();
-  if (observationThreads_) observationThreads_->shutdown();
 }
 
 std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
@@ -277,8 +279,11 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
     completion.done = true;
     completion.condition.notify_one();
   });
-  std::unique_lock lock(completion.mutex);
-  completion.condition.wait(lock, [&] { return completion.done; });
+  // A blocked task-pool thread is made up for while the writer works.
+  blockingWait([&] {
+    std::unique_lock lock(completion.mutex);
+    completion.condition.wait(lock, [&] { return completion.done; });
+  });
   if (completion.error) std::rethrow_exception(completion.error);
 }
 
@@ -409,16 +414,15 @@ void DatabaseImpl::postObservationJob(std::function<void()> job) {
     configuration_.observationExecutor(std::move(job));
     return;
   }
-  std::shared_ptr<WorkerThreads> threads;
-  {
-    std::lock_guard lock(observersMutex_);
-    if (!observationThreads_) {
-      observationThreads_ =
-          WorkerThreads::start("pelora.observe", std::min(2, std::max(1, configuration_.maximumReaderCount)));
+  TaskPool::shared().submit([job = std::move(job)] {
+    try {
+      job();
+    } catch (const std::exception& error) {
+      reportIssue(std::string("An observation job threw: ") + error.what());
+    } catch (...) {
+      reportIssue("An observation job threw");
     }
-    threads = observationThreads_;
-  }
-  threads->post(std::move(job));
+  });
 }
 
 std::pair<std::shared_ptr<SharedObservationBase>, bool> DatabaseImpl::sharedObservation(

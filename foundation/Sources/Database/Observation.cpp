@@ -1,7 +1,24 @@
 #include "Database/Observation.h"
 
+#include "Concurrency/Executor.h"
 #include "Database/detail/DatabaseImpl.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Logging/Logger.h"
+
+namespace pelora {
+
+DeliveryQueue deliveryQueue(std::shared_ptr<Executor> executor) {
+  return [executor = std::move(executor)](std::function<void()> deliver) {
+    executor->enqueue(std::move(deliver));
+  };
+}
+
+DeliveryQueue mainQueueDelivery() {
+  std::shared_ptr<Executor> mainQueue = dependency<MainQueueKey>();
+  return deliveryQueue(std::move(mainQueue));
+}
+
+}  // namespace pelora
 
 namespace pelora::detail {
 

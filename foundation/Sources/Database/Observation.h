@@ -42,6 +42,15 @@ namespace pelora {
 // in order, on the consumer's queue.
 using DeliveryQueue = std::function<void(std::function<void()>)>;
 
+class Executor;
+
+// Delivery through an executor (a serial executor, a scheduler).
+DeliveryQueue deliveryQueue(std::shared_ptr<Executor> executor);
+// Delivery on the main queue of the dependencies in effect here (the
+// `mainQueue` dependency: the Qt event loop in the application, a manual
+// scheduler in tests).
+DeliveryQueue mainQueueDelivery();
+
 // Ends an observation when cancelled or destroyed: no value is delivered after
 // `cancel` returns on the delivery queue.
 class ObservationToken {
@@ -301,6 +310,14 @@ class ValueObservation {
         std::move(mailbox));
     observation->start(scheduling);
     return ObservationToken([observation] { observation->cancel(); });
+  }
+
+  // Starts observing, delivering on the main queue.
+  ObservationToken startOnMainQueue(const Database& database,
+                                    std::function<void(const Value&)> onValue,
+                                    std::function<void(std::exception_ptr)> onError = {},
+                                    ObservationScheduling scheduling = ObservationScheduling::async) const {
+    return start(database, mainQueueDelivery(), std::move(onValue), std::move(onError), scheduling);
   }
 
  private:

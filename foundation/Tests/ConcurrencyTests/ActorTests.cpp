@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Concurrency/AsyncStream.h"
 #include "Concurrency/ConcurrencyLimiter.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/LockIsolated.h"
@@ -87,17 +88,25 @@ TEST(Actor, ActorsCallingEachOtherDoNotDeadlock) {
 TEST(ConcurrencyLimiter, NeverRunsMoreThanItsLimit) {
   ConcurrencyLimiter limiter(2, ConcurrencyLimiter::Order::fifo);
   LockIsolated<std::pair<int, int>> running;  // now, most
-  withTaskGroup<void>([&](TaskGroup<void>& group) {
-    for (int i = 0; i < 16; ++i) {
-      group.addTask([&] {
+  auto [gate, opener] = AsyncStream<int>::makeStream();
+  auto tracker = ActivityTracker::make();
+  std::vector<Task<void>> tasks;
+  for (int i = 0; i < 5; ++i) {
+    tasks.push_back(tracker->run([&, gate = gate] {
+      return Task<void>([&, gate]() mutable {
         limiter.withSlot([&] {
           running.withValue([](auto& r) { r.second = std::max(r.second, ++r.first); });
-          Task<void>([] {}).wait();  // a wait while holding the slot
+          gate.next();  // holds the slot until the gate opens
           running.withValue([](auto& r) { --r.first; });
         });
       });
-    }
-  });
+    }));
+  }
+  tracker->waitUntilIdle();
+  EXPECT_EQ(running.value().first, 2);
+  EXPECT_EQ(limiter.waitingCount(), 3u);
+  opener.finish();
+  for (auto& task : tasks) task.value();
   EXPECT_EQ(running.value().second, 2);
   EXPECT_EQ(limiter.availableSlots(), 2);
 }

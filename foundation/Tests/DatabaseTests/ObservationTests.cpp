@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 
+#include "Clocks/Scheduler.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "ManualQueue.h"
 #include "TestSupport/TestSupport.h"
 
@@ -337,7 +339,20 @@ TEST_P(ObservationTest, EqualRequestsShareOneObservation) {
   EXPECT_THAT(again, ElementsAre(2));
 }
 
-// The database's own threads and a delivery queue that runs at once.
+TEST_P(ObservationTest, DeliversOnTheMainQueueDependency) {
+  auto mainQueue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  ASSERT_TRUE(mainQueue);
+  std::vector<int> values;
+  auto token = ValueObservation<int>([](Connection& c) {
+                 return *c.fetchOne<int>("SELECT count(*) FROM t");
+               }).startOnMainQueue(database, [&](const int& n) { values.push_back(n); });
+  background.runAll();
+  EXPECT_THAT(values, ElementsAre());
+  mainQueue->run();
+  EXPECT_THAT(values, ElementsAre(0));
+}
+
+// The task pool and a delivery queue that runs at once.
 TEST(ObservationThreads, FollowsConcurrentWritesToTheLastValue) {
   testing::TemporaryDirectory directory;
   auto database = Database::openPool((directory.path() / "db.sqlite").string());

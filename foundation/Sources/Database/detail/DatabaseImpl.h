@@ -153,7 +153,6 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 
   std::mutex observersMutex_;
   std::vector<std::weak_ptr<ObservationCore>> observers_;
-  std::shared_ptr<WorkerThreads> observationThreads_;
 
   std::mutex sharedMutex_;
   std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
