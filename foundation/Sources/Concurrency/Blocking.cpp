@@ -40,6 +40,14 @@ void spinUntilDone(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& 
 BlockingObserver* currentObservedUnit() noexcept { return observedUnit; }
 void setCurrentObservedUnit(BlockingObserver* observer) noexcept { observedUnit = observer; }
 
+void startObservedUnit(BlockingObserver* observer) noexcept {
+  if (observer == nullptr) return;
+  const bool onWorker = TaskPool::isWorkerThread();
+  if (onWorker) TaskPool::shared().workerWillBlock();
+  observer->workDidStart();
+  if (onWorker) TaskPool::shared().workerDidUnblock();
+}
+
 Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token token,
                              std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (done_) return outcome_;
@@ -97,8 +105,8 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
   }
 
   // Running again; whatever may block here runs without our mutex.
-  if (onWorker) TaskPool::shared().workerDidUnblock();
   if (observer_ != nullptr) observer_->workDidStart();
+  if (onWorker) TaskPool::shared().workerDidUnblock();
   Actor::returnAfterWait(actor);
   lock.lock();
   return outcome_;
@@ -173,7 +181,7 @@ ObservedWork::~ObservedWork() {
 ObservedWork::Running::Running(ObservedWork& work)
     : work(work), previous(detail::currentObservedUnit()) {
   detail::setCurrentObservedUnit(work.observer_.get());
-  if (work.observer_) work.observer_->workDidStart();
+  detail::startObservedUnit(work.observer_.get());
 }
 
 ObservedWork::Running::~Running() {

@@ -144,6 +144,10 @@ namespace detail {
 BlockingObserver* currentObservedUnit() noexcept;
 void setCurrentObservedUnit(BlockingObserver* observer) noexcept;
 
+// Calls `observer->workDidStart()`, which may block (a test executor's
+// baton): on a pool worker the pool counts the thread as blocked meanwhile.
+void startObservedUnit(BlockingObserver* observer) noexcept;
+
 // One blocked thread. The owner registers it in its own list under its own
 // mutex, then calls `wait` with that mutex locked; a waker finds it in the
 // list and calls `wake` under the same mutex.

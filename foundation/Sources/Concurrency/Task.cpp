@@ -35,7 +35,7 @@ void startTask(TaskLocalContext context, std::stop_token token, Job body) {
         {
           TaskLocalContext::Scope scope(taskContext);
           setCurrentObservedUnit(observer.get());
-          if (observer) observer->workDidStart();
+          startObservedUnit(observer.get());
           body();
           // The body's captures end before the unit does, so whatever their
           // destruction wakes is seen while the unit still counts.

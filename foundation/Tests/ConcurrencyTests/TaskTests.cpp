@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,6 +203,63 @@ TEST(Continuation, DroppedWithoutResumeFailsTheWaiter) {
   ExpectedIssues dropped("dropped without being resumed");
   EXPECT_THROW(withContinuation<int>([](Continuation<int>) {}), ContinuationDroppedError);
   EXPECT_EQ(dropped.matched(), 1);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// A test executor in miniature: observed work runs one unit at a time, and a
+// unit gives the baton up whenever it waits.
+class Baton final : public BlockingObserver {
+ public:
+  void workWillRun() noexcept override {}
+  void workDidStart() noexcept override {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [&] { return !held_; });
+    held_ = true;
+    ++starts_;
+  }
+  void workDidStop() noexcept override {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    free_.notify_one();
+  }
+  int starts() {
+    std::lock_guard lock(mutex_);
+    return starts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool held_ = false;
+  int starts_ = 0;
+};
+
+TEST(BlockingObserver, CanRunObservedWorkOneUnitAtATime) {
+  auto baton = std::make_shared<Baton>();
+  int counter = 0;  // deliberately unsynchronised: the baton serialises its users
+  std::atomic<int> inside = 0, most = 0;
+  std::vector<Task<void>> tasks;
+  withBlockingObserver(baton, [&] {
+    for (int t = 0; t < 4; ++t) {
+      tasks.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) {
+          most = std::max(most.load(), ++inside);
+          ++counter;
+          --inside;
+          Task<void>([] {}).wait();  // a wait hands the baton on
+        }
+      });
+    }
+  });
+  for (auto& task : tasks) task.wait();
+  EXPECT_EQ(counter, 400);
+  EXPECT_EQ(most, 1);
+  EXPECT_GE(baton->starts(), 800);  // every task and child, and every wake
 }
 
 }  // namespace
