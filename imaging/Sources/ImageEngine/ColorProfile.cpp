@@ -277,6 +277,19 @@ bool ColorProfile::operator==(const ColorProfile& other) const {
   return icc_ == other.icc_;
 }
 
+std::size_t ColorProfile::hashValue() const {
+  // FNV-1a over the ICC bytes, or over the name's number.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  auto mix = [&h](std::uint8_t byte) { h = (h ^ byte) * 0x100000001b3ULL; };
+  if (named_) {
+    mix(0xA5);
+    mix(static_cast<std::uint8_t>(*named_));
+  } else {
+    for (std::uint8_t byte : icc_) mix(byte);
+  }
+  return static_cast<std::size_t>(h);
+}
+
 bool sameColorSpace(const ColorProfileRef& a, const ColorProfileRef& b) {
   if (a == b) return true;
   if (!a || !b) return false;

@@ -104,6 +104,8 @@ class ColorProfile {
   // Same space: the same name, or the same ICC bytes (as Core Foundation
   // equality of colour spaces compares them).
   bool operator==(const ColorProfile& other) const;
+  // Agrees with ==: the name, or the ICC bytes.
+  std::size_t hashValue() const;
 
   // Internal to the engine: for ICC spaces, the lcms2 transforms
   // (cmsHTRANSFORM) into and out of the working space on planar float rows,

@@ -1,0 +1,331 @@
+#include "ImageEngine/ImageFile.h"
+
+#include <jpeglib.h>
+#include <libheif/heif.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger value("ImageFile");
+  return value;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// An embedded profile, or the default of the colour model.
+ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray) {
+  if (!icc.empty()) {
+    try {
+      ColorProfileRef profile = ColorProfile::fromICCData(icc);
+      if ((profile->model() == ColorModel::gray) == gray) return profile;
+    } catch (const ColorProfileError& error) {
+      logger().notice("embedded colour profile not used: %s", error.what());
+    }
+  }
+  return ColorProfile::named(gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
+}
+
+PixelFormat formatFor(int channels, bool sixteen) {
+  switch (channels) {
+    case 1: return sixteen ? PixelFormat::gray16 : PixelFormat::gray8;
+    case 3: return sixteen ? PixelFormat::rgb16 : PixelFormat::rgb8;
+    default: return sixteen ? PixelFormat::rgba16 : PixelFormat::rgba8;
+  }
+}
+
+bool hasSignature(const std::filesystem::path& path, std::initializer_list<std::uint8_t> signature,
+                  std::size_t offset = 0) {
+  std::ifstream stream(path, std::ios::binary);
+  std::vector<char> bytes(offset + signature.size());
+  if (!stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+  std::size_t i = offset;
+  for (std::uint8_t expected : signature) {
+    if (static_cast<std::uint8_t>(bytes[i++]) != expected) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PNGState {
+  jmp_buf jump;
+  Bitmap bitmap;
+  std::vector<std::uint8_t> icc;
+  bool gray = false;
+  bool alpha = false;
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  logger().notice("PNG decoding failed: %s", message);
+  longjmp(static_cast<PNGState*>(png_get_error_ptr(png))->jump, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+ImagePtr readPNG(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return nullptr;
+  const auto state = std::make_unique<PNGState>();
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), pngError, pngWarning);
+  if (png == nullptr) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(state->jump)) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return nullptr;
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  png_set_expand(png);  // palettes, low bit depths and tRNS to whole channels
+  if (png_get_bit_depth(png, info) == 16) png_set_swap(png);  // big-endian in the file
+  const png_byte colorType = png_get_color_type(png, info);
+  if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const bool sixteen = png_get_bit_depth(png, info) == 16;
+  const auto width = static_cast<int>(png_get_image_width(png, info));
+  const auto height = static_cast<int>(png_get_image_height(png, info));
+  state->gray = channels == 1;
+  state->alpha = channels == 4;
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 length = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &length) != 0 && profile != nullptr) {
+    state->icc.assign(profile, profile + length);
+  }
+  state->bitmap = Bitmap(formatFor(channels, sixteen), width, height);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(state->bitmap.mutableView().row(y));
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  // PNG alpha is straight (not premultiplied).
+  return Image::make(state->bitmap, profileOr(state->icc, state->gray), AlphaMode::straight);
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JPEGState {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void jpegError(j_common_ptr info) {
+  char message[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, message);
+  logger().notice("JPEG decoding failed: %s", message);
+  longjmp(reinterpret_cast<JPEGState*>(info->err)->jump, 1);
+}
+
+ImagePtr readJPEG(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return nullptr;
+  const auto state = std::make_unique<JPEGState>();
+  const auto info = std::make_unique<jpeg_decompress_struct>();
+  const auto bitmap = std::make_unique<Bitmap>();
+  const auto icc = std::make_unique<std::vector<std::uint8_t>>();
+  info->err = jpeg_std_error(&state->manager);
+  state->manager.error_exit = jpegError;
+  if (setjmp(state->jump)) {
+    jpeg_destroy_decompress(info.get());
+    return nullptr;
+  }
+  jpeg_create_decompress(info.get());
+  jpeg_stdio_src(info.get(), file.get());
+  jpeg_save_markers(info.get(), JPEG_APP0 + 2, 0xFFFF);
+  jpeg_read_header(info.get(), TRUE);
+  if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+    logger().notice("CMYK JPEG files are not supported");
+    jpeg_destroy_decompress(info.get());
+    return nullptr;
+  }
+  const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
+  info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  JOCTET* profile = nullptr;
+  unsigned int length = 0;
+  if (jpeg_read_icc_profile(info.get(), &profile, &length) && profile != nullptr) {
+    icc->assign(profile, profile + length);
+    std::free(profile);
+  }
+  jpeg_start_decompress(info.get());
+  *bitmap = Bitmap(gray ? PixelFormat::gray8 : PixelFormat::rgb8, static_cast<int>(info->output_width),
+                   static_cast<int>(info->output_height));
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->mutableView().row(static_cast<int>(info->output_scanline)));
+    jpeg_read_scanlines(info.get(), &row, 1);
+  }
+  jpeg_finish_decompress(info.get());
+  jpeg_destroy_decompress(info.get());
+  return Image::make(*bitmap, profileOr(*icc, gray));
+}
+
+// ---------------------------------------------------------------- TIFF
+
+ImagePtr readTIFF(const std::filesystem::path& path) {
+  TIFFSetWarningHandler(nullptr);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), [](TIFF* t) {
+    if (t) TIFFClose(t);
+  });
+  if (!tiff) return nullptr;
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  std::vector<std::uint8_t> icc;
+  std::uint32_t iccLength = 0;
+  void* iccData = nullptr;
+  if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData != nullptr) {
+    icc.assign(static_cast<std::uint8_t*>(iccData), static_cast<std::uint8_t*>(iccData) + iccLength);
+  }
+  std::uint16_t extraCount = 0;
+  std::uint16_t* extraTypes = nullptr;
+  TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+  const bool gray = photometric == PHOTOMETRIC_MINISBLACK;
+  const int colorChannels = gray ? 1 : 3;
+  const bool alpha = extraCount > 0 && samples == colorChannels + 1;
+  const bool direct = planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16) &&
+                      (photometric == PHOTOMETRIC_RGB || gray) && samples == colorChannels + (alpha ? 1 : 0) &&
+                      !(gray && alpha);
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
+  if (direct) {
+    Bitmap bitmap(formatFor(samples, bits == 16), static_cast<int>(width), static_cast<int>(height));
+    if (TIFFScanlineSize(tiff.get()) > static_cast<tmsize_t>(bitmap.rowBytes())) return nullptr;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tiff.get(), bitmap.mutableView().row(static_cast<int>(y)), y, 0) < 0) return nullptr;
+    }
+    const AlphaMode mode =
+        alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+    return Image::make(bitmap, profileOr(icc, gray), mode);
+  }
+  // Anything else (palettes, YCbCr, tiles of other layouts) through libtiff's
+  // 8-bit RGBA reader, which gives premultiplied alpha, top row first.
+  Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t p = raster[static_cast<std::size_t>(y) * width + x];
+      row[4 * x] = static_cast<std::uint8_t>(TIFFGetR(p));
+      row[4 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
+      row[4 * x + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
+      row[4 * x + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
+    }
+  }
+  return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
+}
+
+// ---------------------------------------------------------------- HEIF
+
+ColorProfileRef heifProfile(const heif_image_handle* handle) {
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+    std::vector<std::uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle));
+    if (!icc.empty() && heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
+      return profileOr(icc, false);
+    }
+  }
+  if (type == heif_color_profile_type_nclx) {
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx != nullptr) {
+      const auto primaries = nclx->color_primaries;
+      const auto transfer = nclx->transfer_characteristics;
+      heif_nclx_color_profile_free(nclx);
+      const bool linear = transfer == heif_transfer_characteristic_linear;
+      if (primaries == heif_color_primaries_SMPTE_EG_432_1) {
+        return ColorProfile::named(linear ? NamedColorSpace::linearDisplayP3 : NamedColorSpace::displayP3);
+      }
+      if (primaries == heif_color_primaries_ITU_R_BT_2020_2_and_2100_0) {
+        return ColorProfile::named(linear ? NamedColorSpace::linearITUR2020 : NamedColorSpace::itur2020);
+      }
+      if (linear) return ColorProfile::named(NamedColorSpace::linearSRGB);
+    }
+  }
+  return ColorProfile::named(NamedColorSpace::sRGB);
+}
+
+ImagePtr readHEIF(const std::filesystem::path& path) {
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+  if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
+  heif_image_handle* rawHandle = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+  std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+  const bool deep = depth > 8;
+  const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                  : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  heif_image* rawImage = nullptr;
+  if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok) {
+    return nullptr;
+  }
+  std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+  int stride = 0;
+  const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
+  const int channels = alpha ? 4 : 3;
+  Bitmap bitmap(formatFor(channels, deep), width, height);
+  const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * stride;
+    std::byte* target = bitmap.mutableView().row(y);
+    if (!deep) {
+      std::memcpy(target, source, static_cast<std::size_t>(width) * channels);
+      continue;
+    }
+    // Scale the file's bit depth to the full 16-bit range.
+    const double scale = 65535.0 / ((1 << bitsInFile) - 1);
+    auto* out = reinterpret_cast<std::uint16_t*>(target);
+    for (int i = 0; i < width * channels; ++i) {
+      std::uint16_t v;
+      std::memcpy(&v, source + 2 * i, 2);
+      out[i] = static_cast<std::uint16_t>(v * scale + 0.5);
+    }
+  }
+  const AlphaMode mode =
+      heif_image_handle_is_premultiplied_alpha(handle.get()) ? AlphaMode::premultiplied : AlphaMode::straight;
+  return Image::make(bitmap, heifProfile(handle.get()), mode);
+}
+
+}  // namespace
+
+ImagePtr readImageFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  try {
+    if (hasSignature(path, {0x89, 'P', 'N', 'G'})) return readPNG(path);
+    if (hasSignature(path, {0xFF, 0xD8, 0xFF})) return readJPEG(path);
+    if (hasSignature(path, {'I', 'I', 42, 0}) || hasSignature(path, {'M', 'M', 0, 42})) return readTIFF(path);
+    if (hasSignature(path, {'f', 't', 'y', 'p'}, 4)) return readHEIF(path);
+  } catch (const std::exception& failure) {
+    logger().notice("reading an image file failed: %s", failure.what());
+  }
+  return nullptr;
+}
+
+}  // namespace pelora
