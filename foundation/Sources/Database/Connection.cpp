@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Database/TableDefinition.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -39,16 +40,6 @@ bool isOnlyTrivia(const char* text, const char* end) {
     }
   }
   return true;
-}
-
-std::string quotedIdentifier(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
 }
 
 // uuid(): a new random (version 4) UUID as 36 lower-case characters. The
@@ -366,14 +357,14 @@ void Connection::createFunction(const std::string& name, int argumentCount,
 
 void Connection::attach(const std::string& path, std::string_view schemaName) {
   clearStatementCache();
-  auto statement = prepare("ATTACH DATABASE ? AS " + quotedIdentifier(schemaName));
+  auto statement = prepare("ATTACH DATABASE ? AS " + quoteIdentifier(schemaName));
   statement.bindAll(path);
   statement.execute();
 }
 
 void Connection::detach(std::string_view schemaName) {
   clearStatementCache();
-  prepare("DETACH DATABASE " + quotedIdentifier(schemaName)).execute();
+  prepare("DETACH DATABASE " + quoteIdentifier(schemaName)).execute();
 }
 
 void Connection::backup(Connection& source, Connection& destination) {

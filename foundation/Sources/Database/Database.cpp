@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Concurrency/Blocking.h"
 #include "Concurrency/TaskLocal.h"
@@ -177,8 +178,17 @@ void ReaderPool::withAllConnections(FunctionRef<void(const std::vector<Connectio
 
 // Database implementation ----------------------------------------------------------
 
-DatabaseImpl::DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool)
-    : path_(std::move(path)), configuration_(std::move(configuration)), pool_(pool) {
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
+
+DatabaseImpl::DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool,
+                           std::unique_ptr<TemporaryFolder> temporaryFolder)
+    : temporaryFolder_(std::move(temporaryFolder)),
+      path_(std::move(path)),
+      configuration_(std::move(configuration)),
+      pool_(pool) {
   writer_ = openConnection(ConnectionRole::writer);
   if (pool_) {
     readers_ = std::make_unique<ReaderPool>(configuration_.maximumReaderCount,

@@ -116,6 +116,7 @@ class Database {
   enum class WriteMode { transaction, withoutTransaction, read };
 
   explicit Database(std::shared_ptr<detail::DatabaseImpl> impl) : impl_(std::move(impl)) {}
+  friend Database openTemporaryDatabase(DatabaseConfiguration configuration);
   void run(WriteMode mode, detail::FunctionRef<void(Connection&)> body) const;
 
   template <class F>

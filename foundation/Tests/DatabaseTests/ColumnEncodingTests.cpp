@@ -7,11 +7,18 @@
 #include <limits>
 
 #include "Database/Connection.h"
+#include "Database/EnumColumns.h"
 #include "Database/JSONColumn.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
 namespace {
+
+enum class BatchStatus { notStarted, running };
+PELORA_ENUM_TEXTS(BatchStatus, {notStarted, "notStarted"}, {running, "running"});
+
+enum class DataVersion { v0, v1 };
+PELORA_ENUM_RAW_VALUES(DataVersion, {v0, 0}, {v1, 1});
 
 struct CropCenter {
   double x = 0;
@@ -24,6 +31,8 @@ struct CropCenter {
 }  // namespace pelora
 
 PELORA_JSON_COLUMN(pelora::CropCenter);
+PELORA_TEXT_ENUM_COLUMN(pelora::BatchStatus);
+PELORA_INTEGER_ENUM_COLUMN(pelora::DataVersion);
 
 namespace pelora {
 namespace {
@@ -108,6 +117,22 @@ TEST_F(ColumnEncodingTest, JSONColumnsHoldCompactJSONAndOnlyNullIsAbsent) {
   auto tags = JSONColumn<std::vector<std::string>>{{"a", "b"}};
   EXPECT_EQ(stored(tags), R"(text:'["a","b"]')");
   EXPECT_EQ(readBack<JSONColumn<std::vector<std::string>>>(R"('["a","b"]')"), tags);
+}
+
+TEST_F(ColumnEncodingTest, EnumerationsAreTheirRawValues) {
+  EXPECT_EQ(stored(BatchStatus::notStarted), "text:'notStarted'");
+  EXPECT_EQ(stored(DataVersion::v1), "integer:1");
+  EXPECT_EQ(readBack<BatchStatus>("'running'"), BatchStatus::running);
+  EXPECT_EQ(readBack<DataVersion>("0"), DataVersion::v0);
+  for (const char* bad : {"'Running'", "''", "'stopped'"}) {
+    try {
+      readBack<std::optional<BatchStatus>>(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ColumnDecodingError& error) {
+      EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted);
+    }
+  }
+  EXPECT_THROW(readBack<DataVersion>("7"), ColumnDecodingError);
 }
 
 TEST_F(ColumnEncodingTest, AValueThatCannotBeWrittenWritesNothing) {

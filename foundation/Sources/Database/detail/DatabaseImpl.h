@@ -91,9 +91,25 @@ class ReaderPool {
   bool exclusive_ = false;
 };
 
+// Removes a folder and everything in it when destroyed.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
+
 class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
  public:
-  DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool);
+  // `temporaryFolder`, when given, holds the database file and goes with
+  // the database, after its connections closed.
+  DatabaseImpl(std::string path, DatabaseConfiguration configuration, bool pool,
+               std::unique_ptr<TemporaryFolder> temporaryFolder = nullptr);
   ~DatabaseImpl();
   DatabaseImpl(const DatabaseImpl&) = delete;
   DatabaseImpl& operator=(const DatabaseImpl&) = delete;
@@ -140,6 +156,7 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void perform(Mode mode, FunctionRef<void(Connection&)> body, Connection& connection);
   void afterWriterJob();
 
+  std::unique_ptr<TemporaryFolder> temporaryFolder_;  // first: goes last
   std::string path_;
   DatabaseConfiguration configuration_;
   bool pool_;
