@@ -124,6 +124,8 @@ TEST(Render, ErrorsAreReported) {
       {[&] { context.createBitmap(image, {0, 0, 1, 1}, PixelFormat::rgb8); }, RenderError::Code::unsupportedFormat},
       {[&] { context.createBitmap(image->clampedToExtent(), Rect::infinite(), PixelFormat::rgba8); },
        RenderError::Code::infiniteRegion},
+      {[&] { context.createBitmap(image->clampedToExtent(), {0, 0, 1e10, 1}, PixelFormat::rgba8); },
+       RenderError::Code::tooLarge},
   };
   for (const Case& c : cases) {
     try {
