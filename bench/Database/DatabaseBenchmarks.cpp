@@ -139,12 +139,17 @@ void seed(const Database& database, int rows) {
 
 using Items = std::vector<std::tuple<std::int64_t, std::string, std::optional<double>>>;
 
+// The re-run benchmarks commit without waiting for the disk (WAL with
+// synchronous = NORMAL), so that they measure the work around the commit.
+constexpr const char* noSync = "PRAGMA synchronous = NORMAL";
+
 // The bare equivalent of one re-run: commit a row on the writing connection,
 // then run the query again on a second connection, on one thread.
 void WriteThenRequery_BareCAPI(benchmark::State& state) {
   auto path = scratch().file("bare-observe.sqlite");
   sqlite3* writer = openBare(path);
   sqlite3* reader = openBare(path);
+  check(sqlite3_exec(writer, noSync, nullptr, nullptr, nullptr), writer);
   {
     auto database = Database::openSingle(path);
     seed(database, static_cast<int>(state.range(0)));
@@ -180,7 +185,9 @@ BENCHMARK(WriteThenRequery_BareCAPI)->Arg(1000)->Unit(benchmark::kMicrosecond)->
 // value: commit, change notification, re-fetch on a reader off the writer's
 // thread, delivery (here straight on the fetching thread).
 void WriteThenObservedDelivery(benchmark::State& state) {
-  auto database = Database::openPool(scratch().file("observe.sqlite"));
+  DatabaseConfiguration configuration;
+  configuration.prepareConnection = [](Connection& c) { c.execute(noSync); };
+  auto database = Database::openPool(scratch().file("observe.sqlite"), configuration);
   seed(database, static_cast<int>(state.range(0)));
   std::mutex mutex;
   std::condition_variable delivered;

@@ -40,7 +40,8 @@ class BlockingObserver {
 
   // A unit became runnable: a task was started or a waiter is being woken.
   // Called on the starting or waking thread, possibly under internal locks:
-  // must not block or use the primitives of this library.
+  // must not wait or use the primitives of this library (a short lock of the
+  // observer's own is fine).
   virtual void workWillRun() noexcept = 0;
 
   // The unit is running on its own thread (after its start or wake), with no
@@ -49,7 +50,7 @@ class BlockingObserver {
 
   // The unit stops running: it is about to wait at an instrumented point, or
   // it ended. Called on its thread, possibly under internal locks: must not
-  // block or use the primitives of this library.
+  // wait or use the primitives of this library (releasing a baton is fine).
   virtual void workDidStop() noexcept = 0;
 
   // Called by a test clock after it woke sleepers of this observer, before it

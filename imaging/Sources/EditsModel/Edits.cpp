@@ -1,0 +1,29 @@
+#include "EditsModel/Edits.h"
+
+namespace pelora {
+
+const EditInputs& EditInputs::defaultValue() {
+  static const EditInputs value{};
+  return value;
+}
+
+const EditFormations& EditFormations::defaultValue() {
+  static const EditFormations value{};
+  return value;
+}
+
+const EditIntermediates& EditIntermediates::defaultValue() {
+  static const EditIntermediates value{};
+  return value;
+}
+
+const Edits& Edits::defaultValue() {
+  static const Edits value{};
+  return value;
+}
+
+std::optional<PipelineDescriptor> Edits::pipelineDescriptor() const {
+  return PipelineDescriptor::make(inputType, formationType);
+}
+
+}  // namespace pelora

@@ -1,0 +1,101 @@
+// `Edits`: the edit document of one photo. It groups the settings into five
+// containers (inputs per decoding path, formations, look graphs, geometry,
+// lens-correction switches) beside the chosen pipeline input and formation,
+// the base grade and the lens-correction source; every container and the
+// document carry a switch. Renderers receive `EffectiveValue<Edits>(edits)`
+// and walk down it, so anything switched off reaches them as its default.
+//
+// The document has no JSON form: the project database stores its containers
+// (each has one) inside the edit's components.
+#pragma once
+
+#include <optional>
+
+#include "Coding/SharedDefault.h"
+#include "EditsModel/Control.h"
+#include "EditsModel/EditGeometry.h"
+#include "EditsModel/EditLensCorrections.h"
+#include "EditsModel/FormationUsing2499.h"
+#include "EditsModel/FormationUsingLUT.h"
+#include "EditsModel/InputUsingCIRAW.h"
+#include "EditsModel/InputUsingDisplayDomain.h"
+#include "EditsModel/InputUsingLibRAW.h"
+#include "EditsModel/Tools/BaseGrade.h"
+#include "EditsModel/Tools/Denoise.h"
+#include "EditsModel/Tools/IntermediateGraph.h"
+#include "LensCorrectionsModel/LensCorrectionType.h"
+#include "PipelineModel/PipelineDescriptor.h"
+
+namespace pelora {
+
+// The input settings, one record per decoding path, and denoising. All three
+// records stay whatever the pipeline; renderers use the one that matches it.
+struct EditInputs {
+  InputUsingDisplayDomain displayDomain = InputUsingDisplayDomain::defaultValue();
+  InputUsingCIRAW openDomainFromCIRAW = InputUsingCIRAW::defaultValue();
+  InputUsingLibRAW openDomainFromLibRAW = InputUsingLibRAW::defaultValue();
+  Control<Denoise> denoise = Control<Denoise>::defaultValue();
+  bool isEnabled = true;
+
+  PELORA_RECORD(EditInputs, displayDomain, openDomainFromCIRAW, openDomainFromLibRAW, denoise, isEnabled)
+  static const EditInputs& defaultValue();
+};
+
+// The settings of both formations; the pipeline's formation type selects one.
+struct EditFormations {
+  FormationUsing2499 using2499 = FormationUsing2499::defaultValue();
+  FormationUsingLUT usingLUT = FormationUsingLUT::defaultValue();
+  bool isEnabled = true;
+
+  PELORA_RECORD(EditFormations, using2499, usingLUT, isEnabled)
+  static const EditFormations& defaultValue();
+};
+
+// The three look graphs: the look's nodes, those before it and those after.
+struct EditIntermediates {
+  IntermediateGraph lookGraph = IntermediateGraph::defaultValue();
+  IntermediateGraph preLookGraph = IntermediateGraph::defaultValue();
+  IntermediateGraph postLookGraph = IntermediateGraph::defaultValue();
+  bool isEnabled = true;
+
+  PELORA_RECORD(EditIntermediates, lookGraph, preLookGraph, postLookGraph, isEnabled)
+  static const EditIntermediates& defaultValue();
+};
+
+struct Edits {
+  std::optional<PipelineInputType> inputType;
+  std::optional<PipelineFormationType> formationType;
+  Control<BaseGrade> baseGrade = Control<BaseGrade>::defaultValue();
+  EditFormations formations = EditFormations::defaultValue();
+  EditGeometry geometry = EditGeometry::defaultValue();
+  EditInputs inputs = EditInputs::defaultValue();
+  EditIntermediates intermediates = EditIntermediates::defaultValue();
+  std::optional<LensCorrectionType> lensCorrectionType;
+  EditLensCorrections lensCorrections = EditLensCorrections::defaultValue();
+  bool isEnabled = true;
+
+  static const Edits& defaultValue();
+
+  // The descriptor of `inputType` and `formationType`: none without an input
+  // type; the display domain for a display-domain input; an open-domain
+  // input with its open-domain formation, or with the 2499 transform when
+  // the formation is absent or the display-domain one.
+  std::optional<PipelineDescriptor> pipelineDescriptor() const;
+
+  friend bool operator==(const Edits&, const Edits&) = default;
+  template <class Hasher>
+  void hashInto(Hasher& hasher) const {
+    hasher.combine(inputType);
+    hasher.combine(formationType);
+    hasher.combine(baseGrade);
+    hasher.combine(formations);
+    hasher.combine(geometry);
+    hasher.combine(inputs);
+    hasher.combine(intermediates);
+    hasher.combine(lensCorrectionType);
+    hasher.combine(lensCorrections);
+    hasher.combine(isEnabled);
+  }
+};
+
+}  // namespace pelora
