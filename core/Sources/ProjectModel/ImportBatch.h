@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Tables/ImportRequest.h"
 
 namespace pelora {
@@ -56,3 +57,5 @@ struct ImportBatchRow {
 using ImportBatch = ImportBatchRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::ImportBatchStatus);

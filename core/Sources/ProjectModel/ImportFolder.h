@@ -8,7 +8,9 @@
 
 #include "BookmarkedURL/BookmarkedURL.h"
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/StoredValues.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
 
@@ -42,3 +44,5 @@ struct ImportFolderRow {
 using ImportFolder = ImportFolderRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::FolderWatch);

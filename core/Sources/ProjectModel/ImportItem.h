@@ -11,9 +11,11 @@
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
 #include "Coding/JSONDocument.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ImageMetadata/CaptureDateTime.h"
 #include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/StoredValues.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
 
 namespace pelora {
@@ -104,3 +106,6 @@ struct ImportItemRow {
 using ImportItem = ImportItemRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::ImportItemStatus);
+PELORA_INTEGER_ENUM_COLUMN(pelora::ImportItemDataVersion);

@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "BaseModel/ContentType.h"
-#include "DatabaseTables/TableColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/FacetValues.h"
+#include "ProjectModel/StoredValues.h"
 
 namespace pelora {
 

@@ -14,7 +14,8 @@
 #include "Coding/Coding.h"
 #include "Coding/Data.h"
 #include "ColorCubeSource/ColorCubeSource.h"
-#include "DatabaseTables/TableColumns.h"
+#include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/StoredValues.h"
 
 namespace pelora {
 

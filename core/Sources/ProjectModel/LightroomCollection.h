@@ -11,7 +11,9 @@
 
 #include "Coding/Coding.h"
 #include "Coding/Hashing.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/StoredValues.h"
 #include "RootedPaths/RootedPaths.h"
 
 namespace pelora {
@@ -99,3 +101,5 @@ struct std::hash<pelora::LightroomCollectionItem> {
     return pelora::hashValue(value);
   }
 };
+
+PELORA_TEXT_ENUM_COLUMN(pelora::LightroomCollectionKind);

@@ -10,11 +10,12 @@
 #include "Coding/Coding.h"
 #include "Coding/Date.h"
 #include "Coding/UUID.h"
-#include "DatabaseTables/TableColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "DistributionClient/ProjectOpenPolicy.h"
 #include "DistributionClient/ReleaseChannel.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/StoredValues.h"
 
 namespace pelora {
 
@@ -51,6 +52,15 @@ struct ProjectRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ProjectRow>(); }
   friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
+
+  // The statement through which features read the project row, often
+  // narrowed to one group (`selecting(&Project::navConfig)`): the table
+  // filtered to the rows whose id is in the list (1). Built once, on first
+  // use; a database without a project row yields no row.
+  static const auto& current() {
+    static const Select<ProjectRow> statement = Select<ProjectRow>::all().where("\"id\" IN (1)");
+    return statement;
+  }
 };
 using Project = ProjectRow<RowKey>;
 

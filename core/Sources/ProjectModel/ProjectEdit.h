@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Editing/ComponentFields.h"
 #include "ProjectModel/Editing/EditVersion.h"
 
@@ -64,3 +65,6 @@ struct ProjectEditRow {
 using ProjectEdit = ProjectEditRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::AdjustmentVersionStatus);
+PELORA_INTEGER_ENUM_COLUMN(pelora::ProjectEditDataVersion);

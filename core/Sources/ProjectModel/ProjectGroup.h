@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 
 namespace pelora {
 
@@ -56,3 +57,5 @@ struct ProjectGroupItem {
 };
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::ProjectGroupOrigin);

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Browsing/Ratings.h"
 
 namespace pelora {
@@ -58,3 +59,5 @@ struct ProjectImageRow {
 using ProjectImage = ProjectImageRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::ProjectImageRole);

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Editing/ComponentFields.h"
 #include "ProjectModel/Editing/EditVersion.h"
 
@@ -56,3 +57,5 @@ struct ProjectLookRow {
 using ProjectLook = ProjectLookRow<RowKey>;
 
 }  // namespace pelora
+
+PELORA_INTEGER_ENUM_COLUMN(pelora::ProjectLookDataVersion);

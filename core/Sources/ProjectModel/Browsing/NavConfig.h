@@ -11,7 +11,8 @@
 
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/FacetValues.h"
@@ -78,3 +79,5 @@ struct NavConfig {
 };
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::WorkingSetSort);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Coding/Coding.h"
+#include "Database/EnumColumns.h"
 
 namespace pelora {
 
@@ -17,3 +18,6 @@ enum class Rating { one = 1, two, three, four, five };
 PELORA_ENUM_RAW_VALUES(Rating, {one, 1}, {two, 2}, {three, 3}, {four, 4}, {five, 5})
 
 }  // namespace pelora
+
+PELORA_INTEGER_ENUM_COLUMN(pelora::XMPRating);
+PELORA_INTEGER_ENUM_COLUMN(pelora::Rating);

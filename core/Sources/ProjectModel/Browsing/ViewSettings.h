@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
 
 namespace pelora {
 
@@ -48,3 +49,9 @@ struct ViewSettings {
 };
 
 }  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::CanvasColor);
+PELORA_TEXT_ENUM_COLUMN(pelora::ZoomSettings::Inset);
+PELORA_TEXT_ENUM_COLUMN(pelora::ZoomSettings::Pixels);
+PELORA_TEXT_ENUM_COLUMN(pelora::PhotoGridMode);
+PELORA_TEXT_ENUM_COLUMN(pelora::ProjectMode);

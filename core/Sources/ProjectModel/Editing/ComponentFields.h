@@ -11,11 +11,12 @@
 #include "Coding/Coding.h"
 #include "Coding/JSONDocument.h"
 #include "CropModel/CropSettings.h"
-#include "DatabaseTables/TableColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "EditsModel/EditLensCorrections.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 #include "LensCorrectionsModel/LensCorrectionType.h"
 #include "PipelineModel/PipelineDescriptor.h"
+#include "ProjectModel/StoredValues.h"
 
 namespace pelora {
 

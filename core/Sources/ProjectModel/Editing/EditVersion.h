@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "Coding/Coding.h"
+#include "Database/EnumColumns.h"
+#include "Database/ValueColumns.h"
 
 namespace pelora {
 
@@ -22,3 +24,6 @@ PELORA_ENUM_RAW_VALUES(LookShortcut, {one, 1}, {two, 2}, {three, 3}, {four, 4}, 
                        {eight, 8}, {nine, 9})
 
 }  // namespace pelora
+
+PELORA_SINGLE_VALUE_COLUMN(pelora::EditVersion);
+PELORA_INTEGER_ENUM_COLUMN(pelora::LookShortcut);

@@ -10,8 +10,9 @@
 #include <variant>
 
 #include "Coding/Coding.h"
-#include "DatabaseTables/TableColumns.h"
+#include "DatabaseTables/TableStatements.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
+#include "ProjectModel/StoredValues.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
 
