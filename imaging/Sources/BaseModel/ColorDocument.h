@@ -4,8 +4,10 @@
 // premultiplies alpha.
 #pragma once
 
+#include <optional>
 #include <variant>
 
+#include "BaseModel/PlatformColor.h"
 #include "Coding/Coding.h"
 
 namespace pelora {
@@ -65,6 +67,15 @@ struct ColorDocument {
   const GrayF* gray() const;
   const RGBAF* rgba() const;
   bool isClear() const { return std::holds_alternative<Clear>(kind); }
+
+  // The platform colour: a grey in generic grey gamma 2.2, an RGBA colour
+  // in sRGB or Display P3, or the predefined clear colour.
+  PlatformColor platformColor() const;
+  // A document for a platform colour: sRGB and Display P3 colours keep their
+  // space, generic grey gamma 2.2 stays grey, anything else (other greys
+  // included) is matched to sRGB. Nothing when the components cannot be
+  // read or the matching fails.
+  static std::optional<ColorDocument> fromPlatformColor(const PlatformColor& color);
 
   static const ColorDocument& white();       // grey 1.0
   static const ColorDocument& middleGray();  // grey 0.46

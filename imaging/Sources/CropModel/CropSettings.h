@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -16,6 +17,8 @@
 
 namespace pelora {
 
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
 struct CropCalculation;
 
 // The crop centre as fractions of the image width and height. JSON: [x, y].
@@ -145,6 +148,11 @@ struct CropOrientation {
   // Width and height swapped for `right` and `left`.
   Size orientedSize(Size size) const;
   bool isQuarterTurn() const { return value == right || value == left; }
+  // The image re-oriented for display (the EXIF rule of the orientation):
+  // `right` turns it a quarter clockwise, `left` a quarter anticlockwise,
+  // `down` half a turn. The result's extent keeps the input's origin. `up`
+  // gives the same image.
+  ImagePtr apply(const ImagePtr& image) const;
 
   static const CropOrientation& defaultValue();
   std::string_view text() const;
@@ -183,6 +191,10 @@ struct CropSettings {
   // Centre only when `center`, ratio and scale only when `ratioAndScale`;
   // the rotation always.
   void update(const CropCalculation& calculation, Size imageSize, bool ratioAndScale, bool center);
+
+  // The image cropped and straightened; the same image for the default
+  // settings.
+  ImagePtr apply(const ImagePtr& image) const;
 };
 
 // The crop worked out for one image size.
@@ -204,6 +216,13 @@ struct CropCalculation {
   Rect scaledCropRect() const;
   Point center() const { return {cropRect.midX(), cropRect.midY()}; }
   Size scaledSize() const { return {rotationScale * cropRect.width, rotationScale * cropRect.height}; }
+
+  // Cuts an image whose extent has this calculation's size: rotated by
+  // `rotationRadians` about the crop's centre, cut to the scaled crop
+  // rectangle with its numbers rounded down. Edge pixels repeat where the
+  // rotation reaches past the image. The result's extent is
+  // (x, -y, w, h) for the cut rectangle (x, y, w, h), measured from the top.
+  ImagePtr apply(const ImagePtr& image) const;
 
   friend bool operator==(const CropCalculation&, const CropCalculation&) = default;
   template <class Hasher>

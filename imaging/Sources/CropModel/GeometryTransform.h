@@ -54,6 +54,10 @@ struct GeometryTransform {
 
   // The crop's output size, turned for the quarter-turn orientations.
   Size outputSize(Size photoSize) const;
+  // The crop of the auto-fitted settings for the image's extent size, then
+  // the orientation. An already warped image is expected. Unlike
+  // CropSettings::apply, default settings still cut (and so move) the image.
+  ImagePtr apply(const ImagePtr& image) const;
 
   friend bool operator==(const GeometryTransform&, const GeometryTransform&) = default;
   template <class Hasher>

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "Coding/Coding.h"
 #include "Geometry/Geometry.h"
 
 namespace pelora {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
 
 struct PerspectiveWarpSettings {
   double desqueeze = 1;   // scale along the shorter axis of the frame
@@ -22,6 +26,9 @@ struct PerspectiveWarpSettings {
   static const PerspectiveWarpSettings& identity();
   static const PerspectiveWarpSettings& defaultValue() { return identity(); }
   bool isIdentity() const { return desqueeze == 1 && lensShiftV == 0 && lensShiftH == 0 && shear == 0; }
+  // The warped image (see PerspectiveWarpFilter); the same image for the
+  // identity.
+  ImagePtr apply(const ImagePtr& image) const;
 };
 
 // One warp as the filter runs it. Points of the output frame are normalised:

@@ -60,7 +60,7 @@ Rect scaledExtent(const Rect& extent, double sx, double sy) {
 }  // namespace
 
 LanczosImage::LanczosImage(const ImagePtr& input, double scaleX_, double scaleY_)
-    : Image(Kind::lanczos, scaledExtent(input->extent(), scaleX_, scaleY_), nullptr, {input}),
+    : Image(Kind::lanczos, scaledExtent(input->extent(), scaleX_, scaleY_), input->colorSpace(), {input}),
       scaleX(scaleX_),
       scaleY(scaleY_) {}
 
@@ -128,6 +128,10 @@ ImagePtr Image::croppedTo(const Rect& rect) const {
 namespace {
 ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::optional<bool> highQuality) {
   if (t.isIdentity()) return image;
+  // A transform that flattens the plane, or holds a NaN or an infinity, has
+  // no pixels to show.
+  const double det = t.determinant();
+  if (det == 0 || !std::isfinite(det) || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return Image::empty();
   // Two transforms in a row resample once, with the combined transform.
   if (image->kind() == Image::Kind::transform) {
     const auto& inner = static_cast<const engine::TransformImage&>(*image);
@@ -154,6 +158,8 @@ ImagePtr Image::clampedToExtent() const {
 
 ImagePtr Image::lanczosScaled(double scale, double aspectRatio) const {
   if (scale == 1 && aspectRatio == 1) return self();
+  const double scaleX = scale * aspectRatio;
+  if (!(scale > 0) || !(scaleX > 0) || !std::isfinite(scale) || !std::isfinite(scaleX)) return Image::empty();
   return std::make_shared<engine::LanczosImage>(self(), scale * aspectRatio, scale);
 }
 

@@ -63,7 +63,8 @@ class Image : public std::enable_shared_from_this<Image> {
   // The pixels that may be non-clear: the whole pixels the extent touches.
   const PixelRect& pixelBounds() const { return pixelBounds_; }
   // The colour space of the pixels the image was made from; kept by crops,
-  // clamps, transforms and intermediates, absent for everything else.
+  // clamps, transforms, Lanczos scaling and intermediates, absent for
+  // everything else.
   const ColorProfileRef& colorSpace() const { return colorSpace_; }
   // Unique for the life of the process (never reused, unlike addresses).
   std::uint64_t identifier() const { return identifier_; }
@@ -77,7 +78,8 @@ class Image : public std::enable_shared_from_this<Image> {
   ImagePtr croppedTo(const Rect& rect) const;
   // Resampled through an affine transform. Without a quality flag the
   // rendering context's high-quality-downsample option decides. The same
-  // image for the identity.
+  // image for the identity; the empty image for a singular transform or one
+  // with a NaN or infinity.
   ImagePtr transformed(const AffineTransform& transform) const;
   ImagePtr transformed(const AffineTransform& transform, bool highQualityDownsample) const;
   // Infinite extent: the edge pixels repeat outwards without end. The same
@@ -85,7 +87,8 @@ class Image : public std::enable_shared_from_this<Image> {
   ImagePtr clampedToExtent() const;
   // Scaled with a Lanczos-3 filter by `scale` vertically and
   // `scale · aspectRatio` horizontally (about the origin). The same image for
-  // a scale and aspect ratio of 1.
+  // a scale and aspect ratio of 1; the empty image unless both are positive
+  // and finite.
   ImagePtr lanczosScaled(double scale, double aspectRatio = 1) const;
 
   // ------------------------------------------------------------ colour

@@ -3,6 +3,8 @@
 #include <tbb/task_arena.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Renderer.h"
@@ -16,6 +18,7 @@ const char* RenderError::what() const noexcept {
     case Code::infiniteRegion: return "An infinite region cannot be rendered.";
     case Code::unsupportedFormat: return "Images cannot be rendered in this pixel format.";
     case Code::bitmapTooSmall: return "The bitmap is too small for the rendered region.";
+    case Code::tooLarge: return "The region is too large for one bitmap.";
   }
   return "The render failed.";
 }
@@ -85,6 +88,7 @@ Bitmap ImageContext::createBitmap(const ImagePtr& image, const Rect& rect, std::
   const PixelFormat pixelFormat = format.value_or(implementation_->options.workingFormat);
   if (!isRenderFormat(pixelFormat)) throw RenderError(RenderError::Code::unsupportedFormat);
   const PixelRect pixels = PixelRect::covering(rect);
+  if (pixels.width > INT32_MAX || pixels.height > INT32_MAX) throw RenderError(RenderError::Code::tooLarge);
   Bitmap bitmap(pixelFormat, static_cast<int>(pixels.width), static_cast<int>(pixels.height));
   render(image, rect, bitmap.mutableView(), colorSpace, std::move(stop));
   return bitmap;

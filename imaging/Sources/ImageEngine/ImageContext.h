@@ -27,6 +27,7 @@ struct RenderError : std::exception {
     infiniteRegion,     // an infinite rectangle, or a reduction over one
     unsupportedFormat,  // not one of the render formats
     bitmapTooSmall,     // the destination cannot hold the rectangle
+    tooLarge,           // a new bitmap of the rectangle would be too large
   };
   explicit RenderError(Code code) : code(code) {}
   const char* what() const noexcept override;

@@ -161,6 +161,8 @@ constexpr std::int64_t kMinimumTileSize = 32;
 // The largest region one tile may need of any node before tiles shrink.
 constexpr std::int64_t kTileRegionLimit = std::int64_t{1} << 20;
 constexpr std::int64_t kReductionTileSize = 256;
+// Pixels of source a resampling pass reads at a time.
+constexpr std::int64_t kBandPixels = std::int64_t{1} << 18;
 
 bool isInfinite(const PixelRect& rect) {
   return rect.width >= PixelRect::kInfinitePixelCoordinate || rect.height >= PixelRect::kInfinitePixelCoordinate;
@@ -234,6 +236,30 @@ PixelRect separableRegion(ResamplingFilter fx, double sx, double ox, ResamplingF
 PixelRect generalTransformRegion(const TransformImage& node, const PixelRect& out) {
   const Rect source = transformedRect(out.rect(), node.inverse);
   return PixelRect::covering(source.insetBy(-1, -1));
+}
+
+// The pixels of the scratch buffers a node allocates to compute `region`
+// from its inputs' regions.
+std::int64_t temporaryArea(const Image& node, const PixelRect& region, const std::vector<PixelRect>& inputs,
+                           bool highQualityDefault) {
+  const PixelRect out = region.intersection(node.pixelBounds());
+  switch (node.kind()) {
+    case Image::Kind::transform: {
+      const TransformPlan plan = planTransform(static_cast<const TransformImage&>(node), highQualityDefault);
+      if (plan.mode == TransformPlan::Mode::translate) return 0;
+      if (plan.mode == TransformPlan::Mode::general) return inputs[0].area();
+      return out.width * inputs[0].height + kBandPixels;
+    }
+    case Image::Kind::lanczos: return out.width * inputs[0].height + kBandPixels;
+    case Image::Kind::clamp: return inputs[0].area();
+    case Image::Kind::compositeKernel: return out.area() * static_cast<std::int64_t>(inputs.size());
+    case Image::Kind::generalKernel: {
+      std::int64_t total = 0;
+      for (const PixelRect& input : inputs) total += input.area();
+      return total;
+    }
+    default: return 0;
+  }
 }
 
 class Render {
@@ -499,9 +525,10 @@ TileShape Render::chooseTileShape(const Image& root, const PixelRect& bounds) co
       const Image& node = **it;
       const PixelRect region = regions[&node];
       if (region.isEmpty()) continue;
-      largest = std::max(largest, region.area());
+      if (&node == &root) largest = region.area();
       if (materialises(node) || stored_.count(&node)) continue;
       const std::vector<PixelRect> inputs = inputRegions(node, region);
+      largest = std::max(largest, temporaryArea(node, region, inputs, settings_.highQualityDownsample));
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         // Any input region that is not the output region means a
         // neighbourhood (or a move, which square tiles do not mind either).
@@ -642,10 +669,16 @@ void Render::resampleSeparable(const Image& input, ResamplingFilter fx, double s
     clearOutside(destination, {});
     return;
   }
-  TileBuffer source(region);
-  evaluate(input, source.view());
+  // The source is read in bands of rows, so a strong reduction (a thumbnail
+  // of a large image) never holds its whole footprint at once.
   TileBuffer horizontal(PixelRect{out.x, region.y, out.width, region.height});
-  horizontalPass(source.constView(), wx, horizontal.view());
+  const std::int64_t bandRows = std::clamp<std::int64_t>(kBandPixels / region.width, 1, region.height);
+  for (std::int64_t y = region.y; y < region.maxY(); y += bandRows) {
+    const PixelRect band{region.x, y, region.width, std::min(bandRows, region.maxY() - y)};
+    TileBuffer source(band);
+    evaluate(input, source.view());
+    horizontalPass(source.constView(), wx, subview(horizontal.view(), {out.x, band.y, out.width, band.height}));
+  }
   verticalPass(horizontal.constView(), wy, destination);
 }
 
@@ -724,13 +757,17 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
     base = base->inputs()[0].get();
   }
   const TileView region = subview(destination, inner);
-  evaluate(*base, region);
+  // A source that is cheap to read row by row is read just before its row
+  // is processed, while the row is still in the L1 cache.
+  const bool rowByRow = base->kind() == Image::Kind::bitmap || base->kind() == Image::Kind::constant;
+  if (!rowByRow) evaluate(*base, region);
   const auto width = static_cast<std::size_t>(inner.width);
   PlanarScratch scratch(width);
   const PlanarRow padded = scratch.row(paddedPixels(inner.width));
   const PlanarRow exact = scratch.row(width);
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
     float* pixels = region.row(y);
+    if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
     rows::unpremultiplyToPlanar(pixels, exact);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
     rows::premultiplyFromPlanar(exact, pixels);

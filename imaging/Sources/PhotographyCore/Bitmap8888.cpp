@@ -88,6 +88,10 @@ void Bitmap8888::multiply(const Bitmap8888& layer) {
 }
 
 Bitmap8888 LinearGradientRGB::bitmap() const {
+  auto isSRGB = [](const std::optional<RGBColorSpace>& space) {
+    return !space || *space->cgColorSpace == *RGBColorSpace::sRGB().cgColorSpace;
+  };
+  if (!isSRGB(contextColorSpace) || !isSRGB(gradientColorSpace)) return bitmapInColorSpaces();
   Bitmap8888 out(Pixel8888Format::argb, size);
   const int w = out.pixelWidth(), h = out.pixelHeight();
   for (int x = 0; x < w; ++x) {
@@ -144,7 +148,8 @@ RGBWaveform8::RGBWaveform8(const Bitmap8888& bitmap)
     : r(bitmap, Pixel8888Channel::r), g(bitmap, Pixel8888Channel::g), b(bitmap, Pixel8888Channel::b) {}
 
 RGBWaveform8 RGBWaveform8::linear(SizeD size) {
-  return RGBWaveform8(LinearGradientRGB{size, {0, 0, 0, 1}, {1, 1, 1, 1}}.bitmap());
+  return RGBWaveform8(LinearGradientRGB{size, RGBColorSpace::sRGB(), RGBColorSpace::sRGB(), {0, 0, 0, 1}, {1, 1, 1, 1}}
+                          .bitmap());
 }
 
 Bitmap8888 RGBWaveform8::draw(ColorRGBA background) const {

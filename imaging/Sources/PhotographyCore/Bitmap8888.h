@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "PhotographyCore/ColorSpaces.h"
 
 namespace pelora {
 
@@ -60,11 +63,18 @@ struct Bitmap8888 {
 };
 
 // A horizontal gradient from `color1` at the left edge to `color2` at the
-// right edge, interpolated in sRGB; drawn into an `argb` bitmap.
+// right edge (colours given in sRGB), interpolated in `gradientColorSpace`
+// and drawn into an `argb` bitmap in `contextColorSpace`; an absent space
+// means sRGB.
 struct LinearGradientRGB {
   SizeD size;
+  std::optional<RGBColorSpace> contextColorSpace;
+  std::optional<RGBColorSpace> gradientColorSpace;
   ColorRGBA color1, color2;
   Bitmap8888 bitmap() const;
+
+ private:
+  Bitmap8888 bitmapInColorSpaces() const;
 };
 
 struct Histogram8 {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ImageEngine/Image.h"
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
 #include "PhotographyCore/Contrast.h"
 #include "PhotographyCore/GammaCurves.h"
@@ -24,6 +25,13 @@
 #include "PhotographyCore/ToneControls.h"
 
 namespace pelora {
+
+// A rendering context that may be handed between tasks (contexts are
+// thread-safe). Equal when they wrap the same context.
+struct SendableImageContext {
+  std::shared_ptr<const ImageContext> wrappedValue;
+  friend bool operator==(const SendableImageContext&, const SendableImageContext&) = default;
+};
 
 // The kit's colour kernel of a name, from the shared kernel registry (the
 // kit's kernels are registered there on the first call). A name the kit does

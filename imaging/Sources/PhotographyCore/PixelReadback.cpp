@@ -1,6 +1,8 @@
 #include "PhotographyCore/PixelReadback.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pelora {
 
@@ -55,6 +57,45 @@ Bitmap8888 makeBitmap8888(const ImagePtr& image, const ImageContext& context, co
   context.render(image, Rect{extent.x, extent.y, static_cast<double>(width), static_cast<double>(height)}, view,
                  colorSpace);
   return bitmap;
+}
+
+Bitmap8888 LinearGradientRGB::bitmapInColorSpaces() const {
+  static const ImageContext context;
+  const ColorProfileRef srgb = RGBColorSpace::sRGB().cgColorSpace;
+  const ColorProfileRef gradientSpace = gradientColorSpace ? gradientColorSpace->cgColorSpace : srgb;
+  const ColorProfileRef contextSpace = contextColorSpace ? contextColorSpace->cgColorSpace : srgb;
+  // The two colours in the gradient's space.
+  Bitmap ends(PixelFormat::rgbaf, 2, 1);
+  auto* e = reinterpret_cast<float*>(ends.mutableData());
+  const ColorRGBA colours[2] = {color1, color2};
+  for (int i = 0; i < 2; ++i) {
+    const auto& c = colours[i];
+    e[i * 4 + 0] = static_cast<float>(c.r), e[i * 4 + 1] = static_cast<float>(c.g);
+    e[i * 4 + 2] = static_cast<float>(c.b), e[i * 4 + 3] = static_cast<float>(c.a);
+  }
+  const ImagePtr endImage = Image::make(std::move(ends), srgb, AlphaMode::straight);
+  const PixelF a = readPixelF(endImage, context, {0, 0}, gradientSpace);
+  const PixelF b = readPixelF(endImage, context, {1, 0}, gradientSpace);
+  // One row interpolated in the gradient's space, drawn in the context's.
+  Bitmap8888 out(Pixel8888Format::argb, size);
+  const int w = out.pixelWidth(), h = out.pixelHeight();
+  if (w == 0 || h == 0) return out;
+  Bitmap row(PixelFormat::rgbaf, w, 1);
+  auto* r = reinterpret_cast<float*>(row.mutableData());
+  for (int x = 0; x < w; ++x) {
+    const float t = static_cast<float>(std::clamp((x + 0.5) / size.width, 0.0, 1.0));
+    for (int c = 0; c < 4; ++c) r[x * 4 + c] = component(a, c) + (component(b, c) - component(a, c)) * t;
+  }
+  const ImagePtr rowImage = Image::make(std::move(row), gradientSpace);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * 4);
+  const MutableBitmapView view{reinterpret_cast<std::byte*>(bytes.data()), w, 1, bytes.size(), PixelFormat::rgba8};
+  context.render(rowImage, Rect{0, 0, static_cast<double>(w), 1}, view, contextSpace);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &out.bitmap[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = bytes[x * 4 + 3], p[1] = bytes[x * 4], p[2] = bytes[x * 4 + 1], p[3] = bytes[x * 4 + 2];
+    }
+  return out;
 }
 
 }  // namespace pelora

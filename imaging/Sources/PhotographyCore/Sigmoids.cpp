@@ -51,11 +51,9 @@ namespace pelora {
 
 void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& a, const ColourRow& row) {
   const double k = a.amount >= 0.0001 ? a.amount : 0.0001;
-  const double m = a.midpoint, s0 = a.s0, scale = a.scale * a.outputScale;
-  auto f = [&](float x) {
-    return static_cast<float>((1 / (1 + std::exp(-k * (x - m))) - s0) * scale);
-  };
-  mapColourChannels(row, f);
+  const auto fk = static_cast<float>(k), fm = static_cast<float>(a.midpoint), fs0 = static_cast<float>(a.s0),
+             fscale = static_cast<float>(a.scale * a.outputScale);
+  for (float* plane : {row.r, row.g, row.b}) customSigmoidRow(plane, row.count, fk, fm, fs0, fscale);
 }
 
 void applyLogisticalSigmoidFlongPixels(int channel, double amount, const ColourRow& row) {

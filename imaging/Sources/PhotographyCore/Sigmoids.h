@@ -69,6 +69,8 @@ double flongPowerValue(double amount, double x);
 }  // namespace sigmoid
 
 void applyLogisticalSigmoidCustomPixels(const LogisticalSigmoidCustomArguments& arguments, const ColourRow& row);
+// values[i] ← (σ(k·(x − m)) − s0)·scale in 32-bit floats, SIMD.
+void customSigmoidRow(float* values, std::size_t count, float k, float m, float s0, float scale);
 void applyLogisticalSigmoidFlongPixels(int channel, double amount, const ColourRow& row);
 
 }  // namespace pelora

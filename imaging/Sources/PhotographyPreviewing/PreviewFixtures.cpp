@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "ImageEngine/ImageFile.h"
 #include <string>
 
 namespace pelora::previewFixtures {
@@ -47,5 +52,36 @@ fs::path lut_25_neutral() { return url("25 Neutral", "cube", "LUTs"); }
 fs::path lut_25_levels_in_127() { return url("25 Levels In 127", "cube", "LUTs"); }
 fs::path lut_25_levels_out_127() { return url("25 Levels Out 127", "cube", "LUTs"); }
 fs::path hfaPhotoRagProfile() { return url("HFA_CanPro1000_MK_PhotoRag", "icc", "ColorProfiles"); }
+
+namespace {
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "Fatal error: %s\n", message.c_str());
+  std::abort();
+}
+
+ImagePtr decoded(const fs::path& file) {
+  ImagePtr image = readImageFile(file);
+  if (!image) fatal("preview fixture " + file.string() + " cannot be decoded");
+  return image;
+}
+}  // namespace
+
+const ColorProfileRef& hfaPhotoRag() {
+  static const ColorProfileRef profile = [] {
+    const fs::path file = hfaPhotoRagProfile();
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    try {
+      return ColorProfile::fromICCData(bytes);
+    } catch (const std::exception& error) {
+      fatal("colour profile " + file.string() + ": " + error.what());
+    }
+  }();
+  return profile;
+}
+
+ImagePtr png(const fs::path& file) { return decoded(file); }
+ImagePtr jpg(const fs::path& file) { return decoded(file); }
+ImagePtr gradientSRGBImage() { return png(gradient_srgb_png()); }
 
 }  // namespace pelora::previewFixtures

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/Image.h"
+
 namespace pelora::previewFixtures {
 
 std::filesystem::path resourceDirectory();
@@ -46,7 +49,16 @@ std::filesystem::path lut_25_neutral();
 std::filesystem::path lut_25_levels_in_127();
 std::filesystem::path lut_25_levels_out_127();
 
-// The printer profile's ICC file.
+// The printer profile's ICC file, and its colour space (made once on first
+// use; a profile that cannot be read stops the program).
 std::filesystem::path hfaPhotoRagProfile();
+const ColorProfileRef& hfaPhotoRag();
+
+// A PNG or JPEG file decoded as an image with its embedded colour space; a
+// file that cannot be read or decoded stops the program.
+ImagePtr png(const std::filesystem::path& file);
+ImagePtr jpg(const std::filesystem::path& file);
+// The grey gradient fixture as an image.
+ImagePtr gradientSRGBImage();
 
 }  // namespace pelora::previewFixtures

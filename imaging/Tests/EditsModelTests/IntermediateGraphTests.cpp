@@ -2,6 +2,7 @@
 
 #include "Coding/Hashing.h"
 #include "Coding/JSON.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -122,9 +123,14 @@ TEST(IntermediateNode, ModifiedAndResetConcernOnlyTheTool) {
 }
 
 TEST(IntermediateNode, ReseededGrainIsModifiedAndResetsToTheDefaultSeed) {
-  Grain grain = Grain::defaultValue();
-  grain.newSeed([] { return 0.4; });
-  IntermediateNode node(id(4), grain);
+  IntermediateNode node = withDependencies(
+      [](DependencyValues& values) {
+        values.set<RandomNumberGenerator>(RandomNumberGenerator::constant(0.4));
+        values.set<UUIDGenerator>(UUIDGenerator::constant(id(4)));
+      },
+      [] { return IntermediateNode::newNode(Kind::grain); });
+  EXPECT_EQ(node.id, id(4));
+  EXPECT_EQ(std::get<Grain>(node.tool).seed, 0.4);
   EXPECT_TRUE(node.isModified());
   EXPECT_EQ(node.controlDefault(), IntermediateNode::Tool(Grain::defaultValue()));
   node.reset();
@@ -133,17 +139,29 @@ TEST(IntermediateNode, ReseededGrainIsModifiedAndResetsToTheDefaultSeed) {
   EXPECT_TRUE(node.isEnabled);
 }
 
+TEST(IntermediateNode, NewNodesHaveFreshIdsAndDefaultSettings) {
+  withDependencies([](DependencyValues& values) { values.set<UUIDGenerator>(UUIDGenerator::incrementing()); },
+                   [] {
+                     IntermediateNode first = IntermediateNode::newNode(Kind::contrast);
+                     IntermediateNode second = IntermediateNode::newNode(Kind::contrast);
+                     EXPECT_NE(first.id, second.id);
+                     EXPECT_EQ(first.name, "Grading");
+                     EXPECT_TRUE(first.isEnabled);
+                     EXPECT_FALSE(first.isModified());
+                   });
+}
+
 TEST(IntermediateNode, Duplicate) {
   Grain grain = Grain::defaultValue();
   grain.size.value.amount = 0.4;
   IntermediateNode node(id(1), grain, false);
-  int draws = 0;
-  auto draw = [&] {
-    ++draws;
-    return 0.625;
+  auto withSeed = [](double seed, auto body) {
+    return withDependencies(
+        [&](DependencyValues& values) { values.set<RandomNumberGenerator>(RandomNumberGenerator::constant(seed)); },
+        body);
   };
 
-  IntermediateNode copy = node.duplicate(id(2), true, std::nullopt, draw);
+  IntermediateNode copy = withSeed(0.625, [&] { return node.duplicate(id(2), true); });
   EXPECT_EQ(copy.id, id(2));
   EXPECT_EQ(copy.name, "Grain");
   EXPECT_FALSE(copy.isEnabled);
@@ -152,14 +170,13 @@ TEST(IntermediateNode, Duplicate) {
   reseeded.seed = grain.seed;
   EXPECT_EQ(reseeded, grain);
 
-  IntermediateNode kept = node.duplicate(id(3), false, std::string("Fine"), draw);
+  // Without reseeding, or for any other tool, nothing is drawn: the test
+  // generator (unimplemented) would report an issue if it were.
+  IntermediateNode kept = node.duplicate(id(3), false, std::string("Fine"));
   EXPECT_EQ(kept.tool, node.tool);
   EXPECT_EQ(kept.name, "Fine");
-  EXPECT_EQ(draws, 1);
-
   IntermediateNode sharpen(id(5), Sharpen::defaultValue());
-  EXPECT_EQ(sharpen.duplicate(id(6), true, std::nullopt, draw).tool, sharpen.tool);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(sharpen.duplicate(id(6), true).tool, sharpen.tool);
 }
 
 TEST(IntermediateGraph, EffectiveNodes) {

@@ -5,6 +5,7 @@
 
 #include "Coding/Hashing.h"
 #include "Coding/JSON.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "EditsModel/EffectiveValue.h"
 #include "EditsModel/Tools/BaseGrade.h"
 #include "EditsModel/Tools/Border.h"
@@ -317,8 +318,13 @@ TEST(Grain, NewSeedReplacesOnlyTheSeed) {
   Grain grain;
   grain.size.value.amount = 0.3;
   Grain before = grain;
-  grain.newSeed([] { return 0.75; });
+  withDependencies([](DependencyValues& values) { values.set<RandomNumberGenerator>(RandomNumberGenerator::constant(0.75)); },
+                   [&] { grain.newSeed(); });
   EXPECT_EQ(grain.seed, 0.75);
+  withDependencies([](DependencyValues& values) { values.set<RandomNumberGenerator>(RandomNumberGenerator::seeded(7)); },
+                   [&] { grain.newSeed(); });
+  EXPECT_GE(grain.seed, 0.0);
+  EXPECT_LE(grain.seed, 1.0);
   grain.seed = before.seed;
   EXPECT_EQ(grain, before);
 }

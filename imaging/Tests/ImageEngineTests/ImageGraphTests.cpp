@@ -97,6 +97,12 @@ TEST(ImageGraph, ExtentsFollowTheOperations) {
   EXPECT_EQ(image->areaMinMax(image->extent())->extent(), (Rect{0, 0, 2, 1}));
   EXPECT_TRUE(Image::constant({1, 0, 0, 1})->extent().isInfinite());
   EXPECT_TRUE(Image::empty()->extent().isEmpty());
+  // Transforms that cannot be inverted, and scales that are not positive, leave nothing.
+  EXPECT_TRUE(image->transformed(AffineTransform::scale(0, 1))->extent().isEmpty());
+  EXPECT_TRUE(image->transformed({1, 1, 1, 1, 0, 0})->extent().isEmpty());
+  EXPECT_TRUE(image->transformed(AffineTransform::translation(NAN, 0))->extent().isEmpty());
+  EXPECT_TRUE(image->lanczosScaled(-1)->extent().isEmpty());
+  EXPECT_TRUE(image->lanczosScaled(0.5, 0)->extent().isEmpty());
   // Transforms in a row are combined into one.
   const ImagePtr twice = image->transformed(AffineTransform::scale(2, 2))->transformed(AffineTransform::translation(1, 0));
   EXPECT_EQ(twice->inputs().front(), image);

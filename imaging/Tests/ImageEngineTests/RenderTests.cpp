@@ -124,6 +124,8 @@ TEST(Render, ErrorsAreReported) {
       {[&] { context.createBitmap(image, {0, 0, 1, 1}, PixelFormat::rgb8); }, RenderError::Code::unsupportedFormat},
       {[&] { context.createBitmap(image->clampedToExtent(), Rect::infinite(), PixelFormat::rgba8); },
        RenderError::Code::infiniteRegion},
+      {[&] { context.createBitmap(image->clampedToExtent(), {0, 0, 1e10, 1}, PixelFormat::rgba8); },
+       RenderError::Code::tooLarge},
   };
   for (const Case& c : cases) {
     try {
@@ -208,6 +210,22 @@ TEST(Render, ResamplingKeepsFlatAreasFlat) {
       ASSERT_NEAR(p.g, 0.5f, 2e-6);
       ASSERT_NEAR(p.b, 0.75f, 2e-6);
       ASSERT_NEAR(p.a, 1.0f, 2e-6);
+    }
+  }
+}
+
+TEST(Render, StrongReductionsReadTheSourceInBands) {
+  // 4000 × 4000 to 40 × 40: each output tile reads its footprint band by band.
+  const ImagePtr large = Image::constant({0.2f, 0.4f, 0.6f, 1})->croppedTo({0, 0, 4000, 4000});
+  ImageContext context;
+  for (bool highQuality : {false, true}) {
+    const ImagePtr small = large->transformed(AffineTransform::scale(0.01, 0.01), highQuality);
+    const auto pixels = renderPixels(context, small, {0, 0, 40, 40});
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const int x = static_cast<int>(i % 40), y = static_cast<int>(i / 40);
+      if (x < 2 || y < 2 || x > 37 || y > 37) continue;  // edges meet the clear outside
+      ASSERT_NEAR(pixels[i].g, 0.4f, 1e-5) << x << "," << y;
+      ASSERT_NEAR(pixels[i].a, 1.0f, 1e-5) << x << "," << y;
     }
   }
 }

@@ -310,3 +310,24 @@ TEST(CurvePath, SamplesEveryStepIncludingTheEnd) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(Sigmoids, SimdRowsAgreeEverywhereInARow) {
+  const auto args = sigmoid::customArguments({6, {1, 40}, 0.4, {0, 1}});
+  std::vector<float> values(37, 0.3f);
+  values[36] = std::numeric_limits<float>::infinity();
+  values[35] = -std::numeric_limits<float>::infinity();
+  values[34] = std::numeric_limits<float>::quiet_NaN();
+  customSigmoidRow(values.data(), values.size(), 6, 0.4f, static_cast<float>(args.s0),
+                   static_cast<float>(args.scale));
+  for (int i = 0; i < 34; ++i) ASSERT_EQ(values[i], values[0]) << i;
+  EXPECT_NEAR(values[0], sigmoid::customValue(args, 0.3f), 1e-6);
+  EXPECT_NEAR(values[36], (1 - args.s0) * args.scale, 1e-5);
+  EXPECT_NEAR(values[35], -args.s0 * args.scale, 1e-6);
+  EXPECT_TRUE(std::isnan(values[34]));
+}
+
+}  // namespace
+}  // namespace pelora

@@ -220,5 +220,19 @@ TEST(PixelReadback, MinMaxAverageAndBuffers) {
   EXPECT_EQ(first.a, 255);
 }
 
+TEST(Bitmap8888, GradientInColorSpaces) {
+  // Interpolated in linear sRGB, the middle of black to white is brighter
+  // than when interpolated in sRGB itself.
+  LinearGradientRGB plain{{64, 2}, std::nullopt, std::nullopt, {0, 0, 0, 1}, {1, 1, 1, 1}};
+  LinearGradientRGB linear = plain;
+  linear.gradientColorSpace = RGBColorSpace::linearSRGB();
+  const auto middle = [](const Bitmap8888& bitmap) { return bitmap.rgbaAt(32, 1); };
+  EXPECT_NEAR(middle(plain.bitmap())[0], 129, 1);
+  EXPECT_NEAR(middle(linear.bitmap())[0], 188, 2);
+  EXPECT_EQ(middle(linear.bitmap())[3], 255);
+  EXPECT_EQ(linear.bitmap().format, Pixel8888Format::argb);
+  EXPECT_NEAR(linear.bitmap().rgbaAt(0, 0)[0], 22, 1);  // sRGB of the first centre, 0.5 / 64
+}
+
 }  // namespace
 }  // namespace pelora

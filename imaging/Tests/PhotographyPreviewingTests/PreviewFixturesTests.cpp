@@ -81,6 +81,18 @@ TEST(PreviewFixtures, RawFilesOpenInLibRaw) {
   }
 }
 
+TEST(PreviewFixtures, DecodedImagesAndProfile) {
+  const ImagePtr gradient = previewFixtures::gradientSRGBImage();
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_EQ(gradient->extent().width, 512);
+  EXPECT_EQ(gradient->extent().height, 64);
+  EXPECT_EQ(previewFixtures::jpg(previewFixtures::ggbridge_jpg())->extent().width, 1200);
+  const ColorProfileRef& profile = previewFixtures::hfaPhotoRag();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile, previewFixtures::hfaPhotoRag());  // made once
+  EXPECT_EQ(profile->name(), "HFA_CanPro1000_MK_PhotoRag");
+}
+
 TEST(PreviewFixturesDeathTest, MissingFixtureStops) {
   EXPECT_DEATH(previewFixtures::url("absent", "png", "Images"), "absent.png is missing");
 }

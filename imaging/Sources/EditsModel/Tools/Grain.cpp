@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Dependencies/BuiltinDependencies.h"
+
 namespace pelora {
+
+void Grain::newSeed() { seed = dependency<RandomNumberGenerator>()(); }
 
 void Grain::applyAutoSoften() {
   if (!autoSoften.value.isOn) return;

@@ -4,7 +4,6 @@
 // carries a version, and one without is converted when read.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "Coding/Coding.h"
@@ -67,8 +66,9 @@ struct Grain {
   Control<TonalBias> tonalBias;
 
   // Replaces `seed` with a number drawn uniformly from 0.0…1.0, both ends
-  // included, by `drawUnitInterval`; nothing else changes.
-  void newSeed(FunctionRef<double()> drawUnitInterval) { seed = drawUnitInterval(); }
+  // included, by the random-number generator of the dependencies in effect;
+  // nothing else changes.
+  void newSeed();
 
   // With auto soften on, the pre-grain blur becomes the cube of the size;
   // the switches of the controls are not consulted and nothing is clamped.

@@ -1,5 +1,6 @@
 #include "EditsModel/Tools/IntermediateGraph.h"
 
+#include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -36,11 +37,16 @@ IntermediateNode::Tool IntermediateNode::defaultTool(Kind kind) {
 IntermediateNode::IntermediateNode(UUID id, Tool tool, bool isEnabled)
     : id(id), name(initialName(kindOf(tool))), tool(std::move(tool)), isEnabled(isEnabled) {}
 
-IntermediateNode IntermediateNode::duplicate(UUID newId, bool reseed, std::optional<std::string> newName,
-                                             FunctionRef<double()> drawSeed) const {
+IntermediateNode IntermediateNode::newNode(Kind kind) {
+  Tool tool = defaultTool(kind);
+  if (auto* grain = std::get_if<Grain>(&tool)) grain->newSeed();
+  return IntermediateNode(dependency<UUIDGenerator>()(), std::move(tool), true);
+}
+
+IntermediateNode IntermediateNode::duplicate(UUID newId, bool reseed, std::optional<std::string> newName) const {
   IntermediateNode copy(newId, newName ? std::move(*newName) : name, tool, isEnabled);
   if (reseed) {
-    if (auto* grain = std::get_if<Grain>(&copy.tool)) grain->newSeed(drawSeed);
+    if (auto* grain = std::get_if<Grain>(&copy.tool)) grain->newSeed();
   }
   return copy;
 }

@@ -73,11 +73,15 @@ struct IntermediateNode {
   // control, a node is not switched on by reset).
   void reset() { tool = controlDefault(); }
 
+  // A new enabled node of `kind`, as the editor adds one: a fresh id and the
+  // kind's default settings, a grain with a newly drawn seed (ids and seeds
+  // from the dependencies in effect).
+  static IntermediateNode newNode(Kind kind);
+
   // A copy under `newId`, named `newName` or as this node. With `reseed`, a
-  // grain tool gets a new seed from `drawSeed` (a number in 0…1); nothing
-  // else changes and nothing is drawn otherwise.
-  IntermediateNode duplicate(UUID newId, bool reseed, std::optional<std::string> newName,
-                             FunctionRef<double()> drawSeed) const;
+  // grain tool gets a new seed (Grain::newSeed); nothing else changes and
+  // nothing is drawn otherwise.
+  IntermediateNode duplicate(UUID newId, bool reseed, std::optional<std::string> newName = std::nullopt) const;
 
   PELORA_RECORD(IntermediateNode, id, name, tool, isEnabled)
 };

@@ -1,0 +1,319 @@
+// Structural dumping and diffing of values, for test failures and issues.
+//
+// dumpValue(v) writes a value on one line: records through their coding
+// field list ("Crop(x: 1, y: nil)"), one-case-key enums as ".case(payload)",
+// optionals, arrays, strings (quoted), numbers, option enums (".text") and
+// other codable values in their JSON form; anything else by its type name.
+// diffValues(expected, actual) answers one line per differing leaf,
+// "path: expected → actual", descending through record fields, variant
+// payloads of the same case, optionals and arrays (identified arrays by id).
+//
+// A type can take over with a specialisation of Dumper<T> that defines
+// `static void dump(std::string& out, const T&)` and optionally
+// `static void diff(DiffLines&, const std::string& path, const T&, const T&)`.
+#pragma once
+
+#include <concepts>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <variant>
+#include <vector>
+
+#include "Coding/Coding.h"
+#include "Coding/IdentifiedArray.h"
+
+namespace pelora {
+
+// The readable name of a type: "pelora::Foo<int>::bar" for demangled names,
+// and its last component outside template arguments ("bar") for the short form.
+std::string demangledTypeName(const std::type_info& type);
+std::string shortTypeName(const std::type_info& type);
+
+template <class T, class = void>
+struct Dumper;
+
+using DiffLines = std::vector<std::string>;
+
+template <class T>
+void dumpInto(std::string& out, const T& value);
+template <class T>
+void diffInto(DiffLines& lines, const std::string& path, const T& expected, const T& actual);
+
+template <class T>
+std::string dumpValue(const T& value) {
+  std::string out;
+  dumpInto(out, value);
+  return out;
+}
+
+// One line per difference; empty when the values are equal.
+template <class T>
+DiffLines diffValues(const T& expected, const T& actual) {
+  DiffLines lines;
+  diffInto(lines, std::string(), expected, actual);
+  return lines;
+}
+
+// The coding key of a record's field given its member pointer, or an empty
+// view when the record lists no such field.
+template <class S, class M>
+std::string_view fieldKey(M S::*member) {
+  std::string_view key;
+  if constexpr (CodingRecord<S>) {
+    std::apply(
+        [&](const auto&... fields) {
+          [[maybe_unused]] auto visit = [&](const auto& f) {
+            if constexpr (std::is_same_v<typename std::decay_t<decltype(f)>::Member, M>) {
+              if (key.empty() && f.member == member) key = f.key;
+            }
+          };
+          (visit(fields), ...);
+        },
+        detail::fieldsOf<S>());
+  }
+  return key;
+}
+
+namespace detail {
+
+void appendQuoted(std::string& out, std::string_view text);
+void appendDouble(std::string& out, double value);
+void appendInteger(std::string& out, long long value);
+void appendUnsigned(std::string& out, unsigned long long value);
+std::string joinPath(const std::string& path, std::string_view component);
+void appendDiffLine(DiffLines& lines, const std::string& path, std::string expected, std::string actual);
+
+template <class T>
+concept HasCustomDump = requires(std::string& out, const T& value) { Dumper<T>::dump(out, value); };
+template <class T>
+concept HasCustomDiff =
+    requires(DiffLines& lines, const std::string& path, const T& value) { Dumper<T>::diff(lines, path, value, value); };
+template <class T>
+concept HasCodable = requires { &Codable<T>::encode; };
+
+template <class T>
+struct IsStdOptional : std::false_type {};
+template <class T>
+struct IsStdOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsStdVariant : std::false_type {};
+template <class... Ts>
+struct IsStdVariant<std::variant<Ts...>> : std::true_type {};
+template <class T>
+struct IsStdVector : std::false_type {};
+template <class T, class A>
+struct IsStdVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsIdentifiedArray : std::false_type {};
+template <class T>
+struct IsIdentifiedArray<IdentifiedArray<T>> : std::true_type {};
+template <class T>
+struct IsStdSet : std::false_type {};
+template <class K, class C, class A>
+struct IsStdSet<std::set<K, C, A>> : std::true_type {};
+template <class T>
+struct IsStdMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsStdMap<std::map<K, V, C, A>> : std::true_type {};
+
+template <class C>
+std::string caseNameOf() {
+  if constexpr (requires { C::caseName; })
+    return std::string(C::caseName);
+  else
+    return shortTypeName(typeid(C));
+}
+
+template <class T>
+void dumpFields(std::string& out, const T& value) {
+  out += '(';
+  bool first = true;
+  std::apply(
+      [&](const auto&... fields) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
+          if (!first) out += ", ";
+          first = false;
+          out += f.key;
+          out += ": ";
+          dumpInto(out, value.*(f.member));
+        };
+        (one(fields), ...);
+      },
+      fieldsOf<T>());
+  out += ')';
+}
+
+template <class C>
+void dumpCase(std::string& out, const C& value) {
+  out += '.';
+  out += caseNameOf<C>();
+  if constexpr (CodingRecord<C>) {
+    if constexpr (std::tuple_size_v<std::decay_t<decltype(C::codingFields())>> == 0) {
+      return;
+    } else if constexpr (payloadIsValue<C>()) {
+      out += '(';
+      dumpInto(out, value.*(std::get<0>(fieldsOf<C>()).member));
+      out += ')';
+    } else {
+      dumpFields(out, value);
+    }
+  } else if constexpr (HasCustomDump<C>) {
+    out += '(';
+    Dumper<C>::dump(out, value);
+    out += ')';
+  }
+}
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+  if constexpr (std::equality_comparable<T>)
+    return a == b;
+  else
+    return dumpValue(a) == dumpValue(b);
+}
+
+template <class T>
+void diffFields(DiffLines& lines, const std::string& path, const T& expected, const T& actual) {
+  std::apply(
+      [&](const auto&... fields) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
+          const auto& e = expected.*(f.member);
+          const auto& a = actual.*(f.member);
+          if (!sameValue(e, a)) diffInto(lines, joinPath(path, f.key), e, a);
+        };
+        (one(fields), ...);
+      },
+      fieldsOf<T>());
+}
+
+}  // namespace detail
+
+template <class T>
+void dumpInto(std::string& out, const T& value) {
+  using namespace detail;
+  if constexpr (HasCustomDump<T>) {
+    Dumper<T>::dump(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_floating_point_v<T>) {
+    appendDouble(out, static_cast<double>(value));
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    appendInteger(out, static_cast<long long>(value));
+  } else if constexpr (std::is_integral_v<T>) {
+    appendUnsigned(out, static_cast<unsigned long long>(value));
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    appendQuoted(out, std::string_view(value));
+  } else if constexpr (TextEnum<T>) {
+    out += '.';
+    out += enumText(value);
+  } else if constexpr (std::is_enum_v<T>) {
+    out += shortTypeName(typeid(T));
+    out += '(';
+    appendInteger(out, static_cast<long long>(value));
+    out += ')';
+  } else if constexpr (IsStdOptional<T>::value) {
+    if (value)
+      dumpInto(out, *value);
+    else
+      out += "nil";
+  } else if constexpr (IsStdVariant<T>::value) {
+    std::visit([&](const auto& alternative) { dumpCase(out, alternative); }, value);
+  } else if constexpr (IsStdVector<T>::value || IsIdentifiedArray<T>::value || IsStdSet<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ", ";
+      first = false;
+      dumpInto(out, element);
+    }
+    out += ']';
+  } else if constexpr (IsStdMap<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& [key, element] : value) {
+      if (!first) out += ", ";
+      first = false;
+      dumpInto(out, key);
+      out += ": ";
+      dumpInto(out, element);
+    }
+    if (first) out += ':';
+    out += ']';
+  } else if constexpr (CodingRecord<T>) {
+    out += shortTypeName(typeid(T));
+    dumpFields(out, value);
+  } else if constexpr (HasCodable<T>) {
+    out += encodeJSON(value);
+  } else {
+    out += '<';
+    out += shortTypeName(typeid(T));
+    out += '>';
+  }
+}
+
+template <class T>
+void diffInto(DiffLines& lines, const std::string& path, const T& expected, const T& actual) {
+  using namespace detail;
+  if constexpr (HasCustomDiff<T>) {
+    Dumper<T>::diff(lines, path, expected, actual);
+  } else if constexpr (HasCustomDump<T>) {
+    if (!sameValue(expected, actual)) appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+  } else if constexpr (IsStdOptional<T>::value) {
+    if (expected && actual)
+      diffInto(lines, path, *expected, *actual);
+    else if (expected.has_value() != actual.has_value())
+      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+  } else if constexpr (IsStdVariant<T>::value) {
+    if (expected.index() != actual.index()) {
+      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+    } else {
+      std::visit(
+          [&](const auto& e) {
+            using C = std::decay_t<decltype(e)>;
+            const auto& a = std::get<C>(actual);
+            if (sameValue(e, a)) return;
+            std::string casePath = joinPath(path, caseNameOf<C>());
+            if constexpr (CodingRecord<C>)
+              diffFields(lines, casePath, e, a);
+            else
+              appendDiffLine(lines, casePath, dumpValue(e), dumpValue(a));
+          },
+          expected);
+    }
+  } else if constexpr (IsIdentifiedArray<T>::value) {
+    for (const auto& e : expected) {
+      if (const auto* a = actual.find(e.id)) {
+        if (!sameValue(e, *a)) diffInto(lines, joinPath(path, "[id: " + dumpValue(e.id) + "]"), e, *a);
+      } else {
+        appendDiffLine(lines, joinPath(path, "[id: " + dumpValue(e.id) + "]"), dumpValue(e), "(absent)");
+      }
+    }
+    for (const auto& a : actual)
+      if (!expected.contains(a.id))
+        appendDiffLine(lines, joinPath(path, "[id: " + dumpValue(a.id) + "]"), "(absent)", dumpValue(a));
+    if (lines.empty() && !sameValue(expected, actual))
+      appendDiffLine(lines, joinPath(path, "(order)"), dumpValue(expected), dumpValue(actual));
+  } else if constexpr (IsStdVector<T>::value) {
+    if (expected.size() != actual.size()) {
+      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+    } else {
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!sameValue(expected[i], actual[i]))
+          diffInto(lines, joinPath(path, "[" + std::to_string(i) + "]"), expected[i], actual[i]);
+    }
+  } else if constexpr (CodingRecord<T>) {
+    std::size_t before = lines.size();
+    diffFields(lines, path, expected, actual);
+    if (lines.size() == before && !sameValue(expected, actual))
+      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+  } else {
+    if (!sameValue(expected, actual)) appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+  }
+}
+
+}  // namespace pelora

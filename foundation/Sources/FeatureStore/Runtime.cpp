@@ -1,0 +1,438 @@
+#include "FeatureStore/Runtime.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "Clocks/Timing.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora::detail {
+
+// ---------------------------------------------------------------------------
+// SerialTestExecutor
+
+void SerialTestExecutor::workWillRun() noexcept {
+  std::lock_guard lock(mutex_);
+  ++runnable_;
+}
+
+void SerialTestExecutor::workDidStart() noexcept {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !batonHeld_; });
+  batonHeld_ = true;
+  batonHolder_ = std::this_thread::get_id();
+}
+
+void SerialTestExecutor::workDidStop() noexcept {
+  std::lock_guard lock(mutex_);
+  // A unit that never started (work dropped before it ran) holds no baton.
+  if (batonHeld_ && batonHolder_ == std::this_thread::get_id()) {
+    batonHeld_ = false;
+    batonHolder_ = {};
+  }
+  --runnable_;
+  changed_.notify_all();
+}
+
+void SerialTestExecutor::waitForTurn(std::uint64_t ticket) {
+  std::unique_lock lock(mutex_);
+  while (nextToStart_ != ticket) {
+    if (batonHeld_ && batonHolder_ == std::this_thread::get_id()) {
+      batonHeld_ = false;
+      batonHolder_ = {};
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return nextToStart_ == ticket; });
+    changed_.wait(lock, [&] { return !batonHeld_; });
+    batonHeld_ = true;
+    batonHolder_ = std::this_thread::get_id();
+  }
+  ++nextToStart_;
+  changed_.notify_all();
+}
+
+bool SerialTestExecutor::settleWithTimeout() {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [&] { return runnable_ == 0; })) {
+        timedOut_ = true;
+        return false;
+      }
+    }
+    if (drain_ && drain_()) continue;
+    std::lock_guard lock(mutex_);
+    if (runnable_ == 0) return true;
+  }
+}
+
+bool SerialTestExecutor::timedOut() const {
+  std::lock_guard lock(mutex_);
+  return timedOut_;
+}
+
+void SerialTestExecutor::clearTimeout() {
+  std::lock_guard lock(mutex_);
+  timedOut_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// EffectRuntime
+
+struct EffectRuntime::Group {
+  enum class Kind { id, path, handle };
+  Kind kind;
+  AnyID id;
+  ScopePath path;
+  bool cancelled = false;
+  bool finished = false;
+};
+
+struct EffectRuntime::Leaf {
+  ScopePath path;
+  std::vector<std::shared_ptr<Group>> groups;
+  std::shared_ptr<const EffectOrigin> origin;
+  std::optional<Task<void>> task;
+  std::atomic<bool> bodyReturned{false};
+  std::atomic<bool> cancelled{false};
+  bool done = false;
+  std::function<void()> onDone;
+};
+
+struct EffectRuntime::Gate {
+  AnyID id;
+  ScopePath path;
+  std::unique_ptr<Throttler> throttler;
+};
+
+struct EffectRuntime::StartContext {
+  std::vector<std::shared_ptr<Group>> groups;
+  std::shared_ptr<const std::vector<std::shared_ptr<Gate>>> gates;
+  std::shared_ptr<const EffectOrigin> origin;
+
+  bool anyCancelled() const {
+    return std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g->cancelled; });
+  }
+  StartContext with(std::shared_ptr<Group> group) const {
+    StartContext copy = *this;
+    copy.groups.push_back(std::move(group));
+    return copy;
+  }
+  std::size_t gateCount() const { return gates ? gates->size() : 0; }
+};
+
+void EffectRuntime::Handle::cancel() const {
+  if (auto runtime = runtime_.lock(); runtime && group_) runtime->cancelGroup(group_);
+}
+
+bool EffectRuntime::Handle::isActive() const { return group_ && !group_->cancelled && !group_->finished; }
+
+std::shared_ptr<EffectRuntime> EffectRuntime::make(std::shared_ptr<Scheduler> mainQueue, Deliver deliver,
+                                                   std::shared_ptr<SerialTestExecutor> executor) {
+  return std::shared_ptr<EffectRuntime>(new EffectRuntime(std::move(mainQueue), std::move(deliver), std::move(executor)));
+}
+
+EffectRuntime::EffectRuntime(std::shared_ptr<Scheduler> mainQueue, Deliver deliver,
+                             std::shared_ptr<SerialTestExecutor> executor)
+    : mainQueue_(std::move(mainQueue)), deliver_(std::move(deliver)), executor_(std::move(executor)) {}
+
+EffectRuntime::~EffectRuntime() { shutdown(); }
+
+EffectRuntime::Handle EffectRuntime::start(const EffectPtr& effect, EffectOrigin origin) {
+  if (!effect || shutDown_) return Handle();
+  auto group = std::make_shared<Group>(Group{Group::Kind::handle, AnyID(), ScopePath()});
+  groups_.push_back(group);
+  StartContext context;
+  context.groups.push_back(group);
+  context.origin = std::make_shared<const EffectOrigin>(std::move(origin));
+  start(effect, context, [this, group] {
+    group->finished = true;
+    std::erase(groups_, group);
+  });
+  return Handle(weak_from_this(), group);
+}
+
+void EffectRuntime::post(std::function<void()> job) {
+  mainQueue_->enqueue([counter = jobsRunCounter_, job = std::move(job)] {
+    counter->fetch_add(1);
+    job();
+  });
+}
+
+void EffectRuntime::start(const EffectPtr& node, const StartContext& context, std::function<void()> onDone) {
+  if (!node || shutDown_ || context.anyCancelled()) {
+    onDone();
+    return;
+  }
+  switch (node->kind) {
+    case EffectKind::none:
+      onDone();
+      return;
+    case EffectKind::send:
+      deliverThroughGates(node->action, context.gates, context.gateCount(), context.origin);
+      onDone();
+      return;
+    case EffectKind::run:
+      startLeaf(node->body, *node, context, std::move(onDone));
+      return;
+    case EffectKind::merge: {
+      auto remaining = std::make_shared<std::size_t>(node->children.size());
+      auto shared = std::make_shared<std::function<void()>>(std::move(onDone));
+      for (const auto& child : node->children) {
+        start(child, context, [remaining, shared] {
+          if (--*remaining == 0) (*shared)();
+        });
+      }
+      return;
+    }
+    case EffectKind::concatenate: {
+      auto group = std::make_shared<Group>(Group{Group::Kind::path, AnyID(), node->path});
+      groups_.push_back(group);
+      auto steps = std::make_shared<const std::vector<EffectPtr>>(node->children);
+      startConcatenation(steps, 0, context.with(group), [this, group, onDone = std::move(onDone)] {
+        std::erase(groups_, group);
+        onDone();
+      });
+      return;
+    }
+    case EffectKind::cancellable: {
+      if (node->cancelInFlight) cancelID(node->id, node->path);
+      auto group = std::make_shared<Group>(Group{Group::Kind::id, node->id, node->path});
+      groups_.push_back(group);
+      start(node->children.front(), context.with(group), [this, group, onDone = std::move(onDone)] {
+        std::erase(groups_, group);
+        onDone();
+      });
+      return;
+    }
+    case EffectKind::cancel:
+      cancelID(node->id, node->path);
+      onDone();
+      return;
+    case EffectKind::cancelPath:
+      cancelPath(node->path);
+      onDone();
+      return;
+    case EffectKind::debounce:
+      startDebounce(node, context, std::move(onDone));
+      return;
+    case EffectKind::throttle: {
+      auto gates = context.gates ? std::make_shared<std::vector<std::shared_ptr<Gate>>>(*context.gates)
+                                 : std::make_shared<std::vector<std::shared_ptr<Gate>>>();
+      gates->push_back(gateFor(*node));
+      StartContext inner = context;
+      inner.gates = std::move(gates);
+      start(node->children.front(), inner, std::move(onDone));
+      return;
+    }
+  }
+  onDone();
+}
+
+void EffectRuntime::startConcatenation(std::shared_ptr<const std::vector<EffectPtr>> steps, std::size_t index,
+                                       StartContext context, std::function<void()> onDone) {
+  if (index == steps->size() || context.anyCancelled() || shutDown_) {
+    onDone();
+    return;
+  }
+  const auto& step = (*steps)[index];
+  start(step, context, [this, steps, index, context, onDone = std::move(onDone)]() mutable {
+    startConcatenation(steps, index + 1, std::move(context), std::move(onDone));
+  });
+}
+
+void EffectRuntime::startDebounce(const EffectPtr& node, const StartContext& context, std::function<void()> onDone) {
+  std::shared_ptr<Clock> clock;
+  {
+    TaskLocalContext::Scope scope(node->context);
+    clock = dependency<ContinuousClockKey>();
+  }
+  // The quiet time counts from now, on the main thread, not from whenever
+  // the sleeping task gets to run.
+  const auto deadline = clock->now() + node->duration;
+  cancelID(node->id, node->path);
+  auto group = std::make_shared<Group>(Group{Group::Kind::id, node->id, node->path});
+  groups_.push_back(group);
+  StartContext inner = context.with(group);
+  auto finish = std::make_shared<std::function<void()>>([this, group, onDone = std::move(onDone)] {
+    std::erase(groups_, group);
+    onDone();
+  });
+  RunBody sleep = [clock, deadline](const ErasedSend&, std::stop_token) { clock->sleepUntil(deadline); };
+  startLeaf(std::move(sleep), *node, inner, [this, child = node->children.front(), inner, finish] {
+    if (inner.anyCancelled()) {
+      (*finish)();
+      return;
+    }
+    start(child, inner, [finish] { (*finish)(); });
+  });
+}
+
+void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartContext& context,
+                              std::function<void()> onDone) {
+  auto leaf = std::make_shared<Leaf>();
+  leaf->path = node.path;
+  leaf->groups = context.groups;
+  leaf->origin = context.origin;
+  leaf->onDone = std::move(onDone);
+  leaves_.push_back(leaf);
+
+  std::weak_ptr<EffectRuntime> weak = weak_from_this();
+  ErasedSend send = [weak, leaf, gates = context.gates, location = node.location](std::any action) {
+    if (leaf->bodyReturned.load()) {
+      reportIssue("An effect sent an action after its body returned; the action is dropped.", location);
+      return;
+    }
+    auto self = weak.lock();
+    if (!self) return;
+    self->post([weak, leaf, gates, action = std::move(action)]() mutable {
+      auto self = weak.lock();
+      // An effect cancelled before its action got here never delivers it.
+      if (!self || self->shutDown_ || leaf->cancelled.load()) return;
+      self->deliverThroughGates(std::move(action), gates, gates ? gates->size() : 0, leaf->origin);
+    });
+  };
+
+  auto executor = executor_;
+  const std::uint64_t ticket = executor ? executor->takeTicket() : 0;
+  auto launch = [&] {
+    TaskLocalContext::Scope scope(node.context);
+    leaf->task.emplace([weak, leaf, body = std::move(body), send = std::move(send), executor,
+                        ticket](std::stop_token token) {
+      if (executor) executor->waitForTurn(ticket);
+      try {
+        body(send, token);
+      } catch (...) {
+        // Bodies made by Effect::run handle their own errors; what reaches
+        // here is the cancellation of an internal wait.
+      }
+      leaf->bodyReturned.store(true);
+      if (auto self = weak.lock()) {
+        self->post([weak, leaf] {
+          if (auto self = weak.lock()) self->leafFinished(leaf);
+        });
+      }
+    });
+  };
+  if (executor)
+    withBlockingObserver(executor, launch);
+  else
+    launch();
+}
+
+void EffectRuntime::deliverThroughGates(std::any action, std::shared_ptr<const std::vector<std::shared_ptr<Gate>>> gates,
+                                        std::size_t remaining, std::shared_ptr<const EffectOrigin> origin) {
+  if (shutDown_) return;
+  if (remaining == 0) {
+    deliver_(std::move(action), *origin);
+    return;
+  }
+  auto gate = (*gates)[remaining - 1];
+  std::weak_ptr<EffectRuntime> weak = weak_from_this();
+  auto pass = [weak, action = std::move(action), gates, remaining, origin] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->post([weak, action, gates, remaining, origin] {
+      auto self = weak.lock();
+      if (!self || self->shutDown_) return;
+      self->deliverThroughGates(action, gates, remaining - 1, origin);
+    });
+  };
+  if (executor_)
+    withBlockingObserver(executor_, [&] { gate->throttler->call(pass); });
+  else
+    gate->throttler->call(pass);
+}
+
+std::shared_ptr<EffectRuntime::Gate> EffectRuntime::gateFor(const EffectNode& node) {
+  for (const auto& gate : gates_)
+    if (gate->id == node.id && gate->path == node.path) return gate;
+  std::shared_ptr<Clock> clock;
+  {
+    TaskLocalContext::Scope scope(node.context);
+    clock = dependency<ContinuousClockKey>();
+  }
+  auto gate = std::make_shared<Gate>();
+  gate->id = node.id;
+  gate->path = node.path;
+  gate->throttler = std::make_unique<Throttler>(clock, node.duration, node.latest);
+  gates_.push_back(gate);
+  return gate;
+}
+
+void EffectRuntime::leafFinished(const std::shared_ptr<Leaf>& leaf) {
+  if (leaf->done) return;
+  leaf->done = true;
+  std::erase(leaves_, leaf);
+  if (auto onDone = std::exchange(leaf->onDone, nullptr)) onDone();
+}
+
+void EffectRuntime::cancelLeaf(const std::shared_ptr<Leaf>& leaf) {
+  if (leaf->done) return;
+  leaf->cancelled.store(true);
+  if (leaf->task) leaf->task->cancel();
+  leafFinished(leaf);
+}
+
+void EffectRuntime::cancelGroup(const std::shared_ptr<Group>& group) {
+  if (group->cancelled || group->finished) return;
+  group->cancelled = true;
+  auto leaves = leaves_;
+  for (const auto& leaf : leaves)
+    if (std::find(leaf->groups.begin(), leaf->groups.end(), group) != leaf->groups.end()) cancelLeaf(leaf);
+}
+
+void EffectRuntime::cancelID(const AnyID& id, const ScopePath& path) {
+  auto groups = groups_;
+  for (const auto& group : groups)
+    if (group->kind == Group::Kind::id && group->id == id && group->path.isWithin(path)) cancelGroup(group);
+  for (const auto& gate : gates_)
+    if (gate->id == id && gate->path.isWithin(path)) gate->throttler->cancel();
+}
+
+void EffectRuntime::cancelPath(const ScopePath& path) {
+  // Groups first, so that sequences under the path do not start their next
+  // step when their running step is cancelled.
+  std::vector<std::shared_ptr<Group>> matched;
+  for (const auto& group : groups_) {
+    if (group->kind != Group::Kind::handle && !group->cancelled && !group->finished && group->path.isWithin(path)) {
+      group->cancelled = true;
+      matched.push_back(group);
+    }
+  }
+  auto leaves = leaves_;
+  for (const auto& leaf : leaves) {
+    bool inMatched = std::any_of(leaf->groups.begin(), leaf->groups.end(), [&](const auto& g) {
+      return std::find(matched.begin(), matched.end(), g) != matched.end();
+    });
+    if (inMatched || leaf->path.isWithin(path)) cancelLeaf(leaf);
+  }
+  for (const auto& gate : gates_)
+    if (gate->path.isWithin(path)) gate->throttler->cancel();
+}
+
+void EffectRuntime::cancelAll() {
+  for (const auto& group : groups_) group->cancelled = true;
+  auto leaves = leaves_;
+  for (const auto& leaf : leaves) cancelLeaf(leaf);
+  for (const auto& gate : gates_) gate->throttler->cancel();
+}
+
+void EffectRuntime::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  cancelAll();
+}
+
+std::vector<std::shared_ptr<const EffectOrigin>> EffectRuntime::running() const {
+  std::vector<std::shared_ptr<const EffectOrigin>> out;
+  for (const auto& leaf : leaves_) out.push_back(leaf->origin);
+  return out;
+}
+
+}  // namespace pelora::detail

@@ -1,0 +1,113 @@
+#include "SharedState/Shared.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+std::string SharedKey::cacheKey() const {
+  switch (kind_) {
+    case Kind::inMemory: return "inMemory:" + name_;
+    case Kind::preference: return "preference:" + name_;
+    case Kind::file: return "file:" + name_;
+  }
+  return name_;
+}
+
+std::string SharedKey::description() const {
+  switch (kind_) {
+    case Kind::inMemory: return "inMemory(\"" + name_ + "\")";
+    case Kind::preference: return "preference(\"" + name_ + "\")";
+    case Kind::file: return "file(\"" + name_ + "\")";
+  }
+  return name_;
+}
+
+namespace detail {
+
+void SharedBox::willMutate() {
+  auto references = references_.lock();
+  if (references && references->tracksChanges() && !hasSnapshot()) {
+    snapshot(true);
+    references->trackChanged(shared_from_this());
+  }
+}
+
+void SharedBox::didMutate() {
+  std::optional<std::pair<SharedKey, std::string>> stored;
+  {
+    std::lock_guard lock(mutex);
+    stored = storedForm();
+  }
+  auto references = references_.lock();
+  if (stored) {
+    const auto& [key, text] = *stored;
+    if (key.kind() == SharedKey::Kind::preference && preferences_)
+      preferences_->setText(key.name(), text);
+    else if (key.kind() == SharedKey::Kind::file && references)
+      references->scheduleFileWrite(key.name(), text);
+  }
+  std::vector<std::shared_ptr<std::function<void()>>> callbacks;
+  {
+    std::lock_guard lock(observersMutex_);
+    for (const auto& [id, callback] : observers_) callbacks.push_back(callback);
+  }
+  for (const auto& callback : callbacks) (*callback)();
+  if (references) references->boxDidChange(shared_from_this());
+}
+
+void SharedBox::didAssert() {
+  {
+    std::lock_guard lock(mutex);
+    asserted = true;
+  }
+  if (auto references = references_.lock()) references->trackChanged(shared_from_this());
+}
+
+SharedSubscription SharedBox::subscribe(std::function<void()> onChange) {
+  std::lock_guard lock(observersMutex_);
+  auto id = nextObserver_++;
+  observers_.emplace_back(id, std::make_shared<std::function<void()>>(std::move(onChange)));
+  return SharedSubscription([weak = weak_from_this(), id] {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->observersMutex_);
+      std::erase_if(self->observers_, [id](const auto& entry) { return entry.first == id; });
+    }
+  });
+}
+
+const std::shared_ptr<SharedReferences>& currentSharedReferences() { return dependency<SharedReferencesKey>(); }
+
+std::optional<std::string> storedText(const SharedKey& key) {
+  switch (key.kind()) {
+    case SharedKey::Kind::inMemory:
+      return std::nullopt;
+    case SharedKey::Kind::preference:
+      return dependency<UserPreferencesKey>()->text(key.name());
+    case SharedKey::Kind::file: {
+      std::ifstream stream(key.name(), std::ios::binary);
+      if (!stream) return std::nullopt;
+      std::stringstream contents;
+      contents << stream.rdbuf();
+      return contents.str();
+    }
+  }
+  return std::nullopt;
+}
+
+void reportUndecodableStoredValue(const SharedKey& key, const std::string& reason) {
+  // A bad stored value silently yields the default; the log keeps the reason.
+  static const Logger logger("SharedState");
+  logger.notice("Using the default of %s, whose stored value does not decode: %s", key.description().c_str(),
+                reason.c_str());
+}
+
+std::function<void(std::function<void()>)> mainQueuePoster() {
+  std::shared_ptr<Scheduler> queue = dependency<MainQueueKey>();
+  return [queue](std::function<void()> job) { queue->enqueue(std::move(job)); };
+}
+
+}  // namespace detail
+}  // namespace pelora

@@ -1,0 +1,422 @@
+// Shared values: references to state that several features read and write.
+//
+//   Shared<bool> audition(SharedKey::inMemory("audition"), false);
+//   Shared<NumberRowMode> mode(SharedKey::preference("numberRowMode"), NumberRowMode::rating);
+//   Shared<PasteConfig> paste(SharedKey::file(supportFolder / "pasteConfig.json"), PasteConfig::defaultValue());
+//   Shared<Control<Grain>> control(Control<Grain>{});     // a box of its own
+//
+//   paste.withLock([](PasteConfig& config) { config.scope.insert(...); });   // one atomic mutation
+//   Shared<double> amount = control.field(&Control<Grain>::value, &Grain::amount);  // writable view
+//   SharedReader<bool> isOn = control.field(&Control<Grain>::isEnabled).reader();
+//
+// Every holder of one key (or of copies of one Shared) sees every write.
+// Shared values compare by their current values. A keyed value takes the
+// stored value when there is one, else the default given by its first
+// holder: a user preference from the preferences file, a file-backed value
+// from its JSON file (a missing or undecodable file yields the default). Writes
+// go back to storage: file-backed values atomically, at most once a second
+// with the newest value, and on flush.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "Coding/Coding.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dumping/Dump.h"
+#include "IssueReporting/IssueReporting.h"
+#include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
+
+namespace pelora {
+
+// Where a shared value lives.
+class SharedKey {
+ public:
+  enum class Kind { inMemory, preference, file };
+
+  // Held in memory by name for the life of the reference cache.
+  static SharedKey inMemory(std::string name) { return SharedKey(Kind::inMemory, std::move(name)); }
+  // A user preference; the name may contain "/".
+  static SharedKey preference(std::string name) { return SharedKey(Kind::preference, std::move(name)); }
+  // A JSON file.
+  static SharedKey file(std::filesystem::path path) { return SharedKey(Kind::file, path.string()); }
+
+  Kind kind() const { return kind_; }
+  const std::string& name() const { return name_; }
+  std::string cacheKey() const;
+  std::string description() const;
+
+ private:
+  SharedKey(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  Kind kind_;
+  std::string name_;
+};
+
+namespace detail {
+
+// The storage of one shared value (the root of its derived values).
+class SharedBox : public std::enable_shared_from_this<SharedBox> {
+ public:
+  SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
+      : references_(std::move(references)), description_(std::move(description)) {}
+  virtual ~SharedBox() = default;
+
+  std::recursive_mutex mutex;
+
+  virtual void* value() = 0;
+  // The test snapshot (the value as last asserted); made from the live value
+  // when `create` and absent.
+  virtual void* snapshot(bool create) = 0;
+  virtual bool hasSnapshot() const = 0;
+  // Compares snapshot and live value, then drops the snapshot. Answers the
+  // differences (empty when equal). Lock held by the caller.
+  virtual DiffLines settleSnapshot() = 0;
+  // Drops the snapshot, or makes it the live value (lock held by the caller).
+  virtual void dropSnapshot() = 0;
+  virtual void alignSnapshot() = 0;
+  // Whether a test assertion wrote the snapshot since the last check.
+  bool asserted = false;
+  virtual const std::type_info& type() const = 0;
+  const std::string& description() const { return description_; }
+
+  // Before a live mutation (lock held): keeps the pre-write value for tests.
+  void willMutate();
+  // After a live mutation (lock released): storage, observers, stores.
+  void didMutate();
+  // After an assertion-mode write.
+  void didAssert();
+
+  // Observers of this box: called on the writing thread after each write.
+  SharedSubscription subscribe(std::function<void()> onChange);
+
+  // The preferences a preference-backed value reads and writes.
+  void setPreferences(std::shared_ptr<UserPreferences> preferences) { preferences_ = std::move(preferences); }
+
+ protected:
+  // Encodes the value for storage (lock held); empty when not stored.
+  virtual std::optional<std::pair<SharedKey, std::string>> storedForm() { return std::nullopt; }
+
+ private:
+  std::weak_ptr<SharedReferences> references_;
+  std::string description_;
+  std::shared_ptr<UserPreferences> preferences_;
+  std::mutex observersMutex_;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> observers_;
+  std::uint64_t nextObserver_ = 0;
+};
+
+template <class R>
+class TypedSharedBox final : public SharedBox {
+ public:
+  TypedSharedBox(std::weak_ptr<SharedReferences> references, std::string description, R value,
+                 std::optional<SharedKey> storage)
+      : SharedBox(std::move(references), std::move(description)),
+        value_(std::move(value)),
+        storage_(std::move(storage)) {}
+
+  void* value() override { return &value_; }
+  void* snapshot(bool create) override {
+    if (!snapshot_ && create) snapshot_.emplace(value_);
+    return snapshot_ ? &*snapshot_ : nullptr;
+  }
+  bool hasSnapshot() const override { return snapshot_.has_value(); }
+  DiffLines settleSnapshot() override {
+    DiffLines lines;
+    if (snapshot_ && !(*snapshot_ == value_)) {
+      lines = diffValues(*snapshot_, value_);
+      if (lines.empty()) lines.push_back("(value): " + dumpValue(*snapshot_) + " \u2192 " + dumpValue(value_));
+    }
+    snapshot_.reset();
+    return lines;
+  }
+  void dropSnapshot() override { snapshot_.reset(); }
+  void alignSnapshot() override {
+    if (snapshot_) *snapshot_ = value_;
+  }
+  const std::type_info& type() const override { return typeid(R); }
+
+ protected:
+  std::optional<std::pair<SharedKey, std::string>> storedForm() override {
+    if constexpr (requires(const R& r) { encodeJSON(r); }) {
+      if (storage_ && storage_->kind() != SharedKey::Kind::inMemory) {
+        try {
+          return std::make_pair(*storage_, encodeJSON(value_));
+        } catch (const std::exception& error) {
+          reportIssue("A shared value could not be encoded for storage (" + storage_->description() +
+                      "): " + error.what());
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  R value_;
+  std::optional<R> snapshot_;
+  std::optional<SharedKey> storage_;
+};
+
+template <class T>
+struct SharedLens {
+  virtual ~SharedLens() = default;
+  virtual T& access(void* root) const = 0;
+};
+template <class T>
+struct RootLens final : SharedLens<T> {
+  T& access(void* root) const override { return *static_cast<T*>(root); }
+};
+template <class P, class T>
+struct MemberLens final : SharedLens<T> {
+  MemberLens(std::shared_ptr<const SharedLens<P>> p, T P::*m) : parent(std::move(p)), member(m) {}
+  T& access(void* root) const override { return parent->access(root).*member; }
+  std::shared_ptr<const SharedLens<P>> parent;
+  T P::*member;
+};
+template <class P, class T>
+struct FunctionLens final : SharedLens<T> {
+  FunctionLens(std::shared_ptr<const SharedLens<P>> p, std::function<T&(P&)> f)
+      : parent(std::move(p)), accessor(std::move(f)) {}
+  T& access(void* root) const override { return accessor(parent->access(root)); }
+  std::shared_ptr<const SharedLens<P>> parent;
+  std::function<T&(P&)> accessor;
+};
+
+const std::shared_ptr<SharedReferences>& currentSharedReferences();
+// The stored JSON text of a key, if any (preference or file).
+std::optional<std::string> storedText(const SharedKey& key);
+void reportUndecodableStoredValue(const SharedKey& key, const std::string& reason);
+
+}  // namespace detail
+
+template <class T>
+class SharedReader;
+
+template <class T>
+class Shared {
+ public:
+  using Value = T;
+
+  // A value of its own, not reachable by key.
+  Shared() requires std::default_initializable<T> : Shared(T{}) {}
+  explicit Shared(T value) {
+    const auto& references = detail::currentSharedReferences();
+    box_ = std::make_shared<detail::TypedSharedBox<T>>(references, "Shared<" + shortTypeName(typeid(T)) + ">",
+                                                       std::move(value), std::nullopt);
+    lens_ = rootLens();
+  }
+
+  // The value of `key` in the current reference cache; `defaultValue` when
+  // nothing holds or stores it yet.
+  Shared(const SharedKey& key, T defaultValue) {
+    const auto& references = detail::currentSharedReferences();
+    box_ = references->box(key.cacheKey(), typeid(T), [&]() -> std::shared_ptr<detail::SharedBox> {
+      T initial = loadStored(key, std::move(defaultValue));
+      auto box = std::make_shared<detail::TypedSharedBox<T>>(references, key.description(), std::move(initial), key);
+      if (key.kind() == SharedKey::Kind::preference) box->setPreferences(dependency<UserPreferencesKey>());
+      return box;
+    });
+    lens_ = rootLens();
+  }
+
+  // The current value.
+  T get() const {
+    std::lock_guard lock(box_->mutex);
+    return lens_->access(root(false));
+  }
+  // Calls `f(const T&)` under the value's lock and answers its result.
+  template <class F>
+  decltype(auto) read(F&& f) const {
+    std::lock_guard lock(box_->mutex);
+    return std::forward<F>(f)(std::as_const(lens_->access(root(false))));
+  }
+
+  // Mutates the value under its lock, as one change that every holder sees,
+  // and answers what `f(T&)` answers.
+  template <class F>
+  decltype(auto) withLock(F&& f) const {
+    if (detail::sharedAssertionMode()) {
+      struct Done {
+        detail::SharedBox* box;
+        ~Done() { box->didAssert(); }
+      } done{box_.get()};
+      std::lock_guard lock(box_->mutex);
+      return std::forward<F>(f)(lens_->access(box_->snapshot(true)));
+    }
+    struct Done {
+      detail::SharedBox* box;
+      ~Done() { box->didMutate(); }
+    } done{box_.get()};
+    std::lock_guard lock(box_->mutex);
+    box_->willMutate();
+    return std::forward<F>(f)(lens_->access(box_->value()));
+  }
+  void set(T value) const {
+    withLock([&](T& current) { current = std::move(value); });
+  }
+
+  // A writable view of a member (or of a member of a member).
+  template <class M, class U = T>
+    requires std::is_class_v<U>
+  Shared<M> field(M U::*member) const {
+    return Shared<M>(box_, std::make_shared<const detail::MemberLens<T, M>>(lens_, member));
+  }
+  template <class M1, class M, class U = T>
+    requires std::is_class_v<U> && std::is_class_v<M1>
+  Shared<M> field(M1 U::*outer, M M1::*inner) const {
+    return field(outer).field(inner);
+  }
+  // A writable view through `access(T&) -> M&`.
+  template <class M>
+  Shared<M> projection(std::function<M&(T&)> access) const {
+    return Shared<M>(box_, std::make_shared<const detail::FunctionLens<T, M>>(lens_, std::move(access)));
+  }
+  SharedReader<T> reader() const;
+
+  // Calls `onChange` on the main queue after writes, when the value differs
+  // from the one last seen. Ends when the subscription is destroyed.
+  SharedSubscription observe(std::function<void(const T&)> onChange) const;
+
+  // Whether both refer to the same storage and path.
+  bool isSameReference(const Shared& other) const { return box_ == other.box_ && lens_ == other.lens_; }
+  const std::string& description() const { return box_->description(); }
+
+  friend bool operator==(const Shared& a, const Shared& b) {
+    if (a.box_ == b.box_ && a.lens_ == b.lens_) return true;
+    return a.get() == b.get();
+  }
+
+ private:
+  template <class>
+  friend class Shared;
+  template <class>
+  friend class SharedReader;
+
+  Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLens<T>> lens)
+      : box_(std::move(box)), lens_(std::move(lens)) {}
+
+  static std::shared_ptr<const detail::SharedLens<T>> rootLens() {
+    static const auto lens = std::make_shared<const detail::RootLens<T>>();
+    return lens;
+  }
+
+  void* root(bool create) const {
+    if (detail::sharedAssertionMode() && box_->hasSnapshot()) return box_->snapshot(create);
+    return box_->value();
+  }
+
+  static T loadStored(const SharedKey& key, T defaultValue) {
+    if constexpr (requires(const std::string& text) { decodeJSON<T>(text); }) {
+      if (key.kind() == SharedKey::Kind::inMemory) return defaultValue;
+      auto text = detail::storedText(key);
+      if (!text) return defaultValue;
+      try {
+        return decodeJSON<T>(*text);
+      } catch (const std::exception& error) {
+        detail::reportUndecodableStoredValue(key, error.what());
+        return defaultValue;
+      }
+    } else {
+      static_assert(sizeof(T) > 0, "stored shared values must be codable");
+      return defaultValue;
+    }
+  }
+
+  std::shared_ptr<detail::SharedBox> box_;
+  std::shared_ptr<const detail::SharedLens<T>> lens_;
+};
+
+// A shared value that can only be read.
+template <class T>
+class SharedReader {
+ public:
+  SharedReader(const Shared<T>& shared) : shared_(shared) {}  // NOLINT: implicit by design
+  // A reader of a constant (a value of its own that nothing writes).
+  static SharedReader constant(T value) { return SharedReader(Shared<T>(std::move(value))); }
+
+  T get() const { return shared_.get(); }
+  template <class F>
+  decltype(auto) read(F&& f) const {
+    return shared_.read(std::forward<F>(f));
+  }
+  template <class M, class U = T>
+    requires std::is_class_v<U>
+  SharedReader<M> field(M U::*member) const {
+    return SharedReader<M>(shared_.field(member));
+  }
+  SharedSubscription observe(std::function<void(const T&)> onChange) const { return shared_.observe(std::move(onChange)); }
+
+  friend bool operator==(const SharedReader& a, const SharedReader& b) { return a.shared_ == b.shared_; }
+
+ private:
+  Shared<T> shared_;
+};
+
+template <class T>
+SharedReader<T> Shared<T>::reader() const {
+  return SharedReader<T>(*this);
+}
+
+namespace detail {
+// Posts `job` to the main queue current here.
+std::function<void(std::function<void()>)> mainQueuePoster();
+}  // namespace detail
+
+template <class T>
+SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) const {
+  struct Observation {
+    std::mutex mutex;
+    std::optional<T> last;
+    bool scheduled = false;
+    bool ended = false;
+  };
+  auto observation = std::make_shared<Observation>();
+  observation->last = get();
+  auto post = detail::mainQueuePoster();
+  Shared self = *this;
+  auto subscription = box_->subscribe([observation, post, self, onChange] {
+    {
+      std::lock_guard lock(observation->mutex);
+      if (observation->scheduled || observation->ended) return;
+      observation->scheduled = true;
+    }
+    post([observation, self, onChange] {
+      T now = self.get();
+      {
+        std::lock_guard lock(observation->mutex);
+        observation->scheduled = false;
+        if (observation->ended || (observation->last && *observation->last == now)) return;
+        observation->last = now;
+      }
+      onChange(now);
+    });
+  });
+  return SharedSubscription([observation, subscription = std::make_shared<SharedSubscription>(std::move(subscription))] {
+    std::lock_guard lock(observation->mutex);
+    observation->ended = true;
+    subscription->reset();
+  });
+}
+
+template <class T>
+struct Dumper<Shared<T>> {
+  static void dump(std::string& out, const Shared<T>& shared) { dumpInto(out, shared.get()); }
+  static void diff(DiffLines& lines, const std::string& path, const Shared<T>& e, const Shared<T>& a) {
+    diffInto(lines, path, e.get(), a.get());
+  }
+};
+template <class T>
+struct Dumper<SharedReader<T>> {
+  static void dump(std::string& out, const SharedReader<T>& shared) { dumpInto(out, shared.get()); }
+};
+
+}  // namespace pelora

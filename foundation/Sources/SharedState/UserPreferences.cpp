@@ -1,0 +1,80 @@
+#include "SharedState/UserPreferences.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Coding/JSON.h"
+#include "Logging/Logger.h"
+#include "SharedState/SharedReferences.h"
+#include "XDGDirectories/XDGDirectories.h"
+
+namespace pelora {
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("UserPreferences");
+  return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<UserPreferences> UserPreferences::inMemory() {
+  return std::shared_ptr<UserPreferences>(new UserPreferences(std::nullopt));
+}
+
+std::shared_ptr<UserPreferences> UserPreferences::file(std::filesystem::path path) {
+  auto preferences = std::shared_ptr<UserPreferences>(new UserPreferences(path));
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return preferences;
+  std::stringstream contents;
+  contents << stream.rdbuf();
+  try {
+    auto json = nlohmann::ordered_json::parse(contents.str());
+    if (!json.is_object()) throw std::runtime_error("the top-level value is no object");
+    for (const auto& [name, value] : json.items()) preferences->values_[name] = value.dump();
+  } catch (const std::exception& error) {
+    logger().error("Ignoring unreadable preferences file %s: %s", path.c_str(), error.what());
+  }
+  return preferences;
+}
+
+std::optional<std::string> UserPreferences::text(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto found = values_.find(name);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+void UserPreferences::setText(const std::string& name, const std::string& json) {
+  std::lock_guard lock(mutex_);
+  auto found = values_.find(name);
+  if (found != values_.end() && found->second == json) return;
+  values_[name] = json;
+  writeLocked();
+}
+
+void UserPreferences::remove(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (values_.erase(name) > 0) writeLocked();
+}
+
+void UserPreferences::writeLocked() {
+  if (!path_) return;
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  try {
+    for (const auto& [name, text] : values_) object[name] = nlohmann::ordered_json::parse(text);
+    writeFileAtomically(*path_, object.dump(2));
+  } catch (const std::exception& error) {
+    // The change stays in memory; the next one tries again.
+    logger().error("Could not write the preferences file %s: %s", path_->c_str(), error.what());
+  }
+}
+
+std::filesystem::path defaultPreferencesPath() {
+  return std::filesystem::path(xdg::configHome()) / "Pelora" / "preferences.json";
+}
+
+UserPreferencesKey::Value UserPreferencesKey::liveValue() { return UserPreferences::file(defaultPreferencesPath()); }
+UserPreferencesKey::Value UserPreferencesKey::testValue() { return UserPreferences::inMemory(); }
+
+}  // namespace pelora

@@ -1,0 +1,172 @@
+// The effect kinds as the store runs them, observed through a test store.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Probe {
+  struct State {
+    std::vector<std::string> log;
+    PELORA_RECORD(State, log)
+  };
+  struct mergeTwo {
+    PELORA_EMPTY_CASE(mergeTwo, "mergeTwo")
+  };
+  struct sequence {
+    PELORA_EMPTY_CASE(sequence, "sequence")
+  };
+  struct startCancellable {
+    PELORA_EMPTY_CASE(startCancellable, "startCancellable")
+  };
+  struct stop {
+    PELORA_EMPTY_CASE(stop, "stop")
+  };
+  struct burst {
+    int value = 0;
+    PELORA_CASE(burst, "burst", value)
+  };
+  struct fail {
+    bool handled = false;
+    PELORA_CASE(fail, "fail", handled)
+  };
+  struct record {
+    std::string text;
+    PELORA_CASE(record, "record", text)
+  };
+  using Action = std::variant<mergeTwo, sequence, startCancellable, stop, burst, fail, record>;
+  enum class CancelID { work, throttle };
+
+  static Effect<Action> sendAfter(std::chrono::seconds delay, std::string text) {
+    return Effect<Action>::run([delay, text](Send<Action> send) {
+      dependency<ContinuousClockKey>()->sleep(delay);
+      send(record{text});
+    });
+  }
+
+  Effect<Action> reduce(State& state, const Action& action) const {
+    if (std::holds_alternative<mergeTwo>(action)) {
+      return Effect<Action>::merge(Effect<Action>::run([](Send<Action> send) { send(record{"first"}); }),
+                                   Effect<Action>::run([](Send<Action> send) { send(record{"second"}); }),
+                                   Effect<Action>::send(record{"at once"}));
+    }
+    if (std::holds_alternative<sequence>(action))
+      return Effect<Action>::concatenate(sendAfter(1s, "one"), sendAfter(1s, "two"));
+    if (std::holds_alternative<startCancellable>(action))
+      return sendAfter(5s, "late").cancellable(CancelID::work, true);
+    if (std::holds_alternative<stop>(action)) return Effect<Action>::cancel(CancelID::work);
+    if (const auto* b = std::get_if<burst>(&action))
+      return Effect<Action>::send(record{"burst " + std::to_string(b->value)}).throttle(CancelID::throttle, 1s, true);
+    if (const auto* f = std::get_if<fail>(&action)) {
+      auto body = [](Send<Action>) { throw std::runtime_error("disk full"); };
+      if (!f->handled) return Effect<Action>::run(body);
+      return Effect<Action>::run(body, [](std::exception_ptr error, Send<Action> send) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          send(record{e.what()});
+        }
+      });
+    }
+    if (const auto* r = std::get_if<record>(&action)) state.log.push_back(r->text);
+    return Effect<Action>::none();
+  }
+};
+
+auto logs(std::string text) {
+  return [text](Probe::State& s) { s.log.push_back(text); };
+}
+
+// A send effect delivers at once; bodies deliver from the pool, in the order
+// they started.
+TEST(EffectTests, ActionsOfMergedEffectsArriveInADeterministicOrder) {
+  for (int round = 0; round < 50; ++round) {
+    TestStore<Probe> store(Probe::State{});
+    store.send(Probe::mergeTwo{});
+    store.receive(Probe::record{"at once"}, logs("at once"));
+    store.receive(Probe::record{"first"}, logs("first"));
+    store.receive(Probe::record{"second"}, logs("second"));
+  }
+}
+
+TEST(EffectTests, ConcatenatedEffectsRunOneAfterTheOther) {
+  TestStore<Probe> store(Probe::State{});
+  store.send(Probe::sequence{});
+  store.advance(1s);
+  store.receive(Probe::record{"one"}, logs("one"));
+  store.advance(999ms);
+  store.advance(1ms);
+  store.receive(Probe::record{"two"}, logs("two"));
+}
+
+TEST(EffectTests, CancellingAnIDStopsItsEffectAndCancelInFlightReplacesIt) {
+  TestStore<Probe> store(Probe::State{});
+  store.send(Probe::startCancellable{});
+  store.advance(3s);
+  store.send(Probe::startCancellable{});  // the first one is cancelled
+  store.advance(3s);
+  store.send(Probe::stop{});
+  store.advance(10s);
+  store.finish();
+}
+
+TEST(EffectTests, ThrottleLetsTheFirstThroughAndTheLatestAtTheEndOfTheWindow) {
+  TestStore<Probe> store(Probe::State{});
+  store.send(Probe::burst{1});
+  store.receive(Probe::record{"burst 1"}, logs("burst 1"));
+  store.send(Probe::burst{2});
+  store.send(Probe::burst{3});
+  store.advance(999ms);
+  store.advance(1ms);
+  store.receive(Probe::record{"burst 3"}, logs("burst 3"));
+}
+
+TEST(EffectTests, AnErrorWithoutHandlerIsAnIssueAndAHandlerGetsIt) {
+  TestStore<Probe> store(Probe::State{});
+  {
+    ExpectedIssues issues("disk full");
+    store.send(Probe::fail{false});
+    EXPECT_EQ(issues.matched(), 1);
+  }
+  store.send(Probe::fail{true});
+  store.receive(Probe::record{"disk full"}, logs("disk full"));
+}
+
+TEST(EffectTests, SendingAfterTheBodyReturnedIsAnIssueAndDropped) {
+  auto kept = std::make_shared<std::optional<Send<Probe::Action>>>();
+  struct Keeper {
+    using State = Probe::State;
+    using Action = Probe::Action;
+    std::shared_ptr<std::optional<Send<Probe::Action>>> kept;
+    Effect<Action> reduce(State&, const Action&) const {
+      return Effect<Action>::run([kept = kept](Send<Action> send) { *kept = send; });
+    }
+  };
+  TestStore<Keeper> store(Probe::State{}, Keeper{kept});
+  store.send(Probe::stop{});
+  ASSERT_TRUE(kept->has_value());
+  ExpectedIssues issues("after its body returned");
+  (**kept)(Probe::record{"too late"});
+  EXPECT_EQ(issues.matched(), 1);
+  store.finish();
+}
+
+TEST(EffectTests, CancellingTheHandleOfASendCancelsThatActionsEffects) {
+  TestStore<Probe> store(Probe::State{});
+  auto task = store.send(Probe::startCancellable{});
+  EXPECT_TRUE(task.isActive());
+  task.cancel();
+  EXPECT_FALSE(task.isActive());
+  store.advance(10s);
+  store.finish();
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Concurrency/Blocking.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "SharedState/Shared.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Scope {
+  bool crop = false;
+  std::vector<std::string> balance;
+  PELORA_RECORD(Scope, crop, balance)
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream stream(path);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+TEST(SharedTests, HoldersOfOneKeyShareOneValueAndTheFirstDefaultWins) {
+  Shared<int> a(SharedKey::inMemory("audition"), 1);
+  Shared<int> b(SharedKey::inMemory("audition"), 2);
+  EXPECT_EQ(b.get(), 1);
+  a.set(5);
+  EXPECT_EQ(b.get(), 5);
+  EXPECT_TRUE(a == b);
+  Shared<int> other(3);
+  EXPECT_FALSE(a == other);
+}
+
+TEST(SharedTests, AKeyAskedForWithAnotherTypeIsAnIssue) {
+  Shared<int> number(SharedKey::inMemory("mixed"), 1);
+  ExpectedIssues issues("holds a int");
+  Shared<std::string> text(SharedKey::inMemory("mixed"), "x");
+  EXPECT_EQ(issues.matched(), 1);
+  EXPECT_EQ(text.get(), "x");
+}
+
+TEST(SharedTests, DerivedValuesWriteTheWholeAndReadersFollowIt) {
+  Shared<Scope> scope(Scope{});
+  Shared<bool> crop = scope.field(&Scope::crop);
+  SharedReader<bool> reader = crop.reader();
+  crop.set(true);
+  EXPECT_TRUE(scope.get().crop);
+  EXPECT_TRUE(reader.get());
+  scope.withLock([](Scope& s) { s.crop = false; });
+  EXPECT_FALSE(reader.get());
+}
+
+TEST(SharedTests, ObserversHearOfChangesOnTheMainQueue) {
+  auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  Shared<int> value(1);
+  std::vector<int> seen;
+  auto subscription = value.observe([&](int v) { seen.push_back(v); });
+  value.set(2);
+  EXPECT_TRUE(seen.empty());
+  queue->advance();
+  value.set(2);  // unchanged: nothing to tell
+  queue->advance();
+  EXPECT_EQ(seen, (std::vector<int>{2}));
+}
+
+TEST(SharedTests, PreferencesWithSlashesInTheirNamesSurviveInTheFile) {
+  testing::TemporaryDirectory folder;
+  auto path = folder.path() / "config" / "preferences.json";
+  {
+    auto preferences = UserPreferences::file(path);
+    preferences->setText("photoGrid/columns", "6");
+  }
+  auto reread = UserPreferences::file(path);
+  EXPECT_EQ(reread->text("photoGrid/columns"), "6");
+}
+
+TEST(SharedTests, APreferenceReadsAndWritesTheUserPreferences) {
+  auto preferences = dependency<UserPreferencesKey>();
+  preferences->setText("numberRowMode", "\"rating\"");
+  Shared<std::string> mode(SharedKey::preference("numberRowMode"), "color");
+  EXPECT_EQ(mode.get(), "rating");
+  mode.set("color");
+  EXPECT_EQ(preferences->text("numberRowMode"), "\"color\"");
+}
+
+TEST(SharedTests, ACorruptOrMissingFileYieldsTheDefaultAndIsLeftAlone) {
+  testing::TemporaryDirectory folder;
+  auto corrupt = folder.path() / "corrupt.json";
+  std::ofstream(corrupt) << "{\"crop\": tru";
+  Shared<Scope> fromCorrupt(SharedKey::file(corrupt), Scope{true, {"exposure"}});
+  EXPECT_EQ(fromCorrupt.get(), (Scope{true, {"exposure"}}));
+  EXPECT_EQ(readFile(corrupt), "{\"crop\": tru");
+
+  Shared<Scope> fromMissing(SharedKey::file(folder.path() / "missing.json"), Scope{});
+  EXPECT_EQ(fromMissing.get(), Scope{});
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.json"));
+}
+
+TEST(SharedTests, AFileIsWrittenAtMostOnceASecondWithTheNewestValue) {
+  testing::TemporaryDirectory folder;
+  auto path = folder.path() / "support" / "pasteConfig.json";
+  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
+  auto tracker = ActivityTracker::make();
+  tracker->run([&] {
+    Shared<Scope> scope(SharedKey::file(path), Scope{});
+    scope.set(Scope{true, {}});
+    EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[]}");
+    scope.set(Scope{false, {"tint"}});
+    scope.set(Scope{true, {"tint"}});
+    EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[]}");
+    tracker->waitUntilIdle();
+    clock->advance(1s);
+    tracker->waitUntilIdle();
+    EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[\"tint\"]}");
+
+    Shared<Scope> again(SharedKey::file(path), Scope{});
+    EXPECT_EQ(again.get(), (Scope{true, {"tint"}}));
+  });
+}
+
+TEST(SharedTests, FlushWritesWhatWaits) {
+  testing::TemporaryDirectory folder;
+  auto path = folder.path() / "value.json";
+  Shared<int> value(SharedKey::file(path), 0);
+  value.set(1);
+  value.set(2);
+  EXPECT_EQ(readFile(path), "1");
+  dependency<SharedReferencesKey>()->flush();
+  EXPECT_EQ(readFile(path), "2");
+}
+
+}  // namespace
+}  // namespace pelora
