@@ -29,6 +29,10 @@ function(pelora_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} TestSupport GTest::gtest GTest::gmock)
+  # Test bodies are not hot code; -O1 cuts their compile time by a quarter.
+  # The code under test is built with the libraries' own flags.
+  # GCC 12 gives false maybe-uninitialized warnings in libstdc++ at -O1.
+  target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
