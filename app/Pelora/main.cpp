@@ -4,13 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Dependencies/Dependencies.h"
+#include "FeatureStoreQt/QtMainQueue.h"
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/MainWindow.h"
+#include "SharedState/SharedReferences.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
+  // Stores run their effects' results on the Qt event loop.
+  pelora::installQtMainQueue();
+  // Shared values written to files hold back writes for a moment; write
+  // them before the process ends.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                   [] { pelora::dependency<pelora::SharedReferencesKey>()->flush(); });
 
   pelora::MainWindow window;
   window.show();

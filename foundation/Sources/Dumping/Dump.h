@@ -80,6 +80,19 @@ std::string_view fieldKey(M S::*member) {
 }
 
 namespace detail {
+template <class C>
+std::string caseNameOf();
+template <class T>
+struct IsStdVariant;
+}  // namespace detail
+
+// A cheap one-word description for runtime issues: the case of a one-case-
+// key enumeration (".tick"), else the type's name. Unlike dumpValue it
+// instantiates nothing per case, so wide action enumerations stay cheap.
+template <class T>
+std::string describeCase(const T& value);
+
+namespace detail {
 
 void appendQuoted(std::string& out, std::string_view text);
 void appendDouble(std::string& out, double value);
@@ -191,7 +204,29 @@ void diffFields(DiffLines& lines, const std::string& path, const T& expected, co
       fieldsOf<T>());
 }
 
+template <class... Cs>
+std::string variantCaseName(std::size_t index) {
+  using Namer = std::string (*)();
+  static constexpr Namer namers[] = {&caseNameOf<Cs>...};
+  return index < sizeof...(Cs) ? namers[index]() : std::string("(valueless)");
+}
+
+template <class V>
+struct VariantCaseName;
+template <class... Cs>
+struct VariantCaseName<std::variant<Cs...>> {
+  static std::string of(const std::variant<Cs...>& v) { return variantCaseName<Cs...>(v.index()); }
+};
+
 }  // namespace detail
+
+template <class T>
+std::string describeCase(const T& value) {
+  if constexpr (detail::IsStdVariant<T>::value)
+    return "." + detail::VariantCaseName<T>::of(value);
+  else
+    return shortTypeName(typeid(T));
+}
 
 template <class T>
 void dumpInto(std::string& out, const T& value) {

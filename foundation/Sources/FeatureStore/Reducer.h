@@ -254,7 +254,7 @@ class PresentationReducer : public ReducerModifiers<PresentationReducer<Base, S,
     if (presentationAction && !presentationAction->isDismiss()) {
       if (!presentation) {
         reportIssue("A presentation action was sent while " + detail::describeField(state_) +
-                    " presented nothing; it is ignored: " + dumpValue(*presentationAction->presentedAction()));
+                    " presented nothing; it is ignored: " + describeCase(*presentationAction->presentedAction()));
       } else {
         auto member = action_;
         childEffect = detail::liftEffect<A, CA>(
@@ -308,7 +308,7 @@ class OptionalReducer : public ReducerModifiers<OptionalReducer<Base, S, A, CS, 
     if (const CA* childAction = detail::extractAction(action, action_)) {
       if (!optional) {
         reportIssue("A child action was sent while " + detail::describeField(state_) +
-                    " held no state; it is ignored: " + dumpValue(*childAction));
+                    " held no state; it is ignored: " + describeCase(*childAction));
       } else {
         auto member = action_;
         childEffect = detail::liftEffect<A, CA>(
@@ -361,7 +361,7 @@ class ForEachReducer : public ReducerModifiers<ForEachReducer<Base, S, A, CS, Ca
       } else {
         reportIssue("An element action was sent for id " + dumpValue(elementAction->id) + ", which " +
                     detail::describeField(state_) + " does not hold; it is ignored: " +
-                    dumpValue(elementAction->action));
+                    describeCase(elementAction->action));
       }
     }
 
@@ -462,7 +462,7 @@ class OneOfReducer : public ReducerModifiers<OneOfReducer<S, A, Cases...>, S, A>
     CS* childState = std::get_if<CS>(&state);
     if (!childState) {
       reportIssue("An action of case " + shortTypeName(typeid(Case)) + " was sent while the state holds another case (" +
-                  dumpValue(state) + "); it is ignored: " + dumpValue(*childAction));
+                  describeCase(state) + "); it is ignored: " + describeCase(*childAction));
       return;
     }
     auto member = c.action;

@@ -161,7 +161,7 @@ class StoreView {
   StoreTask send(A action, std::source_location location = std::source_location::current()) const {
     if (!currentState()) {
       reportIssue("An action was sent through a store view whose state is gone; it is dropped: " +
-                      dumpValue(action),
+                      describeCase(action),
                   location);
       return StoreTask();
     }

@@ -1,0 +1,183 @@
+// Widgets over store views. One root store per window; each widget gets a
+// view of the feature it shows.
+//
+//   class GrainPanel : public QWidget {
+//     WidgetBindings bindings_;   // a member: bindings end with the panel
+//     ...
+//     bindings_.sliderValue(amountSlider, view, [](const State& s) { return toTicks(s.amount); },
+//                           [](int ticks) { return Action{currentValueChanged{fromTicks(ticks)}}; });
+//   };
+//
+// The store writes widgets only when the projected value changed and the
+// widget shows something else, with the widget's signals blocked; actions
+// come only from signals of user interaction (actionTriggered, clicked,
+// triggered, activated, textEdited). Programmatic changes therefore never
+// echo back as actions. Everything here runs on the GUI thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QWidget>
+
+#include "FeatureStore/Store.h"
+
+namespace pelora {
+
+// One entry of a menu built from state.
+template <class A>
+struct MenuItem {
+  std::string title;
+  std::optional<A> action;  // sent when chosen
+  bool enabled = true;
+  std::optional<bool> checked;  // a check mark, when present
+  bool isSeparator = false;
+
+  static MenuItem separator() {
+    MenuItem item;
+    item.isSeparator = true;
+    return item;
+  }
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+class WidgetBindings {
+ public:
+  WidgetBindings() = default;
+  WidgetBindings(WidgetBindings&&) = default;
+  WidgetBindings& operator=(WidgetBindings&&) = default;
+
+  void add(ObservationToken token) { tokens_.push_back(std::move(token)); }
+  // Ends every binding's observation (connections end with their widgets).
+  void clear() { tokens_.clear(); }
+
+  // Calls `apply(widget, value)` now and whenever `projection(state)`
+  // changes, with the widget's signals blocked, while the widget lives.
+  template <class S, class A, class W, class Projection, class Apply>
+  void observe(const StoreView<S, A>& view, W* widget, Projection projection, Apply apply) {
+    QPointer<W> guard(widget);
+    using V = std::decay_t<std::invoke_result_t<const Projection&, const S&>>;
+    add(view.observe(std::move(projection), [guard, apply = std::move(apply)](const V& value) {
+      if (!guard) return;
+      QSignalBlocker blocker(guard.data());
+      apply(guard.data(), value);
+    }));
+  }
+
+  // A slider's position; user moves send `makeAction(position)`.
+  template <class S, class A, class Projection, class MakeAction>
+  void sliderValue(QAbstractSlider* slider, const StoreView<S, A>& view, Projection projection,
+                   MakeAction makeAction) {
+    observe(view, slider, std::move(projection), [](QAbstractSlider* s, int value) {
+      if (s->value() != value) s->setValue(value);
+    });
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
+                     [slider, view, makeAction = std::move(makeAction)](int) {
+                       view.send(makeAction(slider->sliderPosition()));
+                     });
+  }
+
+  // A check box or toggle button; clicks send `makeAction(checked)`.
+  template <class S, class A, class Projection, class MakeAction>
+  void checked(QAbstractButton* button, const StoreView<S, A>& view, Projection projection, MakeAction makeAction) {
+    observe(view, button, std::move(projection), [](QAbstractButton* b, bool value) {
+      if (b->isChecked() != value) b->setChecked(value);
+    });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [view, makeAction = std::move(makeAction)](bool isChecked) { view.send(makeAction(isChecked)); });
+  }
+
+  // A checkable menu or toolbar action; triggering sends `makeAction(checked)`.
+  template <class S, class A, class Projection, class MakeAction>
+  void checked(QAction* qaction, const StoreView<S, A>& view, Projection projection, MakeAction makeAction) {
+    qaction->setCheckable(true);
+    observe(view, qaction, std::move(projection), [](QAction* a, bool value) {
+      if (a->isChecked() != value) a->setChecked(value);
+    });
+    QObject::connect(qaction, &QAction::triggered, qaction,
+                     [view, makeAction = std::move(makeAction)](bool isChecked) { view.send(makeAction(isChecked)); });
+  }
+
+  // A push button that sends `action` when clicked.
+  template <class S, class A>
+  void clicked(QAbstractButton* button, const StoreView<S, A>& view, A action) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [view, action = std::move(action)] { view.send(action); });
+  }
+  // A menu or toolbar action that sends `action` when triggered.
+  template <class S, class A>
+  void triggered(QAction* qaction, const StoreView<S, A>& view, A action) {
+    QObject::connect(qaction, &QAction::triggered, qaction, [view, action = std::move(action)] { view.send(action); });
+  }
+
+  // Enables a widget or an action while `projection(state)` is true.
+  template <class S, class A, class Projection>
+  void enabled(QWidget* widget, const StoreView<S, A>& view, Projection projection) {
+    observe(view, widget, std::move(projection), [](QWidget* w, bool value) {
+      if (w->isEnabled() != value) w->setEnabled(value);
+    });
+  }
+  template <class S, class A, class Projection>
+  void enabled(QAction* qaction, const StoreView<S, A>& view, Projection projection) {
+    observe(view, qaction, std::move(projection), [](QAction* a, bool value) {
+      if (a->isEnabled() != value) a->setEnabled(value);
+    });
+  }
+
+  // A line edit's text; typing sends `makeAction(text)`.
+  template <class S, class A, class Projection, class MakeAction>
+  void text(QLineEdit* edit, const StoreView<S, A>& view, Projection projection, MakeAction makeAction) {
+    observe(view, edit, std::move(projection), [](QLineEdit* e, const std::string& value) {
+      QString text = QString::fromStdString(value);
+      if (e->text() != text) e->setText(text);
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [view, makeAction = std::move(makeAction)](const QString& text) {
+      view.send(makeAction(text.toStdString()));
+    });
+  }
+
+  // A combo box's chosen row; choosing sends `makeAction(index)`.
+  template <class S, class A, class Projection, class MakeAction>
+  void currentIndex(QComboBox* box, const StoreView<S, A>& view, Projection projection, MakeAction makeAction) {
+    observe(view, box, std::move(projection), [](QComboBox* b, int value) {
+      if (b->currentIndex() != value) b->setCurrentIndex(value);
+    });
+    QObject::connect(box, qOverload<int>(&QComboBox::activated), box,
+                     [view, makeAction = std::move(makeAction)](int index) { view.send(makeAction(index)); });
+  }
+
+  // A menu whose entries follow `projection(state) -> std::vector<MenuItem<A>>`.
+  template <class S, class A, class Projection>
+  void menu(QMenu* qmenu, const StoreView<S, A>& view, Projection projection) {
+    observe(view, qmenu, std::move(projection), [view](QMenu* m, const std::vector<MenuItem<A>>& items) {
+      m->clear();
+      for (const auto& item : items) {
+        if (item.isSeparator) {
+          m->addSeparator();
+          continue;
+        }
+        QAction* entry = m->addAction(QString::fromStdString(item.title));
+        entry->setEnabled(item.enabled);
+        if (item.checked) {
+          entry->setCheckable(true);
+          entry->setChecked(*item.checked);
+        }
+        if (item.action) QObject::connect(entry, &QAction::triggered, m, [view, a = *item.action] { view.send(a); });
+      }
+    });
+  }
+
+ private:
+  std::vector<ObservationToken> tokens_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,229 @@
+// Widgets bound to stores, offscreen.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <cmath>
+
+#include "FeatureStoreQt/IdentifiedListModel.h"
+#include "FeatureStoreQt/PresentationHost.h"
+#include "FeatureStoreQt/WidgetBindings.h"
+
+namespace pelora {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "FeatureStoreQtTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct Row {
+  int id = 0;
+  std::string title;
+  PELORA_RECORD(Row, id, title)
+};
+
+struct Panel {
+  enum class AlertAction { confirm };
+  struct State {
+    double amount = 0.2;
+    bool isOn = false;
+    int userChanges = 0;
+    IdentifiedArray<Row> rows;
+    Presentation<AlertState<AlertAction>> alert;
+    Presentation<Row> editor;
+    bool confirmed = false;
+    PELORA_RECORD(State, amount, isOn, userChanges, rows, alert, editor, confirmed)
+  };
+  struct amountChanged {
+    double amount = 0;
+    PELORA_CASE(amountChanged, "amountChanged", amount)
+  };
+  struct isOnChanged {
+    bool isOn = false;
+    PELORA_CASE(isOnChanged, "isOnChanged", isOn)
+  };
+  struct resetFromElsewhere {
+    double amount = 0;
+    PELORA_CASE(resetFromElsewhere, "resetFromElsewhere", amount)
+  };
+  struct setRows {
+    IdentifiedArray<Row> rows;
+    PELORA_CASE(setRows, "setRows", rows)
+  };
+  struct showAlert {
+    PELORA_EMPTY_CASE(showAlert, "showAlert")
+  };
+  struct showEditor {
+    int id = 0;
+    PELORA_CASE(showEditor, "showEditor", id)
+  };
+  struct alert {
+    PresentationAction<AlertAction> action;
+    PELORA_CASE(alert, "alert", action)
+  };
+  struct editor {
+    PresentationAction<std::variant<isOnChanged>> action;
+    PELORA_CASE(editor, "editor", action)
+  };
+  using Action = std::variant<amountChanged, isOnChanged, resetFromElsewhere, setRows, showAlert, showEditor, alert, editor>;
+
+  static Effect<Action> reduceOwn(State& state, const Action& action) {
+    if (const auto* a = std::get_if<amountChanged>(&action)) {
+      state.amount = a->amount;
+      ++state.userChanges;
+    } else if (const auto* o = std::get_if<isOnChanged>(&action)) {
+      state.isOn = o->isOn;
+      ++state.userChanges;
+    } else if (const auto* r = std::get_if<resetFromElsewhere>(&action)) {
+      state.amount = r->amount;
+    } else if (const auto* rows = std::get_if<setRows>(&action)) {
+      state.rows = rows->rows;
+    } else if (std::holds_alternative<showAlert>(action)) {
+      state.alert = AlertState<AlertAction>{"Reset?", "", {{"Reset", ButtonRole::destructive, AlertAction::confirm}}};
+    } else if (const auto* e = std::get_if<showEditor>(&action)) {
+      state.editor = Row{e->id, "editor"};
+    } else if (const auto* a = std::get_if<alert>(&action); a && a->action.presentedAction()) {
+      state.confirmed = true;
+    }
+    return Effect<Action>::none();
+  }
+  struct EditorFeature {
+    using State = Row;
+    using Action = std::variant<isOnChanged>;
+    Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  };
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = reducer<Panel>(&Panel::reduceOwn)
+                                 .ifLet(&State::alert, &alert::action)
+                                 .ifLet(&State::editor, &editor::action, EditorFeature{});
+    return body.reduce(state, action);
+  }
+};
+
+int ticks(const Panel::State& s) { return static_cast<int>(std::lround(s.amount * 100)); }
+
+TEST(BindingTests, ASliderShowsTheStateSendsOnlyUserChangesAndDoesNotLoop) {
+  application();
+  Store<Panel> store(Panel::State{});
+  QSlider slider(Qt::Horizontal);
+  slider.setRange(0, 100);
+  QSignalSpy valueChanges(&slider, &QSlider::valueChanged);
+  WidgetBindings bindings;
+  bindings.sliderValue(&slider, store.view(), ticks, [](int t) { return Panel::Action{Panel::amountChanged{t / 100.0}}; });
+  EXPECT_EQ(slider.value(), 20);
+  EXPECT_EQ(valueChanges.count(), 0);  // the store writes with signals blocked
+
+  slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);  // what a key press or a drag does
+  EXPECT_EQ(store.state().amount, 0.21);
+  EXPECT_EQ(store.state().userChanges, 1);
+
+  store.send(Panel::resetFromElsewhere{0.5});
+  EXPECT_EQ(slider.value(), 50);
+  EXPECT_EQ(store.state().userChanges, 1);
+
+  slider.setValue(70);  // another program part moving the slider is no user action
+  EXPECT_EQ(store.state().userChanges, 1);
+  EXPECT_EQ(store.state().amount, 0.5);
+}
+
+TEST(BindingTests, ACheckBoxSendsItsClicksAndFollowsTheState) {
+  application();
+  Store<Panel> store(Panel::State{});
+  auto box = std::make_unique<QCheckBox>();
+  WidgetBindings bindings;
+  bindings.checked(box.get(), store.view(), [](const Panel::State& s) { return s.isOn; },
+                   [](bool on) { return Panel::Action{Panel::isOnChanged{on}}; });
+  bindings.enabled(box.get(), store.view(), [](const Panel::State& s) { return s.amount > 0.3; });
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(box->isEnabled());
+  store.send(Panel::resetFromElsewhere{0.5});
+  EXPECT_TRUE(box->isEnabled());
+  box->click();
+  EXPECT_TRUE(store.state().isOn);
+  EXPECT_EQ(store.state().userChanges, 1);
+  box.reset();  // a widget that goes away first is no longer written
+  store.send(Panel::resetFromElsewhere{0.1});
+}
+
+TEST(BindingTests, TheListModelDiffsByIdAndStaysConsistent) {
+  application();
+  Store<Panel> store(Panel::State{});
+  IdentifiedListModel<Row> model([](const Row& row, int role) {
+    return role == Qt::DisplayRole ? QVariant(QString::fromStdString(row.title)) : QVariant();
+  });
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto token = model.bind(store.view(), [](const Panel::State& s) { return s.rows; });
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+  store.send(Panel::setRows{{{1, "a"}, {2, "b"}, {3, "c"}}});
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(inserted.count(), 3);
+
+  store.send(Panel::setRows{{{3, "c"}, {1, "a"}, {4, "d"}}});  // 2 removed, 3 moved up, 4 added
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(moved.count(), 1);
+  EXPECT_EQ(inserted.count(), 4);
+  store.send(Panel::setRows{{{3, "c"}, {1, "A"}, {4, "d"}}});
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(reset.count(), 0);
+  std::vector<std::string> titles;
+  for (int row = 0; row < model.rowCount(); ++row) titles.push_back(model.element(row)->title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"c", "A", "d"}));
+}
+
+TEST(BindingTests, AnAlertBoxSendsItsButtonsActionAndGoesAwayWithTheAlert) {
+  application();
+  Store<Panel> store(Panel::State{});
+  auto host = makeAlertHost(store.view(), &Panel::State::alert, &Panel::alert::action, nullptr);
+  EXPECT_EQ(host->widget(), nullptr);
+  store.send(Panel::showAlert{});
+  auto* box = qobject_cast<QMessageBox*>(host->widget());
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->buttons().size(), 1);
+  box->buttons().front()->click();
+  EXPECT_TRUE(store.state().confirmed);
+  EXPECT_FALSE(store.state().alert.has_value());
+  EXPECT_EQ(host->widget(), nullptr);
+}
+
+TEST(BindingTests, AUserCloseDismissesOnlyTheChildTheWindowShows) {
+  application();
+  Store<Panel> store(Panel::State{});
+  PresentationHost host(store.view(), &Panel::State::editor, &Panel::editor::action,
+                        [](StoreView<Row, std::variant<Panel::isOnChanged>>) -> QWidget* { return new QDialog; });
+  store.send(Panel::showEditor{1});
+  auto* first = qobject_cast<QDialog*>(host.widget());
+  ASSERT_NE(first, nullptr);
+  first->reject();  // the user closes it
+  EXPECT_FALSE(store.state().editor.has_value());
+
+  store.send(Panel::showEditor{2});
+  QPointer<QDialog> second = qobject_cast<QDialog*>(host.widget());
+  ASSERT_TRUE(second);
+  store.send(Panel::showEditor{3});  // replaced by the state: the old window goes, nothing is dismissed
+  EXPECT_TRUE(store.state().editor.has_value());
+  EXPECT_EQ(store.state().editor->id, 3);
+  EXPECT_NE(host.widget(), second.data());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+}
+
+}  // namespace
+}  // namespace pelora
