@@ -13,7 +13,7 @@
 //   RootURL, RelativeURL, AbsoluteURL   their raw value, normalised on reading
 #pragma once
 
-#include "BalanceModel/BalanceContextType.h"
+#include "BalanceModel/BalanceContext.h"
 #include "BaseModel/ContentType.h"
 #include "CropModel/CropSettings.h"
 #include "Database/ColumnEncodings.h"

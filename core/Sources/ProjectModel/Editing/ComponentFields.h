@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "BalanceModel/BalanceContextType.h"
+#include "BalanceModel/BalanceContext.h"
 #include "Coding/Coding.h"
 #include "Coding/JSONDocument.h"
 #include "CropModel/CropSettings.h"

@@ -1,0 +1,131 @@
+#include "BalanceModel/BalanceConfigs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+BalanceModifier balanceModifier(std::initializer_list<ModifierKey> modifiers) {
+  bool shift = false, option = false, other = false;
+  for (ModifierKey key : modifiers) {
+    if (key == ModifierKey::shift)
+      shift = true;
+    else if (key == ModifierKey::option)
+      option = true;
+    else
+      other = true;
+  }
+  if (other || shift == option) return BalanceModifier::normal;
+  return shift ? BalanceModifier::large : BalanceModifier::small;
+}
+
+double BalanceConfig::modifierFactor(BalanceModifier modifier) const {
+  switch (modifier) {
+    case BalanceModifier::normal:
+      return 1.0;
+    case BalanceModifier::large:
+      return largeModifier;
+    case BalanceModifier::small:
+      return smallModifier;
+  }
+  return 1.0;
+}
+
+namespace {
+template <class Configs>
+const BalanceConfig& configOfKind(const Configs& configs, const BalanceContext& context) {
+  switch (context.type()) {
+    case BalanceContextType::ciRAW:
+      return configs.ciRAW;
+    case BalanceContextType::libRAW:
+      return configs.libRAW;
+    case BalanceContextType::display:
+      return configs.display;
+  }
+  return configs.display;
+}
+}  // namespace
+
+const BalanceConfig& BalanceTemperatureConfigs::config(const BalanceContext& context) const {
+  return configOfKind(*this, context);
+}
+const BalanceConfig& BalanceTintConfigs::config(const BalanceContext& context) const {
+  return configOfKind(*this, context);
+}
+
+const BalanceConfig& BalanceConfigs::config(BalanceID id, const BalanceContext& context) const {
+  switch (id) {
+    case BalanceID::contrast:
+      return contrast;
+    case BalanceID::exposure:
+      return exposure;
+    case BalanceID::highlights:
+      return highlights;
+    case BalanceID::saturation:
+      return saturation;
+    case BalanceID::shadows:
+      return shadows;
+    case BalanceID::temperature:
+      return temperature.config(context);
+    case BalanceID::tint:
+      return tint.config(context);
+  }
+  return contrast;
+}
+
+const BalanceConfigs& BalanceConfigs::defaultValue() {
+  static const BalanceConfigs value = [] {
+    constexpr double third = 1.0 / 3.0;
+    auto config = [](double step) { return BalanceConfig{step, third, 3.0}; };
+    BalanceConfigs c;
+    c.contrast = config(0.05);
+    c.exposure = config(third);
+    c.highlights = config(0.1);
+    c.saturation = config(0.05);
+    c.shadows = config(0.005);
+    c.temperature = {config(0.04), config(0.04), config(0.05)};
+    c.tint = {config(7.0), config(7.0), config(0.05)};
+    return c;
+  }();
+  return value;
+}
+
+URL balanceConfigsFileURL(const URL& applicationSupportDirectory) {
+  return applicationSupportDirectory.appending("balance.json", DirectoryHint::notDirectory);
+}
+
+BalanceConfigs loadBalanceConfigs(const URL& file) {
+  static const Logger logger("BalanceConfigs");
+  const std::string path = file.fileSystemPath();
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) {
+    int error = errno;
+    logger.info("No balance configuration at %s (%s); using the built-in steps", path.c_str(), std::strerror(error));
+    return BalanceConfigs::defaultValue();
+  }
+  std::ostringstream contents;
+  contents << stream.rdbuf();
+  if (stream.bad()) {
+    logger.error("Could not read the balance configuration at %s; using the built-in steps", path.c_str());
+    return BalanceConfigs::defaultValue();
+  }
+  try {
+    return decodeJSON<BalanceConfigs>(contents.str());
+  } catch (const DecodingError& error) {
+    logger.error("The balance configuration at %s does not decode (%s); using the built-in steps", path.c_str(),
+                 error.what());
+    return BalanceConfigs::defaultValue();
+  }
+}
+
+const BalanceConfigs& balanceConfigs() {
+  static const BalanceConfigs value = loadBalanceConfigs(balanceConfigsFileURL(bundleApplicationSupportDirectory()));
+  return value;
+}
+
+}  // namespace pelora

@@ -1,0 +1,128 @@
+// The step sizes of the seven balance adjustments: one configuration per
+// adjustment (per context kind for temperature and tint), each with factors
+// for a small and a large step, and the identifiers of an adjustment, a step
+// direction and a step size class. The application reads the configuration
+// from `balance.json` in its application-support folder, or uses the built-in
+// defaults when there is no such file.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "BalanceModel/BalanceContext.h"
+#include "Coding/Coding.h"
+#include "Coding/SharedDefault.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+// Names one balance adjustment. JSON: its name; any other text does not decode.
+enum class BalanceID { contrast, exposure, highlights, saturation, shadows, temperature, tint };
+PELORA_ENUM_TEXTS(BalanceID, {contrast, "contrast"}, {exposure, "exposure"}, {highlights, "highlights"},
+                  {saturation, "saturation"}, {shadows, "shadows"}, {temperature, "temperature"}, {tint, "tint"})
+
+// JSON: {"up": {}} or {"down": {}}.
+enum class BalanceDirection { up, down };
+PELORA_ENUM_TEXTS(BalanceDirection, {up, "up"}, {down, "down"})
+
+// JSON: {"normal": {}}, {"large": {}} or {"small": {}}.
+enum class BalanceModifier { normal, large, small };
+PELORA_ENUM_TEXTS(BalanceModifier, {normal, "normal"}, {large, "large"}, {small, "small"})
+
+// A keyboard modifier key held with a step key.
+enum class ModifierKey { shift, option, command, control, function, capsLock };
+
+// `large` for Shift alone, `small` for Option alone, `normal` for any other
+// set (none, both, or any other key among them).
+BalanceModifier balanceModifier(std::initializer_list<ModifierKey> modifiers);
+
+// JSON of BalanceDirection and BalanceModifier: an object with exactly one
+// case name holding an object; other keys are ignored.
+template <TextEnum E>
+struct EmptyCaseEnumCoding {
+  static void encode(Encoder& e, E v) {
+    e.encodeEmptyObject();
+    e.field(enumText(v), [](Encoder& inner) { inner.encodeEmptyObject(); });
+  }
+  static E decode(const Decoder& d) {
+    if (d.kind() != Decoder::Kind::object) d.typeMismatch("a keyed object");
+    std::optional<E> found;
+    int count = 0;
+    for (const auto& [v, text] : enumTexts<E>()) {
+      if (!d.contains(text)) continue;
+      ++count;
+      found = v;
+    }
+    if (count != 1) d.fail(DecodingError::Kind::typeMismatch, std::string(kInvalidNumberOfKeys));
+    d.field(enumText(*found), [](const Decoder& inner) {
+      if (inner.kind() != Decoder::Kind::object) inner.typeMismatch("a keyed object");
+    });
+    return *found;
+  }
+};
+template <>
+struct Codable<BalanceDirection> : EmptyCaseEnumCoding<BalanceDirection> {};
+template <>
+struct Codable<BalanceModifier> : EmptyCaseEnumCoding<BalanceModifier> {};
+
+// One step size with its small and large factors.
+struct BalanceConfig {
+  double step = 0;
+  double smallModifier = 0;
+  double largeModifier = 0;
+
+  // 1 for normal, `largeModifier` for large, `smallModifier` for small.
+  double modifierFactor(BalanceModifier modifier) const;
+
+  PELORA_RECORD(BalanceConfig, step, smallModifier, largeModifier)
+};
+
+struct BalanceTemperatureConfigs {
+  BalanceConfig ciRAW;
+  BalanceConfig libRAW;
+  BalanceConfig display;
+  // The configuration of the context's kind; its values play no part.
+  const BalanceConfig& config(const BalanceContext& context) const;
+  PELORA_RECORD(BalanceTemperatureConfigs, ciRAW, libRAW, display)
+};
+
+struct BalanceTintConfigs {
+  BalanceConfig ciRAW;
+  BalanceConfig libRAW;
+  BalanceConfig display;
+  const BalanceConfig& config(const BalanceContext& context) const;
+  PELORA_RECORD(BalanceTintConfigs, ciRAW, libRAW, display)
+};
+
+// The whole content of `balance.json`; every key is required.
+struct BalanceConfigs {
+  BalanceConfig contrast;
+  BalanceConfig exposure;
+  BalanceConfig highlights;
+  BalanceConfig saturation;
+  BalanceConfig shadows;
+  BalanceTemperatureConfigs temperature;
+  BalanceTintConfigs tint;
+
+  // The configuration of one adjustment in a context.
+  const BalanceConfig& config(BalanceID id, const BalanceContext& context) const;
+
+  // The built-in configuration.
+  static const BalanceConfigs& defaultValue();
+
+  PELORA_RECORD(BalanceConfigs, contrast, exposure, highlights, saturation, shadows, temperature, tint)
+};
+
+// The configuration file in an application-support folder.
+URL balanceConfigsFileURL(const URL& applicationSupportDirectory);
+
+// Reads a configuration file. A missing file, or one that does not decode
+// as a whole, gives the built-in defaults; both are logged.
+BalanceConfigs loadBalanceConfigs(const URL& file);
+
+// The application's configuration: `balance.json` in the application-support
+// folder (the `bundleDirectories` dependency), read on first use and shared
+// by every caller for the rest of the run. The program never writes it.
+const BalanceConfigs& balanceConfigs();
+
+}  // namespace pelora

@@ -1,0 +1,75 @@
+// The look that renders (`ResolvedLook`: formation type, formation settings
+// and look graph), the reference to a project look (`LookReference`), and how
+// a photo's look is stored and which look it shows as selected
+// (`LookEditsType`, `SelectedLook`).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "EditsModel/Edits.h"
+
+namespace pelora {
+
+// JSON: {"formationType"?, "formations", "graph"}; the formation type is left
+// out when there is none.
+struct ResolvedLook {
+  std::optional<PipelineFormationType> formationType;
+  EditFormations formations = EditFormations::defaultValue();
+  IntermediateGraph graph = IntermediateGraph::defaultValue();
+
+  // No formation type, the default formations and the empty look graph.
+  static const ResolvedLook& defaultValue();
+
+  PELORA_RECORD(ResolvedLook, formationType, formations, graph)
+};
+
+// One of the project's looks, by the row id of the project look.
+// JSON: {"int": {"_0": 12}}.
+namespace detail {
+struct LookReferenceInt {
+  std::int64_t value = 0;
+  static constexpr std::string_view caseName = "int";
+  static auto codingFields() { return std::make_tuple(field("_0", &LookReferenceInt::value)); }
+  friend bool operator==(const LookReferenceInt&, const LookReferenceInt&) = default;
+};
+}  // namespace detail
+
+struct LookReference {
+  using Int = detail::LookReferenceInt;
+
+  std::variant<Int> value;
+
+  static LookReference fromInt(std::int64_t lookID) { return {Int{lookID}}; }
+  // The look's row id.
+  std::int64_t intValue() const { return std::get<Int>(value).value; }
+
+  PELORA_SINGLE_VALUE(LookReference, value)
+};
+
+// How a photo's look is stored. Raw values are the case names.
+enum class LookEditsType { customLook, defaultLook, modifiedLook, referencedLook };
+PELORA_ENUM_TEXTS(LookEditsType, {customLook, "customLook"}, {defaultLook, "defaultLook"},
+                  {modifiedLook, "modifiedLook"}, {referencedLook, "referencedLook"})
+
+// The look of the looks list a photo shows as its own, and whether the
+// photo carries its own formation derived from it. No JSON form.
+struct SelectedLook {
+  std::optional<LookReference> lookReference;
+  bool isModified = false;
+
+  // The default look's selection: no reference, not modified.
+  static SelectedLook defaultLook() { return {}; }
+
+  friend bool operator==(const SelectedLook&, const SelectedLook&) = default;
+  template <class H>
+  void hashInto(H& hasher) const {
+    hasher.combine(lookReference);
+    hasher.combine(isModified);
+  }
+};
+
+}  // namespace pelora
