@@ -56,7 +56,11 @@ void SerialTestExecutor::waitForTurn(std::uint64_t ticket) {
 }
 
 bool SerialTestExecutor::settleWithTimeout() {
-  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  std::chrono::steady_clock::time_point deadline;
+  {
+    std::lock_guard lock(mutex_);
+    deadline = std::chrono::steady_clock::now() + timeout_;
+  }
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -412,8 +416,12 @@ void EffectRuntime::cancelPath(const ScopePath& path) {
     });
     if (inMatched || leaf->path.isWithin(path)) cancelLeaf(leaf);
   }
-  for (const auto& gate : gates_)
-    if (gate->path.isWithin(path)) gate->throttler->cancel();
+  // Throttles of a subtree that went away go with it.
+  std::erase_if(gates_, [&](const auto& gate) {
+    if (!gate->path.isWithin(path)) return false;
+    gate->throttler->cancel();
+    return true;
+  });
 }
 
 void EffectRuntime::cancelAll() {

@@ -40,6 +40,10 @@ struct EffectOrigin {
 class SerialTestExecutor final : public BlockingObserver, public std::enable_shared_from_this<SerialTestExecutor> {
  public:
   explicit SerialTestExecutor(std::chrono::steady_clock::duration timeout) : timeout_(timeout) {}
+  void setTimeout(std::chrono::steady_clock::duration timeout) {
+    std::lock_guard lock(mutex_);
+    timeout_ = timeout;
+  }
 
   // Runs before settling checks whether work is idle: drains the main queue,
   // answering whether it ran anything.
@@ -61,7 +65,7 @@ class SerialTestExecutor final : public BlockingObserver, public std::enable_sha
   void settle() override { settleWithTimeout(); }
 
  private:
-  const std::chrono::steady_clock::duration timeout_;
+  std::chrono::steady_clock::duration timeout_;
   std::function<bool()> drain_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

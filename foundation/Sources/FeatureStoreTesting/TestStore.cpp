@@ -72,8 +72,9 @@ StoreTask TestStoreCore::start(const EffectPtr& effect, EffectOrigin origin) {
 void TestStoreCore::settle(std::source_location location) {
   if (!executor_->settleWithTimeout() || executor_->timedOut()) {
     executor_->clearTimeout();
-    testStoreFailure("An effect is still busy after " + std::to_string(kEffectTimeout.count()) +
-                         " s without waiting at a clock, stream or limiter:" + describeRunning(),
+    testStoreFailure("An effect is still busy after " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()) +
+                         " ms without waiting at a clock, stream or limiter:" + describeRunning(),
                      location);
   }
 }
@@ -86,6 +87,11 @@ std::string TestStoreCore::describeRunning() const {
 }
 
 void TestStoreCore::cancelEffects() { runtime_->cancelAll(); }
+
+void TestStoreCore::setTimeout(std::chrono::nanoseconds timeout) {
+  timeout_ = timeout;
+  executor_->setTimeout(timeout);
+}
 
 void TestStoreCore::advanceClock(std::chrono::nanoseconds duration, std::source_location location) {
   auto testClock = clock();

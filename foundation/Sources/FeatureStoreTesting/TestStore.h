@@ -77,6 +77,7 @@ class TestStoreCore {
   std::deque<Received>& received() { return received_; }
   std::string describeRunning() const;
   void cancelEffects();
+  void setTimeout(std::chrono::nanoseconds timeout);
   void advanceClock(std::chrono::nanoseconds duration, std::source_location location);
 
   // Shared values: before an expectation (non-exhaustive: start from the
@@ -98,6 +99,7 @@ class TestStoreCore {
   std::shared_ptr<SharedReferences> references_;
   std::deque<Received> received_;
   std::function<std::string(const std::any&)> describe_;
+  std::chrono::nanoseconds timeout_ = std::chrono::seconds(1);
 };
 
 }  // namespace detail
@@ -127,6 +129,11 @@ class TestStore {
   std::shared_ptr<TestClock> clock() const { return core_.clock(); }
   Exhaustivity exhaustivity() const { return exhaustivity_; }
   void setExhaustivity(Exhaustivity exhaustivity) { exhaustivity_ = exhaustivity; }
+  // How long a step waits for busy effect bodies (one second unless set).
+  template <class Rep, class Period>
+  void setTimeout(std::chrono::duration<Rep, Period> timeout) {
+    core_.setTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(timeout));
+  }
 
   // Sends an action; `expect` turns the previous state into the expected one.
   StoreTask send(Action action, Expect expect = {}, std::source_location location = std::source_location::current()) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SharedState/Shared.h"
@@ -161,6 +163,39 @@ TEST(ExhaustivityTests, ReceivingByCaseAndByPredicate) {
   store.receive<Counter::loaded>([](auto& s) { s.count = 42; });
   store.send(Counter::load{});
   store.receive([](const Counter::Action& a) { return std::holds_alternative<Counter::loaded>(a); });
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+struct Busy {
+  struct State {
+    PELORA_EMPTY_RECORD(State)
+  };
+  struct start {
+    PELORA_EMPTY_CASE(start, "start")
+  };
+  using Action = std::variant<start>;
+  std::shared_ptr<std::binary_semaphore> release;
+  Effect<Action> reduce(State&, const Action&) const {
+    // A wait no clock, stream or limiter knows of keeps the body busy.
+    return Effect<Action>::run([release = release](Send<Action>) { blockingWait([&] { release->acquire(); }); });
+  }
+};
+
+TEST(ExhaustivityTests, AnEffectStillBusyAfterTheTimeoutFailsTheStep) {
+  auto release = std::make_shared<std::binary_semaphore>(0);
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TestStore<Busy> store(Busy::State{}, Busy{release});
+        store.setTimeout(std::chrono::milliseconds(20));
+        store.send(Busy::start{});
+        release->release();
+      },
+      "still busy after 20 ms");
 }
 
 }  // namespace
