@@ -10,20 +10,6 @@
 
 namespace pelora {
 
-BalanceModifier balanceModifier(std::initializer_list<ModifierKey> modifiers) {
-  bool shift = false, option = false, other = false;
-  for (ModifierKey key : modifiers) {
-    if (key == ModifierKey::shift)
-      shift = true;
-    else if (key == ModifierKey::option)
-      option = true;
-    else
-      other = true;
-  }
-  if (other || shift == option) return BalanceModifier::normal;
-  return shift ? BalanceModifier::large : BalanceModifier::small;
-}
-
 double BalanceConfig::modifierFactor(BalanceModifier modifier) const {
   switch (modifier) {
     case BalanceModifier::normal:

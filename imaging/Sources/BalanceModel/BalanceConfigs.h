@@ -33,8 +33,22 @@ PELORA_ENUM_TEXTS(BalanceModifier, {normal, "normal"}, {large, "large"}, {small,
 enum class ModifierKey { shift, option, command, control, function, capsLock };
 
 // `large` for Shift alone, `small` for Option alone, `normal` for any other
-// set (none, both, or any other key among them).
-BalanceModifier balanceModifier(std::initializer_list<ModifierKey> modifiers);
+// set (none, both, or any other key among them). `keys` is any range of
+// ModifierKey (a set, a list).
+template <class Keys>
+BalanceModifier balanceModifier(const Keys& keys) {
+  bool shift = false, option = false, other = false;
+  for (ModifierKey key : keys) {
+    shift |= key == ModifierKey::shift;
+    option |= key == ModifierKey::option;
+    other |= key != ModifierKey::shift && key != ModifierKey::option;
+  }
+  if (other || shift == option) return BalanceModifier::normal;
+  return shift ? BalanceModifier::large : BalanceModifier::small;
+}
+inline BalanceModifier balanceModifier(std::initializer_list<ModifierKey> keys) {
+  return balanceModifier<std::initializer_list<ModifierKey>>(keys);
+}
 
 // JSON of BalanceDirection and BalanceModifier: an object with exactly one
 // case name holding an object; other keys are ignored.

@@ -48,6 +48,9 @@ struct DisplayBalanceContext {
   PELORA_RECORD(DisplayBalanceContext, defaultTemperature, defaultTint)
 };
 
+static_assert(KWhiteBalanceDefaultValues<CIRAWBalanceContext> && KWhiteBalanceDefaultValues<LibRAWBalanceContext>);
+static_assert(FWhiteBalanceDefaultValues<DisplayBalanceContext>);
+
 // No context can be made: the rendering configuration lacks the part of the
 // photo's input type.
 struct MissingImageRenderingConfigForInputType : std::exception {

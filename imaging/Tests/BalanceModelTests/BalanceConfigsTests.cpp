@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/JSON.h"
@@ -38,6 +39,7 @@ TEST(BalanceConfigsTests, ModifierFromKeys) {
   EXPECT_EQ(balanceModifier({shift, option}), BalanceModifier::normal);
   EXPECT_EQ(balanceModifier({command, shift}), BalanceModifier::normal);
   EXPECT_EQ(balanceModifier({control}), BalanceModifier::normal);
+  EXPECT_EQ(balanceModifier(std::set<ModifierKey>{option}), BalanceModifier::small);
 }
 
 TEST(BalanceConfigsTests, IdentifiersAndDirections) {
