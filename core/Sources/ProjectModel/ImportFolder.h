@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "BookmarkedURL/BookmarkedURL.h"
@@ -19,6 +21,24 @@ namespace pelora {
 // The watch state of a folder; absent: not watched. Stored as its raw text.
 enum class FolderWatch { active, paused };
 PELORA_ENUM_TEXTS(FolderWatch, {active, "active"}, {paused, "paused"})
+
+class Connection;
+
+// An insert of an import folder that gave no row id.
+struct ImportFolderNotCreatedError : std::runtime_error {
+  explicit ImportFolderNotCreatedError(RootURL rootUrl)
+      : std::runtime_error("The import folder " + rootUrl.rawValue() + " could not be created."),
+        rootUrl(std::move(rootUrl)) {}
+  RootURL rootUrl;
+};
+
+// The id of the project's folder row of `root`, inserted with the bookmark
+// and watch state when missing. An existing row takes the bookmark and the
+// watch state that are given (an absent one leaves the stored value; with
+// neither, the row is not written). Runs inside the caller's write.
+std::int64_t findOrInsertImportFolder(Connection& connection, const RootURL& root, std::int64_t projectId,
+                                      const std::optional<BookmarkedURL>& bookmark,
+                                      std::optional<FolderWatch> watch);
 
 // A project holds a root at most once. JSON: id, projectId, rootUrl, and
 // bookmark and watch when present.
@@ -40,6 +60,12 @@ struct ImportFolderRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ImportFolderRow>(); }
   friend bool operator==(const ImportFolderRow&, const ImportFolderRow&) = default;
+
+  static std::int64_t findOrInsert(Connection& connection, const RootURL& root, std::int64_t projectId,
+                                   const std::optional<BookmarkedURL>& bookmark = std::nullopt,
+                                   std::optional<FolderWatch> watch = std::nullopt) {
+    return findOrInsertImportFolder(connection, root, projectId, bookmark, watch);
+  }
 };
 using ImportFolder = ImportFolderRow<RowKey>;
 

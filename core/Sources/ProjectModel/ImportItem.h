@@ -31,6 +31,11 @@ PELORA_ENUM_TEXTS(ImportItemStatus, {notStarted, "notStarted"}, {processing, "pr
 enum class ImportItemDataVersion { v0, v1, v2 };
 PELORA_ENUM_RAW_VALUES(ImportItemDataVersion, {v0, 0}, {v1, 1}, {v2, 2})
 
+class Connection;
+
+// The upgrade steps the import items table needs to reach `v2`.
+std::int64_t countPendingImportItemMigrations(Connection& connection);
+
 struct OrientedNativeSize {
   double width = 0;
   double height = 0;
@@ -102,6 +107,10 @@ struct ImportItemRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ImportItemRow>(); }
   friend bool operator==(const ImportItemRow&, const ImportItemRow&) = default;
+
+  static std::int64_t countPendingMigrations(Connection& connection) {
+    return countPendingImportItemMigrations(connection);
+  }
 };
 using ImportItem = ImportItemRow<RowKey>;
 

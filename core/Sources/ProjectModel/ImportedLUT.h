@@ -19,6 +19,9 @@
 
 namespace pelora {
 
+class Connection;
+class URL;
+
 // `key` is unique. JSON: one key per field, bytes as Base64, the five
 // optionals left out when absent.
 template <class Key>
@@ -58,5 +61,15 @@ struct ImportedLUTRow {
   friend bool operator==(const ImportedLUTRow&, const ImportedLUTRow&) = default;
 };
 using ImportedLUT = ImportedLUTRow<RowKey>;
+
+// Stores the .cube file at `url` (with the table parsed from it, when there
+// is one): bookmarks the file, reads its bytes while access is held, and
+// writes the row keyed by the file's name, replacing the row of a file of the
+// same name from any folder (which keeps its id). Bookmark and read failures
+// (FileError) are thrown before anything is written. Runs inside the
+// caller's write; answers the stored row.
+ImportedLUT upsertImportedLUT(Connection& connection, const URL& url, const std::optional<ParsedColorCube>& cube);
+// The stored table of the file's name, whatever its folder.
+std::optional<ImportedLUT> findImportedLUT(Connection& connection, const URL& url);
 
 }  // namespace pelora

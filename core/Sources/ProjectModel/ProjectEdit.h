@@ -24,6 +24,12 @@ PELORA_ENUM_TEXTS(AdjustmentVersionStatus, {current, "current"}, {compare, "comp
 enum class ProjectEditDataVersion { v0, v1, v2, v3, v4 };
 PELORA_ENUM_RAW_VALUES(ProjectEditDataVersion, {v0, 0}, {v1, 1}, {v2, 2}, {v3, 3}, {v4, 4})
 
+class Connection;
+
+// The upgrade steps the edits table needs to reach `v4`: for each version
+// below it, its rows times the versions they lack.
+std::int64_t countPendingProjectEditMigrations(Connection& connection);
+
 // A row is 36 columns wide: six plain ones, then the groups' 11 + 2 + 11 + 4 + 2.
 template <class Key>
 struct ProjectEditRow {
@@ -61,6 +67,10 @@ struct ProjectEditRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ProjectEditRow>(); }
   friend bool operator==(const ProjectEditRow&, const ProjectEditRow&) = default;
+
+  static std::int64_t countPendingMigrations(Connection& connection) {
+    return countPendingProjectEditMigrations(connection);
+  }
 };
 using ProjectEdit = ProjectEditRow<RowKey>;
 

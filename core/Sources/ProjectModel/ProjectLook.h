@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
@@ -20,6 +21,18 @@ namespace pelora {
 // `v1` is current.
 enum class ProjectLookDataVersion { v0, v1 };
 PELORA_ENUM_RAW_VALUES(ProjectLookDataVersion, {v0, 0}, {v1, 1})
+
+class Connection;
+
+// Moves a look to `index` of the ordered looks `orderedIds` (the list as
+// shown before the move; the look may be in it or arrive from outside) by
+// giving it a new position between its new neighbours, and clears its
+// shortcut. Runs inside the caller's write.
+void repositionProjectLook(Connection& connection, std::int64_t lookId, std::size_t index,
+                           const std::vector<std::int64_t>& orderedIds);
+// The upgrade steps the looks table needs to reach `v1`: rows below it times
+// the versions each lacks.
+std::int64_t countPendingProjectLookMigrations(Connection& connection);
 
 // A row is 10 columns wide: seven plain ones and the three of the group.
 // `position` is required although its column admits NULL: such a row does
@@ -53,6 +66,14 @@ struct ProjectLookRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ProjectLookRow>(); }
   friend bool operator==(const ProjectLookRow&, const ProjectLookRow&) = default;
+
+  static void reposition(Connection& connection, std::int64_t lookId, std::size_t index,
+                         const std::vector<std::int64_t>& orderedIds) {
+    repositionProjectLook(connection, lookId, index, orderedIds);
+  }
+  static std::int64_t countPendingMigrations(Connection& connection) {
+    return countPendingProjectLookMigrations(connection);
+  }
 };
 using ProjectLook = ProjectLookRow<RowKey>;
 

@@ -208,7 +208,8 @@ TEST_F(ProjectTables, ADraftEditWithOnlyItsImageStoresTheDeclaredDefaults) {
   record.geometryComponentFields.cropOrientation = CropOrientation::left;
   record.geometryComponentFields.cropIsAutoCrop = false;
   record.inputComponentFields.inputType = PipelineInputType::usingLibRAW();
-  record.inputComponentFields.inputs = JSONDocument::fromText(R"({"usingLibRAW":{"exposure":1}})");
+  record.inputComponentFields.inputs = EditInputs::defaultValue();
+  record.formationComponentFields.formations = EditFormations::defaultValue();
   record.intermediateComponentFields.postLookGraph = IntermediateGraph{};
   record.editVersion = EditVersion{42};
   update(*connection, record);

@@ -231,6 +231,29 @@ TEST_F(TableRows, DocumentsThatDoNotDecodeFailTheRowAndValuesThatDoNotEncodeWrit
   EXPECT_EQ(stored("projectEdits", "cropCenter", edit), "null:NULL");
 }
 
+TEST_F(TableRows, SelectionsReadRecordsComputedFromOtherExpressions) {
+  auto photo = insertPhoto();
+  Selection<ImportItemFacts> selection({{"i.\"id\""},
+                                        {"substr(i.\"originalFileName\", 1, 4)"},
+                                        {"i.\"contentType\""},
+                                        {"?"},
+                                        {"NULL"},
+                                        {"NULL"}});
+  connection->execute("UPDATE importItems SET originalFileName = 'IMG_0001.JPG'");
+  auto facts = connection->fetchAll<ImportItemFacts>("SELECT " + selection.sql() + " FROM importItems AS i", "Fuji");
+  EXPECT_EQ(facts, (std::vector<ImportItemFacts>{{photo.item, "IMG_", ContentType("public.jpeg"), "Fuji",
+                                                   std::nullopt, std::nullopt}}));
+  EXPECT_EQ(Selection<ImportItem>::columnsOf("i").allColumns.size(), 18u);
+  EXPECT_EQ(Selection<ImportItem>::columnsOf("i").allColumns[3], "\"i\".\"importFolderId\"");
+
+  ExpectedIssues issues("expression");
+  // A group field needs one expression per column.
+  EXPECT_THROW((Selection<ProjectLook>({{"id"}, {"projectId"}, {"dataVersion"}, {"name"}, {"position"},
+                                        {"shortcut"}, {"editVersion"}, {"NULL"}})),
+               std::invalid_argument);
+  EXPECT_THROW((Selection<ProjectGroupItem>({{"a"}})), std::invalid_argument);
+}
+
 TEST_F(TableRows, TableNamesAreMatchedWithoutCase) {
   insert(*connection, ImportedLUT::Draft{.key = "Film.cube", .name = "Film", .sourceData = Data("cube")});
   auto luts = Select<ImportedLUT>::all().fetchAll(*connection);

@@ -1,18 +1,16 @@
 // The column groups in which an edit and a look store their components:
 // balance, formation, geometry, input and intermediate graphs of an edit,
 // formation and look graph of a look. Each group names its own columns.
-// Documents whose model is not built yet (the edit's inputs and formations)
-// are held as unread JSON and written back unchanged.
 #pragma once
 
 #include <optional>
 
 #include "BalanceModel/BalanceContext.h"
 #include "Coding/Coding.h"
-#include "Coding/JSONDocument.h"
 #include "CropModel/CropSettings.h"
 #include "DatabaseTables/TableStatements.h"
 #include "EditsModel/EditLensCorrections.h"
+#include "EditsModel/Edits.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 #include "LensCorrectionsModel/LensCorrectionType.h"
 #include "PipelineModel/PipelineDescriptor.h"
@@ -22,7 +20,7 @@ namespace pelora {
 
 struct InputComponentFields {
   std::optional<PipelineInputType> inputType;
-  std::optional<JSONDocument> inputs;  // EditInputs
+  std::optional<EditInputs> inputs;
   std::optional<LensCorrectionType> lensCorrectionType;
   std::optional<EditLensCorrections> lensCorrections;
 
@@ -71,7 +69,7 @@ struct BalanceComponentFields {
 
 struct FormationComponentFields {
   std::optional<PipelineFormationType> formationType;
-  std::optional<JSONDocument> formations;  // EditFormations
+  std::optional<EditFormations> formations;
 
   static constexpr auto tableColumns() {
     using R = FormationComponentFields;
@@ -130,7 +128,7 @@ struct IntermediateComponentFields {
 // the declared default of the looks table's group.
 struct LookComponentFields {
   std::optional<PipelineFormationType> formationType;
-  std::optional<JSONDocument> formations;  // EditFormations
+  std::optional<EditFormations> formations;
   std::optional<IntermediateGraph> graph;
 
   static const LookComponentFields& empty() {
