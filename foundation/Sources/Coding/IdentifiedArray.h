@@ -8,9 +8,11 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/Hashing.h"
 
 namespace pelora {
 
@@ -37,6 +39,7 @@ class IdentifiedArray {
   std::size_t size() const { return elements_.size(); }
   bool empty() const { return elements_.empty(); }
   const T& operator[](std::size_t index) const { return elements_[index]; }
+  // Mutable access must not change an element's id.
   T& operator[](std::size_t index) { return elements_[index]; }
   const_iterator begin() const { return elements_.begin(); }
   const_iterator end() const { return elements_.end(); }
@@ -44,12 +47,13 @@ class IdentifiedArray {
   iterator end() { return elements_.end(); }
   const std::vector<T>& elements() const { return elements_; }
 
+  // Constant time: an index by id is kept beside the elements.
   std::optional<std::size_t> indexOf(const ID& id) const {
-    for (std::size_t i = 0; i < elements_.size(); ++i)
-      if (elements_[i].id == id) return i;
-    return std::nullopt;
+    auto it = index_.find(id);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
   }
-  bool contains(const ID& id) const { return indexOf(id).has_value(); }
+  bool contains(const ID& id) const { return index_.contains(id); }
   const T* find(const ID& id) const {
     auto index = indexOf(id);
     return index ? &elements_[*index] : nullptr;
@@ -62,35 +66,59 @@ class IdentifiedArray {
   // Adds the element at the end unless its id is present; returns whether it was added.
   bool append(T element) {
     if (contains(element.id)) return false;
+    index_.emplace(element.id, elements_.size());
     elements_.push_back(std::move(element));
     return true;
   }
   bool insert(T element, std::size_t at) {
     if (contains(element.id)) return false;
-    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(std::min(at, elements_.size())),
-                     std::move(element));
+    at = std::min(at, elements_.size());
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
+    reindexFrom(at);
     return true;
   }
   std::optional<T> remove(const ID& id) {
     auto index = indexOf(id);
     if (!index) return std::nullopt;
     T removed = std::move(elements_[*index]);
-    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(*index));
+    removeAt(*index);
     return removed;
   }
-  void removeAt(std::size_t index) { elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  void removeAt(std::size_t index) {
+    index_.erase(elements_[index].id);
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(index));
+    reindexFrom(index);
+  }
   void move(std::size_t from, std::size_t to) {
     T element = std::move(elements_[from]);
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(from));
-    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(std::min(to, elements_.size())),
-                     std::move(element));
+    to = std::min(to, elements_.size());
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(to), std::move(element));
+    reindexFrom(std::min(from, to));
   }
-  void clear() { elements_.clear(); }
+  void clear() {
+    elements_.clear();
+    index_.clear();
+  }
 
-  friend bool operator==(const IdentifiedArray&, const IdentifiedArray&) = default;
+  friend bool operator==(const IdentifiedArray& a, const IdentifiedArray& b) { return a.elements_ == b.elements_; }
 
  private:
+  void reindexFrom(std::size_t start) {
+    for (std::size_t i = start; i < elements_.size(); ++i) index_[elements_[i].id] = i;
+  }
+
+  struct IDHash {
+    std::size_t operator()(const ID& id) const {
+      if constexpr (requires { std::hash<ID>{}(id); })
+        return std::hash<ID>{}(id);
+      else
+        return ::pelora::hashValue(id);
+    }
+  };
+
   std::vector<T> elements_;
+  std::unordered_map<ID, std::size_t, IDHash> index_;
 };
 
 template <class T>

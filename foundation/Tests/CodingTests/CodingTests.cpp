@@ -207,6 +207,23 @@ TEST(Coding, IdentifiedArraysRefuseRepeatedIds) {
   EXPECT_EQ(error.description(), "Duplicate element at offset 2");
 }
 
+TEST(Coding, IdentifiedArrayKeepsItsIndexThroughEdits) {
+  auto id = [](int n) { return UUID::fromInteger(static_cast<std::uint64_t>(n)); };
+  IdentifiedArray<Node> nodes;
+  for (int n = 0; n < 5; ++n) EXPECT_TRUE(nodes.append({id(n), std::to_string(n)}));
+  EXPECT_FALSE(nodes.append({id(2), "again"}));
+  EXPECT_TRUE(nodes.insert({id(9), "9"}, 1));
+  nodes.move(4, 0);
+  ASSERT_TRUE(nodes.remove(id(0)));
+  std::vector<std::string> labels;
+  for (const auto& node : nodes) labels.push_back(node.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"3", "9", "1", "2", "4"}));
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes.indexOf(nodes[i].id), i);
+  EXPECT_FALSE(nodes.contains(id(0)));
+  nodes.removeAt(0);
+  EXPECT_EQ(nodes.indexOf(id(4)), 3u);
+}
+
 TEST(Coding, NumbersAndIntegers) {
   EXPECT_THROW(encodeJSON(Amount{NAN}), EncodingError);
   EXPECT_THROW(encodeJSON(Amount{INFINITY}), EncodingError);
