@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -272,6 +273,21 @@ struct Codable<std::vector<T, A>> {
   }
 };
 
+// A set is an array of its elements; an element written twice is read once.
+template <class T, class C, class A>
+struct Codable<std::set<T, C, A>> {
+  static void encode(Encoder& e, const std::set<T, C, A>& v) {
+    e.encodeEmptyArray();
+    for (const auto& item : v) e.element([&](Encoder& c) { encodeValue(c, item); });
+  }
+  static std::set<T, C, A> decode(const Decoder& d) {
+    std::size_t n = d.count();
+    std::set<T, C, A> out;
+    for (std::size_t i = 0; i < n; ++i) out.insert(d.element(i, [](const Decoder& c) { return decodeValue<T>(c); }));
+    return out;
+  }
+};
+
 template <class T, std::size_t N>
 struct Codable<std::array<T, N>> {
   static void encode(Encoder& e, const std::array<T, N>& v) {
@@ -484,6 +500,13 @@ struct Codable<std::variant<Cs...>> {
   static constexpr std::string_view caseName = name; \
   static constexpr bool payloadIsValue = true;       \
   PELORA_RECORD(Type, member)
+
+// A case with one unlabelled value, written under "_0":
+// PELORA_UNLABELLED_CASE(Group, "group", id) gives {"group": {"_0": <id>}}.
+#define PELORA_UNLABELLED_CASE(Type, name, member)                                                      \
+  static constexpr std::string_view caseName = name;                                                     \
+  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &Type::member)); } \
+  friend bool operator==(const Type&, const Type&) = default;
 
 // Inside a record that is carried as the single unlabelled value of a case:
 // the record keeps its own JSON form, and an enumeration (std::variant) of

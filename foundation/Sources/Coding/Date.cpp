@@ -36,10 +36,14 @@ struct Parts {
   unsigned month, day, hour, minute, second, millisecond;
 };
 
-Parts split(double secondsSince1970) {
-  double whole = std::floor(secondsSince1970);
-  long long seconds = static_cast<long long>(whole);
-  unsigned millis = static_cast<unsigned>(std::floor((secondsSince1970 - whole) * 1000.0));
+// The calendar parts of an instant held as seconds since the reference date.
+// The millisecond is taken at the scale the instant is held in: moving to
+// seconds since 1970 first would round away the fraction that keeps a time
+// lying on a millisecond at that millisecond.
+Parts split(double secondsSinceReference) {
+  double whole = std::floor(secondsSinceReference);
+  long long seconds = static_cast<long long>(whole) + static_cast<long long>(Date::referenceDateOffsetFrom1970);
+  unsigned millis = static_cast<unsigned>(std::floor((secondsSinceReference - whole) * 1000.0));
   if (millis > 999) millis = 999;
   long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
   long long rest = seconds - days * 86400;
@@ -64,7 +68,8 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, unsigned& 
   return true;
 }
 
-// Parses "yyyy-MM-dd<sep>HH:mm:ss" at the start of text into seconds since 1970.
+// Parses "yyyy-MM-dd<sep>HH:mm:ss" at the start of text into whole seconds
+// since the reference date (exact in a double).
 bool parseDateTime(std::string_view text, char separator, double& seconds) {
   unsigned y, mo, d, h, mi, s;
   if (text.size() < 19) return false;
@@ -73,7 +78,8 @@ bool parseDateTime(std::string_view text, char separator, double& seconds) {
       !digits(text, 14, 2, mi) || text[16] != ':' || !digits(text, 17, 2, s))
     return false;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return false;
-  seconds = static_cast<double>(daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s);
+  seconds = static_cast<double>(daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s -
+                                static_cast<long long>(Date::referenceDateOffsetFrom1970));
   return true;
 }
 
@@ -88,7 +94,7 @@ Date Date::now() {
 std::string formatDateText(Date date) {
   double reference = date.secondsSinceReferenceDate;
   if (std::isfinite(reference)) reference = std::nextafter(reference, INFINITY);
-  Parts p = split(reference + Date::referenceDateOffsetFrom1970);
+  Parts p = split(reference);
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02u:%02u:%02u.%03u", p.year, p.month, p.day, p.hour,
                 p.minute, p.second, p.millisecond);
@@ -98,15 +104,15 @@ std::string formatDateText(Date date) {
 std::optional<Date> parseDateText(std::string_view text) {
   double seconds;
   if (!parseDateTime(text, ' ', seconds)) return std::nullopt;
-  if (text.size() == 19) return Date::fromSecondsSince1970(seconds);
+  if (text.size() == 19) return Date(seconds);
   unsigned millis;
   if (text.size() == 23 && text[19] == '.' && digits(text, 20, 3, millis))
-    return Date::fromSecondsSince1970(seconds + millis / 1000.0);
+    return Date(seconds + millis / 1000.0);
   return std::nullopt;
 }
 
 std::string formatISO8601(Date date) {
-  Parts p = split(std::floor(date.secondsSince1970()));
+  Parts p = split(std::floor(date.secondsSinceReferenceDate));
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02u:%02u:%02uZ", p.year, p.month, p.day, p.hour, p.minute,
                 p.second);
@@ -129,12 +135,12 @@ std::optional<Date> parseISO8601(std::string_view text) {
     seconds += fraction;
   }
   if (at == text.size()) return std::nullopt;
-  if (text[at] == 'Z' && at + 1 == text.size()) return Date::fromSecondsSince1970(seconds);
+  if (text[at] == 'Z' && at + 1 == text.size()) return Date(seconds);
   if ((text[at] == '+' || text[at] == '-') && text.size() == at + 6 && text[at + 3] == ':') {
     unsigned hh, mm;
     if (!digits(text, at + 1, 2, hh) || !digits(text, at + 4, 2, mm)) return std::nullopt;
     double offset = hh * 3600.0 + mm * 60.0;
-    return Date::fromSecondsSince1970(text[at] == '+' ? seconds - offset : seconds + offset);
+    return Date(text[at] == '+' ? seconds - offset : seconds + offset);
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -56,6 +57,10 @@ struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T>
+struct IsSet : std::false_type {};
+template <class T, class C, class A>
+struct IsSet<std::set<T, C, A>> : std::true_type {};
+template <class T>
 struct IsPair : std::false_type {};
 template <class A, class B>
 struct IsPair<std::pair<A, B>> : std::true_type {};
@@ -97,7 +102,7 @@ void Hasher::combine(const T& value) {
   } else if constexpr (IsPair<T>::value) {
     combine(value.first);
     combine(value.second);
-  } else if constexpr (IsVector<T>::value || IsMap<T>::value || requires { value.elements(); }) {
+  } else if constexpr (IsVector<T>::value || IsSet<T>::value || IsMap<T>::value || requires { value.elements(); }) {
     combineBits(value.size());
     for (const auto& element : value) combine(element);
   } else if constexpr (CodingRecord<T>) {

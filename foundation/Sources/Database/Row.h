@@ -165,6 +165,9 @@ class RowReader {
 
   // The column of the last required field found NULL by `readGroup`.
   int missingPosition() const noexcept { return missingPosition_; }
+  // For a RowDecoder that reads its fields one by one: names the column of
+  // its first missing required field before it answers nullopt.
+  void setMissingPosition(int position) noexcept { missingPosition_ = position; }
   [[noreturn]] void throwMissingColumn(int position) const;
 
  private:

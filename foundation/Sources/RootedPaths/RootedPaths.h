@@ -29,6 +29,10 @@ class RootURL {
  public:
   static constexpr const char* typeName = "RootURL";
 
+  // The file-system root, "file:///": the value a record holds before its
+  // fields are decoded into it.
+  RootURL() : rawValue_("file:///") {}
+
   // No value when the text does not parse or is not a file URL; otherwise the
   // URL normalised as a directory. This is also how stored text is read.
   static std::optional<RootURL> fromRawValue(std::string_view rawValue);
@@ -77,6 +81,10 @@ class RootURL {
 class AbsoluteURL {
  public:
   static constexpr const char* typeName = "AbsoluteURL";
+
+  // The file-system root, "file:///": the value a record holds before its
+  // fields are decoded into it.
+  AbsoluteURL() : rawValue_("file:///") {}
 
   static std::optional<AbsoluteURL> fromRawValue(std::string_view rawValue);
   static std::optional<AbsoluteURL> fromURL(const URL& url);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "Coding/Hashing.h"
 #include "Coding/IdentifiedArray.h"
 #include "Coding/JSON.h"
+#include "Coding/JSONDocument.h"
 #include "Coding/SharedDefault.h"
 
 namespace pelora {
@@ -291,6 +293,42 @@ TEST(Coding, RawJsonPassesThrough) {
   Json document = Json::parse(R"({"b":1,"a":[true,null]})");
   EXPECT_EQ(encodeJSON(document), R"({"b":1,"a":[true,null]})");
   EXPECT_EQ(fromJson<Controlled>(toJson(Controlled{})), Controlled{});
+}
+
+TEST(Coding, SetsAreArraysReadAsSets) {
+  EXPECT_EQ(encodeJSON(std::set<std::int64_t>{3, 1}), "[1,3]");
+  EXPECT_EQ(decodeJSON<std::set<std::int64_t>>("[3,1,3]"), (std::set<std::int64_t>{1, 3}));
+  EXPECT_THROW(decodeJSON<std::set<std::int64_t>>("[1,\"2\"]"), DecodingError);
+  EXPECT_EQ(hashValue(std::set<std::string>{"a", "b"}), hashValue(std::set<std::string>{"b", "a"}));
+  EXPECT_NE(hashValue(std::set<std::string>{"a"}), hashValue(std::set<std::string>{"b"}));
+}
+
+struct Tagged {
+  struct Plain {
+    PELORA_EMPTY_CASE(Plain, "plain")
+  };
+  struct Count {
+    std::int64_t count = 0;
+    PELORA_UNLABELLED_CASE(Count, "count", count)
+  };
+  std::variant<Plain, Count> value;
+  PELORA_SINGLE_VALUE(Tagged, value)
+};
+
+TEST(Coding, UnlabelledCasesHoldTheirValueUnderTheFirstLabel) {
+  EXPECT_EQ(encodeJSON(Tagged{Tagged::Count{7}}), R"({"count":{"_0":7}})");
+  EXPECT_EQ(decodeJSON<Tagged>(R"({"count":{"_0":7}})"), Tagged{Tagged::Count{7}});
+  EXPECT_THROW(decodeJSON<Tagged>(R"({"count":{}})"), DecodingError);
+  EXPECT_THROW(decodeJSON<Tagged>(R"({"count":7})"), DecodingError);
+}
+
+TEST(Coding, UnreadDocumentsAreWrittenBackUnchanged) {
+  auto document = JSONDocument::fromText(R"( {"b": [1, 2.5, "x/y"], "a": null} )");
+  EXPECT_EQ(document.text(), R"({"b":[1,2.5,"x/y"],"a":null})");
+  EXPECT_EQ(encodeJSON(document), document.text());
+  EXPECT_EQ(decodeJSON<JSONDocument>(encodeJSON(document)), document);
+  EXPECT_EQ(JSONDocument().text(), "null");
+  EXPECT_THROW(JSONDocument::fromText("{"), DecodingError);
 }
 
 }  // namespace

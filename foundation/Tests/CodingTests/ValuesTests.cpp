@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "Coding/Data.h"
@@ -50,6 +51,18 @@ TEST(DateText, FormatsAndParsesTheStoredForm) {
   }
   for (const char* bad : {"2024-01-02T03:04:05Z", "725857445", "2024-01-02", "2024-01-02 03:04:05.3"})
     EXPECT_FALSE(parseDateText(bad)) << bad;
+}
+
+TEST(DateText, EveryMillisecondReadsBackAsItself) {
+  for (const char* second : {"2026-12-16 20:05:03", "1999-07-01 23:59:59", "2001-01-01 00:00:00"}) {
+    for (int millis = 0; millis < 1000; ++millis) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s.%03d", second, millis);
+      auto date = parseDateText(text);
+      ASSERT_TRUE(date) << text;
+      EXPECT_EQ(formatDateText(*date), text);
+    }
+  }
 }
 
 TEST(DateText, ISO8601) {

@@ -9,6 +9,7 @@
 #include "Database/Connection.h"
 #include "Database/EnumColumns.h"
 #include "Database/JSONColumn.h"
+#include "Database/ValueColumns.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -19,6 +20,27 @@ PELORA_ENUM_TEXTS(BatchStatus, {notStarted, "notStarted"}, {running, "running"})
 
 enum class DataVersion { v0, v1 };
 PELORA_ENUM_RAW_VALUES(DataVersion, {v0, 0}, {v1, 1});
+
+struct Version {
+  std::uint64_t rawValue = 0;
+  PELORA_SINGLE_VALUE(Version, rawValue)
+};
+
+struct Label {
+  std::string rawValue;
+  PELORA_SINGLE_VALUE(Label, rawValue)
+};
+
+// Accepts only texts that start with "#".
+struct Tag {
+  std::string text;
+  const std::string& rawValue() const { return text; }
+  static std::optional<Tag> fromRawValue(std::string_view raw) {
+    if (raw.empty() || raw[0] != '#') return std::nullopt;
+    return Tag{std::string(raw)};
+  }
+  friend bool operator==(const Tag&, const Tag&) = default;
+};
 
 struct CropCenter {
   double x = 0;
@@ -33,6 +55,9 @@ struct CropCenter {
 PELORA_JSON_COLUMN(pelora::CropCenter);
 PELORA_TEXT_ENUM_COLUMN(pelora::BatchStatus);
 PELORA_INTEGER_ENUM_COLUMN(pelora::DataVersion);
+PELORA_SINGLE_VALUE_COLUMN(pelora::Version);
+PELORA_SINGLE_VALUE_COLUMN(pelora::Label);
+PELORA_RAW_VALUE_COLUMN(pelora::Tag);
 
 namespace pelora {
 namespace {
@@ -133,6 +158,23 @@ TEST_F(ColumnEncodingTest, EnumerationsAreTheirRawValues) {
     }
   }
   EXPECT_THROW(readBack<DataVersion>("7"), ColumnDecodingError);
+}
+
+TEST_F(ColumnEncodingTest, WrappersAreStoredAsTheirValue) {
+  EXPECT_EQ(stored(Version{7}), "integer:7");
+  EXPECT_EQ(stored(Label{""}), "text:''");
+  EXPECT_EQ(stored(Tag{"#a"}), "text:'#a'");
+  EXPECT_EQ(readBack<Version>("7"), Version{7});
+  EXPECT_EQ(readBack<Label>("'x'"), Label{"x"});
+  EXPECT_EQ(readBack<std::optional<Tag>>("'#b'"), Tag{"#b"});
+  EXPECT_EQ(readBack<std::optional<Tag>>("NULL"), std::nullopt);
+  EXPECT_THROW(readBack<Version>("-1"), ColumnDecodingError);
+  try {
+    readBack<std::optional<Tag>>("'b'");
+    ADD_FAILURE();
+  } catch (const ColumnDecodingError& error) {
+    EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted);
+  }
 }
 
 TEST_F(ColumnEncodingTest, AValueThatCannotBeWrittenWritesNothing) {

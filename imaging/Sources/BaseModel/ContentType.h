@@ -29,6 +29,8 @@ struct ContentType {
   // JSON: the bare identifier string. Equality and hashing: the identifier,
   // exactly (case-sensitive).
   PELORA_SINGLE_VALUE(ContentType, identifier)
+  // By identifier, so that sets of content types are ordered.
+  friend auto operator<=>(const ContentType&, const ContentType&) = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(identifier);

@@ -1,0 +1,146 @@
+// The row of a project window's sidebar that is selected, and the day,
+// month or year of a capture-date node. Both are stored as JSON text, so
+// their JSON form is a stored format: an object with one member named after
+// the case, holding an object of the payload ("_0" for an unnamed one).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "BaseModel/ContentType.h"
+#include "Coding/Coding.h"
+#include "ProjectModel/Browsing/Ratings.h"
+#include "RootedPaths/RootedPaths.h"
+#include "RootedPaths/RootedPathsCoding.h"
+
+namespace pelora {
+
+// The local identifier of an album or folder of the photo library; any text.
+struct PhotosCollectionLocalIdentifier {
+  std::string rawValue;
+  PELORA_SINGLE_VALUE(PhotosCollectionLocalIdentifier, rawValue)
+};
+
+// The case records are named InDay, InMonth and InYear ("day", "month" and
+// "year" in JSON): a record cannot share its name with its field `day`. The
+// first case has no default member initializers, so that the variant is
+// default-constructible inside this still incomplete type; make one with {}.
+struct CaptureDatePeriod {
+  struct InDay {
+    std::int64_t year;
+    std::int64_t month;
+    std::int64_t day;
+    PELORA_CASE(InDay, "day", year, month, day)
+  };
+  struct InMonth {
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    PELORA_CASE(InMonth, "month", year, month)
+  };
+  struct InYear {
+    std::int64_t year = 0;
+    PELORA_UNLABELLED_CASE(InYear, "year", year)
+  };
+
+  std::variant<InDay, InMonth, InYear> value;
+  PELORA_SINGLE_VALUE(CaptureDatePeriod, value)
+};
+
+struct SidebarItemID {
+  struct AllPhotos {
+    PELORA_EMPTY_CASE(AllPhotos, "allPhotos")
+  };
+  // A camera make (all its models) when `model` is absent, else one camera.
+  struct Camera {
+    std::string make;
+    std::optional<std::string> model;
+    PELORA_CASE(Camera, "camera", make, model)
+  };
+  struct Cameras {
+    PELORA_EMPTY_CASE(Cameras, "cameras")
+  };
+  struct CaptureDate {
+    CaptureDatePeriod period;
+    PELORA_UNLABELLED_CASE(CaptureDate, "captureDate", period)
+  };
+  struct CaptureDates {
+    PELORA_EMPTY_CASE(CaptureDates, "captureDates")
+  };
+  struct FileType {
+    ContentType contentType;
+    PELORA_UNLABELLED_CASE(FileType, "fileType", contentType)
+  };
+  struct FileTypes {
+    PELORA_EMPTY_CASE(FileTypes, "fileTypes")
+  };
+  struct Folder {
+    RootURL root;
+    PELORA_UNLABELLED_CASE(Folder, "folder", root)
+  };
+  struct Folders {
+    PELORA_EMPTY_CASE(Folders, "folders")
+  };
+  // A group of the project, by the id of its projectGroups row.
+  struct Group {
+    std::int64_t id = 0;
+    PELORA_UNLABELLED_CASE(Group, "group", id)
+  };
+  struct LastImport {
+    PELORA_EMPTY_CASE(LastImport, "lastImport")
+  };
+  struct Lens {
+    std::string model;
+    PELORA_UNLABELLED_CASE(Lens, "lens", model)
+  };
+  struct Lenses {
+    PELORA_EMPTY_CASE(Lenses, "lenses")
+  };
+  struct LightroomCatalog {
+    AbsoluteURL catalog;
+    PELORA_UNLABELLED_CASE(LightroomCatalog, "lightroomCatalog", catalog)
+  };
+  // A collection of a catalog, by the id of its lrcatCollections row.
+  struct LightroomCollection {
+    std::int64_t id = 0;
+    PELORA_UNLABELLED_CASE(LightroomCollection, "lightroomCollection", id)
+  };
+  struct PhotosCollection {
+    PhotosCollectionLocalIdentifier localIdentifier;
+    PELORA_UNLABELLED_CASE(PhotosCollection, "photosCollection", localIdentifier)
+  };
+  struct PhotosLibrary {
+    PELORA_EMPTY_CASE(PhotosLibrary, "photosLibrary")
+  };
+  struct RatingItem {
+    Rating rating = Rating::one;
+    PELORA_UNLABELLED_CASE(RatingItem, "rating", rating)
+  };
+  struct Rejected {
+    PELORA_EMPTY_CASE(Rejected, "rejected")
+  };
+  struct Starred {
+    PELORA_EMPTY_CASE(Starred, "starred")
+  };
+
+  std::variant<AllPhotos, Camera, Cameras, CaptureDate, CaptureDates, FileType, FileTypes, Folder, Folders, Group,
+               LastImport, Lens, Lenses, LightroomCatalog, LightroomCollection, PhotosCollection, PhotosLibrary,
+               RatingItem, Rejected, Starred>
+      value;
+
+  static SidebarItemID allPhotos() { return {AllPhotos{}}; }
+  static SidebarItemID group(std::int64_t id) { return {Group{id}}; }
+  static SidebarItemID lastImport() { return {LastImport{}}; }
+
+  bool isLastImport() const { return std::holds_alternative<LastImport>(value); }
+  // The group id of the `group` case; nothing for every other case.
+  std::optional<std::int64_t> groupId() const {
+    if (const auto* item = std::get_if<Group>(&value)) return item->id;
+    return std::nullopt;
+  }
+
+  PELORA_SINGLE_VALUE(SidebarItemID, value)
+};
+
+}  // namespace pelora

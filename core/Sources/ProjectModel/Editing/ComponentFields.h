@@ -1,0 +1,151 @@
+// The column groups in which an edit and a look store their components:
+// balance, formation, geometry, input and intermediate graphs of an edit,
+// formation and look graph of a look. Each group names its own columns.
+// Documents whose model is not built yet (the edit's inputs and formations)
+// are held as unread JSON and written back unchanged.
+#pragma once
+
+#include <optional>
+
+#include "BalanceModel/BalanceContext.h"
+#include "Coding/Coding.h"
+#include "Coding/JSONDocument.h"
+#include "CropModel/CropSettings.h"
+#include "DatabaseTables/TableStatements.h"
+#include "EditsModel/EditLensCorrections.h"
+#include "EditsModel/Tools/IntermediateGraph.h"
+#include "LensCorrectionsModel/LensCorrectionType.h"
+#include "PipelineModel/PipelineDescriptor.h"
+#include "ProjectModel/StoredValues.h"
+
+namespace pelora {
+
+struct InputComponentFields {
+  std::optional<PipelineInputType> inputType;
+  std::optional<JSONDocument> inputs;  // EditInputs
+  std::optional<LensCorrectionType> lensCorrectionType;
+  std::optional<EditLensCorrections> lensCorrections;
+
+  static constexpr auto tableColumns() {
+    using R = InputComponentFields;
+    return std::tuple{column("inputType", &R::inputType).named("editsInputType").json(),
+                      column("inputs", &R::inputs).named("editsInputs").json(),
+                      column("lensCorrectionType", &R::lensCorrectionType).named("editsLensCorrectionType").json(),
+                      column("lensCorrections", &R::lensCorrections).named("editsLensCorrections").json()};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<InputComponentFields>(); }
+  friend bool operator==(const InputComponentFields&, const InputComponentFields&) = default;
+};
+
+// Every field optional except the switch, which is on by default.
+struct BalanceComponentFields {
+  std::optional<BalanceContextType> contextType;
+  std::optional<double> contrast;
+  bool isEnabled = true;
+  std::optional<double> exposure;
+  std::optional<double> highlights;
+  std::optional<double> saturation;
+  std::optional<double> shadows;
+  std::optional<double> temperature;
+  std::optional<double> tint;
+  std::optional<double> defaultTemperature;
+  std::optional<double> defaultTint;
+
+  static constexpr auto tableColumns() {
+    using R = BalanceComponentFields;
+    return std::tuple{column("contextType", &R::contextType).named("balanceContextType"),
+                      column("contrast", &R::contrast).named("balanceContrast"),
+                      column("isEnabled", &R::isEnabled).named("balanceEnabled").defaulted(),
+                      column("exposure", &R::exposure).named("balanceExposure"),
+                      column("highlights", &R::highlights).named("balanceHighlights"),
+                      column("saturation", &R::saturation).named("balanceSaturation"),
+                      column("shadows", &R::shadows).named("balanceShadows"),
+                      column("temperature", &R::temperature).named("balanceTemperature"),
+                      column("tint", &R::tint).named("balanceTint"),
+                      column("defaultTemperature", &R::defaultTemperature),
+                      column("defaultTint", &R::defaultTint)};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<BalanceComponentFields>(); }
+  friend bool operator==(const BalanceComponentFields&, const BalanceComponentFields&) = default;
+};
+
+struct FormationComponentFields {
+  std::optional<PipelineFormationType> formationType;
+  std::optional<JSONDocument> formations;  // EditFormations
+
+  static constexpr auto tableColumns() {
+    using R = FormationComponentFields;
+    return std::tuple{column("formationType", &R::formationType).named("editsFormationType").json(),
+                      column("formations", &R::formations).named("editsFormations").json()};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<FormationComponentFields>(); }
+  friend bool operator==(const FormationComponentFields&, const FormationComponentFields&) = default;
+};
+
+struct GeometryComponentFields {
+  std::optional<CropCenter> cropCenter;
+  std::optional<CropRatio> cropRatio;
+  std::optional<bool> cropIsAutoCrop;
+  std::optional<bool> cropIsRatioConstrained;
+  std::optional<double> cropRotation;
+  std::optional<double> cropScaleAfterFit;
+  std::optional<CropOrientation> cropOrientation;
+  std::optional<double> perspectiveDesqueeze;
+  std::optional<double> perspectiveLensShiftH;
+  std::optional<double> perspectiveLensShiftV;
+  std::optional<double> perspectiveShear;
+
+  static constexpr auto tableColumns() {
+    using R = GeometryComponentFields;
+    return std::tuple{column("cropCenter", &R::cropCenter).json(),
+                      column("cropRatio", &R::cropRatio).json(),
+                      column("cropIsAutoCrop", &R::cropIsAutoCrop),
+                      column("cropIsRatioConstrained", &R::cropIsRatioConstrained),
+                      column("cropRotation", &R::cropRotation),
+                      column("cropScaleAfterFit", &R::cropScaleAfterFit),
+                      column("cropOrientation", &R::cropOrientation),
+                      column("perspectiveDesqueeze", &R::perspectiveDesqueeze),
+                      column("perspectiveLensShiftH", &R::perspectiveLensShiftH),
+                      column("perspectiveLensShiftV", &R::perspectiveLensShiftV),
+                      column("perspectiveShear", &R::perspectiveShear)};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<GeometryComponentFields>(); }
+  friend bool operator==(const GeometryComponentFields&, const GeometryComponentFields&) = default;
+};
+
+struct IntermediateComponentFields {
+  std::optional<IntermediateGraph> preLookGraph;
+  std::optional<IntermediateGraph> postLookGraph;
+
+  static constexpr auto tableColumns() {
+    using R = IntermediateComponentFields;
+    return std::tuple{column("preLookGraph", &R::preLookGraph).named("editsGraph1").json(),
+                      column("postLookGraph", &R::postLookGraph).named("editsGraph2").json()};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<IntermediateComponentFields>(); }
+  friend bool operator==(const IntermediateComponentFields&, const IntermediateComponentFields&) = default;
+};
+
+// The look's formation and look graph; its empty value (all three absent) is
+// the declared default of the looks table's group.
+struct LookComponentFields {
+  std::optional<PipelineFormationType> formationType;
+  std::optional<JSONDocument> formations;  // EditFormations
+  std::optional<IntermediateGraph> graph;
+
+  static const LookComponentFields& empty() {
+    static const LookComponentFields value{};
+    return value;
+  }
+
+  static constexpr auto tableColumns() {
+    using R = LookComponentFields;
+    return std::tuple{column("formationType", &R::formationType).named("editsFormationType").json(),
+                      column("formations", &R::formations).named("editsFormations").json(),
+                      column("graph", &R::graph).named("editsLookGraph").json()};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<LookComponentFields>(); }
+  friend bool operator==(const LookComponentFields&, const LookComponentFields&) = default;
+};
+
+}  // namespace pelora

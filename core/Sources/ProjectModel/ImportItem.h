@@ -1,0 +1,111 @@
+// The imported image sources of a project (`importItems`): one row per
+// imported file or photo-library asset, with its batch, location, content
+// type, the facts read from it during processing and its processing state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "BaseModel/ContentType.h"
+#include "Coding/Coding.h"
+#include "Coding/JSONDocument.h"
+#include "Database/EnumColumns.h"
+#include "DatabaseTables/TableStatements.h"
+#include "ImageMetadata/CaptureDateTime.h"
+#include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/StoredValues.h"
+#include "ProjectModel/Tables/ImportItemLocation.h"
+
+namespace pelora {
+
+// The processing state of an item; stored and coded as its case name.
+enum class ImportItemStatus { notStarted, processing, processed, processingFailed, processingDeferred };
+PELORA_ENUM_TEXTS(ImportItemStatus, {notStarted, "notStarted"}, {processing, "processing"},
+                  {processed, "processed"}, {processingFailed, "processingFailed"},
+                  {processingDeferred, "processingDeferred"})
+
+// The layout version of a row's documents; stored and coded as its integer.
+// `v2` is current.
+enum class ImportItemDataVersion { v0, v1, v2 };
+PELORA_ENUM_RAW_VALUES(ImportItemDataVersion, {v0, 0}, {v1, 1}, {v2, 2})
+
+struct OrientedNativeSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const OrientedNativeSize&, const OrientedNativeSize&) = default;
+};
+
+// A row is 18 columns wide: 14 plain ones and the four of `location`. The
+// metadata and rendering documents whose models are not built yet are held
+// as unread JSON and written back unchanged. JSON: one key per field, the
+// ten optionals left out when absent.
+template <class Key>
+struct ImportItemRow {
+  using DataVersion = ImportItemDataVersion;
+
+  Key id{};
+  DataVersion dataVersion = DataVersion::v2;
+  // The imports row that brought the item in.
+  std::int64_t importBatchId = 0;
+  std::optional<ImportItemLocation> location;
+  ContentType contentType;
+  std::optional<JSONDocument> extractedMetadata;  // ExtractedMetadata
+  ImportItemStatus status = ImportItemStatus::notStarted;
+  // The message of a failed processing.
+  std::optional<std::string> statusError;
+  std::optional<std::string> originalFileName;
+  std::optional<CaptureDateTime> originalDateTime;
+  // The capture time's offset in seconds.
+  std::optional<std::int64_t> originalDateTimeOffset;
+  std::optional<JSONDocument> pipelineImageMetadata;  // ImageRenderingMetadata
+  std::optional<PipelineDocument> pipelineDocument;
+  std::optional<JSONDocument> lensCorrectionsSupport;  // LensCorrectionsSupport
+  std::optional<JSONDocument> availableColorMatrices;  // AvailableColorMatrices
+
+  // The oriented native size of the current pipeline option; nothing without
+  // a pipeline document or a current option.
+  std::optional<OrientedNativeSize> orientedNativeSize() const {
+    if (!pipelineDocument) return std::nullopt;
+    auto option = pipelineDocument->currentOption();
+    if (!option) return std::nullopt;
+    return OrientedNativeSize{static_cast<double>(option->orientedNativeSize.width),
+                              static_cast<double>(option->orientedNativeSize.height)};
+  }
+  // Width divided by height of that size.
+  std::optional<double> ratio() const {
+    auto size = orientedNativeSize();
+    if (!size) return std::nullopt;
+    return size->width / size->height;
+  }
+
+  using Draft = ImportItemRow<DraftKey>;
+  static constexpr std::string_view tableName = "importItems";
+  static constexpr auto tableColumns() {
+    using R = ImportItemRow;
+    return std::tuple{column("id", &R::id).primaryKey(),
+                      column("dataVersion", &R::dataVersion).defaulted(),
+                      column("importBatchId", &R::importBatchId),
+                      enumerationGroup("location", &R::location),
+                      column("contentType", &R::contentType),
+                      column("extractedMetadata", &R::extractedMetadata).json(),
+                      column("status", &R::status).defaulted(),
+                      column("statusError", &R::statusError),
+                      column("originalFileName", &R::originalFileName),
+                      column("originalDateTime", &R::originalDateTime),
+                      column("originalDateTimeOffset", &R::originalDateTimeOffset),
+                      column("pipelineImageMetadata", &R::pipelineImageMetadata).json(),
+                      column("pipelineDocument", &R::pipelineDocument).json(),
+                      column("lensCorrectionsSupport", &R::lensCorrectionsSupport).json(),
+                      column("availableColorMatrices", &R::availableColorMatrices).json()};
+  }
+  static auto codingFields() { return codingFieldsFromColumns<ImportItemRow>(); }
+  friend bool operator==(const ImportItemRow&, const ImportItemRow&) = default;
+};
+using ImportItem = ImportItemRow<RowKey>;
+
+}  // namespace pelora
+
+PELORA_TEXT_ENUM_COLUMN(pelora::ImportItemStatus);
+PELORA_INTEGER_ENUM_COLUMN(pelora::ImportItemDataVersion);

@@ -1,0 +1,50 @@
+// The wall-clock date and time a photo was taken, without a time zone. Its
+// raw value is the timestamp text "%04d-%02d-%02d %02d:%02d:%02d.000", which
+// is also its JSON form and its stored form; the first ten characters of the
+// text are the capture day.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Coding/Coding.h"
+
+namespace pelora {
+
+struct CaptureDateTime {
+  // No field is limited to a range: the values are whatever the source gave.
+  std::int64_t year = 0;
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+  std::int64_t second = 0;
+
+  // "2024-03-09 07:05:03.000"; the milliseconds are always "000".
+  std::string rawValue() const;
+  // Parses the UTF-8 bytes of a timestamp text: at least 19 bytes, "-" at
+  // 4 and 7, a space at 10, ":" at 13 and 16, decimal digits in the six
+  // number runs; everything after byte 18 is ignored; no range check.
+  static std::optional<CaptureDateTime> fromRawValue(std::string_view text);
+
+  // Equality and hashing through the timestamp text; ordering by year, then
+  // month, day, hour, minute and second.
+  friend bool operator==(const CaptureDateTime& a, const CaptureDateTime& b) { return a.rawValue() == b.rawValue(); }
+  friend std::strong_ordering operator<=>(const CaptureDateTime& a, const CaptureDateTime& b);
+  template <class Hasher>
+  void hashInto(Hasher& hasher) const {
+    hasher.combine(rawValue());
+  }
+};
+
+// JSON: the timestamp text; a text that does not parse fails as corrupted data.
+template <>
+struct Codable<CaptureDateTime> {
+  static void encode(Encoder& e, const CaptureDateTime& value);
+  static CaptureDateTime decode(const Decoder& d);
+};
+
+}  // namespace pelora
