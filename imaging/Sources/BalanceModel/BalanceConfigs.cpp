@@ -1,11 +1,11 @@
 #include "BalanceModel/BalanceConfigs.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Concurrency/LockIsolated.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -85,33 +85,19 @@ URL balanceConfigsFileURL(const URL& applicationSupportDirectory) {
   return applicationSupportDirectory.appending("balance.json", DirectoryHint::notDirectory);
 }
 
-BalanceConfigs loadBalanceConfigs(const URL& file) {
-  static const Logger logger("BalanceConfigs");
-  const std::string path = file.fileSystemPath();
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    int error = errno;
-    logger.info("No balance configuration at %s (%s); using the built-in steps", path.c_str(), std::strerror(error));
-    return BalanceConfigs::defaultValue();
+SharedReader<BalanceConfigs> balanceConfigs() {
+  const std::string path = balanceConfigsFileURL(bundleApplicationSupportDirectory()).fileSystemPath();
+  Shared<BalanceConfigs> configs(SharedKey::file(path), BalanceConfigs::defaultValue());
+  // The shared value reports a file that does not decode; say once per
+  // location why the built-in steps are in force when there is no file.
+  static LockIsolated<std::set<std::string>> reportedMissing;
+  const bool firstAsk = reportedMissing.withValue([&](auto& paths) { return paths.insert(path).second; });
+  std::error_code error;
+  if (firstAsk && !std::filesystem::exists(path, error)) {
+    static const Logger logger("BalanceConfigs");
+    logger.info("No balance configuration at %s; using the built-in steps", path.c_str());
   }
-  std::ostringstream contents;
-  contents << stream.rdbuf();
-  if (stream.bad()) {
-    logger.error("Could not read the balance configuration at %s; using the built-in steps", path.c_str());
-    return BalanceConfigs::defaultValue();
-  }
-  try {
-    return decodeJSON<BalanceConfigs>(contents.str());
-  } catch (const DecodingError& error) {
-    logger.error("The balance configuration at %s does not decode (%s); using the built-in steps", path.c_str(),
-                 error.what());
-    return BalanceConfigs::defaultValue();
-  }
-}
-
-const BalanceConfigs& balanceConfigs() {
-  static const BalanceConfigs value = loadBalanceConfigs(balanceConfigsFileURL(bundleApplicationSupportDirectory()));
-  return value;
+  return configs;
 }
 
 }  // namespace pelora

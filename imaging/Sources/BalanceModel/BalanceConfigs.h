@@ -12,6 +12,7 @@
 #include "BalanceModel/BalanceContext.h"
 #include "Coding/Coding.h"
 #include "Coding/SharedDefault.h"
+#include "SharedState/Shared.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -130,13 +131,12 @@ struct BalanceConfigs {
 // The configuration file in an application-support folder.
 URL balanceConfigsFileURL(const URL& applicationSupportDirectory);
 
-// Reads a configuration file. A missing file, or one that does not decode
-// as a whole, gives the built-in defaults; both are logged.
-BalanceConfigs loadBalanceConfigs(const URL& file);
-
-// The application's configuration: `balance.json` in the application-support
-// folder (the `bundleDirectories` dependency), read on first use and shared
-// by every caller for the rest of the run. The program never writes it.
-const BalanceConfigs& balanceConfigs();
+// The application's configuration, a file-backed shared value: `balance.json`
+// in the application-support folder (the `bundleDirectories` dependency),
+// read by its first holder and then shared by every holder in the same
+// reference cache. A missing file, or one that does not decode as a whole,
+// leaves the built-in defaults in force; both are logged. The program only
+// reads the value, so the file is never written.
+SharedReader<BalanceConfigs> balanceConfigs();
 
 }  // namespace pelora

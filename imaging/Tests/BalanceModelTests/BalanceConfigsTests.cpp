@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/JSON.h"
+#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
 
@@ -67,46 +70,58 @@ TEST(BalanceConfigsTests, IdentifiersAndDirections) {
   }
 }
 
-class BalanceConfigsFileTests : public ::testing::Test {
- protected:
-  URL file() const { return balanceConfigsFileURL(URL::fileURL(directory.path().string(), true)); }
-  void write(const std::string& text) const { std::ofstream(file().fileSystemPath()) << text; }
+// Runs `body` with the application-support folder in a fresh temporary
+// folder holding `contents` as balance.json (no file when absent).
+template <class F>
+void withSupportFolder(const std::optional<std::string>& contents, F&& body) {
   testing::TemporaryDirectory directory;
-};
-
-TEST_F(BalanceConfigsFileTests, MissingFileGivesDefaultsAndLogs) {
-  LogCapture capture;
-  EXPECT_EQ(file().lastPathComponent(), "balance.json");
-  EXPECT_EQ(loadBalanceConfigs(file()), BalanceConfigs::defaultValue());
-  EXPECT_EQ(capture.messages("PhotoEditor", "BalanceConfigs").size(), 1u);
+  const URL folder = URL::fileURL(directory.path().string(), true);
+  if (contents) std::ofstream(balanceConfigsFileURL(folder).fileSystemPath(), std::ios::binary) << *contents;
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<BundleDirectories>(BundleDirectories{[folder] { return folder; }, [folder] { return folder; }});
+      },
+      [&] { body(balanceConfigsFileURL(folder)); });
 }
 
-TEST_F(BalanceConfigsFileTests, FileReplacesTheWholeConfiguration) {
+TEST(BalanceConfigsFileTests, MissingFileGivesDefaultsAndLogs) {
+  withSupportFolder(std::nullopt, [](const URL& file) {
+    LogCapture capture;
+    EXPECT_EQ(file.lastPathComponent(), "balance.json");
+    EXPECT_EQ(balanceConfigs().get(), BalanceConfigs::defaultValue());
+    EXPECT_EQ(balanceConfigs().get(), BalanceConfigs::defaultValue());
+    EXPECT_EQ(capture.messages("PhotoEditor", "BalanceConfigs").size(), 1u);
+    // Reading never writes the file.
+    EXPECT_FALSE(std::filesystem::exists(file.fileSystemPath()));
+  });
+}
+
+TEST(BalanceConfigsFileTests, FileReplacesTheWholeConfigurationForEveryHolder) {
   BalanceConfigs custom = BalanceConfigs::defaultValue();
   custom.exposure = {0.5, 0.25, 2.0};
   custom.tint.display = {0.01, 0.5, 4.0};
-  write(encodeJSON(custom));
-  EXPECT_EQ(loadBalanceConfigs(file()), custom);
+  withSupportFolder(encodeJSON(custom), [&](const URL& file) {
+    const auto first = balanceConfigs();
+    EXPECT_EQ(first.get(), custom);
+    // Holders share the value read first, whatever the file says later.
+    std::ofstream(file.fileSystemPath(), std::ios::trunc) << encodeJSON(BalanceConfigs::defaultValue());
+    EXPECT_EQ(balanceConfigs().get(), custom);
+  });
 }
 
-TEST_F(BalanceConfigsFileTests, UndecodableFileGivesDefaultsAndLogs) {
+TEST(BalanceConfigsFileTests, UndecodableFileGivesDefaultsAndLogs) {
   // A "tint" without "display" does not decode: there is no merging.
   Json partial = toJson(BalanceConfigs::defaultValue());
   partial["tint"].erase("display");
-  const std::string json = partial.dump();
-  EXPECT_THROW(decodeJSON<BalanceConfigs>(json), DecodingError);
-  for (const std::string& text : {json, std::string("not json")}) {
-    write(text);
-    LogCapture capture;
-    EXPECT_EQ(loadBalanceConfigs(file()), BalanceConfigs::defaultValue());
-    EXPECT_EQ(capture.messages("PhotoEditor", "BalanceConfigs").size(), 1u);
+  EXPECT_THROW(fromJson<BalanceConfigs>(partial), DecodingError);
+  for (const std::string& text : {partial.dump(), std::string("not json")}) {
+    SCOPED_TRACE(text);
+    withSupportFolder(text, [](const URL&) {
+      LogCapture capture;
+      EXPECT_EQ(balanceConfigs().get(), BalanceConfigs::defaultValue());
+      EXPECT_FALSE(capture.records().empty());
+    });
   }
-}
-
-TEST(BalanceConfigsSharedTests, ApplicationValueFallsBackToDefaults) {
-  // The test application-support folder holds no balance.json.
-  EXPECT_EQ(balanceConfigs(), BalanceConfigs::defaultValue());
-  EXPECT_EQ(&balanceConfigs(), &balanceConfigs());
 }
 
 }  // namespace
