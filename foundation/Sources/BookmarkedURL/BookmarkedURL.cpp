@@ -1,4 +1,5 @@
 #include "BookmarkedURL/BookmarkedURL.h"
+#include "Dumping/Dump.h"
 
 #include <cstdio>
 
@@ -19,32 +20,7 @@ const Logger& scopeLog() {
   return logger;
 }
 
-// A path as a quoted, escaped string, the way debug output writes strings.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escape[12];
-          std::snprintf(escape, sizeof escape, "\\u{%x}", c);
-          out += escape;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string describe(const URL& url) { return quoted(url.fileSystemPath()); }
+std::string describe(const URL& url) { return quotedTextLiteral(url.fileSystemPath()); }
 std::string describe(const std::optional<URL>& url) { return url ? describe(*url) : std::string("nil"); }
 
 }  // namespace

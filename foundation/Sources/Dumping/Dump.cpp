@@ -38,29 +38,33 @@ std::string shortTypeName(const std::type_info& type) {
   return full.substr(start);
 }
 
-namespace detail {
-
-void appendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
+std::string quotedTextLiteral(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += buffer;
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[12];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
+          out += escaped;
         } else {
-          out += c;
+          out += ch;
         }
     }
   }
-  out += '"';
+  return out + "\"";
 }
+
+namespace detail {
+
+void appendQuoted(std::string& out, std::string_view text) { out += quotedTextLiteral(text); }
 
 void appendDouble(std::string& out, double value) {
   if (std::isnan(value)) {

@@ -92,6 +92,10 @@ struct IsStdVariant;
 template <class T>
 std::string describeCase(const T& value);
 
+// Text as a quoted literal, the way debug output writes strings: quotes and
+// backslashes escaped, \n \r \t \0, other control characters as \u{hex}.
+std::string quotedTextLiteral(std::string_view text);
+
 namespace detail {
 
 void appendQuoted(std::string& out, std::string_view text);

@@ -1,32 +1,9 @@
 #include "BaseModel/LUTSource.h"
+#include "Dumping/Dump.h"
 
 #include <cstdio>
 
 namespace pelora {
-
-std::string quotedTextLiteral(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escaped[12];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
-          out += escaped;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string LUTSource::description() const {
   return quotedTextLiteral(localFile.bookmarkedUrl.currentUrl().lastPathComponent());

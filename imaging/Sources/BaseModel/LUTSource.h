@@ -40,10 +40,6 @@ struct LUTSource {
   }
 };
 
-// `text` between double quotes, with quotes, backslashes and control
-// characters escaped by a backslash, as a source literal writes it.
-std::string quotedTextLiteral(std::string_view text);
-
 // {"bookmarkedUrl": …}
 template <>
 struct Codable<LocalFileLUTSource> {

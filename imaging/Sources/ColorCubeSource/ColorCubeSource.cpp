@@ -1,4 +1,5 @@
 #include "ColorCubeSource/ColorCubeSource.h"
+#include "Dumping/Dump.h"
 
 #include "BaseModel/LUTSource.h"
 #include "UniformTypes/UTType.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "BaseModel/LUTSource.h"
+#include "Dumping/Dump.h"
 #include "Coding/Hashing.h"
 #include "TestSupport/TestSupport.h"
 
