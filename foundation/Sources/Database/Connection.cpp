@@ -389,7 +389,12 @@ void Connection::startTrackingChanges() {
   sqlite3_rollback_hook(handle_, &connectionRollbackHook, this);
 }
 
-TableSet Connection::takeCommittedChanges() { return std::exchange(committedChanges_, {}); }
+TableSet Connection::takeCommittedChanges() {
+  // A statement reset before its end (a RETURNING read for its first row)
+  // commits its autocommit transaction in the reset, with no step after it.
+  afterStep();
+  return std::exchange(committedChanges_, {});
+}
 
 // Function arguments ------------------------------------------------------------
 

@@ -323,6 +323,16 @@ TEST(Connection, TracksTablesChangedByCommittedTransactionsOnly) {
   EXPECT_EQ(connection->takeCommittedChanges(), (TableSet{"parent", "child"}));
 }
 
+// An autocommit statement left before its end (RETURNING read for its first
+// row) commits when it is reset, with no step after it.
+TEST(Connection, TracksAChangeCommittedWhenAnUnfinishedStatementIsReset) {
+  auto connection = memory();
+  connection->startTrackingChanges();
+  connection->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, a)");
+  EXPECT_EQ(connection->fetchOne<std::int64_t>("INSERT INTO t (a) VALUES (1) RETURNING id"), 1);
+  EXPECT_EQ(connection->takeCommittedChanges(), (TableSet{"t"}));
+}
+
 TEST(Connection, AttachQuotesTheSchemaNameAndBindsThePath) {
   testing::TemporaryDirectory directory;
   auto path = (directory.path() / "it's \"odd\".sqlite").string();
