@@ -21,11 +21,13 @@ std::string canonicalFile(const URL& url) {
 
 // A relative segment that is not literally "." or ".." but decodes to one, or
 // decodes to text holding "/", would climb or split once the joined URL is
-// decoded: refuse it so a stored path can never escape its root.
+// decoded: refuse it so a stored path can never escape its root. A decoded
+// NUL byte is refused too: no file name holds one, and the system cuts a path
+// there, so "..%00" would climb once the path reaches it.
 bool isUnsafeEncodedSegment(std::string_view segment) {
   if (segment.find('%') == std::string_view::npos) return false;
   std::string decoded = percentDecodeLenient(segment);
-  return decoded == "." || decoded == ".." || decoded.find('/') != std::string::npos;
+  return decoded == "." || decoded == ".." || decoded.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ class RelativeURL {
 
   // Relative normalisation of stored text. No value for text that contains
   // "://", starts with "/", climbs above its root, or has a segment whose
-  // percent-decoding is "." or ".." or contains "/" (such a segment would
-  // climb or split once the joined URL is decoded).
+  // percent-decoding is "." or ".." or contains "/" or a NUL byte (such a
+  // segment would climb or split once the joined URL is decoded).
   static std::optional<RelativeURL> fromRawValue(std::string_view rawValue);
   // The URL's path below `root`; no value when it does not lie below it.
   static std::optional<RelativeURL> fromURL(const URL& url, const RootURL& root);

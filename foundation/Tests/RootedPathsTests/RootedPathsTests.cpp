@@ -129,6 +129,9 @@ TEST(RelativeURL, NormalisesStoredText) {
       {".%2E/x", none},
       {"a%2Fb", none},
       {"a%2fb/", none},
+      // The system cuts a path at a NUL byte, so "..%00" would climb.
+      {"..%00/etc/passwd", none},
+      {"a/x%00y.jpg", none},
       {"%2E%2Ex", "%2E%2Ex"},
       {"100%25.jpg", "100%25.jpg"},
       {"bad%zz", "bad%zz"},
