@@ -46,18 +46,22 @@ std::string nfc(std::string_view text) {
 
 // The matching key of a name or path: NFC, then the full Unicode lower-case
 // mapping (root locale, so the result does not depend on the user's language).
+std::string asciiLowercased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
 std::string lowercasedKey(std::string_view text) {
-  if (isASCII(text)) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-  }
+  if (isASCII(text)) return asciiLowercased(text);
   std::string normal = nfc(text);
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(normal.data(), static_cast<int32_t>(normal.size())));
   std::string check;
   unicode.toUTF8String(check);
-  if (check != normal) return normal;  // not UTF-8: bytes as they are
+  // Not UTF-8: the other bytes stay as they are, but ASCII letters still
+  // ignore case.
+  if (check != normal) return asciiLowercased(normal);
   unicode.toLower(icu::Locale::getRoot());
   std::string out;
   unicode.toUTF8String(out);

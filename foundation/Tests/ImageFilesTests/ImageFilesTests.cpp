@@ -99,6 +99,11 @@ TEST(ImageFileSet, KeysAreUnicodeAware) {
   // Names that are not UTF-8 still pair by their bytes.
   auto latin1 = ImageFileSet::sets(files({"/P/caf\xE9.CR2", "/P/caf\xE9.JPG"}));
   EXPECT_EQ(latin1.size(), 1u);
+  // ... and their ASCII letters still ignore case, in stems and sidecar keys.
+  auto latin1Cased = ImageFileSet::sets(files({"/F\xF6to/CAF\xE9.CR2", "/F\xF6to/caf\xE9.jpg", "/F\xF6to/Caf\xE9.XMP"}));
+  ASSERT_EQ(latin1Cased.size(), 1u);
+  EXPECT_EQ(latin1Cased[0].images.size(), 2u);
+  EXPECT_TRUE(latin1Cased[0].sidecar);
   EXPECT_TRUE(nameOrderLess("IMG_1.CR2", "IMG_1.JPG"));
   EXPECT_TRUE(nameOrderLess("IMG_1.JPG", "img_1.cr2"));
   EXPECT_FALSE(nameOrderLess("\xC3\xA9", "e\xCC\x81"));
