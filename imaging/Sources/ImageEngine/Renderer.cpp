@@ -596,6 +596,9 @@ void Render::evaluate(const Image& node, const TileView& destination) const {
     case Image::Kind::reduction: {
       auto it = reductions_.find(&node);
       clearOutside(destination, {});
+      // A parent may ask for pixels beside the result (a composite over a
+      // larger area); the reduction is computed only when its pixels are needed.
+      if (destination.rect.intersection(node.pixelBounds()).isEmpty()) return;
       if (it == reductions_.end()) {
         reportIssue("A reduction was read before it was computed");
         return;

@@ -69,6 +69,10 @@ TEST(Render, ReductionsAreExact) {
   // Pixels outside the extent count as clear.
   const PixelF wider = context.readPixel(image->areaAverage({0, 0, 4, 2}), {0, 0});
   EXPECT_NEAR(wider.r, 0.225, 1e-7);
+  // A reduction beside the rendered area is neither computed nor read.
+  const ImagePtr over = image->areaAverage(image->extent())->composited(image->transformed(
+      AffineTransform::translation(5, 5)));
+  EXPECT_FLOAT_EQ(context.readPixel(over, {5, 6}).r, 0.1f);
   EXPECT_THROW(context.readPixel(image->clampedToExtent()->areaAverage(Rect::infinite()), {0, 0}), RenderError);
 }
 
