@@ -5,6 +5,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -95,7 +96,12 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   png_set_expand(png);  // palettes, low bit depths and tRNS to whole channels
   if (png_get_bit_depth(png, info) == 16) png_set_swap(png);  // big-endian in the file
   const png_byte colorType = png_get_color_type(png, info);
-  if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  // Grey with alpha, and grey whose tRNS chunk the expansion turns into
+  // alpha, become RGBA: there is no grey-with-alpha pixel format.
+  if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+      (colorType == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS) != 0)) {
+    png_set_gray_to_rgb(png);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const int channels = png_get_channels(png, info);
@@ -179,6 +185,34 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
 
 // ---------------------------------------------------------------- TIFF
 
+// The tiles of a tiled file (scanlines cannot be read from one) into the
+// rows of `bitmap`, whose pixels have the file's layout.
+bool readTIFFTiles(TIFF* tiff, Bitmap& bitmap) {
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+  const std::size_t pixelBytes = bytesPerPixel(bitmap.format());
+  const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth) * pixelBytes;
+  const tmsize_t tileSize = TIFFTileSize(tiff);
+  if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
+      static_cast<std::size_t>(tileSize) < tileRowBytes * tileHeight) {
+    return false;
+  }
+  std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
+  const auto width = static_cast<std::uint32_t>(bitmap.width()), height = static_cast<std::uint32_t>(bitmap.height());
+  for (std::uint32_t y0 = 0; y0 < height; y0 += tileHeight) {
+    for (std::uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
+      if (TIFFReadTile(tiff, tile.data(), x0, y0, 0, 0) < 0) return false;
+      const std::uint32_t rows = std::min(tileHeight, height - y0), columns = std::min(tileWidth, width - x0);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        std::memcpy(bitmap.mutableView().row(static_cast<int>(y0 + r)) + x0 * pixelBytes,
+                    tile.data() + r * tileRowBytes, columns * pixelBytes);
+      }
+    }
+  }
+  return true;
+}
+
 ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFSetWarningHandler(nullptr);
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), [](TIFF* t) {
@@ -212,9 +246,13 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
   if (direct) {
     Bitmap bitmap(formatFor(samples, bits == 16), static_cast<int>(width), static_cast<int>(height));
-    if (TIFFScanlineSize(tiff.get()) > static_cast<tmsize_t>(bitmap.rowBytes())) return nullptr;
-    for (std::uint32_t y = 0; y < height; ++y) {
-      if (TIFFReadScanline(tiff.get(), bitmap.mutableView().row(static_cast<int>(y)), y, 0) < 0) return nullptr;
+    if (TIFFIsTiled(tiff.get())) {
+      if (!readTIFFTiles(tiff.get(), bitmap)) return nullptr;
+    } else {
+      if (TIFFScanlineSize(tiff.get()) > static_cast<tmsize_t>(bitmap.rowBytes())) return nullptr;
+      for (std::uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff.get(), bitmap.mutableView().row(static_cast<int>(y)), y, 0) < 0) return nullptr;
+      }
     }
     const AlphaMode mode =
         alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
