@@ -1,15 +1,26 @@
 #include "PhotographyCore/PixelReadback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace pelora {
 
+namespace {
+// The truncated size of an extent, from the pixel holding its origin (an
+// extent at a fractional origin touches one more column or row than that).
+Rect wholePixels(const Rect& extent, int width, int height) {
+  return {std::floor(extent.x), std::floor(extent.y), static_cast<double>(width), static_cast<double>(height)};
+}
+}  // namespace
+
 PixelF readPixelF(const ImagePtr& image, const ImageContext& context, const Point& point,
                   const ColorProfileRef& colorSpace) {
   Bitmap bitmap(PixelFormat::rgbaf, 1, 1);
-  context.render(image, Rect{point.x, point.y, 1, 1}, bitmap.mutableView(), colorSpace);
+  // The whole pixel holding the point: a rectangle at a fractional origin
+  // would touch four pixels.
+  context.render(image, Rect{std::floor(point.x), std::floor(point.y), 1, 1}, bitmap.mutableView(), colorSpace);
   PixelF pixel;
   std::memcpy(&pixel, bitmap.data(), sizeof pixel);
   return pixel;
@@ -36,8 +47,7 @@ InterleavedFx4Buffer makeInterleavedFx4(const ImagePtr& image, const ImageContex
   if (width == 0 || height == 0) return buffer;
   const MutableBitmapView view{reinterpret_cast<std::byte*>(buffer.pixels.data()), width, height,
                                static_cast<std::size_t>(width) * sizeof(PixelF), PixelFormat::rgbaf};
-  context.render(image, Rect{extent.x, extent.y, static_cast<double>(width), static_cast<double>(height)}, view,
-                 colorSpace);
+  context.render(image, wholePixels(extent, width, height), view, colorSpace);
   return buffer;
 }
 
@@ -54,8 +64,7 @@ Bitmap8888 makeBitmap8888(const ImagePtr& image, const ImageContext& context, co
   if (width == 0 || height == 0) return bitmap;
   const MutableBitmapView view{reinterpret_cast<std::byte*>(bitmap.bitmap.data()), width, height,
                                static_cast<std::size_t>(width) * 4, PixelFormat::rgba8};
-  context.render(image, Rect{extent.x, extent.y, static_cast<double>(width), static_cast<double>(height)}, view,
-                 colorSpace);
+  context.render(image, wholePixels(extent, width, height), view, colorSpace);
   return bitmap;
 }
 

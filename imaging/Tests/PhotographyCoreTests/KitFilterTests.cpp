@@ -211,6 +211,13 @@ TEST(PixelReadback, MinMaxAverageAndBuffers) {
   const PlanarFx4Buffer planar = makePlanarFx4(image, context());
   EXPECT_FLOAT_EQ(planar.planes[0][5], 0.8f);
   EXPECT_EQ(makeInterleavedFx4(Image::empty(), context()).pixels.size(), 0u);
+  // Fractional origins: the pixel holding the point; buffers of the truncated size.
+  expectPixel(readPixelF(image, context(), {10.5, 20.75}), {0.9f, 0.1f, 0.2f, 1});
+  const ImagePtr shifted = image->transformed(AffineTransform::translation(0.5, 0.25));
+  const InterleavedFx4Buffer shiftedBuffer = makeInterleavedFx4(shifted, context());
+  EXPECT_EQ(shiftedBuffer.width, 30);
+  EXPECT_EQ(shiftedBuffer.height, 30);
+  EXPECT_EQ(makeBitmap8888(shifted, context()).size, (SizeD{30, 30}));
 
   const Bitmap8888 bytes = makeBitmap8888(solid(3, 2, {1, 0.2140f, 0, 1}), context());
   EXPECT_EQ(bytes.size, (SizeD{3, 2}));
