@@ -318,7 +318,13 @@ std::string writeJSON(FunctionRef<void(Encoder&)> body, const JSONWriteOptions& 
   Encoder encoder(root, options.coding);
   body(encoder);
   int indent = options.prettyPrinted ? 2 : -1;
-  std::string text = options.sortedKeys ? sorted(root).dump(indent) : root.dump(indent);
+  std::string text;
+  try {
+    text = options.sortedKeys ? sorted(root).dump(indent) : root.dump(indent);
+  } catch (const nlohmann::json::type_error&) {
+    // JSON text must be UTF-8; a string that is not has no JSON form.
+    throw EncodingError("", "A string is not valid UTF-8.");
+  }
   // "/" only ever appears inside strings, so a plain replacement is exact.
   if (options.escapeSlashes) escapeSlashes(text);
   return text;

@@ -226,6 +226,11 @@ TEST(Coding, IdentifiedArrayKeepsItsIndexThroughEdits) {
   EXPECT_EQ(nodes.indexOf(id(4)), 3u);
 }
 
+TEST(Coding, TextThatIsNotUTF8HasNoJSONForm) {
+  EXPECT_THROW(encodeJSON(std::string("caf\xE9")), EncodingError);
+  EXPECT_EQ(encodeJSON(std::string("caf\xC3\xA9")), "\"caf\xC3\xA9\"");
+}
+
 TEST(Coding, NumbersAndIntegers) {
   EXPECT_THROW(encodeJSON(Amount{NAN}), EncodingError);
   EXPECT_THROW(encodeJSON(Amount{INFINITY}), EncodingError);
