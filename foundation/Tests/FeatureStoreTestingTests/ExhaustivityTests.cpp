@@ -193,6 +193,10 @@ TEST(ExhaustivityTests, AnEffectStillBusyAfterTheTimeoutFailsTheStep) {
         TestStore<Busy> store(Busy::State{}, Busy{release});
         store.setTimeout(std::chrono::milliseconds(20));
         store.send(Busy::start{});
+        // The short timeout is for the step above only: the released body
+        // then ends like any other, under the usual timeout, however busy
+        // the machine is.
+        store.setTimeout(std::chrono::seconds(1));
         release->release();
       },
       "still busy after 20 ms");
