@@ -190,13 +190,16 @@ class StoreView {
   template <class CS, class Case, class CA>
   StoreView<CS, CA> scope(CS S::*state, CA Case::*action) const {
     auto read = read_;
-    return StoreView<CS, CA>(
+    StoreView<CS, CA> child(
         core_,
         std::make_shared<const detail::StateReader<CS>>([read, state]() -> const CS* {
           const S* parent = (*read)();
           return parent ? &(parent->*state) : nullptr;
         }),
         embedding<CA>([action](CA a) { return detail::embedAction<A>(action, std::move(a)); }));
+    // Scoped from a view whose state is gone: it reads as this view does.
+    if (!child.fallback_ && fallback_) child.fallback_ = std::make_shared<const CS>((*fallback_).*state);
+    return child;
   }
 
   // The presented child, while the presentation holds the identity it has now.
@@ -286,6 +289,9 @@ class StoreView {
   }
 
  private:
+  template <class, class>
+  friend class StoreView;
+
   template <class CA, class F>
   std::shared_ptr<const std::function<std::any(CA)>> embedding(F toParent) const {
     auto embed = embed_;

@@ -294,5 +294,46 @@ TEST(StoreTests, ASharedPreferenceWrittenByOneStoreIsSeenByAnotherStoresObserver
   EXPECT_EQ(dependency<UserPreferencesKey>()->text("photoGrid/columns"), "6");
 }
 
+// A sheet presenting a whole screen, for views scoped below a presentation.
+struct Sheet {
+  struct State {
+    Presentation<Screen::State> screen;
+    PELORA_RECORD(State, screen)
+  };
+  struct screen {
+    PresentationAction<Screen::Action> action;
+    PELORA_CASE(screen, "screen", action)
+  };
+  struct open {
+    PELORA_EMPTY_CASE(open, "open")
+  };
+  using Action = std::variant<screen, open>;
+  static Effect<Action> reduceOwn(State& state, const Action& action) {
+    if (std::holds_alternative<open>(action)) {
+      Screen::State presented;
+      presented.header.value = 7;
+      state.screen = presented;
+    }
+    return Effect<Action>::none();
+  }
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = reducer<Sheet>(&Sheet::reduceOwn).ifLet(&State::screen, &screen::action, Screen{});
+    return body.reduce(state, action);
+  }
+};
+
+TEST(StoreTests, AFieldViewOfAViewWhoseStateIsGoneReadsAsThatViewDoesWithAnIssue) {
+  Store<Sheet> store(Sheet::State{});
+  store.send(Sheet::open{});
+  auto screen = store.view().scopePresented(&Sheet::State::screen, &Sheet::screen::action);
+  ASSERT_TRUE(screen.has_value());
+  store.send(Sheet::screen{PresentationAction<Screen::Action>::dismiss()});
+
+  auto header = screen->scope(&Screen::State::header, &Screen::header::action);
+  ExpectedIssues issues("went away");
+  EXPECT_EQ(header.state().value, 7);
+  EXPECT_EQ(issues.matched(), 1);
+}
+
 }  // namespace
 }  // namespace pelora
