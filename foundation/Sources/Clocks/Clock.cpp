@@ -54,14 +54,19 @@ void TestClock::sleepUntil(Instant deadline) {
   throw CancellationError();
 }
 
-bool TestClock::wakeNext(Instant limit) {
+bool TestClock::wakeNext(Instant limit, bool reachLimit) {
   std::vector<std::shared_ptr<BlockingObserver>> observers;
   {
     std::lock_guard lock(mutex_);
     auto earliest = std::min_element(sleepers_.begin(), sleepers_.end(), [](const Sleeper& a, const Sleeper& b) {
       return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
     });
-    if (earliest == sleepers_.end() || earliest->deadline > limit) return false;
+    if (earliest == sleepers_.end() || earliest->deadline > limit) {
+      // Time reaches the limit in the same step that found nobody due, so
+      // a sleeper arriving meanwhile either was seen here or sees the new time.
+      if (reachLimit) now_ = std::max(now_, limit);
+      return false;
+    }
     const Instant deadline = earliest->deadline;
     now_ = std::max(now_, deadline);
     std::vector<Sleeper> due;
@@ -95,16 +100,14 @@ void TestClock::advance(Instant instant) {
       return;
     }
   }
-  while (wakeNext(instant)) {
+  while (wakeNext(instant, true)) {
   }
-  std::lock_guard lock(mutex_);
-  now_ = std::max(now_, instant);
 }
 
 void TestClock::run() {
   constexpr int maximumRounds = 100000;
   for (int round = 0; round < maximumRounds; ++round) {
-    if (!wakeNext(Instant::max())) return;
+    if (!wakeNext(Instant::max(), false)) return;
   }
   reportIssue("TestClock.run() gave up: sleepers keep coming back");
 }

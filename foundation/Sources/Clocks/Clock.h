@@ -88,8 +88,8 @@ class TestClock final : public Clock {
     std::shared_ptr<BlockingObserver> observer;
   };
   // Wakes the sleepers of the earliest deadline not after `limit`; false when
-  // there is none.
-  bool wakeNext(Instant limit);
+  // there is none, and then, with `reachLimit`, time moves to `limit`.
+  bool wakeNext(Instant limit, bool reachLimit);
 
   mutable std::mutex mutex_;
   std::condition_variable sleepersChanged_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clocks/Scheduler.h"
@@ -61,6 +63,37 @@ TEST(TestClock, AdvancingOverSeveralPeriodsWakesALoopEachTime) {
   tracker->waitUntilIdle();
   clock->advance(5s);
   EXPECT_EQ(ticks.value(), (std::vector<Clock::Duration>{1s, 2s, 3s, 4s, 5s}));
+}
+
+TEST(TestClock, ASleeperArrivingWhileTimeMovesIsNeverLeftBehind) {
+  // A sleeper whose deadline the clock reaches while it arrives either is
+  // woken by that move or finds its deadline passed; it is never left asleep
+  // at a time past its deadline.
+  auto clock = TestClock::make();
+  std::atomic<int> round{0};
+  std::atomic<int> finished{0};
+  constexpr int rounds = 20000;
+  std::thread sleeper([&] {
+    for (int r = 1; r <= rounds; ++r) {
+      while (round.load() < r) std::this_thread::yield();
+      clock->sleepUntil(Clock::Instant(r * 1ms));
+      finished.store(r);
+    }
+  });
+  int stranded = 0;
+  for (int r = 1; r <= rounds; ++r) {
+    round.store(r);
+    clock->advance(Clock::Instant(r * 1ms));
+    while (finished.load() < r) {
+      if (clock->sleeperCount() > 0) {
+        ++stranded;
+        clock->advance();  // wakes it, so the test goes on
+      }
+      std::this_thread::yield();
+    }
+  }
+  sleeper.join();
+  EXPECT_EQ(stranded, 0);
 }
 
 TEST(TestClock, SleepHonoursCancellation) {
