@@ -38,8 +38,13 @@ struct SharedReferences::FileWriter {
   std::mutex mutex;
   std::optional<std::string> pending;
   std::unique_ptr<Throttler> throttler;
+  // Held from taking the pending contents until they are on disk, so a
+  // throttled write and a flush at quit cannot finish in the wrong order and
+  // leave the file one value behind.
+  std::mutex writeMutex;
 
   void writePending() {
+    std::lock_guard writing(writeMutex);
     std::optional<std::string> contents;
     {
       std::lock_guard lock(mutex);
