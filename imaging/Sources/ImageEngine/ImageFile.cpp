@@ -66,9 +66,12 @@ bool hasSignature(const std::filesystem::path& path, std::initializer_list<std::
 
 // ---------------------------------------------------------------- PNG
 
+// Everything that must be freed when libpng's error jump leaves readPNG
+// lives here: the jump skips the destructors of locals made after setjmp.
 struct PNGState {
   jmp_buf jump;
   Bitmap bitmap;
+  std::vector<png_bytep> rows;
   std::vector<std::uint8_t> icc;
   bool gray = false;
   bool alpha = false;
@@ -118,9 +121,9 @@ ImagePtr readPNG(const std::filesystem::path& path) {
     state->icc.assign(profile, profile + length);
   }
   state->bitmap = Bitmap(formatFor(channels, sixteen), width, height);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(state->bitmap.mutableView().row(y));
-  png_read_image(png, rows.data());
+  state->rows.resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) state->rows[y] = reinterpret_cast<png_bytep>(state->bitmap.mutableView().row(y));
+  png_read_image(png, state->rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   // PNG alpha is straight (not premultiplied).
