@@ -24,6 +24,20 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
+// Sets an environment variable for its lifetime, then puts back the value it
+// had (or unsets it), even when the test fails early.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::string& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 }  // namespace pelora::testing
 
 // Skips the current test when the shared fixtures are absent; otherwise

@@ -21,13 +21,9 @@ class BookmarkedURLTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::canonical(temporary_.path());
-    if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome_ = old;
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    dataHome_.emplace("XDG_DATA_HOME", (root_ / "data").string());
   }
-  void TearDown() override {
-    if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
-  }
+  void TearDown() override { dataHome_.reset(); }
   fs::path folder(const fs::path& relative) {
     fs::create_directories(root_ / relative);
     return root_ / relative;
@@ -37,7 +33,7 @@ class BookmarkedURLTest : public ::testing::Test {
 
   pelora::testing::TemporaryDirectory temporary_;
   fs::path root_;
-  std::optional<std::string> savedDataHome_;
+  std::optional<pelora::testing::ScopedEnvironmentVariable> dataHome_;
   LogCapture log_;
 };
 

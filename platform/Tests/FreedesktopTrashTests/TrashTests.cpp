@@ -24,9 +24,7 @@ TEST(FreedesktopTrash, PathsInATrash) {
   auto real = std::filesystem::canonical(temporary.path());
   std::filesystem::create_directories(real / "data" / "Trash" / "files");
   std::filesystem::create_directory_symlink(real / "data", real / "link");
-  const char* old = std::getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
-  ::setenv("XDG_DATA_HOME", (real / "link").c_str(), 1);
+  pelora::testing::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", (real / "link").string());
 
   std::string trash = (real / "data" / "Trash").string();
   const std::pair<std::string, bool> cases[] = {
@@ -44,9 +42,6 @@ TEST(FreedesktopTrash, PathsInATrash) {
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(isInTrash(path), expected) << path;
   EXPECT_EQ(homeTrashDirectory(), (real / "link" / "Trash").string());
-
-  if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
