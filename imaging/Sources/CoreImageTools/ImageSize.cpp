@@ -64,7 +64,9 @@ std::string doubleDescription(double value) {
   std::string digits;
   for (char c : mantissa)
     if (c != '.') digits += c;
-  if (exponent < -4 || exponent >= 16) {
+  // An exponent below 1e-4 and above 2^53, where not every whole number is a
+  // double any more; every value in between is written out.
+  if (exponent < -4 || std::fabs(value) > 0x1p53) {
     std::string out = sign + digits.substr(0, 1);
     if (digits.size() > 1) out += "." + digits.substr(1);
     const int magnitude = std::abs(exponent);

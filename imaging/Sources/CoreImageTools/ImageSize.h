@@ -66,7 +66,9 @@ ImagePtr withImageSize(const ImagePtr& image, const ImageSize& imageSize, bool h
 // The same with a Lanczos scale instead of the affine transform.
 ImagePtr withLanczosScaleImageSize(const ImagePtr& image, const ImageSize& imageSize);
 
-// A double as Swift's description writes it (the form of the text above).
+// A double as the text above writes it: the shortest digits that read back
+// to the same value, always with a fractional part ("1280.0"), with an
+// exponent ("1e-05", "9.007199254740994e+15") below 1e-4 and above 2^53.
 std::string doubleDescription(double value);
 
 }  // namespace pelora
