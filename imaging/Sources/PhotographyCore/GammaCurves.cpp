@@ -25,9 +25,11 @@ double acesCctInverse(double y) {
 }
 
 double sLogForward(double x) {
-  // The log has no toe: below 0 the curve holds its value at 0.
-  if (!(x >= 0) && !std::isnan(x)) x = 0;
-  return 0.432699 * std::log10(x + 0.037584) + 0.616596 + 0.03;
+  // The log has no toe: its domain ends at x = -0.037584, where the curve
+  // falls to minus infinity, and below that end the curve holds that value
+  // (the inverse takes it back to the end).
+  const double shifted = x + 0.037584;
+  return 0.432699 * std::log10(shifted < 0 ? 0.0 : shifted) + 0.616596 + 0.03;
 }
 
 double sLogInverse(double y) { return std::pow(10.0, (y - 0.616596 - 0.03) / 0.432699) - 0.037584; }

@@ -40,12 +40,24 @@ TEST(GammaCurves, RoundTripsAndMonotonicityOverExtendedRange) {
       ASSERT_FALSE(std::isnan(y)) << int(curve.kind) << " at " << x;
       ASSERT_GE(y, previous) << int(curve.kind) << " at " << x;
       previous = y;
-      // S-Log holds below 0, so it only round-trips from 0 up.
-      if (curve.kind != GammaCurve::Kind::sLog || x >= 0) {
+      // S-Log holds below the end of its log's domain, and round-trips above it.
+      if (curve.kind != GammaCurve::Kind::sLog || x > -0.037584) {
         ASSERT_NEAR(inverse.value(y), x, 1e-9 * std::max(1.0, std::abs(x))) << int(curve.kind) << " at " << x;
       }
     }
   }
+}
+
+TEST(GammaCurves, SLogFollowsItsLogDownToTheEndOfItsDomain) {
+  const GammaCurve sLog = GammaCurve::sLog();
+  EXPECT_NEAR(sLog.value(-0.01), -0.02813, 1e-5);
+  EXPECT_NEAR(sLog.value(-0.001), 0.02493, 1e-5);
+  EXPECT_NEAR(sLog.value(0), 0.030001, 1e-6);
+  // At the end the log falls to minus infinity, which holds below it; the
+  // inverse takes it back to the end.
+  for (double x : {-0.037584, -0.0376, -1.0, -kInf}) EXPECT_EQ(sLog.value(x), -kInf) << x;
+  EXPECT_EQ((GammaInput{sLog, true}.value(-kInf)), -0.037584);
+  EXPECT_TRUE(std::isnan(sLog.value(kNaN)));
 }
 
 TEST(GammaCurves, PowerFilterUsesReciprocalOfEvaluation) {
