@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Logging/Logger.h"
@@ -31,8 +32,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// An embedded profile, or the default of the colour model.
-ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray) {
+// An embedded profile of the file's colour model, else `fallback`.
+ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray, NamedColorSpace fallback) {
   if (!icc.empty()) {
     try {
       ColorProfileRef profile = ColorProfile::fromICCData(icc);
@@ -41,7 +42,12 @@ ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray) {
       logger().notice("embedded colour profile not used: %s", error.what());
     }
   }
-  return ColorProfile::named(gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
+  return ColorProfile::named(fallback);
+}
+
+// An embedded profile, or the default of the colour model.
+ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray) {
+  return profileOr(icc, gray, gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
 }
 
 PixelFormat formatFor(int channels, bool sixteen) {
@@ -49,6 +55,14 @@ PixelFormat formatFor(int channels, bool sixteen) {
     case 1: return sixteen ? PixelFormat::gray16 : PixelFormat::gray8;
     case 3: return sixteen ? PixelFormat::rgb16 : PixelFormat::rgb8;
     default: return sixteen ? PixelFormat::rgba16 : PixelFormat::rgba8;
+  }
+}
+
+PixelFormat floatFormatFor(int channels, bool half) {
+  switch (channels) {
+    case 1: return half ? PixelFormat::grayh : PixelFormat::grayf;
+    case 3: return half ? PixelFormat::rgbh : PixelFormat::rgbf;
+    default: return half ? PixelFormat::rgbah : PixelFormat::rgbaf;
   }
 }
 
@@ -100,7 +114,9 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   if (png_get_bit_depth(png, info) == 16) png_set_swap(png);  // big-endian in the file
   const png_byte colorType = png_get_color_type(png, info);
   // Grey with alpha, and grey whose tRNS chunk the expansion turns into
-  // alpha, become RGBA: there is no grey-with-alpha pixel format.
+  // alpha, become RGBA with three equal colour channels (there is no
+  // grey-with-alpha pixel format); they stay in their grey colour space.
+  state->gray = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
   if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
       (colorType == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS) != 0)) {
     png_set_gray_to_rgb(png);
@@ -111,7 +127,6 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   const bool sixteen = png_get_bit_depth(png, info) == 16;
   const auto width = static_cast<int>(png_get_image_width(png, info));
   const auto height = static_cast<int>(png_get_image_height(png, info));
-  state->gray = channels == 1;
   state->alpha = channels == 4;
   png_charp name = nullptr;
   int compression = 0;
@@ -188,32 +203,156 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
 
 // ---------------------------------------------------------------- TIFF
 
-// The tiles of a tiled file (scanlines cannot be read from one) into the
-// rows of `bitmap`, whose pixels have the file's layout.
-bool readTIFFTiles(TIFF* tiff, Bitmap& bitmap) {
-  std::uint32_t tileWidth = 0, tileHeight = 0;
-  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-  const std::size_t pixelBytes = bytesPerPixel(bitmap.format());
-  const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth) * pixelBytes;
-  const tmsize_t tileSize = TIFFTileSize(tiff);
-  if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
-      static_cast<std::size_t>(tileSize) < tileRowBytes * tileHeight) {
-    return false;
+// Where the samples of a TIFF pixel go in the bitmap: grey or red, green,
+// blue, then the first extra sample as alpha; further extra samples are
+// dropped. Grey with alpha becomes RGBA with three equal colour channels
+// (there is no grey-with-alpha pixel format), still read as grey.
+struct TIFFLayout {
+  std::uint32_t width = 0, height = 0;
+  int samples = 0;           // per pixel in the file
+  int sampleBytes = 0;       // 1, 2 or 4
+  bool planar = false;       // one plane per sample
+  bool gray = false;
+  bool alpha = false;
+  bool minIsWhite = false;   // unsigned integers only: 0 is white
+  PixelFormat format = PixelFormat::rgba8;
+
+  int planes() const { return planar ? samples : 1; }
+  int samplesPerPlane() const { return planar ? 1 : samples; }
+  // The bitmap's channels that file sample `sample` fills (a bit mask).
+  unsigned targets(int sample) const {
+    const int colorChannels = gray ? 1 : 3;
+    if (sample < colorChannels) return gray && alpha ? 0b0111u : 1u << sample;
+    if (sample == colorChannels && alpha) return 1u << 3;
+    return 0;
   }
-  std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
-  const auto width = static_cast<std::uint32_t>(bitmap.width()), height = static_cast<std::uint32_t>(bitmap.height());
-  for (std::uint32_t y0 = 0; y0 < height; y0 += tileHeight) {
-    for (std::uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
-      if (TIFFReadTile(tiff, tile.data(), x0, y0, 0, 0) < 0) return false;
-      const std::uint32_t rows = std::min(tileHeight, height - y0), columns = std::min(tileWidth, width - x0);
+  // Whether the rows of a plane are the bitmap's rows as they stand.
+  bool direct() const { return !planar && !minIsWhite && !(gray && alpha) && samples == channelCount(format); }
+};
+
+// Copies `count` pixels of one plane (its samples `first`...) from `source`
+// into `target`, which points at the first of them in a bitmap row.
+template <class Sample>
+void placeSamples(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target,
+                  std::size_t count) {
+  const int perPlane = layout.samplesPerPlane();
+  const int channels = channelCount(layout.format);
+  unsigned targets[16] = {};
+  const int used = std::min(perPlane, 16);
+  for (int s = 0; s < used; ++s) targets[s] = layout.targets(first + s);
+  auto* out = reinterpret_cast<Sample*>(target);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* in = source + i * perPlane * sizeof(Sample);
+    for (int s = 0; s < used; ++s) {
+      if (targets[s] == 0) continue;
+      Sample value;
+      std::memcpy(&value, in + s * sizeof(Sample), sizeof(Sample));
+      if constexpr (std::is_integral_v<Sample>) {
+        // Only the grey sample of a min-is-white file is inverted, never alpha.
+        if (layout.minIsWhite && first + s == 0) value = static_cast<Sample>(~value);
+      }
+      for (int c = 0; c < channels; ++c) {
+        if (targets[s] & (1u << c)) out[i * channels + c] = value;
+      }
+    }
+  }
+}
+
+void placeRun(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target, std::size_t count) {
+  switch (layout.sampleBytes) {
+    case 1: return placeSamples<std::uint8_t>(layout, first, source, target, count);
+    case 2: return placeSamples<std::uint16_t>(layout, first, source, target, count);
+    default: return placeSamples<std::uint32_t>(layout, first, source, target, count);
+  }
+}
+
+// Decodes every strip or tile of every plane and places its samples in
+// `bitmap`. False when libtiff fails or the file's sizes do not add up.
+bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
+  const std::size_t pixelBytes = static_cast<std::size_t>(layout.samplesPerPlane()) * layout.sampleBytes;
+  const std::size_t bitmapPixelBytes = bytesPerPixel(layout.format);
+  const MutableBitmapView view = bitmap.mutableView();
+  std::vector<std::uint8_t> buffer;
+  if (TIFFIsTiled(tiff)) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    const tmsize_t tileSize = TIFFTileSize(tiff);
+    const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth) * pixelBytes;
+    if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
+        static_cast<std::size_t>(tileSize) < tileRowBytes * tileHeight) {
+      return false;
+    }
+    buffer.resize(static_cast<std::size_t>(tileSize));
+    for (int plane = 0; plane < layout.planes(); ++plane) {
+      const int first = layout.planar ? plane : 0;
+      if (layout.planar && layout.targets(plane) == 0) continue;
+      for (std::uint32_t y0 = 0; y0 < layout.height; y0 += tileHeight) {
+        for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
+          const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
+          const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
+          const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
+          for (std::uint32_t r = 0; r < rows; ++r) {
+            std::byte* target = view.row(static_cast<int>(y0 + r)) + x0 * bitmapPixelBytes;
+            const std::uint8_t* source = buffer.data() + r * tileRowBytes;
+            if (layout.direct()) {
+              std::memcpy(target, source, columns * pixelBytes);
+            } else {
+              placeRun(layout, first, source, target, columns);
+            }
+          }
+        }
+      }
+    }
+    return true;
+  }
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height);
+  const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * pixelBytes;
+  const tmsize_t stripSize = TIFFStripSize(tiff);
+  if (stripSize <= 0 || static_cast<std::size_t>(stripSize) < rowBytes * rowsPerStrip) return false;
+  buffer.resize(static_cast<std::size_t>(stripSize));
+  for (int plane = 0; plane < layout.planes(); ++plane) {
+    const int first = layout.planar ? plane : 0;
+    if (layout.planar && layout.targets(plane) == 0) continue;
+    for (std::uint32_t y0 = 0; y0 < layout.height; y0 += rowsPerStrip) {
+      const std::uint32_t rows = std::min(rowsPerStrip, layout.height - y0);
+      const tstrip_t strip = TIFFComputeStrip(tiff, y0, static_cast<std::uint16_t>(plane));
+      const tmsize_t read = TIFFReadEncodedStrip(tiff, strip, buffer.data(), stripSize);
+      if (read < 0 || static_cast<std::size_t>(read) < rowBytes * rows) return false;
       for (std::uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(bitmap.mutableView().row(static_cast<int>(y0 + r)) + x0 * pixelBytes,
-                    tile.data() + r * tileRowBytes, columns * pixelBytes);
+        std::byte* target = view.row(static_cast<int>(y0 + r));
+        const std::uint8_t* source = buffer.data() + r * rowBytes;
+        if (layout.direct()) {
+          std::memcpy(target, source, rowBytes);
+        } else {
+          placeRun(layout, first, source, target, layout.width);
+        }
       }
     }
   }
   return true;
+}
+
+// Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
+// reader, which gives premultiplied alpha, top row first.
+ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc) {
+  Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
+  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t p = raster[static_cast<std::size_t>(y) * width + x];
+      row[4 * x] = static_cast<std::uint8_t>(TIFFGetR(p));
+      row[4 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
+      row[4 * x + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
+      row[4 * x + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
+    }
+  }
+  return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
 }
 
 ImagePtr readTIFF(const std::filesystem::path& path) {
@@ -231,6 +370,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
   void* iccData = nullptr;
@@ -240,43 +380,39 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   std::uint16_t extraCount = 0;
   std::uint16_t* extraTypes = nullptr;
   TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-  const bool gray = photometric == PHOTOMETRIC_MINISBLACK;
-  const int colorChannels = gray ? 1 : 3;
-  const bool alpha = extraCount > 0 && samples == colorChannels + 1;
-  const bool direct = planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16) &&
-                      (photometric == PHOTOMETRIC_RGB || gray) && samples == colorChannels + (alpha ? 1 : 0) &&
-                      !(gray && alpha);
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
-  if (direct) {
-    Bitmap bitmap(formatFor(samples, bits == 16), static_cast<int>(width), static_cast<int>(height));
-    if (TIFFIsTiled(tiff.get())) {
-      if (!readTIFFTiles(tiff.get(), bitmap)) return nullptr;
-    } else {
-      if (TIFFScanlineSize(tiff.get()) > static_cast<tmsize_t>(bitmap.rowBytes())) return nullptr;
-      for (std::uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tiff.get(), bitmap.mutableView().row(static_cast<int>(y)), y, 0) < 0) return nullptr;
-      }
+
+  TIFFLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.samples = samples;
+  layout.planar = planar == PLANARCONFIG_SEPARATE;
+  layout.gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  const bool integer = format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16);
+  const bool floating = format == SAMPLEFORMAT_IEEEFP && (bits == 16 || bits == 32);
+  layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
+  const int colorChannels = layout.gray ? 1 : 3;
+  const bool sampled = (photometric == PHOTOMETRIC_RGB || layout.gray) && samples >= colorChannels &&
+                       (integer || (floating && !layout.minIsWhite));
+  if (!sampled) {
+    if (floating) {
+      logger().notice("TIFF files with floating-point samples of this layout are not supported");
+      return nullptr;
     }
-    const AlphaMode mode =
-        alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
-    return Image::make(bitmap, profileOr(icc, gray), mode);
+    return readTIFFAsRGBA8(tiff.get(), width, height, icc);
   }
-  // Anything else (palettes, YCbCr, tiles of other layouts) through libtiff's
-  // 8-bit RGBA reader, which gives premultiplied alpha, top row first.
-  Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
-  std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint32_t p = raster[static_cast<std::size_t>(y) * width + x];
-      row[4 * x] = static_cast<std::uint8_t>(TIFFGetR(p));
-      row[4 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
-      row[4 * x + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
-      row[4 * x + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
-    }
-  }
-  return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
+  layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorChannels;
+  layout.sampleBytes = bits / 8;
+  const int channels = layout.alpha ? 4 : colorChannels;
+  layout.format = floating ? floatFormatFor(channels, bits == 16) : formatFor(channels, bits == 16);
+  Bitmap bitmap(layout.format, static_cast<int>(width), static_cast<int>(height));
+  if (!readTIFFPixels(tiff.get(), layout, bitmap)) return nullptr;
+  const AlphaMode mode =
+      layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+  // Floating-point samples are linear light, their extended range kept.
+  const NamedColorSpace fallback =
+      floating ? (layout.gray ? NamedColorSpace::extendedLinearGray : NamedColorSpace::extendedLinearSRGB)
+               : (layout.gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
+  return Image::make(bitmap, profileOr(icc, layout.gray, fallback), mode);
 }
 
 // ---------------------------------------------------------------- HEIF

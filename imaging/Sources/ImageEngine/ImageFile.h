@@ -1,9 +1,14 @@
 // Reading an image file as a source image, as Core Image reads a URL: PNG,
-// JPEG, TIFF and HEIF, 8 or 16 bits per channel (HEIF up to 16), with the
-// file's embedded ICC profile as its colour space (sRGB, or grey gamma 2.2
-// for grey images, when it has none or lcms2 cannot use it). The pixels are
-// decoded at once; no orientation is applied. Null when the file cannot be
-// read or decoded (a missing file, an unknown format, CMYK, a corrupt file).
+// JPEG, TIFF and HEIF, 8 or 16 bits per channel (HEIF up to 16; TIFF also
+// 16- and 32-bit floating point), with the file's embedded ICC profile as
+// its colour space. Without one, or when lcms2 cannot use it, integer
+// samples are sRGB, or grey gamma 2.2 for grey images, and floating-point
+// samples are linear light with their extended range (extended linear sRGB
+// or grey). Grey images keep their grey space with or without alpha; grey
+// with alpha is held as RGBA with three equal colour channels. The pixels
+// are decoded at once; no orientation is applied. Null when the file cannot
+// be read or decoded (a missing file, an unknown format, CMYK, a corrupt
+// file).
 #pragma once
 
 #include <filesystem>

@@ -4,10 +4,14 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <cmath>
 #include <fstream>
+#include <variant>
 
 #include "ImageEngine/ImageContext.h"
+#include "ImageEngine/Half.h"
 #include "ImageEngine/ImageFile.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -135,41 +139,209 @@ TEST(ImageFile, TiledTIFF) {
   }
 }
 
-TEST(ImageFile, GreyPNGWithATransparentShade) {
+// Grey files keep their grey space, with or without alpha: the pixel in the
+// working space is the stored grey decoded by the file's profile (a pure
+// power curve here), else by grey gamma 2.2.
+TEST(ImageFile, GreyFilesKeepTheirGreySpaceWithAlpha) {
+  using testing::PNGFixture;
+  using testing::TIFFFixture;
+  const std::vector<std::uint8_t> linear = testing::grayGammaProfile(1.0);
+  const std::vector<std::uint8_t> gamma18 = testing::grayGammaProfile(1.8);
+  struct Case {
+    const char* name;
+    std::variant<PNGFixture, TIFFFixture> file;
+    double grey, alpha, gamma;  // the stored values and the profile's power
+    bool greyAlpha;             // whether the grey has an alpha to read
+  };
+  auto png = [](int bits, bool alpha, std::vector<double> samples, std::vector<std::uint8_t> icc) {
+    PNGFixture f;
+    f.bitDepth = bits;
+    f.alpha = alpha;
+    f.width = static_cast<int>(samples.size()) / (alpha ? 2 : 1);
+    f.samples = std::move(samples);
+    f.icc = std::move(icc);
+    return f;
+  };
+  auto tiff = [](int bits, std::vector<double> samples, std::vector<std::uint8_t> icc, bool planar) {
+    TIFFFixture f;
+    f.bitsPerSample = bits;
+    f.photometric = TIFFFixture::Photometric::minIsBlack;
+    f.extraSamples = 1;
+    f.planar = planar;
+    f.samples = std::move(samples);
+    f.icc = std::move(icc);
+    return f;
+  };
+  PNGFixture shaded = png(8, false, {0, 0.5019608}, {});
+  shaded.transparentShade = 0;
+  PNGFixture shadedLinear = png(16, false, {1.0, 0.5303}, linear);
+  shadedLinear.transparentShade = 1.0;
+  const Case cases[] = {
+      {"16-bit PNG, grey and alpha, linear profile", png(16, true, {0.5303, 1}, linear), 0.5303, 1, 1, true},
+      {"16-bit PNG, grey and alpha, no profile", png(16, true, {0.3476, 0.5}, {}), 0.3476, 0.5, 2.2, true},
+      {"8-bit PNG, grey and alpha, gamma 1.8", png(8, true, {0.6, 0.2}, gamma18), 0.6, 0.2, 1.8, true},
+      {"8-bit PNG, grey with a transparent shade", shaded, 0.5019608, 1, 2.2, true},
+      {"16-bit PNG, grey with a transparent shade, linear", shadedLinear, 0.5303, 1, 1, true},
+      {"16-bit PNG, grey without alpha, linear", png(16, false, {0.5303}, linear), 0.5303, 1, 1, false},
+      {"16-bit TIFF, grey and alpha, no profile", tiff(16, {0.3476, 0.5}, {}, false), 0.3476, 0.5, 2.2, true},
+      {"8-bit TIFF, grey and alpha, linear profile", tiff(8, {0.6, 0.4}, linear, false), 0.6, 0.4, 1, true},
+      {"16-bit planar TIFF, grey and alpha, gamma 1.8", tiff(16, {0.25, 0.75}, gamma18, true), 0.25, 0.75, 1.8, true},
+  };
   testing::TemporaryDirectory directory;
-  const auto path = directory.path() / "grey-trns.png";
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(file);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 3, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color_16 transparent{};
-    transparent.gray = 0;
-    png_set_tRNS(png, info, nullptr, 0, &transparent);
-    png_write_info(png, info);
-    png_byte row[3] = {0, 128, 255};
-    png_write_row(png, row);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-  }
-  const ImagePtr read = readImageFile(path);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->extent(), (Rect{0, 0, 3, 1}));
   ImageContext context(floats());
-  const auto& srgb = ColorProfile::named(NamedColorSpace::sRGB);
-  const PixelF clear = context.readPixel(read, {0, 0}, srgb);
-  EXPECT_EQ(clear.a, 0.0f);
-  const PixelF middle = context.readPixel(read, {1, 0}, srgb);
-  EXPECT_NEAR(middle.a, 1.0f, 1e-6);
-  EXPECT_NEAR(middle.r, 128.0 / 255, 1e-4);
-  EXPECT_NEAR(middle.b, 128.0 / 255, 1e-4);
-  const PixelF white = context.readPixel(read, {2, 0}, srgb);
-  EXPECT_NEAR(white.g, 1.0f, 1e-4);
-  EXPECT_NEAR(white.a, 1.0f, 1e-6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = directory.path() / (c.file.index() == 0 ? "grey.png" : "grey.tif");
+    if (c.file.index() == 0) {
+      testing::writePNG(path, std::get<PNGFixture>(c.file));
+    } else {
+      testing::writeTIFF(path, std::get<TIFFFixture>(c.file));
+    }
+    const ImagePtr read = readImageFile(path);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->colorSpace());
+    EXPECT_EQ(read->colorSpace()->model(), ColorModel::gray);
+    // The last pixel holds the grey under test (the first may be the shade).
+    const double x = read->extent().width - 1;
+    const PixelF p = context.readPixel(read, {x, 0});
+    const double expected = std::pow(c.grey, c.gamma) * c.alpha;
+    EXPECT_NEAR(p.r, expected, 2e-4);
+    EXPECT_NEAR(p.g, expected, 2e-4);
+    EXPECT_NEAR(p.b, expected, 2e-4);
+    EXPECT_NEAR(p.a, c.alpha, 2e-3);
+    if (c.file.index() == 0 && std::get<PNGFixture>(c.file).transparentShade) {
+      EXPECT_EQ(context.readPixel(read, {0, 0}).a, 0.0f);
+    }
+  }
+}
+
+// Every 16-bit layout keeps its low bits: 0.497490 would read 0.498039 at 8.
+TEST(ImageFile, SixteenBitTIFFLayoutsKeepSixteenBits) {
+  using testing::TIFFFixture;
+  using P = TIFFFixture::Photometric;
+  constexpr int kWidth = 3, kHeight = 5;
+  // A distinct 16-bit value per sample and position, near 0.497490.
+  auto stored = [](int x, int y, int sample) { return (32603 + 1000 * sample + 37 * x + 11 * y) / 65535.0; };
+  struct Case {
+    const char* name;
+    P photometric;
+    int extraSamples;
+    bool associated, planar, bigEndian, compressed;
+    int tileSize, rowsPerStrip;
+  };
+  const Case cases[] = {
+      {"RGB, planar strips", P::rgb, 0, false, true, false, false, 0, 2},
+      {"RGB, planar tiles", P::rgb, 0, false, true, false, false, 16, 0},
+      {"RGBA, planar, deflate, big-endian", P::rgb, 1, false, true, true, true, 0, 3},
+      {"RGBA and an unspecified extra sample", P::rgb, 2, true, false, false, false, 0, 1},
+      {"grey and alpha, contiguous", P::minIsBlack, 1, false, false, false, false, 0, 5},
+      {"grey and alpha, tiles, big-endian", P::minIsBlack, 1, true, false, true, false, 16, 0},
+      {"grey, white is zero", P::minIsWhite, 0, false, false, false, true, 0, 2},
+      {"RGB, contiguous, deflate, big-endian", P::rgb, 0, false, false, true, true, 0, 4},
+  };
+  testing::TemporaryDirectory directory;
+  ImageContext context(floats());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int colorChannels = c.photometric == P::rgb ? 3 : 1;
+    const int samples = colorChannels + c.extraSamples;
+    TIFFFixture fixture;
+    fixture.width = kWidth;
+    fixture.height = kHeight;
+    fixture.bitsPerSample = 16;
+    fixture.photometric = c.photometric;
+    fixture.extraSamples = c.extraSamples;
+    fixture.associatedAlpha = c.associated;
+    fixture.planar = c.planar;
+    fixture.bigEndian = c.bigEndian;
+    fixture.compressed = c.compressed;
+    fixture.tileSize = c.tileSize;
+    fixture.rowsPerStrip = c.rowsPerStrip;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int s = 0; s < samples; ++s) fixture.samples.push_back(stored(x, y, s));
+    const auto path = directory.path() / "layout.tif";
+    testing::writeTIFF(path, fixture);
+    const ImagePtr read = readImageFile(path);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->colorSpace());
+    for (int y : {0, kHeight - 1}) {
+      for (int x : {0, kWidth - 1}) {
+        // Back out in the file's own space: the stored values, premultiplied.
+        const PixelF p = context.readPixel(read, {double(x), kHeight - 1.0 - y}, read->colorSpace());
+        const double alpha = c.extraSamples > 0 ? stored(x, y, colorChannels) : 1;
+        const double premultiply = c.associated ? 1 : alpha;
+        auto colour = [&](int channel) {
+          if (c.photometric == P::minIsWhite) return 1 - stored(x, y, 0);
+          return stored(x, y, colorChannels == 1 ? 0 : channel) * premultiply;
+        };
+        EXPECT_NEAR(p.r, colour(0), 1e-5) << x << "," << y;
+        EXPECT_NEAR(p.g, colour(1), 1e-5) << x << "," << y;
+        EXPECT_NEAR(p.b, colour(2), 1e-5) << x << "," << y;
+        EXPECT_NEAR(p.a, alpha, 1e-6) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Floating-point samples are linear light with their range kept: they reach
+// the working space (extended linear sRGB) unchanged.
+TEST(ImageFile, FloatingPointTIFFs) {
+  using testing::TIFFFixture;
+  using P = TIFFFixture::Photometric;
+  struct Case {
+    const char* name;
+    int bits;
+    P photometric;
+    int extraSamples;
+    bool associated, planar, bigEndian, compressed;
+    int tileSize;
+    std::vector<double> pixel;  // grey or RGB, then alpha
+  };
+  const Case cases[] = {
+      {"32-bit RGB", 32, P::rgb, 0, false, false, false, false, 0, {-0.25, 0.5, 3.0}},
+      {"32-bit RGB, planar tiles, predictor", 32, P::rgb, 0, false, true, false, true, 16, {0.1, 7.5, -0.001}},
+      {"half RGB, big-endian", 16, P::rgb, 0, false, false, true, false, 0, {-0.25, 0.5, 3.0}},
+      {"half RGBA, associated alpha", 16, P::rgb, 1, true, false, false, false, 0, {0.25, 1.5, 0.125, 0.5}},
+      {"32-bit grey", 32, P::minIsBlack, 0, false, false, false, false, 0, {2.5}},
+      {"half grey and alpha, planar, predictor", 16, P::minIsBlack, 1, false, true, false, true, 0, {2.5, 0.5}},
+  };
+  testing::TemporaryDirectory directory;
+  ImageContext context(floats());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIFFFixture fixture;
+    fixture.width = 2;
+    fixture.height = 2;
+    fixture.kind = TIFFFixture::Kind::floatingPoint;
+    fixture.bitsPerSample = c.bits;
+    fixture.photometric = c.photometric;
+    fixture.extraSamples = c.extraSamples;
+    fixture.associatedAlpha = c.associated;
+    fixture.planar = c.planar;
+    fixture.bigEndian = c.bigEndian;
+    fixture.compressed = c.compressed;
+    fixture.tileSize = c.tileSize;
+    for (int i = 0; i < 4; ++i) fixture.samples.insert(fixture.samples.end(), c.pixel.begin(), c.pixel.end());
+    const auto path = directory.path() / "float.tif";
+    testing::writeTIFF(path, fixture);
+    const ImagePtr read = readImageFile(path);
+    ASSERT_TRUE(read);
+    const bool gray = c.photometric != P::rgb;
+    EXPECT_EQ(read->colorSpace(), ColorProfile::named(gray ? NamedColorSpace::extendedLinearGray
+                                                            : NamedColorSpace::extendedLinearSRGB));
+    const PixelF p = context.readPixel(read, {1, 1});
+    const double alpha = c.extraSamples > 0 ? c.pixel.back() : 1;
+    const double premultiply = c.associated ? 1 : alpha;
+    auto colour = [&](int channel) {
+      const float stored = static_cast<float>(c.pixel[gray ? 0 : channel]);
+      return (c.bits == 16 ? toFloat(toHalf(stored)) : stored) * premultiply;
+    };
+    EXPECT_NEAR(p.r, colour(0), 1e-6);
+    EXPECT_NEAR(p.g, colour(1), 1e-6);
+    EXPECT_NEAR(p.b, colour(2), 1e-6);
+    EXPECT_NEAR(p.a, alpha, 1e-6);
+  }
 }
 
 TEST(ImageFile, UnreadableFilesGiveNothing) {
@@ -189,6 +361,22 @@ TEST(ImageFile, UnreadableFilesGiveNothing) {
   const auto cut = directory.path() / "cut.png";
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, 60);
   EXPECT_EQ(readImageFile(cut), nullptr);
+  // A planar, compressed TIFF whose strips are garbage.
+  testing::TIFFFixture fixture;
+  fixture.width = fixture.height = 32;
+  fixture.bitsPerSample = 16;
+  fixture.planar = fixture.compressed = true;
+  fixture.rowsPerStrip = 8;
+  fixture.samples.assign(32 * 32 * 3, 0.5);
+  const auto garbled = directory.path() / "garbled.tif";
+  testing::writeTIFF(garbled, fixture);
+  {
+    std::fstream file(garbled, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(8);
+    const std::string noise(64, '\xA5');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  EXPECT_EQ(readImageFile(garbled), nullptr);
 }
 
 }  // namespace

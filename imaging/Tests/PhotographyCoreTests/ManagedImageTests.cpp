@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "PhotographyCore/ManagedImage.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -111,6 +113,28 @@ TEST(ManagedImage, OptionalTargets) {
   } catch (const ManagedImage::UnsupportedConversion& error) {
     EXPECT_STREQ(error.what(), "Converting to LAB is not supported right now");
   }
+}
+
+TEST(ManagedImage, GreyFilesWithAlphaReportTheirGreySpace) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "grey-alpha.png";
+  testing::PNGFixture fixture;
+  fixture.alpha = true;
+  fixture.bitDepth = 16;
+  fixture.samples = {0.5303, 1};
+  fixture.icc = testing::grayGammaProfile(1.0);
+  testing::writePNG(path, fixture);
+  const auto withProfile = ManagedImage::contentsOf(path);
+  ASSERT_TRUE(withProfile.has_value());
+  EXPECT_EQ(withProfile->colorSpace, ManagedColorSpace::workingRGB(ColorProfile::fromICCData(fixture.icc)));
+  EXPECT_NEAR(ImageContext(floatContext()).readPixel(withProfile->ciImage, {0, 0}).g, 0.5303, 1e-4);
+
+  fixture.icc.clear();
+  testing::writePNG(path, fixture);
+  const auto withoutProfile = ManagedImage::contentsOf(path);
+  ASSERT_TRUE(withoutProfile.has_value());
+  EXPECT_EQ(withoutProfile->colorSpace,
+            ManagedColorSpace::workingRGB(ColorProfile::named(NamedColorSpace::genericGrayGamma2_2)));
 }
 
 TEST(ManagedImage, UnreadableFilesGiveNoImage) {

@@ -1,0 +1,213 @@
+#include "ImageFileFixtures/ImageFileFixtures.h"
+
+#include <lcms2.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "ImageEngine/Half.h"
+
+namespace pelora::testing {
+
+namespace {
+
+std::uint16_t unorm(double value, double maximum) {
+  return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0, 1.0) * maximum));
+}
+
+void checkSampleCount(std::size_t given, std::size_t expected) {
+  if (given != expected) throw std::runtime_error("fixture: wrong number of samples");
+}
+
+// ---------------------------------------------------------------- PNG
+
+// Only trivial locals here: libpng's error jump skips destructors.
+bool encodePNG(std::FILE* file, const PNGFixture& fixture, png_bytep* rows) {
+  const double maximum = fixture.bitDepth == 16 ? 65535 : 255;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  const int colorType = fixture.gray ? (fixture.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                                     : (fixture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
+               fixture.bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (fixture.transparentShade) {
+    png_color_16 shade{};
+    shade.gray = unorm(*fixture.transparentShade, maximum);
+    png_set_tRNS(png, info, nullptr, 0, &shade);
+  }
+  if (!fixture.icc.empty()) {
+    png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, fixture.icc.data(),
+                 static_cast<png_uint_32>(fixture.icc.size()));
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void writePNG(const std::filesystem::path& path, const PNGFixture& fixture) {
+  const int channels = (fixture.gray ? 1 : 3) + (fixture.alpha ? 1 : 0);
+  checkSampleCount(fixture.samples.size(), static_cast<std::size_t>(fixture.width) * fixture.height * channels);
+  const int bytes = fixture.bitDepth / 8;
+  const double maximum = fixture.bitDepth == 16 ? 65535 : 255;
+  std::vector<png_byte> pixels(fixture.samples.size() * bytes);
+  for (std::size_t i = 0; i < fixture.samples.size(); ++i) {
+    const std::uint16_t v = unorm(fixture.samples[i], maximum);
+    if (bytes == 2) {
+      pixels[2 * i] = static_cast<png_byte>(v >> 8);  // big-endian in the file
+      pixels[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
+    } else {
+      pixels[i] = static_cast<png_byte>(v);
+    }
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(fixture.height));
+  const std::size_t rowBytes = static_cast<std::size_t>(fixture.width) * channels * bytes;
+  for (int y = 0; y < fixture.height; ++y) rows[y] = pixels.data() + y * rowBytes;
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) throw std::runtime_error("fixture: cannot create " + path.string());
+  if (!encodePNG(file.get(), fixture, rows.data())) {
+    throw std::runtime_error("fixture: libpng refused " + path.string());
+  }
+}
+
+// ---------------------------------------------------------------- TIFF
+
+namespace {
+
+void encodeSample(const TIFFFixture& fixture, double value, std::uint8_t* out) {
+  if (fixture.kind == TIFFFixture::Kind::floatingPoint) {
+    if (fixture.bitsPerSample == 16) {
+      const std::uint16_t half = floatToHalfBits(static_cast<float>(value));
+      std::memcpy(out, &half, 2);
+    } else {
+      const auto single = static_cast<float>(value);
+      std::memcpy(out, &single, 4);
+    }
+  } else if (fixture.bitsPerSample == 16) {
+    const std::uint16_t v = unorm(value, 65535);
+    std::memcpy(out, &v, 2);
+  } else {
+    *out = static_cast<std::uint8_t>(unorm(value, 255));
+  }
+}
+
+}  // namespace
+
+void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
+  const int colorChannels = fixture.photometric == TIFFFixture::Photometric::rgb ? 3 : 1;
+  const int samples = colorChannels + fixture.extraSamples;
+  const auto width = static_cast<std::size_t>(fixture.width), height = static_cast<std::size_t>(fixture.height);
+  checkSampleCount(fixture.samples.size(), width * height * samples);
+  if (fixture.bigEndian && fixture.compressed && fixture.kind == TIFFFixture::Kind::floatingPoint) {
+    throw std::runtime_error("fixture: libtiff writes big-endian floating-point predictor data wrongly");
+  }
+  const std::size_t bytes = static_cast<std::size_t>(fixture.bitsPerSample) / 8;
+  const int planes = fixture.planar ? samples : 1;
+  const int perPlane = fixture.planar ? 1 : samples;
+  // The sample of plane `plane` at (x, y), perPlane of them, encoded.
+  auto encodePixel = [&](std::size_t x, std::size_t y, int plane, std::uint8_t* out) {
+    for (int s = 0; s < perPlane; ++s) {
+      const int sample = fixture.planar ? plane : s;
+      encodeSample(fixture, fixture.samples[(y * width + x) * samples + sample], out + s * bytes);
+    }
+  };
+
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), fixture.bigEndian ? "wb" : "wl"), TIFFClose);
+  if (!tiff) throw std::runtime_error("fixture: cannot create " + path.string());
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(fixture.bitsPerSample));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samples));
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
+               fixture.kind == TIFFFixture::Kind::floatingPoint ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+  const std::uint16_t photometric = fixture.photometric == TIFFFixture::Photometric::rgb ? PHOTOMETRIC_RGB
+                                    : fixture.photometric == TIFFFixture::Photometric::minIsWhite
+                                        ? PHOTOMETRIC_MINISWHITE
+                                        : PHOTOMETRIC_MINISBLACK;
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, fixture.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (fixture.extraSamples > 0) {
+    std::vector<std::uint16_t> types(static_cast<std::size_t>(fixture.extraSamples), EXTRASAMPLE_UNSPECIFIED);
+    types[0] = fixture.associatedAlpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(types.size()), types.data());
+  }
+  if (fixture.compressed) {
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_PREDICTOR,
+                 fixture.kind == TIFFFixture::Kind::floatingPoint ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+  }
+  if (!fixture.icc.empty()) {
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fixture.icc.size()), fixture.icc.data());
+  }
+  const std::size_t pixelBytes = bytes * perPlane;
+  if (fixture.tileSize > 0) {
+    const auto tile = static_cast<std::size_t>(fixture.tileSize);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(tile));
+    TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(tile));
+    std::vector<std::uint8_t> buffer(tile * tile * pixelBytes);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (std::size_t y0 = 0; y0 < height; y0 += tile) {
+        for (std::size_t x0 = 0; x0 < width; x0 += tile) {
+          std::fill(buffer.begin(), buffer.end(), 0);
+          for (std::size_t r = 0; r < tile && y0 + r < height; ++r) {
+            for (std::size_t c = 0; c < tile && x0 + c < width; ++c) {
+              encodePixel(x0 + c, y0 + r, plane, buffer.data() + (r * tile + c) * pixelBytes);
+            }
+          }
+          if (TIFFWriteTile(t, buffer.data(), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), 0,
+                            static_cast<std::uint16_t>(plane)) < 0) {
+            throw std::runtime_error("fixture: libtiff refused a tile");
+          }
+        }
+      }
+    }
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(fixture.rowsPerStrip));
+    std::vector<std::uint8_t> row(width * pixelBytes);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) encodePixel(x, y, plane, row.data() + x * pixelBytes);
+        if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0) {
+          throw std::runtime_error("fixture: libtiff refused a row");
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- ICC
+
+std::vector<std::uint8_t> grayGammaProfile(double gamma) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  if (profile == nullptr) throw std::runtime_error("fixture: lcms2 made no grey profile");
+  cmsUInt32Number size = 0;
+  std::vector<std::uint8_t> bytes;
+  if (cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.resize(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+  }
+  cmsCloseProfile(profile);
+  if (bytes.empty()) throw std::runtime_error("fixture: lcms2 saved no grey profile");
+  return bytes;
+}
+
+}  // namespace pelora::testing

@@ -1,0 +1,55 @@
+// Small PNG and TIFF files of chosen layouts, written with libpng and
+// libtiff, and ICC profiles made with lcms2, for tests of image reading.
+// Samples are numbers, 0…1 for integer samples (floating-point samples may
+// leave that range), pixel by pixel, top row first, channels interleaved
+// (grey or red, green, blue, then the extra samples). Writers throw
+// std::runtime_error when the library refuses the file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace pelora::testing {
+
+struct PNGFixture {
+  int width = 1;
+  int height = 1;
+  int bitDepth = 8;  // 8 or 16
+  bool gray = true;
+  bool alpha = false;
+  // A tRNS shade of grey (grey without alpha only), as a sample value.
+  std::optional<double> transparentShade;
+  std::vector<double> samples;
+  std::vector<std::uint8_t> icc;
+};
+void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
+
+struct TIFFFixture {
+  enum class Kind { unsignedInteger, floatingPoint };
+  enum class Photometric { minIsBlack, minIsWhite, rgb };
+  int width = 1;
+  int height = 1;
+  int bitsPerSample = 8;  // 8 or 16 for integers, 16 (half) or 32 for floats
+  Kind kind = Kind::unsignedInteger;
+  Photometric photometric = Photometric::rgb;
+  int extraSamples = 0;  // the first is alpha
+  bool associatedAlpha = false;
+  bool planar = false;     // one plane per sample
+  int tileSize = 0;        // 0: strips
+  int rowsPerStrip = 1;
+  bool bigEndian = false;
+  // Deflate with the predictor of the sample kind. libtiff 4.5 writes
+  // floating-point predictor data of big-endian files byte-swapped, so the
+  // writer refuses that pair.
+  bool compressed = false;
+  std::vector<double> samples;
+  std::vector<std::uint8_t> icc;
+};
+void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
+
+// ICC bytes of a grey profile with a D50 white and a pure power curve.
+std::vector<std::uint8_t> grayGammaProfile(double gamma);
+
+}  // namespace pelora::testing
