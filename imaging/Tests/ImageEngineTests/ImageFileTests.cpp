@@ -224,39 +224,30 @@ TEST(ImageFile, SixteenBitTIFFLayoutsKeepSixteenBits) {
   auto stored = [](int x, int y, int sample) { return (32603 + 1000 * sample + 37 * x + 11 * y) / 65535.0; };
   struct Case {
     const char* name;
-    P photometric;
-    int extraSamples;
-    bool associated, planar, bigEndian, compressed;
-    int tileSize, rowsPerStrip;
+    TIFFFixture layout;  // samples, size and depth are set below
   };
   const Case cases[] = {
-      {"RGB, planar strips", P::rgb, 0, false, true, false, false, 0, 2},
-      {"RGB, planar tiles", P::rgb, 0, false, true, false, false, 16, 0},
-      {"RGBA, planar, deflate, big-endian", P::rgb, 1, false, true, true, true, 0, 3},
-      {"RGBA and an unspecified extra sample", P::rgb, 2, true, false, false, false, 0, 1},
-      {"grey and alpha, contiguous", P::minIsBlack, 1, false, false, false, false, 0, 5},
-      {"grey and alpha, tiles, big-endian", P::minIsBlack, 1, true, false, true, false, 16, 0},
-      {"grey, white is zero", P::minIsWhite, 0, false, false, false, true, 0, 2},
-      {"RGB, contiguous, deflate, big-endian", P::rgb, 0, false, false, true, true, 0, 4},
+      {"RGB, planar strips", {.planar = true, .rowsPerStrip = 2}},
+      {"RGB, planar tiles", {.planar = true, .tileSize = 16}},
+      {"RGBA, planar, deflate, big-endian",
+       {.extraSamples = 1, .planar = true, .rowsPerStrip = 3, .bigEndian = true, .compressed = true}},
+      {"RGBA and an unspecified extra sample", {.extraSamples = 2, .associatedAlpha = true}},
+      {"grey and alpha, contiguous", {.photometric = P::minIsBlack, .extraSamples = 1, .rowsPerStrip = 5}},
+      {"grey and alpha, tiles, big-endian",
+       {.photometric = P::minIsBlack, .extraSamples = 1, .associatedAlpha = true, .tileSize = 16, .bigEndian = true}},
+      {"grey, white is zero", {.photometric = P::minIsWhite, .rowsPerStrip = 2, .compressed = true}},
+      {"RGB, contiguous, deflate, big-endian", {.rowsPerStrip = 4, .bigEndian = true, .compressed = true}},
   };
   testing::TemporaryDirectory directory;
   ImageContext context(floats());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int colorChannels = c.photometric == P::rgb ? 3 : 1;
-    const int samples = colorChannels + c.extraSamples;
-    TIFFFixture fixture;
+  for (const auto& [name, layout] : cases) {
+    SCOPED_TRACE(name);
+    const int colorChannels = layout.photometric == P::rgb ? 3 : 1;
+    const int samples = colorChannels + layout.extraSamples;
+    TIFFFixture fixture = layout;
     fixture.width = kWidth;
     fixture.height = kHeight;
     fixture.bitsPerSample = 16;
-    fixture.photometric = c.photometric;
-    fixture.extraSamples = c.extraSamples;
-    fixture.associatedAlpha = c.associated;
-    fixture.planar = c.planar;
-    fixture.bigEndian = c.bigEndian;
-    fixture.compressed = c.compressed;
-    fixture.tileSize = c.tileSize;
-    fixture.rowsPerStrip = c.rowsPerStrip;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
         for (int s = 0; s < samples; ++s) fixture.samples.push_back(stored(x, y, s));
@@ -269,10 +260,10 @@ TEST(ImageFile, SixteenBitTIFFLayoutsKeepSixteenBits) {
       for (int x : {0, kWidth - 1}) {
         // Back out in the file's own space: the stored values, premultiplied.
         const PixelF p = context.readPixel(read, {double(x), kHeight - 1.0 - y}, read->colorSpace());
-        const double alpha = c.extraSamples > 0 ? stored(x, y, colorChannels) : 1;
-        const double premultiply = c.associated ? 1 : alpha;
+        const double alpha = layout.extraSamples > 0 ? stored(x, y, colorChannels) : 1;
+        const double premultiply = layout.associatedAlpha ? 1 : alpha;
         auto colour = [&](int channel) {
-          if (c.photometric == P::minIsWhite) return 1 - stored(x, y, 0);
+          if (layout.photometric == P::minIsWhite) return 1 - stored(x, y, 0);
           return stored(x, y, colorChannels == 1 ? 0 : channel) * premultiply;
         };
         EXPECT_NEAR(p.r, colour(0), 1e-5) << x << "," << y;
@@ -289,53 +280,48 @@ TEST(ImageFile, SixteenBitTIFFLayoutsKeepSixteenBits) {
 TEST(ImageFile, FloatingPointTIFFs) {
   using testing::TIFFFixture;
   using P = TIFFFixture::Photometric;
+  using K = TIFFFixture::Kind;
   struct Case {
     const char* name;
-    int bits;
-    P photometric;
-    int extraSamples;
-    bool associated, planar, bigEndian, compressed;
-    int tileSize;
+    TIFFFixture layout;         // samples and size are set below
     std::vector<double> pixel;  // grey or RGB, then alpha
   };
   const Case cases[] = {
-      {"32-bit RGB", 32, P::rgb, 0, false, false, false, false, 0, {-0.25, 0.5, 3.0}},
-      {"32-bit RGB, planar tiles, predictor", 32, P::rgb, 0, false, true, false, true, 16, {0.1, 7.5, -0.001}},
-      {"half RGB, big-endian", 16, P::rgb, 0, false, false, true, false, 0, {-0.25, 0.5, 3.0}},
-      {"half RGBA, associated alpha", 16, P::rgb, 1, true, false, false, false, 0, {0.25, 1.5, 0.125, 0.5}},
-      {"32-bit grey", 32, P::minIsBlack, 0, false, false, false, false, 0, {2.5}},
-      {"half grey and alpha, planar, predictor", 16, P::minIsBlack, 1, false, true, false, true, 0, {2.5, 0.5}},
+      {"32-bit RGB", {.bitsPerSample = 32, .kind = K::floatingPoint}, {-0.25, 0.5, 3.0}},
+      {"32-bit RGB, planar tiles, predictor",
+       {.bitsPerSample = 32, .kind = K::floatingPoint, .planar = true, .tileSize = 16, .compressed = true},
+       {0.1, 7.5, -0.001}},
+      {"half RGB, big-endian", {.bitsPerSample = 16, .kind = K::floatingPoint, .bigEndian = true}, {-0.25, 0.5, 3.0}},
+      {"half RGBA, associated alpha",
+       {.bitsPerSample = 16, .kind = K::floatingPoint, .extraSamples = 1, .associatedAlpha = true},
+       {0.25, 1.5, 0.125, 0.5}},
+      {"32-bit grey", {.bitsPerSample = 32, .kind = K::floatingPoint, .photometric = P::minIsBlack}, {2.5}},
+      {"half grey and alpha, planar, predictor",
+       {.bitsPerSample = 16, .kind = K::floatingPoint, .photometric = P::minIsBlack, .extraSamples = 1,
+        .planar = true, .compressed = true},
+       {2.5, 0.5}},
   };
   testing::TemporaryDirectory directory;
   ImageContext context(floats());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TIFFFixture fixture;
+    TIFFFixture fixture = c.layout;
     fixture.width = 2;
     fixture.height = 2;
-    fixture.kind = TIFFFixture::Kind::floatingPoint;
-    fixture.bitsPerSample = c.bits;
-    fixture.photometric = c.photometric;
-    fixture.extraSamples = c.extraSamples;
-    fixture.associatedAlpha = c.associated;
-    fixture.planar = c.planar;
-    fixture.bigEndian = c.bigEndian;
-    fixture.compressed = c.compressed;
-    fixture.tileSize = c.tileSize;
     for (int i = 0; i < 4; ++i) fixture.samples.insert(fixture.samples.end(), c.pixel.begin(), c.pixel.end());
     const auto path = directory.path() / "float.tif";
     testing::writeTIFF(path, fixture);
     const ImagePtr read = readImageFile(path);
     ASSERT_TRUE(read);
-    const bool gray = c.photometric != P::rgb;
+    const bool gray = c.layout.photometric != P::rgb;
     EXPECT_EQ(read->colorSpace(), ColorProfile::named(gray ? NamedColorSpace::extendedLinearGray
                                                             : NamedColorSpace::extendedLinearSRGB));
     const PixelF p = context.readPixel(read, {1, 1});
-    const double alpha = c.extraSamples > 0 ? c.pixel.back() : 1;
-    const double premultiply = c.associated ? 1 : alpha;
+    const double alpha = c.layout.extraSamples > 0 ? c.pixel.back() : 1;
+    const double premultiply = c.layout.associatedAlpha ? 1 : alpha;
     auto colour = [&](int channel) {
       const float stored = static_cast<float>(c.pixel[gray ? 0 : channel]);
-      return (c.bits == 16 ? toFloat(toHalf(stored)) : stored) * premultiply;
+      return (c.layout.bitsPerSample == 16 ? toFloat(toHalf(stored)) : stored) * premultiply;
     };
     EXPECT_NEAR(p.r, colour(0), 1e-6);
     EXPECT_NEAR(p.g, colour(1), 1e-6);

@@ -20,9 +20,9 @@ struct PNGFixture {
   bool gray = true;
   bool alpha = false;
   // A tRNS shade of grey (grey without alpha only), as a sample value.
-  std::optional<double> transparentShade;
-  std::vector<double> samples;
-  std::vector<std::uint8_t> icc;
+  std::optional<double> transparentShade{};
+  std::vector<double> samples{};
+  std::vector<std::uint8_t> icc{};
 };
 void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
 
@@ -44,8 +44,8 @@ struct TIFFFixture {
   // floating-point predictor data of big-endian files byte-swapped, so the
   // writer refuses that pair.
   bool compressed = false;
-  std::vector<double> samples;
-  std::vector<std::uint8_t> icc;
+  std::vector<double> samples{};
+  std::vector<std::uint8_t> icc{};
 };
 void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
 
