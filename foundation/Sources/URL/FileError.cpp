@@ -28,6 +28,7 @@ FileError FileError::fromErrno(int posixError, std::string path, bool writing) {
 const char* FileError::text(Code code) {
   switch (code) {
     case Code::fileNoSuchFile: return "The file doesn’t exist.";
+    case Code::fileVolumeNotMounted: return "The file couldn’t be opened because its volume isn’t mounted.";
     case Code::fileReadNoPermission: return "You don’t have permission to view the file.";
     case Code::fileReadCorruptFile: return "The file couldn’t be opened because it isn’t in the correct format.";
     case Code::fileReadUnknown: return "The file couldn’t be opened.";

@@ -11,6 +11,7 @@ namespace pelora {
 struct FileError : std::exception {
   enum class Code {
     fileNoSuchFile,        // the item does not exist (or lies in a Trash)
+    fileVolumeNotMounted,  // the volume that holds the item is not mounted
     fileReadNoPermission,  // the item exists but may not be read
     fileReadCorruptFile,   // stored data (a bookmark) cannot be read
     fileReadUnknown,       // any other failure to read

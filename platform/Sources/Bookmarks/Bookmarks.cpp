@@ -40,6 +40,8 @@ enum Tag : std::uint8_t {
   tagVolumeMountPoint = 8,
   tagPathInVolume = 9,
   tagRelativePath = 10,
+  tagSize = 11,
+  tagModificationTime = 12,
 };
 
 struct Identity {
@@ -47,6 +49,9 @@ struct Identity {
   std::uint64_t inode = 0;
   std::uint32_t fileType = 0;  // st_mode & S_IFMT
   std::optional<std::pair<std::int64_t, std::uint32_t>> birthTime;
+  // Absent only in bookmarks made before they were recorded.
+  std::optional<std::uint64_t> size;
+  std::optional<std::pair<std::int64_t, std::uint32_t>> modificationTime;
 
   bool isDirectory() const { return fileType == S_IFDIR; }
 };
@@ -74,6 +79,10 @@ std::string littleEndian(std::uint64_t value, int bytes = 8) {
   return out;
 }
 
+std::string timeField(const std::pair<std::int64_t, std::uint32_t>& time) {
+  return littleEndian(static_cast<std::uint64_t>(time.first)) + littleEndian(time.second, 4);
+}
+
 std::uint64_t readLittleEndian(std::string_view bytes) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < bytes.size() && i < 8; ++i)
@@ -88,10 +97,10 @@ Data encode(const Record& record) {
   putField(out, tagFileType, littleEndian(record.identity.fileType, 4));
   putField(out, tagDevice, littleEndian(record.identity.device));
   putField(out, tagInode, littleEndian(record.identity.inode));
-  if (record.identity.birthTime)
-    putField(out, tagBirthTime,
-             littleEndian(static_cast<std::uint64_t>(record.identity.birthTime->first)) +
-                 littleEndian(record.identity.birthTime->second, 4));
+  if (record.identity.birthTime) putField(out, tagBirthTime, timeField(*record.identity.birthTime));
+  if (record.identity.size) putField(out, tagSize, littleEndian(*record.identity.size));
+  if (record.identity.modificationTime)
+    putField(out, tagModificationTime, timeField(*record.identity.modificationTime));
   if (!record.volumeUUID.empty()) putField(out, tagVolumeUUID, record.volumeUUID);
   if (!record.volumeLabel.empty()) putField(out, tagVolumeLabel, record.volumeLabel);
   if (!record.volumeMountPoint.empty()) putField(out, tagVolumeMountPoint, record.volumeMountPoint);
@@ -101,6 +110,12 @@ Data encode(const Record& record) {
 }
 
 [[noreturn]] void throwCorrupt() { throw FileError(FileError::Code::fileReadCorruptFile); }
+
+std::pair<std::int64_t, std::uint32_t> readTime(std::string_view value) {
+  if (value.size() != 12) throwCorrupt();
+  return {static_cast<std::int64_t>(readLittleEndian(value.substr(0, 8))),
+          static_cast<std::uint32_t>(readLittleEndian(value.substr(8, 4)))};
+}
 
 Record decode(const Data& data) {
   std::string_view bytes = data.view();
@@ -126,11 +141,9 @@ Record decode(const Data& data) {
       case tagFileType: record.identity.fileType = static_cast<std::uint32_t>(readLittleEndian(value)); break;
       case tagDevice: record.identity.device = readLittleEndian(value); break;
       case tagInode: record.identity.inode = readLittleEndian(value); break;
-      case tagBirthTime:
-        if (value.size() != 12) throwCorrupt();
-        record.identity.birthTime = std::pair(static_cast<std::int64_t>(readLittleEndian(value.substr(0, 8))),
-                                              static_cast<std::uint32_t>(readLittleEndian(value.substr(8, 4))));
-        break;
+      case tagBirthTime: record.identity.birthTime = readTime(value); break;
+      case tagSize: record.identity.size = readLittleEndian(value); break;
+      case tagModificationTime: record.identity.modificationTime = readTime(value); break;
       case tagVolumeUUID: record.volumeUUID.assign(value); break;
       case tagVolumeLabel: record.volumeLabel.assign(value); break;
       case tagVolumeMountPoint: record.volumeMountPoint.assign(value); break;
@@ -157,6 +170,8 @@ std::optional<Identity> identityAt(int directoryFd, const char* path, bool follo
   identity.inode = info.stx_ino;
   identity.fileType = info.stx_mode & S_IFMT;
   if (info.stx_mask & STATX_BTIME) identity.birthTime = std::pair(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+  identity.size = info.stx_size;
+  identity.modificationTime = std::pair(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
   return identity;
 }
 
@@ -164,17 +179,31 @@ std::optional<Identity> identityOf(const std::string& path, int* error = nullptr
   return identityAt(AT_FDCWD, path.c_str(), true, error);
 }
 
-bool isSameItem(const Identity& found, const Identity& recorded) {
-  if (found.device != recorded.device || found.inode != recorded.inode || found.fileType != recorded.fileType)
-    return false;
-  // The birth time tells a reused inode number from the original item.
-  return !found.birthTime || !recorded.birthTime || *found.birthTime == *recorded.birthTime;
-}
-
 std::string parentPath(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string_view fileName(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Whether an item named `name` with `found`'s identity is the recorded item;
+// the caller checks its device. Where both sides have a birth time, it tells
+// the item from a new one that received its inode number after it was
+// deleted. Without one, an item at the recorded place (the recorded path, or
+// the same path on its volume or below its base) is taken for it, but one
+// found anywhere else must also have kept its name, or its size and
+// modification time.
+bool isRecordedItem(const Identity& found, std::string_view name, const Record& record, bool atRecordedPlace) {
+  const Identity& recorded = record.identity;
+  if (found.inode != recorded.inode || found.fileType != recorded.fileType) return false;
+  if (found.birthTime && recorded.birthTime) return *found.birthTime == *recorded.birthTime;
+  if (atRecordedPlace || name == fileName(record.path)) return true;
+  return recorded.size && recorded.modificationTime && found.size == recorded.size &&
+         found.modificationTime == recorded.modificationTime;
 }
 
 std::string joinPath(const std::string& folder, std::string_view name) {
@@ -194,14 +223,16 @@ std::string lexicallyNormal(const std::string& path) {
 
 // MARK: Search for a moved item
 
+// Breadth-first walks for the recorded item, sharing one budget of directory
+// entries among all walks of one resolution.
 class Search {
  public:
   Search(const Record& record, std::size_t budget) : record_(record), budget_(budget) {}
 
-  // Breadth-first walk of `root`'s subtree on the recorded device, without
-  // following links, leaving out `skip` (a subtree already walked) and hidden
-  // folders other than Trash folders.
-  std::optional<std::string> walk(const std::string& root, const std::string& skip = {}) {
+  // Walks `root`'s subtree on `device`, without following links, leaving out
+  // `skip` (a subtree already walked) and hidden folders other than Trash
+  // folders.
+  std::optional<std::string> walk(const std::string& root, std::uint64_t device, const std::string& skip = {}) {
     std::deque<std::string> pending{root};
     while (!pending.empty() && budget_ > 0) {
       std::string folder = std::move(pending.front());
@@ -210,8 +241,7 @@ class Search {
       DIR* directory = ::opendir(folder.c_str());
       if (!directory) continue;
       struct stat folderInfo;
-      if (::fstat(::dirfd(directory), &folderInfo) != 0 ||
-          static_cast<std::uint64_t>(folderInfo.st_dev) != record_.identity.device) {
+      if (::fstat(::dirfd(directory), &folderInfo) != 0 || static_cast<std::uint64_t>(folderInfo.st_dev) != device) {
         ::closedir(directory);
         continue;
       }
@@ -222,7 +252,7 @@ class Search {
         --budget_;
         if (entry->d_ino == record_.identity.inode) {
           auto identity = identityAt(::dirfd(directory), entry->d_name, false);
-          if (identity && isSameItem(*identity, record_.identity)) {
+          if (identity && identity->device == device && isRecordedItem(*identity, name, record_, false)) {
             std::string found = joinPath(folder, name);
             ::closedir(directory);
             return found;
@@ -251,43 +281,45 @@ class Search {
   std::unordered_set<std::string> walked_;
 };
 
-std::optional<std::string> searchMovedItem(const Record& record, const BookmarkEnvironment& environment,
-                                           const std::vector<MountedVolume>& volumes) {
-  if (record.identity.inode == 0) return std::nullopt;
-  std::string start = parentPath(record.path);
+// Searches `device` for the item that was at `place`: the subtree of the
+// nearest folder of `place` that still exists, then the Trash folders on the
+// device, then outward through the ancestors while they lie on the device,
+// never above `top`.
+std::optional<std::string> searchAround(Search& search, const std::string& place, std::uint64_t device,
+                                        const std::string& top, const std::vector<MountedVolume>& volumes) {
+  std::string start = parentPath(place);
   std::optional<Identity> startIdentity;
   while (!(startIdentity = identityOf(start)) || !startIdentity->isDirectory()) {
-    if (start == "/") return std::nullopt;
+    if (start == "/" || start == top) return std::nullopt;
     start = parentPath(start);
   }
   // The nearest existing folder lies on another device: the item's volume is
-  // not mounted, and nothing of it can be found by walking this one.
-  if (startIdentity->device != record.identity.device) return std::nullopt;
+  // not mounted there, and nothing of it can be found by walking this one.
+  if (startIdentity->device != device) return std::nullopt;
 
-  Search search(record, environment.searchBudget);
-  if (auto found = search.walk(start)) return found;
+  if (auto found = search.walk(start, device)) return found;
 
-  // The Trash folders of the item's device.
   std::vector<std::string> trashes;
   std::string homeTrash = homeTrashDirectory() + "/files";
-  if (auto identity = identityOf(homeTrash); identity && identity->device == record.identity.device)
-    trashes.push_back(homeTrash);
+  if (auto identity = identityOf(homeTrash); identity && identity->device == device) trashes.push_back(homeTrash);
   std::string uid = std::to_string(::getuid());
-  for (const auto& volume : volumes) {
-    if (volume.deviceId != record.identity.device) continue;
-    trashes.push_back(joinPath(volume.mountPoint, ".Trash/" + uid + "/files"));
-    trashes.push_back(joinPath(volume.mountPoint, ".Trash-" + uid + "/files"));
+  std::vector<std::string> mountPoints;
+  if (top != "/") mountPoints.push_back(top);
+  for (const auto& volume : volumes)
+    if (volume.deviceId == device) mountPoints.push_back(volume.mountPoint);
+  for (const auto& mountPoint : mountPoints) {
+    trashes.push_back(joinPath(mountPoint, ".Trash/" + uid + "/files"));
+    trashes.push_back(joinPath(mountPoint, ".Trash-" + uid + "/files"));
   }
   for (const auto& trash : trashes)
-    if (auto found = search.walk(trash)) return found;
+    if (auto found = search.walk(trash, device)) return found;
 
-  // Outward through the ancestors, while they lie on the same device.
   std::string walked = start;
-  while (walked != "/") {
+  while (walked != "/" && walked != top) {
     std::string up = parentPath(walked);
     auto identity = identityOf(up);
-    if (!identity || identity->device != record.identity.device) break;
-    if (auto found = search.walk(up, walked)) return found;
+    if (!identity || identity->device != device) break;
+    if (auto found = search.walk(up, device, walked)) return found;
     walked = up;
   }
   return std::nullopt;
@@ -296,6 +328,138 @@ std::optional<std::string> searchMovedItem(const Record& record, const BookmarkE
 BookmarkResolution resolutionAt(const std::string& path, const Identity& identity, bool isStale) {
   return {URL::fileURL(path, identity.isDirectory()), isStale};
 }
+
+// Where the recorded path inside its volume lies on `volume` as mounted now;
+// no value when the mount shows only a part of the volume without it.
+std::optional<std::string> placeOnVolume(const Record& record, const MountedVolume& volume) {
+  if (record.pathInVolume.empty()) return std::nullopt;
+  std::string root = volume.root == "/" ? std::string() : volume.root;
+  if (!root.empty() && !isAtOrBelow(record.pathInVolume, root)) return std::nullopt;
+  return lexicallyNormal(volume.mountPoint + "/" + record.pathInVolume.substr(root.size()));
+}
+
+// MARK: Resolution
+
+class Resolver {
+ public:
+  Resolver(const Record& record, const std::optional<URL>& relativeTo, const BookmarkEnvironment& environment)
+      : record_(record), environment_(environment) {
+    if (relativeTo && relativeTo->isFileURL() && record.relativePath)
+      relativeCandidate_ = lexicallyNormal(relativeTo->fileSystemPath() + "/" + *record.relativePath);
+  }
+
+  BookmarkResolution resolve() {
+    // The item moved along with the base it was recorded relative to.
+    if (relativeCandidate_)
+      if (auto identity = identityOf(*relativeCandidate_);
+          identity && identity->device == record_.identity.device &&
+          isRecordedItem(*identity, fileName(*relativeCandidate_), record_, true))
+        return resolutionAt(*relativeCandidate_, *identity, *relativeCandidate_ != record_.path);
+    return record_.volumeUUID.empty() ? resolveByPathAndDevice() : resolveOnRecordedVolume();
+  }
+
+ private:
+  // Another item of the same kind below the base: a copy made along with it.
+  std::optional<BookmarkResolution> itemBelowBase() const {
+    if (!relativeCandidate_) return std::nullopt;
+    auto identity = identityOf(*relativeCandidate_);
+    if (!identity || identity->fileType != record_.identity.fileType) return std::nullopt;
+    return resolutionAt(*relativeCandidate_, *identity, true);
+  }
+
+  // A volume with a UUID is the only place the item can be: cards of one
+  // camera share their label, layout, mount point and even the device
+  // number of their reader, and only the UUID tells them apart.
+  BookmarkResolution resolveOnRecordedVolume() {
+    auto volumes = environment_.mountedVolumes();
+    std::vector<const MountedVolume*> recordedVolumes;
+    for (const auto& volume : volumes)
+      if (volume.uuid == record_.volumeUUID) recordedVolumes.push_back(&volume);
+    if (recordedVolumes.empty()) {
+      if (auto copy = itemBelowBase()) return *copy;
+      throw FileError(FileError::Code::fileVolumeNotMounted, record_.path);
+    }
+    auto isOnRecordedVolume = [&](const std::string& path) {
+      auto volume = volumeContaining(path, volumes);
+      return volume && volume->uuid == record_.volumeUUID;
+    };
+
+    // The path inside the volume, wherever the volume is mounted now and
+    // whatever device number it has now.
+    std::vector<std::pair<std::string, std::string>> places;  // (place, mount point)
+    std::optional<BookmarkResolution> otherItemInPlace;
+    for (const MountedVolume* volume : recordedVolumes) {
+      auto place = placeOnVolume(record_, *volume);
+      if (!place) continue;
+      places.emplace_back(*place, lexicallyNormal(volume->mountPoint));
+      auto identity = identityOf(*place);
+      if (!identity || identity->fileType != record_.identity.fileType || !isOnRecordedVolume(*place)) continue;
+      if (isRecordedItem(*identity, fileName(*place), record_, true))
+        return resolutionAt(*place, *identity, *place != record_.path || identity->device != record_.identity.device);
+      if (!otherItemInPlace) otherItemInPlace = resolutionAt(*place, *identity, true);
+    }
+
+    // Moved or renamed on the volume.
+    Search search(record_, environment_.searchBudget);
+    for (const auto& [place, mountPoint] : places) {
+      auto top = identityOf(mountPoint);
+      if (!top || !isOnRecordedVolume(mountPoint)) continue;
+      if (auto found = searchAround(search, place, top->device, mountPoint, volumes))
+        if (auto identity = identityOf(*found)) return resolutionAt(*found, *identity, true);
+    }
+
+    if (otherItemInPlace) return *otherItemInPlace;
+    if (auto copy = itemBelowBase()) return *copy;
+    throw FileError(FileError::Code::fileNoSuchFile, record_.path);
+  }
+
+  // Without a UUID the device number and the label are all there is to go by.
+  BookmarkResolution resolveByPathAndDevice() {
+    if (auto identity = identityOf(record_.path); identity && identity->device == record_.identity.device &&
+                                                  isRecordedItem(*identity, fileName(record_.path), record_, true))
+      return resolutionAt(record_.path, *identity, false);
+
+    // The path inside the volume, on every mounted volume with its label.
+    // The recorded path itself, when such a volume is mounted there again,
+    // is kept for after the search.
+    auto volumes = environment_.mountedVolumes();
+    std::optional<BookmarkResolution> volumeAtRecordedPath;
+    if (!record_.volumeLabel.empty()) {
+      for (const auto& volume : volumes) {
+        if (volume.label != record_.volumeLabel) continue;
+        auto place = placeOnVolume(record_, volume);
+        if (!place) continue;
+        auto identity = identityOf(*place);
+        if (!identity || identity->fileType != record_.identity.fileType) continue;
+        bool isItem = identity->device == record_.identity.device &&
+                      isRecordedItem(*identity, fileName(*place), record_, true);
+        BookmarkResolution found = resolutionAt(*place, *identity, *place != record_.path || !isItem);
+        if (*place != record_.path) return found;
+        if (!volumeAtRecordedPath) volumeAtRecordedPath = found;
+      }
+    }
+
+    Search search(record_, environment_.searchBudget);
+    if (record_.identity.inode != 0)
+      if (auto found = searchAround(search, record_.path, record_.identity.device, "/", volumes))
+        if (auto identity = identityOf(*found)) return resolutionAt(*found, *identity, true);
+
+    // Another item of the same kind now stands where the recorded one was:
+    // on its volume mounted again, or on the same device. An item on another
+    // device at that path (a folder left where a volume was mounted) is not it.
+    if (volumeAtRecordedPath) return *volumeAtRecordedPath;
+    if (auto copy = itemBelowBase()) return *copy;
+    if (auto identity = identityOf(record_.path);
+        identity && identity->fileType == record_.identity.fileType &&
+        (record_.volumeLabel.empty() || identity->device == record_.identity.device))
+      return resolutionAt(record_.path, *identity, true);
+    throw FileError(FileError::Code::fileNoSuchFile, record_.path);
+  }
+
+  const Record& record_;
+  const BookmarkEnvironment& environment_;
+  std::optional<std::string> relativeCandidate_;
+};
 
 }  // namespace
 
@@ -333,69 +497,7 @@ Data makeBookmarkData(const URL& url, const std::optional<URL>& relativeTo, cons
 BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptions /*options*/,
                                        const std::optional<URL>& relativeTo, const BookmarkEnvironment& environment) {
   const Record record = decode(data);
-
-  std::optional<std::string> relativeCandidate;
-  if (relativeTo && relativeTo->isFileURL() && record.relativePath)
-    relativeCandidate = lexicallyNormal(relativeTo->fileSystemPath() + "/" + *record.relativePath);
-
-  // 1, 2: the path relative to the base, then the recorded path, holding the recorded item.
-  if (relativeCandidate)
-    if (auto identity = identityOf(*relativeCandidate); identity && isSameItem(*identity, record.identity))
-      return resolutionAt(*relativeCandidate, *identity, *relativeCandidate != record.path);
-  if (auto identity = identityOf(record.path); identity && isSameItem(*identity, record.identity))
-    return resolutionAt(record.path, *identity, false);
-
-  // 3: the path inside the volume, wherever a volume with its UUID is
-  // mounted; by label only where a UUID cannot tell (cards of one make often
-  // share a label). The recorded path itself, when a matching volume is
-  // mounted there again, is kept for after the search.
-  auto volumes = environment.mountedVolumes();
-  std::optional<BookmarkResolution> volumeAtRecordedPath;
-  auto tryVolumes = [&](auto matches) -> std::optional<BookmarkResolution> {
-    for (const auto& volume : volumes) {
-      if (!matches(volume)) continue;
-      std::string root = volume.root == "/" ? std::string() : volume.root;
-      if (!root.empty() && !isAtOrBelow(record.pathInVolume, root)) continue;
-      std::string inside = record.pathInVolume.substr(root.size());
-      std::string candidate = lexicallyNormal(volume.mountPoint + "/" + inside);
-      auto identity = identityOf(candidate);
-      if (!identity || identity->fileType != record.identity.fileType) continue;
-      BookmarkResolution found = resolutionAt(candidate, *identity, candidate != record.path || !isSameItem(*identity, record.identity));
-      if (candidate == record.path) {
-        if (!volumeAtRecordedPath) volumeAtRecordedPath = found;
-        continue;
-      }
-      return found;
-    }
-    return std::nullopt;
-  };
-  if (!record.pathInVolume.empty()) {
-    if (!record.volumeUUID.empty())
-      if (auto found = tryVolumes([&](const MountedVolume& v) { return v.uuid == record.volumeUUID; })) return *found;
-    if (!record.volumeLabel.empty())
-      if (auto found = tryVolumes([&](const MountedVolume& v) {
-            return v.label == record.volumeLabel && (record.volumeUUID.empty() || !v.uuid);
-          }))
-        return *found;
-  }
-
-  // 4: the same item elsewhere on its device.
-  if (auto found = searchMovedItem(record, environment, volumes))
-    if (auto identity = identityOf(*found)) return resolutionAt(*found, *identity, true);
-
-  // 5: another item of the same kind now stands where the recorded one was:
-  // on its volume mounted again, or on the same device. An item on another
-  // device at that path (a folder left where a volume was mounted) is not it.
-  if (volumeAtRecordedPath) return *volumeAtRecordedPath;
-  bool volumeKnown = !record.volumeUUID.empty() || !record.volumeLabel.empty();
-  for (const auto& candidate : {relativeCandidate, std::optional<std::string>(record.path)}) {
-    if (!candidate) continue;
-    auto identity = identityOf(*candidate);
-    if (!identity || identity->fileType != record.identity.fileType) continue;
-    if (candidate == relativeCandidate || !volumeKnown || identity->device == record.identity.device)
-      return resolutionAt(*candidate, *identity, true);
-  }
-  throw FileError(FileError::Code::fileNoSuchFile, record.path);
+  return Resolver(record, relativeTo, environment).resolve();
 }
 
 }  // namespace pelora

@@ -1,17 +1,26 @@
 // Bookmark data: opaque, versioned bytes that find a file or folder again
 // after it was moved, renamed or its volume mounted elsewhere. A bookmark
-// records the path, the file's identity (device, inode, birth time, type)
-// and the volume (UUID, label, mount point and the path inside it).
+// records the path, the file's identity (device, inode, birth time, type,
+// size and modification time) and the volume (UUID, label, mount point and
+// the path inside it).
 //
-// Resolution tries, in order: the path relative to a given base (when the
-// bookmark was made relative to one); the recorded path, if it still holds
-// the same item; the path inside the volume, on every mounted volume with the
-// recorded UUID (by label only where no UUID can tell); a bounded search for
-// the same item on its device, outward from the nearest folder that still
-// exists and through the Trash folders of that device; finally another item
-// of the same kind at the relative or recorded path, when it lies on the
-// recorded volume or device (a folder left where a volume used to be mounted
-// is not taken for it). Volumes are never mounted.
+// Resolution first tries the path relative to a given base (when the
+// bookmark was made relative to one). Then, for an item on a volume with a
+// UUID, only that volume counts, wherever it is mounted now and whatever its
+// device number: the path inside it, a bounded search for the same item
+// outward from that path's nearest existing folder and through the volume's
+// Trash folders, and finally another item of the same kind at that path. With
+// the volume absent, resolution fails as not mounted. For an item on a volume
+// without a UUID: the recorded path, if it still holds the same item; the path
+// inside every mounted volume with the recorded label; the same search on the
+// recorded device; finally another item of the same kind at the relative or
+// recorded path, when it lies on the recorded device (a folder left where a
+// volume used to be mounted is not taken for it).
+//
+// An item found by its inode number away from its recorded place must match
+// its birth time or, where the file system records none, keep its name or its
+// size and modification time: inode numbers of deleted files are reused.
+// Volumes are never mounted.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +70,8 @@ Data makeBookmarkData(const URL& url, const std::optional<URL>& relativeTo = std
                       const BookmarkEnvironment& environment = BookmarkEnvironment::live());
 
 // Finds the item again. Throws FileError: fileReadCorruptFile for data that
-// is not a bookmark, fileNoSuchFile when the item is nowhere to be found.
+// is not a bookmark, fileVolumeNotMounted when the item's volume is not
+// mounted, fileNoSuchFile when the item is nowhere to be found.
 BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptions options,
                                        const std::optional<URL>& relativeTo = std::nullopt,
                                        const BookmarkEnvironment& environment = BookmarkEnvironment::live());
