@@ -510,6 +510,46 @@ TEST(SchemaMigrations, PickAndRatingBecomeOneXMPRatingAndTheRowsSurviveEveryLate
             static_cast<std::int64_t>(cases.size()));
 }
 
+TEST(SchemaMigrations, LooksBecomeProjectLooksOnlyWithAProjectRow) {
+  for (bool withProject : {true, false}) {
+    auto c = openProjectConnection();
+    migrate(*c, 22);
+    if (withProject) c->execute("INSERT INTO projects (name) VALUES ('Trip')");
+    for (const char* id : {"4", "9"}) {
+      c->execute(std::string("INSERT INTO looks (id, name, type, document, editVersion) VALUES (") + id +
+                 ", 'Look', 'custom', '{\"look\":" + id + "}', 3)");
+    }
+    migrate(*c, 23);
+    using Look = std::tuple<std::int64_t, double, std::int64_t, std::int64_t, std::string>;
+    auto looks = c->fetchAll<Look>("SELECT id, position, dataVersion, editVersion, _document FROM projectLooks");
+    if (withProject) {
+      EXPECT_EQ(looks, (std::vector<Look>{{4, 4, 0, 3, R"({"look":4})"}, {9, 9, 0, 3, R"({"look":9})"}}));
+    } else {
+      EXPECT_TRUE(looks.empty());
+    }
+  }
+}
+
+TEST(SchemaMigrations, ExportListsHoldingPhotosBecomeGroups) {
+  auto c = openProjectConnection();
+  migrate(*c, 34);
+  c->execute("INSERT INTO projects (name) VALUES ('Trip')");
+  for (int i = 0; i < 2; ++i) {
+    c->execute("INSERT INTO projectItems (projectId, status, contentType, photoSource) "
+               "VALUES (1, 'completed', 'public.jpeg', '{}')");
+  }
+  c->execute("INSERT INTO projectExports (projectId, name, position, settings) VALUES (1, 'Prints', 4, '{}')");
+  c->execute("INSERT INTO projectExports (projectId, name, position) VALUES (1, 'Empty', 5)");
+  c->execute("INSERT INTO projectExportItems (projectExportId, projectItemId) VALUES (1, 1), (1, 2)");
+  migrate(*c, 35);
+  using Member = std::tuple<std::string, std::int64_t, std::int64_t>;
+  EXPECT_EQ((c->fetchAll<Member>("SELECT g.name, g.position, m.projectItemId FROM projectGroups g "
+                                 "JOIN projectGroupsItems m ON m.projectGroupId = g.id ORDER BY 3")),
+            (std::vector<Member>{{"Prints", 4, 1}, {"Prints", 4, 2}}));
+  EXPECT_EQ(*c->fetchOne<std::int64_t>("SELECT count(*) FROM projectGroups"), 1);
+  EXPECT_FALSE(c->fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE name LIKE 'projectExport%'"));
+}
+
 TEST(SchemaMigrations, NumberKeysSixToNineBecomePositions) {
   auto c = openProjectConnection();
   migrate(*c, 30);
