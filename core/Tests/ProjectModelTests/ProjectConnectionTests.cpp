@@ -195,6 +195,36 @@ TEST(ProjectConnectionSetUp, TheProjectRowTakesItsIdentityFromTheRunningApplicat
   EXPECT_NO_THROW(parseDatabaseDate(firstDate));
 }
 
+TEST(ProjectConnectionSetUp, AProjectFileKeepsItsRowsAcrossOpenings) {
+  testing::TemporaryDirectory directory;
+  const std::string path = (directory.path() / "Project.sqlite").string();
+  {
+    auto database = Database::openPool(path, projectDatabaseConfiguration());
+    prepareProjectDatabase(database);
+    database.write([](Connection& c) {
+      c.execute("INSERT INTO projects (id, name) VALUES (1, 'Trip')");
+      c.execute("INSERT INTO projectGroups (projectId, name) VALUES (1, 'Picks')");
+      c.execute("UPDATE itemSetContext SET sortInvert = 1");
+    });
+  }
+  auto database = Database::openPool(path, projectDatabaseConfiguration());
+  prepareProjectDatabase(database);
+  EXPECT_TRUE(projectDatabaseMigrator().hasCompletedMigrations(database));
+  EXPECT_EQ(database.read([](Connection& c) {
+    return *c.fetchOne<std::string>(
+        "SELECT (SELECT name FROM projects) || (SELECT position FROM projectGroups) || "
+        "(SELECT sortInvert FROM itemSetContext)");
+  }),
+            "Trip10");
+  // The writer has its triggers again; readers run the same configuration.
+  database.write([](Connection& c) { c.execute("INSERT INTO projectGroups (projectId, name) VALUES (1, 'More')"); });
+  EXPECT_EQ(database.read([](Connection& c) {
+    return *c.fetchOne<std::int64_t>("SELECT position FROM projectGroups WHERE name = 'More'");
+  }),
+            2);
+  EXPECT_EQ(database.read([](Connection& c) { return *c.fetchOne<std::int64_t>("PRAGMA legacy_alter_table"); }), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Import availability
 
