@@ -753,9 +753,13 @@ TEST(SchemaMigrations, V2RewritesEveryPipelineDocumentWithAReadableSize) {
   insertCreatedPhoto(*c, legacy, "[6000, 4000]");
   insertCreatedPhoto(*c, legacy, "not a size");
   insertCreatedPhoto(*c, encodeJSON(current), "[5, 5]");
+  insertCreatedPhoto(*c, legacy, "");
+  c->execute("UPDATE projectItems SET orientedPixelSize = CAST('[3,4]' AS BLOB) WHERE id = 4");
   migrate(*c, 7);
   auto documents = c->fetchAll<std::string>("SELECT pipelineDocument FROM projectItems ORDER BY id");
-  ASSERT_EQ(documents.size(), 3u);
+  ASSERT_EQ(documents.size(), 4u);
+  EXPECT_EQ(decodeJSON<PipelineDocument>(documents[3]),
+            document(PipelineDescriptor::libRAW2499(), {PipelineInputType::usingLibRAW()}, {3, 4}));
   EXPECT_EQ(decodeJSON<PipelineDocument>(documents[0]),
             document(PipelineDescriptor::libRAW2499(), {PipelineInputType::usingLibRAW()}, {6000, 4000}));
   EXPECT_EQ(documents[1], legacy);
