@@ -1,5 +1,5 @@
-// A project database in memory with the schema, functions and triggers of a
-// project connection, for the table tests.
+// A project database in memory, migrated, with the functions and triggers of
+// a project connection, for the table tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,9 +17,6 @@ class ProjectDatabaseTest : public ::testing::Test {
  protected:
   ProjectDatabaseTest() : connection(Connection::open(":memory:")) {
     testing::prepareProjectFixtureConnection(*connection);
-    connection->execute("PRAGMA foreign_keys = ON");
-    testing::createProjectFixtureSchema(*connection);
-    testing::createProjectFixtureTriggers(*connection);
   }
 
   void insertProject() { connection->execute("INSERT INTO projects (id, name) VALUES (1, 'Test')"); }

@@ -13,6 +13,14 @@ namespace pelora {
 
 namespace {
 
+std::string asciiLowercased(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
 const Logger& logger() {
   static const Logger instance("Database");
   return instance;
@@ -353,6 +361,15 @@ void Connection::createFunction(const std::string& name, int argumentCount,
   auto* holder = new SQLFunction(std::move(function));
   check(sqlite3_create_function_v2(handle_, name.c_str(), argumentCount, flags, holder,
                                    &callFunction, nullptr, nullptr, &destroyFunction));
+  std::string lowered = asciiLowercased(name);
+  if (std::find(functionNames_.begin(), functionNames_.end(), lowered) == functionNames_.end()) {
+    functionNames_.push_back(std::move(lowered));
+  }
+}
+
+bool Connection::hasFunction(std::string_view name) const {
+  return std::find(functionNames_.begin(), functionNames_.end(), asciiLowercased(name)) !=
+         functionNames_.end();
 }
 
 void Connection::attach(const std::string& path, std::string_view schemaName) {

@@ -200,6 +200,10 @@ class Connection {
   // (-1: any number). Throws DatabaseError.
   void createFunction(const std::string& name, int argumentCount, SQLFunctionOptions options,
                       SQLFunction function);
+  // Whether createFunction registered a function of this name (letter case
+  // ignored, as SQLite matches names) on this connection, so that a
+  // preparation step can leave another component's function in place.
+  bool hasFunction(std::string_view name) const;
 
   // Attached databases -------------------------------------------------------
 
@@ -274,6 +278,8 @@ class Connection {
   std::vector<std::string> droppedTables_;
 
   TableSet* recordedRegion_ = nullptr;
+
+  std::vector<std::string> functionNames_;  // lower-cased
 
   bool tracksChanges_ = false;
   TableSet pendingChanges_;     // of the open transaction

@@ -1,0 +1,251 @@
+#include "ProjectModel/Schema/ProjectDatabase.h"
+
+#include <array>
+#include <string>
+
+#include "Coding/Date.h"
+#include "Coding/UUID.h"
+#include "Database/ColumnEncodings.h"
+#include "Database/TableDefinition.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "ProjectModel/Browsing/PhotosCollectionTables.h"
+#include "ProjectModel/ImportAvailability.h"
+#include "ProjectModel/WorkingSet/WorkingSetTables.h"
+
+namespace pelora {
+
+namespace {
+
+// The running application takes UUIDs and the time from its replaceable
+// clients (the values installed for the write that inserts the row reach the
+// writer's thread with it); previews and tests take fresh random UUIDs and
+// the system time, so that seeding a sample project needs no set-up.
+bool usesLiveClients() { return DependencyValues::current().context() == DependencyContext::live; }
+
+DatabaseValue projectUUIDFunction(const FunctionArguments&) {
+  UUID uuid = usesLiveClients() ? dependency<UUIDGenerator>()() : UUID::random();
+  auto text = formatDatabaseUUID(uuid);
+  return std::string(text.data(), text.size());
+}
+
+DatabaseValue projectCreatedAtFunction(const FunctionArguments&) {
+  Date now = usesLiveClients() ? dependency<DateGenerator>()() : Date::now();
+  return formatDatabaseDate(now);
+}
+
+constexpr const char* replayFunctionName = "sqliteundo_isReplaying";
+
+// The WHEN clause that keeps a trigger still during an undo replay.
+constexpr const char* notReplaying = "NOT sqliteundo_isReplaying()";
+
+struct TriggerDefinition {
+  const char* name;
+  std::string statement;  // from "CREATE TEMPORARY TRIGGER IF NOT EXISTS"
+};
+
+// The body shared by the two facts triggers: the first ten characters of the
+// capture date-time text, the content type, and camera and lens texts of the
+// extracted metadata trimmed of white space (NULL when empty, or when the
+// metadata is not JSON).
+constexpr const char* factsTriggerTail =
+    " ON importItems\n"
+    "FOR EACH ROW\n"
+    "BEGIN\n"
+    "  INSERT OR REPLACE INTO importItemFacts (importItemId, captureDay, contentType, cameraMake, cameraModel, "
+    "lensModel)\n"
+    "  SELECT NEW.id, substr(NEW.originalDateTime, 1, 10), NEW.contentType,\n"
+    "    nullif(trim(metadata ->> '$.imageMetadata.cameraMake', char(32, 9, 10, 13)), ''),\n"
+    "    nullif(trim(metadata ->> '$.imageMetadata.cameraModel', char(32, 9, 10, 13)), ''),\n"
+    "    nullif(trim(metadata ->> '$.imageMetadata.lensModel', char(32, 9, 10, 13)), '')\n"
+    "  FROM (SELECT CASE WHEN json_valid(NEW.extractedMetadata) THEN NEW.extractedMetadata END AS metadata);\n"
+    "END";
+
+std::string triggerHead(const char* name) {
+  return std::string("CREATE TEMPORARY TRIGGER IF NOT EXISTS ") + name + "\n";
+}
+
+const std::array<TriggerDefinition, 12>& projectTriggers() {
+  static const std::array<TriggerDefinition, 12> triggers = [] {
+    const std::string guard = notReplaying;
+    std::array<TriggerDefinition, 12> list{{
+        {"projectEditsAutoSetCurrent",
+         "AFTER INSERT ON projectEdits\n"
+         "FOR EACH ROW WHEN NEW.status IS NULL AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectEdits SET status = CASE WHEN NOT EXISTS (\n"
+         "    SELECT 1 FROM projectEdits\n"
+         "    WHERE projectImageId = NEW.projectImageId AND status = 'current' AND id != NEW.id\n"
+         "  ) THEN 'current' ELSE NULL END\n"
+         "  WHERE id = NEW.id;\n"
+         "END"},
+        {"projectEditsStatusCurrentOnInsert",
+         "BEFORE INSERT ON projectEdits\n"
+         "FOR EACH ROW WHEN NEW.status = 'current' AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectEdits SET status = NULL\n"
+         "  WHERE projectImageId = NEW.projectImageId AND status = 'current' AND id != NEW.id;\n"
+         "END"},
+        {"projectEditsStatusCurrentOnUpdate",
+         "BEFORE UPDATE ON projectEdits\n"
+         "FOR EACH ROW WHEN NEW.status = 'current' AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectEdits SET status = NULL\n"
+         "  WHERE projectImageId = NEW.projectImageId AND status = 'current' AND id != NEW.id;\n"
+         "END"},
+        {"projectItemsRepointPrimaryImage",
+         "AFTER DELETE ON projectImages\n"
+         "FOR EACH ROW WHEN EXISTS (SELECT 1 FROM projectImages WHERE projectItemId = OLD.projectItemId)\n"
+         "  AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectItems SET primaryImageId = (\n"
+         "    SELECT id FROM projectImages WHERE projectItemId = OLD.projectItemId ORDER BY id LIMIT 1\n"
+         "  )\n"
+         "  WHERE id = OLD.projectItemId AND primaryImageId IS NULL;\n"
+         "END"},
+        {"projectItemsDeleteWhenLastImageRemoved",
+         "AFTER DELETE ON projectImages\n"
+         "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM projectImages WHERE projectItemId = OLD.projectItemId)\n"
+         "  AND " + guard + "\n"
+         "BEGIN\n"
+         "  DELETE FROM projectItems WHERE id = OLD.projectItemId;\n"
+         "END"},
+        {"importItemsDeleteWhenLastImageRemoved",
+         "AFTER DELETE ON projectImages\n"
+         "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM projectImages WHERE importItemId = OLD.importItemId)\n"
+         "  AND " + guard + "\n"
+         "BEGIN\n"
+         "  DELETE FROM importItems WHERE id = OLD.importItemId;\n"
+         "END"},
+        {"projectGroupsAppendPosition",
+         "AFTER INSERT ON projectGroups\n"
+         "FOR EACH ROW WHEN " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectGroups SET position = (\n"
+         "    SELECT coalesce(max(position), -1) + 1 FROM projectGroups WHERE projectId = NEW.projectId\n"
+         "  )\n"
+         "  WHERE id = NEW.id;\n"
+         "END"},
+        {"projectGroupsClaimTarget",
+         "AFTER INSERT ON projectGroups\n"
+         "FOR EACH ROW WHEN NOT EXISTS (\n"
+         "    SELECT 1 FROM projectGroups WHERE projectId = NEW.projectId AND isTargetGroup = 1\n"
+         "  ) AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectGroups SET isTargetGroup = 1 WHERE id = NEW.id;\n"
+         "END"},
+        // Of groups equally near, the one with the lowest id takes over.
+        {"projectGroupsHandOffTarget",
+         "AFTER DELETE ON projectGroups\n"
+         "FOR EACH ROW WHEN OLD.isTargetGroup = 1 AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectGroups SET isTargetGroup = 1 WHERE id = (\n"
+         "    SELECT id FROM projectGroups WHERE projectId = OLD.projectId\n"
+         "    ORDER BY (position > OLD.position) DESC, ABS(position - OLD.position) ASC, id ASC LIMIT 1\n"
+         "  );\n"
+         "END"},
+        {"projectLooksMakeRoomAtTop",
+         "AFTER INSERT ON projectLooks\n"
+         "FOR EACH ROW WHEN NEW.position = 0 AND " + guard + "\n"
+         "BEGIN\n"
+         "  UPDATE projectLooks SET position = position + 1 WHERE projectId = NEW.projectId AND id <> NEW.id;\n"
+         "END"},
+        // The facts are derived data, not undo-tracked: they follow every
+        // write, replays included.
+        {"importItemFactsOnInsert", std::string("AFTER INSERT") + factsTriggerTail},
+        {"importItemFactsOnUpdate",
+         std::string("AFTER UPDATE OF extractedMetadata, originalDateTime, contentType") + factsTriggerTail},
+    }};
+    for (auto& trigger : list) trigger.statement = triggerHead(trigger.name) + trigger.statement;
+    return list;
+  }();
+  return triggers;
+}
+
+// SQLite's generic error code.
+constexpr int sqliteError = 1;
+
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void requireProjectSchema(Connection& connection, std::string_view schema) {
+  bool attached = false;
+  connection.forEachRow("PRAGMA database_list", [&](RowReader& row) {
+    auto [sequence, name] = row.read<std::int64_t, std::string>();
+    (void)sequence;
+    if (equalIgnoringASCIICase(name, schema)) attached = true;
+  });
+  bool hasProjects =
+      attached && connection
+                      .fetchOne<std::int64_t>("SELECT 1 FROM " + quoteIdentifier(schema) +
+                                              ".sqlite_master WHERE type = 'table' AND name = 'projects'")
+                      .has_value();
+  if (!hasProjects) {
+    throw DatabaseError(sqliteError, "The database schema \"" + std::string(schema) +
+                                          "\" holds no project database (it has no table projects)");
+  }
+}
+
+}  // namespace
+
+void prepareProjectConnection(Connection& connection) {
+  SQLFunctionOptions options;
+  options.innocuous = true;
+  connection.createFunction("projectCreatedAt", 0, options, &projectCreatedAtFunction);
+  connection.createFunction("projectUUID", 0, options, &projectUUIDFunction);
+  // The triggers ask whether the undo engine is replaying. The engine
+  // registers the real function; until it has, nothing replays. A function
+  // already present is the engine's and is kept, also when the connection
+  // is prepared again after an ATTACH.
+  if (!connection.hasFunction(replayFunctionName)) {
+    connection.createFunction(replayFunctionName, 0, options,
+                              [](const FunctionArguments&) -> DatabaseValue { return std::int64_t{0}; });
+  }
+  connection.execute("PRAGMA legacy_alter_table = ON");
+}
+
+DatabaseConfiguration projectDatabaseConfiguration() {
+  DatabaseConfiguration configuration;
+  configuration.foreignKeysEnabled = true;
+  configuration.prepareConnection = [](Connection& connection) { prepareProjectConnection(connection); };
+  return configuration;
+}
+
+void migrateProjectDatabase(const Database& database) { projectDatabaseMigrator().migrate(database); }
+
+void prepareProjectDatabase(const Database& database) {
+  migrateProjectDatabase(database);
+  database.write([](Connection& connection) {
+    createProjectTemporaryTables(connection);
+    createProjectTemporaryTriggers(connection);
+  });
+}
+
+void createProjectTemporaryTables(Connection& connection, std::string_view schema) {
+  requireProjectSchema(connection, schema);
+  createImportAvailabilityTables(connection, schema);
+  createPhotosCollectionTables(connection, schema);
+  createWorkingSetTables(connection, schema);
+}
+
+void createProjectTemporaryTriggers(Connection& connection) {
+  createProjectTriggers(connection);
+  createWorkingSetTriggers(connection);
+}
+
+void createProjectTriggers(Connection& connection) {
+  for (const auto& trigger : projectTriggers()) {
+    // A trigger left from before a DETACH stays listed but never fires again,
+    // and IF NOT EXISTS would keep it: replace it.
+    connection.execute(std::string("DROP TRIGGER IF EXISTS temp.") + trigger.name);
+    connection.execute(trigger.statement);
+  }
+}
+
+}  // namespace pelora

@@ -1,0 +1,59 @@
+// Opening a project database: the set-up of every connection (foreign keys,
+// SQL functions, pragma), the schema migrations, and the per-opening objects
+// of the writing connection (working tables rebuilt empty, temporary
+// triggers that keep the project tables consistent).
+//
+// Project SQL names its tables without a schema, so that it acts on the
+// project whether the file is the connection's main database or attached to
+// it. The per-opening tables are the exception: they are created in the
+// schema that holds the project (`schema`, "main" unless attached).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/Migrator.h"
+
+namespace pelora {
+
+// Foreign keys on; every connection registers `projectCreatedAt()` and
+// `projectUUID()` (column defaults of `projects` call them), a stand-in
+// `sqliteundo_isReplaying()` answering 0 where the connection has no such
+// function yet, then runs "PRAGMA legacy_alter_table = ON", on which the
+// table rebuilds of the migrations rely.
+DatabaseConfiguration projectDatabaseConfiguration();
+// The preparation step of that configuration, for a connection opened by
+// hand.
+void prepareProjectConnection(Connection& connection);
+
+// The schema migrations, in order: every project database, new or written by
+// an older build, reaches the current schema through them.
+const DatabaseMigrator& projectDatabaseMigrator();
+// The list cut after its first `count` migrations: the layout of an older
+// build, for tests of the migrations that follow.
+DatabaseMigrator projectDatabaseMigrator(std::size_t count);
+
+// Applies the pending migrations on the writer.
+void migrateProjectDatabase(const Database& database);
+
+// The migrations, then one write: the working tables, then the triggers.
+void prepareProjectDatabase(const Database& database);
+
+// Inside a write: drops and recreates, empty, the tables and views that hold
+// per-opening data (import availability, the Apple Photos mirror, the working
+// set) in `schema`. Throws a DatabaseError when `schema` holds no project.
+void createProjectTemporaryTables(Connection& connection, std::string_view schema = "main");
+
+// Inside a write: the project's temporary triggers, then the working set's.
+// Run again after every ATTACH of the project file: each trigger is dropped
+// and created anew, so that none stays bound to a detached table.
+void createProjectTemporaryTriggers(Connection& connection);
+
+// Inside a write: the twelve temporary triggers of the project tables.
+// Triggers 1 to 10 stand still while the undo engine replays
+// (`sqliteundo_isReplaying()`): the rows it restores are already consistent.
+void createProjectTriggers(Connection& connection);
+
+}  // namespace pelora

@@ -1,0 +1,94 @@
+#include "ProjectModel/WorkingSet/WorkingSetTables.h"
+
+#include <string>
+
+#include "Database/Connection.h"
+#include "Database/JSONColumn.h"
+#include "Database/TableDefinition.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
+
+namespace pelora {
+
+namespace {
+
+struct SelectionTrigger {
+  const char* name;
+  const char* definition;  // after the name
+};
+
+constexpr SelectionTrigger selectionTriggers[] = {
+    // A row inserted as primary is the only primary.
+    {"itemSelectionClearPrimaryOnInsert",
+     "BEFORE INSERT ON itemSelection\n"
+     "FOR EACH ROW WHEN NEW.isPrimary\n"
+     "BEGIN\n"
+     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary;\n"
+     "END"},
+    // Making a row primary moves the primary to it. The row being updated is
+    // left to its own UPDATE.
+    {"itemSelectionClearPrimaryOnUpdate",
+     "BEFORE UPDATE OF isPrimary ON itemSelection\n"
+     "FOR EACH ROW WHEN NEW.isPrimary\n"
+     "BEGIN\n"
+     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary AND projectItemId <> OLD.projectItemId;\n"
+     "END"},
+    // A selection without a primary takes the row inserted first.
+    {"itemSelectionClaimPrimary",
+     "AFTER INSERT ON itemSelection\n"
+     "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM itemSelection WHERE isPrimary)\n"
+     "BEGIN\n"
+     "  UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId = NEW.projectItemId;\n"
+     "END"},
+    // The primary removed, the selected photo first in the working set takes
+    // over; with none in the working set the selection has no primary.
+    {"itemSelectionHandOffPrimary",
+     "AFTER DELETE ON itemSelection\n"
+     "FOR EACH ROW WHEN OLD.isPrimary\n"
+     "BEGIN\n"
+     "  UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId IS (\n"
+     "    SELECT itemSet.projectItemId FROM itemSet\n"
+     "    WHERE itemSet.projectItemId IN (SELECT projectItemId FROM itemSelection)\n"
+     "    ORDER BY itemSet.position LIMIT 1\n"
+     "  );\n"
+     "END"},
+};
+
+}  // namespace
+
+void createWorkingSetTables(Connection& connection, std::string_view schema) {
+  const std::string in = quoteIdentifier(schema) + ".";
+  connection.execute("DROP TABLE IF EXISTS " + in + "itemSet");
+  connection.execute("DROP TABLE IF EXISTS " + in + "itemSetContext");
+  connection.execute("CREATE TABLE " + in +
+                     "itemSet (\n"
+                     "  projectItemId INTEGER NOT NULL PRIMARY KEY,\n"
+                     "  position INTEGER NOT NULL UNIQUE,\n"
+                     "  groupKey TEXT,\n"
+                     "  FOREIGN KEY (projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
+                     ")");
+  connection.execute("CREATE INDEX " + in + "idx_itemSet_position ON itemSet(position)");
+  connection.execute("CREATE TABLE " + in +
+                     "itemSetContext (\n"
+                     "  id INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),\n"
+                     "  sidebarItemId TEXT NOT NULL,\n"
+                     "  sortOrder TEXT NOT NULL,\n"
+                     "  sortInvert INTEGER NOT NULL DEFAULT 0,\n"
+                     "  grouping TEXT\n"
+                     ")");
+  connection.execute("INSERT INTO " + in +
+                         "itemSetContext (id, sidebarItemId, sortOrder, sortInvert, grouping) "
+                         "VALUES (1, ?, ?, 0, NULL)",
+                     encodeColumnJSON(SidebarItemID{SidebarItemID::AllPhotos{}}),
+                     encodeColumnJSON(WorkingSetSort::originalDateTime));
+}
+
+void createWorkingSetTriggers(Connection& connection) {
+  for (const auto& trigger : selectionTriggers) {
+    connection.execute(std::string("DROP TRIGGER IF EXISTS temp.") + trigger.name);
+    connection.execute(std::string("CREATE TEMPORARY TRIGGER IF NOT EXISTS ") + trigger.name + "\n" +
+                       trigger.definition);
+  }
+}
+
+}  // namespace pelora
