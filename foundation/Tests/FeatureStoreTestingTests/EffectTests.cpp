@@ -76,7 +76,7 @@ struct Probe {
       return sendAfter(5s, "late").cancellable(CancelID::work, true);
     if (std::holds_alternative<stop>(action)) return Effect<Action>::cancel(CancelID::work);
     if (const auto* k = std::get_if<startKeyed>(&action))
-      return sendAfter(5s, "key " + std::to_string(k->key)).cancellable(Key{k->key});
+      return sendAfter(std::chrono::seconds(k->key), "key " + std::to_string(k->key)).cancellable(Key{k->key});
     if (const auto* k = std::get_if<stopKeyed>(&action)) return Effect<Action>::cancel(Key{k->key});
     if (const auto* b = std::get_if<burst>(&action))
       return Effect<Action>::send(record{"burst " + std::to_string(b->value)}).throttle(CancelID::throttle, 1s, true);
