@@ -9,6 +9,12 @@
 
 namespace pelora {
 
+Clock::Instant Clock::later(Instant instant, Duration duration) {
+  Duration::rep sum = 0;
+  if (!__builtin_add_overflow(instant.time_since_epoch().count(), duration.count(), &sum)) return Instant(Duration(sum));
+  return duration > Duration::zero() ? Instant::max() : Instant::min();
+}
+
 Clock::Instant ContinuousClock::now() const {
   timespec spec{};
   clock_gettime(CLOCK_BOOTTIME, &spec);
@@ -21,12 +27,19 @@ void ContinuousClock::sleepUntil(Instant deadline) {
   std::unique_lock lock(mutex);
   for (;;) {
     if (token.stop_requested()) throw CancellationError();
-    const auto remaining = deadline - now();
-    if (remaining <= Duration::zero()) return;
+    const Instant current = now();
+    if (deadline <= current) return;
+    // Both subtractions stay in range: the deadline lies ahead, and the
+    // steady deadline saturates at the end of the steady clock's time line.
+    const auto remaining = std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline - current);
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto steadyDeadline = remaining < std::chrono::steady_clock::time_point::max() - steadyNow
+                                    ? steadyNow + remaining
+                                    : std::chrono::steady_clock::time_point::max();
     // The steady clock stops while the machine sleeps; measure again after
     // every wake-up so a sleep across a suspension ends on time.
     detail::Waiter waiter;
-    const auto outcome = waiter.wait(lock, token, std::chrono::steady_clock::now() + remaining);
+    const auto outcome = waiter.wait(lock, token, steadyDeadline);
     if (outcome == detail::Waiter::Outcome::cancelled) throw CancellationError();
   }
 }
@@ -89,7 +102,7 @@ bool TestClock::wakeNext(Instant limit, bool reachLimit) {
 }
 
 void TestClock::advance(Duration duration) {
-  advance(now() + duration);
+  advance(later(now(), duration));
 }
 
 void TestClock::advance(Instant instant) {

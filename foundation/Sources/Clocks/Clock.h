@@ -39,7 +39,12 @@ class Clock {
   virtual void sleepUntil(Instant deadline) = 0;
 
   // Waits for `duration` from now.
-  void sleep(Duration duration) { sleepUntil(now() + duration); }
+  void sleep(Duration duration) { sleepUntil(later(now(), duration)); }
+
+  // `instant + duration`, held at the ends of the time line instead of
+  // overflowing: the longest sleep lasts until the end of time (it waits
+  // until cancelled) instead of ending in the past at once.
+  static Instant later(Instant instant, Duration duration);
 };
 
 // The live clock: monotonic, and it keeps counting while the machine sleeps

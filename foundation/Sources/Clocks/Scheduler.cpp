@@ -20,7 +20,7 @@ void TestScheduler::execute(Job job) {
 
 void TestScheduler::executeAfter(Clock::Duration delay, Job job) {
   std::lock_guard lock(mutex_);
-  entries_.push_back(Entry{now_ + std::max(delay, Clock::Duration::zero()), nextOrder_++, std::move(job)});
+  entries_.push_back(Entry{Clock::later(now_, std::max(delay, Clock::Duration::zero())), nextOrder_++, std::move(job)});
   added_.notify_all();
 }
 
@@ -41,7 +41,7 @@ bool TestScheduler::runNext(Clock::Instant limit) {
 }
 
 void TestScheduler::advance(Clock::Duration duration) {
-  const auto limit = now() + duration;
+  const auto limit = Clock::later(now(), duration);
   while (runNext(limit)) {
   }
   std::lock_guard lock(mutex_);

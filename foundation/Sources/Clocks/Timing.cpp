@@ -33,7 +33,7 @@ Debouncer::Debouncer(std::shared_ptr<Clock> clock, Clock::Duration dueTime)
 Debouncer::~Debouncer() { cancel(); }
 
 void Debouncer::call(std::function<void()> action) {
-  const auto deadline = state_->clock->now() + state_->dueTime;
+  const auto deadline = Clock::later(state_->clock->now(), state_->dueTime);
   std::lock_guard lock(state_->mutex);
   state_->takePendingLocked();
   state_->pending = std::move(action);
@@ -118,7 +118,7 @@ void Throttler::call(std::function<void()> action) {
   }
   state_->held = std::move(action);
   const auto generation = ++state_->generation;
-  const auto due = *state_->lastRun + state_->interval;
+  const auto due = Clock::later(*state_->lastRun, state_->interval);
   state_->timer.emplace([state = state_, generation, due] {
     try {
       state->clock->sleepUntil(due);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "IssueReporting/IssueReporting.h"
@@ -19,8 +20,9 @@ thread_local bool onWorkerThread = false;
 
 // Threads beyond the target end after this long without work.
 constexpr auto extraThreadIdleTimeout = std::chrono::seconds(5);
-// A hard ceiling, so that a runaway of blocked work cannot exhaust the
-// process; far above anything the application starts.
+// The ceiling on threads while any of them can still run (see TaskPool.h):
+// far above anything the application starts, so a runaway of work blocked
+// without saying so cannot exhaust the process.
 constexpr std::size_t maximumThreads = 512;
 // First wait of the monitor before it assumes that queued work is stuck
 // behind threads blocked without saying so; it doubles while it keeps adding
@@ -80,9 +82,18 @@ struct TaskPool::State {
   }
 
   void spawnLocked(TaskPool* pool) {
-    if (threads >= maximumThreads) return;
+    // At the ceiling the pool still grows when every thread is blocked in an
+    // announced wait: the queued work may be what they wait for, and no
+    // thread of the pool would ever take it.
+    if (threads >= maximumThreads && blocked < threads) return;
     ++threads;
-    std::thread([this, pool] { workerLoop(pool); }).detach();
+    try {
+      std::thread([this, pool] { workerLoop(pool); }).detach();
+    } catch (const std::system_error&) {
+      // The system refused another thread; the queue waits for one of ours.
+      --threads;
+      reportIssue("The task pool could not start another thread");
+    }
   }
 
   void workerLoop(TaskPool* pool) {

@@ -4,6 +4,14 @@
 // starves it. A monitor adds a thread when queued work makes no progress for
 // a while (work blocked in a way nobody announced). Threads beyond the core
 // count end after a few idle seconds.
+//
+// The rule for blocked work: a task blocked in a wait the concurrency layer
+// knows about (every wait of this library, and `blockingWait`) never keeps
+// queued work from starting. The pool holds at most 512 threads while any of
+// them can run; once every thread is blocked in such a wait and work is
+// queued, it starts another one past that ceiling, since the queued work may
+// be what they all wait for. Threads blocked in waits nobody announced get
+// no such promise: the monitor adds threads for them only up to the ceiling.
 #pragma once
 
 #include <cstddef>

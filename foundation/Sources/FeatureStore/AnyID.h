@@ -4,6 +4,9 @@
 // the same enumerator of the same type.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -35,6 +38,10 @@ class AnyID {
 
   std::string description() const { return impl_ ? impl_->describe() : std::string("(none)"); }
 
+  // Equal ids hash alike: the value's std::hash where the type has one, else
+  // the type alone (ids of such a type then share one bucket).
+  std::size_t hash() const { return impl_ ? impl_->hash() : 0; }
+
   friend bool operator==(const AnyID& a, const AnyID& b) {
     if (a.impl_ == b.impl_) return true;
     if (!a.impl_ || !b.impl_) return false;
@@ -47,6 +54,7 @@ class AnyID {
     virtual const std::type_info& type() const = 0;
     virtual bool equals(const Base& other) const = 0;
     virtual std::string describe() const = 0;
+    virtual std::size_t hash() const = 0;
   };
   template <class T>
   struct Model final : Base {
@@ -54,9 +62,23 @@ class AnyID {
     const std::type_info& type() const override { return typeid(T); }
     bool equals(const Base& other) const override { return value == static_cast<const Model&>(other).value; }
     std::string describe() const override { return dumpValue(value); }
+    std::size_t hash() const override {
+      const std::size_t typeHash = typeid(T).hash_code();
+      if constexpr (requires(const T& v) {
+                      { std::hash<T>{}(v) } -> std::convertible_to<std::size_t>;
+                    }) {
+        return typeHash ^ (std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (typeHash << 6) + (typeHash >> 2));
+      } else {
+        return typeHash;
+      }
+    }
     T value;
   };
   std::shared_ptr<const Base> impl_;
+};
+
+struct AnyIDHash {
+  std::size_t operator()(const AnyID& id) const { return id.hash(); }
 };
 
 template <>

@@ -90,11 +90,18 @@ void SerialTestExecutor::clearTimeout() {
 
 struct EffectRuntime::Group {
   enum class Kind { id, path, handle };
+  Group(Kind kind, AnyID id, ScopePath path) : kind(kind), id(std::move(id)), path(std::move(path)) {}
   Kind kind;
   AnyID id;
   ScopePath path;
   bool cancelled = false;
   bool finished = false;
+  // The live leaves started inside this group, in the order they started.
+  std::list<std::shared_ptr<Leaf>> leaves;
+  // Where the group sits in `groups_` and `groupsByID_` while it is live.
+  bool live = false;
+  std::list<std::shared_ptr<Group>>::iterator slot;
+  std::list<std::shared_ptr<Group>>::iterator idSlot;
 };
 
 struct EffectRuntime::Leaf {
@@ -106,6 +113,10 @@ struct EffectRuntime::Leaf {
   std::atomic<bool> cancelled{false};
   bool done = false;
   std::function<void()> onDone;
+  // Where the leaf sits in `leaves_` and in each of its groups' lists while
+  // it is live (one per entry of `groups`).
+  std::list<std::shared_ptr<Leaf>>::iterator slot;
+  std::vector<std::list<std::shared_ptr<Leaf>>::iterator> groupSlots;
 };
 
 struct EffectRuntime::Gate {
@@ -149,14 +160,13 @@ EffectRuntime::~EffectRuntime() { shutdown(); }
 
 EffectRuntime::Handle EffectRuntime::start(const EffectPtr& effect, EffectOrigin origin) {
   if (!effect || shutDown_) return Handle();
-  auto group = std::make_shared<Group>(Group{Group::Kind::handle, AnyID(), ScopePath()});
-  groups_.push_back(group);
+  auto group = addGroup(std::make_shared<Group>(Group::Kind::handle, AnyID(), ScopePath()));
   StartContext context;
   context.groups.push_back(group);
   context.origin = std::make_shared<const EffectOrigin>(std::move(origin));
   start(effect, context, [this, group] {
     group->finished = true;
-    std::erase(groups_, group);
+    removeGroup(group);
   });
   return Handle(weak_from_this(), group);
 }
@@ -195,21 +205,19 @@ void EffectRuntime::start(const EffectPtr& node, const StartContext& context, st
       return;
     }
     case EffectKind::concatenate: {
-      auto group = std::make_shared<Group>(Group{Group::Kind::path, AnyID(), node->path});
-      groups_.push_back(group);
+      auto group = addGroup(std::make_shared<Group>(Group::Kind::path, AnyID(), node->path));
       auto steps = std::make_shared<const std::vector<EffectPtr>>(node->children);
       startConcatenation(steps, 0, context.with(group), [this, group, onDone = std::move(onDone)] {
-        std::erase(groups_, group);
+        removeGroup(group);
         onDone();
       });
       return;
     }
     case EffectKind::cancellable: {
       if (node->cancelInFlight) cancelID(node->id, node->path);
-      auto group = std::make_shared<Group>(Group{Group::Kind::id, node->id, node->path});
-      groups_.push_back(group);
+      auto group = addGroup(std::make_shared<Group>(Group::Kind::id, node->id, node->path));
       start(node->children.front(), context.with(group), [this, group, onDone = std::move(onDone)] {
-        std::erase(groups_, group);
+        removeGroup(group);
         onDone();
       });
       return;
@@ -258,13 +266,12 @@ void EffectRuntime::startDebounce(const EffectPtr& node, const StartContext& con
   }
   // The quiet time counts from now, on the main thread, not from whenever
   // the sleeping task gets to run.
-  const auto deadline = clock->now() + node->duration;
+  const auto deadline = Clock::later(clock->now(), node->duration);
   cancelID(node->id, node->path);
-  auto group = std::make_shared<Group>(Group{Group::Kind::id, node->id, node->path});
-  groups_.push_back(group);
+  auto group = addGroup(std::make_shared<Group>(Group::Kind::id, node->id, node->path));
   StartContext inner = context.with(group);
   auto finish = std::make_shared<std::function<void()>>([this, group, onDone = std::move(onDone)] {
-    std::erase(groups_, group);
+    removeGroup(group);
     onDone();
   });
   RunBody sleep = [clock, deadline](const ErasedSend&, std::stop_token) { clock->sleepUntil(deadline); };
@@ -284,7 +291,9 @@ void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartC
   leaf->groups = context.groups;
   leaf->origin = context.origin;
   leaf->onDone = std::move(onDone);
-  leaves_.push_back(leaf);
+  leaf->slot = leaves_.insert(leaves_.end(), leaf);
+  leaf->groupSlots.reserve(leaf->groups.size());
+  for (const auto& group : leaf->groups) leaf->groupSlots.push_back(group->leaves.insert(group->leaves.end(), leaf));
 
   std::weak_ptr<EffectRuntime> weak = weak_from_this();
   ErasedSend send = [weak, leaf, gates = context.gates, location = node.location](std::any action) {
@@ -353,9 +362,31 @@ void EffectRuntime::deliverThroughGates(std::any action, std::shared_ptr<const s
     gate->throttler->call(pass);
 }
 
+std::shared_ptr<EffectRuntime::Group> EffectRuntime::addGroup(std::shared_ptr<Group> group) {
+  group->live = true;
+  group->slot = groups_.insert(groups_.end(), group);
+  if (group->kind == Group::Kind::id) {
+    auto& sameID = groupsByID_[group->id];
+    group->idSlot = sameID.insert(sameID.end(), group);
+  }
+  return group;
+}
+
+void EffectRuntime::removeGroup(const std::shared_ptr<Group>& group) {
+  if (!group->live) return;
+  group->live = false;
+  if (group->kind == Group::Kind::id) {
+    auto found = groupsByID_.find(group->id);
+    found->second.erase(group->idSlot);
+    if (found->second.empty()) groupsByID_.erase(found);
+  }
+  groups_.erase(group->slot);
+}
+
 std::shared_ptr<EffectRuntime::Gate> EffectRuntime::gateFor(const EffectNode& node) {
-  for (const auto& gate : gates_)
-    if (gate->id == node.id && gate->path == node.path) return gate;
+  auto& sameID = gatesByID_[node.id];
+  for (const auto& gate : sameID)
+    if (gate->path == node.path) return gate;
   std::shared_ptr<Clock> clock;
   {
     TaskLocalContext::Scope scope(node.context);
@@ -365,14 +396,16 @@ std::shared_ptr<EffectRuntime::Gate> EffectRuntime::gateFor(const EffectNode& no
   gate->id = node.id;
   gate->path = node.path;
   gate->throttler = std::make_unique<Throttler>(clock, node.duration, node.latest);
-  gates_.push_back(gate);
+  sameID.push_back(gate);
   return gate;
 }
 
 void EffectRuntime::leafFinished(const std::shared_ptr<Leaf>& leaf) {
   if (leaf->done) return;
   leaf->done = true;
-  std::erase(leaves_, leaf);
+  leaves_.erase(leaf->slot);
+  for (std::size_t i = 0; i < leaf->groups.size(); ++i) leaf->groups[i]->leaves.erase(leaf->groupSlots[i]);
+  leaf->groupSlots.clear();
   if (auto onDone = std::exchange(leaf->onDone, nullptr)) onDone();
 }
 
@@ -386,17 +419,23 @@ void EffectRuntime::cancelLeaf(const std::shared_ptr<Leaf>& leaf) {
 void EffectRuntime::cancelGroup(const std::shared_ptr<Group>& group) {
   if (group->cancelled || group->finished) return;
   group->cancelled = true;
-  auto leaves = leaves_;
-  for (const auto& leaf : leaves)
-    if (std::find(leaf->groups.begin(), leaf->groups.end(), group) != leaf->groups.end()) cancelLeaf(leaf);
+  const std::vector<std::shared_ptr<Leaf>> leaves(group->leaves.begin(), group->leaves.end());
+  for (const auto& leaf : leaves) cancelLeaf(leaf);
 }
 
 void EffectRuntime::cancelID(const AnyID& id, const ScopePath& path) {
-  auto groups = groups_;
-  for (const auto& group : groups)
-    if (group->kind == Group::Kind::id && group->id == id && group->path.isWithin(path)) cancelGroup(group);
-  for (const auto& gate : gates_)
-    if (gate->id == id && gate->path.isWithin(path)) gate->throttler->cancel();
+  if (auto found = groupsByID_.find(id); found != groupsByID_.end()) {
+    // Cancelling ends effects whose completions may add or drop groups of
+    // this id: work from a copy.
+    std::vector<std::shared_ptr<Group>> matched;
+    for (const auto& group : found->second)
+      if (group->path.isWithin(path)) matched.push_back(group);
+    for (const auto& group : matched) cancelGroup(group);
+  }
+  if (auto found = gatesByID_.find(id); found != gatesByID_.end()) {
+    for (const auto& gate : found->second)
+      if (gate->path.isWithin(path)) gate->throttler->cancel();
+  }
 }
 
 void EffectRuntime::cancelPath(const ScopePath& path) {
@@ -409,26 +448,32 @@ void EffectRuntime::cancelPath(const ScopePath& path) {
       matched.push_back(group);
     }
   }
-  auto leaves = leaves_;
+  // A live leaf in a cancelled group is in one of the groups just matched:
+  // cancelling a group cancels its leaves at once, and nothing starts inside
+  // a cancelled group.
+  const std::vector<std::shared_ptr<Leaf>> leaves(leaves_.begin(), leaves_.end());
   for (const auto& leaf : leaves) {
-    bool inMatched = std::any_of(leaf->groups.begin(), leaf->groups.end(), [&](const auto& g) {
-      return std::find(matched.begin(), matched.end(), g) != matched.end();
-    });
+    const bool inMatched =
+        !matched.empty() && std::any_of(leaf->groups.begin(), leaf->groups.end(), [](const auto& g) { return g->cancelled; });
     if (inMatched || leaf->path.isWithin(path)) cancelLeaf(leaf);
   }
   // Throttles of a subtree that went away go with it.
-  std::erase_if(gates_, [&](const auto& gate) {
-    if (!gate->path.isWithin(path)) return false;
-    gate->throttler->cancel();
-    return true;
-  });
+  for (auto it = gatesByID_.begin(); it != gatesByID_.end();) {
+    std::erase_if(it->second, [&](const auto& gate) {
+      if (!gate->path.isWithin(path)) return false;
+      gate->throttler->cancel();
+      return true;
+    });
+    it = it->second.empty() ? gatesByID_.erase(it) : std::next(it);
+  }
 }
 
 void EffectRuntime::cancelAll() {
   for (const auto& group : groups_) group->cancelled = true;
-  auto leaves = leaves_;
+  const std::vector<std::shared_ptr<Leaf>> leaves(leaves_.begin(), leaves_.end());
   for (const auto& leaf : leaves) cancelLeaf(leaf);
-  for (const auto& gate : gates_) gate->throttler->cancel();
+  for (const auto& [id, gates] : gatesByID_)
+    for (const auto& gate : gates) gate->throttler->cancel();
 }
 
 void EffectRuntime::shutdown() {

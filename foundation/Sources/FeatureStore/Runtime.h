@@ -13,11 +13,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <source_location>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Clocks/Scheduler.h"
@@ -132,6 +134,9 @@ class EffectRuntime : public std::enable_shared_from_this<EffectRuntime> {
   void cancelGroup(const std::shared_ptr<Group>& group);
   void cancelID(const AnyID& id, const ScopePath& path);
   void cancelPath(const ScopePath& path);
+  // Makes a group live (listed, and indexed by its id) and answers it.
+  std::shared_ptr<Group> addGroup(std::shared_ptr<Group> group);
+  void removeGroup(const std::shared_ptr<Group>& group);
   std::shared_ptr<Gate> gateFor(const EffectNode& node);
   void post(std::function<void()> job);
 
@@ -140,9 +145,14 @@ class EffectRuntime : public std::enable_shared_from_this<EffectRuntime> {
   std::shared_ptr<SerialTestExecutor> executor_;
   bool shutDown_ = false;
   std::shared_ptr<std::atomic<std::uint64_t>> jobsRunCounter_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::vector<std::shared_ptr<Leaf>> leaves_;
-  std::vector<std::shared_ptr<Group>> groups_;
-  std::vector<std::shared_ptr<Gate>> gates_;
+  // Live effects in the order they started. Each group lists its own live
+  // leaves, and groups with a cancellation id are indexed by it, so that
+  // cancelling an id costs in proportion to the effects it cancels, however
+  // many others run.
+  std::list<std::shared_ptr<Leaf>> leaves_;
+  std::list<std::shared_ptr<Group>> groups_;
+  std::unordered_map<AnyID, std::list<std::shared_ptr<Group>>, AnyIDHash> groupsByID_;
+  std::unordered_map<AnyID, std::vector<std::shared_ptr<Gate>>, AnyIDHash> gatesByID_;
 };
 
 }  // namespace pelora::detail

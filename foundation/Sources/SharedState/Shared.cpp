@@ -37,17 +37,23 @@ void SharedBox::willMutate() {
 
 void SharedBox::didMutate() {
   std::optional<std::pair<SharedKey, std::string>> stored;
+  std::uint64_t number = 0;
   {
     std::lock_guard lock(mutex);
     stored = storedForm();
+    if (stored) number = ++storedFormsTaken_;
   }
   auto references = references_.lock();
   if (stored) {
-    const auto& [key, text] = *stored;
-    if (key.kind() == SharedKey::Kind::preference && preferences_)
-      preferences_->setText(key.name(), text);
-    else if (key.kind() == SharedKey::Kind::file && references)
-      references->scheduleFileWrite(key.name(), text);
+    std::lock_guard storage(storageMutex_);
+    if (number > storedFormsHandedOver_) {
+      storedFormsHandedOver_ = number;
+      const auto& [key, text] = *stored;
+      if (key.kind() == SharedKey::Kind::preference && preferences_)
+        preferences_->setText(key.name(), text);
+      else if (key.kind() == SharedKey::Kind::file && references)
+        references->scheduleFileWrite(key.name(), text);
+    }
   }
   std::vector<std::shared_ptr<std::function<void()>>> callbacks;
   {

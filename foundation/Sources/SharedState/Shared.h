@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -110,6 +111,13 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
   std::weak_ptr<SharedReferences> references_;
   std::string description_;
   std::shared_ptr<UserPreferences> preferences_;
+  // Stored forms are numbered under the value's lock, in the order of the
+  // writes, and handed to storage in that order: a writer whose form was
+  // overtaken by a newer one hands nothing over, so storage never ends one
+  // value behind memory.
+  std::uint64_t storedFormsTaken_ = 0;  // under `mutex`
+  std::mutex storageMutex_;
+  std::uint64_t storedFormsHandedOver_ = 0;  // under `storageMutex_`
   std::mutex observersMutex_;
   std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> observers_;
   std::uint64_t nextObserver_ = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +130,64 @@ TEST(ContinuousClock, SleepsAndStopsEarlyWhenCancelled) {
   tracker->waitUntilIdle();
   sleeper.cancel();
   EXPECT_THROW(sleeper.value(), CancellationError);
+}
+
+// The longest sleep never ends by itself: its deadline saturates instead of
+// wrapping into the past.
+TEST(TestClock, TheLongestSleepWaitsUntilCancelled) {
+  auto clock = std::make_shared<TestClock>(Clock::Instant(1h));
+  EXPECT_EQ(Clock::later(clock->now(), Clock::Duration::max()), Clock::Instant::max());
+  EXPECT_EQ(Clock::later(Clock::Instant(-1h), Clock::Duration::min()), Clock::Instant::min());
+  auto tracker = ActivityTracker::make();
+  auto sleeper = tracker->run([&] { return Task<void>([&] { clock->sleep(Clock::Duration::max()); }); });
+  tracker->waitUntilIdle();
+  EXPECT_EQ(clock->sleeperCount(), 1u);
+  clock->advance(24h);
+  EXPECT_EQ(clock->sleeperCount(), 1u);
+  sleeper.cancel();
+  EXPECT_THROW(sleeper.value(), CancellationError);
+}
+
+// Counts how often the work it watches becomes runnable and stops.
+class WakeCounter final : public BlockingObserver {
+ public:
+  void workWillRun() noexcept override {
+    std::lock_guard lock(mutex_);
+    ++runs_;
+  }
+  void workDidStart() noexcept override {}
+  void workDidStop() noexcept override {
+    std::lock_guard lock(mutex_);
+    ++stops_;
+    changed_.notify_all();
+  }
+  // Waits until the work stopped `count` times; answers how often it ran.
+  int runsOnceStopped(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stops_ >= count; });
+    return runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int runs_ = 0;
+  int stops_ = 0;
+};
+
+TEST(ContinuousClock, TheLongestSleepWaitsUntilCancelledWithoutWakingUp) {
+  auto clock = ContinuousClock::make();
+  for (const auto& sleep : std::vector<std::function<void()>>{
+           [&] { clock->sleep(Clock::Duration::max()); }, [&] { clock->sleepUntil(Clock::Instant::max()); }}) {
+    auto counter = std::make_shared<WakeCounter>();
+    auto sleeper = withBlockingObserver(counter, [&] { return Task<void>(sleep); });
+    // Once asleep it ran once (its start) and stopped once (its wait); a
+    // deadline in the past would wake it again and again.
+    EXPECT_EQ(counter->runsOnceStopped(1), 1);
+    sleeper.cancel();
+    EXPECT_THROW(sleeper.value(), CancellationError);
+    EXPECT_EQ(counter->runsOnceStopped(2), 2);  // the wake by cancellation, then its end
+  }
 }
 
 TaskLocal<int> marker(0);

@@ -11,7 +11,10 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "FeatureStoreQt/IdentifiedListModel.h"
 #include "FeatureStoreQt/PresentationHost.h"
@@ -174,18 +177,96 @@ TEST(BindingTests, TheListModelDiffsByIdAndStaysConsistent) {
 
   store.send(Panel::setRows{{{1, "a"}, {2, "b"}, {3, "c"}}});
   EXPECT_EQ(model.rowCount(), 3);
-  EXPECT_EQ(inserted.count(), 3);
+  EXPECT_EQ(inserted.count(), 1);  // one run of three rows
 
   store.send(Panel::setRows{{{3, "c"}, {1, "a"}, {4, "d"}}});  // 2 removed, 3 moved up, 4 added
   EXPECT_EQ(removed.count(), 1);
   EXPECT_EQ(moved.count(), 1);
-  EXPECT_EQ(inserted.count(), 4);
+  EXPECT_EQ(inserted.count(), 2);
   store.send(Panel::setRows{{{3, "c"}, {1, "A"}, {4, "d"}}});
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(reset.count(), 0);
   std::vector<std::string> titles;
   for (int row = 0; row < model.rowCount(); ++row) titles.push_back(model.element(row)->title);
   EXPECT_EQ(titles, (std::vector<std::string>{"c", "A", "d"}));
+}
+
+// Rows 0..count-1 with ids `ids` and titles from their ids.
+IdentifiedArray<Row> rowsWithIDs(const std::vector<int>& ids, const std::string& suffix = "") {
+  IdentifiedArray<Row> rows;
+  for (int id : ids) rows.append(Row{id, std::to_string(id) + suffix});
+  return rows;
+}
+
+// Large and scattered changes: the model ends with the new rows, Qt's model
+// checks hold at every signal, and persistent indexes (a view's selection)
+// follow their rows by id or go away with them.
+TEST(BindingTests, TheListModelFollowsScatteredChangesAndKeepsPersistentIndexesOnTheirRows) {
+  application();
+  struct Case {
+    const char* name;
+    std::vector<int> before;
+    std::vector<int> after;
+    bool oneRowMoves = false;  // a single rowsMoved instead of a layout change
+  };
+  std::vector<int> hundred(100);
+  for (int i = 0; i < 100; ++i) hundred[static_cast<std::size_t>(i)] = i;
+  std::vector<int> reversed(hundred.rbegin(), hundred.rend());
+  std::vector<int> everyOtherGoneAndNewBetween;
+  for (int i = 0; i < 100; i += 2) {
+    everyOtherGoneAndNewBetween.push_back(i);
+    everyOtherGoneAndNewBetween.push_back(1000 + i);
+  }
+  std::vector<int> lastToFirst = hundred;
+  std::rotate(lastToFirst.begin(), lastToFirst.end() - 1, lastToFirst.end());
+  std::vector<int> firstToLast = hundred;
+  std::rotate(firstToLast.begin(), firstToLast.begin() + 1, firstToLast.end());
+  std::vector<int> shuffledWithChanges;  // a fixed shuffle, some gone, some new
+  for (int i = 0; i < 100; ++i) {
+    const int id = (i * 37) % 100;
+    if (id % 7 != 3) shuffledWithChanges.push_back(id);
+    if (i % 11 == 0) shuffledWithChanges.push_back(2000 + i);
+  }
+  const std::vector<Case> cases = {
+      {"reversed", hundred, reversed},
+      {"every other gone, new between", hundred, everyOtherGoneAndNewBetween},
+      {"last to first", hundred, lastToFirst, true},
+      {"first to last", hundred, firstToLast, true},
+      {"shuffled with changes", hundred, shuffledWithChanges},
+      {"all replaced", hundred, {500, 501}},
+      {"emptied", hundred, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    IdentifiedListModel<Row> model([](const Row& row, int role) {
+      return role == Qt::DisplayRole ? QVariant(QString::fromStdString(row.title)) : QVariant();
+    });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setElements(rowsWithIDs(test.before));
+    std::vector<QPersistentModelIndex> held;
+    for (int row = 0; row < model.rowCount(); ++row) held.emplace_back(model.index(row));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy relaidOut(&model, &QAbstractItemModel::layoutChanged);
+
+    const auto after = rowsWithIDs(test.after, "'");
+    model.setElements(after);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(after.size()));
+    for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(*model.element(row), after[static_cast<std::size_t>(row)]);
+    EXPECT_EQ(reset.count(), 0);
+    if (test.oneRowMoves) {
+      EXPECT_EQ(moved.count(), 1);
+      EXPECT_EQ(relaidOut.count(), 0);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const int id = test.before[i];
+      const auto where = after.indexOf(id);
+      if (where)
+        EXPECT_EQ(held[i].row(), static_cast<int>(*where)) << "id " << id;
+      else
+        EXPECT_FALSE(held[i].isValid()) << "id " << id;
+    }
+  }
 }
 
 TEST(BindingTests, AnAlertBoxSendsItsButtonsActionAndGoesAwayWithTheAlert) {

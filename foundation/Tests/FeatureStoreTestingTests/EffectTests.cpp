@@ -41,7 +41,20 @@ struct Probe {
     std::string text;
     PELORA_CASE(record, "record", text)
   };
-  using Action = std::variant<mergeTwo, sequence, startCancellable, stop, burst, fail, record>;
+  // Ids of a type without std::hash: cancelling still finds exactly them.
+  struct Key {
+    int value = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct startKeyed {
+    int key = 0;
+    PELORA_CASE(startKeyed, "startKeyed", key)
+  };
+  struct stopKeyed {
+    int key = 0;
+    PELORA_CASE(stopKeyed, "stopKeyed", key)
+  };
+  using Action = std::variant<mergeTwo, sequence, startCancellable, stop, burst, fail, record, startKeyed, stopKeyed>;
   enum class CancelID { work, throttle };
 
   static Effect<Action> sendAfter(std::chrono::seconds delay, std::string text) {
@@ -62,6 +75,9 @@ struct Probe {
     if (std::holds_alternative<startCancellable>(action))
       return sendAfter(5s, "late").cancellable(CancelID::work, true);
     if (std::holds_alternative<stop>(action)) return Effect<Action>::cancel(CancelID::work);
+    if (const auto* k = std::get_if<startKeyed>(&action))
+      return sendAfter(std::chrono::seconds(k->key), "key " + std::to_string(k->key)).cancellable(Key{k->key});
+    if (const auto* k = std::get_if<stopKeyed>(&action)) return Effect<Action>::cancel(Key{k->key});
     if (const auto* b = std::get_if<burst>(&action))
       return Effect<Action>::send(record{"burst " + std::to_string(b->value)}).throttle(CancelID::throttle, 1s, true);
     if (const auto* f = std::get_if<fail>(&action)) {
@@ -114,6 +130,17 @@ TEST(EffectTests, CancellingAnIDStopsItsEffectAndCancelInFlightReplacesIt) {
   store.advance(3s);
   store.send(Probe::stop{});
   store.advance(10s);
+  store.finish();
+}
+
+TEST(EffectTests, CancellingAnIDStopsOnlyTheEffectsOfThatID) {
+  TestStore<Probe> store(Probe::State{});
+  for (int key : {1, 2, 3}) store.send(Probe::startKeyed{key});
+  store.send(Probe::stopKeyed{2});
+  store.send(Probe::stopKeyed{4});  // no effect has it
+  store.advance(5s);
+  store.receive(Probe::record{"key 1"}, logs("key 1"));
+  store.receive(Probe::record{"key 3"}, logs("key 3"));
   store.finish();
 }
 

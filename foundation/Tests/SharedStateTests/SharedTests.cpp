@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "Concurrency/Blocking.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -133,6 +137,62 @@ TEST(SharedTests, FlushWritesWhatWaits) {
   EXPECT_EQ(readFile(path), "1");
   dependency<SharedReferencesKey>()->flush();
   EXPECT_EQ(readFile(path), "2");
+}
+
+// Runs `rounds` rounds in which two threads write at once (`write(thread,
+// round)`), then calls `check()` once both are done.
+void raceWrites(int rounds, const std::function<void(int, int)>& write, const std::function<void()>& check) {
+  std::barrier sync(3);
+  auto writer = [&](int thread) {
+    for (int round = 0; round < rounds; ++round) {
+      sync.arrive_and_wait();
+      write(thread, round);
+      sync.arrive_and_wait();
+    }
+  };
+  std::jthread first(writer, 0);
+  std::jthread second(writer, 1);
+  for (int round = 0; round < rounds; ++round) {
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    check();
+  }
+}
+
+// Two writers racing: whatever order their writes take, the stored form
+// that storage ends with is the value memory ends with.
+TEST(SharedTests, RacingWritersLeaveStorageWithTheValueInMemory) {
+  constexpr int rounds = 200;
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "value.json";
+  auto preferences = UserPreferences::file(folder.path() / "preferences.json");
+  withDependencies([&](DependencyValues& values) { values.set<UserPreferencesKey>(preferences); }, [&] {
+    Shared<int> file(SharedKey::file(path), 0);
+    Shared<int> preference(SharedKey::preference("racing"), 0);
+    // Another writer keeps the preferences' lock busy writing their file, so
+    // the racing writers' hand-overs often queue for it together.
+    std::atomic<bool> stop{false};
+    std::jthread other([&] {
+      for (int i = 0; !stop.load(); ++i) preferences->setText("other", std::to_string(i));
+    });
+    int fileMismatches = 0;
+    int preferenceMismatches = 0;
+    raceWrites(
+        rounds,
+        [&](int thread, int round) {
+          const int value = round * 2 + thread + 1;
+          file.set(value);
+          preference.set(value);
+        },
+        [&] {
+          dependency<SharedReferencesKey>()->flush();
+          if (readFile(path) != std::to_string(file.get())) ++fileMismatches;
+          if (preferences->text("racing") != std::to_string(preference.get())) ++preferenceMismatches;
+        });
+    stop.store(true);
+    EXPECT_EQ(fileMismatches, 0);
+    EXPECT_EQ(preferenceMismatches, 0);
+  });
 }
 
 }  // namespace
