@@ -75,8 +75,8 @@ struct ImportItemRow {
     if (!pipelineDocument) return std::nullopt;
     auto option = pipelineDocument->currentOption();
     if (!option) return std::nullopt;
-    return OrientedNativeSize{static_cast<double>(option->orientedNativeSize.width),
-                              static_cast<double>(option->orientedNativeSize.height)};
+    return OrientedNativeSize{static_cast<double>(option->orientedNativeSize.width()),
+                              static_cast<double>(option->orientedNativeSize.height())};
   }
   // Width divided by height of that size.
   std::optional<double> ratio() const {
