@@ -1,8 +1,15 @@
 // `ImageMetadata`: the metadata of one photo as the rest of the system sees
-// it, with the camera-setting values named through it
-// (`ImageMetadata::Aperture`, `ImageMetadata::CameraName`, ...).
+// it (camera settings, camera and lens names, capture time and offset,
+// position, orientation and pixel sizes, rating, content type, original file
+// name), every field optional, with the camera-setting values named through
+// it (`ImageMetadata::Aperture`, `ImageMetadata::CameraName`, ...).
+//
+// A plain value: construction (designated initializers), field access,
+// equality and JSON. Nothing is derived from anything else here: the reader
+// fills both pixel sizes, and an offset may stand without a capture time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,6 +96,63 @@ struct ImageMetadata {
     // the presence of make, make and model.
     PELORA_RECORD(CameraName, make, model)
   };
+
+  std::optional<Aperture> aperture;
+  std::optional<std::string> artist;
+  std::optional<std::string> cameraMake;
+  std::optional<std::string> cameraModel;
+  std::optional<std::string> copyright;
+  // The wall clock of the capture, without a zone.
+  std::optional<CaptureDateTime> captureDateTime;
+  // That wall clock's offset from UTC, east positive: the capture instant is
+  // the wall clock read as UTC minus this offset.
+  std::optional<std::int64_t> captureOffsetSeconds;
+  std::optional<double> exposureBias;  // EV
+  std::optional<ExposureProgram> exposureProgram;
+  std::optional<bool> flash;  // the flash fired
+  std::optional<FocalLength> focalLength;
+  std::optional<FocalLength> focalLength35mm;  // whole millimetres, held as a float
+  std::optional<GPS> gps;
+  std::optional<ISO> iso;
+  std::optional<std::string> lensMake;
+  std::optional<std::string> lensModel;
+  std::optional<MeteringMode> meteringMode;
+  std::optional<std::string> originalFileName;  // with its extension
+  std::optional<ImageOrientation> orientation;
+  std::optional<PixelSize> orientedPixelSize;  // as shown
+  std::optional<PixelSize> pixelSize;          // as stored
+  std::optional<std::int64_t> rating;
+  std::optional<ImageType> imageType;
+  std::optional<ShutterSpeed> shutterSpeed;
+  std::optional<WhiteBalanceMode> whiteBalanceMode;
+
+  // The JSON keys of the current form, in the order they are written. The
+  // project database reads "cameraMake", "cameraModel" and "lensModel" by
+  // JSON path, so these names are a stored schema.
+  static constexpr std::array<std::string_view, 25> codingKeys = {
+      "aperture",         "artist",      "cameraMake",       "cameraModel",  "copyright",
+      "captureDateTime",  "captureOffsetSeconds", "exposureBias", "exposureProgram", "flash",
+      "focalLength",      "focalLength35mm",      "gps",          "imageType",       "iso",
+      "lensMake",         "lensModel",   "meteringMode",     "originalFileName", "orientation",
+      "orientedPixelSize", "pixelSize",  "rating",           "shutterSpeed",     "whiteBalanceMode"};
+  // The one key of the older form: the capture instant.
+  static constexpr std::array<std::string_view, 1> legacyCodingKeys = {"dateTimeOriginal"};
+
+  // Field by field; floats numerically (a NaN equals nothing), capture
+  // times through their timestamp text.
+  friend bool operator==(const ImageMetadata&, const ImageMetadata&) = default;
+};
+
+// JSON: one object, a present field under its key, an absent one left out.
+// Decoding reads every key but the capture time and offset; then
+// "captureDateTime", and with it "captureOffsetSeconds". A document without a
+// capture time is the older form: its "dateTimeOriginal" instant (in the date
+// form of the coder in use) becomes the capture time as the UTC wall clock,
+// and its offset is never read. A value of the wrong form fails the decode.
+template <>
+struct Codable<ImageMetadata> {
+  static void encode(Encoder& e, const ImageMetadata& value);
+  static ImageMetadata decode(const Decoder& d);
 };
 
 inline constexpr ImageMetadata::ExposureProgram ImageMetadata::ExposureProgram::notDefined{0};
