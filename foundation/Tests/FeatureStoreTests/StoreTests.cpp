@@ -132,7 +132,7 @@ TEST(StoreTests, ObserversFireOnlyWhenTheirProjectionChanges) {
   store.send(Screen::rename{"a"});
   store.send(Screen::increment{});
   EXPECT_EQ(counts, (std::vector<int>{0, 1, 2}));
-  token.reset();
+  token.cancel();
   store.send(Screen::increment{});
   EXPECT_EQ(counts.size(), 3u);
 }
