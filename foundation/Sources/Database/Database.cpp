@@ -341,10 +341,11 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
 
 void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
                                 std::function<void(std::exception_ptr)> completion) {
-  // The database waits for queued writes before it closes (see ~DatabaseImpl),
-  // so the job may refer to it.
-  bool posted = writerThread_->post([this, updates = std::move(updates), completion = std::move(completion),
-                       context = TaskLocalContext::current()] {
+  // The database runs queued writes before it closes (see `close`), so the
+  // job may refer to it.
+  bool posted = writerThread_->post([this, updates = std::move(updates),
+                                     completion = std::move(completion),
+                                     context = TaskLocalContext::current()] {
     std::exception_ptr error;
     {
       TaskLocalContext::Scope scope(context);
