@@ -37,6 +37,13 @@ TEST(CaptureDatePeriods, PrefixTextsAndContainment) {
     EXPECT_EQ(c.period.contains(c.day), c.contained) << c.period.prefixText() << " " << captureDayText(c.day);
 }
 
+TEST(CaptureDays, ReadFromTextAsThreeIntegers) {
+  const std::pair<const char*, std::optional<Day>> cases[] = {
+      {"2024-05-03", Day{2024, 5, 3}}, {"--2024--5-3-", Day{2024, 5, 3}}, {"2024-05", std::nullopt},
+      {"2024-05-03-07", std::nullopt}, {"2024-x-05-03", Day{2024, 5, 3}}, {"", std::nullopt}};
+  for (const auto& [text, day] : cases) EXPECT_EQ(Day::fromCaptureDay(text), day) << text;
+}
+
 TEST(SidebarItemIDs, EveryCaseRoundTripsAndEqualValuesHashAlike) {
   const std::vector<S> items{
       S::allPhotos(), S::camera("Fuji", "X-T5"), S::camera("Fuji"), {S::Cameras{}},

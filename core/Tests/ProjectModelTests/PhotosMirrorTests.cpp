@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include "Database/Observation.h"
@@ -92,15 +94,17 @@ TEST_F(PhotosMirror, AnUnchangedTreeOnlyInsertsAndDeletesMemberships) {
   EXPECT_EQ(memberships(), (M{{"A", "2"}, {"A", "3"}}));
 }
 
-TEST_F(PhotosMirror, LargeLibrariesAreInsertedInChunks) {
+TEST_F(PhotosMirror, LargeLibrariesStayWithinTheLimitOnBoundParameters) {
+  // SQLite's own default limit (Debian builds allow more).
+  database.write([](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 32766); });
   Assets many;
-  for (int i = 0; i < 1200; ++i) many.insert({std::to_string(i)});
+  for (int i = 0; i < 20000; ++i) many.insert({std::to_string(i)});
   std::vector<PhotosLibraryCollection> library;
-  for (int i = 0; i < 700; ++i) library.push_back(album("A" + std::to_string(i), {{std::to_string(i)}}));
+  for (int i = 0; i < 7000; ++i) library.push_back(album("A" + std::to_string(i), {{std::to_string(i)}}));
   library.push_back(album("all", many));
   write(library);
-  EXPECT_EQ(collections().size(), 701u);
-  EXPECT_EQ(memberships().size(), 1900u);
+  EXPECT_EQ(collections().size(), 7001u);
+  EXPECT_EQ(memberships().size(), 27000u);
 }
 
 class PhotosMirrorObserver : public PhotosMirror {
