@@ -203,5 +203,17 @@ TEST_F(PhotosMirrorObserver, RunMirrorsTheLibraryUntilCancelled) {
   });
 }
 
+TEST_F(PhotosMirrorObserver, AFailedObservationIsLoggedAndEndsTheRun) {
+  withDependencies(withLibrary(PhotosAuthorizationStatus::authorized), [&] {
+    LogCapture logs;
+    auto observer = PhotosLibraryObserver::make(Database::inMemory());  // no importItems to read
+    observer->run();
+    auto messages = logs.messages("PhotoEditor", "PhotosLibraryObserver");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("observation failed: ")) << messages[0];
+    EXPECT_EQ(statusReads, 0);
+  });
+}
+
 }  // namespace
 }  // namespace pelora
