@@ -203,6 +203,22 @@ TEST_F(PhotosMirrorObserver, RunMirrorsTheLibraryUntilCancelled) {
   });
 }
 
+TEST_F(PhotosMirrorObserver, AListWhoseRestrictionWasWrittenAlreadyWritesNothing) {
+  withDependencies(withLibrary(PhotosAuthorizationStatus::notDetermined), [&] {
+    LogCapture logs;
+    auto observer = PhotosLibraryObserver::make(database);
+    observer->assetsChanged({{"1"}});
+    observer->libraryChanged({album("A", {{"1"}})});
+    // Any write from here on fails, and would be logged.
+    database.write([](Connection& c) { c.execute("ALTER TABLE photosCollectionAssets RENAME TO hidden"); });
+    observer->libraryChanged({album("A", {{"1"}, {"not in the project"}})});
+    observer->assetsChanged({{"1"}});
+    EXPECT_TRUE(logs.messages("PhotoEditor", "PhotosLibraryObserver").empty());
+    observer->libraryChanged({album("A", {})});
+    EXPECT_EQ(logs.messages("PhotoEditor", "PhotosLibraryObserver").size(), 1u) << "a real change writes";
+  });
+}
+
 TEST_F(PhotosMirrorObserver, AFailedObservationIsLoggedAndEndsTheRun) {
   withDependencies(withLibrary(PhotosAuthorizationStatus::authorized), [&] {
     LogCapture logs;
