@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "Coding/UTF8.h"
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseValue.h"
 #include "Database/Statement.h"
@@ -295,9 +296,5 @@ struct ColumnDecoder<DatabaseValue> {
   static constexpr bool nullIsValue = true;
   static DatabaseValue decode(const ColumnValue& column) { return column.value(); }
 };
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD (maximal
-// subparts, as the Unicode standard recommends).
-std::string repairedUTF8(std::string_view text);
 
 }  // namespace pelora

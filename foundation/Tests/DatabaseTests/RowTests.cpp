@@ -168,26 +168,5 @@ TEST(RowReader, BlobsAndTextReadAsStored) {
             "a\xEF\xBF\xBD" "b");
 }
 
-TEST(RepairedUTF8, ReplacesEachMaximalIllFormedSubpart) {
-  const std::string replacement = "\xEF\xBF\xBD";
-  struct Case {
-    std::string input;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7"},
-      {"a\x80" "b", "a" + replacement + "b"},
-      {"\xC0\xAF", replacement + replacement},                // overlong
-      {"\xED\xA0\x80", replacement + replacement + replacement},  // surrogate
-      {"\xE2\x82", replacement},                              // truncated at the end
-      {"\xE2\x82x", replacement + "x"},                       // truncated in the middle
-      {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // > U+10FFFF
-      {"\xF0\x9F\x93", replacement},
-      {"\xFF", replacement},
-  };
-  for (const auto& c : cases) EXPECT_EQ(repairedUTF8(c.input), c.expected);
-}
-
 }  // namespace
 }  // namespace pelora
