@@ -4,8 +4,56 @@
 
 namespace pelora {
 
-std::string ColumnDecoder<std::string>::decode(const ColumnValue& column) {
-  return repairedUTF8(column.text());
+namespace {
+
+[[noreturn]] void throwWrongKind(const ColumnValue& column, const char* expected) {
+  std::string shown;
+  switch (column.storageClass()) {
+    case StorageClass::text:
+      shown = " \"" + repairedUTF8(column.text().substr(0, 64)) + "\"";
+      break;
+    case StorageClass::real:
+      shown = " " + std::to_string(column.real());
+      break;
+    default:
+      break;
+  }
+  throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted,
+                            "The column \"" + std::string(column.name()) + "\" holds " +
+                                storageClassName(column.storageClass()) + shown + " where " + expected +
+                                " is expected");
+}
+
+}  // namespace
+
+std::int64_t ColumnValue::exactInteger() const {
+  switch (storageClass()) {
+    case StorageClass::integer:
+      return integer();
+    case StorageClass::real: {
+      // The bounds are powers of two, exact as doubles: [-2^63, 2^63).
+      double value = real();
+      if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
+          value == static_cast<double>(static_cast<std::int64_t>(value))) {
+        return static_cast<std::int64_t>(value);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  throwWrongKind(*this, "an integer");
+}
+
+double ColumnValue::number() const {
+  switch (storageClass()) {
+    case StorageClass::real:
+      return real();
+    case StorageClass::integer:
+      return static_cast<double>(integer());
+    default:
+      throwWrongKind(*this, "a number");
+  }
 }
 
 RowReader::RowReader(const Statement& statement)
