@@ -1,0 +1,279 @@
+#include <tbb/enumerable_thread_specific.h>
+
+#include <cmath>
+
+#include "LibRAW/Demosaic.h"
+#include "LibRAW/Passes.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr int kBandRows = 64;
+constexpr int kHalo = 16;  // more than the passes' summed reach (11)
+constexpr float kEps = 1e-5f;
+
+// A raw coordinate outside 0...size-1 moved by whole cells back inside, so
+// the padded mosaic keeps its colour layout.
+inline int inside(int v, int size, int period) {
+  if (v < 0) v += period * ((-v + period - 1) / period);
+  if (v >= size) v -= period * ((v - size + period) / period);
+  return std::clamp(v, 0, size - 1);
+}
+
+struct BandPlanes {
+  int pw = 0, ph = 0;
+  std::vector<float> cfa, vh, lpf, r, g, b, scratch;
+  void resize(int w, int h) {
+    pw = w;
+    ph = h;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    for (auto* p : {&cfa, &vh, &lpf, &r, &g, &b, &scratch}) p->assign(n, 0.0f);
+  }
+};
+
+// Colour (0 red, 1 green, 2 blue) at padded coordinates, whose origin has
+// the parity of the visible origin; P is the cell at the visible origin.
+template <DemosaicBayer::Pattern P>
+struct Cell {
+  static constexpr const char* letters = P == DemosaicBayer::Pattern::GRBG   ? "GRBG"
+                                         : P == DemosaicBayer::Pattern::GBRG ? "GBRG"
+                                         : P == DemosaicBayer::Pattern::RGGB ? "RGGB"
+                                                                             : "BGGR";
+  static constexpr int color(int y, int x) {
+    const char l = letters[(y & 1) * 2 + (x & 1)];
+    return l == 'R' ? 0 : l == 'G' ? 1 : 2;
+  }
+  // Whether row parity y holds red photosites.
+  static constexpr bool redRow(int y) { return color(y, 0) == 0 || color(y, 1) == 0; }
+};
+
+template <DemosaicBayer::Pattern P>
+void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int y0, int y1, const MutableBitmapView& out) {
+  using C = Cell<P>;
+  const VisibleArea& v = d.visible;
+  const int pw = v.width + 2 * kHalo;
+  const int ph = (y1 - y0) + 2 * kHalo;
+  if (p.pw != pw || p.ph != ph) p.resize(pw, ph);
+  const int w = pw;
+  float* const cfa = p.cfa.data();
+  float* const vh = p.vh.data();
+  float* const lpf = p.lpf.data();
+  float* const R = p.r.data();
+  float* const G = p.g.data();
+  float* const B = p.b.data();
+  float* const scratch = p.scratch.data();
+  const auto at = [w](int y, int x) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+  const float white = static_cast<float>(d.maxValue);
+
+  // demosaic_prepare_from_MosaicUInt16 and passthroughBayer: the mosaic as
+  // fractions of white, black removed and scaled to white.
+  for (int py = 0; py < ph; ++py) {
+    const int y = v.top + inside(y0 - kHalo + py, v.height, 2);
+    const std::uint16_t* row = d.fromMosaicUInt16Data + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    for (int px = 0; px < pw; ++px) {
+      const int x = v.left + inside(px - kHalo, v.width, 2);
+      const int c = C::color(py, px);
+      const std::uint32_t level = c == 0 ? d.blackLevels[0] : c == 2 ? d.blackLevels[2] : (C::redRow(py) ? d.blackLevels[1] : d.blackLevels[3]);
+      const float black = static_cast<float>(level);
+      const float range = white > black ? white - black : 1.0f;
+      scratch[at(py, px)] = (static_cast<float>(row[x]) - black) / range;
+    }
+  }
+
+  // hotPixel
+  for (int py = 0; py < ph; ++py)
+    for (int px = 0; px < pw; ++px) {
+      const std::size_t i = at(py, px);
+      float v = scratch[i];
+      if (py >= 2 && py < ph - 2 && px >= 2 && px < pw - 2) {
+        const std::size_t s = static_cast<std::size_t>(2 * w);
+        const float n = scratch[i - s], so = scratch[i + s], we = scratch[i - 2], e = scratch[i + 2];
+        const float m = std::max({n, so, we, e, scratch[i - s - 2], scratch[i - s + 2], scratch[i + s - 2], scratch[i + s + 2]});
+        if (v > 2 * m + 0.02f) v = 0.25f * (n + so + we + e);
+      }
+      cfa[i] = v;
+    }
+
+  // debayer0: squared first and second differences per axis, summed over
+  // three neighbours along the axis.
+  float* const dv = R;  // R and B serve as scratch until debayer2
+  float* const dh = B;
+  for (int py = 2; py < ph - 2; ++py)
+    for (int px = 2; px < pw - 2; ++px) {
+      const std::size_t i = at(py, px);
+      const float v1 = cfa[i - w] - cfa[i + w], v2 = 2 * cfa[i] - cfa[i - 2 * w] - cfa[i + 2 * w];
+      const float h1 = cfa[i - 1] - cfa[i + 1], h2 = 2 * cfa[i] - cfa[i - 2] - cfa[i + 2];
+      dv[i] = v1 * v1 + 0.25f * v2 * v2;
+      dh[i] = h1 * h1 + 0.25f * h2 * h2;
+    }
+  for (int py = 3; py < ph - 3; ++py)
+    for (int px = 3; px < pw - 3; ++px) {
+      const std::size_t i = at(py, px);
+      const float V = dv[i - w] + dv[i] + dv[i + w];
+      const float H = dh[i - 1] + dh[i] + dh[i + 1];
+      vh[i] = (V + 1e-10f) / (V + H + 2e-10f);
+    }
+
+  // debayer1: low-pass luminance.
+  for (int py = 1; py < ph - 1; ++py)
+    for (int px = 1; px < pw - 1; ++px) {
+      const std::size_t i = at(py, px);
+      lpf[i] = 0.25f * cfa[i] + 0.125f * (cfa[i - w] + cfa[i + w] + cfa[i - 1] + cfa[i + 1]) +
+               0.0625f * (cfa[i - w - 1] + cfa[i - w + 1] + cfa[i + w - 1] + cfa[i + w + 1]);
+    }
+
+  // debayer2: green everywhere; red and blue at their own sites.
+  const auto decided = [&](std::size_t i) {
+    const float central = vh[i];
+    const float around = 0.25f * (vh[i - w - 1] + vh[i - w + 1] + vh[i + w - 1] + vh[i + w + 1]);
+    return std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
+  };
+  for (int py = 4; py < ph - 4; ++py)
+    for (int px = 4; px < pw - 4; ++px) {
+      const std::size_t i = at(py, px);
+      const int c = C::color(py, px);
+      R[i] = c == 0 ? cfa[i] : 0.0f;
+      B[i] = c == 2 ? cfa[i] : 0.0f;
+      if (c == 1) {
+        G[i] = cfa[i];
+        continue;
+      }
+      const std::size_t s = static_cast<std::size_t>(w);
+      const float l = lpf[i];
+      const float nEst = cfa[i - s] * 2 * l / (kEps + l + lpf[i - 2 * s]);
+      const float sEst = cfa[i + s] * 2 * l / (kEps + l + lpf[i + 2 * s]);
+      const float wEst = cfa[i - 1] * 2 * l / (kEps + l + lpf[i - 2]);
+      const float eEst = cfa[i + 1] * 2 * l / (kEps + l + lpf[i + 2]);
+      const float nGrad = kEps + std::fabs(cfa[i - s] - cfa[i + s]) + std::fabs(cfa[i] - cfa[i - 2 * s]) + std::fabs(cfa[i - s] - cfa[i - 3 * s]);
+      const float sGrad = kEps + std::fabs(cfa[i + s] - cfa[i - s]) + std::fabs(cfa[i] - cfa[i + 2 * s]) + std::fabs(cfa[i + s] - cfa[i + 3 * s]);
+      const float wGrad = kEps + std::fabs(cfa[i - 1] - cfa[i + 1]) + std::fabs(cfa[i] - cfa[i - 2]) + std::fabs(cfa[i - 1] - cfa[i - 3]);
+      const float eGrad = kEps + std::fabs(cfa[i + 1] - cfa[i - 1]) + std::fabs(cfa[i] - cfa[i + 2]) + std::fabs(cfa[i + 1] - cfa[i + 3]);
+      const float vEst = (sGrad * nEst + nGrad * sEst) / (nGrad + sGrad);
+      const float hEst = (eGrad * wEst + wGrad * eEst) / (wGrad + eGrad);
+      const float t = decided(i);
+      G[i] = vEst + t * (hEst - vEst);
+    }
+
+  // debayer3: the missing one of red and blue at red and blue sites.
+  for (int py = 7; py < ph - 7; ++py)
+    for (int px = 7; px < pw - 7; ++px) {
+      const int c = C::color(py, px);
+      if (c == 1) continue;
+      const std::size_t i = at(py, px);
+      float* X = c == 0 ? B : R;
+      float sum = 0, weights = 0;
+      for (int dy : {-1, 1})
+        for (int dx : {-1, 1}) {
+          const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(dy) * w + dx;
+          const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + d);
+          const float grad = kEps + std::fabs(X[n] - X[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) - d)]) +
+                             std::fabs(X[n] - X[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + 3 * d)]) +
+                             std::fabs(G[i] - G[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + 2 * d)]);
+          sum += (X[n] - G[n]) / grad;
+          weights += 1 / grad;
+        }
+      X[i] = G[i] + sum / weights;
+    }
+
+  // debayer4: red and blue at green sites, then fixOnePixel and
+  // demosaic_finalize on the band's own rows.
+  for (int py = 11; py < ph - 11; ++py)
+    for (int px = 11; px < pw - 11; ++px) {
+      if (C::color(py, px) != 1) continue;
+      const std::size_t i = at(py, px);
+      const std::size_t s = static_cast<std::size_t>(w);
+      const float t = decided(i);
+      for (float* X : {R, B}) {
+        const auto axis = [&](std::size_t a, std::size_t b, std::size_t a3, std::size_t b3, std::size_t ga, std::size_t gb) {
+          const float gradA = kEps + std::fabs(X[a] - X[b]) + std::fabs(X[a] - X[a3]) + std::fabs(G[i] - G[ga]);
+          const float gradB = kEps + std::fabs(X[b] - X[a]) + std::fabs(X[b] - X[b3]) + std::fabs(G[i] - G[gb]);
+          return (gradB * (X[a] - G[a]) + gradA * (X[b] - G[b])) / (gradA + gradB);
+        };
+        const float vEst = axis(i - s, i + s, i - 3 * s, i + 3 * s, i - 2 * s, i + 2 * s);
+        const float hEst = axis(i - 1, i + 1, i - 3, i + 3, i - 2, i + 2);
+        X[i] = G[i] + vEst + t * (hEst - vEst);
+      }
+    }
+
+  for (int y = y0; y < y1; ++y) {
+    const int py = y - y0 + kHalo;
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * v.left;
+    for (int x = 0; x < v.width; ++x, o += 4) {
+      const std::size_t i = at(py, x + kHalo);
+      o[0] = encodeSRGB16(R[i]);  // encodeSRGB16 sends NaN and negatives to 0
+      o[1] = encodeSRGB16(G[i]);
+      o[2] = encodeSRGB16(B[i]);
+      o[3] = 65535;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<DemosaicBayer::Pattern> DemosaicBayer::patternFromRawValue(std::uint32_t v) {
+  if (v > 3) return std::nullopt;
+  return static_cast<Pattern>(v);
+}
+
+DemosaicBayer::Pattern DemosaicBayer::pattern(BayerPattern bayer) {
+  switch (bayer) {
+    case BayerPattern::GRBG: return Pattern::GRBG;
+    case BayerPattern::GBRG: return Pattern::GBRG;
+    case BayerPattern::RGGB: return Pattern::RGGB;
+    case BayerPattern::BGGR: return Pattern::BGGR;
+  }
+  return Pattern::RGGB;
+}
+
+const std::vector<std::string>& DemosaicBayer::kernelNames() {
+  static const std::vector<std::string> names{"demosaic_prepare_from_MosaicUInt16", "passthroughBayer", "hotPixel",
+                                              "debayer0", "debayer1", "debayer2", "debayer3", "debayer4",
+                                              "fixOnePixel", "demosaic_finalize"};
+  return names;
+}
+
+DemosaicBayer::DemosaicBayer(const std::uint16_t* data, std::uint32_t r, std::uint32_t g1, std::uint32_t b,
+                             std::uint32_t g2, std::uint32_t maxValue, Pattern pattern, int width, int height,
+                             VisibleArea visible, ComputeDevice device)
+    : fromMosaicUInt16Data(data),
+      blackLevels{r, g1, b, g2},
+      maxValue(maxValue),
+      bayerPattern(pattern),
+      width(width),
+      height(height),
+      visible(visible.within(width, height)),
+      device(device) {
+  const auto& library = makeLibRAWLibrary(device);
+  for (const auto& name : kernelNames())
+    if (!library.demosaicKernels.contains(name)) throw DemosaicError::missingPipelineState;
+}
+
+Bitmap DemosaicBayer::demosaic() const {
+  Bitmap texture;
+  try {
+    texture = Bitmap(PixelFormat::rgba16, width, height);
+  } catch (...) {
+    throw DemosaicError::failedToCreateTexture;
+  }
+  if (width <= 0 || height <= 0) return texture;
+  // Margins stay black and opaque.
+  for (int y = 0; y < height; ++y) {
+    auto* o = reinterpret_cast<std::uint16_t*>(texture.mutableView().row(y));
+    for (int x = 0; x < width; ++x) o[4 * x + 3] = 65535;
+  }
+  tbb::enumerable_thread_specific<BandPlanes> planes;
+  const MutableBitmapView out = texture.mutableView();
+  runBands(visible.height, kBandRows, device, [&](int y0, int y1) {
+    auto& p = planes.local();
+    switch (bayerPattern) {
+      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, y0, y1, out); break;
+      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, y0, y1, out); break;
+      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, y0, y1, out); break;
+      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, y0, y1, out); break;
+    }
+  });
+  return texture;
+}
+
+}  // namespace pelora
