@@ -9,7 +9,9 @@ namespace pelora {
 
 namespace {
 
-constexpr int kBandRows = 64;
+// Tiles keep a tile's seven working planes (about 2 MB) in cache. Both
+// sides are even, so every tile starts on the cell's origin.
+constexpr int kTileWidth = 384, kTileHeight = 128;
 constexpr int kHalo = 16;  // more than the passes' summed reach (11)
 constexpr float kEps = 1e-5f;
 
@@ -49,10 +51,10 @@ struct Cell {
 };
 
 template <DemosaicBayer::Pattern P>
-void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int y0, int y1, const MutableBitmapView& out) {
+void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const MutableBitmapView& out) {
   using C = Cell<P>;
   const VisibleArea& v = d.visible;
-  const int pw = v.width + 2 * kHalo;
+  const int pw = (x1 - x0) + 2 * kHalo;
   const int ph = (y1 - y0) + 2 * kHalo;
   if (p.pw != pw || p.ph != ph) p.resize(pw, ph);
   const int w = pw;
@@ -72,7 +74,7 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int y0, int y1, const M
     const int y = v.top + inside(y0 - kHalo + py, v.height, 2);
     const std::uint16_t* row = d.fromMosaicUInt16Data + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
     for (int px = 0; px < pw; ++px) {
-      const int x = v.left + inside(px - kHalo, v.width, 2);
+      const int x = v.left + inside(x0 + px - kHalo, v.width, 2);
       const int c = C::color(py, px);
       const std::uint32_t level = c == 0 ? d.blackLevels[0] : c == 2 ? d.blackLevels[2] : (C::redRow(py) ? d.blackLevels[1] : d.blackLevels[3]);
       const float black = static_cast<float>(level);
@@ -198,8 +200,8 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int y0, int y1, const M
 
   for (int y = y0; y < y1; ++y) {
     const int py = y - y0 + kHalo;
-    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * v.left;
-    for (int x = 0; x < v.width; ++x, o += 4) {
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
+    for (int x = 0; x < x1 - x0; ++x, o += 4) {
       const std::size_t i = at(py, x + kHalo);
       o[0] = encodeSRGB16(R[i]);  // encodeSRGB16 sends NaN and negatives to 0
       o[1] = encodeSRGB16(G[i]);
@@ -264,13 +266,13 @@ Bitmap DemosaicBayer::demosaic() const {
   }
   tbb::enumerable_thread_specific<BandPlanes> planes;
   const MutableBitmapView out = texture.mutableView();
-  runBands(visible.height, kBandRows, device, [&](int y0, int y1) {
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
     auto& p = planes.local();
     switch (bayerPattern) {
-      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, y0, y1, out); break;
-      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, y0, y1, out); break;
-      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, y0, y1, out); break;
-      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, y0, y1, out); break;
+      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, x0, x1, y0, y1, out); break;
+      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, x0, x1, y0, y1, out); break;
+      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, x0, x1, y0, y1, out); break;
+      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, out); break;
     }
   });
   return texture;

@@ -196,7 +196,8 @@ UnpackedMosaicData UnpackedImage::rawMosaicData() {
   unpackIfNeeded();
   std::lock_guard guard(lock_);
   libraw_data_t* data = handle_->data;
-  checkLibRAWResult(libraw_raw2image(data));
+  // The unpacked mosaic is LibRaw's raw image itself; building LibRaw's
+  // four-sample image from it would only cost time and memory.
   if (!data->rawdata.raw_image) throw NoRawImageDataError();
   return {data->rawdata.raw_image, data->sizes.raw_width, data->sizes.raw_height, currentBlackLevels(),
           data->color.maximum};

@@ -29,7 +29,8 @@ namespace pelora {
 
 namespace {
 
-constexpr int kBandRows = 60;  // a multiple of 6
+// Multiples of 6, so every tile starts on the cell's origin.
+constexpr int kTileWidth = 384, kTileHeight = 120;
 constexpr int kHalo = 18;      // a multiple of 6, more than the passes' reach (13)
 constexpr float kEps = 1e-5f;
 
@@ -52,13 +53,13 @@ struct Planes {
   }
 };
 
-void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Planes& p, int y0, int y1,
-                  const MutableBitmapView& out) {
+void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Planes& p, int x0, int x1, int y0,
+                  int y1, const MutableBitmapView& out) {
   const VisibleArea& v = d.visible;
-  const int pw = v.width + 2 * kHalo, ph = (y1 - y0) + 2 * kHalo;
+  const int pw = (x1 - x0) + 2 * kHalo, ph = (y1 - y0) + 2 * kHalo;
   if (p.pw != pw || p.ph != ph) p.resize(pw, ph);
   const int w = pw;
-  // Bands and halo are whole cells, so the padded origin sits on the cell's origin.
+  // Tiles and halo are whole cells, so the padded origin sits on the cell's origin.
   const auto cellIndex = [](int py, int px) { return (py % 6) * 6 + px % 6; };
   const auto colorAt = [&](int py, int px) { return static_cast<int>(d.pattern[static_cast<std::size_t>(cellIndex(py, px))]); };
   const auto at = [w](int y, int x) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
@@ -72,7 +73,7 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
     const int y = v.top + inside(y0 - kHalo + py, v.height, 6);
     const std::uint16_t* row = d.fromMosaicUInt16Data + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
     for (int px = 0; px < pw; ++px) {
-      const std::uint16_t raw = row[v.left + inside(px - kHalo, v.width, 6)];
+      const std::uint16_t raw = row[v.left + inside(x0 + px - kHalo, v.width, 6)];
       const float black = blacks[static_cast<std::size_t>(cellIndex(py, px))];
       cfa[at(py, px)] = (static_cast<float>(raw) / static_cast<float>(d.maxValue) - black) / (black < 1 ? 1 - black : 1);
       p.dead[at(py, px)] = raw == 0;
@@ -202,8 +203,8 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
   // demosaicXtrans5, fixOnePixel's rule and demosaic_finalize on the band's rows.
   for (int y = y0; y < y1; ++y) {
     const int py = y - y0 + kHalo;
-    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * v.left;
-    for (int x = 0; x < v.width; ++x, o += 4) {
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
+    for (int x = 0; x < x1 - x0; ++x, o += 4) {
       const int px = x + kHalo;
       const std::size_t i = at(py, px);
       const int c = colorAt(py, px);
@@ -283,7 +284,8 @@ Bitmap DemosaicXtrans::demosaic() const {
   const std::vector<float> blacks = cellBlackLevels();
   tbb::enumerable_thread_specific<Planes> planes;
   const MutableBitmapView out = texture.mutableView();
-  runBands(visible.height, kBandRows, device, [&](int y0, int y1) { demosaicBand(*this, blacks, planes.local(), y0, y1, out); });
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device,
+           [&](int x0, int x1, int y0, int y1) { demosaicBand(*this, blacks, planes.local(), x0, x1, y0, y1, out); });
   return texture;
 }
 
