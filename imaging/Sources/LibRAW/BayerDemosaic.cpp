@@ -25,12 +25,12 @@ inline int inside(int v, int size, int period) {
 
 struct BandPlanes {
   int pw = 0, ph = 0;
-  std::vector<float> cfa, vh, lpf, r, g, b, scratch;
+  std::vector<float> cfa, vh, lpf, r, g, b, r2, b2, scratch;
   void resize(int w, int h) {
     pw = w;
     ph = h;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    for (auto* p : {&cfa, &vh, &lpf, &r, &g, &b, &scratch}) p->assign(n, 0.0f);
+    for (auto* p : {&cfa, &vh, &lpf, &r, &g, &b, &r2, &b2, &scratch}) p->assign(n, 0.0f);
   }
 };
 
@@ -56,8 +56,10 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
   const VisibleArea& v = d.visible;
   const int pw = (x1 - x0) + 2 * kHalo;
   const int ph = (y1 - y0) + 2 * kHalo;
-  if (p.pw != pw || p.ph != ph) p.resize(pw, ph);
-  const int w = pw;
+  // Planes of the largest tile, allocated once per thread: a smaller edge
+  // tile uses them with the same row stride.
+  if (p.pw == 0) p.resize(kTileWidth + 2 * kHalo, kTileHeight + 2 * kHalo);
+  const int w = p.pw;
   float* const cfa = p.cfa.data();
   float* const vh = p.vh.data();
   float* const lpf = p.lpf.data();
@@ -125,87 +127,110 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
                0.0625f * (cfa[i - w - 1] + cfa[i - w + 1] + cfa[i + w - 1] + cfa[i + w + 1]);
     }
 
+  // The interpolating passes compute every site without branches and then
+  // keep what the site needs, so the compiler can vectorise them.
+  float* const R2 = p.r2.data();
+  float* const B2 = p.b2.data();
+  const std::ptrdiff_t W = w;
+
   // debayer2: green everywhere; red and blue at their own sites.
-  const auto decided = [&](std::size_t i) {
-    const float central = vh[i];
-    const float around = 0.25f * (vh[i - w - 1] + vh[i - w + 1] + vh[i + w - 1] + vh[i + w + 1]);
-    return std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
-  };
-  for (int py = 4; py < ph - 4; ++py)
+  for (int py = 4; py < ph - 4; ++py) {
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
+    const float* __restrict c = cfa + row;
+    const float* __restrict L = lpf + row;
+    const float* __restrict D = vh + row;
+    float* __restrict g = G + row;
+    float* __restrict r = R + row;
+    float* __restrict b = B + row;
     for (int px = 4; px < pw - 4; ++px) {
-      const std::size_t i = at(py, px);
-      const int c = C::color(py, px);
-      R[i] = c == 0 ? cfa[i] : 0.0f;
-      B[i] = c == 2 ? cfa[i] : 0.0f;
-      if (c == 1) {
-        G[i] = cfa[i];
-        continue;
-      }
-      const std::size_t s = static_cast<std::size_t>(w);
-      const float l = lpf[i];
-      const float nEst = cfa[i - s] * 2 * l / (kEps + l + lpf[i - 2 * s]);
-      const float sEst = cfa[i + s] * 2 * l / (kEps + l + lpf[i + 2 * s]);
-      const float wEst = cfa[i - 1] * 2 * l / (kEps + l + lpf[i - 2]);
-      const float eEst = cfa[i + 1] * 2 * l / (kEps + l + lpf[i + 2]);
-      const float nGrad = kEps + std::fabs(cfa[i - s] - cfa[i + s]) + std::fabs(cfa[i] - cfa[i - 2 * s]) + std::fabs(cfa[i - s] - cfa[i - 3 * s]);
-      const float sGrad = kEps + std::fabs(cfa[i + s] - cfa[i - s]) + std::fabs(cfa[i] - cfa[i + 2 * s]) + std::fabs(cfa[i + s] - cfa[i + 3 * s]);
-      const float wGrad = kEps + std::fabs(cfa[i - 1] - cfa[i + 1]) + std::fabs(cfa[i] - cfa[i - 2]) + std::fabs(cfa[i - 1] - cfa[i - 3]);
-      const float eGrad = kEps + std::fabs(cfa[i + 1] - cfa[i - 1]) + std::fabs(cfa[i] - cfa[i + 2]) + std::fabs(cfa[i + 1] - cfa[i + 3]);
+      const float l = L[px];
+      const float nEst = c[px - W] * 2 * l / (kEps + l + L[px - 2 * W]);
+      const float sEst = c[px + W] * 2 * l / (kEps + l + L[px + 2 * W]);
+      const float wEst = c[px - 1] * 2 * l / (kEps + l + L[px - 2]);
+      const float eEst = c[px + 1] * 2 * l / (kEps + l + L[px + 2]);
+      const float nGrad = kEps + std::fabs(c[px - W] - c[px + W]) + std::fabs(c[px] - c[px - 2 * W]) + std::fabs(c[px - W] - c[px - 3 * W]);
+      const float sGrad = kEps + std::fabs(c[px + W] - c[px - W]) + std::fabs(c[px] - c[px + 2 * W]) + std::fabs(c[px + W] - c[px + 3 * W]);
+      const float wGrad = kEps + std::fabs(c[px - 1] - c[px + 1]) + std::fabs(c[px] - c[px - 2]) + std::fabs(c[px - 1] - c[px - 3]);
+      const float eGrad = kEps + std::fabs(c[px + 1] - c[px - 1]) + std::fabs(c[px] - c[px + 2]) + std::fabs(c[px + 1] - c[px + 3]);
       const float vEst = (sGrad * nEst + nGrad * sEst) / (nGrad + sGrad);
       const float hEst = (eGrad * wEst + wGrad * eEst) / (wGrad + eGrad);
-      const float t = decided(i);
-      G[i] = vEst + t * (hEst - vEst);
+      const float central = D[px];
+      const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
+      const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
+      const int color = C::color(py, px);
+      g[px] = color == 1 ? c[px] : vEst + t * (hEst - vEst);
+      r[px] = color == 0 ? c[px] : 0.0f;
+      b[px] = color == 2 ? c[px] : 0.0f;
     }
+  }
 
-  // debayer3: the missing one of red and blue at red and blue sites.
-  for (int py = 7; py < ph - 7; ++py)
+  // debayer3: the missing one of red and blue at red and blue sites, from
+  // the diagonal colour differences weighted by inverse gradients.
+  for (int py = 7; py < ph - 7; ++py) {
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
+    const float* __restrict g = G + row;
+    const float* __restrict r = R + row;
+    const float* __restrict b = B + row;
+    float* __restrict r2 = R2 + row;
+    float* __restrict b2 = B2 + row;
     for (int px = 7; px < pw - 7; ++px) {
-      const int c = C::color(py, px);
-      if (c == 1) continue;
-      const std::size_t i = at(py, px);
-      float* X = c == 0 ? B : R;
-      float sum = 0, weights = 0;
-      for (int dy : {-1, 1})
-        for (int dx : {-1, 1}) {
-          const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(dy) * w + dx;
-          const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + d);
-          const float grad = kEps + std::fabs(X[n] - X[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) - d)]) +
-                             std::fabs(X[n] - X[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + 3 * d)]) +
-                             std::fabs(G[i] - G[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + 2 * d)]);
-          sum += (X[n] - G[n]) / grad;
-          weights += 1 / grad;
+      float sumR = 0, weightR = 0, sumB = 0, weightB = 0;
+      for (int dy = -1; dy <= 1; dy += 2)
+        for (int dx = -1; dx <= 1; dx += 2) {
+          const std::ptrdiff_t d = dy * W + dx;
+          const float gg = std::fabs(g[px] - g[px + 2 * d]);
+          const float gradR = kEps + std::fabs(r[px + d] - r[px - d]) + std::fabs(r[px + d] - r[px + 3 * d]) + gg;
+          const float gradB = kEps + std::fabs(b[px + d] - b[px - d]) + std::fabs(b[px + d] - b[px + 3 * d]) + gg;
+          sumR += (r[px + d] - g[px + d]) / gradR;
+          weightR += 1 / gradR;
+          sumB += (b[px + d] - g[px + d]) / gradB;
+          weightB += 1 / gradB;
         }
-      X[i] = G[i] + sum / weights;
+      const int color = C::color(py, px);
+      r2[px] = color == 2 ? g[px] + sumR / weightR : r[px];
+      b2[px] = color == 0 ? g[px] + sumB / weightB : b[px];
     }
+  }
 
-  // debayer4: red and blue at green sites, then fixOnePixel and
-  // demosaic_finalize on the band's own rows.
-  for (int py = 11; py < ph - 11; ++py)
+  // debayer4: red and blue at green sites from the axial colour differences.
+  for (int py = 11; py < ph - 11; ++py) {
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
+    const float* __restrict g = G + row;
+    const float* __restrict D = vh + row;
+    const float* __restrict r2 = R2 + row;
+    const float* __restrict b2 = B2 + row;
+    float* __restrict r = R + row;
+    float* __restrict b = B + row;
     for (int px = 11; px < pw - 11; ++px) {
-      if (C::color(py, px) != 1) continue;
-      const std::size_t i = at(py, px);
-      const std::size_t s = static_cast<std::size_t>(w);
-      const float t = decided(i);
-      for (float* X : {R, B}) {
-        const auto axis = [&](std::size_t a, std::size_t b, std::size_t a3, std::size_t b3, std::size_t ga, std::size_t gb) {
-          const float gradA = kEps + std::fabs(X[a] - X[b]) + std::fabs(X[a] - X[a3]) + std::fabs(G[i] - G[ga]);
-          const float gradB = kEps + std::fabs(X[b] - X[a]) + std::fabs(X[b] - X[b3]) + std::fabs(G[i] - G[gb]);
-          return (gradB * (X[a] - G[a]) + gradA * (X[b] - G[b])) / (gradA + gradB);
+      const float central = D[px];
+      const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
+      const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
+      float values[2];
+      for (int k = 0; k < 2; ++k) {
+        const float* __restrict X = k == 0 ? r2 : b2;
+        const auto axis = [&](std::ptrdiff_t s) {
+          const float gradA = kEps + std::fabs(X[px - s] - X[px + s]) + std::fabs(X[px - s] - X[px - 3 * s]) + std::fabs(g[px] - g[px - 2 * s]);
+          const float gradB = kEps + std::fabs(X[px + s] - X[px - s]) + std::fabs(X[px + s] - X[px + 3 * s]) + std::fabs(g[px] - g[px + 2 * s]);
+          return (gradB * (X[px - s] - g[px - s]) + gradA * (X[px + s] - g[px + s])) / (gradA + gradB);
         };
-        const float vEst = axis(i - s, i + s, i - 3 * s, i + 3 * s, i - 2 * s, i + 2 * s);
-        const float hEst = axis(i - 1, i + 1, i - 3, i + 3, i - 2, i + 2);
-        X[i] = G[i] + vEst + t * (hEst - vEst);
+        const float vEst = axis(W), hEst = axis(1);
+        values[k] = g[px] + vEst + t * (hEst - vEst);
       }
+      const bool green = C::color(py, px) == 1;
+      r[px] = green ? values[0] : r2[px];
+      b[px] = green ? values[1] : b2[px];
     }
+  }
 
+  const std::uint16_t* const table = sRGBEncodingTable();
   for (int y = y0; y < y1; ++y) {
     const int py = y - y0 + kHalo;
     auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
     for (int x = 0; x < x1 - x0; ++x, o += 4) {
       const std::size_t i = at(py, x + kHalo);
-      o[0] = encodeSRGB16(R[i]);  // encodeSRGB16 sends NaN and negatives to 0
-      o[1] = encodeSRGB16(G[i]);
-      o[2] = encodeSRGB16(B[i]);
+      o[0] = encodeSRGB16(R[i], table);  // fixOnePixel: NaN and negatives become 0
+      o[1] = encodeSRGB16(G[i], table);
+      o[2] = encodeSRGB16(B[i], table);
       o[3] = 65535;
     }
   }
@@ -259,11 +284,7 @@ Bitmap DemosaicBayer::demosaic() const {
     throw DemosaicError::failedToCreateTexture;
   }
   if (width <= 0 || height <= 0) return texture;
-  // Margins stay black and opaque.
-  for (int y = 0; y < height; ++y) {
-    auto* o = reinterpret_cast<std::uint16_t*>(texture.mutableView().row(y));
-    for (int x = 0; x < width; ++x) o[4 * x + 3] = 65535;
-  }
+  fillMarginsOpaque(texture, visible);
   tbb::enumerable_thread_specific<BandPlanes> planes;
   const MutableBitmapView out = texture.mutableView();
   runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {

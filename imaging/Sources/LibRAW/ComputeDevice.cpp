@@ -19,7 +19,7 @@ void validateTextureSize(int width, int height, const ComputeDevice& device) {
   if (width > limit || height > limit) throw TextureSizeError(width, height, limit);
 }
 
-std::uint16_t encodeSRGB16(float linear) {
+const std::uint16_t* sRGBEncodingTable() {
   static const std::vector<std::uint16_t> table = [] {
     std::vector<std::uint16_t> t(65536);
     for (int i = 0; i < 65536; ++i) {
@@ -29,9 +29,7 @@ std::uint16_t encodeSRGB16(float linear) {
     }
     return t;
   }();
-  if (!(linear > 0)) return 0;  // NaN too
-  if (linear >= 1) return 65535;
-  return table[static_cast<std::size_t>(linear * 65535.0f + 0.5f)];
+  return table.data();
 }
 
 namespace {
@@ -121,6 +119,7 @@ Bitmap processColorData(const std::uint16_t* data, int channels, int stride, con
   const ColorDataKernelInputs in = makeColorDataKernelInputs(channels, stride, blackLevels, maxValue);
   const MutableBitmapView view = texture.mutableView();
   const int colours = std::clamp(channels, 1, 3);
+  const std::uint16_t* const table = sRGBEncodingTable();
   runBands(height, kBandRows, device, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const std::uint16_t* record = data + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * static_cast<std::size_t>(stride);
@@ -130,7 +129,7 @@ Bitmap processColorData(const std::uint16_t* data, int channels, int stride, con
           const int source = colours == 1 ? 0 : c;
           const float black = in.blackLevels[source];
           const float v = (static_cast<float>(record[source]) / in.whiteLevel - black) / (1 - black);
-          out[c] = encodeSRGB16(v);
+          out[c] = encodeSRGB16(v, table);
         }
         out[3] = 65535;
       }

@@ -93,7 +93,13 @@ ColorDataKernelInputs makeColorDataKernelInputs(int channels, int stride, const 
 Bitmap processColorData(const std::uint16_t* data, int channels, int stride, const BlackLevels& blackLevels,
                         std::uint32_t maxValue, int width, int height, const ComputeDevice& device);
 
-// sRGB encoding of a linear value clamped to 0...1, as a 16-bit code.
-std::uint16_t encodeSRGB16(float linear);
+// The 16-bit sRGB code of each 16-bit linear level.
+const std::uint16_t* sRGBEncodingTable();
+// sRGB encoding of a linear value clamped to 0...1 (NaN to 0), as a 16-bit code.
+inline std::uint16_t encodeSRGB16(float linear, const std::uint16_t* table = sRGBEncodingTable()) {
+  if (!(linear > 0)) return 0;
+  if (linear >= 1) return 65535;
+  return table[static_cast<std::size_t>(linear * 65535.0f + 0.5f)];
+}
 
 }  // namespace pelora

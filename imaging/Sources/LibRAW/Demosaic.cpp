@@ -14,6 +14,18 @@ VisibleArea VisibleArea::within(int mosaicWidth, int mosaicHeight) const {
   return a;
 }
 
+void fillMarginsOpaque(Bitmap& texture, const VisibleArea& visible) {
+  const MutableBitmapView view = texture.mutableView();
+  for (int y = 0; y < view.height; ++y) {
+    auto* o = reinterpret_cast<std::uint16_t*>(view.row(y));
+    const bool inside = y >= visible.top && y < visible.top + visible.height;
+    for (int x = 0; x < view.width; ++x) {
+      if (inside && x == visible.left) x = visible.left + visible.width;
+      if (x < view.width) o[4 * x + 3] = 65535;
+    }
+  }
+}
+
 std::pair<int, int> DemosaicSuperCCD::cropOffset(const SuperCCDPattern& pattern, int finalWidth, int finalHeight) {
   return {(pattern.finalWidth - finalWidth) / 2, (pattern.finalHeight - finalHeight) / 2};
 }

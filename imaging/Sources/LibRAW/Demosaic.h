@@ -52,6 +52,9 @@ struct VisibleArea {
   VisibleArea within(int mosaicWidth, int mosaicHeight) const;
 };
 
+// Sets alpha to 1 outside the visible area (the margins stay black).
+void fillMarginsOpaque(Bitmap& texture, const VisibleArea& visible);
+
 struct DemosaicBayer {
   struct InvalidBlackLevelsError : std::exception {
     const char* what() const noexcept override { return "Invalid black levels for a Bayer mosaic"; }

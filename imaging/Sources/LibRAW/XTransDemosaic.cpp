@@ -57,8 +57,10 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
                   int y1, const MutableBitmapView& out) {
   const VisibleArea& v = d.visible;
   const int pw = (x1 - x0) + 2 * kHalo, ph = (y1 - y0) + 2 * kHalo;
-  if (p.pw != pw || p.ph != ph) p.resize(pw, ph);
-  const int w = pw;
+  // Planes of the largest tile, allocated once per thread: a smaller edge
+  // tile uses them with the same row stride.
+  if (p.pw == 0) p.resize(kTileWidth + 2 * kHalo, kTileHeight + 2 * kHalo);
+  const int w = p.pw;
   // Tiles and halo are whole cells, so the padded origin sits on the cell's origin.
   const auto cellIndex = [](int py, int px) { return (py % 6) * 6 + px % 6; };
   const auto colorAt = [&](int py, int px) { return static_cast<int>(d.pattern[static_cast<std::size_t>(cellIndex(py, px))]); };
@@ -201,6 +203,7 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
   colourDifferences(10);
 
   // demosaicXtrans5, fixOnePixel's rule and demosaic_finalize on the band's rows.
+  const std::uint16_t* const table = sRGBEncodingTable();
   for (int y = y0; y < y1; ++y) {
     const int py = y - y0 + kHalo;
     auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
@@ -221,7 +224,7 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
         std::nth_element(diffs.begin(), diffs.begin() + 4, diffs.end());
         rgb[k] = G[i] + diffs[4];
       }
-      for (int k = 0; k < 3; ++k) o[k] = encodeSRGB16(rgb[k]);
+      for (int k = 0; k < 3; ++k) o[k] = encodeSRGB16(rgb[k], table);
       o[3] = 65535;
     }
   }
@@ -277,10 +280,7 @@ Bitmap DemosaicXtrans::demosaic() const {
     throw DemosaicXtransError::failedToCreateTexture;
   }
   if (width <= 0 || height <= 0) return texture;
-  for (int y = 0; y < height; ++y) {
-    auto* o = reinterpret_cast<std::uint16_t*>(texture.mutableView().row(y));
-    for (int x = 0; x < width; ++x) o[4 * x + 3] = 65535;
-  }
+  fillMarginsOpaque(texture, visible);
   const std::vector<float> blacks = cellBlackLevels();
   tbb::enumerable_thread_specific<Planes> planes;
   const MutableBitmapView out = texture.mutableView();
