@@ -235,3 +235,42 @@ TEST(UnpackedImage, AFailedUnpackRepeatsItsFirstError) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(UnpackedImage, ReadsCamerasFiles) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  struct Case {
+    const char* file;
+    const char* make;
+    const char* model;
+    std::optional<RAWPattern> pattern;
+    Rect frame;
+  };
+  const Case cases[] = {
+      {"exiftool/Nikon.nef", "Nikon", "D70", RAWPattern{BayerPattern::BGGR}, {0, 0, 3039, 2014}},
+      {"exiftool/DNG.dng", "Canon", "EOS 350D", RAWPattern{BayerPattern::RGGB}, {42, 14, 3474, 2314}},
+      {"exiv2/IMG_1361.dng", "Apple", "iPhone13,3 back camera", std::nullopt, {0, 0, 4032, 3024}},
+  };
+  for (const auto& c : cases) {
+    const auto path = fixtures / c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is missing";
+    const RawFileIdentification identification(path);
+    EXPECT_EQ(identification.normalizedMake, c.make) << c.file;
+    EXPECT_EQ(identification.normalizedModel, c.model) << c.file;
+    UnpackedImage image(path);
+    const auto info = image.unpackedInfo();
+    EXPECT_EQ(info.rawPattern, c.pattern) << c.file;
+    EXPECT_EQ(info.rawVisibleFrame, c.frame) << c.file;
+  }
+  // A Super CCD file cut short: named, but its data fails to unpack.
+  const auto raf = fixtures / "exiftool/FujiFilm.raf";
+  if (!std::filesystem::exists(raf)) return;
+  EXPECT_EQ(RawFileIdentification(raf).normalizedModel, "S5Pro");
+  UnpackedImage image(raf);
+  EXPECT_THROW(image.unpackedInfo(), LibRAWError);
+}
+
+}  // namespace
+}  // namespace pelora
