@@ -173,3 +173,24 @@ TEST(LibRAWNativeDomainImage, AMissingFileFailsToOpen) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(LibRAWNativeDomainImage, AFileWithoutMosaicUploadsLibRAWsColourData) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const auto file = fixtures / "exiv2/IMG_1361.dng";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+  LibRAWNativeDomainImage image(file, {false, LibRAWDemosaic::custom});
+  EXPECT_EQ(image.gpuDemosaicPattern(), std::nullopt);
+  LogCapture capture;
+  const ImagePtr result = image.makeCIImage({});
+  EXPECT_EQ(result->extent().size(), image.unpackedImageInfo().orientedNativeSize());
+  const auto messages = capture.messages("PhotoEditor", "LibRAW");
+  EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                         [](const auto& m) { return m.starts_with("Created texture from color data 4032x3024 channels: 3 in "); }),
+            messages.end());
+}
+
+}  // namespace
+}  // namespace pelora
