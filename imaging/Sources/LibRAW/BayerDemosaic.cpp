@@ -9,19 +9,11 @@ namespace pelora {
 
 namespace {
 
-// Tiles keep a tile's seven working planes (about 2 MB) in cache. Both
+// Tiles keep a tile's nine working planes (about 2.4 MB) in cache. Both
 // sides are even, so every tile starts on the cell's origin.
 constexpr int kTileWidth = 384, kTileHeight = 128;
 constexpr int kHalo = 16;  // more than the passes' summed reach (11)
 constexpr float kEps = 1e-5f;
-
-// A raw coordinate outside 0...size-1 moved by whole cells back inside, so
-// the padded mosaic keeps its colour layout.
-inline int inside(int v, int size, int period) {
-  if (v < 0) v += period * ((-v + period - 1) / period);
-  if (v >= size) v -= period * ((v - size + period) / period);
-  return std::clamp(v, 0, size - 1);
-}
 
 struct BandPlanes {
   int pw = 0, ph = 0;

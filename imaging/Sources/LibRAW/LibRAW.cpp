@@ -68,13 +68,7 @@ std::optional<std::string> nonEmpty(const char* field, std::size_t size) {
 }  // namespace
 
 LibRAWIdentifier::LibRAWIdentifier(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
-  handle_->data = libraw_init(0);
-  if (!handle_->data) throw std::bad_alloc();
-  const int result = libraw_open_file(handle_->data, file.c_str());
-  if (result < -100000) {
-    libraw_close(handle_->data);
-    throw LibRAWError(result);
-  }
+  handle_->data = openLibRAWHandle(file);
 }
 
 LibRAWIdentifier::~LibRAWIdentifier() {

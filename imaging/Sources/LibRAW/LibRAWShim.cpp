@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWCompat.h"
 
+#include <new>
+
 namespace pelora {
+
+libraw_data_t* openLibRAWHandle(const std::filesystem::path& file) {
+  libraw_data_t* data = libraw_init(0);
+  if (!data) throw std::bad_alloc();
+  const int result = libraw_open_file(data, file.c_str());
+  if (result < -100000) {
+    libraw_close(data);
+    throw LibRAWError(result);
+  }
+  return data;
+}
 
 int libRAWFujiWidth(libraw_data_t* data) {
   if (!data || !data->parent_class) return 0;

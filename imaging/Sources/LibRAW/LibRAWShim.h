@@ -6,6 +6,7 @@
 #include <libraw/libraw.h>
 
 #include <cstdint>
+#include <filesystem>
 
 #include "LibRAW/UnpackedImage.h"
 
@@ -14,6 +15,11 @@ namespace pelora {
 struct LibRAWHandle {
   libraw_data_t* data = nullptr;
 };
+
+// A new handle opened on `file`. Throws LibRAWError when opening fails
+// fatally (the handle is then closed); a file LibRaw does not support still
+// opens.
+libraw_data_t* openLibRAWHandle(const std::filesystem::path& file);
 
 // The Super CCD width LibRaw keeps inside its processor; 0 without one.
 int libRAWFujiWidth(libraw_data_t* data);

@@ -1,6 +1,4 @@
-// Runs a pass over row bands of fixed height on the device's threads. The
-// bands do not depend on the thread count, so one thread and many give the
-// same result.
+// How the module's passes are scheduled over threads.
 #pragma once
 
 #include <tbb/parallel_for.h>
@@ -12,28 +10,9 @@
 
 namespace pelora {
 
-template <class Body>
-void runBands(int height, int bandRows, const ComputeDevice& device, const Body& body) {
-  const int bands = (height + bandRows - 1) / bandRows;
-  const auto run = [&] {
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, bands, 1),
-        [&](const tbb::blocked_range<int>& range) {
-          for (int band = range.begin(); band != range.end(); ++band)
-            body(band * bandRows, std::min(height, (band + 1) * bandRows));
-        },
-        tbb::simple_partitioner());
-  };
-  if (device.threadCount > 0) {
-    tbb::task_arena arena(device.threadCount);
-    arena.execute(run);
-  } else {
-    run();
-  }
-}
-
-// The same over tiles of fixed size, row by row, so a tile's working
-// planes stay in cache.
+// Runs a pass over tiles of fixed size, row by row, on the device's
+// threads. The tiles do not depend on the thread count, so one thread and
+// many give the same result; a tile's working planes stay in cache.
 template <class Body>
 void runTiles(int width, int height, int tileWidth, int tileHeight, const ComputeDevice& device, const Body& body) {
   const int columns = (width + tileWidth - 1) / tileWidth;
@@ -55,6 +34,21 @@ void runTiles(int width, int height, int tileWidth, int tileHeight, const Comput
   } else {
     run();
   }
+}
+
+// Bands of whole rows.
+template <class Body>
+void runBands(int height, int bandRows, const ComputeDevice& device, const Body& body) {
+  runTiles(1, height, 1, bandRows, device, [&](int, int, int y0, int y1) { body(y0, y1); });
+}
+
+// A coordinate outside 0...size-1 moved back inside by whole cells of
+// `period` photosites, so a mosaic extended past its edges keeps its colour
+// layout.
+inline int inside(int v, int size, int period) {
+  if (v < 0) v += period * ((-v + period - 1) / period);
+  if (v >= size) v -= period * ((v - size + period) / period);
+  return std::clamp(v, 0, size - 1);
 }
 
 }  // namespace pelora

@@ -132,13 +132,7 @@ BlackLevels makeBlackLevels(const LibRAWSnapshot& s) {
 }
 
 UnpackedImage::UnpackedImage(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
-  handle_->data = libraw_init(0);
-  if (!handle_->data) throw std::bad_alloc();
-  const int result = libraw_open_file(handle_->data, file.c_str());
-  if (result < -100000) {
-    libraw_close(handle_->data);
-    throw LibRAWError(result);
-  }
+  handle_->data = openLibRAWHandle(file);
 }
 
 UnpackedImage::~UnpackedImage() {

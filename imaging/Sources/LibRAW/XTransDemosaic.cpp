@@ -34,12 +34,6 @@ constexpr int kTileWidth = 384, kTileHeight = 120;
 constexpr int kHalo = 18;      // a multiple of 6, more than the passes' reach (13)
 constexpr float kEps = 1e-5f;
 
-inline int inside(int v, int size, int period) {
-  if (v < 0) v += period * ((-v + period - 1) / period);
-  if (v >= size) v -= period * ((v - size + period) / period);
-  return std::clamp(v, 0, size - 1);
-}
-
 struct Planes {
   int pw = 0, ph = 0;
   std::vector<float> cfa, r, g, b, scratch;
