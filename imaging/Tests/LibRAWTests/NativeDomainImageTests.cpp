@@ -31,10 +31,14 @@ TEST(LibRAWNativeDomainImage, MemImagesOfOtherColourCountsFailAndAreReleased) {
   EXPECT_THROW(LibRAWNativeDomainImage::textureFromMemImage({0, 4, 3, 16, samples.data(), [&] { ++releases; }}, false, {}),
                LibRAWNativeDomainImage::MemImageHasInvalidSize);
   EXPECT_EQ(releases, 2);
+  EXPECT_THROW(LibRAWNativeDomainImage::textureFromMemImage({8193, 1, 3, 16, samples.data(), [&] { ++releases; }}, false,
+                                                            {.threadCount = 0, .isSmallerFamily = true}),
+               TextureSizeError);
+  EXPECT_EQ(releases, 3);
   const Bitmap texture =
       LibRAWNativeDomainImage::textureFromMemImage({4, 4, 3, 16, samples.data(), [&] { ++releases; }}, false, {});
   EXPECT_EQ(texture.width(), 4);
-  EXPECT_EQ(releases, 3);
+  EXPECT_EQ(releases, 4);
 }
 
 void greyScene(int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.3; }
