@@ -9,11 +9,10 @@
 //   demosaicXtrans2       red and blue everywhere from the colour
 //                         differences (X - G) of the X sites within 5x5,
 //                         weighted by 1 / (1 + distance²)
-//   demosaicXtrans3       green at red and blue sites refined as the site's
-//                         value minus its neighbours' colour difference
-//   demosaicXtrans4       red and blue again from the refined green
-//   demosaicXtrans5       colour differences of the interpolated red and
-//                         blue replaced by their 3x3 median (false colour)
+//   demosaicXtrans3       red and blue turned into differences to green
+//   demosaicXtrans4       each interpolated difference replaced by the
+//                         median of its 3x3 neighbourhood (false colour)
+//   demosaicXtrans5       red and blue back as green plus the differences
 // fixBlackPixelsXtrans replaces photosites that read 0 (dead) by the mean of
 // their same-colour neighbours within 5x5.
 #include <tbb/enumerable_thread_specific.h>
@@ -31,18 +30,18 @@ namespace {
 
 // Multiples of 6, so every tile starts on the cell's origin.
 constexpr int kTileWidth = 384, kTileHeight = 120;
-constexpr int kHalo = 18;      // a multiple of 6, more than the passes' reach (13)
+constexpr int kHalo = 18;      // a multiple of 6, more than the passes' reach (8)
 constexpr float kEps = 1e-5f;
 
 struct Planes {
   int pw = 0, ph = 0;
-  std::vector<float> cfa, r, g, b, scratch;
+  std::vector<float> cfa, r, g, b, scratch, scratch2;
   std::vector<std::uint8_t> dead;
   void resize(int w, int h) {
     pw = w;
     ph = h;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    for (auto* p : {&cfa, &r, &g, &b, &scratch}) p->assign(n, 0.0f);
+    for (auto* p : {&cfa, &r, &g, &b, &scratch, &scratch2}) p->assign(n, 0.0f);
     dead.assign(n, 0);
   }
 };
@@ -172,52 +171,43 @@ void demosaicBand(const DemosaicXtrans& d, const std::vector<float>& blacks, Pla
   // demosaicXtrans2
   colourDifferences(6);
 
-  // demosaicXtrans3
-  for (int py = 8; py < ph - 8; ++py)
-    for (int px = 8; px < pw - 8; ++px) {
+  // demosaicXtrans3: red and blue become colour differences to green.
+  for (int py = 6; py < ph - 6; ++py)
+    for (int px = 6; px < pw - 6; ++px) {
+      const std::size_t i = at(py, px);
+      planes[0][i] -= G[i];
+      planes[2][i] -= G[i];
+    }
+
+  // demosaicXtrans4: interpolated differences become their 3x3 median.
+  float* const medians[3] = {scratch, nullptr, p.scratch2.data()};
+  for (int py = 7; py < ph - 7; ++py)
+    for (int px = 7; px < pw - 7; ++px) {
       const std::size_t i = at(py, px);
       const int c = colorAt(py, px);
-      scratch[i] = G[i];
-      if (c == 1) continue;
-      float sum = 0, weights = 0;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-          if ((dy || dx) && colorAt(py + dy, px + dx) == c) {
-            const std::size_t n = at(py + dy, px + dx);
-            const float weight = 1 / (1.0f + static_cast<float>(dy * dy + dx * dx));
-            sum += weight * (cfa[n] - G[n]);
-            weights += weight;
-          }
-      if (weights > 0) scratch[i] = 0.5f * (G[i] + cfa[i] - sum / weights);
+      for (int k : {0, 2}) {
+        if (k == c) {
+          medians[k][i] = planes[k][i];
+          continue;
+        }
+        std::array<float, 9> diffs;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) diffs[static_cast<std::size_t>(n++)] = planes[k][at(py + dy, px + dx)];
+        std::nth_element(diffs.begin(), diffs.begin() + 4, diffs.end());
+        medians[k][i] = diffs[4];
+      }
     }
-  for (int py = 8; py < ph - 8; ++py)
-    for (int px = 8; px < pw - 8; ++px) G[at(py, px)] = scratch[at(py, px)];
 
-  // demosaicXtrans4
-  colourDifferences(10);
-
-  // demosaicXtrans5, fixOnePixel's rule and demosaic_finalize on the band's rows.
+  // demosaicXtrans5 (red and blue back from green and the differences),
+  // fixOnePixel's rule and demosaic_finalize on the tile's own pixels.
   const std::uint16_t* const table = sRGBEncodingTable();
   for (int y = y0; y < y1; ++y) {
     const int py = y - y0 + kHalo;
     auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
     for (int x = 0; x < x1 - x0; ++x, o += 4) {
-      const int px = x + kHalo;
-      const std::size_t i = at(py, px);
-      const int c = colorAt(py, px);
-      float rgb[3] = {planes[0][i], G[i], planes[2][i]};
-      for (int k : {0, 2}) {
-        if (k == c) continue;
-        std::array<float, 9> diffs;
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const std::size_t j = at(py + dy, px + dx);
-            diffs[static_cast<std::size_t>(n++)] = planes[k][j] - G[j];
-          }
-        std::nth_element(diffs.begin(), diffs.begin() + 4, diffs.end());
-        rgb[k] = G[i] + diffs[4];
-      }
+      const std::size_t i = at(py, x + kHalo);
+      const float rgb[3] = {G[i] + medians[0][i], G[i], G[i] + medians[2][i]};
       for (int k = 0; k < 3; ++k) o[k] = encodeSRGB16(rgb[k], table);
       o[3] = 65535;
     }

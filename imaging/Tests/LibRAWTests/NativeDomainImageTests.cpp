@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <libraw/libraw.h>
+
 #include <cmath>
 
 #include "ImageEngine/Image.h"
@@ -153,19 +155,53 @@ double psnrAgainst(const ImagePtr& image, void (*scene)(int, int, double*)) {
   return 10 * std::log10(1 / (sum / static_cast<double>(n)));
 }
 
-TEST(LibRAWNativeDomainImage, XTransIsAsGoodAsLibRAWsOwnDemosaic) {
+// LibRaw's own one-pass Markesteijn demosaic of a file, linear, in camera
+// colours: the visible area, rows top down, three floats a pixel.
+std::vector<float> libRAWOnePassXTrans(const std::filesystem::path& file, int& width, int& height) {
+  libraw_data_t* data = libraw_init(0);
+  EXPECT_EQ(libraw_open_file(data, file.c_str()), 0);
+  EXPECT_EQ(libraw_unpack(data), 0);
+  auto& p = data->params;
+  p.gamm[0] = p.gamm[1] = 1;
+  for (float& m : p.user_mul) m = 1;
+  p.no_auto_bright = 1;
+  p.output_color = 0;
+  p.output_bps = 16;
+  p.user_qual = 1;
+  EXPECT_EQ(libraw_dcraw_process(data), 0);
+  int error = 0;
+  libraw_processed_image_t* image = libraw_dcraw_make_mem_image(data, &error);
+  std::vector<float> pixels;
+  if (image) {
+    width = image->width;
+    height = image->height;
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(image->data);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3; ++i)
+      pixels.push_back(samples[i] / 65535.0f);
+    libraw_dcraw_clear_mem(image);
+  }
+  libraw_close(data);
+  return pixels;
+}
+
+TEST(LibRAWNativeDomainImage, XTransIsAsGoodAsLibRAWsOwnOnePassDemosaic) {
   testing::TemporaryDirectory directory;
   const auto file = writeFile(directory, "x.dng", smoothScene, XTransPattern::preset1().description(), 1, 1, 2);
   LibRAWNativeDomainImage custom(file, {false, LibRAWDemosaic::custom});
-  LibRAWNativeDomainImage builtin(file, {false, LibRAWDemosaic::builtin});
   const double ours = psnrAgainst(custom.makeCIImage({}), smoothScene);
-  double libraw = 0;
-  try {
-    libraw = psnrAgainst(builtin.makeCIImage({}), smoothScene);
-  } catch (const LibRAWError& error) {
-    GTEST_SKIP() << "This LibRaw cannot process X-Trans DNGs (error " << error.err << "); ours reached " << ours << " dB";
+
+  int width = 0, height = 0;
+  const auto theirs = libRAWOnePassXTrans(file, width, height);
+  ASSERT_EQ(width, 240);
+  ASSERT_EQ(height, 180);
+  double sum = 0;
+  for (std::size_t i = 0; i < theirs.size() / 3; ++i) {
+    double rgb[3];
+    smoothScene(static_cast<int>(i) % width, static_cast<int>(i) / width, rgb);
+    for (int c = 0; c < 3; ++c) sum += std::pow(theirs[i * 3 + static_cast<std::size_t>(c)] - rgb[c], 2);
   }
-  EXPECT_GE(libraw, 30) << "LibRaw's own decode checks the writer";
+  const double libraw = 10 * std::log10(1 / (sum / static_cast<double>(theirs.size())));
+  EXPECT_GE(libraw, 35) << "LibRaw's decode checks the writer";
   EXPECT_GE(ours, libraw - 1) << ours << " dB against LibRaw's " << libraw << " dB";
 }
 
