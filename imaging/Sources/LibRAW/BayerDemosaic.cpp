@@ -269,16 +269,11 @@ DemosaicBayer::DemosaicBayer(const std::uint16_t* data, std::uint32_t r, std::ui
 }
 
 Bitmap DemosaicBayer::demosaic() const {
-  Bitmap texture;
-  try {
-    texture = Bitmap(PixelFormat::rgba16, width, height);
-  } catch (...) {
-    throw DemosaicError::failedToCreateTexture;
-  }
-  if (width <= 0 || height <= 0) return texture;
-  fillMarginsOpaque(texture, visible);
+  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
+  if (!texture) throw DemosaicError::failedToCreateTexture;
+  if (width <= 0 || height <= 0) return *texture;
   tbb::enumerable_thread_specific<BandPlanes> planes;
-  const MutableBitmapView out = texture.mutableView();
+  const MutableBitmapView out = texture->mutableView();
   runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
     auto& p = planes.local();
     switch (bayerPattern) {
@@ -288,7 +283,7 @@ Bitmap DemosaicBayer::demosaic() const {
       case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, out); break;
     }
   });
-  return texture;
+  return *texture;
 }
 
 }  // namespace pelora

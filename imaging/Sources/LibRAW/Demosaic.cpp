@@ -14,7 +14,13 @@ VisibleArea VisibleArea::within(int mosaicWidth, int mosaicHeight) const {
   return a;
 }
 
-void fillMarginsOpaque(Bitmap& texture, const VisibleArea& visible) {
+std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible) {
+  Bitmap texture;
+  try {
+    texture = Bitmap(PixelFormat::rgba16, width, height);
+  } catch (...) {
+    return std::nullopt;
+  }
   const MutableBitmapView view = texture.mutableView();
   for (int y = 0; y < view.height; ++y) {
     auto* o = reinterpret_cast<std::uint16_t*>(view.row(y));
@@ -24,6 +30,7 @@ void fillMarginsOpaque(Bitmap& texture, const VisibleArea& visible) {
       if (x < view.width) o[4 * x + 3] = 65535;
     }
   }
+  return texture;
 }
 
 std::pair<int, int> DemosaicSuperCCD::cropOffset(const SuperCCDPattern& pattern, int finalWidth, int finalHeight) {

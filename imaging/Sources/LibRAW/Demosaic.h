@@ -52,8 +52,9 @@ struct VisibleArea {
   VisibleArea within(int mosaicWidth, int mosaicHeight) const;
 };
 
-// Sets alpha to 1 outside the visible area (the margins stay black).
-void fillMarginsOpaque(Bitmap& texture, const VisibleArea& visible);
+// A width x height texture whose margins outside the visible area are black
+// and opaque; none when it cannot be allocated.
+std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible);
 
 struct DemosaicBayer {
   struct InvalidBlackLevelsError : std::exception {

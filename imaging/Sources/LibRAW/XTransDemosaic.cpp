@@ -257,20 +257,15 @@ std::vector<float> DemosaicXtrans::cellBlackLevels() const {
 }
 
 Bitmap DemosaicXtrans::demosaic() const {
-  Bitmap texture;
-  try {
-    texture = Bitmap(PixelFormat::rgba16, width, height);
-  } catch (...) {
-    throw DemosaicXtransError::failedToCreateTexture;
-  }
-  if (width <= 0 || height <= 0) return texture;
-  fillMarginsOpaque(texture, visible);
+  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
+  if (!texture) throw DemosaicXtransError::failedToCreateTexture;
+  if (width <= 0 || height <= 0) return *texture;
   const std::vector<float> blacks = cellBlackLevels();
   tbb::enumerable_thread_specific<Planes> planes;
-  const MutableBitmapView out = texture.mutableView();
+  const MutableBitmapView out = texture->mutableView();
   runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device,
            [&](int x0, int x1, int y0, int y1) { demosaicBand(*this, blacks, planes.local(), x0, x1, y0, y1, out); });
-  return texture;
+  return *texture;
 }
 
 }  // namespace pelora

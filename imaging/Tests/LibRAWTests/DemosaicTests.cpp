@@ -102,6 +102,12 @@ TEST(Demosaic, KeepsTheMosaicsExactSize) {
     const Bitmap texture = demosaicOnGPU(mosaic.data(), levels, 16383, pattern, 1001, 777, {3, 1, 997, 775}, {});
     EXPECT_EQ(texture.width(), 1001);
     EXPECT_EQ(texture.height(), 777);
+    // Margins are black and opaque; the visible area holds the image.
+    const auto* first = reinterpret_cast<const std::uint16_t*>(texture.data());
+    EXPECT_EQ((std::vector<std::uint16_t>(first, first + 4)), (std::vector<std::uint16_t>{0, 0, 0, 65535}));
+    const auto* inside = reinterpret_cast<const std::uint16_t*>(texture.data() + 400 * texture.rowBytes()) + 4 * 500;
+    EXPECT_GT(inside[1], 0);
+    EXPECT_EQ(inside[3], 65535);
   }
 }
 
