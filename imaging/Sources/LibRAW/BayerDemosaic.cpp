@@ -1,5 +1,6 @@
 #include <tbb/enumerable_thread_specific.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "LibRAW/Demosaic.h"
@@ -119,11 +120,16 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
                0.0625f * (cfa[i - w - 1] + cfa[i - w + 1] + cfa[i + w - 1] + cfa[i + w + 1]);
     }
 
-  // The interpolating passes compute every site without branches and then
-  // keep what the site needs, so the compiler can vectorise them.
+  // Within a row the sites that need a value alternate with those that do
+  // not, so the interpolating passes first carry every site over and then
+  // visit every other column without branches, which the compiler vectorises.
   float* const R2 = p.r2.data();
   float* const B2 = p.b2.data();
   const std::ptrdiff_t W = w;
+  // The first column at or after `from` whose colour in row py is `wanted`.
+  const auto firstColumn = [](int py, int from, auto wanted) {
+    return (C::color(py, from) == 1) == wanted ? from : from + 1;
+  };
 
   // debayer2: green everywhere; red and blue at their own sites.
   for (int py = 4; py < ph - 4; ++py) {
@@ -135,6 +141,12 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
     float* __restrict r = R + row;
     float* __restrict b = B + row;
     for (int px = 4; px < pw - 4; ++px) {
+      const int color = C::color(py, px);
+      g[px] = c[px];
+      r[px] = color == 0 ? c[px] : 0.0f;
+      b[px] = color == 2 ? c[px] : 0.0f;
+    }
+    for (int px = firstColumn(py, 4, false); px < pw - 4; px += 2) {
       const float l = L[px];
       const float nEst = c[px - W] * 2 * l / (kEps + l + L[px - 2 * W]);
       const float sEst = c[px + W] * 2 * l / (kEps + l + L[px + 2 * W]);
@@ -149,38 +161,31 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
       const float central = D[px];
       const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
       const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
-      const int color = C::color(py, px);
-      g[px] = color == 1 ? c[px] : vEst + t * (hEst - vEst);
-      r[px] = color == 0 ? c[px] : 0.0f;
-      b[px] = color == 2 ? c[px] : 0.0f;
+      g[px] = vEst + t * (hEst - vEst);
     }
   }
 
   // debayer3: the missing one of red and blue at red and blue sites, from
-  // the diagonal colour differences weighted by inverse gradients.
+  // the diagonal colour differences weighted by inverse gradients. A row's
+  // non-green sites are all red or all blue, so one colour is missing there.
   for (int py = 7; py < ph - 7; ++py) {
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
     const float* __restrict g = G + row;
-    const float* __restrict r = R + row;
-    const float* __restrict b = B + row;
-    float* __restrict r2 = R2 + row;
-    float* __restrict b2 = B2 + row;
-    for (int px = 7; px < pw - 7; ++px) {
-      float sumR = 0, weightR = 0, sumB = 0, weightB = 0;
+    std::copy(R + row + 7, R + row + pw - 7, R2 + row + 7);
+    std::copy(B + row + 7, B + row + pw - 7, B2 + row + 7);
+    const float* __restrict x = (C::redRow(py) ? B : R) + row;
+    float* __restrict x2 = (C::redRow(py) ? B2 : R2) + row;
+    for (int px = firstColumn(py, 7, false); px < pw - 7; px += 2) {
+      float sum = 0, weights = 0;
       for (int dy = -1; dy <= 1; dy += 2)
         for (int dx = -1; dx <= 1; dx += 2) {
           const std::ptrdiff_t d = dy * W + dx;
-          const float gg = std::fabs(g[px] - g[px + 2 * d]);
-          const float gradR = kEps + std::fabs(r[px + d] - r[px - d]) + std::fabs(r[px + d] - r[px + 3 * d]) + gg;
-          const float gradB = kEps + std::fabs(b[px + d] - b[px - d]) + std::fabs(b[px + d] - b[px + 3 * d]) + gg;
-          sumR += (r[px + d] - g[px + d]) / gradR;
-          weightR += 1 / gradR;
-          sumB += (b[px + d] - g[px + d]) / gradB;
-          weightB += 1 / gradB;
+          const float grad = kEps + std::fabs(x[px + d] - x[px - d]) + std::fabs(x[px + d] - x[px + 3 * d]) +
+                             std::fabs(g[px] - g[px + 2 * d]);
+          sum += (x[px + d] - g[px + d]) / grad;
+          weights += 1 / grad;
         }
-      const int color = C::color(py, px);
-      r2[px] = color == 2 ? g[px] + sumR / weightR : r[px];
-      b2[px] = color == 0 ? g[px] + sumB / weightB : b[px];
+      x2[px] = g[px] + sum / weights;
     }
   }
 
@@ -193,7 +198,9 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
     const float* __restrict b2 = B2 + row;
     float* __restrict r = R + row;
     float* __restrict b = B + row;
-    for (int px = 11; px < pw - 11; ++px) {
+    std::copy(r2 + 11, r2 + pw - 11, r + 11);
+    std::copy(b2 + 11, b2 + pw - 11, b + 11);
+    for (int px = firstColumn(py, 11, true); px < pw - 11; px += 2) {
       const float central = D[px];
       const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
       const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
@@ -208,9 +215,8 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
         const float vEst = axis(W), hEst = axis(1);
         values[k] = g[px] + vEst + t * (hEst - vEst);
       }
-      const bool green = C::color(py, px) == 1;
-      r[px] = green ? values[0] : r2[px];
-      b[px] = green ? values[1] : b2[px];
+      r[px] = values[0];
+      b[px] = values[1];
     }
   }
 
