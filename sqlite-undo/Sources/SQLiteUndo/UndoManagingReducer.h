@@ -2,22 +2,24 @@
 // to its undo stack (`set`) and the one that brings every undo and redo event
 // back (`event`), and the reducer that connects them.
 //
-// A feature's action type adopts UndoManageableAction with a case carrying an
-// UndoManagingAction:
+// A feature's action type (a variant) has a case struct whose `action`
+// member carries an UndoManagingAction:
 //
-//   static Action undoManager(UndoManagingAction a) { return Action(undoManagerCase{std::move(a)}); }
-//   static const UndoManagingAction* undoManagerAction(const Action& a) { ... or nullptr }
+//   struct undoManager { UndoManagingAction action; };
 //
-// and composes UndoManagingReducer<State, Action> beside its own reducers.
-// `set` gives the stack the manager (synchronously) and starts one
+// and composes UndoManagingReducer<State, Action, undoManager> beside its own
+// reducers. `set` gives the stack the manager (synchronously) and starts one
 // subscription to the stack's events, cancelling the one an earlier `set`
-// started; each event comes back as `event`, which this reducer ignores.
+// started; each event comes back as `event`, which this reducer ignores and
+// the feature's own reducer handles.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <stop_token>
 #include <variant>
 
+#include "Dumping/Dump.h"
 #include "FeatureStore/Effect.h"
 #include "SQLiteUndo/UndoHistory.h"
 #include "SQLiteUndo/UndoStack.h"
@@ -39,13 +41,27 @@ struct UndoManagingAction {
   friend bool operator==(const UndoManagingAction&, const UndoManagingAction&) = default;
 };
 
-template <class A>
-concept UndoManageableAction = requires(UndoManagingAction undo, const A& action) {
-  { A::undoManager(undo) } -> std::same_as<A>;
-  { A::undoManagerAction(action) } -> std::same_as<const UndoManagingAction*>;
+template <>
+struct Dumper<UndoManagingAction> {
+  static void dump(std::string& out, const UndoManagingAction& action) {
+    if (const auto* event = std::get_if<UndoManagingAction::event>(&action.value)) {
+      out += ".event(" + std::string(undoEventKindName(event->value.kind)) + " \"" + event->value.name + "\", " +
+             std::to_string(event->value.affectedItems.size()) + " items)";
+    } else {
+      out += std::get<UndoManagingAction::set>(action.value).manager ? ".set(manager)" : ".set(nil)";
+    }
+  }
 };
 
-template <class S, UndoManageableAction A>
+// Whether `A` has the case `Case` that carries an UndoManagingAction.
+template <class A, class Case>
+concept UndoManageableAction = requires(const Case& c) {
+  { c.action } -> std::convertible_to<const UndoManagingAction&>;
+  A(Case{});
+};
+
+template <class S, class A, class Case>
+  requires UndoManageableAction<A, Case>
 struct UndoManagingReducer {
   using State = S;
   using Action = A;
@@ -53,17 +69,21 @@ struct UndoManagingReducer {
   enum class CancelID { eventSubscription };
 
   Effect<A> reduce(S&, const A& action) const {
-    const UndoManagingAction* undo = A::undoManagerAction(action);
-    if (!undo) return Effect<A>::none();
+    const Case* undoCase = std::get_if<Case>(&action);
+    if (!undoCase) return Effect<A>::none();
+    const UndoManagingAction* undo = &undoCase->action;
     const auto* set = std::get_if<UndoManagingAction::set>(&undo->value);
     if (!set) return Effect<A>::none();
     UndoStack undoStack = dependency<UndoStack>();
     undoStack.setUndoManager(set->manager);
-    return Effect<A>::run([undoStack](Send<A> send, std::stop_token) {
-             auto events = undoStack.events();
-             while (auto event = events.next()) {
-               send(A::undoManager(UndoManagingAction{UndoManagingAction::event{std::move(*event)}}));
+    // Subscribed here rather than when the effect starts, so that every event
+    // emitted after this `set` reaches the store.
+    auto events = std::make_shared<AsyncStream<UndoEvent>>(undoStack.events());
+    return Effect<A>::run([events](Send<A> send, std::stop_token) {
+             while (auto event = events->next()) {
+               send(A(Case{UndoManagingAction{UndoManagingAction::event{std::move(*event)}}}));
              }
+             events->cancel();
            })
         .cancellable(CancelID::eventSubscription, /*cancelInFlight=*/true);
   }
