@@ -115,7 +115,8 @@ class Capture : public ::testing::Test {
   std::string rows() {
     return database.read([](Connection& c) {
       std::string out;
-      c.forEachRow("SELECT rowid, quote(a) || typeof(a), quote(b), quote(c), quote(d), quote(e) FROM t ORDER BY rowid",
+      c.forEachRow("SELECT rowid, quote(a) || typeof(a), quote(b) || typeof(b), quote(c) || typeof(c), "
+                   "quote(d) || typeof(d), quote(e) || typeof(e) FROM t ORDER BY rowid",
                    [&](RowReader& row) {
                      auto [id, a, b, cc, d, e] =
                          row.read<std::int64_t, std::string, std::string, std::string, std::string, std::string>();
