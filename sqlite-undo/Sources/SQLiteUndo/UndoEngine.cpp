@@ -40,7 +40,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     for (const auto& table : tables) installUndoTriggers(connection, table);
   };
   database.write(installAll);
-  if (!tables.empty()) database.setWriterSetUp(writerSetUpName, installAll);
+  database.setWriterSetUp(writerSetUpName, installAll);  // replaces an earlier engine's
 
   auto coordinator = std::make_shared<UndoCoordinator>(database, std::set<std::string>(tables.begin(), tables.end()),
                                                        std::set<std::string>(untracked.begin(), untracked.end()));

@@ -88,3 +88,16 @@ TEST(UndoStack, EverySubscriberReceivesEveryEventInOrder) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(UndoBarrier, CodesItsIdAsText) {
+  UndoBarrier barrier{*UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), "Crop", 3};
+  auto json = encodeJSON(barrier);
+  EXPECT_EQ(json, R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"Crop","count":3})");
+  EXPECT_EQ(decodeJSON<UndoBarrier>(json), barrier);
+}
+
+}  // namespace
+}  // namespace pelora
