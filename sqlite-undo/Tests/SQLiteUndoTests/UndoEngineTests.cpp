@@ -110,12 +110,12 @@ TEST_F(Engine, AShortcutSwapUndoesAndRedoesExactly) {
 // A new row that reuses a deleted row's rowid keeps a history of its own.
 TEST_F(Engine, AReusedRowidUndoesAndRedoesExactly) {
   undoable("Replace", "UPDATE looks SET name = 'X' WHERE rowid = 2; DELETE FROM looks WHERE rowid = 2;"
-                      "INSERT INTO looks VALUES ('New', 5); UPDATE looks SET name = 'Newer' WHERE rowid = 2");
-  EXPECT_EQ(looks(), "1A1 2Newer5 ");
+                      "INSERT INTO looks VALUES ('New', 5); UPDATE looks SET shortcut = 6 WHERE rowid = 2");
+  EXPECT_EQ(looks(), "1A1 2New6 ");
   manager->undo();
   EXPECT_EQ(looks(), "1A1 2B2 ");
   manager->redo();
-  EXPECT_EQ(looks(), "1A1 2Newer5 ");
+  EXPECT_EQ(looks(), "1A1 2New6 ");
 }
 
 TEST_F(Engine, UndoAndRedoAnnounceTheRowsTheyTouched) {
