@@ -113,6 +113,13 @@ std::optional<float> numberToken(Cursor& c, LineState& state) {
   const Cursor start = c;
   const std::string_view token =
       prefixWhile(c, [](std::uint8_t b) { return b != ' ' && b != '\n' && b != '\r'; });
+  // A token followed by its delimiter can be converted in place: strtof
+  // stops at a space or line break, so it never reads past the token.
+  if (!c.atEnd() && !token.empty() && std::strchr("\t\n\v\f\r ", token.front()) == nullptr) {
+    char* end = nullptr;
+    const float value = strtof_l(token.data(), &end, cLocale());
+    if (end == token.data() + token.size() && std::isfinite(value)) return value;
+  }
   try {
     return FastFloat::parse(token);
   } catch (const FastFloat::Errors& error) {

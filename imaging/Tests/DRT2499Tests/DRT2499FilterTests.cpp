@@ -424,3 +424,34 @@ TEST(LUTColorSpaces, GamutsAndOutputs) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(DRT2499Properties, OneThreadAndManyGiveTheSamePixels) {
+  constexpr int kSide = 300;  // more than one tile each way
+  Bitmap bitmap(PixelFormat::rgbaf, kSide, kSide);
+  for (int y = 0; y < kSide; ++y) {
+    auto* row = reinterpret_cast<float*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < kSide; ++x) {
+      row[x * 4] = 3.0f * x / kSide, row[x * 4 + 1] = 1.5f * y / kSide;
+      row[x * 4 + 2] = static_cast<float>((x * 7 + y) % 101) / 100, row[x * 4 + 3] = 1;
+    }
+  }
+  DRT2499IntermediateHuevsInput huevs;
+  huevs.hvhyellow = 0.3, huevs.hvsred = 0.7;
+  ImagePtr image = drt2499SceneToIntermediate(Image::make(std::move(bitmap), nullptr), defaultDRT2499SceneInput());
+  image = applyingDRT2499IntermediateCurves(image, {0.8, 0.3, 0.9, 0.05, 0.2, -0.1, 0.3, 0, 0.5, 1});
+  image = drt2499IntermediateToDisplay(applyingDRT2499IntermediateHuevs(image, huevs), defaultDRT2499SceneInput());
+  auto renderWith = [&](int threads) {
+    ImageContext context(ImageContext::Options{.name = "threads", .workingFormat = PixelFormat::rgbaf,
+                                               .maximumThreads = threads});
+    return context.createBitmap(image, Rect{0, 0, kSide, kSide}, PixelFormat::rgbaf);
+  };
+  const Bitmap one = renderWith(1), many = renderWith(0);
+  for (int y = 0; y < kSide; ++y)
+    ASSERT_EQ(std::memcmp(one.view().row(y), many.view().row(y), kSide * 16), 0) << "row " << y;
+}
+
+}  // namespace
+}  // namespace pelora
