@@ -12,10 +12,8 @@ namespace {
 
 constexpr float kMidGreyCode = 0.33604312f;  // encode(0.18)
 
-float whiteCode() {
-  static const float e = encode(inverseToneScale(1.0f));
-  return e;
-}
+// The code that displays as white, E = encode(T⁻¹(1)) (T⁻¹(1) = 9.2).
+const float kWhiteCode = encode(kToneK / (kToneP - 1.0f));
 
 bool finite(const Matrix3& m) {
   for (const auto& row : m.q)
@@ -106,9 +104,13 @@ float inverseToneScale(float y) {
 RGB linearToIntermediate(RGB c) { return {encode(c[0]), encode(c[1]), encode(c[2])}; }
 RGB intermediateToLinear(RGB c) { return {decode(c[0]), decode(c[1]), decode(c[2])}; }
 
+SceneToIntermediate::SceneToIntermediate(float den, float saturationIn, Matrix3 H, Matrix3 B, Matrix3 A)
+    : den(den), saturationIn(saturationIn), H(H), B(B), A(A), rotates(!(H.isIdentity() && B.isIdentity())),
+      attenuates(!A.isIdentity()) {}
+
 RGB SceneToIntermediate::operator()(RGB c) const {
   if (saturationIn != 1) c = saturate(c, luminance(c), saturationIn);
-  if (!(H.isIdentity() && B.isIdentity())) {
+  if (rotates) {
     const float y = std::max(luminance(c), 0.0f);
     const float w = std::isinf(y) ? 1.0f : y / (y + 1);
     Matrix3 blend;
@@ -116,7 +118,7 @@ RGB SceneToIntermediate::operator()(RGB c) const {
       for (int j = 0; j < 3; ++j) blend.q[i][j] = B.q[i][j] + w * (H.q[i][j] - B.q[i][j]);
     c = blend.apply(c);
   }
-  if (!A.isIdentity()) c = A.apply(c);
+  if (attenuates) c = A.apply(c);
   if (den != 1) {
     const float hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
     const float s = hi > 0 && std::isfinite(hi) ? clamp01((hi - lo) / hi) : 0.0f;
@@ -128,7 +130,7 @@ RGB SceneToIntermediate::operator()(RGB c) const {
 
 RGB IntermediateToDisplay::operator()(RGB c) const {
   c = intermediateToLinear(c);
-  if (!O.isIdentity()) c = O.apply(c);
+  if (resaturates) c = O.apply(c);
   return {toneScale(c[0]), toneScale(c[1]), toneScale(c[2])};
 }
 
@@ -141,7 +143,7 @@ RGB DisplayToIntermediate::operator()(RGB c) const {
   if (temperature != 0 || tint != 0) c = {c[0] * std::exp2(temperature), c[1] * std::exp2(-tint),
                                           c[2] * std::exp2(-temperature)};
   if (offset != 0) c = {c[0] + offset, c[1] + offset, c[2] + offset};
-  if (!M.isIdentity()) c = M.apply(c);
+  if (weights) c = M.apply(c);
   return linearToIntermediate(c);
 }
 
@@ -212,7 +214,7 @@ RGB IntermediateGrading::operator()(RGB c) const {
 }
 
 RGB IntermediateCurves::operator()(RGB c) const {
-  const float e = whiteCode();
+  const float e = kWhiteCode;
   if (contrast != 0) {
     const float slope = std::exp2(contrast);
     for (float& v : c) v = kMidGreyCode + (v - kMidGreyCode) * slope;
@@ -296,7 +298,7 @@ RGB HuevsHue::operator()(RGB c) const {
 }
 
 RGB applyLook(const LookParameters& look, RGB c) {
-  const float e = whiteCode();
+  const float e = kWhiteCode;
   for (float& v : c) v = kMidGreyCode + (v - kMidGreyCode) * look.contrast;
   const float l = luminance(c);
   c = saturate(c, l, look.saturation);

@@ -106,13 +106,17 @@ RGB intermediateToLinear(RGB c);
 // The record den 1, rotations 0, attenuations 1, saturationIn 1 is
 // linearToIntermediate exactly.
 struct SceneToIntermediate {
+  SceneToIntermediate(float den, float saturationIn, Matrix3 H, Matrix3 B, Matrix3 A);
   float den = 1, saturationIn = 1;
   Matrix3 H, B, A;
+  bool rotates, attenuates;  // which matrices differ from the identity
   RGB operator()(RGB c) const;
 };
 // Intermediate to display: decode, c = O c, then T per channel.
 struct IntermediateToDisplay {
+  explicit IntermediateToDisplay(Matrix3 O) : O(O), resaturates(!O.isIdentity()) {}
   Matrix3 O;
+  bool resaturates;
   RGB operator()(RGB c) const;
 };
 
@@ -122,8 +126,11 @@ struct IntermediateToDisplay {
 // and tint u: r·2^t, g·2^(−u), b·2^(−t); offset o: c + o; c = M c; encode.
 // With neutral adjustments the entry and the exit (O = M⁻¹) cancel.
 struct DisplayToIntermediate {
+  DisplayToIntermediate(float exposure, float temperature, float tint, float offset, Matrix3 M)
+      : exposure(exposure), temperature(temperature), tint(tint), offset(offset), M(M), weights(!M.isIdentity()) {}
   float exposure = 0, temperature = 0, tint = 0, offset = 0;
   Matrix3 M;
+  bool weights;
   RGB operator()(RGB c) const;
 };
 
