@@ -63,9 +63,8 @@ std::size_t inlineSpaceLength(const Cursor& c) {
   if (n >= 1 && (p[0] == ' ' || p[0] == '\t')) return 1;
   if (n >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;                                  // U+00A0
   if (n >= 3 && p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;                  // U+1680
-  if (n >= 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] <= 0x8A || p[2] == 0xAF)) {
-    return p[2] >= 0x80 ? 3 : 0;                                                         // U+2000…200A, U+202F
-  }
+  if (n >= 3 && p[0] == 0xE2 && p[1] == 0x80 && ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xAF))
+    return 3;                                                                            // U+2000…200A, U+202F
   if (n >= 3 && p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;                  // U+205F
   if (n >= 3 && p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;                  // U+3000
   return 0;

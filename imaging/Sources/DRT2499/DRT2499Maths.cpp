@@ -78,15 +78,14 @@ Matrix3 desaturationMatrix(float a, float b, float c, bool inverted) {
     return {};
   }
   if (!inverted) return m;
-  // The columns of the inverse replace the vectors: transpose, invert,
-  // transpose back, which is inverting the stored rows directly.
+  // The stored vectors are the columns of the built matrix; the columns of
+  // its inverse are the rows of the inverse of the stored array, which is
+  // what inverting the stored array gives.
   Matrix3 inv;
   if (!invert(m, inv)) {
     reportIssue("2499 saturation matrix is singular or not finite; the identity stands in");
     return {};
   }
-  // inverse of M (vectors as columns) is (inverse of stored rows)ᵀ; stored as
-  // columns again, that is the inverse of the stored rows itself.
   return inv;
 }
 
@@ -188,6 +187,11 @@ RGB compressTowardGrey(RGB c) {
 
 RGB gamutMap(RGB c) { return compressTowardGrey(c); }
 
+IntermediateGrading::IntermediateGrading(float lift, float power, float gain, float contrast, float pivot,
+                                         float saturation, float offset, float shadow, float highlight)
+    : lift(lift), power(power), gain(gain), contrast(contrast), pivot(pivot), saturation(saturation),
+      offset(offset), shadow(shadow), highlight(highlight), pivotCode(encode(0.18f * std::exp2(pivot))) {}
+
 RGB IntermediateGrading::operator()(RGB c) const {
   if (offset != 0)
     for (float& v : c) v += offset;
@@ -196,8 +200,7 @@ RGB IntermediateGrading::operator()(RGB c) const {
   if (power != 1)
     for (float& v : c) v = signedPower(v, power);
   if (contrast != 1) {
-    const float p = encode(0.18f * std::exp2(pivot));
-    for (float& v : c) v = p + (v - p) * contrast;
+    for (float& v : c) v = pivotCode + (v - pivotCode) * contrast;
   }
   if (shadow != 0)
     for (float& v : c) {
@@ -213,10 +216,16 @@ RGB IntermediateGrading::operator()(RGB c) const {
   return c;
 }
 
+IntermediateCurves::IntermediateCurves(float saturation, float contrast, float white, float black, float temperature,
+                                       float tint, float temperatureSkew, float tintSkew, float shadowMix,
+                                       float highMix)
+    : saturation(saturation), contrast(contrast), white(white), black(black), temperature(temperature), tint(tint),
+      temperatureSkew(temperatureSkew), tintSkew(tintSkew), shadowMix(shadowMix), highMix(highMix),
+      slope(std::exp2(contrast)) {}
+
 RGB IntermediateCurves::operator()(RGB c) const {
   const float e = kWhiteCode;
   if (contrast != 0) {
-    const float slope = std::exp2(contrast);
     for (float& v : c) v = kMidGreyCode + (v - kMidGreyCode) * slope;
   }
   if (white != 1 || black != 0)

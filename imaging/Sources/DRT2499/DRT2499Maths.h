@@ -171,8 +171,11 @@ RGB compressTowardGrey(RGB c);
 // Each step is skipped at its neutral value (offset 0, lift 0 with gain 1,
 // power 1, contrast 1, shadow 0, highlight 0, saturation 1).
 struct IntermediateGrading {
+  IntermediateGrading(float lift, float power, float gain, float contrast, float pivot, float saturation,
+                      float offset, float shadow, float highlight);
   float lift = 0, power = 1, gain = 1, contrast = 1, pivot = 0, saturation = 1, offset = 0, shadow = 0,
         highlight = 0;
+  float pivotCode;  // P
   RGB operator()(RGB c) const;
 };
 
@@ -192,8 +195,11 @@ struct IntermediateGrading {
 // Defaults (saturation 1, contrast 0, white 1, black 0, shifts and skews 0)
 // are the identity.
 struct IntermediateCurves {
+  IntermediateCurves(float saturation, float contrast, float white, float black, float temperature, float tint,
+                     float temperatureSkew, float tintSkew, float shadowMix, float highMix);
   float saturation = 1, contrast = 0, white = 1, black = 0, temperature = 0, tint = 0, temperatureSkew = 0,
         tintSkew = 0, shadowMix = 1, highMix = 1;
+  float slope;  // 2^contrast
   RGB operator()(RGB c) const;
 };
 

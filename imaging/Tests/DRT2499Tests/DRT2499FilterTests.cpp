@@ -35,7 +35,6 @@ std::vector<RGB> render(const ImagePtr& image, std::size_t count) {
   return result;
 }
 
-std::vector<RGB> through(const ImagePtr& (*)(const ImagePtr&), const std::vector<RGB>&) = delete;
 template <class F>
 std::vector<RGB> through(F stage, const std::vector<RGB>& colours) {
   return render(stage(imageOf(colours)), colours.size());
