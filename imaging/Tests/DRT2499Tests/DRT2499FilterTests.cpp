@@ -454,3 +454,39 @@ TEST(DRT2499Properties, OneThreadAndManyGiveTheSamePixels) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(DRT2499Kernels, FullKernelTables) {
+  const ImagePtr image = Image::constant({0.3f, 0.2f, 0.1f, 1});
+  auto name = [](const ImagePtr& i) { return i->kernelApplication()->kernelName; };
+  const char* looks[] = {"drt_2499_cinemanegative", "drt_2499_printv1",        "drt_2499_printv2",
+                         "drt_2499_printv3",        "drt_2499_printv4",        "drt_2499_printv5",
+                         "drt_2499_classicreversal", "drt_2499_cprint",        "drt_2499_cristal",
+                         "drt_2499_instantfilm",    "drt_2499_nippon",         "drt_2499_strongBW"};
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(name(applyingDRT2499IntermediateSplitTone(image, static_cast<DRT2499IntermediateSplitToneInput>(i))),
+              looks[i]);
+  const char* inputs[] = {"lut_input_arriWideGamut3",  "lut_input_arriWideGamut4", "lut_input_canonCinemaGamut",
+                          "lut_input_davinciWideGamut", "lut_input_fgamutc",       "lut_input_sonyGamut3",
+                          "lut_input_sonyGamut3cine",  "lut_input_panasonicVGamut", "lut_input_rec2020",
+                          "lut_input_redWideGamutRGB", "lut_input_acesAP1"};
+  const char* shapers[] = {"lut_input_arriLogC3",  "lut_input_arriLogC4",  "lut_input_canonLog2",
+                           "lut_input_davinciIntermediate", "lut_input_slog3", "lut_input_flog",
+                           "lut_input_flog2",      "lut_input_panasonicVlog", "lut_input_applelog",
+                           "lut_input_redlog3g10", "lut_input_acescct"};
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(name(applyingLUTInputColorSpace(image, {static_cast<LUTInputColorSpace>(i), false})), inputs[i]);
+    EXPECT_EQ(name(applyingLUTInputShaper(image, {static_cast<LUTInputShaper>(i)})), shapers[i]);
+  }
+  const char* outputs[] = {"lut_output_bt1886",  "lut_output_displaySRGB", "lut_output_piecewiseSRGB",
+                           "lut_output_rec709A", "lut_output_appleP3D65",  "lut_output_power22P3D65"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(name(applyingLUTOutputColorSpace(image, {static_cast<LUTOutputColorSpace>(i)})), outputs[i]);
+  EXPECT_EQ(name(drt2499GamutClipper(image)), "drt_2499_gamut_clipper");
+  EXPECT_EQ(name(drt2499GamutMapper(image)), "drt_2499_gamut_mapper");
+}
+
+}  // namespace
+}  // namespace pelora
