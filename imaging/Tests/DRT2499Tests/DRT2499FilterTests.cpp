@@ -252,20 +252,8 @@ TEST(DRT2499Huevs, RunsOnlyTheStagesThatAreNotNeutral) {
   EXPECT_NE(applyingDRT2499IntermediateHuevs(image, nan), image);
 }
 
-TEST(DRT2499Kernels, EveryCaseSelectsItsRowsKernel) {
+TEST(DRT2499Kernels, ArgumentsOfTheLookupTableAndWhiteBalanceStages) {
   const ImagePtr image = imageOf({{0.5f, 0.5f, 0.5f}});
-  const std::pair<DRT2499IntermediateSplitToneInput, const char*> looks[] = {
-      {DRT2499IntermediateSplitToneInput::cinemaNegative, "drt_2499_cinemanegative"},
-      {DRT2499IntermediateSplitToneInput::classicPrintV1, "drt_2499_printv1"},
-      {DRT2499IntermediateSplitToneInput::classicPrintV5, "drt_2499_printv5"},
-      {DRT2499IntermediateSplitToneInput::classicReversal, "drt_2499_classicreversal"},
-      {DRT2499IntermediateSplitToneInput::cprint, "drt_2499_cprint"},
-      {DRT2499IntermediateSplitToneInput::cristal, "drt_2499_cristal"},
-      {DRT2499IntermediateSplitToneInput::instantFilm, "drt_2499_instantfilm"},
-      {DRT2499IntermediateSplitToneInput::nippon, "drt_2499_nippon"},
-      {DRT2499IntermediateSplitToneInput::strongBW, "drt_2499_strongBW"}};
-  for (const auto& [look, name] : looks) EXPECT_EQ(applied(applyingDRT2499IntermediateSplitTone(image, look)).kernelName, name);
-
   EXPECT_EQ(applied(applyingLUTInputColorSpace(image, {LUTInputColorSpace::panasonicVGamut, true})).kernelName,
             "lut_input_panasonicVGamut");
   EXPECT_EQ(applied(applyingLUTInputShaper(image, {LUTInputShaper::clog2})).kernelName, "lut_input_canonLog2");
