@@ -478,3 +478,14 @@ TEST(DRT2499Kernels, FullKernelTables) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(DRT2499KernelsDeathTest, AMissingKernelStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(loadDRT2499Kernel("drt_2499_nothing"), "no kernel named \"drt_2499_nothing\"");
+}
+
+}  // namespace
+}  // namespace pelora
