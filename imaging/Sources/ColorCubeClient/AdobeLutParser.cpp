@@ -1,12 +1,13 @@
 #include "ColorCubeClient/AdobeLutParser.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 
 #include "URL/FileError.h"
@@ -61,12 +62,12 @@ std::size_t inlineSpaceLength(const Cursor& c) {
   const std::uint8_t* p = c.p;
   const std::size_t n = c.left();
   if (n >= 1 && (p[0] == ' ' || p[0] == '\t')) return 1;
-  if (n >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;                                  // U+00A0
-  if (n >= 3 && p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;                  // U+1680
+  if (n >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;                  // U+00A0
+  if (n >= 3 && p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;  // U+1680
   if (n >= 3 && p[0] == 0xE2 && p[1] == 0x80 && ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xAF))
-    return 3;                                                                            // U+2000…200A, U+202F
-  if (n >= 3 && p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;                  // U+205F
-  if (n >= 3 && p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;                  // U+3000
+    return 3;                                                            // U+2000…200A, U+202F
+  if (n >= 3 && p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;  // U+205F
+  if (n >= 3 && p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;  // U+3000
   return 0;
 }
 
@@ -110,8 +111,7 @@ struct LineState {
 
 std::optional<float> numberToken(Cursor& c, LineState& state) {
   const Cursor start = c;
-  const std::string_view token =
-      prefixWhile(c, [](std::uint8_t b) { return b != ' ' && b != '\n' && b != '\r'; });
+  const std::string_view token = prefixWhile(c, [](std::uint8_t b) { return b != ' ' && b != '\n' && b != '\r'; });
   // A token followed by its delimiter can be converted in place: strtof
   // stops at a space or line break, so it never reads past the token.
   if (!c.atEnd() && !token.empty() && std::strchr("\t\n\v\f\r ", token.front()) == nullptr) {
@@ -210,7 +210,8 @@ std::optional<std::size_t> invalidUTF8(std::span<const std::uint8_t> data) {
     }
     std::size_t length;
     std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) length = 2;
+    if (b >= 0xC2 && b <= 0xDF)
+      length = 2;
     else if (b >= 0xE0 && b <= 0xEF) {
       length = 3;
       if (b == 0xE0) lo = 0xA0;
@@ -254,8 +255,7 @@ std::string quoted(std::string_view text) {
 // ------------------------------------------------------------ numbers
 
 float FastFloat::parse(std::string_view token) {
-  if (token.empty() || std::strchr("\t\n\v\f\r ", token.front()) != nullptr)
-    throw Errors(std::string(token));
+  if (token.empty() || std::strchr("\t\n\v\f\r ", token.front()) != nullptr) throw Errors(std::string(token));
   // strtof needs a terminated string; tokens are short, so a stack buffer
   // nearly always serves.
   char small[64];
@@ -298,7 +298,8 @@ std::string Errors::description() const {
         if (size <= 5'000'000'000'000) {
           unsigned __int128 cube = static_cast<unsigned __int128>(s * s) * static_cast<unsigned __int128>(s);
           std::string digits;
-          while (cube > 0) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(cube % 10))), cube /= 10;
+          while (cube > 0)
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(cube % 10))), cube /= 10;
           expectedText = digits;
         } else {
           expectedText = "more than " + std::to_string(INT64_MAX);
@@ -307,8 +308,10 @@ std::string Errors::description() const {
       return "LUT_3D_SIZE = " + std::to_string(size) + ", expected " + expectedText + " values but got " +
              std::to_string(actual);
     }
-    case Case::noValuesFound: return "No values were found";
-    case Case::sizeIsUndefined: return "LUT_3D_SIZE was not defined";
+    case Case::noValuesFound:
+      return "No values were found";
+    case Case::sizeIsUndefined:
+      return "LUT_3D_SIZE was not defined";
   }
   return {};
 }
@@ -363,7 +366,8 @@ LUT parse(const URL& url) {
   if (!file) throw FileError::fromErrno(errno, path);
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[1 << 16];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) bytes.insert(bytes.end(), buffer, buffer + n);
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get()))
+    bytes.insert(bytes.end(), buffer, buffer + n);
   if (std::ferror(file.get())) throw FileError::fromErrno(errno ? errno : EIO, path);
   return parse(std::span<const std::uint8_t>(bytes));
 }

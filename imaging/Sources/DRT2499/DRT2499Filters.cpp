@@ -63,50 +63,49 @@ std::vector<K> concat(std::vector<K> a, const std::vector<K>& b) {
 template <class Make>
 std::function<ColorKernelRef()> kernel(std::string name, std::vector<K> signature, Make make) {
   return [name, signature, make] {
-    return ColorKernel::make(name, signature,
-                             [make](const KernelArguments& args) { return pixelwise(make(args)); });
+    return ColorKernel::make(name, signature, [make](const KernelArguments& args) { return pixelwise(make(args)); });
   };
 }
 
 constexpr std::array<std::string_view, 12> kLookKernels{
-    "drt_2499_cinemanegative", "drt_2499_printv1",  "drt_2499_printv2",        "drt_2499_printv3",
-    "drt_2499_printv4",        "drt_2499_printv5",  "drt_2499_classicreversal", "drt_2499_cprint",
-    "drt_2499_cristal",        "drt_2499_instantfilm", "drt_2499_nippon",      "drt_2499_strongBW"};
+    "drt_2499_cinemanegative", "drt_2499_printv1",     "drt_2499_printv2",         "drt_2499_printv3",
+    "drt_2499_printv4",        "drt_2499_printv5",     "drt_2499_classicreversal", "drt_2499_cprint",
+    "drt_2499_cristal",        "drt_2499_instantfilm", "drt_2499_nippon",          "drt_2499_strongBW"};
 constexpr std::array<std::string_view, 11> kInputKernels{
-    "lut_input_arriWideGamut3", "lut_input_arriWideGamut4", "lut_input_canonCinemaGamut",
-    "lut_input_davinciWideGamut", "lut_input_fgamutc", "lut_input_sonyGamut3", "lut_input_sonyGamut3cine",
-    "lut_input_panasonicVGamut", "lut_input_rec2020", "lut_input_redWideGamutRGB", "lut_input_acesAP1"};
+    "lut_input_arriWideGamut3", "lut_input_arriWideGamut4",  "lut_input_canonCinemaGamut", "lut_input_davinciWideGamut",
+    "lut_input_fgamutc",        "lut_input_sonyGamut3",      "lut_input_sonyGamut3cine",   "lut_input_panasonicVGamut",
+    "lut_input_rec2020",        "lut_input_redWideGamutRGB", "lut_input_acesAP1"};
 constexpr std::array<std::string_view, 11> kShaperKernels{
-    "lut_input_arriLogC3", "lut_input_arriLogC4", "lut_input_canonLog2", "lut_input_davinciIntermediate",
-    "lut_input_slog3",     "lut_input_flog",      "lut_input_flog2",     "lut_input_panasonicVlog",
+    "lut_input_arriLogC3", "lut_input_arriLogC4",  "lut_input_canonLog2", "lut_input_davinciIntermediate",
+    "lut_input_slog3",     "lut_input_flog",       "lut_input_flog2",     "lut_input_panasonicVlog",
     "lut_input_applelog",  "lut_input_redlog3g10", "lut_input_acescct"};
-constexpr std::array<std::string_view, 6> kOutputKernels{"lut_output_bt1886",      "lut_output_displaySRGB",
+constexpr std::array<std::string_view, 6> kOutputKernels{"lut_output_bt1886",        "lut_output_displaySRGB",
                                                          "lut_output_piecewiseSRGB", "lut_output_rec709A",
-                                                         "lut_output_appleP3D65",  "lut_output_power22P3D65"};
+                                                         "lut_output_appleP3D65",    "lut_output_power22P3D65"};
 
 using Factories = std::map<std::string, std::function<ColorKernelRef()>, std::less<>>;
 
 Factories makeFactories() {
   Factories f;
   const std::vector<K> matrix{K::vector, K::vector, K::vector};
-  f["drt_2499_linear_to_intermediate"] = kernel("drt_2499_linear_to_intermediate", {},
-                                                [](const KernelArguments&) { return &linearToIntermediate; });
-  f["drt_2499_intermediate_to_linear"] = kernel("drt_2499_intermediate_to_linear", {},
-                                                [](const KernelArguments&) { return &intermediateToLinear; });
+  f["drt_2499_linear_to_intermediate"] =
+      kernel("drt_2499_linear_to_intermediate", {}, [](const KernelArguments&) { return &linearToIntermediate; });
+  f["drt_2499_intermediate_to_linear"] =
+      kernel("drt_2499_intermediate_to_linear", {}, [](const KernelArguments&) { return &intermediateToLinear; });
   auto scene = [](const KernelArguments& a) {
     return SceneToIntermediate{number(a, 0), number(a, 1), matrixArgument(a, 2), matrixArgument(a, 5),
                                matrixArgument(a, 8)};
   };
   f["drt_2499_sceneSRGB_to_2499intermediate"] = kernel(
       "drt_2499_sceneSRGB_to_2499intermediate", concat(concat(concat(numbers(2), matrix), matrix), matrix), scene);
-  f["drt_2499_2499intermediate_to_displaySRGB"] = kernel(
-      "drt_2499_2499intermediate_to_displaySRGB", matrix,
-      [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; });
-  f["drt_2499_scene_to_displaySRGB"] =
-      kernel("drt_2499_scene_to_displaySRGB", concat(concat(concat(concat(numbers(2), matrix), matrix), matrix), matrix),
-             [scene](const KernelArguments& a) {
-               return [in = scene(a), out = IntermediateToDisplay{matrixArgument(a, 11)}](RGB c) { return out(in(c)); };
-             });
+  f["drt_2499_2499intermediate_to_displaySRGB"] =
+      kernel("drt_2499_2499intermediate_to_displaySRGB", matrix,
+             [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; });
+  f["drt_2499_scene_to_displaySRGB"] = kernel(
+      "drt_2499_scene_to_displaySRGB", concat(concat(concat(concat(numbers(2), matrix), matrix), matrix), matrix),
+      [scene](const KernelArguments& a) {
+        return [in = scene(a), out = IntermediateToDisplay{matrixArgument(a, 11)}](RGB c) { return out(in(c)); };
+      });
   f["drt_2499_displaySRGB_to_2499intermediate"] =
       kernel("drt_2499_displaySRGB_to_2499intermediate", concat(numbers(4), matrix), [](const KernelArguments& a) {
         return DisplayToIntermediate{number(a, 0), number(a, 1), number(a, 2), number(a, 3), matrixArgument(a, 4)};
@@ -114,14 +113,12 @@ Factories makeFactories() {
   f["drt_2499_display_grading"] = kernel("drt_2499_display_grading", numbers(5), [](const KernelArguments& a) {
     return DisplayGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4)};
   });
-  f["drt_2499_gamut_clipper"] =
-      kernel("drt_2499_gamut_clipper", {}, [](const KernelArguments&) { return &gamutClip; });
+  f["drt_2499_gamut_clipper"] = kernel("drt_2499_gamut_clipper", {}, [](const KernelArguments&) { return &gamutClip; });
   f["drt_2499_gamut_mapper"] = kernel("drt_2499_gamut_mapper", {}, [](const KernelArguments&) { return &gamutMap; });
-  f["drt_2499_intermediate_curves"] =
-      kernel("drt_2499_intermediate_curves", numbers(10), [](const KernelArguments& a) {
-        return IntermediateCurves{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
-                                  number(a, 5), number(a, 6), number(a, 7), number(a, 8), number(a, 9)};
-      });
+  f["drt_2499_intermediate_curves"] = kernel("drt_2499_intermediate_curves", numbers(10), [](const KernelArguments& a) {
+    return IntermediateCurves{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
+                              number(a, 5), number(a, 6), number(a, 7), number(a, 8), number(a, 9)};
+  });
   f["drt_2499_intermediate_grading"] =
       kernel("drt_2499_intermediate_grading", numbers(9), [](const KernelArguments& a) {
         return IntermediateGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
@@ -130,8 +127,9 @@ Factories makeFactories() {
   f["drt_2499_intermediate_huevs_lum"] = kernel("drt_2499_intermediate_huevs_lum", numbers(7),
                                                 [](const KernelArguments& a) { return HuevsLuminance{seven(a, 0)}; });
   f["drt_2499_intermediate_huevs_sat"] =
-      kernel("drt_2499_intermediate_huevs_sat", numbers(8),
-             [](const KernelArguments& a) { return HuevsSaturation{number(a, 0), seven(a, 1)}; });
+      kernel("drt_2499_intermediate_huevs_sat", numbers(8), [](const KernelArguments& a) {
+        return HuevsSaturation{number(a, 0), seven(a, 1)};
+      });
   f["drt_2499_intermediate_huevs_hue"] = kernel("drt_2499_intermediate_huevs_hue", numbers(7),
                                                 [](const KernelArguments& a) { return HuevsHue{seven(a, 0)}; });
   for (std::size_t i = 0; i < kLookKernels.size(); ++i) {
@@ -171,8 +169,8 @@ Factories makeFactories() {
 }
 
 [[noreturn]] void missingKernel(std::string_view name) {
-  std::fprintf(stderr, "Fatal error: DRT2499/DRT2499Filters: no kernel named \"%.*s\"\n",
-               static_cast<int>(name.size()), name.data());
+  std::fprintf(stderr, "Fatal error: DRT2499/DRT2499Filters: no kernel named \"%.*s\"\n", static_cast<int>(name.size()),
+               name.data());
   std::abort();
 }
 
@@ -215,7 +213,7 @@ ColorKernelRef loadDRT2499Kernel(std::string_view name) {
 ImagePtr CIDRT2499ConverionFilter::outputImage() const {
   if (!ready()) return nullptr;
   const char* name = *inputOperation_ == Operation::linear_to_intermediate ? "drt_2499_linear_to_intermediate"
-                                                                             : "drt_2499_intermediate_to_linear";
+                                                                           : "drt_2499_intermediate_to_linear";
   return loadDRT2499Kernel(name)->apply(*inputImage_, {});
 }
 
@@ -254,7 +252,9 @@ ImagePtr CIDRT2499FromSceneFilter::outputImage() const {
       add(o);
       name = "drt_2499_scene_to_displaySRGB";
       break;
-    case Operation::scene_to_intermediate: name = "drt_2499_sceneSRGB_to_2499intermediate"; break;
+    case Operation::scene_to_intermediate:
+      name = "drt_2499_sceneSRGB_to_2499intermediate";
+      break;
     case Operation::intermediate_to_display:
       add(o);
       name = "drt_2499_2499intermediate_to_displaySRGB";
@@ -263,8 +263,7 @@ ImagePtr CIDRT2499FromSceneFilter::outputImage() const {
   return loadDRT2499Kernel(name)->apply(*inputImage_, KernelArguments(std::move(args)));
 }
 
-ImagePtr applyingDRT2499Scene(const ImagePtr& image, const DRT2499SceneInput& config,
-                              DRT2499SceneOperation operation) {
+ImagePtr applyingDRT2499Scene(const ImagePtr& image, const DRT2499SceneInput& config, DRT2499SceneOperation operation) {
   return run<CIDRT2499FromSceneFilter>(image, config, operation, "applyingDRT2499Scene");
 }
 ImagePtr drt2499SceneToDisplay(const ImagePtr& image, const DRT2499SceneInput& config) {

@@ -28,10 +28,12 @@ struct DRT2499DisplayInput {
   ClosedRange bsatRange{0, 1};
 
   DRT2499DisplayInput() = default;
-  DRT2499DisplayInput(double exposure, double temperature, double tint, double offset, double rsat, double gsat, double bsat)
+  DRT2499DisplayInput(double exposure, double temperature, double tint, double offset, double rsat, double gsat,
+                      double bsat)
       : exposure(exposure), temperature(temperature), tint(tint), offset(offset), rsat(rsat), gsat(gsat), bsat(bsat) {}
 
-  PELORA_RECORD(DRT2499DisplayInput, exposure, exposureRange, temperature, temperatureRange, tint, tintRange, offset, offsetRange, rsat, rsatRange, gsat, gsatRange, bsat, bsatRange)
+  PELORA_RECORD(DRT2499DisplayInput, exposure, exposureRange, temperature, temperatureRange, tint, tintRange, offset,
+                offsetRange, rsat, rsatRange, gsat, gsatRange, bsat, bsatRange)
 };
 
 // Lift, power, gain, saturation and offset on display values.
@@ -51,7 +53,8 @@ struct DRT2499DisplayGradingInput {
   DRT2499DisplayGradingInput(double lift, double power, double gain, double saturation, double offset)
       : lift(lift), power(power), gain(gain), saturation(saturation), offset(offset) {}
 
-  PELORA_RECORD(DRT2499DisplayGradingInput, lift, liftRange, power, powerRange, gain, gainRange, saturation, saturationRange, offset, offsetRange)
+  PELORA_RECORD(DRT2499DisplayGradingInput, lift, liftRange, power, powerRange, gain, gainRange, saturation,
+                saturationRange, offset, offsetRange)
 };
 
 // The film-response curves in the intermediate domain.
@@ -78,10 +81,24 @@ struct DRT2499IntermediateCurvesInput {
   ClosedRange highMixRange{0, 1};
 
   DRT2499IntermediateCurvesInput() = default;
-  DRT2499IntermediateCurvesInput(double saturation, double contrast, double displayWhiteTarget, double displayBlackTarget, double temperature, double tint, double temperatureSkew, double tintSkew, double shadowMix, double highMix)
-      : saturation(saturation), contrast(contrast), displayWhiteTarget(displayWhiteTarget), displayBlackTarget(displayBlackTarget), temperature(temperature), tint(tint), temperatureSkew(temperatureSkew), tintSkew(tintSkew), shadowMix(shadowMix), highMix(highMix) {}
+  DRT2499IntermediateCurvesInput(double saturation, double contrast, double displayWhiteTarget,
+                                 double displayBlackTarget, double temperature, double tint, double temperatureSkew,
+                                 double tintSkew, double shadowMix, double highMix)
+      : saturation(saturation),
+        contrast(contrast),
+        displayWhiteTarget(displayWhiteTarget),
+        displayBlackTarget(displayBlackTarget),
+        temperature(temperature),
+        tint(tint),
+        temperatureSkew(temperatureSkew),
+        tintSkew(tintSkew),
+        shadowMix(shadowMix),
+        highMix(highMix) {}
 
-  PELORA_RECORD(DRT2499IntermediateCurvesInput, saturation, saturationRange, contrast, contrastRange, displayWhiteTarget, displayWhiteTargetRange, displayBlackTarget, displayBlackTargetRange, temperature, temperatureRange, tint, tintRange, temperatureSkew, temperatureSkewRange, tintSkew, tintSkewRange, shadowMix, shadowMixRange, highMix, highMixRange)
+  PELORA_RECORD(DRT2499IntermediateCurvesInput, saturation, saturationRange, contrast, contrastRange,
+                displayWhiteTarget, displayWhiteTargetRange, displayBlackTarget, displayBlackTargetRange, temperature,
+                temperatureRange, tint, tintRange, temperatureSkew, temperatureSkewRange, tintSkew, tintSkewRange,
+                shadowMix, shadowMixRange, highMix, highMixRange)
 };
 
 // The grading of the base grade and the contrast tool in the intermediate domain.
@@ -106,10 +123,21 @@ struct DRT2499IntermediateGradingInput {
   ClosedRange highlightRange{-1, 1};
 
   DRT2499IntermediateGradingInput() = default;
-  DRT2499IntermediateGradingInput(double lift, double power, double gain, double contrast, double pivot, double saturation, double offset, double shadow, double highlight)
-      : lift(lift), power(power), gain(gain), contrast(contrast), pivot(pivot), saturation(saturation), offset(offset), shadow(shadow), highlight(highlight) {}
+  DRT2499IntermediateGradingInput(double lift, double power, double gain, double contrast, double pivot,
+                                  double saturation, double offset, double shadow, double highlight)
+      : lift(lift),
+        power(power),
+        gain(gain),
+        contrast(contrast),
+        pivot(pivot),
+        saturation(saturation),
+        offset(offset),
+        shadow(shadow),
+        highlight(highlight) {}
 
-  PELORA_RECORD(DRT2499IntermediateGradingInput, lift, liftRange, power, powerRange, gain, gainRange, contrast, contrastRange, pivot, pivotRange, saturation, saturationRange, offset, offsetRange, shadow, shadowRange, highlight, highlightRange)
+  PELORA_RECORD(DRT2499IntermediateGradingInput, lift, liftRange, power, powerRange, gain, gainRange, contrast,
+                contrastRange, pivot, pivotRange, saturation, saturationRange, offset, offsetRange, shadow, shadowRange,
+                highlight, highlightRange)
 };
 
 // The colour controls: a base saturation, then hue-versus-hue, -saturation
@@ -162,10 +190,40 @@ struct DRT2499IntermediateHuevsInput {
   ClosedRange hvlmagentaRange{-1, 1};
 
   DRT2499IntermediateHuevsInput() = default;
-  DRT2499IntermediateHuevsInput(double baseSat, double hvhred, double hvhskin, double hvhyellow, double hvhgreen, double hvhcyan, double hvhblue, double hvhmagenta, double hvsred, double hvsskin, double hvsyellow, double hvsgreen, double hvscyan, double hvsblue, double hvsmagenta, double hvlred, double hvlskin, double hvlyellow, double hvlgreen, double hvlcyan, double hvlblue, double hvlmagenta)
-      : baseSat(baseSat), hvhred(hvhred), hvhskin(hvhskin), hvhyellow(hvhyellow), hvhgreen(hvhgreen), hvhcyan(hvhcyan), hvhblue(hvhblue), hvhmagenta(hvhmagenta), hvsred(hvsred), hvsskin(hvsskin), hvsyellow(hvsyellow), hvsgreen(hvsgreen), hvscyan(hvscyan), hvsblue(hvsblue), hvsmagenta(hvsmagenta), hvlred(hvlred), hvlskin(hvlskin), hvlyellow(hvlyellow), hvlgreen(hvlgreen), hvlcyan(hvlcyan), hvlblue(hvlblue), hvlmagenta(hvlmagenta) {}
+  DRT2499IntermediateHuevsInput(double baseSat, double hvhred, double hvhskin, double hvhyellow, double hvhgreen,
+                                double hvhcyan, double hvhblue, double hvhmagenta, double hvsred, double hvsskin,
+                                double hvsyellow, double hvsgreen, double hvscyan, double hvsblue, double hvsmagenta,
+                                double hvlred, double hvlskin, double hvlyellow, double hvlgreen, double hvlcyan,
+                                double hvlblue, double hvlmagenta)
+      : baseSat(baseSat),
+        hvhred(hvhred),
+        hvhskin(hvhskin),
+        hvhyellow(hvhyellow),
+        hvhgreen(hvhgreen),
+        hvhcyan(hvhcyan),
+        hvhblue(hvhblue),
+        hvhmagenta(hvhmagenta),
+        hvsred(hvsred),
+        hvsskin(hvsskin),
+        hvsyellow(hvsyellow),
+        hvsgreen(hvsgreen),
+        hvscyan(hvscyan),
+        hvsblue(hvsblue),
+        hvsmagenta(hvsmagenta),
+        hvlred(hvlred),
+        hvlskin(hvlskin),
+        hvlyellow(hvlyellow),
+        hvlgreen(hvlgreen),
+        hvlcyan(hvlcyan),
+        hvlblue(hvlblue),
+        hvlmagenta(hvlmagenta) {}
 
-  PELORA_RECORD(DRT2499IntermediateHuevsInput, baseSat, baseSatRange, hvhred, hvhredRange, hvhskin, hvhskinRange, hvhyellow, hvhyellowRange, hvhgreen, hvhgreenRange, hvhcyan, hvhcyanRange, hvhblue, hvhblueRange, hvhmagenta, hvhmagentaRange, hvsred, hvsredRange, hvsskin, hvsskinRange, hvsyellow, hvsyellowRange, hvsgreen, hvsgreenRange, hvscyan, hvscyanRange, hvsblue, hvsblueRange, hvsmagenta, hvsmagentaRange, hvlred, hvlredRange, hvlskin, hvlskinRange, hvlyellow, hvlyellowRange, hvlgreen, hvlgreenRange, hvlcyan, hvlcyanRange, hvlblue, hvlblueRange, hvlmagenta, hvlmagentaRange)
+  PELORA_RECORD(DRT2499IntermediateHuevsInput, baseSat, baseSatRange, hvhred, hvhredRange, hvhskin, hvhskinRange,
+                hvhyellow, hvhyellowRange, hvhgreen, hvhgreenRange, hvhcyan, hvhcyanRange, hvhblue, hvhblueRange,
+                hvhmagenta, hvhmagentaRange, hvsred, hvsredRange, hvsskin, hvsskinRange, hvsyellow, hvsyellowRange,
+                hvsgreen, hvsgreenRange, hvscyan, hvscyanRange, hvsblue, hvsblueRange, hvsmagenta, hvsmagentaRange,
+                hvlred, hvlredRange, hvlskin, hvlskinRange, hvlyellow, hvlyellowRange, hvlgreen, hvlgreenRange, hvlcyan,
+                hvlcyanRange, hvlblue, hvlblueRange, hvlmagenta, hvlmagentaRange)
 };
 
 // Temperature and tint shifts in the intermediate domain; 0 is neutral.
@@ -176,8 +234,7 @@ struct DRT2499IntermediateWhiteBalanceInput {
   ClosedRange tintRange{-1, 1};
 
   DRT2499IntermediateWhiteBalanceInput() = default;
-  DRT2499IntermediateWhiteBalanceInput(double temperature, double tint)
-      : temperature(temperature), tint(tint) {}
+  DRT2499IntermediateWhiteBalanceInput(double temperature, double tint) : temperature(temperature), tint(tint) {}
 
   PELORA_RECORD(DRT2499IntermediateWhiteBalanceInput, temperature, temperatureRange, tint, tintRange)
 };

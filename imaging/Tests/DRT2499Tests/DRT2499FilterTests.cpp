@@ -233,9 +233,9 @@ TEST(DRT2499Huevs, RunsOnlyTheStagesThatAreNotNeutral) {
   };
   DRT2499IntermediateHuevsInput magenta;
   magenta.hvsmagenta = 0.5;
-  EXPECT_EQ(chain(magenta), (std::vector<std::string>{"drt_2499_linear_to_intermediate",
-                                                      "drt_2499_intermediate_huevs_sat",
-                                                      "drt_2499_intermediate_to_linear"}));
+  EXPECT_EQ(chain(magenta),
+            (std::vector<std::string>{"drt_2499_linear_to_intermediate", "drt_2499_intermediate_huevs_sat",
+                                      "drt_2499_intermediate_to_linear"}));
   const auto sat = applied(applyingDRT2499IntermediateHuevs(image, magenta)->inputs()[0]).arguments;
   EXPECT_EQ(sat.size(), 8u);
   EXPECT_EQ(sat.number(0), 1);
@@ -243,10 +243,9 @@ TEST(DRT2499Huevs, RunsOnlyTheStagesThatAreNotNeutral) {
 
   DRT2499IntermediateHuevsInput lumHue;
   lumHue.hvlred = 0.1, lumHue.hvhblue = -0.2;
-  EXPECT_EQ(chain(lumHue), (std::vector<std::string>{"drt_2499_linear_to_intermediate",
-                                                     "drt_2499_intermediate_huevs_lum",
-                                                     "drt_2499_intermediate_huevs_hue",
-                                                     "drt_2499_intermediate_to_linear"}));
+  EXPECT_EQ(chain(lumHue),
+            (std::vector<std::string>{"drt_2499_linear_to_intermediate", "drt_2499_intermediate_huevs_lum",
+                                      "drt_2499_intermediate_huevs_hue", "drt_2499_intermediate_to_linear"}));
   DRT2499IntermediateHuevsInput nan;
   nan.hvlgreen = std::nan("");
   EXPECT_NE(applyingDRT2499IntermediateHuevs(image, nan), image);
@@ -281,18 +280,29 @@ TEST(DRT2499Properties, NeutralSettingsAreBitExact) {
   EXPECT_TRUE(bitEqual(through([&](const ImagePtr& i) { return drt2499SceneToIntermediate(i, neutralScene); }, colours),
                        encoded));
   const auto identity = render(imageOf(colours), colours.size());
-  EXPECT_TRUE(bitEqual(through([](const ImagePtr& i) {
-                         return applyingDRT2499IntermediateGrade(i, {0, 1, 1, 1, 0.7, 1, 0, 0, 0});
-                       }, colours),
+  EXPECT_TRUE(bitEqual(through(
+                           [](const ImagePtr& i) {
+                             return applyingDRT2499IntermediateGrade(i, {0, 1, 1, 1, 0.7, 1, 0, 0, 0});
+                           },
+                           colours),
                        identity));
-  EXPECT_TRUE(bitEqual(
-      through([](const ImagePtr& i) { return applyingDRT2499IntermediateCurves(i, {1, 0, 1, 0, 0, 0, 0, 0, 1, 1}); },
-              colours),
-      identity));
-  EXPECT_TRUE(bitEqual(
-      through([](const ImagePtr& i) { return applyingDRT2499DisplayGrade(i, {0, 1, 1, 1, 0}); }, colours), identity));
-  EXPECT_TRUE(bitEqual(through([](const ImagePtr& i) { return applyingDRT2499IntermediateWhiteBalance(i, {0, 0}); },
-                               colours),
+  EXPECT_TRUE(bitEqual(through(
+                           [](const ImagePtr& i) {
+                             return applyingDRT2499IntermediateCurves(i, {1, 0, 1, 0, 0, 0, 0, 0, 1, 1});
+                           },
+                           colours),
+                       identity));
+  EXPECT_TRUE(bitEqual(through(
+                           [](const ImagePtr& i) {
+                             return applyingDRT2499DisplayGrade(i, {0, 1, 1, 1, 0});
+                           },
+                           colours),
+                       identity));
+  EXPECT_TRUE(bitEqual(through(
+                           [](const ImagePtr& i) {
+                             return applyingDRT2499IntermediateWhiteBalance(i, {0, 0});
+                           },
+                           colours),
                        identity));
 }
 
@@ -321,7 +331,9 @@ TEST(DRT2499Properties, GreysStayGreyThroughMatricesAndHueCurves) {
   const std::function<ImagePtr(const ImagePtr&)> stages[] = {
       [&](const ImagePtr& i) { return drt2499SceneToDisplay(i, scene); },
       [&](const ImagePtr& i) { return applyingDRT2499IntermediateHuevs(i, huevs); },
-      [](const ImagePtr& i) { return applyingLUTInputColorSpace(i, {LUTInputColorSpace::acesAP1, true}); },
+      [](const ImagePtr& i) {
+        return applyingLUTInputColorSpace(i, {LUTInputColorSpace::acesAP1, true});
+      },
       [](const ImagePtr& i) { return applyingLUTOutputColorSpace(i, {LUTOutputColorSpace::appleP3D65}); },
   };
   for (const auto& stage : stages)
@@ -340,15 +352,27 @@ TEST(DRT2499Properties, ExtremeInputsStayFiniteInEveryKernel) {
   std::vector<std::function<ImagePtr(const ImagePtr&)>> stages{
       drt2499LinearToIntermediate,
       drt2499IntermediateToLinear,
-      [](const ImagePtr& i) { return drt2499SceneToDisplay(i, {1.5, 0.5, -0.5, 0.5, -0.5, 0.5, -0.5, 1, 1, 1, 0, 0.5, 1, 2}); },
-      [](const ImagePtr& i) { return applyingDRT2499FromDisplay(i, {6, 0.6, -1, 0.02, 1, 1, 1}); },
-      [](const ImagePtr& i) { return applyingDRT2499DisplayGrade(i, {1, 5, 2, 2, 0.02}); },
+      [](const ImagePtr& i) {
+        return drt2499SceneToDisplay(i, {1.5, 0.5, -0.5, 0.5, -0.5, 0.5, -0.5, 1, 1, 1, 0, 0.5, 1, 2});
+      },
+      [](const ImagePtr& i) {
+        return applyingDRT2499FromDisplay(i, {6, 0.6, -1, 0.02, 1, 1, 1});
+      },
+      [](const ImagePtr& i) {
+        return applyingDRT2499DisplayGrade(i, {1, 5, 2, 2, 0.02});
+      },
       drt2499GamutClipper,
       drt2499GamutMapper,
-      [](const ImagePtr& i) { return applyingDRT2499IntermediateCurves(i, {0.5, 1, 0.5, 0.5, 0.6, -1, 1, -1, 0, 1}); },
-      [](const ImagePtr& i) { return applyingDRT2499IntermediateGrade(i, {1, 5, 6, 6, 4, 2, 1.466, 0.02, 1}); },
+      [](const ImagePtr& i) {
+        return applyingDRT2499IntermediateCurves(i, {0.5, 1, 0.5, 0.5, 0.6, -1, 1, -1, 0, 1});
+      },
+      [](const ImagePtr& i) {
+        return applyingDRT2499IntermediateGrade(i, {1, 5, 6, 6, 4, 2, 1.466, 0.02, 1});
+      },
       [&](const ImagePtr& i) { return applyingDRT2499IntermediateHuevs(i, huevs); },
-      [](const ImagePtr& i) { return applyingDRT2499IntermediateWhiteBalance(i, {1, -1}); },
+      [](const ImagePtr& i) {
+        return applyingDRT2499IntermediateWhiteBalance(i, {1, -1});
+      },
   };
   for (int i = 0; i < 12; ++i)
     stages.push_back([i](const ImagePtr& image) {
@@ -358,9 +382,8 @@ TEST(DRT2499Properties, ExtremeInputsStayFiniteInEveryKernel) {
     stages.push_back([i](const ImagePtr& image) {
       return applyingLUTInputColorSpace(image, {static_cast<LUTInputColorSpace>(i), i % 2 == 0});
     });
-    stages.push_back([i](const ImagePtr& image) {
-      return applyingLUTInputShaper(image, {static_cast<LUTInputShaper>(i)});
-    });
+    stages.push_back(
+        [i](const ImagePtr& image) { return applyingLUTInputShaper(image, {static_cast<LUTInputShaper>(i)}); });
   }
   for (int i = 0; i < 6; ++i)
     stages.push_back([i](const ImagePtr& image) {
@@ -431,8 +454,8 @@ TEST(DRT2499Properties, OneThreadAndManyGiveTheSamePixels) {
   image = applyingDRT2499IntermediateCurves(image, {0.8, 0.3, 0.9, 0.05, 0.2, -0.1, 0.3, 0, 0.5, 1});
   image = drt2499IntermediateToDisplay(applyingDRT2499IntermediateHuevs(image, huevs), defaultDRT2499SceneInput());
   auto renderWith = [&](int threads) {
-    ImageContext context(ImageContext::Options{.name = "threads", .workingFormat = PixelFormat::rgbaf,
-                                               .maximumThreads = threads});
+    ImageContext context(
+        ImageContext::Options{.name = "threads", .workingFormat = PixelFormat::rgbaf, .maximumThreads = threads});
     return context.createBitmap(image, Rect{0, 0, kSide, kSide}, PixelFormat::rgbaf);
   };
   const Bitmap one = renderWith(1), many = renderWith(0);
@@ -449,21 +472,21 @@ namespace {
 TEST(DRT2499Kernels, FullKernelTables) {
   const ImagePtr image = Image::constant({0.3f, 0.2f, 0.1f, 1});
   auto name = [](const ImagePtr& i) { return i->kernelApplication()->kernelName; };
-  const char* looks[] = {"drt_2499_cinemanegative", "drt_2499_printv1",        "drt_2499_printv2",
-                         "drt_2499_printv3",        "drt_2499_printv4",        "drt_2499_printv5",
-                         "drt_2499_classicreversal", "drt_2499_cprint",        "drt_2499_cristal",
-                         "drt_2499_instantfilm",    "drt_2499_nippon",         "drt_2499_strongBW"};
+  const char* looks[] = {"drt_2499_cinemanegative",  "drt_2499_printv1", "drt_2499_printv2",
+                         "drt_2499_printv3",         "drt_2499_printv4", "drt_2499_printv5",
+                         "drt_2499_classicreversal", "drt_2499_cprint",  "drt_2499_cristal",
+                         "drt_2499_instantfilm",     "drt_2499_nippon",  "drt_2499_strongBW"};
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(name(applyingDRT2499IntermediateSplitTone(image, static_cast<DRT2499IntermediateSplitToneInput>(i))),
               looks[i]);
-  const char* inputs[] = {"lut_input_arriWideGamut3",  "lut_input_arriWideGamut4", "lut_input_canonCinemaGamut",
-                          "lut_input_davinciWideGamut", "lut_input_fgamutc",       "lut_input_sonyGamut3",
-                          "lut_input_sonyGamut3cine",  "lut_input_panasonicVGamut", "lut_input_rec2020",
-                          "lut_input_redWideGamutRGB", "lut_input_acesAP1"};
-  const char* shapers[] = {"lut_input_arriLogC3",  "lut_input_arriLogC4",  "lut_input_canonLog2",
-                           "lut_input_davinciIntermediate", "lut_input_slog3", "lut_input_flog",
-                           "lut_input_flog2",      "lut_input_panasonicVlog", "lut_input_applelog",
-                           "lut_input_redlog3g10", "lut_input_acescct"};
+  const char* inputs[] = {"lut_input_arriWideGamut3",   "lut_input_arriWideGamut4",  "lut_input_canonCinemaGamut",
+                          "lut_input_davinciWideGamut", "lut_input_fgamutc",         "lut_input_sonyGamut3",
+                          "lut_input_sonyGamut3cine",   "lut_input_panasonicVGamut", "lut_input_rec2020",
+                          "lut_input_redWideGamutRGB",  "lut_input_acesAP1"};
+  const char* shapers[] = {
+      "lut_input_arriLogC3", "lut_input_arriLogC4",  "lut_input_canonLog2", "lut_input_davinciIntermediate",
+      "lut_input_slog3",     "lut_input_flog",       "lut_input_flog2",     "lut_input_panasonicVlog",
+      "lut_input_applelog",  "lut_input_redlog3g10", "lut_input_acescct"};
   for (int i = 0; i < 11; ++i) {
     EXPECT_EQ(name(applyingLUTInputColorSpace(image, {static_cast<LUTInputColorSpace>(i), false})), inputs[i]);
     EXPECT_EQ(name(applyingLUTInputShaper(image, {static_cast<LUTInputShaper>(i)})), shapers[i]);
