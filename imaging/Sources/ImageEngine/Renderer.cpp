@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -18,13 +19,39 @@
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace pelora::engine {
+
+// ---------------------------------------------------------------- thread sanitizer
+
+// oneTBB is not built with ThreadSanitizer, which therefore cannot see that a
+// task starts after it was spawned and ends before the wait for it returns.
+// Sanitized builds state these edges themselves; other builds compile them away.
+namespace {
+#if defined(__SANITIZE_THREAD__)
+void happensBefore(void* token) { __tsan_release(token); }
+void happensAfter(void* token) { __tsan_acquire(token); }
+#else
+void happensBefore(void*) {}
+void happensAfter(void*) {}
+#endif
+}  // namespace
 
 // ---------------------------------------------------------------- scratch memory
 
+// oneTBB's scalable allocator keeps freed blocks per thread, so the tile
+// buffers of a render are reused instead of being mapped afresh each time.
+// AddressSanitizer sees only the ordinary heap, so sanitized builds use it to
+// catch reads and writes past a tile.
+#if defined(__SANITIZE_ADDRESS__)
+void* allocateScratch(std::size_t bytes) { return ::operator new(std::max<std::size_t>(bytes, 1), std::align_val_t{64}); }
+
+void freeScratch(void* memory) { ::operator delete(memory, std::align_val_t{64}); }
+#else
 void* allocateScratch(std::size_t bytes) {
-  // oneTBB's scalable allocator keeps freed blocks per thread, so the tile
-  // buffers of a render are reused instead of being mapped afresh each time.
   void* memory = scalable_aligned_malloc(std::max<std::size_t>(bytes, 64), 64);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
@@ -33,6 +60,7 @@ void* allocateScratch(std::size_t bytes) {
 void freeScratch(void* memory) {
   if (memory != nullptr) scalable_aligned_free(memory);
 }
+#endif
 
 void fill(const TileView& view, const PixelF& value) {
   for (std::int64_t y = view.rect.y; y < view.rect.maxY(); ++y) {
@@ -550,7 +578,14 @@ void Render::forEachTile(const PixelRect& bounds, TileShape shape,
   const std::int64_t columns = (bounds.width + shape.width - 1) / shape.width;
   const std::int64_t rows = (bounds.height + shape.height - 1) / shape.height;
   const auto count = static_cast<std::size_t>(columns * rows);
+  char spawned = 0, finished = 0;
+  happensBefore(&spawned);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
+    happensAfter(&spawned);
+    struct Finish {
+      void* token;
+      ~Finish() { happensBefore(token); }
+    } finish{&finished};  // also when a cancelled tile throws
     for (std::size_t index = range.begin(); index != range.end(); ++index) {
       checkStop();
       const auto column = static_cast<std::int64_t>(index) % columns;
@@ -561,6 +596,7 @@ void Render::forEachTile(const PixelRect& bounds, TileShape shape,
       body(index, tile);
     }
   });
+  happensAfter(&finished);
 }
 
 // ---------------------------------------------------------------- evaluation
