@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QTimer>
+#include <oneapi/tbb/global_control.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
@@ -12,7 +14,9 @@
 #include "SQLiteUndo/UndoEngine.h"
 #include "SharedState/SharedReferences.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runApplication(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
@@ -35,7 +39,18 @@ int main(int argc, char** argv) {
   if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
     QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
   }
-  int status = QApplication::exec();
-  pelora::Logger("ProjectApp").info("Application terminated with status %d", status);
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Held from the start so that oneTBB's worker threads can be joined once
+  // the application is gone, instead of racing with the runtime's teardown.
+  oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
+  const int status = runApplication(argc, argv);
+  pelora::Logger logger("ProjectApp");
+  if (!oneapi::tbb::finalize(workers, std::nothrow)) logger.error("Worker threads were still in use at exit");
+  logger.info("Application terminated with status %d", status);
   return status;
 }

@@ -2,6 +2,10 @@
 // fails the running test, and code runs with the test values of its
 // dependencies, made afresh for each test.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+
+#include <cstdio>
+#include <new>
 
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
@@ -15,11 +19,20 @@ class FreshDependencies : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Held from the start so that oneTBB's worker threads can be joined before
+  // exit: a worker still running while the runtime tears down races with
+  // library destructors.
+  oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
   ::testing::InitGoogleTest(&argc, argv);
   pelora::setIssueHandler([](const pelora::Issue& issue) {
     ADD_FAILURE_AT(issue.file.c_str(), static_cast<int>(issue.line)) << "Unexpected runtime issue: " << issue.message;
   });
   pelora::setDefaultDependencyContext(pelora::DependencyContext::test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDependencies);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  if (!oneapi::tbb::finalize(workers, std::nothrow)) {
+    std::fputs("oneTBB worker threads are still in use at exit (a task arena outlived the tests)\n", stderr);
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

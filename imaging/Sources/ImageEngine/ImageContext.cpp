@@ -27,13 +27,17 @@ struct ImageContext::Implementation {
   explicit Implementation(Options options_)
       : options(std::move(options_)), cache(options.intermediateCacheBytes) {
     if (options.workingFormat != PixelFormat::rgbaf) options.workingFormat = PixelFormat::rgbah;
-    if (options.maximumThreads > 0) arena = std::make_unique<tbb::task_arena>(options.maximumThreads);
   }
 
+  // A limited render runs in an arena of its own, made for that render: the
+  // limit holds per render, and a context kept for the life of the process
+  // (a function-local static) holds no arena that would keep oneTBB's
+  // workers from being joined at exit.
   template <typename F>
   void run(F&& work) const {
-    if (arena) {
-      arena->execute(std::forward<F>(work));
+    if (options.maximumThreads > 0) {
+      tbb::task_arena arena(options.maximumThreads);
+      arena.execute(std::forward<F>(work));
     } else {
       work();
     }
@@ -41,7 +45,6 @@ struct ImageContext::Implementation {
 
   Options options;
   mutable engine::IntermediateCache cache;
-  std::unique_ptr<tbb::task_arena> arena;
 };
 
 ImageContext::ImageContext() : ImageContext(Options{}) {}

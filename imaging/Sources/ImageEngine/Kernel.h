@@ -211,6 +211,9 @@ struct GeneralKernelOptions {
 
 class GeneralKernel : public std::enable_shared_from_this<GeneralKernel> {
  public:
+  // Tiles render in parallel: `regionOfInterest` and `process` of one
+  // processor may run on several threads at once. They must not share
+  // unsynchronised mutable state (count with atomics, collect under a lock).
   struct Processor {
     // The region of input `index` needed to compute `output`. The engine
     // reads the whole pixels this rectangle touches, clipped to the input.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -18,13 +19,72 @@
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/task_arena.h>
+
+#include <exception>
+#include <thread>
+#endif
+
 namespace pelora::engine {
+
+// ---------------------------------------------------------------- parallel loops
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB is not built with ThreadSanitizer, which therefore cannot see how its
+// scheduler orders work handed between threads and would report races inside
+// every parallel loop. Sanitized builds spread the iterations over plain
+// threads instead (as many as oneTBB would use), so races between tiles are
+// still found.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+  const auto threads = std::min<std::size_t>(count, std::max(1, tbb::this_task_arena::max_concurrency()));
+  std::atomic<std::size_t> next{0};
+  std::mutex errorLock;
+  std::exception_ptr error;
+  const auto work = [&] {
+    for (std::size_t index; (index = next.fetch_add(1)) < count;) {
+      try {
+        body(index);
+      } catch (...) {
+        const std::lock_guard lock(errorLock);
+        if (!error) error = std::current_exception();
+        next = count;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+  }
+  if (error) std::rethrow_exception(error);
+}
+#else
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t index = range.begin(); index != range.end(); ++index) body(index);
+  });
+}
+#endif
+
+}  // namespace
 
 // ---------------------------------------------------------------- scratch memory
 
+// oneTBB's scalable allocator keeps freed blocks per thread, so the tile
+// buffers of a render are reused instead of being mapped afresh each time.
+// The sanitizers see only the ordinary heap, so sanitized builds use it:
+// AddressSanitizer then catches reads and writes past a tile, and
+// ThreadSanitizer does not take a block that one thread freed and another
+// reused for a race.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+void* allocateScratch(std::size_t bytes) { return ::operator new(std::max<std::size_t>(bytes, 1), std::align_val_t{64}); }
+
+void freeScratch(void* memory) { ::operator delete(memory, std::align_val_t{64}); }
+#else
 void* allocateScratch(std::size_t bytes) {
-  // oneTBB's scalable allocator keeps freed blocks per thread, so the tile
-  // buffers of a render are reused instead of being mapped afresh each time.
   void* memory = scalable_aligned_malloc(std::max<std::size_t>(bytes, 64), 64);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
@@ -33,6 +93,7 @@ void* allocateScratch(std::size_t bytes) {
 void freeScratch(void* memory) {
   if (memory != nullptr) scalable_aligned_free(memory);
 }
+#endif
 
 void fill(const TileView& view, const PixelF& value) {
   for (std::int64_t y = view.rect.y; y < view.rect.maxY(); ++y) {
@@ -550,16 +611,14 @@ void Render::forEachTile(const PixelRect& bounds, TileShape shape,
   const std::int64_t columns = (bounds.width + shape.width - 1) / shape.width;
   const std::int64_t rows = (bounds.height + shape.height - 1) / shape.height;
   const auto count = static_cast<std::size_t>(columns * rows);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t index = range.begin(); index != range.end(); ++index) {
-      checkStop();
-      const auto column = static_cast<std::int64_t>(index) % columns;
-      const auto row = static_cast<std::int64_t>(index) / columns;
-      const PixelRect tile =
-          PixelRect{bounds.x + column * shape.width, bounds.y + row * shape.height, shape.width, shape.height}
-              .intersection(bounds);
-      body(index, tile);
-    }
+  parallelFor(count, [&](std::size_t index) {
+    checkStop();
+    const auto column = static_cast<std::int64_t>(index) % columns;
+    const auto row = static_cast<std::int64_t>(index) / columns;
+    const PixelRect tile =
+        PixelRect{bounds.x + column * shape.width, bounds.y + row * shape.height, shape.width, shape.height}
+            .intersection(bounds);
+    body(index, tile);
   });
 }
 

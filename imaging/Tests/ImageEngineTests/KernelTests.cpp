@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "ImageEngine/ImageContext.h"
@@ -83,11 +84,12 @@ TEST(Kernels, RegistryKeepsTheFirstKernelOfAName) {
 }
 
 // A 3×3 box blur as a general kernel: its region of interest grows by one.
-GeneralKernelRef boxBlur(std::shared_ptr<std::vector<Rect>> requests = nullptr) {
+// Tiles ask for their regions from several threads at once, hence the atomic.
+GeneralKernelRef boxBlur(std::shared_ptr<std::atomic<std::size_t>> requests = nullptr) {
   return GeneralKernel::make("boxBlur3", 1, {}, [requests](const KernelArguments&) {
     GeneralKernel::Processor processor;
     processor.regionOfInterest = [requests](std::size_t, const Rect& output) {
-      if (requests) requests->push_back(output);
+      if (requests) requests->fetch_add(1, std::memory_order_relaxed);
       return output.insetBy(-1, -1);
     };
     processor.process = [](const TileView& out, std::span<const ConstTileView> inputs) {
@@ -129,7 +131,7 @@ TEST(Kernels, GeneralKernelsReadTheirRegionOfInterestAcrossTiles) {
 }
 
 TEST(Kernels, WholeRegionKernelsRunOncePerRender) {
-  auto requests = std::make_shared<std::vector<Rect>>();
+  auto requests = std::make_shared<std::atomic<std::size_t>>(0);
   const GeneralKernelRef tiled = boxBlur(requests);
   GeneralKernel::Options options;
   options.wholeRegion = true;
@@ -138,9 +140,9 @@ TEST(Kernels, WholeRegionKernelsRunOncePerRender) {
   const ImagePtr noise = noiseImage(600, 300, 5);
   ImageContext context;
   const auto a = renderPixels(context, whole->apply(noise->extent(), {noise}, {}), {0, 0, 600, 300});
-  const std::size_t calls = requests->size();
+  const std::size_t calls = requests->load();
   const auto b = renderPixels(context, tiled->apply(noise->extent(), {noise}, {}), {0, 0, 600, 300});
-  EXPECT_GT(requests->size() - calls, calls);  // the tiled one asked per tile
+  EXPECT_GT(requests->load() - calls, calls);  // the tiled one asked per tile
   for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]);
 }
 

@@ -156,7 +156,8 @@ TEST(KitFilters, FlongClippingMergePassthrough) {
 
   ImageSDRClippingInput clipping;
   clipping.isBlackPointEnabled = true;
-  const auto& clipped = application(applySDRClipping(image, clipping));
+  const ImagePtr clippedImage = applySDRClipping(image, clipping);
+  const auto& clipped = application(clippedImage);
   EXPECT_EQ(clipped.arguments, (KernelArguments{std::int64_t{1}, std::vector<double>{0, 0, 0, 0}, std::int64_t{0},
                                                 std::vector<double>{1, 1, 1, 1}}));
   EXPECT_NE(applySDRClipping(image, ImageSDRClippingInput{}), image);
