@@ -24,8 +24,6 @@ std::unique_ptr<Connection> makeProject() {
   auto connection = Connection::open(":memory:");
   testing::prepareProjectFixtureConnection(*connection);
   connection->inTransaction(TransactionKind::immediate, [](Connection& c) {
-    testing::createProjectFixtureSchema(c);
-    testing::createProjectFixtureTriggers(c);
     c.executeScript(R"sql(
       INSERT INTO projects (id, name) VALUES (1, 'Bench');
       INSERT INTO imports (id, projectId, status, request) VALUES (1, 1, 'completed', '{"files":{}}');

@@ -30,10 +30,6 @@ class BrowsingDatabase : public ProjectDatabaseTest {
  protected:
   BrowsingDatabase() {
     insertProject();
-    // The working set of a window, as each opening creates it.
-    connection->execute(
-        "CREATE TABLE itemSet (projectItemId INTEGER NOT NULL PRIMARY KEY REFERENCES projectItems(id), "
-        "position INTEGER NOT NULL UNIQUE, groupKey TEXT)");
   }
 
   std::int64_t addBatch(bool watchedFolder = false) {

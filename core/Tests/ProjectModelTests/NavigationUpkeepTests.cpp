@@ -14,8 +14,6 @@ using Period = CaptureDatePeriod;
 
 class NavigationUpkeep : public BrowsingDatabase {
  protected:
-  NavigationUpkeep() { createPhotosCollectionTables(*connection); }
-
   void select(const std::optional<S>& item) {
     std::optional<std::string> text;
     if (item) text = encodeColumnJSON(*item);

@@ -29,7 +29,6 @@ class PhotosMirror : public ::testing::Test {
  protected:
   PhotosMirror() : database(testing::openProjectFixtureDatabase()) {
     database.write([](Connection& connection) {
-      createPhotosCollectionTables(connection);
       connection.execute("INSERT INTO projects (id, name) VALUES (1, 'Test')");
       connection.execute("INSERT INTO imports (id, projectId, status, request) VALUES (1, 1, 'completed', '{}')");
     });
