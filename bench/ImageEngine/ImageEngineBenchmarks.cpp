@@ -86,7 +86,7 @@ ColorKernelRef contrastKernel() {
       "benchmarkContrast", {ArgumentKind::number, ArgumentKind::number}, [](const KernelArguments& arguments) {
         const auto amount = static_cast<float>(arguments.number(0));
         const auto pivot = static_cast<float>(arguments.number(1));
-        return ColorKernel::RowFunction([amount, pivot](const PlanarRow& row) {
+        return ColorKernel::channelWise([amount, pivot](const PlanarRow& row) {
           for (float* plane : {row.r, row.g, row.b}) rows::scaleAndOffset(plane, row.count, amount, pivot * (1 - amount));
         });
       });

@@ -221,6 +221,37 @@ void ApplyColorMatrix(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_R
   }
 }
 
+void ApplyColorMatrix3(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, size_t count,
+                       const float* m) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  VF w[20];
+  for (int k = 0; k < 20; ++k) w[k] = hn::Set(d, m[k]);
+  for (size_t i = 0; i < count; i += N) {
+    const VF vr = hn::Load(d, r + i), vg = hn::Load(d, g + i), vb = hn::Load(d, b + i);
+    VF out[3];
+    for (int c = 0; c < 3; ++c) {
+      out[c] = hn::MulAdd(w[4 * c + 2], vb, hn::MulAdd(w[4 * c + 1], vg, hn::MulAdd(w[4 * c], vr, w[16 + c])));
+    }
+    hn::Store(out[0], d, r + i);
+    hn::Store(out[1], d, g + i);
+    hn::Store(out[2], d, b + i);
+  }
+}
+
+void ApplyColorMatrixDiagonal(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, size_t count,
+                              const float* m) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  const VF m0 = hn::Set(d, m[0]), m5 = hn::Set(d, m[5]), m10 = hn::Set(d, m[10]);
+  const VF b0 = hn::Set(d, m[16]), b1 = hn::Set(d, m[17]), b2 = hn::Set(d, m[18]);
+  for (size_t i = 0; i < count; i += N) {
+    hn::Store(hn::MulAdd(m0, hn::Load(d, r + i), b0), d, r + i);
+    hn::Store(hn::MulAdd(m5, hn::Load(d, g + i), b1), d, g + i);
+    hn::Store(hn::MulAdd(m10, hn::Load(d, b + i), b2), d, b + i);
+  }
+}
+
 void Deinterleave(const float* HWY_RESTRICT rgba, float* HWY_RESTRICT r, float* HWY_RESTRICT g,
                   float* HWY_RESTRICT b, float* HWY_RESTRICT a, size_t count, bool unpremultiply) {
   const DF d;
@@ -291,6 +322,8 @@ HWY_EXPORT(Clamp);
 HWY_EXPORT(ScaleAndOffset);
 HWY_EXPORT(ApplyMatrix3);
 HWY_EXPORT(ApplyColorMatrix);
+HWY_EXPORT(ApplyColorMatrix3);
+HWY_EXPORT(ApplyColorMatrixDiagonal);
 HWY_EXPORT(Deinterleave);
 HWY_EXPORT(Interleave);
 
@@ -301,6 +334,12 @@ void applyMatrix3(const PlanarRow& row, const std::array<float, 9>& m) {
 }
 void applyColorMatrix(const PlanarRow& row, const std::array<float, 20>& m) {
   HWY_DYNAMIC_DISPATCH(ApplyColorMatrix)(row.r, row.g, row.b, row.a, row.count, m.data());
+}
+void applyColorMatrix3(const PlanarRow& row, const std::array<float, 20>& m) {
+  HWY_DYNAMIC_DISPATCH(ApplyColorMatrix3)(row.r, row.g, row.b, row.count, m.data());
+}
+void applyColorMatrixDiagonal(const PlanarRow& row, const std::array<float, 20>& m) {
+  HWY_DYNAMIC_DISPATCH(ApplyColorMatrixDiagonal)(row.r, row.g, row.b, row.count, m.data());
 }
 void decodeTransfer(TransferFunction function, float gamma, float* values, std::size_t count) {
   if (function == TransferFunction::linear) return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -182,6 +184,36 @@ TEST(Kernels, RowOperationsHandleNaNAndSigns) {
   EXPECT_EQ(clampMe[1], 0.0f);
   EXPECT_EQ(clampMe[2], 0.5f);
   EXPECT_EQ(clampMe[3], 1.0f);
+}
+
+// The colour matrix without alpha terms or without cross terms gives the
+// full matrix's bits for finite values.
+TEST(Kernels, ReducedColorMatricesGiveTheFullMatrixBits) {
+  alignas(64) float planes[4][64];
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-2, 3);
+  for (auto& plane : planes) {
+    for (float& v : plane) v = value(random);
+  }
+  for (int i = 0; i < 64; ++i) planes[3][i] = i % 2 ? 1.0f : 0.25f;
+  planes[0][0] = 0;
+  planes[1][1] = -0.0f;
+  const std::array<float, 20> full3{0.8f, 0.15f, 0.05f, 0, -0.1f, 0.9f, 0.2f, 0, 0.05f, 0.1f, 0.85f, 0,
+                                    0,    0,     0,     1, 0.01f, 0,    -0.3f, 0};
+  const std::array<float, 20> diagonal{1.3f, 0, 0, 0, 0, -0.9f, 0, 0, 0, 0, 1.1f, 0, 0, 0, 0, 1, 0, 0.2f, 0, 0};
+  for (const auto& m : {full3, diagonal}) {
+    alignas(64) float expected[4][64], actual[4][64];
+    std::memcpy(expected, planes, sizeof planes);
+    std::memcpy(actual, planes, sizeof planes);
+    rows::applyColorMatrix({expected[0], expected[1], expected[2], expected[3], 64}, m);
+    const PlanarRow row{actual[0], actual[1], actual[2], actual[3], 64};
+    if (&m == &diagonal) {
+      rows::applyColorMatrixDiagonal(row, m);
+    } else {
+      rows::applyColorMatrix3(row, m);
+    }
+    EXPECT_EQ(std::memcmp(expected, actual, sizeof planes), 0);
+  }
 }
 
 // The vector curves against the exact formulas: every 16-bit code and a span
