@@ -15,7 +15,8 @@
 // configuration's own preparation (functions, pragmas, temporary objects).
 //
 // `Database` is a handle: copies share one database, which closes when the
-// last handle goes (after queued writes have run).
+// last handle goes: queued writes run, reads in progress end, every
+// connection closes, then its observations end (they deliver nothing more).
 #pragma once
 
 #include <chrono>
@@ -115,7 +116,7 @@ class Database {
  private:
   enum class WriteMode { transaction, withoutTransaction, read };
 
-  explicit Database(std::shared_ptr<detail::DatabaseImpl> impl) : impl_(std::move(impl)) {}
+  explicit Database(std::shared_ptr<detail::DatabaseImpl> impl);
   friend Database openTemporaryDatabase(DatabaseConfiguration configuration);
   void run(WriteMode mode, detail::FunctionRef<void(Connection&)> body) const;
 
@@ -133,6 +134,10 @@ class Database {
   }
 
   std::shared_ptr<detail::DatabaseImpl> impl_;
+  // Shared by the handles only: when the last one goes it closes the
+  // database, even while an observation's fetch still holds the inside.
+  // Declared after `impl_`, so it goes first.
+  std::shared_ptr<void> closer_;
 };
 
 }  // namespace pelora
