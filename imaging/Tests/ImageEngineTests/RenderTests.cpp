@@ -83,17 +83,20 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
         }
       }
     }
-    ImagePtr image = registry.colorKernel("sRGBToneCurveToLinear")->apply(Image::make(std::move(source), nullptr), {});
+    // The 8-bit case also matches from and to sRGB, channel-wise runs too.
+    const ColorProfileRef space =
+        format == PixelFormat::rgba8 ? ColorProfile::named(NamedColorSpace::sRGB) : ColorProfileRef{};
+    ImagePtr image = registry.colorKernel("sRGBToneCurveToLinear")->apply(Image::make(std::move(source), space), {});
     image = registry.colorKernel("colorMatrix")->apply(image, {diagonal});
     image = registry.colorKernel("gammaAdjust")->apply(image, {0.8});
     image = registry.colorKernel("linearToSRGBToneCurve")->apply(image, {});
     const ImageContext context(threads(8));
-    const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, PixelFormat::rgbaf, nullptr);
+    const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, PixelFormat::rgbaf, space);
     const auto* top = dynamic_cast<const engine::ColorKernelImage*>(image.get());
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->tables.size(), 1U) << "the large render looks its pixels up";
+    if (!space) ASSERT_EQ(top->tables.size(), 1U) << "the large render looks its pixels up";
     const Rect strip{0, 300, kWidth, 200};
-    const Bitmap part = context.createBitmap(image, strip, PixelFormat::rgbaf, nullptr);
+    const Bitmap part = context.createBitmap(image, strip, PixelFormat::rgbaf, space);
     for (int row = 0; row < 200; ++row) {
       const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
       ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0) << "row " << row;
