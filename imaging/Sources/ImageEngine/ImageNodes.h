@@ -63,7 +63,7 @@ class ColorKernelImage final : public Image {
   // The code tables of channel-wise runs this node tops, made by the
   // renderer on first use and kept for later renders.
   mutable std::mutex tablesMutex;
-  mutable std::vector<std::shared_ptr<const CodeTable>> tables;
+  mutable std::vector<std::shared_ptr<CodeTable>> tables;
 };
 
 class CompositeKernelImage final : public Image {

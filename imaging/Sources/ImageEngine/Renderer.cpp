@@ -1,6 +1,7 @@
 #include "ImageEngine/Renderer.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/collaborative_call_once.h>
 #include <tbb/parallel_for.h>
 #include <tbb/scalable_allocator.h>
 
@@ -156,7 +157,9 @@ std::size_t IntermediateCache::bytes() const {
 struct CodeTable {
   std::size_t depth = 0;  // kernels in the run, counted from its top
   PixelFormat format = PixelFormat::rgba8;
-  bool valid = false;     // false when a kernel changed alpha after all
+  // Filled once; tiles that need it meanwhile help to build it.
+  tbb::collaborative_once_flag built;
+  bool valid = false;  // false when a kernel changed alpha after all
   std::vector<float> channels[3];
 };
 
@@ -180,11 +183,8 @@ bool hasCodeTables(PixelFormat format) {
 
 bool eightBit(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::rgb8; }
 
-std::shared_ptr<const CodeTable> buildCodeTable(const std::vector<const ColorKernelImage*>& chain,
-                                                PixelFormat format) {
-  auto table = std::make_shared<CodeTable>();
-  table->depth = chain.size();
-  table->format = format;
+void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>& chain) {
+  const PixelFormat format = table->format;
   const std::size_t codes = eightBit(format) ? 256 : 65536;
   for (auto& channel : table->channels) channel.resize(codes);
   const int channels = channelCount(format);
@@ -224,7 +224,6 @@ std::shared_ptr<const CodeTable> buildCodeTable(const std::vector<const ColorKer
     }
   });
   table->valid = alphaKept;
-  return table;
 }
 
 // Writes the row's pixels from the table if every pixel is opaque; false
@@ -916,28 +915,23 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
 std::shared_ptr<const CodeTable> Render::codeTable(const ColorKernelImage& top,
                                                    const std::vector<const ColorKernelImage*>& chain,
                                                    PixelFormat format) const {
-  auto find = [&]() -> std::shared_ptr<const CodeTable> {
-    for (const auto& table : top.tables) {
-      if (table->depth == chain.size() && table->format == format) return table;
-    }
-    return nullptr;
-  };
-  std::shared_ptr<const CodeTable> table;
+  std::shared_ptr<CodeTable> table;
   {
     std::lock_guard lock(top.tablesMutex);
-    table = find();
-  }
-  if (!table) {
-    // Built outside the lock: tiles that race here build the same table, and
-    // the first one stored is kept.
-    table = buildCodeTable(chain, format);
-    std::lock_guard lock(top.tablesMutex);
-    if (auto stored = find()) {
-      table = std::move(stored);
-    } else {
+    for (const auto& candidate : top.tables) {
+      if (candidate->depth == chain.size() && candidate->format == format) table = candidate;
+    }
+    if (!table) {
+      table = std::make_shared<CodeTable>();
+      table->depth = chain.size();
+      table->format = format;
       top.tables.push_back(table);
     }
   }
+  // Not under the lock: the build runs in parallel (isolated, so no thread
+  // in it picks up another tile), and tiles that need the table meanwhile
+  // join in instead of building it again.
+  tbb::collaborative_call_once(table->built, [&] { buildCodeTable(table.get(), chain); });
   return table->valid ? table : nullptr;
 }
 
