@@ -1,9 +1,16 @@
 // The speed of the image engine against the speed of memory: a 24-megapixel
-// image through six fused colour kernels into RGBA16, beside a plain memcpy
-// of the same number of bytes. Both report megapixels per second ("MP/s");
-// the chain should take no more than four times the memcpy.
+// image through fused colour kernels into RGBA16, beside the memory floor, a
+// copy of the same bytes on all cores with streaming stores. Every line
+// reports megapixels per second ("MP/s") and its time as a multiple of the
+// floor measured in the same run ("xFloor"); the six-kernel chain should stay
+// within three times the floor.
 #include <benchmark/benchmark.h>
+#include <hwy/highway.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -18,6 +25,46 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr double kMegapixels = kWidth * static_cast<double>(kHeight) / 1e6;
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Seconds per iteration of the memory floor, once measured.
+double floorSeconds = 0;
+
+// Copies `bytes` (a multiple of 64, both ends 64-byte aligned) from `source`
+// to `target` in parallel, bypassing the cache on the way out.
+void streamingCopy(const std::byte* source, std::byte* target, std::size_t bytes) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  const std::size_t chunks = (bytes + kChunk - 1) / kChunk;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks), [&](const tbb::blocked_range<std::size_t>& range) {
+    const hn::ScalableTag<std::uint8_t> d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t chunk = range.begin(); chunk != range.end(); ++chunk) {
+      const std::size_t end = std::min(bytes, (chunk + 1) * kChunk);
+      const auto* in = reinterpret_cast<const std::uint8_t*>(source);
+      auto* out = reinterpret_cast<std::uint8_t*>(target);
+      for (std::size_t i = chunk * kChunk; i < end; i += lanes) hn::Stream(hn::LoadU(d, in + i), d, out + i);
+    }
+    // Streaming stores are weakly ordered: fence them before the task ends.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  });
+}
+
+// Times `body` by hand (so the floor can be read by later lines) and reports
+// the rate and the ratio to the floor.
+template <class Body>
+void measure(benchmark::State& state, double megapixels, Body body) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::ClobberMemory();
+  }
+  const double perIteration = total / static_cast<double>(state.iterations());
+  state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+  if (floorSeconds > 0) state.counters["xFloor"] = perIteration / floorSeconds * (kMegapixels / megapixels);
+}
 
 Bitmap sourceBitmap() {
   Bitmap bitmap(PixelFormat::rgba16, kWidth, kHeight);
@@ -39,7 +86,7 @@ ColorKernelRef contrastKernel() {
       "benchmarkContrast", {ArgumentKind::number, ArgumentKind::number}, [](const KernelArguments& arguments) {
         const auto amount = static_cast<float>(arguments.number(0));
         const auto pivot = static_cast<float>(arguments.number(1));
-        return ColorKernel::RowFunction([amount, pivot](const PlanarRow& row) {
+        return ColorKernel::channelWise([amount, pivot](const PlanarRow& row) {
           for (float* plane : {row.r, row.g, row.b}) rows::scaleAndOffset(plane, row.count, amount, pivot * (1 - amount));
         });
       });
@@ -63,32 +110,79 @@ ImagePtr sixKernelChain(const ImagePtr& source) {
   return image;
 }
 
+void MemoryFloor(benchmark::State& state) {
+  const Bitmap source = sourceBitmap();
+  Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    streamingCopy(source.data(), output.mutableData(), source.byteCount());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  floorSeconds = total / static_cast<double>(state.iterations());
+  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(MemoryFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 void SixKernelChainToRGBA16(benchmark::State& state) {
   const ImagePtr chain = sixKernelChain(Image::make(sourceBitmap(), nullptr));
   ImageContext::Options options;
   options.cacheIntermediates = false;
   const ImageContext context(options);
   Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
-  for (auto _ : state) {
-    context.render(chain, chain->extent(), output.mutableView());
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+  measure(state, kMegapixels, [&] { context.render(chain, chain->extent(), output.mutableView()); });
+  benchmark::DoNotOptimize(output.data());
 }
 BENCHMARK(SixKernelChainToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void MemcpyOfTheSameBytes(benchmark::State& state) {
-  const Bitmap source = sourceBitmap();
-  Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
-  for (auto _ : state) {
-    std::memcpy(output.mutableData(), source.data(), source.byteCount());
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
+// The render path's case: a float scene-linear source through two matrices
+// and two transfer curves into RGBA16.
+void SceneLinearChainToRGBA16(benchmark::State& state) {
+  Bitmap source(PixelFormat::rgbaf, kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<float*>(source.mutableView().row(y));
+    for (int x = 0; x < kWidth; ++x) {
+      row[4 * x + 0] = static_cast<float>(x % 1500) / 1000.0f;
+      row[4 * x + 1] = static_cast<float>(y % 1000) / 900.0f;
+      row[4 * x + 2] = static_cast<float>((x + y) % 1300) / 1100.0f;
+      row[4 * x + 3] = 1;
+    }
   }
-  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+  const auto& registry = KernelRegistry::shared();
+  const ColorKernelRef matrix = registry.colorKernel("colorMatrix");
+  const std::vector<double> camera{1.6, -0.4, -0.2, 0, -0.2, 1.4, -0.2, 0, 0, -0.5, 1.5, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  const std::vector<double> look{0.9, 0.08, 0.02, 0, 0.04, 0.92, 0.04, 0, 0.02, 0.06, 0.92, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  ImagePtr chain = matrix->apply(Image::make(std::move(source), nullptr), {camera});
+  chain = registry.colorKernel("linearToSRGBToneCurve")->apply(chain, {});
+  chain = matrix->apply(chain, {look});
+  chain = registry.colorKernel("sRGBToneCurveToLinear")->apply(chain, {});
+  ImageContext::Options options;
+  options.cacheIntermediates = false;
+  const ImageContext context(options);
+  Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
+  measure(state, kMegapixels, [&] { context.render(chain, chain->extent(), output.mutableView()); });
+  benchmark::DoNotOptimize(output.data());
 }
-BENCHMARK(MemcpyOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(SceneLinearChainToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// A small render (an icon), where per-render setup dominates.
+void SixKernelChainSmall(benchmark::State& state) {
+  Bitmap source(PixelFormat::rgba16, 64, 64);
+  for (int y = 0; y < 64; ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(source.mutableView().row(y));
+    for (int x = 0; x < 4 * 64; ++x) row[x] = static_cast<std::uint16_t>((x * 257 + y * 1031) & 0xFFFF);
+  }
+  const ImagePtr chain = sixKernelChain(Image::make(std::move(source), nullptr));
+  ImageContext::Options options;
+  options.cacheIntermediates = false;
+  const ImageContext context(options);
+  Bitmap output(PixelFormat::rgba16, 64, 64);
+  measure(state, 64 * 64 / 1e6, [&] { context.render(chain, chain->extent(), output.mutableView()); });
+  benchmark::DoNotOptimize(output.data());
+}
+BENCHMARK(SixKernelChainSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A display render: a 24-megapixel image scaled to fit 2560 × 1600 with the
 // high-quality filter, into sRGB RGBA8.

@@ -2,6 +2,7 @@
 // tone curves that many filters build on, and the two basic composites.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "ImageEngine/Kernel.h"
 #include "ImageEngine/RowOperations.h"
@@ -16,6 +17,18 @@ ColorKernelRef colorMatrixKernel() {
     if (values.size() != 20) throw KernelError("Kernel 'colorMatrix' expects a vector of 20 numbers");
     std::array<float, 20> m{};
     std::transform(values.begin(), values.end(), m.begin(), [](double v) { return static_cast<float>(v); });
+    // With alpha's row and column the identity, the terms of alpha are
+    // x + 0·a, which change nothing for finite alpha: leave them out. A bias
+    // of −0 would turn into +0 through them, so it keeps the full matrix.
+    const auto negativeZero = [](float v) { return v == 0 && std::signbit(v); };
+    const bool alphaIdentity = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[12] == 0 && m[13] == 0 && m[14] == 0 &&
+                               m[15] == 1 && m[19] == 0 && !negativeZero(m[19]) && !negativeZero(m[16]) &&
+                               !negativeZero(m[17]) && !negativeZero(m[18]);
+    const bool diagonal = alphaIdentity && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0;
+    if (diagonal) {
+      return ColorKernel::channelWise([m](const PlanarRow& row) { rows::applyColorMatrixDiagonal(row, m); });
+    }
+    if (alphaIdentity) return ColorKernel::RowFunction([m](const PlanarRow& row) { rows::applyColorMatrix3(row, m); });
     return ColorKernel::RowFunction([m](const PlanarRow& row) { rows::applyColorMatrix(row, m); });
   });
 }
@@ -23,7 +36,7 @@ ColorKernelRef colorMatrixKernel() {
 ColorKernelRef gammaAdjustKernel() {
   return ColorKernel::make("gammaAdjust", {ArgumentKind::number}, [](const KernelArguments& arguments) {
     const float power = static_cast<float>(arguments.number(0));
-    return ColorKernel::RowFunction([power](const PlanarRow& row) {
+    return ColorKernel::channelWise([power](const PlanarRow& row) {
       rows::signedPower(row.r, row.count, power);
       rows::signedPower(row.g, row.count, power);
       rows::signedPower(row.b, row.count, power);
@@ -33,7 +46,7 @@ ColorKernelRef gammaAdjustKernel() {
 
 ColorKernelRef toneCurveKernel(const char* name, bool encode) {
   return ColorKernel::make(name, {}, [encode](const KernelArguments&) {
-    return ColorKernel::RowFunction([encode](const PlanarRow& row) {
+    return ColorKernel::channelWise([encode](const PlanarRow& row) {
       for (float* plane : {row.r, row.g, row.b}) {
         if (encode) {
           rows::encodeTransfer(TransferFunction::sRGB, 1, plane, row.count);

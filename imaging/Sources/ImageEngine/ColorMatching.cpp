@@ -102,10 +102,11 @@ ColorKernelRef matchToWorkingKernel(const ColorProfileRef& space) {
   const std::array<float, 9> m = toFloat(matrix);
   const bool applyMatrix = !isIdentity(matrix);
   return ColorKernel::make("colorMatchToWorkingSpace", {}, [=](const KernelArguments&) {
-    return ColorKernel::RowFunction([=](const PlanarRow& row) {
+    ColorKernel::RowFunction function([=](const PlanarRow& row) {
       for (float* plane : {row.r, row.g, row.b}) rows::decodeTransfer(transfer, gamma, plane, row.count);
       if (applyMatrix) rows::applyMatrix3(row, m);
     });
+    return applyMatrix ? function : ColorKernel::channelWise(std::move(function));
   });
 }
 
@@ -133,13 +134,14 @@ ColorKernelRef matchFromWorkingKernel(const ColorProfileRef& space) {
   if (transfer == TransferFunction::linear && identityMatrix && !clampResult) return nullptr;
   const std::array<float, 9> m = toFloat(identityMatrix ? Matrix3{1, 0, 0, 0, 1, 0, 0, 0, 1} : matrix);
   return ColorKernel::make("colorMatchFromWorkingSpace", {}, [=](const KernelArguments&) {
-    return ColorKernel::RowFunction([=](const PlanarRow& row) {
+    ColorKernel::RowFunction function([=](const PlanarRow& row) {
       if (!identityMatrix) rows::applyMatrix3(row, m);
       for (float* plane : {row.r, row.g, row.b}) {
         if (clampResult) rows::clamp(plane, row.count, 0, 1);
         rows::encodeTransfer(transfer, gamma, plane, row.count);
       }
     });
+    return identityMatrix ? ColorKernel::channelWise(std::move(function)) : function;
   });
 }
 

@@ -2,13 +2,17 @@
 // use Image and the kernels, never these.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "ImageEngine/Image.h"
 
 namespace pelora::engine {
 
 struct ImageFactory;
+struct CodeTable;
 
 class BitmapImage final : public Image {
  public:
@@ -56,6 +60,10 @@ class ColorKernelImage final : public Image {
   const ColorKernelRef kernel;
   const KernelApplication application;
   const ColorKernel::RowFunction row;
+  // The code tables of channel-wise runs this node tops, made by the
+  // renderer on first use and kept for later renders.
+  mutable std::mutex tablesMutex;
+  mutable std::vector<std::shared_ptr<CodeTable>> tables;
 };
 
 class CompositeKernelImage final : public Image {

@@ -68,6 +68,20 @@ ColorKernel::RowFunction ColorKernel::prepare(const KernelArguments& arguments) 
   return prepare_(arguments);
 }
 
+namespace {
+struct ChannelWiseRow {
+  ColorKernel::RowFunction function;
+  void operator()(const PlanarRow& row) const { function(row); }
+};
+}  // namespace
+
+ColorKernel::RowFunction ColorKernel::channelWise(RowFunction function) {
+  if (!function || isChannelWise(function)) return function;
+  return ChannelWiseRow{std::move(function)};
+}
+
+bool ColorKernel::isChannelWise(const RowFunction& function) { return function.target<ChannelWiseRow>() != nullptr; }
+
 ImagePtr ColorKernel::apply(const ImagePtr& input, const KernelArguments& arguments) const {
   if (!input) {
     checkArguments(name_, signature_, arguments);

@@ -129,6 +129,15 @@ class ColorKernel : public std::enable_shared_from_this<ColorKernel> {
 
   RowFunction prepare(const KernelArguments& arguments) const;  // checks, then prepares
 
+  // Marks a prepared row function as acting on each channel alone: every
+  // colour channel's result depends on that channel's value only, the same
+  // function for every pixel, and alpha passes through unchanged (tone
+  // curves, powers, a colour matrix without cross terms). A run of such
+  // kernels over an 8- or 16-bit or half-float source is then evaluated once
+  // per code of the source, and opaque pixels look their results up.
+  static RowFunction channelWise(RowFunction function);
+  static bool isChannelWise(const RowFunction& function);
+
  protected:
   ColorKernel(std::string name, std::vector<ArgumentKind> signature, Prepare prepare);
 

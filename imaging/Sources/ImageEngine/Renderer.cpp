@@ -1,11 +1,14 @@
 #include "ImageEngine/Renderer.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/collaborative_call_once.h>
 #include <tbb/parallel_for.h>
 #include <tbb/scalable_allocator.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -205,6 +208,113 @@ std::size_t IntermediateCache::bytes() const {
   return bytes_;
 }
 
+// ---------------------------------------------------------------- code tables
+
+// The results of a run of channel-wise colour kernels for every code of an
+// 8-bit, 16-bit or half-float source, per colour channel, for opaque pixels.
+// Each entry is computed by the very row functions the per-pixel path runs,
+// on the value the source reader gives for that code, so a lookup equals the
+// per-pixel result bit for bit.
+struct CodeTable {
+  std::size_t depth = 0;  // kernels in the run, counted from its top
+  PixelFormat format = PixelFormat::rgba8;
+  // Filled once; tiles that need it meanwhile help to build it.
+  tbb::collaborative_once_flag built;
+  bool valid = false;  // false when a kernel changed alpha after all
+  std::vector<float> channels[3];
+};
+
+namespace {
+
+// Renders smaller than this take the per-pixel path: building a table costs
+// about as much as 65536 pixels.
+constexpr std::int64_t kCodeTableMinimumPixels = std::int64_t{1} << 20;
+
+bool hasCodeTables(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::rgba8:
+    case PixelFormat::rgba16:
+    case PixelFormat::rgbah:
+    case PixelFormat::rgb8:
+    case PixelFormat::rgb16:
+    case PixelFormat::rgbh: return true;
+    default: return false;
+  }
+}
+
+bool eightBit(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::rgb8; }
+
+void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>& chain) {
+  const PixelFormat format = table->format;
+  const std::size_t codes = eightBit(format) ? 256 : 65536;
+  for (auto& channel : table->channels) channel.resize(codes);
+  const int channels = channelCount(format);
+  const std::size_t pixelBytes = bytesPerPixel(format);
+  constexpr std::size_t kChunk = 4096;
+  std::atomic<bool> alphaKept{true};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (codes + kChunk - 1) / kChunk, 1),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t chunk = range.begin(); chunk != range.end(); ++chunk) {
+      const std::size_t first = chunk * kChunk;
+      const std::size_t count = std::min(kChunk, codes - first);
+      // A source row of opaque grey pixels, one per code.
+      std::vector<std::byte> source(count * pixelBytes);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto code = static_cast<std::uint16_t>(first + i);
+        for (int c = 0; c < channels; ++c) {
+          std::uint16_t value = code;
+          if (c == 3) value = eightBit(format) ? 255 : (format == PixelFormat::rgbah ? 0x3C00 : 65535);
+          if (eightBit(format)) {
+            source[i * pixelBytes + c] = static_cast<std::byte>(value);
+          } else {
+            std::memcpy(&source[i * pixelBytes + 2 * c], &value, 2);
+          }
+        }
+      }
+      std::vector<float> rgba(4 * count);
+      readSourceRow(format, AlphaMode::premultiplied, source.data(), rgba.data(), count);
+      PlanarScratch scratch(count);
+      rows::unpremultiplyToPlanar(rgba.data(), scratch.row(count));
+      const PlanarRow padded = scratch.row(paddedPixels(static_cast<std::int64_t>(count)));
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
+      rows::premultiplyFromPlanar(scratch.row(count), rgba.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (std::bit_cast<std::uint32_t>(rgba[4 * i + 3]) != std::bit_cast<std::uint32_t>(1.0f)) alphaKept = false;
+        for (int c = 0; c < 3; ++c) table->channels[c][first + i] = rgba[4 * i + c];
+      }
+    }
+  });
+  table->valid = alphaKept;
+}
+
+// Writes the row's pixels from the table if every pixel is opaque; false
+// (and nothing written) otherwise.
+template <typename Code>
+bool lookUpRow(const CodeTable& table, const std::byte* source, float* rgba, std::size_t count) {
+  const int channels = channelCount(table.format);
+  const auto* codes = reinterpret_cast<const Code*>(source);
+  if (channels == 4) {
+    const Code opaque = table.format == PixelFormat::rgba8 ? Code(255)
+                        : table.format == PixelFormat::rgbah ? Code(0x3C00)
+                                                             : Code(65535);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (codes[4 * i + 3] != opaque) return false;
+    }
+  }
+  const float* r = table.channels[0].data();
+  const float* g = table.channels[1].data();
+  const float* b = table.channels[2].data();
+  for (std::size_t i = 0; i < count; ++i, codes += channels, rgba += 4) {
+    rgba[0] = r[codes[0]];
+    rgba[1] = g[codes[1]];
+    rgba[2] = b[codes[2]];
+    rgba[3] = 1.0f;
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the render
 
 namespace {
@@ -340,6 +450,9 @@ class Render {
   void reduce(const ReductionImage& node);
 
   void evaluateColorChain(const ColorKernelImage& top, const TileView& destination) const;
+  std::shared_ptr<const CodeTable> codeTable(const ColorKernelImage& top,
+                                             const std::vector<const ColorKernelImage*>& chain,
+                                             PixelFormat format) const;
   void evaluateComposite(const CompositeKernelImage& node, const TileView& destination) const;
   void evaluateGeneral(const GeneralKernelImage& node, const TileView& destination) const;
   void evaluateTransform(const TransformImage& node, const TileView& destination) const;
@@ -356,6 +469,7 @@ class Render {
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
+  std::int64_t renderPixels_ = 0;
 };
 
 // Every node below `root`, children before parents.
@@ -439,6 +553,7 @@ bool Render::materialises(const Image& node) const {
 void Render::prepare(const Image& root, const PixelRect& bounds) {
   const std::vector<const Image*> order = postorder(root);
   needed_[&root] = bounds.intersection(root.pixelBounds());
+  renderPixels_ = needed_[&root].area();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const Image& node = **it;
     const PixelRect region = needed_[&node];
@@ -824,16 +939,59 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   const bool rowByRow = base->kind() == Image::Kind::bitmap || base->kind() == Image::Kind::constant;
   if (!rowByRow) evaluate(*base, region);
   const auto width = static_cast<std::size_t>(inner.width);
+  // A channel-wise run over a bitmap of a few codes: opaque rows look up.
+  std::shared_ptr<const CodeTable> table;
+  const Bitmap* bitmap = nullptr;
+  if (base->kind() == Image::Kind::bitmap && renderPixels_ >= kCodeTableMinimumPixels &&
+      base->pixelBounds().contains(inner) && !stored_.count(base)) {
+    bitmap = &static_cast<const BitmapImage*>(base)->bitmap;
+    const bool channelWise = std::all_of(chain.begin(), chain.end(), [](const ColorKernelImage* node) {
+      return ColorKernel::isChannelWise(node->row);
+    });
+    if (channelWise && hasCodeTables(bitmap->format())) table = codeTable(top, chain, bitmap->format());
+  }
   PlanarScratch scratch(width);
   const PlanarRow padded = scratch.row(paddedPixels(inner.width));
   const PlanarRow exact = scratch.row(width);
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
     float* pixels = region.row(y);
+    if (table) {
+      // Row 0 of the bitmap is the top row: y = height − 1.
+      const std::byte* source = bitmap->data() +
+                                static_cast<std::size_t>(bitmap->height() - 1 - y) * bitmap->rowBytes() +
+                                static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
+      const bool looked = eightBit(table->format) ? lookUpRow<std::uint8_t>(*table, source, pixels, width)
+                                                  : lookUpRow<std::uint16_t>(*table, source, pixels, width);
+      if (looked) continue;
+    }
     if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
     rows::unpremultiplyToPlanar(pixels, exact);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
     rows::premultiplyFromPlanar(exact, pixels);
   }
+}
+
+std::shared_ptr<const CodeTable> Render::codeTable(const ColorKernelImage& top,
+                                                   const std::vector<const ColorKernelImage*>& chain,
+                                                   PixelFormat format) const {
+  std::shared_ptr<CodeTable> table;
+  {
+    std::lock_guard lock(top.tablesMutex);
+    for (const auto& candidate : top.tables) {
+      if (candidate->depth == chain.size() && candidate->format == format) table = candidate;
+    }
+    if (!table) {
+      table = std::make_shared<CodeTable>();
+      table->depth = chain.size();
+      table->format = format;
+      top.tables.push_back(table);
+    }
+  }
+  // Not under the lock: the build runs in parallel (isolated, so no thread
+  // in it picks up another tile), and tiles that need the table meanwhile
+  // join in instead of building it again.
+  tbb::collaborative_call_once(table->built, [&] { buildCodeTable(table.get(), chain); });
+  return table->valid ? table : nullptr;
 }
 
 void Render::evaluateComposite(const CompositeKernelImage& node, const TileView& destination) const {

@@ -20,48 +20,47 @@ using VF = hn::Vec<DF>;
 using DI = hn::RebindToSigned<DF>;
 using VI = hn::Vec<DI>;
 
-// log2 of a positive normal float: exponent plus a degree-8 polynomial in
-// m − 1 for the mantissa m in [√½, √2) (absolute error below 2e-8). No
-// division, unlike a general-purpose logarithm: this is the hot path of every
-// transfer curve.
+// log2 of a positive normal float, with no compares or blends (this is the
+// hot path of every transfer curve). Subtracting the bits of √½ before
+// splitting exponent from mantissa puts the mantissa m in [√½, √2) at once:
+//   log2(x) = e + log2(m),  log2(1 + t) ≈ t · P(t),  t = m − 1 ∈ [−0.293, 0.415)
+// with P of degree 7 fitted on that interval (absolute error about 1.5e-7, the
+// float32 floor: a lower degree breaks the round trip of extended values).
 HWY_INLINE VF Log2Positive(DF d, VF x) {
   const DI di;
-  const VI bits = hn::BitCast(di, x);
-  VI exponent = hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127));
-  VF m = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000)));
-  const auto big = hn::Gt(m, hn::Set(d, 1.41421356f));
-  m = hn::IfThenElse(big, hn::Mul(m, hn::Set(d, 0.5f)), m);
-  exponent = hn::IfThenElse(hn::RebindMask(di, big), hn::Add(exponent, hn::Set(di, 1)), exponent);
+  const VI shifted = hn::Sub(hn::BitCast(di, x), hn::Set(di, 0x3F3504F3));
+  const VI exponent = hn::ShiftRight<23>(shifted);  // arithmetic: negative below √½
+  const VF m = hn::BitCast(d, hn::Add(hn::And(shifted, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F3504F3)));
   const VF t = hn::Sub(m, hn::Set(d, 1.0f));
   // Estrin's scheme: a shallow dependency chain keeps the FMA units busy.
   const VF t2 = hn::Mul(t, t);
   const VF t4 = hn::Mul(t2, t2);
-  const VF p01 = hn::MulAdd(hn::Set(d, -0.721347468249542f), t, hn::Set(d, 1.4426950035679835f));
-  const VF p23 = hn::MulAdd(hn::Set(d, -0.36069326813708724f), t, hn::Set(d, 0.48091075345919987f));
-  const VF p45 = hn::MulAdd(hn::Set(d, -0.2391698813633993f), t, hn::Set(d, 0.28790326093344365f));
-  const VF p67 = hn::MulAdd(hn::Set(d, -0.20586188073737433f), t, hn::Set(d, 0.21607822539039748f));
+  const VF p01 = hn::MulAdd(hn::Set(d, -0.7213529313629742f), t, hn::Set(d, 1.4426949948930465f));
+  const VF p23 = hn::MulAdd(hn::Set(d, -0.36022518246098945f), t, hn::Set(d, 0.48091670800022f));
+  const VF p45 = hn::MulAdd(hn::Set(d, -0.24927182207491366f), t, hn::Set(d, 0.2872888823739746f));
+  const VF p67 = hn::MulAdd(hn::Set(d, -0.1427597343599198f), t, hn::Set(d, 0.23265257882113624f));
   const VF p03 = hn::MulAdd(p23, t2, p01);
   const VF p47 = hn::MulAdd(p67, t2, p45);
-  const VF p08 = hn::MulAdd(hn::MulAdd(hn::Set(d, 0.12310968532821986f), t4, p47), t4, p03);
-  return hn::MulAdd(t, p08, hn::ConvertTo(d, exponent));
+  return hn::MulAdd(t, hn::MulAdd(p47, t4, p03), hn::ConvertTo(d, exponent));
 }
 
-// 2^y: a degree-6 polynomial on the fraction in [−½, ½] (relative error
-// below 3e-9) scaled by the integer part through the exponent bits.
+// 2^y for y in [−126, 128] (clamped there: below gives 2^−126, above ∞):
+// 2^n · (1 + f · Q(f)) with n = round(y), f = y − n ∈ [−½, ½] and Q of degree
+// 4 (relative error about 1.6e-7). Adding 1.5·2²³ rounds y to an integer in
+// the low mantissa bits, which shift straight into the exponent field.
 HWY_INLINE VF Exp2(DF d, VF y) {
   const DI di;
-  const VF clamped = hn::Min(hn::Max(y, hn::Set(d, -127.0f)), hn::Set(d, 128.0f));
-  const VF n = hn::Round(clamped);
-  const VF f = hn::Sub(clamped, n);
+  const VF magic = hn::Set(d, 12582912.0f);
+  const VF clamped = hn::Min(hn::Max(y, hn::Set(d, -126.0f)), hn::Set(d, 128.0f));
+  const VF shifted = hn::Add(clamped, magic);
+  const VF f = hn::Sub(clamped, hn::Sub(shifted, magic));
   const VF f2 = hn::Mul(f, f);
-  const VF q01 = hn::MulAdd(hn::Set(d, 0.6931472067028331f), f, hn::Set(d, 1.0f));
-  const VF q23 = hn::MulAdd(hn::Set(d, 0.05550327226669692f), f, hn::Set(d, 0.24022650922288458f));
-  const VF q45 = hn::MulAdd(hn::Set(d, 0.0013400428177874346f), f, hn::Set(d, 0.009618056678533549f));
-  const VF q46 = hn::MulAdd(hn::Set(d, 0.00015461444697198852f), f2, q45);
-  const VF q = hn::MulAdd(hn::MulAdd(q46, f2, q23), f2, q01);
-  VF result = hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::ConvertTo(di, n))));
-  result = hn::IfThenZeroElse(hn::Lt(y, hn::Set(d, -126.0f)), result);
-  return hn::IfThenElse(hn::Ge(y, hn::Set(d, 128.0f)), hn::Set(d, HUGE_VALF), result);
+  const VF q01 = hn::MulAdd(hn::Set(d, 0.6931471805599453f), f, hn::Set(d, 1.0f));
+  const VF q23 = hn::MulAdd(hn::Set(d, 0.05550381013796457f), f, hn::Set(d, 0.2402234903802036f));
+  const VF q45 = hn::MulAdd(hn::Set(d, 0.0013381302537320797f), f, hn::Set(d, 0.009666368515385448f));
+  const VF q = hn::MulAdd(hn::MulAdd(q45, f2, q23), f2, q01);
+  // At n = 128 only f ≤ 0 occurs, so q ≤ 1 and the sum is at most the bits of ∞.
+  return hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::BitCast(di, shifted))));
 }
 
 // |x|^p for x ≥ 0, with 0^p handled exactly (p > 0 gives 0; tiny values
@@ -222,6 +221,37 @@ void ApplyColorMatrix(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_R
   }
 }
 
+void ApplyColorMatrix3(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, size_t count,
+                       const float* m) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  VF w[20];
+  for (int k = 0; k < 20; ++k) w[k] = hn::Set(d, m[k]);
+  for (size_t i = 0; i < count; i += N) {
+    const VF vr = hn::Load(d, r + i), vg = hn::Load(d, g + i), vb = hn::Load(d, b + i);
+    VF out[3];
+    for (int c = 0; c < 3; ++c) {
+      out[c] = hn::MulAdd(w[4 * c + 2], vb, hn::MulAdd(w[4 * c + 1], vg, hn::MulAdd(w[4 * c], vr, w[16 + c])));
+    }
+    hn::Store(out[0], d, r + i);
+    hn::Store(out[1], d, g + i);
+    hn::Store(out[2], d, b + i);
+  }
+}
+
+void ApplyColorMatrixDiagonal(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, size_t count,
+                              const float* m) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  const VF m0 = hn::Set(d, m[0]), m5 = hn::Set(d, m[5]), m10 = hn::Set(d, m[10]);
+  const VF b0 = hn::Set(d, m[16]), b1 = hn::Set(d, m[17]), b2 = hn::Set(d, m[18]);
+  for (size_t i = 0; i < count; i += N) {
+    hn::Store(hn::MulAdd(m0, hn::Load(d, r + i), b0), d, r + i);
+    hn::Store(hn::MulAdd(m5, hn::Load(d, g + i), b1), d, g + i);
+    hn::Store(hn::MulAdd(m10, hn::Load(d, b + i), b2), d, b + i);
+  }
+}
+
 void Deinterleave(const float* HWY_RESTRICT rgba, float* HWY_RESTRICT r, float* HWY_RESTRICT g,
                   float* HWY_RESTRICT b, float* HWY_RESTRICT a, size_t count, bool unpremultiply) {
   const DF d;
@@ -292,6 +322,8 @@ HWY_EXPORT(Clamp);
 HWY_EXPORT(ScaleAndOffset);
 HWY_EXPORT(ApplyMatrix3);
 HWY_EXPORT(ApplyColorMatrix);
+HWY_EXPORT(ApplyColorMatrix3);
+HWY_EXPORT(ApplyColorMatrixDiagonal);
 HWY_EXPORT(Deinterleave);
 HWY_EXPORT(Interleave);
 
@@ -302,6 +334,12 @@ void applyMatrix3(const PlanarRow& row, const std::array<float, 9>& m) {
 }
 void applyColorMatrix(const PlanarRow& row, const std::array<float, 20>& m) {
   HWY_DYNAMIC_DISPATCH(ApplyColorMatrix)(row.r, row.g, row.b, row.a, row.count, m.data());
+}
+void applyColorMatrix3(const PlanarRow& row, const std::array<float, 20>& m) {
+  HWY_DYNAMIC_DISPATCH(ApplyColorMatrix3)(row.r, row.g, row.b, row.count, m.data());
+}
+void applyColorMatrixDiagonal(const PlanarRow& row, const std::array<float, 20>& m) {
+  HWY_DYNAMIC_DISPATCH(ApplyColorMatrixDiagonal)(row.r, row.g, row.b, row.count, m.data());
 }
 void decodeTransfer(TransferFunction function, float gamma, float* values, std::size_t count) {
   if (function == TransferFunction::linear) return;

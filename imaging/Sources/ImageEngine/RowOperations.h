@@ -18,6 +18,11 @@ void applyMatrix3(const PlanarRow& row, const std::array<float, 9>& m);
 // Core Image's colour matrix: each of r, g, b, a becomes the dot product of
 // its four weights (m[4i…4i+3]) with (r, g, b, a), plus bias m[16+i].
 void applyColorMatrix(const PlanarRow& row, const std::array<float, 20>& m);
+// The colour matrix when its alpha row and column are the identity:
+// r, g, b as above (the same operations in the same order), alpha untouched;
+// `diagonal` when the colour cross terms are 0 as well.
+void applyColorMatrix3(const PlanarRow& row, const std::array<float, 20>& m);
+void applyColorMatrixDiagonal(const PlanarRow& row, const std::array<float, 20>& m);
 // Decodes (to linear) or encodes (from linear) with a transfer curve,
 // mirrored for negative values; NaN stays NaN.
 void decodeTransfer(TransferFunction function, float gamma, float* values, std::size_t count);

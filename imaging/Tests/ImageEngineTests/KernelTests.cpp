@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <span>
+#include <vector>
 
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
@@ -180,6 +186,98 @@ TEST(Kernels, RowOperationsHandleNaNAndSigns) {
   EXPECT_EQ(clampMe[1], 0.0f);
   EXPECT_EQ(clampMe[2], 0.5f);
   EXPECT_EQ(clampMe[3], 1.0f);
+}
+
+// The colour matrix without alpha terms or without cross terms gives the
+// full matrix's bits for finite values.
+TEST(Kernels, ReducedColorMatricesGiveTheFullMatrixBits) {
+  alignas(64) float planes[4][64];
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-2, 3);
+  for (auto& plane : planes) {
+    for (float& v : plane) v = value(random);
+  }
+  for (int i = 0; i < 64; ++i) planes[3][i] = i % 2 ? 1.0f : 0.25f;
+  planes[0][0] = 0;
+  planes[1][1] = -0.0f;
+  const std::array<float, 20> full3{0.8f, 0.15f, 0.05f, 0, -0.1f, 0.9f, 0.2f, 0, 0.05f, 0.1f, 0.85f, 0,
+                                    0,    0,     0,     1, 0.01f, 0,    -0.3f, 0};
+  const std::array<float, 20> diagonal{1.3f, 0, 0, 0, 0, -0.9f, 0, 0, 0, 0, 1.1f, 0, 0, 0, 0, 1, 0, 0.2f, 0, 0};
+  for (const auto& m : {full3, diagonal}) {
+    alignas(64) float expected[4][64], actual[4][64];
+    std::memcpy(expected, planes, sizeof planes);
+    std::memcpy(actual, planes, sizeof planes);
+    rows::applyColorMatrix({expected[0], expected[1], expected[2], expected[3], 64}, m);
+    const PlanarRow row{actual[0], actual[1], actual[2], actual[3], 64};
+    if (&m == &diagonal) {
+      rows::applyColorMatrixDiagonal(row, m);
+    } else {
+      rows::applyColorMatrix3(row, m);
+    }
+    EXPECT_EQ(std::memcmp(expected, actual, sizeof planes), 0);
+  }
+}
+
+// The vector curves against the exact formulas: every 16-bit code and a span
+// of extended values, within a relative error far below one 16-bit step, and
+// extended values survive an encode–decode round trip.
+TEST(Kernels, TransferCurvesMatchTheExactFormulas) {
+  std::vector<float> inputs;
+  for (int code = 0; code <= 65535; ++code) inputs.push_back(static_cast<float>(code) / 65535.0f);
+  for (float x = 1.0f; x < 1e4f; x *= 1.013f) inputs.push_back(x);
+  for (float x = 1e-6f; x < 1e-2f; x *= 1.05f) inputs.push_back(x);
+  const std::size_t count = inputs.size();
+  for (std::size_t i = 0; i < count; ++i) inputs.push_back(-inputs[i]);
+  while (inputs.size() % kRowPadding != 0) inputs.push_back(0.5f);
+  struct Case {
+    TransferFunction function;
+    float gamma;
+  };
+  for (const Case c : {Case{TransferFunction::sRGB, 1}, Case{TransferFunction::gamma, 2.2f},
+                       Case{TransferFunction::gamma, 1 / 1.1f}, Case{TransferFunction::rec709, 1},
+                       Case{TransferFunction::romm, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.function));
+    SCOPED_TRACE(c.gamma);
+    for (const bool encode : {false, true}) {
+      // Rows are 64-byte aligned.
+      std::vector<float> storage(inputs.size() + 16);
+      const std::span<float> values(
+          reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 63) & ~std::uintptr_t{63}),
+          inputs.size());
+      std::copy(inputs.begin(), inputs.end(), values.begin());
+      if (encode) {
+        rows::encodeTransfer(c.function, c.gamma, values.data(), values.size());
+      } else {
+        rows::decodeTransfer(c.function, c.gamma, values.data(), values.size());
+      }
+      // Relative error overall (float32 rounding of the exponent alone costs
+      // about 1e-6 for large values); absolute error over the 16-bit codes.
+      double worst = 0, worstCode = 0;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const double exact = encode ? encodeTransfer(c.function, c.gamma, inputs[i])
+                                    : decodeTransfer(c.function, c.gamma, inputs[i]);
+        const double error = std::fabs(values[i] - exact);
+        worst = std::max(worst, error / std::max(std::fabs(exact), 1e-7));
+        if (i <= 65535) worstCode = std::max(worstCode, error);
+      }
+      EXPECT_LT(worst, 3e-6) << (encode ? "encode" : "decode");
+      EXPECT_LT(worstCode, 1.0 / 65535 / 16) << (encode ? "encode" : "decode");
+      if (!encode) continue;
+      rows::decodeTransfer(c.function, c.gamma, values.data(), values.size());
+      double roundTrip = 0;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        roundTrip = std::max<double>(roundTrip, std::fabs(values[i] - inputs[i]) / std::max(std::fabs(inputs[i]), 1e-4f));
+      }
+      EXPECT_LT(roundTrip, 2e-6);
+    }
+  }
+  alignas(64) float special[16] = {NAN, 0.0f, -0.0f, 1.0f, -1.0f};
+  rows::encodeTransfer(TransferFunction::sRGB, 1, special, 16);
+  EXPECT_TRUE(std::isnan(special[0]));
+  EXPECT_EQ(special[1], 0.0f);
+  EXPECT_TRUE(std::signbit(special[2]));
+  EXPECT_NEAR(special[3], 1.0f, 2e-7);
+  EXPECT_NEAR(special[4], -1.0f, 2e-7);
 }
 
 }  // namespace

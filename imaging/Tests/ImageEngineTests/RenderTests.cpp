@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/Kernel.h"
 #include "TestImages.h"
 
@@ -51,6 +53,54 @@ TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
     const Bitmap b = eight.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
     ASSERT_EQ(a.byteCount(), b.byteCount());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteCount()), 0) << name(format);
+  }
+}
+
+// A run of channel-wise kernels over a large 8-bit, 16-bit or half-float
+// bitmap takes its opaque rows from a code table; a small render of the same
+// pixels takes the per-pixel path. Both give the same bits, NaN included
+// (random half codes hold NaNs, infinities and negatives), and rows with a
+// translucent pixel fall back to the per-pixel path.
+TEST(Render, CodeTablesGiveThePerPixelBits) {
+  constexpr int kWidth = 1100, kHeight = 1000;
+  const auto& registry = KernelRegistry::shared();
+  const std::vector<double> diagonal{1.3, 0, 0, 0, 0, 0.9, 0, 0, 0, 0, 1.1, 0, 0, 0, 0, 1, 0.01, -0.02, 0, 0};
+  std::mt19937 random(46);
+  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8, PixelFormat::rgbah}) {
+    SCOPED_TRACE(name(format));
+    Bitmap source(format, kWidth, kHeight);
+    const std::uint32_t opaque = format == PixelFormat::rgba8 ? 255 : format == PixelFormat::rgbah ? 0x3C00 : 65535;
+    for (int y = 0; y < kHeight; ++y) {
+      std::byte* row = source.mutableView().row(y);
+      for (int i = 0; i < 4 * kWidth; ++i) {
+        std::uint32_t value = random();
+        if (i % 4 == 3) value = (y % 3 == 0 && i / 4 == y % kWidth) ? value % opaque : opaque;
+        if (format == PixelFormat::rgba8) {
+          row[i] = static_cast<std::byte>(value);
+        } else {
+          const auto code = static_cast<std::uint16_t>(value);
+          std::memcpy(row + 2 * i, &code, 2);
+        }
+      }
+    }
+    // The 8-bit case also matches from and to sRGB, channel-wise runs too.
+    const ColorProfileRef space =
+        format == PixelFormat::rgba8 ? ColorProfile::named(NamedColorSpace::sRGB) : ColorProfileRef{};
+    ImagePtr image = registry.colorKernel("sRGBToneCurveToLinear")->apply(Image::make(std::move(source), space), {});
+    image = registry.colorKernel("colorMatrix")->apply(image, {diagonal});
+    image = registry.colorKernel("gammaAdjust")->apply(image, {0.8});
+    image = registry.colorKernel("linearToSRGBToneCurve")->apply(image, {});
+    const ImageContext context(threads(8));
+    const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, PixelFormat::rgbaf, space);
+    const auto* top = dynamic_cast<const engine::ColorKernelImage*>(image.get());
+    ASSERT_NE(top, nullptr);
+    if (!space) ASSERT_EQ(top->tables.size(), 1U) << "the large render looks its pixels up";
+    const Rect strip{0, 300, kWidth, 200};
+    const Bitmap part = context.createBitmap(image, strip, PixelFormat::rgbaf, space);
+    for (int row = 0; row < 200; ++row) {
+      const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
+      ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0) << "row " << row;
+    }
   }
 }
 
