@@ -1,5 +1,9 @@
 #include "MainBundle/MainBundle.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 namespace pelora {
 
 const MainBundle& MainBundle::application() {
@@ -22,6 +26,34 @@ const MainBundle& MainBundle::application() {
     return made;
   }();
   return bundle;
+}
+
+std::optional<std::filesystem::path> MainBundle::findModuleResources(std::string_view module,
+                                                                     const std::filesystem::path& executable,
+                                                                     const std::filesystem::path& buildTree) {
+  std::error_code error;
+  // <prefix>/bin/<executable> -> <prefix>/share/pelora/<module>
+  auto installed = executable.parent_path().parent_path() / "share" / "pelora" / module;
+  if (!executable.empty() && std::filesystem::is_directory(installed, error)) return installed;
+  auto built = buildTree / module;
+  if (!buildTree.empty() && std::filesystem::is_directory(built, error)) return built;
+  return std::nullopt;
+}
+
+const std::filesystem::path& MainBundle::moduleResources(std::string_view module) {
+  static std::mutex mutex;
+  static std::map<std::string, std::filesystem::path, std::less<>> found;
+  std::lock_guard lock(mutex);
+  if (auto known = found.find(module); known != found.end()) return known->second;
+  std::error_code error;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  auto folder = findModuleResources(module, executable, PELORA_BUILD_RESOURCES_DIR);
+  if (!folder) {
+    std::fprintf(stderr, "unable to find bundle named pelora-macos_%.*s\n", static_cast<int>(module.size()),
+                 module.data());
+    std::abort();
+  }
+  return found.emplace(std::string(module), *folder).first->second;
 }
 
 }  // namespace pelora
