@@ -47,6 +47,13 @@ struct ProjectOpenPolicy {
     return {BlockedByNewerVersion{std::move(currentVersion)}};
   }
 
+  // The decision for a project last opened by `stored`, opened by `current`.
+  // On one channel by VersionComparison: compatible proceeds, a newer
+  // running build migrates from the stored version (as do versions that
+  // cannot be compared), an older one is blocked. Between channels, beta to
+  // release migrates without comparing; every other move asks to confirm.
+  static ProjectOpenPolicy evaluate(const ReleaseTag& stored, const ReleaseTag& current);
+
   PELORA_SINGLE_VALUE(ProjectOpenPolicy, value)
 };
 

@@ -2,6 +2,7 @@
 // bundle's Info.plist: its bundle identifier and string information entries.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,16 @@ struct MainBundle {
 
   // The application's values.
   static const MainBundle& application();
+
+  // The resource folder of a module: share/pelora/<module> under the
+  // executable's prefix, else the build tree's copy. Found once per module;
+  // a program without it cannot run, so it stops with "unable to find bundle
+  // named pelora-macos_<module>".
+  static const std::filesystem::path& moduleResources(std::string_view module);
+  // The same lookup over explicit places; nothing when neither exists.
+  static std::optional<std::filesystem::path> findModuleResources(std::string_view module,
+                                                                  const std::filesystem::path& executable,
+                                                                  const std::filesystem::path& buildTree);
 };
 
 }  // namespace pelora
