@@ -139,3 +139,24 @@ TEST(ExifToolRequest, ReadsARealFileThroughTheInstalledExifTool) {
 
 }  // namespace
 }  // namespace pelora
+
+#include "ExifTool/MakerLensCorrection.h"
+
+namespace pelora {
+namespace {
+
+TEST(MakerLensCorrection, TakesTheTextOfEachTagAndNothingWhenAllAreMissing) {
+  EXPECT_EQ(SonyLensCorrectionTag.value(dictionary(R"({"DistortionCorrParams": "16 1 2 3"})")),
+            (SonyLensCorrection{"16 1 2 3", std::nullopt, std::nullopt}));
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": "n/a"})")), std::nullopt);
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": 1, "VignettingParams": "base64:AQ=="})")),
+            std::nullopt);
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": "2", "VignettingParams": "1 2"})")),
+            (FujiLensCorrection{std::nullopt, std::nullopt, "1 2", "2"}));
+  EXPECT_EQ(OlympusLensCorrectionTag.value(dictionary(R"({"Olympus_ImageProcessing_0x150c": "0 1"})")),
+            (OlympusLensCorrection{std::nullopt, "0 1"}));
+  EXPECT_EQ(OlympusLensCorrectionTag.value(dictionary(R"({"Make": "Canon"})")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelora
