@@ -23,7 +23,10 @@ const Logger& logger() {
   return instance;
 }
 
-std::string joined(const std::vector<std::string>& arguments) {
+
+}  // namespace
+
+std::string joinedArguments(const std::vector<std::string>& arguments) {
   std::string text;
   for (const auto& argument : arguments) {
     if (!text.empty()) text += ' ';
@@ -31,8 +34,6 @@ std::string joined(const std::vector<std::string>& arguments) {
   }
   return text;
 }
-
-}  // namespace
 
 bool isValidUTF8(std::string_view bytes) {
   std::size_t i = 0;
@@ -80,7 +81,7 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
     } catch (const ExifToolError& error) {
       if (error.errorCase() != ExifToolError::Case::standardOutputIsEmpty || attempt == 2) throw;
       logger().error("ExifTool failed with standardOutputIsEmpty, retrying (%ld left): %s", 2L - attempt,
-                     joined(arguments).c_str());
+                     joinedArguments(arguments).c_str());
     }
   }
 }
@@ -88,7 +89,7 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
 std::string ExifToolProcess::runOnce(const std::vector<std::string>& arguments) const {
   auto commandLine = script_.arguments();
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
-  logger().debug("exiftool %s", joined(arguments).c_str());
+  logger().debug("exiftool %s", joinedArguments(arguments).c_str());
 
   auto child = ChildProcess::launch(perlExecutable, commandLine, /*withInput=*/false);
 

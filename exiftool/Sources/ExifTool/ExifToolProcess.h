@@ -41,6 +41,9 @@ class ExifToolProcess final : public ExifToolBackend {
 // The interpreter that runs the script.
 inline constexpr const char* perlExecutable = "/usr/bin/perl";
 
+// The arguments joined by single spaces, for logs.
+std::string joinedArguments(const std::vector<std::string>& arguments);
+
 // Whether `bytes` is valid UTF-8.
 bool isValidUTF8(std::string_view bytes);
 

@@ -76,15 +76,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string joined(const std::vector<std::string>& arguments) {
-  std::string text;
-  for (const auto& argument : arguments) {
-    if (!text.empty()) text += ' ';
-    text += argument;
-  }
-  return text;
-}
-
 // ExifTool reads its argument file line by line, dropping blank lines and
 // lines starting with "#" and stripping leading white space and the line
 // end: such an argument would arrive changed, split or not at all.
@@ -183,7 +174,7 @@ std::string ExifToolStayOpen::runCommand(const std::vector<std::string>& argumen
   std::string command;
   for (const auto& argument : arguments) command += argument + '\n';
   command += "-execute" + number + '\n';
-  logger().debug("stay_open command: %s", joined(arguments).c_str());
+  logger().debug("stay_open command: %s", joinedArguments(arguments).c_str());
   if (!process_->write(command)) {
     logger().error("execute failed: the process no longer reads its input");
     releaseIsolated();

@@ -5,19 +5,13 @@
 #include "ExifTool/ExifToolCopy.h"
 #include "ExifTool/ExifToolError.h"
 #include "ExifTool/ExifToolProcess.h"
+#include "FakeExifTool.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
 
-struct ScriptedBackend : ExifToolBackend {
-  std::vector<std::string> outputs;
-  std::vector<std::vector<std::string>> commands;
-  std::string execute(const std::vector<std::string>& arguments) override {
-    commands.push_back(arguments);
-    return outputs.at(commands.size() - 1);
-  }
-};
+using testing::ScriptedBackend;
 
 TEST(ExifToolCopy, CopiesThenWritesTheMergedAttributesSortedByName) {
   ScriptedBackend backend;

@@ -86,10 +86,7 @@ TEST(ExifToolProcess, CancellingTheCallerKillsTheChild) {
   FakeExifTool fake(R"(open(my $f, '>', "$dir/started"); print $f "x"; close $f; sleep 1000;)");
   ExifToolProcess runner(fake.script());
   Task<std::string> run([&] { return runner.execute({}); });
-  const int started = fake.waitUntilStarted();
-  char byte;
-  ASSERT_EQ(::read(started, &byte, 1), 1);
-  ::close(started);
+  ASSERT_TRUE(fake.waitUntilStartedAndRead());
   run.cancel();
   EXPECT_THROW(run.value(), CancellationError);
 }
@@ -100,10 +97,7 @@ TEST(ExifToolProcess, AHungChildIsKilledAtTheTimeLimit) {
   ASSERT_TRUE(clock);
   ExifToolProcess runner(fake.script());
   Task<std::string> run([&] { return runner.execute({}); });
-  const int started = fake.waitUntilStarted();
-  char byte;
-  ASSERT_EQ(::read(started, &byte, 1), 1);
-  ::close(started);
+  ASSERT_TRUE(fake.waitUntilStartedAndRead());
   clock->waitForSleepers(1);
   clock->advance(std::chrono::seconds(29));
   EXPECT_FALSE(run.isFinished());

@@ -10,21 +10,13 @@
 #include "ExifTool/ExifToolRequest.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "Logging/Logger.h"
+#include "FakeExifTool.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
 
-// Answers canned outputs in turn and records every command.
-struct ScriptedBackend : ExifToolBackend {
-  std::vector<std::string> outputs;
-  std::vector<std::vector<std::string>> commands;
-  std::string execute(const std::vector<std::string>& arguments) override {
-    commands.push_back(arguments);
-    auto output = outputs.at(commands.size() - 1);
-    return output;
-  }
-};
+using testing::ScriptedBackend;
 
 ExifToolDictionary dictionary(const char* json) {
   ExifToolDictionary values;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ExifTool/ExifToolBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
 #include "TestSupport/TestSupport.h"
 
@@ -31,6 +32,14 @@ class FakeExifTool {
   // (`open(my $f, '>', "$dir/started")`), and answers the read end. Reading
   // it to its end then waits until every process holding it has gone.
   int waitUntilStarted() const { return ::open(file("started").c_str(), O_RDONLY | O_CLOEXEC); }
+  // The same, then reads the byte the script wrote and closes the fifo.
+  bool waitUntilStartedAndRead() const {
+    const int started = waitUntilStarted();
+    char byte;
+    const bool read = ::read(started, &byte, 1) == 1;
+    ::close(started);
+    return read;
+  }
 
   // How many lines the script appended to "runs".
   int runs() const {
@@ -42,6 +51,16 @@ class FakeExifTool {
 
  private:
   TemporaryDirectory folder;
+};
+
+// Answers canned outputs in turn and records every command.
+struct ScriptedBackend : ExifToolBackend {
+  std::vector<std::string> outputs;
+  std::vector<std::vector<std::string>> commands;
+  std::string execute(const std::vector<std::string>& arguments) override {
+    commands.push_back(arguments);
+    return outputs.at(commands.size() - 1);
+  }
 };
 
 }  // namespace pelora::testing
