@@ -1,0 +1,123 @@
+#include "ExifTool/ExifToolProcess.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "ExifTool/ChildProcess.h"
+#include "ExifTool/ExifToolError.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ExifToolProcess", "ExifTool");
+  return instance;
+}
+
+
+}  // namespace
+
+std::string joinedArguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const auto& argument : arguments) {
+    if (!text.empty()) text += ' ';
+    text += argument;
+  }
+  return text;
+}
+
+bool isValidUTF8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length;
+    char32_t minimum;
+    char32_t code;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, minimum = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, minimum = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, minimum = 0x10000, code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+ExifToolProcess::ExifToolProcess(ExifToolScript script, std::chrono::nanoseconds timeLimit)
+    : script_(std::move(script)), timeLimit_(timeLimit), clock_(dependency<ContinuousClockKey>()) {}
+
+std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    if (argument.find('\0') != std::string::npos)
+      throw std::invalid_argument("an ExifTool argument cannot hold a NUL character");
+  }
+  for (int attempt = 0;; ++attempt) {
+    checkCancellation();
+    try {
+      return runOnce(arguments);
+    } catch (const ExifToolError& error) {
+      if (error.errorCase() != ExifToolError::Case::standardOutputIsEmpty || attempt == 2) throw;
+      logger().error("ExifTool failed with standardOutputIsEmpty, retrying (%ld left): %s", 2L - attempt,
+                     joinedArguments(arguments).c_str());
+    }
+  }
+}
+
+std::string ExifToolProcess::runOnce(const std::vector<std::string>& arguments) const {
+  auto commandLine = script_.arguments();
+  commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+  logger().debug("exiftool %s", joinedArguments(arguments).c_str());
+
+  auto child = ChildProcess::launch(perlExecutable, commandLine, /*withInput=*/false);
+
+  // The watchdog kills a child that outlives the limit; cancelling the
+  // calling task kills it as well. Either way the pipes then end.
+  std::atomic<bool> timedOut = false;
+  Task<void> watchdog([clock = clock_, deadline = Clock::later(clock_->now(), timeLimit_), child, &timedOut] {
+    clock->sleepUntil(deadline);
+    timedOut = true;
+    child->signal(SIGKILL);
+  });
+  const auto [output, error] = withTaskCancellationHandler(
+      [&] { return readUntilEnd(child->outputDescriptor(), child->errorDescriptor()); },
+      [&child] { child->signal(SIGTERM); });
+  const auto termination = child->wait();
+  watchdog.cancel();
+  watchdog.wait();
+
+  if (isCancelled()) throw CancellationError();
+  if (timedOut) throw ExifToolError::timedOut();
+  if (termination.status != 0 || !termination.normalExit) {
+    std::optional<std::string> errorText;
+    if (isValidUTF8(error)) errorText = error;
+    if (termination.normalExit) throw ExifToolError::exited(termination.status, std::move(errorText));
+    throw ExifToolError::unhandledException(termination.status, std::move(errorText));
+  }
+  if (output.empty() || !isValidUTF8(output)) throw ExifToolError::standardOutputIsEmpty();
+  return output;
+}
+
+}  // namespace pelora

@@ -1,0 +1,100 @@
+// Read requests: what to ask ExifTool for, and how its JSON answer becomes a
+// typed value. A request is a constant descriptor: its name (for logs), its
+// tags as ExifTool takes them without the leading dash ("ImageWidth",
+// "SubIFD:DistortionCorrParams#", "FocusDistance*"; a trailing "#" asks for
+// the unconverted value), its options without the dash ("u"), and, when
+// typed, its conversion of the answer.
+//
+// `readAll` runs one command per set of options (the set without options
+// first), each "-<options> -<tags> -b -s <absolute path> -json", and merges
+// the answers, a later command's key winning.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Calendar/TimeZone.h"
+#include "Coding/Data.h"
+#include "Coding/Date.h"
+#include "ExifTool/ExifToolBackend.h"
+#include "ExifTool/ExifToolValue.h"
+
+namespace pelora {
+
+struct ExifToolRequest {
+  std::string name;
+  std::vector<std::string> tags;
+  std::vector<std::string> options = {};
+};
+
+template <class V>
+struct ExifToolTypedRequest : ExifToolRequest {
+  using Value = V;
+  std::function<std::optional<V>(const ExifToolDictionary&)> value;
+};
+
+// Runs `arguments` plus "-json" and answers the one object of the output.
+// Throws ExifToolError::jsonOutputExpectedOneDict for a list of another
+// length, DecodingError for output that is not such JSON, and whatever the
+// backend throws.
+ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::string> arguments);
+
+// The merged answers of every request for the file at `path` (made absolute,
+// so no file name reads as an option). No requests: no command, no values.
+ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const ExifToolRequest*>& requests,
+                           const std::string& path);
+
+template <class V>
+std::optional<V> read(ExifToolBackend& backend, const ExifToolTypedRequest<V>& request, const std::string& path);
+
+namespace detail {
+void logSingleRequest(const std::string& path, const std::string& name);
+}
+
+template <class V>
+std::optional<V> read(ExifToolBackend& backend, const ExifToolTypedRequest<V>& request, const std::string& path) {
+  detail::logSingleRequest(path, request.name);
+  return request.value(readAll(backend, {&request}, path));
+}
+
+// The capture time request's offset rules.
+namespace DateTimeTag {
+// "+09:00" → 9 h east; "-00:30" → 30 min west (a minus on the hours turns
+// the whole offset west). Nothing for another shape ("Z", "+0200").
+std::optional<TimeZone> parseOffset(std::string_view text);
+
+// Runs `body` with `seconds` as the offset of capture times whose file gives
+// none (task-local: reads of tasks started inside see it too).
+void withFallbackSecondsFromGMT(std::int64_t seconds, const std::function<void()>& body);
+std::optional<std::int64_t> fallbackSecondsFromGMT();
+}  // namespace DateTimeTag
+
+// The catalogue.
+extern const ExifToolTypedRequest<std::int64_t> ImageWidthTag;
+extern const ExifToolTypedRequest<std::int64_t> ImageHeightTag;
+extern const ExifToolTypedRequest<double> ApertureTag;
+extern const ExifToolTypedRequest<std::string> CameraMakeTag;
+extern const ExifToolTypedRequest<std::string> CameraModelTag;
+// "DateTimeOriginal" (else "DateTimeDigitized") read as "yyyy:MM:dd
+// HH:mm:ss" in the zone of "OffsetTime", else the fallback offset, else the
+// user's zone (the `timeZone` dependency).
+extern const ExifToolTypedRequest<Date> DateTimeTagRequest;
+extern const ExifToolTypedRequest<double> FocalLengthTag;
+// Metres: the first of FocusDistance2, FocusDistance, ApproximateFocusDistance,
+// the mean of FocusDistanceUpper/Lower (or the one present), SubjectDistance,
+// and (2^(P/16 − 5) + 1) · F / 1000 from FocusPosition2 P and the 35 mm focal
+// length F when positive.
+extern const ExifToolTypedRequest<double> FocusDistanceTag;
+extern const ExifToolTypedRequest<std::int64_t> ExposureProgramTag;
+extern const ExifToolTypedRequest<std::int64_t> MeteringModeTag;
+extern const ExifToolTypedRequest<std::string> LensMakeTag;
+extern const ExifToolTypedRequest<std::string> LensModelTag;
+// The bytes of the first key beginning with "MakerNote", in key order, that has bytes.
+extern const ExifToolTypedRequest<Data> MakerNoteTag;
+extern const ExifToolTypedRequest<Data> PreviewImageTag;
+
+}  // namespace pelora

@@ -1,0 +1,354 @@
+#include "ExifTool/ExifToolStayOpen.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Cancellation.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "ExifTool/ChildProcess.h"
+#include "ExifTool/ExifToolError.h"
+#include "ExifTool/ExifToolProcess.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ExifToolStayOpen", "ExifTool");
+  return instance;
+}
+
+// Terminates at program exit every child a runner started and has not shut
+// down.
+class AtExitTerminator {
+ public:
+  static AtExitTerminator& shared() {
+    static AtExitTerminator* terminator = new AtExitTerminator();  // outlives static destruction
+    return *terminator;
+  }
+
+  void add(const std::shared_ptr<ChildProcess>& process) {
+    std::lock_guard lock(mutex_);
+    processes_[process.get()] = process;
+    if (!installed_) {
+      installed_ = true;
+      std::atexit([] { shared().terminateAll(); });
+    }
+  }
+
+  void remove(const ChildProcess* process) {
+    std::lock_guard lock(mutex_);
+    processes_.erase(process);
+  }
+
+ private:
+  void terminateAll() {
+    std::map<const ChildProcess*, std::weak_ptr<ChildProcess>> processes;
+    {
+      std::lock_guard lock(mutex_);
+      processes.swap(processes_);
+    }
+    for (auto& [key, weak] : processes) {
+      if (auto process = weak.lock()) process->signal(SIGTERM);
+    }
+  }
+
+  std::mutex mutex_;
+  std::map<const ChildProcess*, std::weak_ptr<ChildProcess>> processes_;
+  bool installed_ = false;
+};
+
+bool isASCIISpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && isASCIISpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isASCIISpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// ExifTool reads its argument file line by line, dropping blank lines and
+// lines starting with "#" and stripping leading white space and the line
+// end: such an argument would arrive changed, split or not at all.
+void checkArgument(const std::string& argument) {
+  if (argument.empty()) throw std::invalid_argument("an ExifTool argument cannot be empty");
+  if (argument.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
+    throw std::invalid_argument("an ExifTool argument cannot hold a line break or NUL: " + argument);
+  if (isASCIISpace(argument.front()) || argument.front() == '#')
+    throw std::invalid_argument("an ExifTool argument cannot begin with white space or \"#\": " + argument);
+}
+
+// The first line "{ready<N>}" in `buffer` from `from` on (at its start or after a line
+// feed, and ending the buffer or followed by a line end), or npos.
+std::size_t findMarker(const std::string& buffer, const std::string& marker, std::size_t from) {
+  for (std::size_t at = buffer.find(marker, from); at != std::string::npos; at = buffer.find(marker, at + 1)) {
+    const std::size_t end = at + marker.size();
+    const bool lineStart = at == 0 || buffer[at - 1] == '\n';
+    const bool lineEnd = end == buffer.size() || buffer[end] == '\n' || buffer[end] == '\r';
+    if (lineStart && lineEnd) return at;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+const std::shared_ptr<ExifToolStayOpen>& ExifToolStayOpen::shared() {
+  static const std::shared_ptr<ExifToolStayOpen> runner = std::make_shared<ExifToolStayOpen>(
+      ExifToolScript(), std::chrono::seconds(60), defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue());
+  return runner;
+}
+
+std::shared_ptr<ExifToolStayOpen> ExifToolStayOpen::make(ExifToolScript script,
+                                                         std::optional<std::chrono::nanoseconds> idleTimeout,
+                                                         std::chrono::nanoseconds timeLimit) {
+  return std::make_shared<ExifToolStayOpen>(std::move(script), idleTimeout, timeLimit,
+                                            dependency<ContinuousClockKey>());
+}
+
+ExifToolStayOpen::ExifToolStayOpen(ExifToolScript script, std::optional<std::chrono::nanoseconds> idleTimeout,
+                                   std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock)
+    : script_(std::move(script)), idleTimeout_(idleTimeout), timeLimit_(timeLimit), clock_(std::move(clock)) {}
+
+ExifToolStayOpen::~ExifToolStayOpen() {
+  if (idleTask_) idleTask_->cancel();
+  if (process_) {
+    process_->signal(SIGTERM);
+    AtExitTerminator::shared().remove(process_.get());
+  }
+}
+
+bool ExifToolStayOpen::isRunning() {
+  return actor_.run([&] { return process_ && process_->isRunning(); });
+}
+
+std::optional<int> ExifToolStayOpen::processIdentifier() {
+  return actor_.run([&]() -> std::optional<int> {
+    if (!process_) return std::nullopt;
+    return process_->pid();
+  });
+}
+
+void ExifToolStayOpen::release() {
+  actor_.run([&] { releaseIsolated(); });
+}
+
+std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) checkArgument(argument);
+  return actor_.run([&] {
+    if (commandInFlight_) waitForTurn();
+    commandInFlight_ = true;
+    if (idleTask_) {
+      idleTask_->cancel();
+      idleTask_.reset();
+    }
+    try {
+      auto text = runCommand(arguments);
+      finishCommand();
+      return text;
+    } catch (...) {
+      finishCommand();
+      throw;
+    }
+  });
+}
+
+std::string ExifToolStayOpen::runCommand(const std::vector<std::string>& arguments) {
+  // A child that died since the last command (killed, crashed) is replaced
+  // before anything is written to it.
+  if (process_ && !process_->isRunning()) {
+    logger().error("stay_open process (pid %d) has exited; starting a new one", process_->pid());
+    releaseIsolated();
+  }
+  if (!process_) startProcess();
+
+  const std::string number = std::to_string(++commandNumber_);
+  std::string command;
+  for (const auto& argument : arguments) command += argument + '\n';
+  command += "-execute" + number + '\n';
+  logger().debug("stay_open command: %s", joinedArguments(arguments).c_str());
+  if (!process_->write(command)) {
+    logger().error("execute failed: the process no longer reads its input");
+    releaseIsolated();
+    throw ExifToolError::processNotRunning();
+  }
+  try {
+    return readUntilReady("{ready" + number + "}");
+  } catch (const std::exception& error) {
+    logger().error("execute failed: %s", error.what());
+    throw;
+  }
+}
+
+std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
+  // The watchdog kills a child that outlives the limit; its output then ends.
+  auto timedOut = std::make_shared<std::atomic<bool>>(false);
+  Task<void> watchdog([clock = clock_, deadline = Clock::later(clock_->now(), timeLimit_),
+                       weakProcess = std::weak_ptr<ChildProcess>(process_), timedOut] {
+    clock->sleepUntil(deadline);
+    if (auto process = weakProcess.lock()) {
+      *timedOut = true;
+      process->signal(SIGKILL);
+    }
+  });
+  struct StopWatchdog {
+    Task<void>& task;
+    ~StopWatchdog() { task.cancel(); }
+  } stopWatchdog{watchdog};
+
+  std::string buffer;
+  for (;;) {
+    // The caller's cancellation must not reach the shared stream, which
+    // carries the responses of the commands that follow.
+    auto chunk = withStopToken(std::stop_token(), [&] { return output_->next(); });
+    if (!chunk) {
+      if (*timedOut) {
+        logger().error("readUntilReady: the command outlived its time limit; the process was killed");
+        releaseIsolated();
+        throw ExifToolError::timedOut();
+      }
+      logger().error("readUntilReady: output stream ended unexpectedly (process died?)");
+      releaseIsolated();
+      throw ExifToolError::processNotRunning();
+    }
+    // The marker may have begun in the previous chunk.
+    const std::size_t searchFrom = buffer.size() > marker.size() ? buffer.size() - marker.size() - 1 : 0;
+    buffer += *chunk;
+    const std::size_t at = findMarker(buffer, marker, searchFrom);
+    if (at == std::string::npos) continue;
+    buffer.resize(at);
+    break;
+  }
+  if (isCancelled()) {
+    logger().error("readUntilReady: task was cancelled after draining response");
+    throw CancellationError();
+  }
+  if (!isValidUTF8(buffer)) {
+    logger().error("readUntilReady: the response is not UTF-8");
+    throw ExifToolError::standardOutputIsEmpty();
+  }
+  return trimmed(buffer);
+}
+
+void ExifToolStayOpen::startProcess() {
+  auto arguments = script_.arguments();
+  for (const char* argument : {"-stay_open", "True", "-@", "-"}) arguments.emplace_back(argument);
+  auto process = ChildProcess::launch(perlExecutable, arguments, /*withInput=*/true);
+
+  auto [stream, continuation] = AsyncStream<std::string>::makeStream();
+  // The readers own their descriptors' process until its pipes end.
+  std::thread([process, continuation = continuation] {
+    char bytes[65536];
+    for (;;) {
+      const ssize_t got = ::read(process->outputDescriptor(), bytes, sizeof bytes);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      continuation.yield(std::string(bytes, static_cast<std::size_t>(got)));
+    }
+    continuation.finish();
+  }).detach();
+  std::thread([process] {
+    char bytes[65536];
+    for (;;) {
+      const ssize_t got = ::read(process->errorDescriptor(), bytes, sizeof bytes);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      const std::string_view text(bytes, static_cast<std::size_t>(got));
+      if (isValidUTF8(text)) logger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
+    }
+  }).detach();
+
+  logger().info("stay_open process started (pid %d)", process->pid());
+  AtExitTerminator::shared().add(process);
+  process_ = std::move(process);
+  output_.emplace(std::move(stream));
+  commandNumber_ = 0;
+}
+
+void ExifToolStayOpen::releaseIsolated() {
+  if (idleTask_) {
+    idleTask_->cancel();
+    idleTask_.reset();
+  }
+  if (!process_) {
+    logger().debug("release: no process");
+    return;
+  }
+  logger().info("release: shutting down process (pid %d)", process_->pid());
+  if (process_->isRunning()) process_->write("-stay_open\nFalse\n");
+  process_->closeInput();
+  // The readers end when the child's pipes close; a child that does not
+  // take its leave is terminated. The last reader reaps it.
+  process_->signal(SIGTERM);
+  AtExitTerminator::shared().remove(process_.get());
+  process_.reset();
+  output_.reset();
+}
+
+void ExifToolStayOpen::waitForTurn() {
+  const std::uint64_t id = ++nextWaiterID_;
+  withTaskCancellationHandler(
+      [&] {
+        withContinuation<void>([&](Continuation<void> continuation) {
+          if (isCancelled()) {
+            continuation.resumeThrowing(CancellationError());
+          } else {
+            waiters_.push_back(Waiter{id, std::move(continuation)});
+          }
+        });
+      },
+      [self = shared_from_this(), id] {
+        Task<void>::detached([self, id] { self->actor_.run([&] { self->cancelWaiter(id); }); });
+      });
+}
+
+void ExifToolStayOpen::cancelWaiter(std::uint64_t id) {
+  for (auto it = waiters_.begin(); it != waiters_.end(); ++it) {
+    if (it->id == id) {
+      auto continuation = std::move(it->continuation);
+      waiters_.erase(it);
+      continuation.resumeThrowing(CancellationError());
+      return;
+    }
+  }
+}
+
+void ExifToolStayOpen::finishCommand() {
+  if (!waiters_.empty()) {
+    auto waiter = std::move(waiters_.front());
+    waiters_.pop_front();
+    waiter.continuation.resume();  // the turn passes on; commandInFlight_ stays true
+    return;
+  }
+  commandInFlight_ = false;
+  scheduleIdleRelease();
+}
+
+void ExifToolStayOpen::scheduleIdleRelease() {
+  if (idleTask_) idleTask_->cancel();
+  idleTask_.reset();
+  if (!idleTimeout_ || !process_) return;
+  const std::uint64_t generation = ++idleGeneration_;
+  idleTask_.emplace([weak = weak_from_this(), clock = clock_, deadline = Clock::later(clock_->now(), *idleTimeout_),
+                     generation] {
+    clock->sleepUntil(deadline);  // throws when cancelled
+    if (auto self = weak.lock()) self->actor_.run([&] { self->idleTimeoutElapsed(generation); });
+  });
+}
+
+void ExifToolStayOpen::idleTimeoutElapsed(std::uint64_t generation) {
+  // A command may have come (and gone) since the timer woke.
+  if (generation != idleGeneration_ || commandInFlight_ || !process_) return;
+  logger().info("idle timeout: releasing process");
+  releaseIsolated();
+}
+
+}  // namespace pelora

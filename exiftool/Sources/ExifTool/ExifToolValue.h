@@ -1,0 +1,42 @@
+// The value of one tag in ExifTool's JSON output, offered in every form a
+// reader may want. A JSON number gives `doubleValue` and, when its integer
+// part fits 64 bits, `intValue` (truncated toward zero; integers stay exact).
+// Text gives `string`, and `doubleValue` when it reads as a finite number once
+// the units " mm" and " m" are removed ("50.0 mm" → 50.0; "50mm" → none).
+// Text beginning with "base64:" gives `data` only. Other JSON values (true,
+// false, null, lists, objects: XMP booleans, list tags) give nothing: a value
+// this system does not read is no reason to fail the whole read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Coding/Data.h"
+
+namespace pelora {
+
+struct ExifToolValue {
+  std::optional<Data> data{};
+  std::optional<double> doubleValue{};
+  std::optional<std::int64_t> intValue{};
+  std::optional<std::string> string{};
+
+  // Throws DecodingError (dataCorrupted) for "base64:" text whose rest is
+  // not strict base64.
+  static ExifToolValue fromJSON(const nlohmann::json& value);
+
+  friend bool operator==(const ExifToolValue&, const ExifToolValue&) = default;
+};
+
+// One object of ExifTool's JSON output: tag name to value.
+using ExifToolDictionary = std::map<std::string, ExifToolValue, std::less<>>;
+
+// A number in text: no leading white space, the whole text consumed, read in
+// the C locale (hexadecimal, "inf" and "nan" spellings included).
+std::optional<double> numberInText(std::string_view text);
+
+}  // namespace pelora

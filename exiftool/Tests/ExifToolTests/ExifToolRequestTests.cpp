@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "Calendar/TimeZone.h"
+#include "Coding/CodingErrors.h"
+#include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolError.h"
+#include "ExifTool/ExifToolRequest.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "Logging/Logger.h"
+#include "FakeExifTool.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using testing::ScriptedBackend;
+
+ExifToolDictionary dictionary(const char* json) {
+  ExifToolDictionary values;
+  const auto object = nlohmann::json::parse(json);
+  for (const auto& [key, value] : object.items()) values[key] = ExifToolValue::fromJSON(value);
+  return values;
+}
+
+const ExifToolRequest unconverted{"UnconvertedTag", {"ImageWidth", "Make"}, {"u"}};
+
+TEST(ExifToolRequest, ReadAllSendsOneCommandPerOptionSetAndTheLaterWins) {
+  ScriptedBackend backend;
+  backend.outputs = {R"([{"SourceFile": "/photos/a.NEF", "ImageWidth": 6000, "Make": "NIKON"}])",
+                     R"([{"SourceFile": "/photos/a.NEF", "ImageWidth": 6016}])"};
+  LogCapture logs;
+  const auto values = readAll(backend, {&unconverted, &ImageWidthTag, &DateTimeTagRequest}, "/photos/a.NEF");
+  EXPECT_EQ(backend.commands, (std::vector<std::vector<std::string>>{
+                                  {"-ImageWidth", "-DateTimeOriginal", "-DateTimeDigitized", "-OffsetTime", "-b",
+                                   "-s", "/photos/a.NEF", "-json"},
+                                  {"-u", "-ImageWidth", "-Make", "-b", "-s", "/photos/a.NEF", "-json"}}));
+  EXPECT_EQ(values.at("ImageWidth").intValue, 6016);
+  EXPECT_EQ(values.at("Make").string, "NIKON");
+  EXPECT_EQ(logs.messages("ExifTool", "ExifTool"),
+            std::vector<std::string>{"ExifTool request \"/photos/a.NEF\" - DateTimeTag,ImageWidthTag,UnconvertedTag"});
+}
+
+TEST(ExifToolRequest, NoRequestsRunNoCommandAndRelativePathsAreMadeAbsolute) {
+  ScriptedBackend backend;
+  EXPECT_TRUE(readAll(backend, {}, "a.jpg").empty());
+  EXPECT_TRUE(backend.commands.empty());
+  backend.outputs = {R"([{"ImageWidth": 10}])"};
+  EXPECT_EQ(read(backend, ImageWidthTag, "-a.jpg"), 10);
+  EXPECT_EQ(backend.commands.at(0).at(3), (std::filesystem::current_path() / "-a.jpg").string());
+}
+
+TEST(ExifToolRequest, OutputOfTheWrongShapeFails) {
+  struct Case {
+    const char* output;
+    bool exifToolError;
+  };
+  for (const Case& c : {Case{"[]", true}, Case{R"([{}, {}])", true}, Case{"{}", false}, Case{"not json", false},
+                        Case{"[3]", false}}) {
+    ScriptedBackend backend;
+    backend.outputs = {c.output};
+    if (c.exifToolError) {
+      EXPECT_THROW(readDictionary(backend, {}), ExifToolError) << c.output;
+    } else {
+      EXPECT_THROW(readDictionary(backend, {}), DecodingError) << c.output;
+    }
+  }
+}
+
+TEST(ExifToolRequest, CaptureDatesTakeTheOffsetThenTheFallbackThenTheUserZone) {
+  const double may1At103456UTC = 1682937296;
+  struct Case {
+    const char* json;
+    std::optional<double> secondsSince1970;
+  };
+  const Case cases[] = {
+      {R"({"DateTimeOriginal": "2023:05:01 12:34:56", "OffsetTime": "+02:00"})", may1At103456UTC},
+      {R"({"DateTimeOriginal": "2023:05:01 12:34:56", "OffsetTime": "-05:30"})", may1At103456UTC + 7.5 * 3600},
+      {R"({"DateTimeOriginal": "2023:05:01 10:34:56", "OffsetTime": "-00:30"})", may1At103456UTC + 1800},
+      {R"({"DateTimeDigitized": "2023:05:01 12:34:56", "OffsetTime": "+02:00"})", may1At103456UTC},
+      {R"({"DateTimeOriginal": "2023:05:01 10:34:56", "OffsetTime": "Z"})", may1At103456UTC},  // GMT in tests
+      {R"({"DateTimeOriginal": "2023:05:01 10:34:56"})", may1At103456UTC},
+      {R"({"DateTimeOriginal": "2023:04:31 10:34:56"})", std::nullopt},
+      {R"({"DateTimeOriginal": "2023:05:01"})", std::nullopt},
+      {R"({"OffsetTime": "+02:00"})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto date = DateTimeTagRequest.value(dictionary(c.json));
+    EXPECT_EQ(date ? std::optional(date->secondsSince1970()) : std::nullopt, c.secondsSince1970) << c.json;
+  }
+  DateTimeTag::withFallbackSecondsFromGMT(3600, [&] {
+    EXPECT_EQ(DateTimeTagRequest.value(dictionary(R"({"DateTimeOriginal": "2023:05:01 11:34:56"})"))->secondsSince1970(),
+              may1At103456UTC);
+  });
+  withDependencies([](DependencyValues& values) { values.set<TimeZoneKey>(*TimeZone::fromSecondsFromGMT(-3600)); },
+                   [&] {
+                     EXPECT_EQ(DateTimeTagRequest.value(dictionary(R"({"DateTimeOriginal": "2023:05:01 09:34:56"})"))
+                                   ->secondsSince1970(),
+                               may1At103456UTC);
+                   });
+}
+
+TEST(ExifToolRequest, CatalogueConversions) {
+  EXPECT_EQ(FocusDistanceTag.value(dictionary(R"({"FocusDistanceUpper": 2, "FocusDistanceLower": 1})")), 1.5);
+  EXPECT_DOUBLE_EQ(*FocusDistanceTag.value(dictionary(R"({"FocusPosition2": 80, "FocalLengthIn35mmFormat": 50})")), 0.1);
+  EXPECT_EQ(FocusDistanceTag.value(dictionary(R"({"FocusDistance": "1.2 m", "SubjectDistance": 3})")), 1.2);
+  EXPECT_EQ(FocusDistanceTag.value(dictionary(R"({"FocalLengthIn35mmFormat": 50})")), std::nullopt);
+  EXPECT_EQ(LensModelTag.value(dictionary(R"({"LensID": "AF-S 50mm"})")), "AF-S 50mm");
+  EXPECT_EQ(LensModelTag.value(dictionary(R"({"LensID": "x", "LensModel": "y"})")), "y");
+  EXPECT_EQ(PreviewImageTag.value(dictionary(R"({"JpgFromRaw": "base64:AQ=="})")), Data{1});
+  EXPECT_EQ(PreviewImageTag.value(dictionary(R"({"ThumbnailImage": "base64:Ag==", "PreviewImage": "base64:AQ=="})")),
+            Data{1});
+  EXPECT_EQ(MakerNoteTag.value(dictionary(R"({"MakerNoteSony": "base64:AQ==", "MakerNoteApple": "base64:Ag=="})")),
+            Data{2});
+  EXPECT_EQ(ExposureProgramTag.value(dictionary(R"({"ExposureProgram": 3})")), 3);
+}
+
+TEST(ExifToolRequest, ReadsARealFileThroughTheInstalledExifTool) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  if (!std::filesystem::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  const auto file = fixtures / "exifr/IMG_5910.jpg";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixture missing: " << file;
+  auto runner = ExifToolStayOpen::make(ExifToolScript());
+  const auto values = readAll(*runner, {&ExposureProgramTag, &CameraMakeTag, &FocalLengthTag}, file.string());
+  EXPECT_TRUE(values.contains("SourceFile"));
+  EXPECT_TRUE(CameraMakeTag.value(values).has_value());
+  EXPECT_TRUE(FocalLengthTag.value(values).has_value());
+}
+
+}  // namespace
+}  // namespace pelora
+
+#include "ExifTool/MakerLensCorrection.h"
+
+namespace pelora {
+namespace {
+
+TEST(MakerLensCorrection, TakesTheTextOfEachTagAndNothingWhenAllAreMissing) {
+  EXPECT_EQ(SonyLensCorrectionTag.value(dictionary(R"({"DistortionCorrParams": "16 1 2 3"})")),
+            (SonyLensCorrection{"16 1 2 3", std::nullopt, std::nullopt}));
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": "n/a"})")), std::nullopt);
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": 1, "VignettingParams": "base64:AQ=="})")),
+            std::nullopt);
+  EXPECT_EQ(FujiLensCorrectionTag.value(dictionary(R"({"CropMode": "2", "VignettingParams": "1 2"})")),
+            (FujiLensCorrection{std::nullopt, std::nullopt, "1 2", "2"}));
+  EXPECT_EQ(OlympusLensCorrectionTag.value(dictionary(R"({"Olympus_ImageProcessing_0x150c": "0 1"})")),
+            (OlympusLensCorrection{std::nullopt, "0 1"}));
+  EXPECT_EQ(OlympusLensCorrectionTag.value(dictionary(R"({"Make": "Canon"})")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelora
