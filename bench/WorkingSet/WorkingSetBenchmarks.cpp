@@ -50,10 +50,7 @@ void PopulateFiftyThousandPhotosGroupedByRating(benchmark::State& state) {
   c->execute("INSERT INTO itemSelection (projectItemId, position) SELECT projectItemId, position FROM itemSet "
              "WHERE position % 50 = 0 LIMIT ?",
              selected);
-  const auto filtered = query.filteredSelect();
-  std::string statement = "SELECT \"projectItems\".\"id\" AS id\n" + filtered.sql + "\nGROUP BY \"projectItems\".\"id\"";
-  const auto terms = query.orderingTerms();
-  for (std::size_t i = 0; i < terms.size(); ++i) statement += (i == 0 ? "\nORDER BY " : ", ") + terms[i];
+  const SQLFragment statement = query.sortedIdsQuery();
   c->execute("CREATE TABLE plainSet (projectItemId INTEGER NOT NULL PRIMARY KEY, position INTEGER NOT NULL)");
 
   double population = 0, bare = 0;
@@ -63,8 +60,8 @@ void PopulateFiftyThousandPhotosGroupedByRating(benchmark::State& state) {
     bare += timed(*c, [&] {
       c->execute("DELETE FROM plainSet");
       c->execute("INSERT INTO plainSet (projectItemId, position) SELECT id, ROW_NUMBER() OVER () - 1 FROM (" +
-                     statement + ")",
-                 filtered.arguments);
+                     statement.text + ")",
+                 statement.arguments);
     });
     state.SetIterationTime(seconds);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Coding/Coding.h"
 
@@ -28,6 +29,12 @@ struct ImportItemFactsCaptureDay {
   std::int64_t year = 0;
   std::int64_t month = 0;
   std::int64_t day = 0;
+
+  // Reads a capture day from text: split at every "-", empty pieces
+  // dropped, the pieces that read as decimal integers kept; a day only when
+  // exactly three remain (year, month, day).
+  static std::optional<ImportItemFactsCaptureDay> fromCaptureDay(std::string_view text);
+
   PELORA_RECORD(ImportItemFactsCaptureDay, year, month, day)
   friend auto operator<=>(const ImportItemFactsCaptureDay&, const ImportItemFactsCaptureDay&) = default;
 };

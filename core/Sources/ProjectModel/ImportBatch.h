@@ -9,6 +9,7 @@
 
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Tables/ImportRequest.h"
 
@@ -53,6 +54,11 @@ struct ImportBatchRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ImportBatchRow>(); }
   friend bool operator==(const ImportBatchRow&, const ImportBatchRow&) = default;
+
+  // True for a batch whose request has a top-level "watchedFolder" member.
+  static SQLFragment isWatchedFolder() {
+    return "json_type(" + SQLFragment::column(tableName, "request") + ", '$.watchedFolder') IS NOT NULL";
+  }
 };
 using ImportBatch = ImportBatchRow<RowKey>;
 

@@ -15,6 +15,7 @@
 #include "DatabaseTables/TableStatements.h"
 #include "ImageMetadata/CaptureDateTime.h"
 #include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/StoredValues.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
 
@@ -43,8 +44,8 @@ struct OrientedNativeSize {
 };
 
 // A row is 18 columns wide: 14 plain ones and the four of `location`. The
-// metadata and rendering documents whose models are not built yet are held
-// as unread JSON and written back unchanged. JSON: one key per field, the
+// rendering documents whose models are not built yet are held as unread JSON
+// and written back unchanged. JSON: one key per field, the
 // ten optionals left out when absent.
 template <class Key>
 struct ImportItemRow {
@@ -56,7 +57,7 @@ struct ImportItemRow {
   std::int64_t importBatchId = 0;
   std::optional<ImportItemLocation> location;
   ContentType contentType;
-  std::optional<JSONDocument> extractedMetadata;  // ExtractedMetadata
+  std::optional<ExtractedMetadata> extractedMetadata;
   ImportItemStatus status = ImportItemStatus::notStarted;
   // The message of a failed processing.
   std::optional<std::string> statusError;
@@ -75,8 +76,8 @@ struct ImportItemRow {
     if (!pipelineDocument) return std::nullopt;
     auto option = pipelineDocument->currentOption();
     if (!option) return std::nullopt;
-    return OrientedNativeSize{static_cast<double>(option->orientedNativeSize.width),
-                              static_cast<double>(option->orientedNativeSize.height)};
+    return OrientedNativeSize{static_cast<double>(option->orientedNativeSize.width()),
+                              static_cast<double>(option->orientedNativeSize.height())};
   }
   // Width divided by height of that size.
   std::optional<double> ratio() const {

@@ -6,15 +6,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "BaseModel/ContentType.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/FacetValues.h"
 #include "ProjectModel/StoredValues.h"
 
 namespace pelora {
+
+SQLFragment importItemFactsCameraCondition(const std::string& make, const std::optional<std::string>& model);
+SQLFragment importItemFactsCapturePeriodCondition(const CaptureDatePeriod& period);
+SQLFragment importItemFactsCamerasCondition(const std::set<ImportItemFactsCamera>& cameras);
 
 // Keyed by `importItemId`. The camera and lens texts are stored trimmed of
 // blanks, tabs, line feeds and carriage returns, NULL when nothing is left.
@@ -43,6 +50,21 @@ struct ImportItemFactsRow {
                       column("lensModel", &R::lensModel)};
   }
   friend bool operator==(const ImportItemFactsRow&, const ImportItemFactsRow&) = default;
+
+  // The photos of a camera make (no model), or of one camera: the make
+  // equal, and the model too when one is given.
+  static SQLFragment cameraCondition(const std::string& make, const std::optional<std::string>& model) {
+    return importItemFactsCameraCondition(make, model);
+  }
+  // The capture day GLOB the period's prefix text followed by "*".
+  static SQLFragment capturePeriodCondition(const CaptureDatePeriod& period) {
+    return importItemFactsCapturePeriodCondition(period);
+  }
+  // false, then OR (make = ? AND model IS ?) per camera: a camera without a
+  // model matches only rows whose model is NULL.
+  static SQLFragment camerasCondition(const std::set<Camera>& cameras) {
+    return importItemFactsCamerasCondition(cameras);
+  }
 };
 using ImportItemFacts = ImportItemFactsRow<RowKey>;
 

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 
 namespace pelora {
@@ -54,6 +56,13 @@ struct ProjectGroupItem {
                       column("projectItemId", &ProjectGroupItem::projectItemId)};
   }
   friend bool operator==(const ProjectGroupItem&, const ProjectGroupItem&) = default;
+
+  // The membership rows of the groups, listed in the set's order.
+  template <class Ids>
+  static SQLFragment groupIdsCondition(const Ids& groupIds) {
+    std::vector<DatabaseValue> ids(groupIds.begin(), groupIds.end());
+    return inList(SQLFragment::column(tableName, "projectGroupId"), ids);
+  }
 };
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
 #include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/Browsing/ProjectItemConditions.h"
 #include "ProjectModel/Browsing/Ratings.h"
 
 namespace pelora {
@@ -35,6 +36,34 @@ struct ProjectItemRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ProjectItemRow>(); }
   friend bool operator==(const ProjectItemRow&, const ProjectItemRow&) = default;
+
+  // Conditions and rating assignments of the browsing model (see
+  // ProjectItemConditions.h).
+  static SQLFragment isNotRejected() { return projectItemSQL::isNotRejected(); }
+  static SQLFragment setRating(std::optional<Rating> rating) { return projectItemSQL::setRating(rating); }
+  static SQLFragment setRejected() { return projectItemSQL::setRejected(); }
+  static SQLFragment toggleRejectedInScope(WorkingSetScope scope) {
+    return projectItemSQL::toggleRejectedInScope(scope);
+  }
+  static SQLFragment toggleRating(std::optional<Rating> rating) { return projectItemSQL::toggleRating(rating); }
+  static SQLFragment toggleRatingInScope(std::optional<Rating> rating, WorkingSetScope scope) {
+    return projectItemSQL::toggleRatingInScope(rating, scope);
+  }
+  static SQLFragment folderCondition(const RootURL& folder) { return projectItemSQL::folderCondition(folder); }
+  static SQLFragment anyFolderCondition() { return projectItemSQL::anyFolderCondition(); }
+  static SQLFragment lastImportCondition(std::int64_t projectId) {
+    return projectItemSQL::lastImportCondition(projectId);
+  }
+  static SQLFragment lightroomCatalogCondition(const AbsoluteURL& catalog) {
+    return projectItemSQL::lightroomCatalogCondition(catalog);
+  }
+  static SQLFragment lightroomCollectionCondition(std::int64_t collectionId) {
+    return projectItemSQL::lightroomCollectionCondition(collectionId);
+  }
+  static SQLFragment photosCollectionCondition(const PhotosCollectionLocalIdentifier& collection) {
+    return projectItemSQL::photosCollectionCondition(collection);
+  }
+  static SQLFragment photosLibraryCondition() { return projectItemSQL::photosLibraryCondition(); }
 };
 using ProjectItem = ProjectItemRow<RowKey>;
 

@@ -9,7 +9,8 @@
 //   ReleaseVersion         its text, any text
 //   BalanceContextType     "ciRAW", "libRAW", "display"; any other text fails
 //   CropOrientation        "up", "right", "down", "left"; any other text fails
-//   Photos asset ids       their text, any text
+//   Photos asset and collection ids   their text, any text
+//   Photos collection kind "album", "folder"; any other text fails
 //   RootURL, RelativeURL, AbsoluteURL   their raw value, normalised on reading
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "DistributionClient/ReleaseChannel.h"
 #include "ImageMetadata/CaptureDateTime.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "RootedPaths/RootedPathsDatabase.h"
 
 PELORA_RAW_VALUE_COLUMN(pelora::CaptureDateTime);
@@ -31,6 +33,8 @@ PELORA_SINGLE_VALUE_COLUMN(pelora::ReleaseVersion);
 PELORA_TEXT_ENUM_COLUMN(pelora::BalanceContextType);
 PELORA_SINGLE_VALUE_COLUMN(pelora::PhotosAssetLocalIdentifier);
 PELORA_SINGLE_VALUE_COLUMN(pelora::PhotosAssetCloudIdentifier);
+PELORA_SINGLE_VALUE_COLUMN(pelora::PhotosCollectionLocalIdentifier);
+PELORA_TEXT_ENUM_COLUMN(pelora::PhotosLibraryCollection::Kind);
 
 template <>
 struct pelora::ColumnDecoder<pelora::CropOrientation> {

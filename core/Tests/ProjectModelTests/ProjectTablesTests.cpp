@@ -238,7 +238,7 @@ TEST_F(ProjectTables, ADraftItemWithOnlyItsBatchAndContentTypeStoresTheDefaults)
   auto record = *findByKey<ImportItem>(*connection, item);
   record.location = ImportItemPhotosAsset{{"L1"}, std::nullopt};
   record.originalFileName = "IMG_0001.JPG";
-  record.extractedMetadata = JSONDocument::fromText(R"({"imageMetadata":{"cameraMake":"  Fuji\n","lensModel":""}})");
+  record.extractedMetadata = ExtractedMetadata{ImageMetadata{.cameraMake = "  Maker\n", .lensModel = ""}};
   record.pipelineDocument = PipelineDocument({PipelineOption{PixelSize{6000, 4000}, PipelineInputType::usingLibRAW()}});
   update(*connection, record);
   EXPECT_EQ(findByKey<ImportItem>(*connection, item), record);
@@ -246,10 +246,24 @@ TEST_F(ProjectTables, ADraftItemWithOnlyItsBatchAndContentTypeStoresTheDefaults)
 
   // The facts follow the item.
   auto facts = *findByKey<ImportItemFacts>(*connection, item);
-  EXPECT_EQ(facts, (ImportItemFacts{item, std::nullopt, ContentType("public.jpeg"), "Fuji", std::nullopt,
+  EXPECT_EQ(facts, (ImportItemFacts{item, std::nullopt, ContentType("public.jpeg"), "Maker", std::nullopt,
                                     std::nullopt}));
+  EXPECT_EQ(stored("importItems", "extractedMetadata", item),
+            R"(text:'{"imageMetadata":{"cameraMake":"  Maker\n","lensModel":""}}')");
   connection->execute("DELETE FROM importItems WHERE id = ?", item);
   EXPECT_EQ(findByKey<ImportItemFacts>(*connection, item), std::nullopt);
+}
+
+TEST_F(ProjectTables, OlderExtractedMetadataReadsIntoTheRecord) {
+  auto batch = insert(*connection, ImportBatch::Draft{.projectId = 1});
+  auto item = insert(*connection, ImportItem::Draft{.importBatchId = batch, .contentType = ContentType("public.jpeg")});
+  connection->execute(R"(UPDATE importItems SET extractedMetadata = '{"originalDateTime":1710000000000,"rating":2}')");
+  auto read = findByKey<ImportItem>(*connection, item)->extractedMetadata;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->imageMetadata, (ImageMetadata{.captureDateTime = CaptureDateTime{2024, 3, 9, 16, 0, 0}, .rating = 2}));
+
+  connection->execute(R"(UPDATE importItems SET extractedMetadata = '{"imageMetadata":null}')");
+  EXPECT_THROW(findByKey<ImportItem>(*connection, item), DecodingError);
 }
 
 TEST_F(ProjectTables, ImportFolders) {

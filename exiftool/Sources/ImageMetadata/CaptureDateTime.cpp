@@ -1,5 +1,7 @@
 #include "ImageMetadata/CaptureDateTime.h"
 
+#include "Calendar/Calendar.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <tuple>
@@ -36,6 +38,23 @@ std::optional<CaptureDateTime> CaptureDateTime::fromRawValue(std::string_view te
       !digitsAt(text, 17, 2, value.second))
     return std::nullopt;
   return value;
+}
+
+std::optional<CaptureDateTime> CaptureDateTime::fromDate(Date date, const TimeZone& timeZone) {
+  auto c = GregorianCalendar::components(date, timeZone);
+  if (!c) return std::nullopt;
+  return CaptureDateTime{c->year, c->month, c->day, c->hour, c->minute, c->second};
+}
+
+std::optional<Date> CaptureDateTime::date(const TimeZone& timeZone) const {
+  return GregorianCalendar::date({year, month, day, hour, minute, second}, timeZone);
+}
+
+std::optional<std::string> CaptureDateTime::formatted(const DateStyle& style) const {
+  TimeZone gmt = TimeZone::gmt();
+  auto instant = date(gmt);
+  if (!instant) return std::nullopt;
+  return style(*instant, gmt);
 }
 
 std::strong_ordering operator<=>(const CaptureDateTime& a, const CaptureDateTime& b) {

@@ -6,11 +6,14 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Calendar/TimeZone.h"
 #include "Coding/Coding.h"
+#include "Coding/Date.h"
 
 namespace pelora {
 
@@ -29,6 +32,18 @@ struct CaptureDateTime {
   // 4 and 7, a space at 10, ":" at 13 and 16, decimal digits in the six
   // number runs; everything after byte 18 is ignored; no range check.
   static std::optional<CaptureDateTime> fromRawValue(std::string_view text);
+
+  // The wall clock of an instant in a zone (Gregorian calendar); nothing
+  // when the calendar cannot tell it.
+  static std::optional<CaptureDateTime> fromDate(Date date, const TimeZone& timeZone);
+  // The instant at which the wall clock in `timeZone` reads this value;
+  // nothing when there is none.
+  std::optional<Date> date(const TimeZone& timeZone) const;
+  // Formats with the caller's style, handed the instant of this wall clock
+  // in GMT together with GMT, so the recorded wall clock shows unchanged in
+  // any user's zone. Nothing when there is no instant.
+  using DateStyle = std::function<std::string(Date, const TimeZone&)>;
+  std::optional<std::string> formatted(const DateStyle& style) const;
 
   // Equality and hashing through the timestamp text; ordering by year, then
   // month, day, hour, minute and second.

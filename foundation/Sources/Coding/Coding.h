@@ -40,6 +40,7 @@
 #include "Coding/Data.h"
 #include "Coding/Date.h"
 #include "Coding/Macros.h"
+#include "Coding/TypeTraits.h"
 #include "Coding/UUID.h"
 
 namespace pelora {
@@ -93,11 +94,6 @@ Field<T, M> field(std::string_view key, M T::*member) {
 
 template <class T>
 concept CodingRecord = requires { T::codingFields(); };
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 namespace detail {
 template <class T>

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/TypeTraits.h"
 
 namespace pelora {
 
@@ -47,27 +48,6 @@ class Hasher {
  private:
   std::uint64_t state_ = 0x2545f4914f6cdd1dULL;
 };
-
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... Ts>
-struct IsVariant<std::variant<Ts...>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsSet : std::false_type {};
-template <class T, class C, class A>
-struct IsSet<std::set<T, C, A>> : std::true_type {};
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
 
 template <class T>
 void Hasher::combine(const T& value) {

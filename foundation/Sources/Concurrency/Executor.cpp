@@ -1,6 +1,10 @@
 #include "Concurrency/Executor.h"
 
+#include <exception>
+#include <string>
+
 #include "Concurrency/TaskPool.h"
+#include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
 namespace {
@@ -33,7 +37,14 @@ void SerialExecutor::drain() {
     auto* previous = currentSerialExecutor;
     currentSerialExecutor = this;
     entry.work.run([&] {
-      entry.job();
+      // A job that throws is reported; the jobs queued after it still run.
+      try {
+        entry.job();
+      } catch (const std::exception& error) {
+        reportIssue(std::string("A job of a serial executor threw; the queue goes on: ") + error.what());
+      } catch (...) {
+        reportIssue("A job of a serial executor threw an unknown exception; the queue goes on.");
+      }
       entry.job = Job();  // its captures end inside the unit
     });
     currentSerialExecutor = previous;

@@ -37,7 +37,8 @@ class Executor {
 };
 
 // Runs jobs one at a time, in the order they were enqueued, on pool threads.
-// Jobs enqueued by observed work stay part of it (see Blocking.h).
+// Jobs enqueued by observed work stay part of it (see Blocking.h). A job that
+// throws is reported as a runtime issue and the queue goes on.
 class SerialExecutor final : public Executor, public std::enable_shared_from_this<SerialExecutor> {
  public:
   static std::shared_ptr<SerialExecutor> make() { return std::make_shared<SerialExecutor>(); }

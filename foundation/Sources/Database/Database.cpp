@@ -53,12 +53,14 @@ std::shared_ptr<WorkerThreads> WorkerThreads::start(const std::string& name, int
   return workers;
 }
 
-void WorkerThreads::post(std::function<void()> job) {
+bool WorkerThreads::post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
     jobs_.push_back(std::move(job));
   }
   condition_.notify_one();
+  return true;
 }
 
 bool WorkerThreads::isCurrentThread() const {
@@ -87,6 +89,11 @@ void WorkerThreads::loop() {
 }
 
 void WorkerThreads::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  condition_.notify_all();
   if (isCurrentThread()) {
     // The owner is going away on one of these threads: what is still queued
     // may refer to it, so it runs here, before the owner's members go.
@@ -122,10 +129,11 @@ void WorkerThreads::shutdown() {
 ReaderPool::Lease ReaderPool::acquire() {
   std::unique_lock lock(mutex_);
   auto available = [this] {
-    return !exclusive_ &&
-           (!idle_.empty() || static_cast<int>(connections_.size()) + opening_ < maximumCount_);
+    return closed_ || (!exclusive_ && (!idle_.empty() || static_cast<int>(connections_.size()) +
+                                                                 opening_ < maximumCount_));
   };
   if (!available()) blockingWait([&] { condition_.wait(lock, available); });
+  if (closed_) throw DatabaseError(SQLITE_MISUSE, "The database is closed");
   if (!idle_.empty()) {
     Connection* connection = idle_.back();
     idle_.pop_back();
@@ -176,6 +184,20 @@ void ReaderPool::withAllConnections(FunctionRef<void(const std::vector<Connectio
   condition_.notify_all();
 }
 
+void ReaderPool::close() {
+  std::vector<std::unique_ptr<Connection>> closing;
+  {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    condition_.notify_all();
+    auto quiet = [this] { return opening_ == 0 && !exclusive_ && idle_.size() == connections_.size(); };
+    if (!quiet()) blockingWait([&] { condition_.wait(lock, quiet); });
+    closing.swap(connections_);
+    idle_.clear();
+  }
+  closing.clear();  // closes them, outside the lock
+}
+
 // Database implementation ----------------------------------------------------------
 
 TemporaryFolder::~TemporaryFolder() {
@@ -197,10 +219,29 @@ DatabaseImpl::DatabaseImpl(std::string path, DatabaseConfiguration configuration
   writerThread_ = WorkerThreads::start("pelora.writer", 1);
 }
 
-DatabaseImpl::~DatabaseImpl() {
+DatabaseImpl::~DatabaseImpl() { close(); }
+
+void DatabaseImpl::close() {
+  if (closing_.exchange(true)) return;
   // Queued writes run before the writer closes.
   if (writerThread_) writerThread_->shutdown();
+  if (readers_) readers_->close();
+  // The writer goes last: the last connection to close checkpoints the WAL
+  // and removes its file.
+  writer_.reset();
+  temporaryFolder_.reset();
+  std::vector<std::shared_ptr<ObservationCore>> observers;
+  {
+    std::lock_guard lock(observersMutex_);
+    for (auto& weak : observers_) {
+      if (auto observer = weak.lock()) observers.push_back(std::move(observer));
+    }
+    observers_.clear();
+  }
+  for (auto& observer : observers) observer->cancel();
 }
+
+void DatabaseImpl::throwClosed() const { throw DatabaseError(SQLITE_MISUSE, "The database is closed"); }
 
 std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
   ConnectionOptions options;
@@ -273,7 +314,7 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
     bool done = false;
     std::exception_ptr error;
   } completion;
-  writerThread_->post([&, context = TaskLocalContext::current()] {
+  bool posted = writerThread_->post([&, context = TaskLocalContext::current()] {
     {
       TaskLocalContext::Scope scope(context);
       try {
@@ -289,6 +330,7 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
     completion.done = true;
     completion.condition.notify_one();
   });
+  if (!posted) throwClosed();
   // A blocked task-pool thread is made up for while the writer works.
   blockingWait([&] {
     std::unique_lock lock(completion.mutex);
@@ -299,10 +341,11 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
 
 void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
                                 std::function<void(std::exception_ptr)> completion) {
-  // The database waits for queued writes before it closes (see ~DatabaseImpl),
-  // so the job may refer to it.
-  writerThread_->post([this, updates = std::move(updates), completion = std::move(completion),
-                       context = TaskLocalContext::current()] {
+  // The database runs queued writes before it closes (see `close`), so the
+  // job may refer to it.
+  bool posted = writerThread_->post([this, updates = std::move(updates),
+                                     completion = std::move(completion),
+                                     context = TaskLocalContext::current()] {
     std::exception_ptr error;
     {
       TaskLocalContext::Scope scope(context);
@@ -326,6 +369,7 @@ void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
       }
     }
   });
+  if (!posted) throwClosed();
 }
 
 void DatabaseImpl::read(FunctionRef<void(Connection&)> body) {
@@ -478,6 +522,9 @@ bool DatabaseImpl::retireSharedObservation(std::size_t hash, SharedObservationBa
 
 // Database ---------------------------------------------------------------------------
 
+Database::Database(std::shared_ptr<detail::DatabaseImpl> impl)
+    : impl_(std::move(impl)), closer_(impl_.get(), [impl = impl_](void*) { impl->close(); }) {}
+
 Database Database::openPool(const std::string& path, DatabaseConfiguration configuration) {
   if (detail::isInMemoryPath(path)) {
     throw DatabaseError(SQLITE_MISUSE, "A pool of readers needs a database file");
@@ -516,6 +563,28 @@ void Database::attach(const std::string& path, const std::string& schemaName) co
 }
 
 void Database::detach(const std::string& schemaName) const { impl_->detach(schemaName); }
+
+void Database::setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const {
+  std::lock_guard lock(impl_->writerSetUpsMutex);
+  auto& setUps = impl_->writerSetUps;
+  auto found = std::find_if(setUps.begin(), setUps.end(), [&](const auto& entry) { return entry.first == name; });
+  if (found != setUps.end()) {
+    found->second = std::move(setUp);
+  } else {
+    setUps.emplace_back(name, std::move(setUp));
+  }
+}
+
+void Database::runWriterSetUps() const {
+  std::vector<std::function<void(Connection&)>> setUps;
+  {
+    std::lock_guard lock(impl_->writerSetUpsMutex);
+    for (const auto& entry : impl_->writerSetUps) setUps.push_back(entry.second);
+  }
+  write([&](Connection& connection) {
+    for (const auto& setUp : setUps) setUp(connection);
+  });
+}
 
 void Database::backup(const Database& destination) const {
   if (destination.impl_ == impl_) {

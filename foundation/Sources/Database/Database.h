@@ -15,7 +15,8 @@
 // configuration's own preparation (functions, pragmas, temporary objects).
 //
 // `Database` is a handle: copies share one database, which closes when the
-// last handle goes (after queued writes have run).
+// last handle goes: queued writes run, reads in progress end, every
+// connection closes, then its observations end (they deliver nothing more).
 #pragma once
 
 #include <chrono>
@@ -104,6 +105,15 @@ class Database {
   void attach(const std::string& path, const std::string& schemaName) const;
   void detach(const std::string& schemaName) const;
 
+  // Set-ups of the writer that must run again after the attachments change
+  // (a temporary trigger on a table of a detached schema stays listed but
+  // never fires again): kept under a name, a later one replacing the earlier
+  // in its place. `runWriterSetUps` runs them in order in one write
+  // transaction; whoever re-attaches a schema calls it. Throws the first
+  // error.
+  void setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const;
+  void runWriterSetUps() const;
+
   // Copies the whole database over the main database of `destination`, in
   // one step. Observers of `destination` are not notified.
   void backup(const Database& destination) const;
@@ -115,7 +125,7 @@ class Database {
  private:
   enum class WriteMode { transaction, withoutTransaction, read };
 
-  explicit Database(std::shared_ptr<detail::DatabaseImpl> impl) : impl_(std::move(impl)) {}
+  explicit Database(std::shared_ptr<detail::DatabaseImpl> impl);
   friend Database openTemporaryDatabase(DatabaseConfiguration configuration);
   void run(WriteMode mode, detail::FunctionRef<void(Connection&)> body) const;
 
@@ -133,6 +143,10 @@ class Database {
   }
 
   std::shared_ptr<detail::DatabaseImpl> impl_;
+  // Shared by the handles only: when the last one goes it closes the
+  // database, even while an observation's fetch still holds the inside.
+  // Declared after `impl_`, so it goes first.
+  std::shared_ptr<void> closer_;
 };
 
 }  // namespace pelora

@@ -118,6 +118,13 @@ void ObservationCore::runFetch() {
   } catch (...) {
     error = std::current_exception();
   }
+  // A database that is closing ends its observations: the error of a fetch
+  // it refused is not news for the observer.
+  if (error && database->isClosing()) {
+    std::lock_guard lock(mutex_);
+    state_ = State::idle;
+    return;
+  }
 
   bool again = false;
   {

@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "Concurrency/ObservationToken.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "Database/TableSet.h"
@@ -50,34 +51,6 @@ DeliveryQueue deliveryQueue(std::shared_ptr<Executor> executor);
 // `mainQueue` dependency: the Qt event loop in the application, a manual
 // scheduler in tests).
 DeliveryQueue mainQueueDelivery();
-
-// Ends an observation when cancelled or destroyed: no value is delivered after
-// `cancel` returns on the delivery queue.
-class ObservationToken {
- public:
-  ObservationToken() = default;
-  explicit ObservationToken(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  ObservationToken(ObservationToken&& other) noexcept
-      : cancel_(std::exchange(other.cancel_, nullptr)) {}
-  ObservationToken& operator=(ObservationToken&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, nullptr);
-    }
-    return *this;
-  }
-  ObservationToken(const ObservationToken&) = delete;
-  ObservationToken& operator=(const ObservationToken&) = delete;
-  ~ObservationToken() { cancel(); }
-
-  void cancel() {
-    if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
-  }
-  bool isActive() const noexcept { return cancel_ != nullptr; }
-
- private:
-  std::function<void()> cancel_;
-};
 
 enum class ObservationScheduling {
   // The first fetch runs off the caller's thread; its value is delivered
@@ -299,6 +272,7 @@ class ValueObservation {
   // Starts observing. `onValue` and `onError` run on `queue`; a fetch that
   // throws delivers its exception (logged when `onError` is unset) and the
   // observation goes on: the next commit that may matter fetches again.
+  // Once the token's `cancel` returns on `queue`, no value is delivered.
   ObservationToken start(const Database& database, DeliveryQueue queue,
                          std::function<void(const Value&)> onValue,
                          std::function<void(std::exception_ptr)> onError = {},

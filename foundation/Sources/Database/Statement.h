@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Coding/TypeTraits.h"
 #include "Database/DatabaseValue.h"
 #include "Database/TableSet.h"
 
@@ -114,13 +115,6 @@ class Statement {
   bool regionRecorded_ = false;
 };
 
-namespace detail {
-template <class T>
-struct IsStdOptional : std::false_type {};
-template <class T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
-}  // namespace detail
-
 template <class T>
 void Statement::bind(int index, const T& value) {
   using V = std::remove_cvref_t<T>;
@@ -145,7 +139,7 @@ void Statement::bind(int index, const T& value) {
                         reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
   } else if constexpr (std::is_same_v<V, DatabaseValue>) {
     bindValue(index, value);
-  } else if constexpr (detail::IsStdOptional<V>::value) {
+  } else if constexpr (IsOptional<V>::value) {
     if (value.has_value()) {
       bind(index, *value);
     } else {

@@ -28,9 +28,18 @@ TaskLocal<std::optional<DependencyValues>> currentDependencyValues;
 
 namespace {
 
+// One key's default in one context. Its own lock makes the default exactly
+// once however many threads ask for it first at the same moment, without
+// holding the cache's lock while it is made (a default may read other
+// dependencies, which need that lock).
+struct Entry {
+  std::mutex mutex;
+  ErasedValue value;
+};
+
 struct Cache {
   std::mutex mutex;
-  std::unordered_map<std::type_index, ErasedValue> values;
+  std::unordered_map<std::type_index, std::shared_ptr<Entry>> entries;
 };
 
 struct Registry {
@@ -101,14 +110,17 @@ ErasedValue defaultDependencyValue(const DependencyKeyInfo& key, DependencyConte
     std::lock_guard lock(r.mutex);
     cache = r.caches[static_cast<int>(context)];
   }
+  std::shared_ptr<Entry> entry;
   {
     std::lock_guard lock(cache->mutex);
-    if (auto found = cache->values.find(key.type); found != cache->values.end()) return found->second;
+    auto& slot = cache->entries[key.type];
+    if (!slot) slot = std::make_shared<Entry>();
+    entry = slot;
   }
-  // Made without the lock: a default may itself read other dependencies.
-  auto value = makeDefault(key, context);
-  std::lock_guard lock(cache->mutex);
-  return cache->values.try_emplace(key.type, std::move(value)).first->second;
+  std::lock_guard lock(entry->mutex);
+  // A default that throws is not kept: the next use tries again.
+  if (!entry->value) entry->value = makeDefault(key, context);
+  return entry->value;
 }
 
 void registerLiveDependency(const DependencyKeyInfo& key, ErasedFactory factory) {
@@ -121,11 +133,11 @@ void registerLiveDependency(const DependencyKeyInfo& key, ErasedFactory factory)
   }
   // The old value may still be referenced: keep it, but answer the new one.
   std::lock_guard lock(liveCache->mutex);
-  if (auto found = liveCache->values.find(key.type); found != liveCache->values.end()) {
+  if (auto found = liveCache->entries.find(key.type); found != liveCache->entries.end()) {
     auto& r = registry();
     auto retiredValues = std::make_shared<Cache>();
-    retiredValues->values.emplace(key.type, std::move(found->second));
-    liveCache->values.erase(found);
+    retiredValues->entries.emplace(key.type, std::move(found->second));
+    liveCache->entries.erase(found);
     std::lock_guard registryLock(r.mutex);
     r.retired.push_back(std::move(retiredValues));
   }

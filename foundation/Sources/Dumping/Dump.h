@@ -26,6 +26,7 @@
 
 #include "Coding/Coding.h"
 #include "Coding/IdentifiedArray.h"
+#include "Coding/TypeTraits.h"
 
 namespace pelora {
 
@@ -82,8 +83,6 @@ std::string_view fieldKey(M S::*member) {
 namespace detail {
 template <class C>
 std::string caseNameOf();
-template <class T>
-struct IsStdVariant;
 }  // namespace detail
 
 // A cheap one-word description for runtime issues: the case of a one-case-
@@ -114,29 +113,9 @@ template <class T>
 concept HasCodable = requires { &Codable<T>::encode; };
 
 template <class T>
-struct IsStdOptional : std::false_type {};
-template <class T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsStdVariant : std::false_type {};
-template <class... Ts>
-struct IsStdVariant<std::variant<Ts...>> : std::true_type {};
-template <class T>
-struct IsStdVector : std::false_type {};
-template <class T, class A>
-struct IsStdVector<std::vector<T, A>> : std::true_type {};
-template <class T>
 struct IsIdentifiedArray : std::false_type {};
 template <class T>
 struct IsIdentifiedArray<IdentifiedArray<T>> : std::true_type {};
-template <class T>
-struct IsStdSet : std::false_type {};
-template <class K, class C, class A>
-struct IsStdSet<std::set<K, C, A>> : std::true_type {};
-template <class T>
-struct IsStdMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsStdMap<std::map<K, V, C, A>> : std::true_type {};
 
 template <class C>
 std::string caseNameOf() {
@@ -226,7 +205,7 @@ struct VariantCaseName<std::variant<Cs...>> {
 
 template <class T>
 std::string describeCase(const T& value) {
-  if constexpr (detail::IsStdVariant<T>::value)
+  if constexpr (pelora::IsVariant<T>::value)
     return "." + detail::VariantCaseName<T>::of(value);
   else
     return shortTypeName(typeid(T));
@@ -255,14 +234,14 @@ void dumpInto(std::string& out, const T& value) {
     out += '(';
     appendInteger(out, static_cast<long long>(value));
     out += ')';
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (pelora::IsOptional<T>::value) {
     if (value)
       dumpInto(out, *value);
     else
       out += "nil";
-  } else if constexpr (IsStdVariant<T>::value) {
+  } else if constexpr (pelora::IsVariant<T>::value) {
     std::visit([&](const auto& alternative) { dumpCase(out, alternative); }, value);
-  } else if constexpr (IsStdVector<T>::value || IsIdentifiedArray<T>::value || IsStdSet<T>::value) {
+  } else if constexpr (pelora::IsVector<T>::value || IsIdentifiedArray<T>::value || pelora::IsSet<T>::value) {
     out += '[';
     bool first = true;
     for (const auto& element : value) {
@@ -271,7 +250,7 @@ void dumpInto(std::string& out, const T& value) {
       dumpInto(out, element);
     }
     out += ']';
-  } else if constexpr (IsStdMap<T>::value) {
+  } else if constexpr (pelora::IsMap<T>::value) {
     out += '[';
     bool first = true;
     for (const auto& [key, element] : value) {
@@ -302,12 +281,12 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
     Dumper<T>::diff(lines, path, expected, actual);
   } else if constexpr (HasCustomDump<T>) {
     if (!sameValue(expected, actual)) appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
-  } else if constexpr (IsStdOptional<T>::value) {
+  } else if constexpr (pelora::IsOptional<T>::value) {
     if (expected && actual)
       diffInto(lines, path, *expected, *actual);
     else if (expected.has_value() != actual.has_value())
       appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
-  } else if constexpr (IsStdVariant<T>::value) {
+  } else if constexpr (pelora::IsVariant<T>::value) {
     if (expected.index() != actual.index()) {
       appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
     } else {
@@ -337,7 +316,7 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
         appendDiffLine(lines, joinPath(path, "[id: " + dumpValue(a.id) + "]"), "(absent)", dumpValue(a));
     if (lines.empty() && !sameValue(expected, actual))
       appendDiffLine(lines, joinPath(path, "(order)"), dumpValue(expected), dumpValue(actual));
-  } else if constexpr (IsStdVector<T>::value) {
+  } else if constexpr (pelora::IsVector<T>::value) {
     if (expected.size() != actual.size()) {
       appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
     } else {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/TypeTraits.h"
 #include "Dumping/Dump.h"
 
 namespace pelora {
@@ -176,7 +177,7 @@ template <class S>
 bool isEphemeral(const S& state) {
   if constexpr (isEphemeralType<S>) {
     return true;
-  } else if constexpr (detail::IsStdVariant<S>::value) {
+  } else if constexpr (IsVariant<S>::value) {
     return std::visit([](const auto& c) { return isEphemeralType<std::decay_t<decltype(c)>>; }, state);
   } else {
     (void)state;

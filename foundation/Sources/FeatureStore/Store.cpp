@@ -94,8 +94,18 @@ void StoreCore::drain() {
 void StoreCore::notifyObservers() {
   notifying_ = true;
   auto observers = observers_;
-  for (const auto& observer : observers)
-    if (observer->alive && !shutDown_) observer->check();
+  for (const auto& observer : observers) {
+    if (!observer->alive || shutDown_) continue;
+    // One faulty observer must not silence the others, nor the store: the
+    // pass goes on, and later passes notify it again.
+    try {
+      observer->check();
+    } catch (const std::exception& error) {
+      reportIssue(std::string("A store observer threw; notifications go on: ") + error.what());
+    } catch (...) {
+      reportIssue("A store observer threw an unknown exception; notifications go on.");
+    }
+  }
   notifying_ = false;
   std::erase_if(observers_, [](const auto& observer) { return !observer->alive; });
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Clocks/Scheduler.h"
+#include "Concurrency/ObservationToken.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
@@ -57,29 +58,6 @@ class StoreTask {
 
  private:
   std::shared_ptr<Slot> slot_;
-};
-
-// Ends an observation when destroyed. Hold it as a member of the object that
-// the observer writes to.
-class ObservationToken {
- public:
-  ObservationToken() = default;
-  explicit ObservationToken(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  ObservationToken(ObservationToken&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-  ObservationToken& operator=(ObservationToken&& other) noexcept {
-    if (this != &other) {
-      reset();
-      cancel_ = std::exchange(other.cancel_, nullptr);
-    }
-    return *this;
-  }
-  ~ObservationToken() { reset(); }
-  void reset() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-
- private:
-  std::function<void()> cancel_;
 };
 
 namespace detail {

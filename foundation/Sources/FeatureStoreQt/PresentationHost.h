@@ -46,7 +46,7 @@ class PresentationHost {
   }
   ~PresentationHost() {
     *alive_ = false;  // closes reported after this are ignored
-    token_.reset();
+    token_.cancel();
     remove();
   }
   PresentationHost(const PresentationHost&) = delete;

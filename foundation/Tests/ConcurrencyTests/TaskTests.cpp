@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,21 @@ TEST(Task, SerialExecutorRunsCallsWithTheCallersTaskLocals) {
   runOn(*executor, [] {});
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(Task, ASerialExecutorReportsAThrowingJobAndRunsTheRestOfItsQueue) {
+  auto executor = SerialExecutor::make();
+  ExpectedIssues issue("A job of a serial executor threw; the queue goes on: disk full");
+  std::vector<int> order;
+  std::promise<void> done;
+  executor->enqueue([&order] { order.push_back(0); });
+  executor->enqueue([] { throw std::runtime_error("disk full"); });
+  executor->enqueue([&order] { order.push_back(2); });
+  executor->enqueue([&done] { done.set_value(); });
+  // Bounded only so a stopped queue fails instead of hanging the suite.
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(order, (std::vector<int>{0, 2}));
+  EXPECT_EQ(issue.matched(), 1);
 }
 
 TEST(Task, CancellationReachesAWaitingBodyThroughItsHandler) {

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <latch>
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -381,6 +384,45 @@ TEST(ObservationThreads, FollowsConcurrentWritesToTheLastValue) {
   ASSERT_TRUE(reached) << "last value " << (values.empty() ? -1 : values.back());
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
+}
+
+// The last handle goes while a re-fetch is in flight on the task pool: the
+// queued writes still run (one of them lets the fetch end), every connection
+// closes before the handle's destructor returns, and the observation ends.
+TEST(ObservationThreads, TheLastHandleClosesTheDatabaseWhileAFetchIsInFlight) {
+  testing::TemporaryDirectory directory;
+  auto path = (directory.path() / "db.sqlite").string();
+  constexpr int writes = 50;
+  ManualQueue main;
+  std::vector<int> values;
+  std::atomic<int> fetches = 0, completed = 0;
+  std::latch refetchStarted(1), refetchMayEnd(1);
+  ObservationToken token;
+  {
+    auto database = Database::openPool(path);
+    database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+    token = ValueObservation<int>([&](Connection& c) {
+              if (++fetches == 2) {
+                refetchStarted.count_down();
+                refetchMayEnd.wait();
+              }
+              return *c.fetchOne<int>("SELECT count(*) FROM t");
+            }).start(database, main.poster(), [&](const int& n) { values.push_back(n); }, {},
+                     ObservationScheduling::immediate);
+    database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+    refetchStarted.wait();
+    for (int i = 0; i < writes; ++i) {
+      database.asyncWrite([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); },
+                          [&](std::exception_ptr) {
+                            if (++completed == writes) refetchMayEnd.count_down();
+                          });
+    }
+  }
+  EXPECT_EQ(completed.load(), writes);
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << "a connection is still open";
+  main.runAll();  // the value the interrupted fetch found is not delivered
+  EXPECT_THAT(values, ElementsAre(0));
+  EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), writes + 1);
 }
 
 }  // namespace

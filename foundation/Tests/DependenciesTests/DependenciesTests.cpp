@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -122,6 +125,39 @@ TEST(Dependencies, RegisteredLiveValuesServeTheLiveContext) {
   }
   registerLiveValue<RegisteredClient>([] { return RegisteredClient{[] { return 42; }}; });
   EXPECT_EQ(live(RegisteredClient()), 42);
+}
+
+// A key that counts how often its default is made, and takes a moment to make
+// it, so threads asking at once overlap.
+std::atomic<int> countedClientsMade{0};
+struct CountedClient {
+  int serial = 0;
+  static CountedClient testValue() {
+    int serial = ++countedClientsMade;
+    for (int i = 0; i < 200; ++i) std::this_thread::yield();
+    return {serial};
+  }
+};
+
+TEST(Dependencies, ADefaultIsMadeOnceWhenManyThreadsAskAtOnce) {
+  constexpr int rounds = 50;
+  constexpr int threadCount = 16;
+  countedClientsMade = 0;
+  for (int round = 0; round < rounds; ++round) {
+    resetDependencyDefaults();
+    std::latch start(threadCount);
+    std::vector<const CountedClient*> seen(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        seen[t] = &dependency<CountedClient>();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(countedClientsMade.load(), round + 1) << "round " << round;
+    for (const auto* client : seen) ASSERT_EQ(client, seen.front()) << "round " << round;
+  }
 }
 
 TEST(BuiltinDependencies, TestValuesAreFreshForEachTest) {

@@ -4,10 +4,12 @@
 
 #include <future>
 #include <semaphore>
+#include <stdexcept>
 
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
+#include "IssueReporting/IssueReporting.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -132,9 +134,27 @@ TEST(StoreTests, ObserversFireOnlyWhenTheirProjectionChanges) {
   store.send(Screen::rename{"a"});
   store.send(Screen::increment{});
   EXPECT_EQ(counts, (std::vector<int>{0, 1, 2}));
-  token.reset();
+  token.cancel();
   store.send(Screen::increment{});
   EXPECT_EQ(counts.size(), 3u);
+}
+
+TEST(StoreTests, AnObserverThatThrowsIsReportedAndNotificationsGoOn) {
+  Store<Screen> store(Screen::State{});
+  std::vector<int> faultySeen, othersSeen;
+  auto faulty = store.observe([](const Screen::State& s) { return s.count; }, [&](int count) {
+    faultySeen.push_back(count);
+    if (count == 1) throw std::runtime_error("bad observer");
+  });
+  auto other = store.observe([](const Screen::State& s) { return s.count; }, [&](int count) { othersSeen.push_back(count); });
+  {
+    ExpectedIssues issue("A store observer threw; notifications go on: bad observer");
+    store.send(Screen::increment{});
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  store.send(Screen::increment{});
+  EXPECT_EQ(faultySeen, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(othersSeen, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(StoreTests, ASendDuringANotificationPassWaitsUntilThePassEnds) {

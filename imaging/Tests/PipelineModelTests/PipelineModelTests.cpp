@@ -147,7 +147,7 @@ TEST(PipelineDocument, SelectFormationWithoutCurrentDoesNothing) {
 
 TEST(PipelineDocument, CurrentOptionIsTheFirstMatch) {
   PipelineDocument document({option(I::usingLibRAW(), 1), option(I::usingLibRAW(), 2)});
-  EXPECT_EQ(document.currentOption()->orientedNativeSize.width, 1);
+  EXPECT_EQ(document.currentOption()->orientedNativeSize.width(), 1);
   auto decoded = decodeJSON<PipelineDocument>(
       R"({"current":{"openDomain":{"input":"usingCIRAW","formation":"usingLUT"}},"options":[]})");
   EXPECT_FALSE(decoded.currentOption().has_value()) << "a decoded document may break the invariant";
@@ -166,7 +166,7 @@ TEST(PipelineDocument, Samples) {
     EXPECT_EQ(sample.current, d);
     EXPECT_EQ(sample.currentOption()->orientedNativeSize, (PixelSize{100, 100}));
   }
-  EXPECT_EQ(PipelineDocument::sampleDisplayDomain().options.front().orientedNativeSize.text(), "2000x1333");
+  EXPECT_EQ(PipelineDocument::sampleDisplayDomain().options.front().orientedNativeSize.description(), "2000x1333");
   EXPECT_EQ(PipelineDocument::sampleOpenDomain().options.size(), 2u);
 }
 

@@ -65,6 +65,7 @@ const std::vector<Declaration>& declarations() {
       {"com.microsoft.bmp", {"public.image"}, {"bmp"}, "image/bmp"},
       {"com.adobe.photoshop-image", {"public.image"}, {"psd"}, "image/vnd.adobe.photoshop"},
       {"public.jpeg-2000", {"public.image"}, {"jp2", "jpf", "jpx"}, "image/jp2"},
+      {"public.jpeg-xl", {"public.image"}, {"jxl"}, "image/jxl"},
       {"com.ilm.openexr-image", {"public.image"}, {"exr"}, "image/x-exr"},
       {"public.svg-image", {"public.image", "public.xml"}, {"svg"}, "image/svg+xml"},
       // Camera RAW images.

@@ -12,12 +12,19 @@
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/FacetValues.h"
+#include "SettingsModel/BrowsingSettings.h"
 
 namespace pelora {
+
+template <class Key>
+struct ProjectRow;
+class Connection;
+struct FolderRelocation;
 
 // JSON: {"all": {}}, {"exactly": {"_0": 3}}, {"atLeast": {"_0": 3}}, {"unstarred": {}}.
 struct RatingFilter {
@@ -37,13 +44,60 @@ struct RatingFilter {
   };
 
   std::variant<All, Exactly, AtLeast, Unstarred> value;
+
+  static RatingFilter all() { return {All{}}; }
+  static RatingFilter exactly(Rating rating) { return {Exactly{rating}}; }
+  static RatingFilter atLeast(Rating rating) { return {AtLeast{rating}}; }
+  static RatingFilter unstarred() { return {Unstarred{}}; }
+  bool isAll() const { return std::holds_alternative<All>(value); }
+
+  // The condition on projectItems.rating: true; = n; >= n; = 0.
+  SQLFragment condition() const;
+
   PELORA_SINGLE_VALUE(RatingFilter, value)
 };
 
-// The sort order of the working set; stored and coded as its raw text.
-enum class WorkingSetSort { originalDateTime, importOrder, originalFileName, rating };
-PELORA_ENUM_TEXTS(WorkingSetSort, {originalDateTime, "originalDateTime"}, {importOrder, "importOrder"},
-                  {originalFileName, "originalFileName"}, {rating, "rating"})
+// Grouping of the working set; stored and coded as "byRating".
+enum class WorkingSetGrouping { byRating };
+PELORA_ENUM_TEXTS(WorkingSetGrouping, {byRating, "byRating"})
+
+// The filter applied to the working set, in memory only. An empty set, and
+// the rating filter `all`, do not restrict. `fixedField` names the facet the
+// selected sidebar item already fixes; it restricts nothing itself.
+struct WorkingSetFilter {
+  RatingFilter rating = RatingFilter::all();
+  std::set<ImportItemFactsCaptureDay> captureDates;
+  std::set<ContentType> fileTypes;
+  std::set<ImportItemFactsCamera> cameras;
+  std::set<std::string> lenses;
+  std::set<std::int64_t> groups;
+  std::optional<FilterField> fixedField;
+
+  // The filter with the dimension that `item` fixes cleared or narrowed:
+  //   camera with model, captureDate of a day, fileType, group, lens: that
+  //     set emptied, fixedField set to the facet;
+  //   camera make: only the cameras of that make kept;
+  //   captureDate month or year: only the days the period contains kept;
+  //   rating, rejected: rating all, fixedField rating;
+  //   starred: unstarred becomes all;
+  //   any other item: unchanged.
+  WorkingSetFilter fixingSidebarItem(const SidebarItemID& item) const;
+  // Some rating condition or some non-empty set (fixedField plays no part).
+  bool isAnyFilterActive() const;
+  bool isFixed(FilterField field) const { return fixedField == field; }
+
+  friend bool operator==(const WorkingSetFilter&, const WorkingSetFilter&) = default;
+  template <class Hasher>
+  void hashInto(Hasher& hasher) const {
+    hasher.combine(rating);
+    hasher.combine(captureDates);
+    hasher.combine(fileTypes);
+    hasher.combine(cameras);
+    hasher.combine(lenses);
+    hasher.combine(groups);
+    hasher.combine(fixedField);
+  }
+};
 
 // A column group of `projects`: the sidebar item, the rating filter and the
 // five set filters as JSON text, the sort order as its raw text, the two
@@ -76,8 +130,44 @@ struct NavConfig {
   }
   static auto codingFields() { return codingFieldsFromColumns<NavConfig>(); }
   friend bool operator==(const NavConfig&, const NavConfig&) = default;
+
+  // The stored item, or allPhotos.
+  SidebarItemID effectiveSidebarItemId() const { return sidebarItemId.value_or(SidebarItemID::allPhotos()); }
+  bool isFilteringEnabled() const { return !isFilteringDisabled; }
+  // The stored filters; absent ones empty, the rating filter all.
+  WorkingSetFilter workingSetFilter() const;
+  // workingSetFilter fixed by the effective sidebar item.
+  WorkingSetFilter effectiveFilter() const { return workingSetFilter().fixingSidebarItem(effectiveSidebarItemId()); }
+  // Last Import is always in import order, never inverted; otherwise the
+  // stored sort, or by capture time.
+  WorkingSetSort effectiveSortOrder() const;
+  bool effectiveSortInvert() const;
+  bool isAnyFilterActive() const { return !isFilteringDisabled && effectiveFilter().isAnyFilterActive(); }
+
+  // The statement that reads the ten columns from the project's row (id 1);
+  // no row gives no value, and readers then use the default value. A
+  // template only so that the project record, which holds this group, is
+  // complete where it is called.
+  template <class Row = ProjectRow<RowKey>>
+  static auto projectQuery() {
+    return Row::current().selecting(&Row::navConfig);
+  }
+
+  // Upkeep of the stored configuration. Each runs inside the caller's write
+  // and opens none; errors of reads and updates pass unchanged.
+  //
+  // Replaces a selected item that shows no photo (counted without any
+  // filter) by the nearest item above it that does, or by no item.
+  static void fallBackFromEmptySidebarItem(Connection& connection, std::int64_t projectId);
+  // Forgets a deleted group: a selection of it, and its place in the group
+  // filter (an emptied filter is stored as [], not NULL).
+  static void removeGroup(Connection& connection, std::int64_t groupId);
+  // The folder of the selected item when it is a folder.
+  static std::optional<RootURL> selectedFolder(Connection& connection);
+  // Moves a selected folder item along with a relocation.
+  static void followFolderRelocation(Connection& connection, const FolderRelocation& relocation);
 };
 
 }  // namespace pelora
 
-PELORA_TEXT_ENUM_COLUMN(pelora::WorkingSetSort);
+PELORA_TEXT_ENUM_COLUMN(pelora::WorkingSetGrouping);

@@ -1,77 +1,185 @@
 #include "ProjectModel/Browsing/ProjectFilterQuery.h"
 
-#include <stdexcept>
-#include <type_traits>
-#include <variant>
+#include <array>
+
+#include "ProjectModel/ImportItemFacts.h"
+#include "ProjectModel/ProjectGroup.h"
+#include "ProjectModel/ProjectItem.h"
 
 namespace pelora {
 
 namespace {
 
-constexpr const char* notRejected = "\"projectItems\".\"rating\" <> -1";
+SQLFragment items(std::string_view column) { return SQLFragment::column("projectItems", column); }
+SQLFragment facts(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
+SQLFragment importItems(std::string_view column) { return SQLFragment::column("importItems", column); }
 
-// The rank of a rating: 5 stars 10 ... unrated 5, rejected 4, other 0.
-std::string ratingRank(bool inverted) {
-  if (!inverted) {
-    return "CASE \"projectItems\".\"rating\" WHEN 5 THEN 10 WHEN 4 THEN 9 WHEN 3 THEN 8 WHEN 2 THEN 7 "
-           "WHEN 1 THEN 6 WHEN 0 THEN 5 WHEN -1 THEN 4 ELSE 0 END";
-  }
-  return "CASE \"projectItems\".\"rating\" WHEN 5 THEN 5 WHEN 4 THEN 6 WHEN 3 THEN 7 WHEN 2 THEN 8 "
-         "WHEN 1 THEN 9 WHEN 0 THEN 10 WHEN -1 THEN 4 ELSE 0 END";
+SQLFragment notRejectedAnd(SQLFragment condition) {
+  return allOf({ProjectItem::isNotRejected(), std::move(condition)});
+}
+
+// CASE on projectItems.rating mapping 5, 4, 3, 2, 1, 0, -1 to `keys`; 0 otherwise.
+SQLFragment ratingCase(const std::array<int, 7>& keys) {
+  SQLFragment out = "CASE " + items("rating");
+  const int ratings[7] = {5, 4, 3, 2, 1, 0, -1};
+  for (int i = 0; i < 7; ++i)
+    out += " WHEN " + std::to_string(ratings[i]) + " THEN " + std::to_string(keys[static_cast<std::size_t>(i)]);
+  return out + " ELSE 0 END";
 }
 
 }  // namespace
 
-ProjectFilterQuery::Fragment ProjectFilterQuery::filteredSelect() const {
-  Fragment fragment;
-  fragment.sql =
-      "FROM \"projectItems\"\n"
-      "LEFT JOIN \"projectImages\" ON \"projectItems\".\"primaryImageId\" = \"projectImages\".\"id\"\n"
-      "LEFT JOIN \"importItems\" ON \"projectImages\".\"importItemId\" = \"importItems\".\"id\"\n"
-      "LEFT JOIN \"projectGroupsItems\" ON \"projectItems\".\"id\" = \"projectGroupsItems\".\"projectItemId\"\n"
-      "LEFT JOIN \"importItemFacts\" ON \"importItems\".\"id\" = \"importItemFacts\".\"importItemId\"\n"
-      "WHERE \"projectItems\".\"projectId\" = ? AND ";
-  fragment.arguments.emplace_back(projectId);
-  std::visit(
-      [&](const auto& item) {
-        using Item = std::decay_t<decltype(item)>;
-        if constexpr (std::is_same_v<Item, SidebarItemID::AllPhotos>) {
-          fragment.sql += notRejected;
-        } else if constexpr (std::is_same_v<Item, SidebarItemID::Starred>) {
-          fragment.sql += "\"projectItems\".\"rating\" >= 1";
-        } else if constexpr (std::is_same_v<Item, SidebarItemID::Rejected>) {
-          fragment.sql += "\"projectItems\".\"rating\" = -1";
+SQLFragment captureDatesCondition(const std::set<ImportItemFactsCaptureDay>& days) {
+  if (days.empty()) return sqlTrue();
+  std::vector<DatabaseValue> texts;
+  for (const auto& day : days) texts.emplace_back(captureDayText(day));
+  return inList(facts("captureDay"), texts);
+}
+
+SQLFragment fileTypesCondition(const std::set<ContentType>& types) {
+  if (types.empty()) return sqlTrue();
+  std::vector<DatabaseValue> identifiers;
+  for (const auto& type : types) identifiers.emplace_back(type.identifier);
+  return inList(facts("contentType"), identifiers);
+}
+
+SQLFragment lensesCondition(const std::set<std::string>& lenses) {
+  if (lenses.empty()) return sqlTrue();
+  return inList(facts("lensModel"), std::vector<DatabaseValue>(lenses.begin(), lenses.end()));
+}
+
+SQLFragment groupsCondition(const std::set<std::int64_t>& groups) {
+  if (groups.empty()) return sqlTrue();
+  return items("id") + " IN (SELECT " + SQLFragment::column("projectGroupsItems", "projectItemId") + " FROM " +
+         SQLFragment::table("projectGroupsItems") + " WHERE " + ProjectGroupItem::groupIdsCondition(groups) + ")";
+}
+
+ProjectFilterQuery ProjectFilterQuery::fromNavConfig(const NavConfig& navConfig, std::int64_t projectId) {
+  ProjectFilterQuery query;
+  query.projectId = projectId;
+  query.sidebarItemId = navConfig.effectiveSidebarItemId();
+  if (!navConfig.isFilteringDisabled) query.filter = navConfig.effectiveFilter();
+  query.sortOrder = navConfig.effectiveSortOrder();
+  query.sortInvert = navConfig.effectiveSortInvert();
+  if (query.sidebarItemId.is<SidebarItemID::Starred>()) query.grouping = WorkingSetGrouping::byRating;
+  return query;
+}
+
+SQLQuery ProjectFilterQuery::baseQuery() const {
+  return SQLQuery::from("projectItems")
+      .leftJoin("projectImages", items("primaryImageId") + " = " + SQLFragment::column("projectImages", "id"))
+      .leftJoin("importItems", SQLFragment::column("projectImages", "importItemId") + " = " + importItems("id"))
+      .leftJoin("projectGroupsItems", items("id") + " = " + SQLFragment::column("projectGroupsItems", "projectItemId"))
+      .leftJoin("importItemFacts", importItems("id") + " = " + facts("importItemId"))
+      .where(items("projectId") + " = " + SQLFragment::value(projectId));
+}
+
+SQLFragment ProjectFilterQuery::sidebarCondition() const {
+  using S = SidebarItemID;
+  return std::visit(
+      [&](const auto& item) -> SQLFragment {
+        using I = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<I, S::AllPhotos>) {
+          return ProjectItem::isNotRejected();
+        } else if constexpr (std::is_same_v<I, S::LastImport>) {
+          return notRejectedAnd(ProjectItem::lastImportCondition(projectId));
+        } else if constexpr (std::is_same_v<I, S::Starred>) {
+          return items("rating") + " >= 1";
+        } else if constexpr (std::is_same_v<I, S::Rejected>) {
+          return items("rating") + " = -1";
+        } else if constexpr (std::is_same_v<I, S::RatingItem>) {
+          return items("rating") + " = " + SQLFragment::value(rawValue(item.rating));
+        } else if constexpr (std::is_same_v<I, S::Group>) {
+          return notRejectedAnd(SQLFragment::column("projectGroupsItems", "projectGroupId") + " = " +
+                                SQLFragment::value(item.id));
+        } else if constexpr (std::is_same_v<I, S::Folder>) {
+          return notRejectedAnd(ProjectItem::folderCondition(item.root));
+        } else if constexpr (std::is_same_v<I, S::Folders>) {
+          return notRejectedAnd(ProjectItem::anyFolderCondition());
+        } else if constexpr (std::is_same_v<I, S::LightroomCatalog>) {
+          return notRejectedAnd(ProjectItem::lightroomCatalogCondition(item.catalog));
+        } else if constexpr (std::is_same_v<I, S::LightroomCollection>) {
+          return notRejectedAnd(ProjectItem::lightroomCollectionCondition(item.id));
+        } else if constexpr (std::is_same_v<I, S::PhotosCollection>) {
+          return notRejectedAnd(ProjectItem::photosCollectionCondition(item.localIdentifier));
+        } else if constexpr (std::is_same_v<I, S::PhotosLibrary>) {
+          return notRejectedAnd(ProjectItem::photosLibraryCondition());
+        } else if constexpr (std::is_same_v<I, S::Camera>) {
+          return notRejectedAnd(ImportItemFacts::cameraCondition(item.make, item.model));
+        } else if constexpr (std::is_same_v<I, S::Cameras>) {
+          return notRejectedAnd(facts("cameraMake") + " IS NOT NULL");
+        } else if constexpr (std::is_same_v<I, S::CaptureDate>) {
+          return notRejectedAnd(ImportItemFacts::capturePeriodCondition(item.period));
+        } else if constexpr (std::is_same_v<I, S::CaptureDates>) {
+          return notRejectedAnd(facts("captureDay") + " IS NOT NULL");
+        } else if constexpr (std::is_same_v<I, S::FileType>) {
+          return notRejectedAnd(facts("contentType") + " = " + SQLFragment::value(item.contentType.identifier));
+        } else if constexpr (std::is_same_v<I, S::FileTypes>) {
+          return notRejectedAnd(facts("contentType") + " IS NOT NULL");
+        } else if constexpr (std::is_same_v<I, S::Lens>) {
+          return notRejectedAnd(facts("lensModel") + " = " + SQLFragment::value(item.model));
         } else {
-          throw std::invalid_argument("The working set cannot list this sidebar item yet");
+          static_assert(std::is_same_v<I, S::Lenses>);
+          return notRejectedAnd(facts("lensModel") + " IS NOT NULL");
         }
       },
       sidebarItemId.value);
-  return fragment;
 }
 
-std::vector<std::string> ProjectFilterQuery::orderingTerms() const {
-  std::vector<std::string> terms;
-  if (grouping == WorkingSetGrouping::byRating) terms.push_back(ratingRank(false) + " DESC");
-  const std::string direction = sortInvert ? " DESC NULLS LAST" : " ASC NULLS LAST";
+SQLQuery ProjectFilterQuery::filteredQuery() const {
+  return baseQuery()
+      .where(sidebarCondition())
+      .where(filter.rating.condition())
+      .where(captureDatesCondition(filter.captureDates))
+      .where(fileTypesCondition(filter.fileTypes))
+      .where(filter.cameras.empty() ? sqlTrue() : ImportItemFacts::camerasCondition(filter.cameras))
+      .where(lensesCondition(filter.lenses))
+      .where(groupsCondition(filter.groups));
+}
+
+SQLFragment ProjectFilterQuery::groupingKey() { return ratingCase({10, 9, 8, 7, 6, 5, 4}); }
+
+SQLFragment ProjectFilterQuery::ratingSortKey() const {
+  return sortInvert ? ratingCase({5, 6, 7, 8, 9, 10, 4}) : ratingCase({10, 9, 8, 7, 6, 5, 4});
+}
+
+std::vector<OrderingTerm> ProjectFilterQuery::orderingTerms() const {
+  std::vector<OrderingTerm> terms;
+  if (grouping == WorkingSetGrouping::byRating) terms.push_back(OrderingTerm::descendingBy(groupingKey()));
+  const OrderingTerm byId = OrderingTerm::ascending(items("id"));
   switch (sortOrder) {
     case WorkingSetSort::originalDateTime:
-      terms.push_back("\"importItems\".\"originalDateTime\"" + direction);
-      terms.push_back("\"projectItems\".\"id\" ASC");
+      terms.push_back({importItems("originalDateTime"), sortInvert, true});
+      terms.push_back(byId);
       break;
     case WorkingSetSort::importOrder:
-      terms.push_back(std::string("\"projectItems\".\"id\"") + (sortInvert ? " DESC" : " ASC"));
+      terms.push_back({items("id"), sortInvert, false});
       break;
     case WorkingSetSort::originalFileName:
-      terms.push_back("\"importItems\".\"originalFileName\"" + direction);
-      terms.push_back("\"projectItems\".\"id\" ASC");
+      terms.push_back({importItems("originalFileName"), sortInvert, true});
+      terms.push_back(byId);
       break;
     case WorkingSetSort::rating:
-      terms.push_back(ratingRank(sortInvert) + " DESC");
-      terms.push_back("\"importItems\".\"originalDateTime\" ASC NULLS LAST");
-      terms.push_back("\"projectItems\".\"id\" ASC");
+      terms.push_back(OrderingTerm::descendingBy(ratingSortKey()));
+      terms.push_back(OrderingTerm::ascending(importItems("originalDateTime"), true));
+      terms.push_back(byId);
       break;
   }
   return terms;
+}
+
+SQLFragment ProjectFilterQuery::sortedIdsQuery() const {
+  return filteredQuery().groupBy({items("id")}).orderBy(orderingTerms()).select({items("id")});
+}
+
+SQLFragment ProjectFilterQuery::idsAndRatingsQuery() const {
+  return filteredQuery().groupBy({items("id")}).select({items("id"), items("rating")});
+}
+
+SQLFragment ProjectFilterQuery::filteredCountQuery() const { return filteredQuery().selectCountDistinct(items("id")); }
+
+SQLFragment ProjectFilterQuery::unfilteredCountQuery() const {
+  return baseQuery().where(sidebarCondition()).selectCountDistinct(items("id"));
 }
 
 }  // namespace pelora

@@ -1,52 +1,85 @@
-// The filter query of a project window's navigation: which photos its grid
-// lists (the sidebar item's condition) and in which order.
+// The recipe of the photo list a project window shows (sidebar item,
+// working-set filter, sort, inversion, grouping) and the SQL it becomes:
+// the base select of a project's photos with their primary image, import
+// item, group memberships and facts; one condition per sidebar item and per
+// filter dimension; the ordering terms; and the statements of the sorted
+// ids, the ids with ratings and the two counts. Building touches no
+// database; every value is bound, nothing is filtered in memory.
+//
+// A photo in several groups yields one base row per membership: lists group
+// by projectItems.id and counts count distinct ids.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "Coding/Coding.h"
-#include "Database/EnumColumns.h"
-#include "Database/Statement.h"
+#include "Coding/Hashing.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "ProjectModel/Browsing/NavConfig.h"
-#include "ProjectModel/Browsing/SidebarItemID.h"
+#include "SettingsModel/BrowsingSettings.h"
 
 namespace pelora {
 
-// How the working set is grouped; absent means not grouped. Stored as its
-// raw text.
-enum class WorkingSetGrouping { byRating };
-PELORA_ENUM_TEXTS(WorkingSetGrouping, {byRating, "byRating"})
+class Connection;
 
 struct ProjectFilterQuery {
   std::int64_t projectId = 0;
-  SidebarItemID sidebarItemId{};
+  SidebarItemID sidebarItemId = SidebarItemID::allPhotos();
+  WorkingSetFilter filter;
   WorkingSetSort sortOrder = WorkingSetSort::originalDateTime;
   bool sortInvert = false;
   std::optional<WorkingSetGrouping> grouping;
 
-  // SQL text with its bound values, in parameter order.
-  struct Fragment {
-    std::string sql;
-    StatementArguments arguments;
-  };
+  // The stored navigation's query: the effective item, filter (empty when
+  // filtering is disabled) and sort; grouped by rating under Starred.
+  static ProjectFilterQuery fromNavConfig(const NavConfig& navConfig, std::int64_t projectId);
 
-  // "FROM projectItems" with the photo's primary image, its import item, its
-  // group memberships (one row per membership) and its import-item facts
-  // left-joined, restricted to the query's project and its sidebar item.
-  // Carries no column list and no order.
-  Fragment filteredSelect() const;
+  // projectItems of the project, LEFT JOIN projectImages (primary image),
+  // importItems, projectGroupsItems, importItemFacts, in this order. The
+  // project restriction is its one condition.
+  SQLQuery baseQuery() const;
+  SQLFragment sidebarCondition() const;
+  // The base query restricted by the sidebar condition, the rating filter
+  // and the five value filters, in this order.
+  SQLQuery filteredQuery() const;
+  std::vector<OrderingTerm> orderingTerms() const;
+  // The rating as 10 (five stars) down to 5 (unrated) and 4 (rejected); 0
+  // for any other value. Inverted for the rating sort: unrated 10 up to five
+  // stars 5; rejected stays 4.
+  static SQLFragment groupingKey();
+  SQLFragment ratingSortKey() const;
 
-  // The display order: with grouping by rating the rating group (five stars
-  // first, rejected last), then the sort order's terms; total, ending with
-  // the photo id where the sort key can tie.
-  std::vector<std::string> orderingTerms() const;
+  // Rows: one project item id each, in display order.
+  SQLFragment sortedIdsQuery() const;
+  // Rows: project item id and its XMPRating, in no particular order.
+  SQLFragment idsAndRatingsQuery() const;
+  // One row: the number of photos shown.
+  SQLFragment filteredCountQuery() const;
+  // One row: the number of photos of the sidebar item before the filter.
+  SQLFragment unfilteredCountQuery() const;
 
   friend bool operator==(const ProjectFilterQuery&, const ProjectFilterQuery&) = default;
+  template <class Hasher>
+  void hashInto(Hasher& hasher) const {
+    hasher.combine(projectId);
+    hasher.combine(sidebarItemId);
+    hasher.combine(filter);
+    hasher.combine(sortOrder);
+    hasher.combine(sortInvert);
+    hasher.combine(grouping);
+  }
 };
+
+// The condition of each value filter: true for an empty set.
+SQLFragment captureDatesCondition(const std::set<ImportItemFactsCaptureDay>& days);
+SQLFragment fileTypesCondition(const std::set<ContentType>& types);
+SQLFragment lensesCondition(const std::set<std::string>& lenses);
+SQLFragment groupsCondition(const std::set<std::int64_t>& groups);
 
 }  // namespace pelora
 
-PELORA_TEXT_ENUM_COLUMN(pelora::WorkingSetGrouping);
+template <>
+struct std::hash<pelora::ProjectFilterQuery> {
+  std::size_t operator()(const pelora::ProjectFilterQuery& value) const noexcept { return pelora::hashValue(value); }
+};

@@ -11,17 +11,16 @@
 
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
+#include "Coding/Hashing.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/Ratings.h"
+#include "ProjectModel/FacetValues.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
 
 namespace pelora {
 
-// The local identifier of an album or folder of the photo library; any text.
-struct PhotosCollectionLocalIdentifier {
-  std::string rawValue;
-  PELORA_SINGLE_VALUE(PhotosCollectionLocalIdentifier, rawValue)
-};
+class Connection;
 
 // The case records are named InDay, InMonth and InYear ("day", "month" and
 // "year" in JSON): a record cannot share its name with its field `day`. The
@@ -45,8 +44,24 @@ struct CaptureDatePeriod {
   };
 
   std::variant<InDay, InMonth, InYear> value;
+
+  static CaptureDatePeriod day(std::int64_t year, std::int64_t month, std::int64_t day) {
+    return {InDay{year, month, day}};
+  }
+  static CaptureDatePeriod month(std::int64_t year, std::int64_t month) { return {InMonth{year, month}}; }
+  static CaptureDatePeriod year(std::int64_t year) { return {InYear{year}}; }
+
+  // "%04d-%02d-%02d" for a day, "%04d-%02d" for a month, "%04d" for a year.
+  std::string prefixText() const;
+  // Whether the day, written "%04d-%02d-%02d", begins with the prefix text:
+  // a comparison of texts, not of numbers.
+  bool contains(const ImportItemFactsCaptureDay& captureDay) const;
+
   PELORA_SINGLE_VALUE(CaptureDatePeriod, value)
 };
+
+// "%04d-%02d-%02d" of a capture day.
+std::string captureDayText(const ImportItemFactsCaptureDay& day);
 
 struct SidebarItemID {
   struct AllPhotos {
@@ -130,6 +145,17 @@ struct SidebarItemID {
       value;
 
   static SidebarItemID allPhotos() { return {AllPhotos{}}; }
+  static SidebarItemID camera(std::string make, std::optional<std::string> model = std::nullopt) {
+    return {Camera{std::move(make), std::move(model)}};
+  }
+  static SidebarItemID captureDate(CaptureDatePeriod period) { return {CaptureDate{std::move(period)}}; }
+  static SidebarItemID folder(RootURL root) { return {Folder{std::move(root)}}; }
+  static SidebarItemID photosCollection(PhotosCollectionLocalIdentifier id) {
+    return {PhotosCollection{std::move(id)}};
+  }
+  static SidebarItemID lightroomCollection(std::int64_t id) { return {LightroomCollection{id}}; }
+  static SidebarItemID lightroomCatalog(AbsoluteURL catalog) { return {LightroomCatalog{std::move(catalog)}}; }
+  static SidebarItemID rating(Rating rating) { return {RatingItem{rating}}; }
   static SidebarItemID group(std::int64_t id) { return {Group{id}}; }
   static SidebarItemID lastImport() { return {LastImport{}}; }
 
@@ -140,7 +166,30 @@ struct SidebarItemID {
     return std::nullopt;
   }
 
+  // The item above this one in the sidebar, looked up in the project
+  // database where the tree lives in tables; nothing above it (All Photos).
+  // Reads only.
+  std::optional<SidebarItemID> fallbackItem(Connection& connection, std::int64_t projectId) const;
+
+  template <class Case>
+  bool is() const {
+    return std::holds_alternative<Case>(value);
+  }
+  template <class Case>
+  const Case* as() const {
+    return std::get_if<Case>(&value);
+  }
+
   PELORA_SINGLE_VALUE(SidebarItemID, value)
 };
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::CaptureDatePeriod> {
+  std::size_t operator()(const pelora::CaptureDatePeriod& value) const noexcept { return pelora::hashValue(value); }
+};
+template <>
+struct std::hash<pelora::SidebarItemID> {
+  std::size_t operator()(const pelora::SidebarItemID& value) const noexcept { return pelora::hashValue(value); }
+};

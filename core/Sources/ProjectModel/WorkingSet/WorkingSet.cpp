@@ -91,13 +91,12 @@ WorkingSetSelection::Value WorkingSetSelection::fetch(Connection& connection) co
 
 WorkingSetIDs::Value WorkingSetIDs::fetch(Connection& connection) const {
   return connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSet\" WHERE " +
-                                           WorkingSetItem::inScope(scope) + " ORDER BY position ASC");
+                                           WorkingSetItem::inScope(scope).text + " ORDER BY position ASC");
 }
 
 WorkingSetCount::Value WorkingSetCount::fetch(Connection& connection) const {
-  return connection
-      .fetchOne<std::int64_t>("SELECT COUNT(projectItemId) FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope))
-      .value_or(0);
+  const std::string sql = "SELECT COUNT(projectItemId) FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope).text;
+  return connection.fetchOne<std::int64_t>(sql).value_or(0);
 }
 
 // -- Operations ----------------------------------------------------------------------

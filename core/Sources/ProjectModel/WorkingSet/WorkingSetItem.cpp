@@ -42,17 +42,20 @@ std::optional<std::int64_t> fetchId(Connection& connection, std::string_view sql
 
 // -- Working set --------------------------------------------------------------
 
-std::string WorkingSetItem::inScope(WorkingSetScope scope) {
+SQLFragment WorkingSetItem::inScope(WorkingSetScope scope) {
+  const SQLFragment item = SQLFragment::column("itemSet", "projectItemId");
   switch (scope) {
     case WorkingSetScope::all:
-      return "1";
+      return sqlTrue();
     case WorkingSetScope::selected:
-      return "\"itemSet\".\"projectItemId\" IN (SELECT \"projectItemId\" FROM \"itemSelection\")";
+      return item + " IN (SELECT " + SQLFragment::column("itemSelection", "projectItemId") + " FROM " +
+             SQLFragment::table("itemSelection") + ")";
     case WorkingSetScope::primary:
-      return "\"itemSet\".\"projectItemId\" IN (SELECT \"projectItemId\" FROM \"itemSelection\" WHERE "
-             "\"isPrimary\")";
+      return item + " IN (SELECT " + SQLFragment::column("itemSelection", "projectItemId") + " FROM " +
+             SQLFragment::table("itemSelection") + " WHERE " + SQLFragment::column("itemSelection", "isPrimary") +
+             ")";
   }
-  return "0";
+  return sqlFalse();
 }
 
 void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& query) {
@@ -69,11 +72,8 @@ void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& 
                                   .sortOrder = query.sortOrder,
                                   .sortInvert = query.sortInvert,
                                   .grouping = query.grouping};
-  const auto filtered = query.filteredSelect();
-  std::string statement = "SELECT \"projectItems\".\"id\" AS id\n" + filtered.sql + "\nGROUP BY \"projectItems\".\"id\"";
-  const auto terms = query.orderingTerms();
-  for (std::size_t i = 0; i < terms.size(); ++i) statement += (i == 0 ? "\nORDER BY " : ", ") + terms[i];
-  populateFromStatement(connection, statement, filtered.arguments, context, !sidebarChanged);
+  const SQLFragment statement = query.sortedIdsQuery();
+  populateFromStatement(connection, statement.text, statement.arguments, context, !sidebarChanged);
 }
 
 namespace {
@@ -349,7 +349,7 @@ void WorkingSetSelectedItemSnapshot::restore(Connection& connection, const std::
 // -- Scope conditions for other tables ---------------------------------------------
 
 std::string projectItemInWorkingSetScope(WorkingSetScope scope, std::string_view idColumn) {
-  return "EXISTS (SELECT 1 FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope) +
+  return "EXISTS (SELECT 1 FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope).text +
          " AND \"itemSet\".\"projectItemId\" IS " + std::string(idColumn) + ")";
 }
 

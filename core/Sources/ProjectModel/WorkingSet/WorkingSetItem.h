@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Coding/Coding.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Browsing/ProjectFilterQuery.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -29,6 +31,7 @@ struct WorkingSetContext;
 // Which photos an action applies to: the working set, its selected photos or
 // the primary photo.
 enum class WorkingSetScope { all, selected, primary };
+PELORA_ENUM_TEXTS(WorkingSetScope, {all, "all"}, {selected, "selected"}, {primary, "primary"})
 
 // An ordered list of photo ids without repeats.
 using WorkingSetIds = std::vector<std::int64_t>;
@@ -51,7 +54,7 @@ struct WorkingSetItem {
   // A condition on an `itemSet` row (the table named "itemSet" in the
   // statement): true for `all`; for `selected` and `primary` its photo is in
   // the selection, or is its primary.
-  static std::string inScope(WorkingSetScope scope);
+  static SQLFragment inScope(WorkingSetScope scope);
 
   // Rebuilds the working set from `query` (its photos, once each, in its
   // order), carrying the selection over. Reads and updates the sidebar item
@@ -138,8 +141,8 @@ struct WorkingSetSelectedItem {
   static constexpr std::string_view tableName = "itemSelection";
   static constexpr auto tableColumns() {
     using R = WorkingSetSelectedItem;
-    return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("isPrimary", &R::isPrimary),
-                      column("position", &R::position)};
+    return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(),
+                      column("isPrimary", &R::isPrimary).defaulted(), column("position", &R::position)};
   }
   friend bool operator==(const WorkingSetSelectedItem&, const WorkingSetSelectedItem&) = default;
 

@@ -25,12 +25,14 @@ class ObservationCore;
 class SharedObservationBase;
 
 // Threads that run posted jobs in order of posting (one thread: strictly in
-// order). Jobs posted before `shutdown` all run. The threads keep the object
-// alive, so the last owner may release it from one of its own jobs.
+// order). Jobs posted before `shutdown` all run; later posts are refused. The
+// threads keep the object alive, so the last owner may release it from one of
+// its own jobs.
 class WorkerThreads : public std::enable_shared_from_this<WorkerThreads> {
  public:
   static std::shared_ptr<WorkerThreads> start(const std::string& name, int threadCount);
-  void post(std::function<void()> job);
+  // Answers false, and drops `job`, once `shutdown` has begun.
+  [[nodiscard]] bool post(std::function<void()> job);
   bool isCurrentThread() const;
   // Lets queued jobs finish, then ends the threads; waits for them unless
   // called from one of them.
@@ -77,6 +79,9 @@ class ReaderPool {
   // Waits until no reader is in use and none is opening, then runs `body`
   // with every reader while no read can start.
   void withAllConnections(FunctionRef<void(const std::vector<Connection*>&)> body);
+  // Refuses new leases (they throw), waits for the reads in progress, then
+  // closes every reader.
+  void close();
 
  private:
   void release(Connection* connection);
@@ -89,6 +94,7 @@ class ReaderPool {
   std::vector<Connection*> idle_;
   int opening_ = 0;
   bool exclusive_ = false;
+  bool closed_ = false;
 };
 
 // Removes a folder and everything in it when destroyed.
@@ -118,6 +124,14 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   bool isPool() const noexcept { return pool_; }
   const DatabaseConfiguration& configuration() const noexcept { return configuration_; }
 
+  // Closes the database when its last handle goes, even while work that
+  // holds the inside (an observed fetch) is still running: queued writes
+  // run, the reads in progress end, every connection closes (so the -wal
+  // file is checkpointed and removed), then the observations end. Later
+  // reads and writes throw DatabaseError. Runs once.
+  void close();
+  bool isClosing() const noexcept { return closing_.load(); }
+
   enum class Mode { transaction, withoutTransaction, read, raw };
 
   // Runs `body` on the writer's thread with the caller's task-local values,
@@ -132,6 +146,10 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 
   void attach(const std::string& path, const std::string& schemaName);
   void detach(const std::string& schemaName);
+
+  // Database::setWriterSetUp's list: name, set-up.
+  std::mutex writerSetUpsMutex;
+  std::vector<std::pair<std::string, std::function<void(Connection&)>>> writerSetUps;
 
   // Observation ----------------------------------------------------------------
   void addObserver(const std::shared_ptr<ObservationCore>& observer);
@@ -155,11 +173,13 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void prepare(Connection& connection);
   void perform(Mode mode, FunctionRef<void(Connection&)> body, Connection& connection);
   void afterWriterJob();
+  [[noreturn]] void throwClosed() const;
 
   std::unique_ptr<TemporaryFolder> temporaryFolder_;  // first: goes last
   std::string path_;
   DatabaseConfiguration configuration_;
   bool pool_;
+  std::atomic<bool> closing_{false};
 
   std::mutex attachmentsMutex_;
   std::vector<std::pair<std::string, std::string>> attachments_;  // path, schema name

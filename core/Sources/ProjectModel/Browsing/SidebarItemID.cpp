@@ -1,0 +1,37 @@
+#include "ProjectModel/Browsing/SidebarItemID.h"
+
+#include <cstdio>
+
+namespace pelora {
+
+namespace {
+std::string formatted(const char* format, auto... fields) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(fields)...);
+  return buffer;
+}
+}  // namespace
+
+std::string captureDayText(const ImportItemFactsCaptureDay& day) {
+  return formatted("%04lld-%02lld-%02lld", day.year, day.month, day.day);
+}
+
+std::string CaptureDatePeriod::prefixText() const {
+  return std::visit(
+      [](const auto& period) -> std::string {
+        using P = std::decay_t<decltype(period)>;
+        if constexpr (std::is_same_v<P, InDay>)
+          return formatted("%04lld-%02lld-%02lld", period.year, period.month, period.day);
+        else if constexpr (std::is_same_v<P, InMonth>)
+          return formatted("%04lld-%02lld", period.year, period.month);
+        else
+          return formatted("%04lld", period.year);
+      },
+      value);
+}
+
+bool CaptureDatePeriod::contains(const ImportItemFactsCaptureDay& captureDay) const {
+  return captureDayText(captureDay).starts_with(prefixText());
+}
+
+}  // namespace pelora
