@@ -1,6 +1,46 @@
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+#include "Database/Connection.h"
+#include "Database/JSONColumn.h"
+#include "Dependencies/Dependencies.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
+
 namespace pelora {
+
+namespace {
+
+// A JSON array of the ids, for statements that insert or match a list in one
+// statement (json_each) whatever its length.
+std::string jsonIdArray(const WorkingSetIds& ids) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(ids[i]);
+  }
+  return text + "]";
+}
+
+constexpr const char* snapshotTable = "\"_itemSelectionSnapshot\"";
+
+// Inserts one unselected row per id, at positions first, first + 1 ...
+void insertSelectedRows(Connection& connection, const WorkingSetIds& ids, std::int64_t first) {
+  connection.execute(
+      "INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n"
+      "SELECT value, 0, ? + key FROM json_each(?) ORDER BY key",
+      first, jsonIdArray(ids));
+}
+
+std::optional<std::int64_t> fetchId(Connection& connection, std::string_view sql, std::int64_t argument) {
+  return connection.fetchOne<std::int64_t>(sql, argument);
+}
+
+}  // namespace
+
+// -- Working set --------------------------------------------------------------
 
 SQLFragment WorkingSetItem::inScope(WorkingSetScope scope) {
   const SQLFragment item = SQLFragment::column("itemSet", "projectItemId");
@@ -16,6 +56,315 @@ SQLFragment WorkingSetItem::inScope(WorkingSetScope scope) {
              ")";
   }
   return sqlFalse();
+}
+
+void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& query) {
+  const auto client = dependency<WorkingSetClient::Key>();
+  const bool sidebarChanged = client->lastPopulatedSidebarItemId.withValue([&](auto& last) {
+    const bool changed = last.has_value() && *last != query.sidebarItemId;
+    last = query.sidebarItemId;
+    return changed;
+  });
+  if (sidebarChanged) client->forgetDisplacedSelections();
+
+  const WorkingSetContext context{.id = 1,
+                                  .sidebarItemId = query.sidebarItemId,
+                                  .sortOrder = query.sortOrder,
+                                  .sortInvert = query.sortInvert,
+                                  .grouping = query.grouping};
+  const SQLFragment statement = query.sortedIdsQuery();
+  populateFromStatement(connection, statement.text, statement.arguments, context, !sidebarChanged);
+}
+
+namespace {
+void writeContext(Connection& connection, const WorkingSetContext& context) {
+  auto statement = connection.prepare(
+      "INSERT INTO \"itemSetContext\" (id, sidebarItemId, sortOrder, sortInvert, grouping)\n"
+      "VALUES (?, ?, ?, ?, ?)\n"
+      "ON CONFLICT (id) DO UPDATE SET sidebarItemId = excluded.sidebarItemId, sortOrder = excluded.sortOrder,\n"
+      "  sortInvert = excluded.sortInvert, grouping = excluded.grouping");
+  bindColumns(statement, 1, context);
+  statement.execute();
+}
+}  // namespace
+
+void WorkingSetItem::populateFromStatement(Connection& connection, std::string_view statement,
+                                           const StatementArguments& arguments, const WorkingSetContext& context,
+                                           bool isSameSidebarItem) {
+  const auto oldPrimary = WorkingSetSelectedItemSnapshot::take(connection);
+  connection.execute(
+      "INSERT INTO \"itemSet\" (\n"
+      "  projectItemId,\n"
+      "  position\n"
+      ")\n"
+      "SELECT\n"
+      "  id,\n"
+      "  ROW_NUMBER() OVER () - 1 as position\n"
+      "FROM (\n" +
+          std::string(statement) + "\n) AS subquery",
+      arguments);
+  assignGroupKeys(connection, context.grouping);
+  writeContext(connection, context);
+  WorkingSetSelectedItemSnapshot::restore(connection, oldPrimary, isSameSidebarItem);
+}
+
+void WorkingSetItem::populateFromIds(Connection& connection, const WorkingSetIds& ids,
+                                     const WorkingSetContext& context) {
+  const auto oldPrimary = WorkingSetSelectedItemSnapshot::take(connection);
+  if (!ids.empty()) {
+    connection.execute(
+        "INSERT INTO \"itemSet\" (projectItemId, position, groupKey)\n"
+        "SELECT value, key, NULL FROM json_each(?) ORDER BY key",
+        jsonIdArray(ids));
+  }
+  assignGroupKeys(connection, context.grouping);
+  writeContext(connection, context);
+  WorkingSetSelectedItemSnapshot::restore(connection, oldPrimary, true);
+}
+
+void WorkingSetItem::assignGroupKeys(Connection& connection, std::optional<WorkingSetGrouping> grouping) {
+  if (!grouping) return;
+  connection.execute(
+      "UPDATE \"itemSet\"\n"
+      "SET\n"
+      "  groupKey = (\n"
+      "    SELECT CAST(rating AS TEXT)\n"
+      "    FROM \"projectItems\"\n"
+      "    WHERE id = \"itemSet\".\"projectItemId\"\n"
+      "  )");
+}
+
+std::vector<WorkingSetItem> WorkingSetItem::inOrder(Connection& connection) {
+  return Select<WorkingSetItem>::all().orderBy("\"position\" ASC").fetchAll(connection);
+}
+
+// -- Context ------------------------------------------------------------------
+
+const WorkingSetContext WorkingSetContext::defaultValue{};
+
+std::optional<WorkingSetContext> WorkingSetContext::fetch(Connection& connection) {
+  return Select<WorkingSetContext>::all().where("\"id\" = 1").fetchOne(connection);
+}
+
+std::optional<WorkingSetContext::GroupKey> WorkingSetContext::GroupKey::parse(
+    const std::optional<std::string>& text, std::optional<WorkingSetGrouping> grouping) {
+  if (!grouping || !text) return std::nullopt;
+  std::string_view digits = *text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  // from_chars takes no sign of its own, so "+-1" and "--1" fail here.
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (magnitude > (negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1)) return std::nullopt;
+  const std::int64_t number = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  if (number < -1 || number > 5) return std::nullopt;
+  return GroupKey{static_cast<XMPRating>(number + 1)};
+}
+
+// -- Selection writes -----------------------------------------------------------
+
+void WorkingSetSelectedItem::replaceAll(Connection& connection, const WorkingSetIds& ids,
+                                        std::optional<std::int64_t> primary) {
+  clear(connection);
+  if (ids.empty()) return;
+  insertSelectedRows(connection, ids, 0);
+  if (primary) connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", *primary);
+}
+
+void WorkingSetSelectedItem::selectFirstItem(Connection& connection) {
+  clear(connection);
+  connection.execute(
+      "INSERT INTO \"itemSelection\" (projectItemId, position)\n"
+      "SELECT projectItemId, 0 FROM \"itemSet\" WHERE position IS (SELECT MIN(position) FROM \"itemSet\")");
+}
+
+void WorkingSetSelectedItem::append(Connection& connection, const WorkingSetIds& ids) {
+  if (ids.empty()) return;
+  const std::int64_t last =
+      connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSelection\"").value_or(-1);
+  const auto addable = connection.fetchAll<std::int64_t>(
+      "SELECT projectItemId FROM \"itemSet\"\n"
+      "WHERE projectItemId IN (SELECT value FROM json_each(?))\n"
+      "  AND projectItemId NOT IN (SELECT projectItemId FROM \"itemSelection\")",
+      jsonIdArray(ids));
+  const std::unordered_set<std::int64_t> addableSet(addable.begin(), addable.end());
+  WorkingSetIds kept;
+  for (auto id : ids) {
+    if (addableSet.contains(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+  }
+  if (kept.empty()) return;
+  insertSelectedRows(connection, kept, last + 1);
+}
+
+void WorkingSetSelectedItem::makePrimary(Connection& connection, std::optional<std::int64_t> id) {
+  if (!id) return;
+  append(connection, {*id});
+  connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", *id);
+}
+
+void WorkingSetSelectedItem::selectAllItems(Connection& connection) {
+  // Selected photos outside the working set have no working-set position:
+  // they keep their order after the last one (positions need not be
+  // contiguous). Both bounds are read before the update changes positions.
+  const std::int64_t lastInSet =
+      connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSet\"").value_or(-1);
+  const std::int64_t firstOutside =
+      connection
+          .fetchOne<std::int64_t>(
+              "SELECT COALESCE(MIN(position), 0) FROM \"itemSelection\"\n"
+              "WHERE projectItemId NOT IN (SELECT projectItemId FROM \"itemSet\")")
+          .value_or(0);
+  connection.execute(
+      "UPDATE \"itemSelection\"\n"
+      "SET position = COALESCE((\n"
+      "  SELECT position FROM \"itemSet\"\n"
+      "  WHERE \"itemSet\".projectItemId = \"itemSelection\".projectItemId\n"
+      "), ? + 1 + position - ?)",
+      lastInSet, firstOutside);
+  connection.execute(
+      "INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n"
+      "SELECT projectItemId, 0, position\n"
+      "FROM \"itemSet\"\n"
+      "WHERE \"itemSet\".projectItemId NOT IN (\n"
+      "  SELECT projectItemId FROM \"itemSelection\"\n"
+      ")\n"
+      "ORDER BY position");
+}
+
+void WorkingSetSelectedItem::remove(Connection& connection, const WorkingSetIds& ids) {
+  if (ids.empty()) return;
+  connection.execute("DELETE FROM \"itemSelection\" WHERE projectItemId IN (SELECT value FROM json_each(?))",
+                     jsonIdArray(ids));
+}
+
+void WorkingSetSelectedItem::clear(Connection& connection) { connection.execute("DELETE FROM \"itemSelection\""); }
+
+std::vector<WorkingSetSelectedItem> WorkingSetSelectedItem::inOrder(Connection& connection) {
+  return Select<WorkingSetSelectedItem>::all().orderBy("\"position\" ASC").fetchAll(connection);
+}
+
+// -- Snapshot and restore -------------------------------------------------------
+
+std::optional<OldPrimaryInfo> WorkingSetSelectedItemSnapshot::take(Connection& connection) {
+  auto oldPrimary = connection.fetchOne<OldPrimaryInfo>(
+      "SELECT \"itemSelection\".projectItemId AS projectItemId, \"itemSet\".position AS setPosition,\n"
+      "  \"itemSelection\".position AS selectionPosition\n"
+      "FROM \"itemSelection\" JOIN \"itemSet\" ON \"itemSet\".projectItemId = \"itemSelection\".projectItemId\n"
+      "WHERE \"itemSelection\".isPrimary LIMIT 1");
+  connection.execute(
+      "CREATE TEMPORARY TABLE IF NOT EXISTS \"_itemSelectionSnapshot\" (\n"
+      "  projectItemId INTEGER PRIMARY KEY,\n"
+      "  isPrimary INTEGER NOT NULL,\n"
+      "  position INTEGER NOT NULL\n"
+      ")");
+  connection.execute(std::string("DELETE FROM ") + snapshotTable);
+  connection.execute(std::string("INSERT INTO ") + snapshotTable +
+                     " (projectItemId, isPrimary, position)\n"
+                     "SELECT projectItemId, isPrimary, position FROM \"itemSelection\"");
+  connection.execute("DELETE FROM \"itemSet\"");
+  // The working set is empty: removing the primary elects nobody.
+  connection.execute("DELETE FROM \"itemSelection\"");
+  return oldPrimary;
+}
+
+void WorkingSetSelectedItemSnapshot::restore(Connection& connection, const std::optional<OldPrimaryInfo>& oldPrimary,
+                                             bool isSameSidebarItem) {
+  // Survivors in their old selection order, so that when the old primary is
+  // not among them the first of them becomes primary.
+  connection.execute(std::string("INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n") +
+                     "SELECT s.projectItemId, s.isPrimary, s.position\n"
+                     "FROM " + snapshotTable + " AS s JOIN \"itemSet\" ON \"itemSet\".projectItemId = s.projectItemId\n"
+                     "ORDER BY s.position");
+  const WorkingSetIds oldSelection =
+      connection.fetchAll<std::int64_t>(std::string("SELECT projectItemId FROM ") + snapshotTable + " ORDER BY position");
+  connection.execute(std::string("DROP TABLE IF EXISTS ") + snapshotTable);
+  if (!oldPrimary || !isSameSidebarItem) return;
+
+  const auto setIds = connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSet\"");
+  const std::unordered_set<std::int64_t> newSet(setIds.begin(), setIds.end());
+
+  const auto client = dependency<WorkingSetClient::Key>();
+  const std::optional<DisplacedSelection> broughtBack =
+      client->displacedSelections.withValue([&](auto& selections) -> std::optional<DisplacedSelection> {
+        for (auto entry = selections.rbegin(); entry != selections.rend(); ++entry) {
+          if (!newSet.contains(entry->primaryId)) continue;
+          DisplacedSelection taken = *entry;
+          selections.erase(std::prev(entry.base()), selections.end());
+          return taken;
+        }
+        return std::nullopt;
+      });
+
+  if (broughtBack) {
+    WorkingSetIds kept;
+    for (auto id : broughtBack->selectedIds) {
+      if (newSet.contains(id)) kept.push_back(id);
+    }
+    WorkingSetSelectedItem::clear(connection);
+    if (kept.empty()) return;
+    insertSelectedRows(connection, kept, 0);
+    if (std::find(kept.begin(), kept.end(), broughtBack->primaryId) != kept.end()) {
+      connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", broughtBack->primaryId);
+    }
+    return;
+  }
+
+  if (fetchId(connection, "SELECT projectItemId FROM \"itemSelection\" WHERE projectItemId = ?",
+              oldPrimary->projectItemId)) {
+    return;
+  }
+  client->displacedSelections.withValue([&](auto& selections) {
+    selections.push_back(DisplacedSelection{oldPrimary->projectItemId, oldSelection});
+  });
+  const std::int64_t count = connection.fetchOne<std::int64_t>("SELECT COUNT(*) FROM \"itemSelection\"").value_or(0);
+  if (count == 0) {
+    auto chosen = fetchId(connection,
+                          "SELECT projectItemId FROM \"itemSet\" WHERE position >= ? ORDER BY position ASC LIMIT 1",
+                          oldPrimary->setPosition);
+    if (!chosen) {
+      chosen = connection.fetchOne<std::int64_t>(
+          "SELECT projectItemId FROM \"itemSet\" ORDER BY position DESC LIMIT 1");
+    }
+    if (!chosen) return;
+    const auto position = fetchId(connection, "SELECT position FROM \"itemSet\" WHERE projectItemId = ?", *chosen);
+    connection.execute("INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position) VALUES (?, 0, ?)", *chosen,
+                       position.value_or(0));
+    return;
+  }
+  auto next = fetchId(connection,
+                      "SELECT projectItemId FROM \"itemSelection\" WHERE position > ? ORDER BY position ASC LIMIT 1",
+                      oldPrimary->selectionPosition);
+  if (!next) {
+    next = connection.fetchOne<std::int64_t>("SELECT projectItemId FROM \"itemSelection\" ORDER BY position ASC LIMIT 1");
+  }
+  if (!next) return;
+  connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", *next);
+}
+
+// -- Scope conditions for other tables ---------------------------------------------
+
+std::string projectItemInWorkingSetScope(WorkingSetScope scope, std::string_view idColumn) {
+  return "EXISTS (SELECT 1 FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope).text +
+         " AND \"itemSet\".\"projectItemId\" IS " + std::string(idColumn) + ")";
+}
+
+std::string projectImageInWorkingSetScope(WorkingSetScope scope, std::string_view projectItemIdColumn) {
+  return projectItemInWorkingSetScope(scope, projectItemIdColumn);
+}
+
+std::string projectGroupItemInWorkingSetScope(WorkingSetScope scope, std::string_view projectItemIdColumn) {
+  return projectItemInWorkingSetScope(scope, projectItemIdColumn);
+}
+
+std::string projectEditInWorkingSetScope(WorkingSetScope scope, std::string_view projectImageIdColumn) {
+  return "EXISTS (SELECT 1 FROM \"projectItems\" AS \"scopedItems\" WHERE " +
+         projectItemInWorkingSetScope(scope, "\"scopedItems\".\"id\"") +
+         " AND \"scopedItems\".\"primaryImageId\" IS " + std::string(projectImageIdColumn) + ")";
 }
 
 }  // namespace pelora

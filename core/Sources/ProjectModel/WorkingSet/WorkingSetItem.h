@@ -1,29 +1,46 @@
-// The working set of a project window: the photos that its sidebar item,
-// filters and sort select, one row each in `itemSet` with its display
-// position, and which of them a command acts on.
+// The records of the working set (`itemSet`, `itemSetContext`) and of the
+// persistent selection (`itemSelection`), and the statements that rebuild the
+// working set and write the selection. Everything here runs inside the
+// caller's write transaction and opens none of its own; the first database
+// error is thrown unchanged.
+//
+// The selection keeps one primary row through the temporary triggers of
+// WorkingSetTables.h: a row inserted into a selection without a primary
+// becomes primary, setting `isPrimary` on a row moves the primary to it, and
+// deleting the primary hands it to the selected photo first in the working
+// set. The writes below rely on them and never clear `isPrimary` themselves.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/Browsing/ProjectFilterQuery.h"
+#include "ProjectModel/Browsing/Ratings.h"
 
 namespace pelora {
 
-// Which photos of the working set a command acts on: all of them, the
-// selected ones, or the primary (shown) one.
+class Connection;
+struct WorkingSetContext;
+
+// Which photos an action applies to: the working set, its selected photos or
+// the primary photo.
 enum class WorkingSetScope { all, selected, primary };
 PELORA_ENUM_TEXTS(WorkingSetScope, {all, "all"}, {selected, "selected"}, {primary, "primary"})
 
-// A row of `itemSet`, keyed by its photo; positions are unique.
+// An ordered list of photo ids without repeats.
+using WorkingSetIds = std::vector<std::int64_t>;
+
+// One photo of the working set, at its display position.
 struct WorkingSetItem {
   std::int64_t projectItemId = 0;
   std::int64_t position = 0;
+  // The rating text ("-1" ... "5") when grouped by rating; else absent.
   std::optional<std::string> groupKey;
 
   static constexpr std::string_view tableName = "itemSet";
@@ -34,27 +51,185 @@ struct WorkingSetItem {
   }
   friend bool operator==(const WorkingSetItem&, const WorkingSetItem&) = default;
 
-  // The scope's condition on `itemSet` rows: always true for all; the row's
-  // photo among the selected photos (`itemSelection`) for selected; the
-  // photo of the primary selection row for primary.
+  // A condition on an `itemSet` row (the table named "itemSet" in the
+  // statement): true for `all`; for `selected` and `primary` its photo is in
+  // the selection, or is its primary.
   static SQLFragment inScope(WorkingSetScope scope);
+
+  // Rebuilds the working set from `query` (its photos, once each, in its
+  // order), carrying the selection over. Reads and updates the sidebar item
+  // of the last population in the `WorkingSetClient` in effect; a changed
+  // sidebar item forgets the displaced selections first.
+  static void populate(Connection& connection, const ProjectFilterQuery& query);
+  // Rebuilds from `statement`, which yields one column of photo ids in the
+  // wanted order (values bound from `arguments`).
+  static void populateFromStatement(Connection& connection, std::string_view statement,
+                                    const StatementArguments& arguments, const WorkingSetContext& context,
+                                    bool isSameSidebarItem = true);
+  // Rebuilds from explicit ids, in their order; a repeated id fails.
+  static void populateFromIds(Connection& connection, const WorkingSetIds& ids, const WorkingSetContext& context);
+  // Sets every `groupKey` to its photo's rating text when grouped by rating;
+  // does nothing when not grouped.
+  static void assignGroupKeys(Connection& connection, std::optional<WorkingSetGrouping> grouping);
+
+  // The working set in display order.
+  static std::vector<WorkingSetItem> inOrder(Connection& connection);
 };
 
-// The persistent selection of a project window's working set
-// (`itemSelection`): one row per selected photo, at most one of them primary.
+// The one row (id 1) that says what produced the working set.
+struct WorkingSetContext {
+  std::int64_t id = 1;
+  SidebarItemID sidebarItemId{};
+  WorkingSetSort sortOrder = WorkingSetSort::originalDateTime;
+  bool sortInvert = false;
+  std::optional<WorkingSetGrouping> grouping;
+
+  static constexpr std::string_view tableName = "itemSetContext";
+  static constexpr auto tableColumns() {
+    using R = WorkingSetContext;
+    return std::tuple{column("id", &R::id).primaryKey(), column("sidebarItemId", &R::sidebarItemId).json(),
+                      column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
+                      column("grouping", &R::grouping)};
+  }
+  friend bool operator==(const WorkingSetContext&, const WorkingSetContext&) = default;
+
+  // The insert form: the same columns, the id optional.
+  struct Draft {
+    std::optional<std::int64_t> id;
+    SidebarItemID sidebarItemId{};
+    WorkingSetSort sortOrder = WorkingSetSort::originalDateTime;
+    bool sortInvert = false;
+    std::optional<WorkingSetGrouping> grouping;
+
+    static constexpr std::string_view tableName = "itemSetContext";
+    static constexpr auto tableColumns() {
+      using R = Draft;
+      return std::tuple{column("id", &R::id).primaryKey(), column("sidebarItemId", &R::sidebarItemId).json(),
+                        column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
+                        column("grouping", &R::grouping)};
+    }
+    friend bool operator==(const Draft&, const Draft&) = default;
+  };
+
+  // The group of an `itemSet` row: the photo's rating, when grouped by it.
+  struct GroupKey {
+    XMPRating rating = XMPRating::zero;
+
+    // The key of a stored `groupKey` text under `grouping`: a decimal integer
+    // (optional sign, ASCII digits only, within 64 bits) naming an XMP
+    // rating. Absent when not grouped, without text, or for any other text.
+    static std::optional<GroupKey> parse(const std::optional<std::string>& text,
+                                         std::optional<WorkingSetGrouping> grouping);
+    friend bool operator==(const GroupKey&, const GroupKey&) = default;
+  };
+
+  // All photos, by capture time, not inverted, not grouped: the row the
+  // tables start with.
+  static const WorkingSetContext defaultValue;
+
+  // The context row (id 1), if any.
+  static std::optional<WorkingSetContext> fetch(Connection& connection);
+};
+
+// One selected photo. `position` orders the selection; at most one row is
+// primary.
 struct WorkingSetSelectedItem {
   std::int64_t projectItemId = 0;
   bool isPrimary = false;
-  // Order of selection.
   std::int64_t position = 0;
 
   static constexpr std::string_view tableName = "itemSelection";
   static constexpr auto tableColumns() {
     using R = WorkingSetSelectedItem;
-    return std::tuple{column("projectItemId", &R::projectItemId), column("isPrimary", &R::isPrimary).defaulted(),
-                      column("position", &R::position)};
+    return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(),
+                      column("isPrimary", &R::isPrimary).defaulted(), column("position", &R::position)};
   }
   friend bool operator==(const WorkingSetSelectedItem&, const WorkingSetSelectedItem&) = default;
+
+  // The selection becomes `ids` at positions 0, 1, 2 ...; `primary` is made
+  // primary when it is among them, else the first id is. No id is checked
+  // against the working set.
+  static void replaceAll(Connection& connection, const WorkingSetIds& ids, std::optional<std::int64_t> primary);
+  // The selection becomes the first photo of the working set (or nothing).
+  static void selectFirstItem(Connection& connection);
+  // Adds, after the selection and in the given order, those of `ids` that are
+  // in the working set and not selected yet.
+  static void append(Connection& connection, const WorkingSetIds& ids);
+  // Adds `id` if it is in the working set, then makes it primary if selected.
+  static void makePrimary(Connection& connection, std::optional<std::int64_t> id);
+  // Selects every photo of the working set; the selection order becomes the
+  // working-set order. Selected photos outside the working set stay selected,
+  // after the working set, in their old order.
+  static void selectAllItems(Connection& connection);
+  static void remove(Connection& connection, const WorkingSetIds& ids);
+  // Deletes every row.
+  static void clear(Connection& connection);
+
+  // The selection in selection order.
+  static std::vector<WorkingSetSelectedItem> inOrder(Connection& connection);
 };
 
+// Where the primary photo was before a rebuild of the working set.
+struct OldPrimaryInfo {
+  std::int64_t projectItemId = 0;
+  std::int64_t setPosition = 0;        // in the old working set
+  std::int64_t selectionPosition = 0;  // in the old selection
+
+  static constexpr auto tableColumns() {
+    using R = OldPrimaryInfo;
+    return std::tuple{column("projectItemId", &R::projectItemId), column("setPosition", &R::setPosition),
+                      column("selectionPosition", &R::selectionPosition)};
+  }
+  friend bool operator==(const OldPrimaryInfo&, const OldPrimaryInfo&) = default;
+};
+
+// The selection kept aside (in a temporary table) while the working set is
+// rebuilt.
+struct WorkingSetSelectedItemSnapshot {
+  std::int64_t projectItemId = 0;
+  bool isPrimary = false;
+  std::int64_t position = 0;
+
+  static constexpr std::string_view tableName = "_itemSelectionSnapshot";
+  static constexpr auto tableColumns() {
+    using R = WorkingSetSelectedItemSnapshot;
+    return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("isPrimary", &R::isPrimary),
+                      column("position", &R::position)};
+  }
+
+  // Keeps the selection aside, then empties the working set and the
+  // selection. Answers the old primary, when it was in the working set.
+  static std::optional<OldPrimaryInfo> take(Connection& connection);
+
+  // After the working set was rebuilt: puts back the selected photos that
+  // are still in it (by their old selection order), then, for the same
+  // sidebar item, repairs a primary that left: a displaced selection whose
+  // primary is back is restored, else the next surviving selected photo, or
+  // the photo now at the old primary's place, becomes primary.
+  static void restore(Connection& connection, const std::optional<OldPrimaryInfo>& oldPrimary,
+                      bool isSameSidebarItem);
+};
+
+// Restrictions of other tables' rows to a scope of the working set, given
+// the column that names the photo (or, for edits, the image). The same
+// conditions serve queries that outer-join the table: a missing joined row
+// (NULL) never matches a working-set row, and an edit condition then matches
+// photos of the scope without a primary image.
+std::string projectItemInWorkingSetScope(WorkingSetScope scope,
+                                         std::string_view idColumn = "\"projectItems\".\"id\"");
+std::string projectImageInWorkingSetScope(WorkingSetScope scope,
+                                          std::string_view projectItemIdColumn = "\"projectImages\".\"projectItemId\"");
+std::string projectGroupItemInWorkingSetScope(
+    WorkingSetScope scope, std::string_view projectItemIdColumn = "\"projectGroupsItems\".\"projectItemId\"");
+std::string projectEditInWorkingSetScope(WorkingSetScope scope,
+                                         std::string_view projectImageIdColumn = "\"projectEdits\".\"projectImageId\"");
+
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::WorkingSetContext::GroupKey> {
+  std::size_t operator()(const pelora::WorkingSetContext::GroupKey& key) const noexcept {
+    // One case: its index, combined with the rating's raw value.
+    return std::hash<int>{}(static_cast<int>(key.rating)) * 31u;
+  }
+};

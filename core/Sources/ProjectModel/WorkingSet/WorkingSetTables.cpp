@@ -18,25 +18,28 @@ struct SelectionTrigger {
 };
 
 constexpr SelectionTrigger selectionTriggers[] = {
-    // A row inserted as primary is the only primary.
+    // A row inserted as primary is the only primary. None of the four acts
+    // while the undo engine replays: the replayed changes already hold their
+    // effects, and a second election would leave two primaries.
     {"itemSelectionClearPrimaryOnInsert",
      "BEFORE INSERT ON itemSelection\n"
-     "FOR EACH ROW WHEN NEW.isPrimary\n"
+     "FOR EACH ROW WHEN NEW.isPrimary AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
      "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary;\n"
      "END"},
-    // Making a row primary moves the primary to it. The row being updated is
-    // left to its own UPDATE.
+    // Making a row primary moves the primary to it. Only a row that is not
+    // primary yet fires it, so the trigger never writes the row that its own
+    // UPDATE is changing.
     {"itemSelectionClearPrimaryOnUpdate",
      "BEFORE UPDATE OF isPrimary ON itemSelection\n"
-     "FOR EACH ROW WHEN NEW.isPrimary\n"
+     "FOR EACH ROW WHEN NEW.isPrimary AND OLD.isPrimary = 0 AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
-     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary AND projectItemId <> OLD.projectItemId;\n"
+     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary;\n"
      "END"},
     // A selection without a primary takes the row inserted first.
     {"itemSelectionClaimPrimary",
      "AFTER INSERT ON itemSelection\n"
-     "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM itemSelection WHERE isPrimary)\n"
+     "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM itemSelection WHERE isPrimary) AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
      "  UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId = NEW.projectItemId;\n"
      "END"},
@@ -44,7 +47,7 @@ constexpr SelectionTrigger selectionTriggers[] = {
     // over; with none in the working set the selection has no primary.
     {"itemSelectionHandOffPrimary",
      "AFTER DELETE ON itemSelection\n"
-     "FOR EACH ROW WHEN OLD.isPrimary\n"
+     "FOR EACH ROW WHEN OLD.isPrimary AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
      "  UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId IS (\n"
      "    SELECT itemSet.projectItemId FROM itemSet\n"

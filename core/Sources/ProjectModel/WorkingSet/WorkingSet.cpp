@@ -1,0 +1,254 @@
+#include "ProjectModel/WorkingSet/WorkingSet.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/Dependencies.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+
+namespace {
+
+std::optional<std::size_t> indexOf(const WorkingSetIds& ids, std::int64_t id) {
+  auto found = std::find(ids.begin(), ids.end(), id);
+  if (found == ids.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - ids.begin());
+}
+
+bool contains(const WorkingSetIds& ids, std::int64_t id) { return indexOf(ids, id).has_value(); }
+
+void forgetDisplacedSelections() { dependency<WorkingSetClient::Key>()->forgetDisplacedSelections(); }
+
+WorkingSetIds slice(const WorkingSetIds& ids, std::size_t from, std::size_t through) {
+  return WorkingSetIds(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                       ids.begin() + static_cast<std::ptrdiff_t>(through) + 1);
+}
+
+}  // namespace
+
+// -- Values -----------------------------------------------------------------------
+
+WorkingSet::Value::Value(WorkingSetIds allIds, WorkingSetIds selectedIds, std::optional<std::int64_t> primaryId)
+    : allIds(std::move(allIds)), selectedIds(std::move(selectedIds)), primaryId(primaryId) {
+  if (!this->primaryId && !this->selectedIds.empty()) this->primaryId = this->selectedIds.front();
+}
+
+const WorkingSet::Value WorkingSet::Value::empty{};
+
+WorkingSetIds WorkingSet::Value::primaryIds() const {
+  return primaryId ? WorkingSetIds{*primaryId} : WorkingSetIds{};
+}
+
+WorkingSetIds WorkingSet::Value::ids(WorkingSetScope scope) const {
+  switch (scope) {
+    case WorkingSetScope::all:
+      return allIds;
+    case WorkingSetScope::selected:
+      return selectedIds;
+    case WorkingSetScope::primary:
+      return primaryIds();
+  }
+  return {};
+}
+
+WorkingSetSelectionValue WorkingSet::Value::selection() const { return WorkingSetSelectionValue(selectedIds, primaryId); }
+
+WorkingSetSelectionValue::WorkingSetSelectionValue(WorkingSetIds selectedIds, std::optional<std::int64_t> primaryId)
+    : selectedIds(std::move(selectedIds)), primaryId(primaryId) {
+  if (!this->primaryId && !this->selectedIds.empty()) this->primaryId = this->selectedIds.front();
+}
+
+const WorkingSetSelectionValue WorkingSetSelectionValue::empty{};
+
+WorkingSetIds WorkingSetSelectionValue::primaryIds() const {
+  return primaryId ? WorkingSetIds{*primaryId} : WorkingSetIds{};
+}
+
+// -- Fetch keys ---------------------------------------------------------------------
+
+WorkingSet::Value WorkingSet::fetch(Connection& connection) const {
+  auto allIds = connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSet\" ORDER BY position ASC");
+  const auto selection = connection.fetchAll<WorkingSetSelectedItem>(
+      "SELECT projectItemId, isPrimary, position FROM \"itemSelection\" ORDER BY position ASC");
+  WorkingSetIds selectedIds;
+  std::optional<std::int64_t> primaryId;
+  for (const auto& row : selection) {
+    selectedIds.push_back(row.projectItemId);
+    if (row.isPrimary && !primaryId) primaryId = row.projectItemId;
+  }
+  return Value(std::move(allIds), std::move(selectedIds), primaryId);
+}
+
+WorkingSetSelection::Value WorkingSetSelection::fetch(Connection& connection) const {
+  return WorkingSet{}.fetch(connection).selection();
+}
+
+WorkingSetIDs::Value WorkingSetIDs::fetch(Connection& connection) const {
+  return connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSet\" WHERE " +
+                                           WorkingSetItem::inScope(scope).text + " ORDER BY position ASC");
+}
+
+WorkingSetCount::Value WorkingSetCount::fetch(Connection& connection) const {
+  const std::string sql = "SELECT COUNT(projectItemId) FROM \"itemSet\" WHERE " + WorkingSetItem::inScope(scope).text;
+  return connection.fetchOne<std::int64_t>(sql).value_or(0);
+}
+
+// -- Operations ----------------------------------------------------------------------
+
+void WorkingSet::setSelection(Connection& connection, const WorkingSetIds& ids, std::optional<std::int64_t> primary) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::replaceAll(connection, ids, primary);
+}
+
+void WorkingSet::selectFirst(Connection& connection) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::selectFirstItem(connection);
+}
+
+void WorkingSet::selectAll(Connection& connection) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::selectAllItems(connection);
+}
+
+void WorkingSet::appendToSelection(Connection& connection, const WorkingSetIds& ids) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::append(connection, ids);
+}
+
+void WorkingSet::removeFromSelection(Connection& connection, const WorkingSetIds& ids) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::remove(connection, ids);
+}
+
+void WorkingSet::setPrimary(Connection& connection, std::optional<std::int64_t> id) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::makePrimary(connection, id);
+}
+
+void WorkingSet::clearSelection(Connection& connection) {
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::clear(connection);
+}
+
+void WorkingSet::addToSelection(Connection& connection, const WorkingSetIds& ids) {
+  forgetDisplacedSelections();
+  if (ids.size() == 1 && contains(WorkingSet{}.fetch(connection).selectedIds, ids.front())) {
+    WorkingSetSelectedItem::makePrimary(connection, ids.front());
+    return;
+  }
+  WorkingSetSelectedItem::append(connection, ids);
+}
+
+void WorkingSet::extendSelection(Connection& connection, const WorkingSetIds& ids,
+                                 const std::optional<WorkingSetIds>& candidates) {
+  forgetDisplacedSelections();
+  const Value value = WorkingSet{}.fetch(connection);
+  const WorkingSetIds& order = candidates ? *candidates : value.allIds;
+  std::optional<std::size_t> lo;
+  std::optional<std::size_t> hi;
+  for (auto id : ids) {
+    if (auto index = indexOf(order, id)) {
+      lo = std::min(lo.value_or(*index), *index);
+      hi = std::max(hi.value_or(*index), *index);
+    }
+  }
+  if (!lo) {
+    WorkingSetSelectedItem::append(connection, ids);
+    return;
+  }
+  const auto primary = value.primaryId ? indexOf(order, *value.primaryId) : std::nullopt;
+  if (!primary) {
+    WorkingSetSelectedItem::append(connection, slice(order, *lo, *hi));
+    return;
+  }
+  if (*lo < *primary) {
+    WorkingSetSelectedItem::append(connection, slice(order, *lo, *primary - 1));
+  } else if (*primary < *hi) {
+    WorkingSetSelectedItem::append(connection, slice(order, *primary + 1, *hi));
+  }
+}
+
+void WorkingSet::selectNext(Connection& connection, const std::optional<WorkingSetIds>& candidates) {
+  moveSelection(connection, candidates, true);
+}
+
+void WorkingSet::selectPrevious(Connection& connection, const std::optional<WorkingSetIds>& candidates) {
+  moveSelection(connection, candidates, false);
+}
+
+void WorkingSet::moveSelection(Connection& connection, const std::optional<WorkingSetIds>& candidates, bool forward) {
+  forgetDisplacedSelections();
+  const Value value = WorkingSet{}.fetch(connection);
+  const WorkingSetIds& selection = value.selectedIds;
+  const WorkingSetIds& order = candidates ? *candidates : value.allIds;
+  if (selection.empty()) {
+    if (order.empty()) {
+      WorkingSetSelectedItem::replaceAll(connection, {}, std::nullopt);
+      return;
+    }
+    const auto target = forward ? order.front() : order.back();
+    WorkingSetSelectedItem::replaceAll(connection, {target}, target);
+    return;
+  }
+  if (selection.size() == 1) {
+    // Nowhere to move: the selection stays as it is.
+    if (order.empty()) return;
+    std::int64_t target = order.front();
+    if (auto index = indexOf(order, selection.front())) {
+      if (forward) {
+        target = *index + 1 < order.size() ? order[*index + 1] : order.front();
+      } else {
+        target = *index > 0 ? order[*index - 1] : order.back();
+      }
+    }
+    WorkingSetSelectedItem::replaceAll(connection, {target}, target);
+    return;
+  }
+  std::size_t newIndex = 0;
+  if (auto index = value.primaryId ? indexOf(selection, *value.primaryId) : std::nullopt) {
+    if (forward) {
+      newIndex = *index + 1 < selection.size() ? *index + 1 : 0;
+    } else {
+      newIndex = *index > 0 ? *index - 1 : selection.size() - 1;
+    }
+  }
+  WorkingSetSelectedItem::replaceAll(connection, selection, selection[newIndex]);
+}
+
+void WorkingSet::selectNextUnselected(Connection& connection) {
+  const auto context = WorkingSetContext::fetch(connection);
+  if (!context || !context->grouping) return;
+  const Value value = WorkingSet{}.fetch(connection);
+  if (!value.primaryId) return;
+  const auto primary = indexOf(value.allIds, *value.primaryId);
+  if (!primary || value.allIds.size() == 1) return;
+  const std::size_t count = value.allIds.size();
+  for (std::size_t step = 1; step < count; ++step) {
+    const std::int64_t candidate = value.allIds[(*primary + step) % count];
+    if (contains(value.selectedIds, candidate)) continue;
+    forgetDisplacedSelections();
+    WorkingSetSelectedItem::replaceAll(connection, {candidate}, candidate);
+    return;
+  }
+}
+
+void WorkingSet::ensurePrimary(const Value& value) {
+  if (value.primaryId) return;
+  try {
+    dependency<DefaultDatabaseKey>().write([](Connection& connection) {
+      forgetDisplacedSelections();
+      WorkingSetSelectedItem::selectFirstItem(connection);
+    });
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    reportIssue(std::string("Could not select a primary photo: ") + error.what());
+  }
+}
+
+}  // namespace pelora

@@ -1,0 +1,187 @@
+// One value computed once, asynchronously, and awaited by any number of
+// callers. The first caller starts the computation on a task of its own
+// (with the caller's task-locals, but not its cancellation) and waits for
+// it whatever happens to its own task; later callers join it, and a joiner
+// whose task is cancelled stops waiting at once with `CancellationError`
+// while the computation goes on. A computation that fails with
+// `CancellationError` cancels the value for good; any other result, value or
+// error, stays for later callers.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Task.h"
+
+namespace pelora {
+
+namespace detail {
+// Logs and stops the program: a broken invariant of the caches.
+[[noreturn]] void simpleCachingInvariantFailure(const char* message);
+bool isCancellationError(const std::exception_ptr& error);
+}  // namespace detail
+
+template <class T>
+class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
+ public:
+  enum class Phase { idle, inProgress, ready, cancelled };
+
+  static std::shared_ptr<AsyncValue> make() { return std::shared_ptr<AsyncValue>(new AsyncValue()); }
+
+  // The value: computed by `operation` on the first call, awaited by later
+  // ones (whose operations are not used). Copies `operation`, which may run
+  // after this call has returned.
+  T getValue(std::function<T()> operation) {
+    return actor_.run([&]() -> T {
+      switch (phase_) {
+        case Phase::ready:
+          if (error_) std::rethrow_exception(error_);
+          return *value_;
+        case Phase::cancelled:
+          throw CancellationError();
+        case Phase::idle: {
+          phase_ = Phase::inProgress;
+          return withContinuation<T>([&](Continuation<T> continuation) {
+            add(continuation);
+            startComputation(std::move(operation));
+          });
+        }
+        case Phase::inProgress:
+          break;
+      }
+      auto registered = std::make_shared<std::atomic<std::uint64_t>>(0);
+      std::weak_ptr<AsyncValue> weak = this->shared_from_this();
+      return withTaskCancellationHandler(
+          [&] {
+            return withContinuation<T>([&](Continuation<T> continuation) {
+              if (isCancelled()) {
+                continuation.resumeThrowing(CancellationError());
+                return;
+              }
+              add(continuation);
+              registered->store(continuation.id());
+            });
+          },
+          [weak, registered] {
+            Task<void>::detached([weak, registered] {
+              if (auto self = weak.lock(); self && registered->load() != 0) self->cancelWaiter(registered->load());
+            });
+          });
+    });
+  }
+
+  // Cancels the value: waiters get `CancellationError`, and it never computes.
+  void cancel() {
+    actor_.run([&] {
+      if (phase_ == Phase::inProgress) {
+        auto waiters = std::exchange(waiters_, {});
+        for (auto& [id, waiter] : waiters) waiter.resumeThrowing(CancellationError());
+        phase_ = Phase::cancelled;
+      } else if (phase_ == Phase::idle) {
+        phase_ = Phase::cancelled;
+      }
+    });
+  }
+
+  // Releases one joining waiter with `CancellationError`, if it still waits.
+  void cancelWaiter(std::uint64_t id) {
+    actor_.run([&] {
+      if (phase_ != Phase::inProgress) return;
+      auto found = waiters_.find(id);
+      if (found == waiters_.end()) return;
+      auto waiter = std::move(found->second);
+      waiters_.erase(found);
+      waiter.resumeThrowing(CancellationError());
+    });
+  }
+
+  Phase phase() const {
+    return actor_.run([&] { return phase_; });
+  }
+
+ private:
+  AsyncValue() = default;
+
+  void add(const Continuation<T>& continuation) {
+    switch (phase_) {
+      case Phase::inProgress:
+        waiters_.emplace(continuation.id(), continuation);
+        return;
+      case Phase::ready:
+        detail::simpleCachingInvariantFailure("cannot add when ready");
+      case Phase::idle:
+        detail::simpleCachingInvariantFailure("cannot add when idle");
+      case Phase::cancelled:
+        detail::simpleCachingInvariantFailure("cannot add when cancelled");
+    }
+  }
+
+  void startComputation(std::function<T()> operation) {
+    auto self = this->shared_from_this();
+    Task<void>([self, operation = std::move(operation)] {
+      std::optional<T> value;
+      std::exception_ptr error;
+      try {
+        value.emplace(operation());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      self->actor_.run([&] {
+        if (error && detail::isCancellationError(error)) {
+          self->cancelAll();
+        } else {
+          self->complete(std::move(value), error);
+        }
+      });
+    });
+  }
+
+  void cancelAll() {
+    if (phase_ == Phase::inProgress) {
+      auto waiters = std::exchange(waiters_, {});
+      for (auto& [id, waiter] : waiters) waiter.resumeThrowing(CancellationError());
+      phase_ = Phase::cancelled;
+    } else if (phase_ == Phase::idle) {
+      phase_ = Phase::cancelled;
+    }
+  }
+
+  void complete(std::optional<T> value, std::exception_ptr error) {
+    switch (phase_) {
+      case Phase::ready:
+        detail::simpleCachingInvariantFailure("cannot complete when ready");
+      case Phase::idle:
+      case Phase::cancelled:
+        return;
+      case Phase::inProgress:
+        break;
+    }
+    auto waiters = std::exchange(waiters_, {});
+    for (auto& [id, waiter] : waiters) {
+      if (error) {
+        waiter.resume(error);
+      } else {
+        waiter.resume(*value);
+      }
+    }
+    value_ = std::move(value);
+    error_ = error;
+    phase_ = Phase::ready;
+  }
+
+  mutable Actor actor_;
+  Phase phase_ = Phase::idle;
+  std::map<std::uint64_t, Continuation<T>> waiters_;
+  std::optional<T> value_;
+  std::exception_ptr error_;
+};
+
+}  // namespace pelora
