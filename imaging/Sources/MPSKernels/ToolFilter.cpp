@@ -2,6 +2,7 @@
 
 #include "MPSKernels/Border.h"
 #include "MPSKernels/Sharpen.h"
+#include "MPSKernels/Vignette.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@ void registerToolKernels() {
     KernelRegistry& registry = KernelRegistry::shared();
     registry.add(makeBorderKernel());
     registry.add(makeSharpenKernel());
+    registry.add(makeVignetteKernel());
   });
 }
 
