@@ -1,6 +1,7 @@
 #include "MPSKernels/ToolFilter.h"
 
 #include "MPSKernels/Border.h"
+#include "MPSKernels/Glow.h"
 #include "MPSKernels/Sharpen.h"
 #include "MPSKernels/Vignette.h"
 
@@ -28,6 +29,8 @@ void registerToolKernels() {
     registry.add(makeBorderKernel());
     registry.add(makeSharpenKernel());
     registry.add(makeVignetteKernel());
+    registry.add(makeDiffusionKernel());
+    registry.add(makeHalationKernel());
   });
 }
 
