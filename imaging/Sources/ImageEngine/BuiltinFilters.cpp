@@ -92,7 +92,90 @@ const CompositeKernelRef& mixKernel() {
   return kernel;
 }
 
+const ColorKernelRef& exposureKernel() {
+  static const ColorKernelRef kernel = KernelRegistry::shared().add(
+      ColorKernel::make("exposureAdjust", {ArgumentKind::number}, [](const KernelArguments& arguments) {
+        const auto gain = static_cast<float>(std::exp2(arguments.number(0)));
+        return ColorKernel::RowFunction([gain](const PlanarRow& row) {
+          for (float* plane : {row.r, row.g, row.b})
+            for (std::size_t i = 0; i < row.count; ++i) plane[i] *= gain;
+        });
+      }));
+  return kernel;
+}
+
+const ColorKernelRef& colorControlsKernel() {
+  using K = ArgumentKind;
+  static const ColorKernelRef kernel = KernelRegistry::shared().add(ColorKernel::make(
+      "colorControls", {K::number, K::number, K::number}, [](const KernelArguments& arguments) {
+        const auto s = static_cast<float>(arguments.number(0));
+        const auto b = static_cast<float>(arguments.number(1));
+        const auto k = static_cast<float>(arguments.number(2));
+        return ColorKernel::RowFunction([s, b, k](const PlanarRow& row) {
+          for (std::size_t i = 0; i < row.count; ++i) {
+            const float y = 0.2126f * row.r[i] + 0.7152f * row.g[i] + 0.0722f * row.b[i];
+            for (float* plane : {row.r, row.g, row.b}) {
+              const float c = y + s * (plane[i] - y);
+              plane[i] = (c - 0.5f) * k + 0.5f + b;
+            }
+          }
+        });
+      }));
+  return kernel;
+}
+
+const GeneralKernelRef& convolutionKernel() {
+  static const GeneralKernelRef kernel = KernelRegistry::shared().add(GeneralKernel::make(
+      "convolution3x3", 1, {ArgumentKind::vector, ArgumentKind::number}, [](const KernelArguments& arguments) {
+        const std::vector<double>& values = arguments.vector(0);
+        if (values.size() != 9) throw KernelError("Kernel 'convolution3x3' expects a vector of 9 weights");
+        std::array<float, 9> w{};
+        std::transform(values.begin(), values.end(), w.begin(), [](double v) { return static_cast<float>(v); });
+        const auto bias = static_cast<float>(arguments.number(1));
+        GeneralKernel::Processor processor;
+        processor.regionOfInterest = [](std::size_t, const Rect& output) {
+          return Rect{output.x - 1, output.y - 1, output.width + 2, output.height + 2};
+        };
+        processor.process = [w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
+          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+            float* target = out.row(y);
+            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
+              float sum[4] = {bias, bias, bias, 0};
+              for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 3; ++column) {
+                  const PixelF p = inputs[0].read(x + column - 1, y + 1 - row);
+                  const float weight = w[static_cast<std::size_t>(row * 3 + column)];
+                  sum[0] += weight * p.r, sum[1] += weight * p.g, sum[2] += weight * p.b, sum[3] += weight * p.a;
+                }
+              }
+              std::copy(sum, sum + 4, target);
+            }
+          }
+        };
+        return processor;
+      }));
+  return kernel;
+}
+
 }  // namespace
+
+ImagePtr exposureAdjusted(const ImagePtr& image, double ev) {
+  if (!image || ev == 0) return image;
+  return exposureKernel()->apply(image, {ev});
+}
+
+ImagePtr colorControlled(const ImagePtr& image, double saturation, double brightness, double contrast) {
+  if (!image || (saturation == 1 && brightness == 0 && contrast == 1)) return image;
+  return colorControlsKernel()->apply(image, {saturation, brightness, contrast});
+}
+
+ImagePtr convolved3x3(const ImagePtr& image, const std::array<double, 9>& weights, double bias) {
+  if (!image) return image;
+  const Rect extent = image->extent();
+  const Rect grown = extent.isInfinite() ? extent : Rect{extent.x - 1, extent.y - 1, extent.width + 2, extent.height + 2};
+  return convolutionKernel()->apply(grown, {image},
+                                    {std::vector<double>(weights.begin(), weights.end()), bias});
+}
 
 ImagePtr mixed(const ImagePtr& input, const ImagePtr& background, double amount) {
   if (amount == 0) return background;

@@ -71,5 +71,24 @@ TEST(GaussianBlur, ZeroSigmaIsTheImageItself) {
   EXPECT_EQ(gaussianBlurred(image, std::nan("")), image);
 }
 
+TEST(BuiltinFilters, ExposureColourControlsAndConvolution) {
+  const ImagePtr image = rowImage({0.1, 0.4, 0.8});
+  EXPECT_EQ(exposureAdjusted(image, 0), image);
+  EXPECT_EQ(colorControlled(image, 1, 0, 1), image);
+  EXPECT_EQ(middleRow(exposureAdjusted(image, 1), 1), (std::vector<float>{0.2f, 0.8f, 1.6f}));
+  const auto contrasted = middleRow(colorControlled(image, 1, 0.1, 2), 1);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(contrasted[i], (std::vector<float>{-0.2f, 0.4f, 1.2f})[i], 1e-6);
+
+  // The identity kernel keeps every pixel; a shifted one moves the row; the
+  // output grows by a pixel on each side.
+  const ImagePtr clamped = image->clampedToExtent();
+  const auto same = convolved3x3(clamped, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 0)->croppedTo(image->extent());
+  EXPECT_EQ(middleRow(same, 1), middleRow(image, 1));
+  const auto shifted = convolved3x3(clamped, {0, 0, 0, 0, 0, 1, 0, 0, 0}, 0.5)->croppedTo(image->extent());
+  const auto moved = middleRow(shifted, 1);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(moved[i], (std::vector<float>{0.9f, 1.3f, 1.3f})[i], 1e-6);
+  EXPECT_EQ(convolved3x3(image, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 0)->extent(), (Rect{-1, -1, 5, 5}));
+}
+
 }  // namespace
 }  // namespace pelora
