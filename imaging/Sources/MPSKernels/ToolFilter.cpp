@@ -52,11 +52,6 @@ CompositeKernelRef toolCompositeKernel(std::string_view name) {
   missingKernel(name);
 }
 
-MetalLibInitializationError::MetalLibInitializationError(std::string error, std::string context)
-    : error(std::move(error)), context(std::move(context)) {
-  description = "Metal failed to initialize in context:\n" + this->context + "\n\nOriginal error: " + this->error;
-}
-
 BlurDownscaleDecision::BlurDownscaleDecision(double width, double height, double sigma) {
   const double area = width * height;
   if (area < 1000000 || sigma < 2) return;

@@ -62,17 +62,6 @@ CompositeKernelRef toolCompositeKernel(std::string_view name);
 // Registers every tool kernel once.
 void registerToolKernels();
 
-// The tool kernels' library could not be set up. `what()` is "Metal failed to
-// initialize in context:\n<context>\n\nOriginal error: <error>".
-struct MetalLibInitializationError : std::exception {
-  MetalLibInitializationError(std::string error, std::string context);
-  const char* what() const noexcept override { return description.c_str(); }
-
-  std::string error;
-  std::string context;
-  std::string description;
-};
-
 // Whether a Gaussian blur of `sigma` over a width × height image runs on a
 // copy downscaled by `scale`. With area = width · height: none below one
 // megapixel or for sigma < 2; otherwise the candidate scale is 1 (sigma < 10),

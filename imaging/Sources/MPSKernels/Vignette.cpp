@@ -75,7 +75,7 @@ struct ShapeArguments {
   double A = 1, C = 1, a = 1;
 };
 
-ShapeArguments shapeOf(const VignetteMode& mode) {
+ShapeArguments shapeOf(const VignetteFilterMode& mode) {
   if (const auto* squircle = std::get_if<VignetteSquircular>(&mode))
     return {squircle->aspectRatio, squircle->cornerRadius, 1};
   return {1, 1, std::get<VignetteCircular>(mode).aspectRatio + 1};

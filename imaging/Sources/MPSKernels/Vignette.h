@@ -32,10 +32,10 @@ struct VignetteSquircular {
   double cornerRadius = 0;
   friend bool operator==(const VignetteSquircular&, const VignetteSquircular&) = default;
 };
-using VignetteMode = std::variant<VignetteCircular, VignetteSquircular>;
+using VignetteFilterMode = std::variant<VignetteCircular, VignetteSquircular>;
 
 struct VignetteInput {
-  VignetteMode mode = VignetteCircular{0};
+  VignetteFilterMode mode = VignetteCircular{0};
   std::optional<Rect> cropRect;
   std::optional<double> cropRotation;
   std::optional<double> cropScale;

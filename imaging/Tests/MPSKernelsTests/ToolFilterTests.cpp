@@ -21,11 +21,5 @@ TEST(BlurDownscaleDecision, FollowsAreaAndSigma) {
   EXPECT_TRUE(BlurDownscaleDecision(3000, 2000, 20).isRealDownscale());
 }
 
-TEST(MetalLibInitializationError, DescribesContextAndCause) {
-  const MetalLibInitializationError error("library not found", "PELORA_TOOL_KERNELS");
-  EXPECT_STREQ(error.what(),
-               "Metal failed to initialize in context:\nPELORA_TOOL_KERNELS\n\nOriginal error: library not found");
-}
-
 }  // namespace
 }  // namespace pelora
