@@ -1,0 +1,91 @@
+// The tool effects with active settings over a 24-megapixel image (6000 ×
+// 4000, float source) rendered into RGBA16 on every core, beside a memcpy
+// of the output's bytes in the same run. Each benchmark reports its
+// "x memcpy" ratio: its time per render over the memcpy's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "ImageEngine/ImageContext.h"
+#include "MPSKernels/Border.h"
+#include "MPSKernels/Glow.h"
+#include "MPSKernels/Sharpen.h"
+#include "MPSKernels/Vignette.h"
+
+namespace pelora {
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+const ImagePtr& source() {
+  static const ImagePtr image = [] {
+    Bitmap bitmap(PixelFormat::rgbaf, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
+      for (int x = 0; x < kWidth; ++x) {
+        const float v = static_cast<float>((x * 7 + y * 13) % 1000) / 999.0f;
+        row[x] = {v, 0.5f * v, 1 - v, 1};
+      }
+    }
+    return Image::make(bitmap, nullptr);
+  }();
+  return image;
+}
+
+// Seconds of one memcpy of the RGBA16 output's bytes (best of five).
+double memcpySeconds() {
+  static const double seconds = [] {
+    const std::size_t bytes = std::size_t{kWidth} * kHeight * 8;
+    std::vector<unsigned char> from(bytes, 1), to(bytes);
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      std::memcpy(to.data(), from.data(), bytes);
+      benchmark::DoNotOptimize(to.data());
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }();
+  return seconds;
+}
+
+template <class Make>
+void runTool(benchmark::State& state, Make make) {
+  const ImageContext context(ImageContext::Options{.cacheIntermediates = false});
+  Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
+  const Rect extent = source()->extent();
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    context.render(make(source()), extent, output.mutableView());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["x memcpy"] = total / static_cast<double>(state.iterations()) / memcpySeconds();
+}
+
+void BM_Border(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return BorderInput{.exposure = -0.5, .blur = 0.3}.apply(i); });
+}
+void BM_Vignette(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return VignetteInput{.exposure = -1, .tint = 0.2}.apply(i); });
+}
+void BM_Sharpen(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return SharpenInput{.amount = 0.2, .size = 1, .power = 1}.apply(i); });
+}
+void BM_Diffusion(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return DiffusionInput{}.apply(i); });
+}
+void BM_Halation(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return HalationInput{}.apply(i); });
+}
+BENCHMARK(BM_Border)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vignette)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Diffusion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Halation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pelora

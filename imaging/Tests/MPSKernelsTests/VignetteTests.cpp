@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ImageEngine/ImageContext.h"
+#include "MPSKernels/Vignette.h"
+
+namespace pelora {
+namespace {
+
+ImagePtr grey(int width, int height) {
+  Bitmap bitmap(PixelFormat::rgbaf, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) row[x] = {0.5f, 0.5f, 0.5f, 1};
+  }
+  return Image::make(bitmap, nullptr);
+}
+
+std::vector<PixelF> render(const ImagePtr& image) {
+  const ImageContext context;
+  const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgbaf);
+  std::vector<PixelF> pixels;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    const auto* row = reinterpret_cast<const PixelF*>(bitmap.view().row(y));
+    pixels.insert(pixels.end(), row, row + bitmap.width());
+  }
+  return pixels;
+}
+
+TEST(Vignette, HostArithmetic) {
+  EXPECT_NEAR(approximateErf(1), 0.842467, 1e-6);
+  EXPECT_DOUBLE_EQ((VignetteInput{.exposure = 1}.exposureCurve()), 1.2);
+  EXPECT_DOUBLE_EQ((VignetteInput{.exposure = -1}.exposureCurve()), -1.5);
+  EXPECT_NEAR((VignetteInput{.exposure = 1}.colourMultiplier()[0]), 2.297, 1e-3);
+  EXPECT_EQ((VignetteInput{.tint = 0.5}.colourMultiplier()), (std::array<double, 3>{1, 0.5, 1}));
+  EXPECT_EQ((VignetteInput{.temperature = 0.5}.colourMultiplier()), (std::array<double, 3>{1, 1, 0.5}));
+
+  const VignetteShape defaults(6000, 4000, 0.4, 1, 1, 1, 1);
+  EXPECT_DOUBLE_EQ(defaults.hx, 0.4);
+  EXPECT_DOUBLE_EQ(defaults.hy, 0.4);
+  EXPECT_DOUBLE_EQ(defaults.rho, 0.2);
+  EXPECT_DOUBLE_EQ(defaults.n, 2);
+  EXPECT_NEAR(defaults.distance(0.75, 0.5), 0.7014, 1e-4);
+  EXPECT_DOUBLE_EQ(defaults.distance(0, 0), -0.2);
+  EXPECT_DOUBLE_EQ(defaults.amp, -0.5);
+  EXPECT_NEAR(defaults.normalisation(6000, 4000), 0.4527, 1e-4);
+
+  const VignetteShape squircle(6000, 4000, 0.4, 1.5, 0.25, 1, 1);
+  EXPECT_DOUBLE_EQ(squircle.hx, 0.6000000000000001);
+  EXPECT_DOUBLE_EQ(squircle.hy, 0.4);
+  EXPECT_EQ(squircle.normalisation(6000, 4000), 0.5);
+}
+
+TEST(Vignette, ArgumentsAndNeutralSettings) {
+  const ImagePtr image = grey(60, 40);
+  EXPECT_EQ(VignetteInput{}.applyIfNeeded(image), image);
+  EXPECT_EQ(render(VignetteInput{}.apply(image)), render(image));
+
+  const ImagePtr shaded = VignetteInput{.size = 0, .softness = 0, .tint = 0.5}.apply(image);
+  const KernelArguments& arguments = shaded->kernelApplication()->arguments;
+  EXPECT_EQ(arguments.vector(3), (std::vector<double>{0.01, 0.01}));
+  EXPECT_EQ(arguments.number(7), 0.011);
+  EXPECT_EQ(arguments.vector(8), (std::vector<double>{0, 0}));
+  EXPECT_EQ(arguments.vector(9), (std::vector<double>{60, 40}));
+  EXPECT_EQ(arguments.number(10), 0);
+  EXPECT_EQ(arguments.number(11), 1);
+}
+
+TEST(Vignette, DarkensCornersMoreThanTheCentre) {
+  const ImagePtr image = grey(120, 80);
+  const auto pixels = render(VignetteInput{.exposure = -1}.apply(image));
+  const PixelF centre = pixels[40 * 120 + 60], corner = pixels[0];
+  EXPECT_NEAR(centre.r, 0.5f, 1e-3);
+  EXPECT_LT(corner.r, 0.5f * 0.4f);  // about 2^−1.5 of the input
+  EXPECT_EQ(corner.a, 1);
+  // Stronger settings never brighten a darkened pixel.
+  const auto stronger = render(VignetteInput{.exposure = -2}.apply(image));
+  for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(stronger[i].r, pixels[i].r + 1e-6f);
+}
+
+}  // namespace
+}  // namespace pelora
