@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/MainWindow.h"
+#include "SQLiteUndo/UndoEngine.h"
 #include "SharedState/SharedReferences.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // Stores run their effects' results on the Qt event loop.
   pelora::installQtMainQueue();
+  // Until a project window installs its own, undoable writes go to an engine
+  // over the placeholder database that tracks no table.
+  pelora::registerLiveValue<pelora::UndoEngine>(
+      [] { return pelora::UndoEngine(pelora::dependency<pelora::DefaultDatabaseKey>(), {}); });
   // Shared values written to files hold back writes for a moment; write
   // them before the process ends.
   QObject::connect(&application, &QCoreApplication::aboutToQuit,

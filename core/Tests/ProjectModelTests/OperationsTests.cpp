@@ -84,6 +84,22 @@ TEST_F(Operations, StoringALookupTableFile) {
   EXPECT_EQ(Select<ImportedLUT>::all().fetchCount(*connection), 1);
 }
 
+// A file name that is not UTF-8 is the row's key as it stands: the stored row,
+// the returned record, a lookup by the file and the record written back agree.
+TEST_F(Operations, StoringALookupTableFileWhoseNameIsNotUTF8) {
+  auto url = writeFile("luts/Caf\xE9 cr\xE8me.cube", "cube");
+  auto stored = upsertImportedLUT(*connection, url, std::nullopt);
+  EXPECT_EQ(stored.key, "Caf\xE9 cr\xE8me.cube");
+  EXPECT_EQ(stored.name, "Caf\xE9 cr\xE8me");
+  EXPECT_EQ(findByKey<ImportedLUT>(*connection, stored.id), stored);
+  EXPECT_EQ(findImportedLUT(*connection, url), stored);
+  update(*connection, stored);
+  EXPECT_EQ(findImportedLUT(*connection, url), stored);
+  EXPECT_EQ(decodeJSON<ImportedLUT>(encodeJSON(stored)), stored);
+  EXPECT_EQ(upsertImportedLUT(*connection, url, std::nullopt).id, stored.id);
+  EXPECT_EQ(Select<ImportedLUT>::all().fetchCount(*connection), 1);
+}
+
 TEST_F(Operations, RepositioningALook) {
   auto look = [&](double position) {
     return insert(*connection, ProjectLook::Draft{.projectId = 1, .position = position});

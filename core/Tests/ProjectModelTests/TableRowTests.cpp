@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectDatabaseTest.h"
@@ -38,9 +39,16 @@ TEST_F(TableRows, DatesAreUTCTextWithMilliseconds) {
       EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::invalidDate) << text;
     }
   }
-  connection->execute("UPDATE projectDatabaseHistory SET lastOpenedAt = 725857445");
-  ExpectedIssues issues("storage class");
-  EXPECT_THROW(Select<ProjectDatabaseHistory>::all().fetchAll(*connection), ColumnDecodingError);
+  // Only text is a date: neither a number nor a blob holding date text.
+  for (const char* value : {"725857445", "CAST('2024-01-02 03:04:05' AS BLOB)"}) {
+    connection->execute(std::string("UPDATE projectDatabaseHistory SET lastOpenedAt = ") + value);
+    try {
+      Select<ProjectDatabaseHistory>::all().fetchAll(*connection);
+      ADD_FAILURE() << value;
+    } catch (const ColumnDecodingError& error) {
+      EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::invalidDate) << value;
+    }
+  }
 }
 
 TEST_F(TableRows, UUIDsAreWrittenLowerCaseAndReadInEitherCase) {
@@ -85,6 +93,7 @@ TEST_F(TableRows, StoredValuesThatNameNoCaseFailTheRow) {
   auto items = [&] { Select<ImportItem>::all().fetchAll(*connection); };
   auto edits = [&] { Select<ProjectEdit>::all().fetchAll(*connection); };
   auto looks = [&] { Select<ProjectLook>::all().fetchAll(*connection); };
+  auto batches = [&] { Select<ImportBatch>::all().fetchAll(*connection); };
   const Case cases[] = {
       {"projectDatabaseHistory", "channel", 1, "Beta", [&] { Select<ProjectDatabaseHistory>::all().fetchAll(*connection); }},
       {"projectItems", "rating", photo.projectItem, 6, [&] { Select<ProjectItem>::all().fetchAll(*connection); }},
@@ -99,13 +108,22 @@ TEST_F(TableRows, StoredValuesThatNameNoCaseFailTheRow) {
       {"importItems", "status", photo.item, "done", items},
       {"importItems", "originalDateTime", photo.item, "2024-01-02", items},
       {"importItems", "originalDateTime", photo.item, "2024-01-02T03:04:05", items},
-      {"imports", "status", photo.batch, "running", [&] { Select<ImportBatch>::all().fetchAll(*connection); }},
+      {"imports", "status", photo.batch, "running", batches},
       {"importFolders", "watch", folder, "Active", [&] { Select<ImportFolder>::all().fetchAll(*connection); }},
       {"importFolders", "rootUrl", folder, "https://example.com/", [&] { Select<ImportFolder>::all().fetchAll(*connection); }},
       {"lrcatCollections", "kind", collection, "", [&] { Select<LightroomCollection>::all().fetchAll(*connection); }},
       {"projectLooks", "dataVersion", look, 2, looks},
       {"projectLooks", "shortcut", look, 10, looks},
       {"projectLooks", "shortcut", look, 0, looks},
+      // Numbers of the wrong kind are corrupted, not 0 or truncated: a data
+      // version read as 0 would run every upgrade step on the row again.
+      {"importItems", "dataVersion", photo.item, "v2", items},
+      {"importItems", "dataVersion", photo.item, 1.5, items},
+      {"importItems", "originalDateTimeOffset", photo.item, "many", items},
+      {"imports", "foundItemsCount", photo.batch, 2.75, batches},
+      {"imports", "didCreateGroup", photo.batch, "yes", batches},
+      {"projects", "gridColumnCount", 1, "many", [&] { Select<Project>::all().fetchAll(*connection); }},
+      {"lrcatCollections", "localId", collection, "v2", [&] { Select<LightroomCollection>::all().fetchAll(*connection); }},
   };
   for (const auto& c : cases) {
     connection->execute("SAVEPOINT corrupt");
@@ -252,6 +270,94 @@ TEST_F(TableRows, SelectionsReadRecordsComputedFromOtherExpressions) {
                                         {"shortcut"}, {"editVersion"}, {"NULL"}})),
                std::invalid_argument);
   EXPECT_THROW((Selection<ProjectGroupItem>({{"a"}})), std::invalid_argument);
+}
+
+template <class Record>
+concept JSONCoded = requires { Record::codingFields(); };
+
+// File names on Linux are bytes: one written by another system in Latin-1 is
+// not UTF-8. Every table that stores a name gives it back byte for byte, a
+// record read and written back leaves the row as it was, and the record's
+// JSON keeps the name.
+TEST_F(TableRows, NamesThatAreNotUTF8RoundTripThroughEveryTableThatStoresThem) {
+  const std::string name = "Vacances \xE0 l'\xEE" "le \xFF.NEF";
+  const std::string path = "/media/card/DCIM/\xC9t\xE9";
+  auto photo = insertPhoto();
+  auto folder = insert(*connection, ImportFolder::Draft{.projectId = 1, .rootUrl = RootURL::fromFileSystemPath(path)});
+
+  // Reads the record, writes it back, and compares the row's bytes.
+  auto roundTrip = [&]<class Record>(std::type_identity<Record>, std::int64_t key, const std::string& table,
+                                     auto&& check) {
+    std::string columns;
+    for (const auto& column : TableColumns<Record>::allColumns()) {
+      columns += (columns.empty() ? "" : " || ',' || ") + std::string("hex(\"") + column + "\")";
+    }
+    auto storedRow = [&] {
+      return *connection->fetchOne<std::string>("SELECT " + columns + " FROM \"" + table + "\" WHERE rowid = ?", key);
+    };
+    std::string before = storedRow();
+    auto record = findByKey<Record>(*connection, key);
+    ASSERT_TRUE(record) << table;
+    check(*record);
+    update(*connection, *record);
+    EXPECT_EQ(storedRow(), before) << table;
+    EXPECT_EQ(findByKey<Record>(*connection, key), record) << table;
+    if constexpr (JSONCoded<Record>) EXPECT_EQ(decodeJSON<Record>(encodeJSON(*record)), *record) << table;
+  };
+
+  Project project = *Select<Project>::all().fetchOne(*connection);
+  project.name = name;
+  update(*connection, project);
+  roundTrip(std::type_identity<Project>(), 1, "projects", [&](const Project& read) { EXPECT_EQ(read.name, name); });
+
+  auto group = insert(*connection, ProjectGroup::Draft{.projectId = 1, .name = name});
+  roundTrip(std::type_identity<ProjectGroup>(), group, "projectGroups",
+            [&](const ProjectGroup& read) { EXPECT_EQ(read.name, name); });
+
+  auto batch = insert(*connection, ImportBatch::Draft{.projectId = 1, .statusError = path, .name = name});
+  roundTrip(std::type_identity<ImportBatch>(), batch, "imports", [&](const ImportBatch& read) {
+    EXPECT_EQ(read.name, name);
+    EXPECT_EQ(read.statusError, path);
+  });
+
+  ImportItem item = *findByKey<ImportItem>(*connection, photo.item);
+  item.originalFileName = name;
+  item.statusError = "Could not read " + path;
+  item.location = ImportItemFile{folder, *RelativeURL::fromPath(name)};
+  update(*connection, item);
+  roundTrip(std::type_identity<ImportItem>(), photo.item, "importItems", [&](const ImportItem& read) {
+    EXPECT_EQ(read.originalFileName, name);
+    EXPECT_EQ(read.statusError, "Could not read " + path);
+    ASSERT_TRUE(read.location);
+    EXPECT_EQ(std::get<ImportItemFile>(*read.location).relativeUrl.path(), name);
+  });
+  // Changing the item's status writes the status and nothing else.
+  item.status = ImportItemStatus::processed;
+  update(*connection, item);
+  EXPECT_EQ(*connection->fetchOne<std::string>("SELECT hex(originalFileName) FROM importItems WHERE id = ?", photo.item),
+            "566163616E63657320E0206C27EE6C6520FF2E4E4546");
+
+  roundTrip(std::type_identity<ImportFolder>(), folder, "importFolders",
+            [&](const ImportFolder& read) { EXPECT_EQ(read.rootUrl.path(), path); });
+
+  auto look = insert(*connection, ProjectLook::Draft{.projectId = 1, .name = name, .position = 1});
+  roundTrip(std::type_identity<ProjectLook>(), look, "projectLooks",
+            [&](const ProjectLook& read) { EXPECT_EQ(read.name, name); });
+
+  auto lut = insert(*connection, ImportedLUT::Draft{.key = name + ".cube", .name = name, .sourceData = Data("x")});
+  roundTrip(std::type_identity<ImportedLUT>(), lut, "importedLuts", [&](const ImportedLUT& read) {
+    EXPECT_EQ(read.key, name + ".cube");
+    EXPECT_EQ(read.name, name);
+  });
+
+  auto catalog = AbsoluteURL::fromFileSystemPath(path + "/Catalogue.lrcat");
+  auto collection = insert(*connection, LightroomCollection::Draft{.projectId = 1, .catalogUrl = catalog, .localId = 1,
+                                                                   .name = name});
+  roundTrip(std::type_identity<LightroomCollection>(), collection, "lrcatCollections",
+            [&](const LightroomCollection& read) {
+              EXPECT_EQ(read.name, name);
+              EXPECT_EQ(read.catalogUrl, catalog);
+            });
 }
 
 TEST_F(TableRows, TableNamesAreMatchedWithoutCase) {

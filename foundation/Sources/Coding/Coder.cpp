@@ -1,10 +1,12 @@
 #include "Coding/Coder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "Coding/Coding.h"
+#include "Coding/JSON.h"
 
 namespace pelora {
 
@@ -287,18 +289,22 @@ Data Codable<Data>::decode(const Decoder& d) {
 
 namespace {
 
-nlohmann::json sorted(const Json& value) {
+// Object keys in byte order (std::string compares as unsigned char).
+Json sorted(const Json& value) {
   if (value.is_object()) {
-    nlohmann::json out = nlohmann::json::object();
-    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = sorted(it.value());
+    std::vector<std::pair<const std::string*, const Json*>> members;
+    for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(&it.key(), &it.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    Json out = Json::object();
+    for (const auto& [key, member] : members) out.emplace(*key, sorted(*member));
     return out;
   }
   if (value.is_array()) {
-    nlohmann::json out = nlohmann::json::array();
+    Json out = Json::array();
     for (const auto& element : value) out.push_back(sorted(element));
     return out;
   }
-  return nlohmann::json(value);
+  return value;
 }
 
 void escapeSlashes(std::string& text) {
@@ -318,20 +324,14 @@ std::string writeJSON(FunctionRef<void(Encoder&)> body, const JSONWriteOptions& 
   Encoder encoder(root, options.coding);
   body(encoder);
   int indent = options.prettyPrinted ? 2 : -1;
-  std::string text;
-  try {
-    text = options.sortedKeys ? sorted(root).dump(indent) : root.dump(indent);
-  } catch (const nlohmann::json::type_error&) {
-    // JSON text must be UTF-8; a string that is not has no JSON form.
-    throw EncodingError("", "A string is not valid UTF-8.");
-  }
+  std::string text = dumpJSON(options.sortedKeys ? sorted(root) : root, indent);
   // "/" only ever appears inside strings, so a plain replacement is exact.
   if (options.escapeSlashes) escapeSlashes(text);
   return text;
 }
 
 void readJSON(std::string_view text, const CodingOptions& options, FunctionRef<void(const Decoder&)> body) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
+  Json root = parseJSON(text);
   if (root.is_discarded())
     throw DecodingError(DecodingError::Kind::dataCorrupted, "", "The given data was not valid JSON.");
   Decoder decoder(root, options);

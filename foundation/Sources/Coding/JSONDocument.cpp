@@ -1,6 +1,6 @@
 #include "Coding/JSONDocument.h"
 
-#include <nlohmann/json.hpp>
+#include "Coding/JSON.h"
 
 namespace pelora {
 
@@ -11,9 +11,9 @@ JSONDocument JSONDocument::fromText(std::string_view text) {
 }
 
 void Codable<JSONDocument>::encode(Encoder& e, const JSONDocument& value) {
-  e.json() = Json::parse(value.text_);
+  e.json() = parseJSON(value.text_);
 }
 
-JSONDocument Codable<JSONDocument>::decode(const Decoder& d) { return JSONDocument(d.json().dump()); }
+JSONDocument Codable<JSONDocument>::decode(const Decoder& d) { return JSONDocument(dumpJSON(d.json())); }
 
 }  // namespace pelora

@@ -49,6 +49,15 @@ Date parseDatabaseDate(std::string_view text) {
                                 ": expected \"yyyy-MM-dd HH:mm:ss.SSS\" or \"yyyy-MM-dd HH:mm:ss\"");
 }
 
+Date ColumnDecoder<Date>::decode(const ColumnValue& column) {
+  if (column.storageClass() != StorageClass::text) {
+    throw ColumnDecodingError(ColumnDecodingError::Kind::invalidDate,
+                              std::string("A date column holds ") + storageClassName(column.storageClass()) +
+                                  " where date text is expected");
+  }
+  return parseDatabaseDate(column.text());
+}
+
 std::array<char, 36> formatDatabaseUUID(const UUID& uuid) noexcept {
   static constexpr char digits[] = "0123456789abcdef";
   std::array<char, 36> text{};

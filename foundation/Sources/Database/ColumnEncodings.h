@@ -54,10 +54,12 @@ struct StatementBinding<Date> {
   }
 };
 
+// Only TEXT is a date: a number or a blob fails the row (invalidDate), even
+// one whose bytes would spell a date.
 template <>
 struct ColumnDecoder<Date> {
-  static constexpr std::optional<StorageClass> storageClass = StorageClass::text;
-  static Date decode(const ColumnValue& column) { return parseDatabaseDate(column.text()); }
+  static constexpr std::optional<StorageClass> storageClass = std::nullopt;  // decode checks
+  static Date decode(const ColumnValue& column);
 };
 
 template <>

@@ -564,6 +564,28 @@ void Database::attach(const std::string& path, const std::string& schemaName) co
 
 void Database::detach(const std::string& schemaName) const { impl_->detach(schemaName); }
 
+void Database::setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const {
+  std::lock_guard lock(impl_->writerSetUpsMutex);
+  auto& setUps = impl_->writerSetUps;
+  auto found = std::find_if(setUps.begin(), setUps.end(), [&](const auto& entry) { return entry.first == name; });
+  if (found != setUps.end()) {
+    found->second = std::move(setUp);
+  } else {
+    setUps.emplace_back(name, std::move(setUp));
+  }
+}
+
+void Database::runWriterSetUps() const {
+  std::vector<std::function<void(Connection&)>> setUps;
+  {
+    std::lock_guard lock(impl_->writerSetUpsMutex);
+    for (const auto& entry : impl_->writerSetUps) setUps.push_back(entry.second);
+  }
+  write([&](Connection& connection) {
+    for (const auto& setUp : setUps) setUp(connection);
+  });
+}
+
 void Database::backup(const Database& destination) const {
   if (destination.impl_ == impl_) {
     throw DatabaseError(SQLITE_MISUSE, "Cannot back up a database into itself");

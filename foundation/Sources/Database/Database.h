@@ -105,6 +105,15 @@ class Database {
   void attach(const std::string& path, const std::string& schemaName) const;
   void detach(const std::string& schemaName) const;
 
+  // Set-ups of the writer that must run again after the attachments change
+  // (a temporary trigger on a table of a detached schema stays listed but
+  // never fires again): kept under a name, a later one replacing the earlier
+  // in its place. `runWriterSetUps` runs them in order in one write
+  // transaction; whoever re-attaches a schema calls it. Throws the first
+  // error.
+  void setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const;
+  void runWriterSetUps() const;
+
   // Copies the whole database over the main database of `destination`, in
   // one step. Observers of `destination` are not notified.
   void backup(const Database& destination) const;

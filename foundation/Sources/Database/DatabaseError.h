@@ -55,8 +55,9 @@ class RowDecodingError : public std::runtime_error {
 class ColumnDecodingError : public std::runtime_error {
  public:
   enum class Kind {
-    // A text or integer that matches no case of an enumeration, or a text
-    // that a text-held value type rejects.
+    // A text or integer that matches no case of an enumeration, a text
+    // that a text-held value type rejects, or a value that is not a number
+    // of the field's kind (text or a fraction in an integer field).
     dataCorrupted,
     // A text that is not UUID text.
     invalidUUID,

@@ -6,8 +6,9 @@
 //
 // The texts and numbers are those the type declares for its coding
 // (PELORA_ENUM_TEXTS, PELORA_ENUM_RAW_VALUES). Reading compares the text
-// exactly, letter case included; a value that matches no case fails the row
-// with a data-corrupted ColumnDecodingError, also in an optional field.
+// exactly, letter case included; a value that matches no case, or that is not
+// a number where a number is stored, fails the row with a data-corrupted
+// ColumnDecodingError, also in an optional field.
 #pragma once
 
 #include <string>
@@ -38,13 +39,12 @@ struct TextEnumBinding {
 
 template <RawValueEnum E>
 struct IntegerEnumColumnDecoder {
-  static constexpr std::optional<StorageClass> storageClass = StorageClass::integer;
+  static constexpr std::optional<StorageClass> storageClass = std::nullopt;  // exactInteger checks
   static E decode(const ColumnValue& column) {
-    if (auto value = enumFromRawValue<E>(column.integer())) return *value;
+    std::int64_t raw = column.exactInteger();
+    if (auto value = enumFromRawValue<E>(raw)) return *value;
     throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted,
-                              "No case of the enumeration has the raw value " +
-                                  std::to_string(column.integer()),
-                              column.integer());
+                              "No case of the enumeration has the raw value " + std::to_string(raw), raw);
   }
 };
 

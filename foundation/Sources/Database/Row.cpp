@@ -6,64 +6,54 @@ namespace pelora {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `text[i]`, or the length of
-// its maximal ill-formed subpart negated (at least -1).
-int sequenceLength(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;  // no surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
-  } else {
-    return -1;
+[[noreturn]] void throwWrongKind(const ColumnValue& column, const char* expected) {
+  std::string shown;
+  switch (column.storageClass()) {
+    case StorageClass::text:
+      shown = " \"" + repairedUTF8(column.text().substr(0, 64)) + "\"";
+      break;
+    case StorageClass::real:
+      shown = " " + std::to_string(column.real());
+      break;
+    default:
+      break;
   }
-  for (int k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return -k;
-    unsigned char next = byte(i + k);
-    if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xbf)) return -k;
-  }
-  return length;
+  throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted,
+                            "The column \"" + std::string(column.name()) + "\" holds " +
+                                storageClassName(column.storageClass()) + shown + " where " + expected +
+                                " is expected");
 }
 
 }  // namespace
 
-std::string repairedUTF8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    int length = sequenceLength(text, i);
-    if (length < 0) break;
-    i += static_cast<std::size_t>(length);
-  }
-  if (i == text.size()) return std::string(text);
-
-  std::string repaired(text.substr(0, i));
-  repaired.reserve(text.size() + 8);
-  while (i < text.size()) {
-    int length = sequenceLength(text, i);
-    if (length > 0) {
-      repaired.append(text.substr(i, static_cast<std::size_t>(length)));
-      i += static_cast<std::size_t>(length);
-    } else {
-      repaired.append("\xEF\xBF\xBD");
-      i += static_cast<std::size_t>(-length);
+std::int64_t ColumnValue::exactInteger() const {
+  switch (storageClass()) {
+    case StorageClass::integer:
+      return integer();
+    case StorageClass::real: {
+      // The bounds are powers of two, exact as doubles: [-2^63, 2^63).
+      double value = real();
+      if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
+          value == static_cast<double>(static_cast<std::int64_t>(value))) {
+        return static_cast<std::int64_t>(value);
+      }
+      break;
     }
+    default:
+      break;
   }
-  return repaired;
+  throwWrongKind(*this, "an integer");
 }
 
-std::string ColumnDecoder<std::string>::decode(const ColumnValue& column) {
-  return repairedUTF8(column.text());
+double ColumnValue::number() const {
+  switch (storageClass()) {
+    case StorageClass::real:
+      return real();
+    case StorageClass::integer:
+      return static_cast<double>(integer());
+    default:
+      throwWrongKind(*this, "a number");
+  }
 }
 
 RowReader::RowReader(const Statement& statement)

@@ -4,10 +4,15 @@
 // column type) or several (a group: a nested record). Every field is read
 // before any is tested: only then is a NULL in a required field reported, as a
 // RowDecodingError naming the first such column. A value that is present but
-// unreadable fails the row at once, optional field or not. A column whose
-// storage class is not the one its type expects is converted by SQLite's own
-// rules and read all the same; that is a runtime issue, reported once per
-// column position in one run of a query, never a failure.
+// unreadable fails the row at once, optional field or not. Numbers are read
+// strictly: an integer field takes an INTEGER (or a REAL holding a whole
+// number, as INTEGER affinity would have stored it), a floating-point field a
+// REAL or an INTEGER; text, a blob or a fraction fails the row as corrupted
+// data rather than being read as 0 or truncated. Text is read as stored,
+// byte for byte. Any other column whose storage class is not the one its
+// type expects is converted by SQLite's own rules and read all the same; that
+// is a runtime issue, reported once per column position in one run of a
+// query, never a failure.
 //
 //   auto [id, name, rating] = row.read<std::int64_t, std::string, std::optional<double>>();
 //
@@ -27,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "Coding/UTF8.h"
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseValue.h"
 #include "Database/Statement.h"
@@ -49,6 +55,14 @@ class ColumnValue {
   std::string_view text() const noexcept { return statement_->columnText(position_); }
   std::span<const std::uint8_t> blob() const noexcept { return statement_->columnBlob(position_); }
   DatabaseValue value() const { return statement_->columnValue(position_); }
+
+  // The integer the column holds: an INTEGER, or a REAL that is a whole
+  // number within range. Anything else throws ColumnDecodingError
+  // (dataCorrupted).
+  std::int64_t exactInteger() const;
+  // The number the column holds: a REAL, or an INTEGER as the nearest
+  // double. Anything else throws ColumnDecodingError (dataCorrupted).
+  double number() const;
 
  private:
   const Statement* statement_;
@@ -233,9 +247,9 @@ T RowReader::decodeRow() {
 
 template <std::integral T>
 struct ColumnDecoder<T> {
-  static constexpr std::optional<StorageClass> storageClass = StorageClass::integer;
+  static constexpr std::optional<StorageClass> storageClass = std::nullopt;  // exactInteger checks
   static T decode(const ColumnValue& column) {
-    std::int64_t value = column.integer();
+    std::int64_t value = column.exactInteger();
     if constexpr (std::is_unsigned_v<T>) {
       if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
         throwOverflow(value);
@@ -260,21 +274,23 @@ struct ColumnDecoder<T> {
 // 0 is false, every other integer true.
 template <>
 struct ColumnDecoder<bool> {
-  static constexpr std::optional<StorageClass> storageClass = StorageClass::integer;
-  static bool decode(const ColumnValue& column) { return column.integer() != 0; }
+  static constexpr std::optional<StorageClass> storageClass = std::nullopt;  // exactInteger checks
+  static bool decode(const ColumnValue& column) { return column.exactInteger() != 0; }
 };
 
 template <>
 struct ColumnDecoder<double> {
-  static constexpr std::optional<StorageClass> storageClass = StorageClass::real;
-  static double decode(const ColumnValue& column) { return column.real(); }
+  static constexpr std::optional<StorageClass> storageClass = std::nullopt;  // number checks
+  static double decode(const ColumnValue& column) { return column.number(); }
 };
 
-// Text as UTF-8; byte sequences that are not UTF-8 read as U+FFFD.
+// Text exactly as stored. Bytes that are not UTF-8 (a Linux file name may be
+// any bytes) come back unchanged, so a record read and written back writes
+// the row it read; the JSON text of such a string escapes them (Coding/JSON.h).
 template <>
 struct ColumnDecoder<std::string> {
   static constexpr std::optional<StorageClass> storageClass = StorageClass::text;
-  static std::string decode(const ColumnValue& column);
+  static std::string decode(const ColumnValue& column) { return std::string(column.text()); }
 };
 
 // A zero-length BLOB reads as an empty buffer.
@@ -295,9 +311,5 @@ struct ColumnDecoder<DatabaseValue> {
   static constexpr bool nullIsValue = true;
   static DatabaseValue decode(const ColumnValue& column) { return column.value(); }
 };
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD (maximal
-// subparts, as the Unicode standard recommends).
-std::string repairedUTF8(std::string_view text);
 
 }  // namespace pelora

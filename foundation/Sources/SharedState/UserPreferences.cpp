@@ -29,9 +29,10 @@ std::shared_ptr<UserPreferences> UserPreferences::file(std::filesystem::path pat
   std::stringstream contents;
   contents << stream.rdbuf();
   try {
-    auto json = nlohmann::ordered_json::parse(contents.str());
+    Json json = parseJSON(contents.str());
+    if (json.is_discarded()) throw std::runtime_error("the file is not JSON");
     if (!json.is_object()) throw std::runtime_error("the top-level value is no object");
-    for (const auto& [name, value] : json.items()) preferences->values_[name] = value.dump();
+    for (const auto& [name, value] : json.items()) preferences->values_[name] = dumpJSON(value);
   } catch (const std::exception& error) {
     logger().error("Ignoring unreadable preferences file %s: %s", path.c_str(), error.what());
   }
@@ -60,10 +61,14 @@ void UserPreferences::remove(const std::string& name) {
 
 void UserPreferences::writeLocked() {
   if (!path_) return;
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  Json object = Json::object();
   try {
-    for (const auto& [name, text] : values_) object[name] = nlohmann::ordered_json::parse(text);
-    writeFileAtomically(*path_, object.dump(2));
+    for (const auto& [name, text] : values_) {
+      Json value = parseJSON(text);
+      if (value.is_discarded()) throw std::runtime_error("the value of \"" + name + "\" is not JSON");
+      object[name] = std::move(value);
+    }
+    writeFileAtomically(*path_, dumpJSON(object, 2));
   } catch (const std::exception& error) {
     // The change stays in memory; the next one tries again.
     logger().error("Could not write the preferences file %s: %s", path_->c_str(), error.what());

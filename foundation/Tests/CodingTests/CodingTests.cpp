@@ -12,6 +12,7 @@
 #include "Coding/JSON.h"
 #include "Coding/JSONDocument.h"
 #include "Coding/SharedDefault.h"
+#include "Coding/UTF8.h"
 
 namespace pelora {
 namespace {
@@ -226,9 +227,46 @@ TEST(Coding, IdentifiedArrayKeepsItsIndexThroughEdits) {
   EXPECT_EQ(nodes.indexOf(id(4)), 3u);
 }
 
-TEST(Coding, TextThatIsNotUTF8HasNoJSONForm) {
-  EXPECT_THROW(encodeJSON(std::string("caf\xE9")), EncodingError);
+// Strings are bytes. Bytes outside well-formed UTF-8 are written one by one
+// as the lone low surrogates \udc80 ... \udcff and read back as those bytes.
+TEST(Coding, TextThatIsNotUTF8KeepsItsBytesThroughJSON) {
+  struct Case {
+    std::string bytes;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"Caf\xE9.NEF", R"("Caf\udce9.NEF")"},
+      {"\xC3\xA9\xFF\xF0\x9F\x93\xB7", "\"\xC3\xA9\\udcff\xF0\x9F\x93\xB7\""},  // around good characters
+      {"\xE2\x82", R"("\udce2\udc82")"},                                     // truncated sequence
+      {"\xED\xA0\x80", R"("\udced\udca0\udc80")"},                           // an encoded surrogate
+      {"\xC0\xAF/\"\x01", R"("\udcc0\udcaf/\"\u0001")"},                     // escapes the library writes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encodeJSON(c.bytes), c.json);
+    EXPECT_EQ(decodeJSON<std::string>(c.json), c.bytes) << c.json;
+  }
   EXPECT_EQ(encodeJSON(std::string("caf\xC3\xA9")), "\"caf\xC3\xA9\"");
+
+  // In keys, nested, and in the library's layouts.
+  std::map<std::string, std::vector<std::string>> names{{"b\xE9", {"x\xFF", ""}}, {"a", {}}};
+  JSONWriteOptions pretty;
+  pretty.prettyPrinted = true;
+  pretty.sortedKeys = true;
+  pretty.escapeSlashes = true;
+  EXPECT_EQ(encodeJSON(names, pretty), "{\n  \"a\": [],\n  \"b\\udce9\": [\n    \"x\\udcff\",\n    \"\"\n  ]\n}");
+  EXPECT_EQ(encodeJSON(names), R"({"a":[],"b\udce9":["x\udcff",""]})");
+  EXPECT_EQ((decodeJSON<std::map<std::string, std::vector<std::string>>>(encodeJSON(names, pretty))), names);
+
+  // A pair of escapes is still one character, and what is not JSON stays refused.
+  EXPECT_EQ(decodeJSON<std::string>(R"("\ud83d\udc80")"), "\xF0\x9F\x92\x80");
+  for (const char* bad : {R"("\udc41")", R"("\ud800")", R"("\ud800x")", "\"a\xE9\"", R"("\udcff)", R"(["\udcff",])",
+                          R"("\udcfg")", "\"\x01\""}) {
+    EXPECT_THROW(decodeJSON<std::string>(bad), DecodingError) << bad;
+  }
+  // Unread documents keep the bytes too.
+  auto document = JSONDocument::fromText(R"({"name": "Caf\udce9"})");
+  EXPECT_EQ(document.text(), R"({"name":"Caf\udce9"})");
+  EXPECT_EQ(encodeJSON(document), document.text());
 }
 
 TEST(Coding, NumbersAndIntegers) {
@@ -334,6 +372,27 @@ TEST(Coding, UnreadDocumentsAreWrittenBackUnchanged) {
   EXPECT_EQ(decodeJSON<JSONDocument>(encodeJSON(document)), document);
   EXPECT_EQ(JSONDocument().text(), "null");
   EXPECT_THROW(JSONDocument::fromText("{"), DecodingError);
+}
+
+TEST(RepairedUTF8, ReplacesEachMaximalIllFormedSubpart) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7"},
+      {"a\x80" "b", "a" + replacement + "b"},
+      {"\xC0\xAF", replacement + replacement},                // overlong
+      {"\xED\xA0\x80", replacement + replacement + replacement},  // surrogate
+      {"\xE2\x82", replacement},                              // truncated at the end
+      {"\xE2\x82x", replacement + "x"},                       // truncated in the middle
+      {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // > U+10FFFF
+      {"\xF0\x9F\x93", replacement},
+      {"\xFF", replacement},
+  };
+  for (const auto& c : cases) EXPECT_EQ(repairedUTF8(c.input), c.expected);
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ TEST_F(ColumnEncodingTest, DatesAreUTCTextWithMilliseconds) {
   // A hair below a whole millisecond is written as that millisecond.
   const Date hair(std::nextafter(0.001, 0.0));
   EXPECT_EQ(stored(hair), "text:'2001-01-01 00:00:00.001'");
-  for (const char* bad : {"'2018-01-29T00:08:00Z'", "'yesterday'", "''", "'2018-13-29 00:08:00'"}) {
+  // Only text is a date: not a number, nor a blob whose bytes spell one.
+  for (const char* bad : {"'2018-01-29T00:08:00Z'", "'yesterday'", "''", "'2018-13-29 00:08:00'", "1517184480",
+                          "CAST('2018-01-29 00:08:00' AS BLOB)"}) {
     try {
       readBack<Date>(bad);
       ADD_FAILURE() << bad;
@@ -157,7 +159,15 @@ TEST_F(ColumnEncodingTest, EnumerationsAreTheirRawValues) {
       EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted);
     }
   }
-  EXPECT_THROW(readBack<DataVersion>("7"), ColumnDecodingError);
+  // A number enumeration holding text or a fraction is corrupted, not case 0.
+  for (const char* bad : {"7", "'v1'", "'0'", "0.5"}) {
+    try {
+      readBack<std::optional<DataVersion>>(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ColumnDecodingError& error) {
+      EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted) << bad;
+    }
+  }
 }
 
 TEST_F(ColumnEncodingTest, WrappersAreStoredAsTheirValue) {

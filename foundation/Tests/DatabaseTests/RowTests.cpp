@@ -1,5 +1,6 @@
 #include "Database/Row.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Database/Connection.h"
@@ -50,6 +51,8 @@ struct RowDecoder<Item> {
 };
 
 namespace {
+
+using ::testing::HasSubstr;
 
 std::unique_ptr<Connection> memory() { return Connection::open(":memory:"); }
 
@@ -126,19 +129,52 @@ TEST(RowReader, AFailingRowFailsTheQueryAfterTheRowsBeforeIt) {
   EXPECT_THROW(connection->fetchAll<Row>("SELECT n, s FROM t"), ColumnDecodingError);
 }
 
-TEST(RowReader, ConvertsMismatchedStorageClassesAndReportsEachColumnOnce) {
+// Numbers are read only from numbers: a text or a fraction in an integer
+// column is corrupted data, never 0 or a truncated value.
+TEST(RowReader, NumbersOfTheWrongKindFailTheRow) {
   auto connection = memory();
-  connection->executeScript(
-      "CREATE TABLE t (a, b); INSERT INTO t VALUES ('42', 2), ('43', 0), ('44', -7);");
-  ExpectedIssues issues("holds TEXT where INTEGER is expected");
-  auto rows = connection->fetchAll<std::tuple<std::int64_t, bool>>("SELECT a, b FROM t");
+  connection->executeScript("CREATE TABLE t (n); INSERT INTO t VALUES (NULL);");
+  auto fails = [&](DatabaseValue stored, auto read) {
+    connection->execute("UPDATE t SET n = ?", stored);
+    try {
+      read();
+      ADD_FAILURE() << "decoded";
+    } catch (const ColumnDecodingError& error) {
+      EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted);
+      EXPECT_THAT(error.description(), HasSubstr("\"n\" holds"));
+    }
+  };
+  auto integer = [&] { connection->fetchOne<std::int64_t>("SELECT n FROM t"); };
+  auto optionalInteger = [&] { connection->fetchOne<std::optional<int>>("SELECT n FROM t"); };
+  auto flag = [&] { connection->fetchOne<bool>("SELECT n FROM t"); };
+  auto real = [&] { connection->fetchOne<double>("SELECT n FROM t"); };
+  for (const DatabaseValue& stored : {DatabaseValue("many"), DatabaseValue("v2"), DatabaseValue("42"),
+                                      DatabaseValue(2.75), DatabaseValue(Blob{1})}) {
+    fails(stored, integer);
+    fails(stored, optionalInteger);
+  }
+  fails(DatabaseValue(0.5), flag);
+  fails(DatabaseValue("true"), flag);
+  fails(DatabaseValue(1e19), integer);  // a whole number beyond 64 bits
+  fails(DatabaseValue("2.5"), real);
+  fails(DatabaseValue(Blob{}), real);
+
+  // Numbers of the other kind that lose nothing read as the number.
+  EXPECT_EQ(connection->fetchOne<std::int64_t>("SELECT 2.0"), 2);
+  EXPECT_EQ(connection->fetchOne<std::int64_t>("SELECT -9223372036854775808.0"), INT64_MIN);
+  EXPECT_EQ(connection->fetchOne<bool>("SELECT 2"), true);  // any non-zero integer is true
+  EXPECT_EQ(connection->fetchOne<double>("SELECT 3"), 3.0);
+}
+
+TEST(RowReader, OtherMismatchedStorageClassesAreConvertedAndReportedOncePerColumn) {
+  auto connection = memory();
+  connection->executeScript("CREATE TABLE t (a); INSERT INTO t VALUES (42), (2.5);");
+  ExpectedIssues issues("holds INTEGER where TEXT is expected");
+  auto rows = connection->fetchAll<std::string>("SELECT a FROM t");
+  EXPECT_EQ(rows, (std::vector<std::string>{"42", "2.5"}));
   EXPECT_EQ(issues.matched(), 1);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], std::make_tuple(std::int64_t{42}, true));  // a flag of 2 is true
-  EXPECT_EQ(rows[1], std::make_tuple(std::int64_t{43}, false));
-  EXPECT_EQ(rows[2], std::make_tuple(std::int64_t{44}, true));
   // A new run of a query reports again.
-  connection->fetchAll<std::tuple<std::int64_t, bool>>("SELECT a, b FROM t");
+  connection->fetchAll<std::string>("SELECT a FROM t");
   EXPECT_EQ(issues.matched(), 2);
 }
 
@@ -164,29 +200,15 @@ TEST(RowReader, BlobsAndTextReadAsStored) {
             std::make_optional(std::optional<Blob>()));
   EXPECT_EQ(connection->fetchOne<Blob>("SELECT x'00ff'"), (Blob{0x00, 0xff}));
   EXPECT_EQ(connection->fetchOne<std::string>("SELECT 'caf' || x'c3a9'"), "café");
-  EXPECT_EQ(connection->fetchOne<std::string>("SELECT CAST(x'61ff62' AS TEXT)"),
-            "a\xEF\xBF\xBD" "b");
-}
-
-TEST(RepairedUTF8, ReplacesEachMaximalIllFormedSubpart) {
-  const std::string replacement = "\xEF\xBF\xBD";
-  struct Case {
-    std::string input;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7"},
-      {"a\x80" "b", "a" + replacement + "b"},
-      {"\xC0\xAF", replacement + replacement},                // overlong
-      {"\xED\xA0\x80", replacement + replacement + replacement},  // surrogate
-      {"\xE2\x82", replacement},                              // truncated at the end
-      {"\xE2\x82x", replacement + "x"},                       // truncated in the middle
-      {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // > U+10FFFF
-      {"\xF0\x9F\x93", replacement},
-      {"\xFF", replacement},
-  };
-  for (const auto& c : cases) EXPECT_EQ(repairedUTF8(c.input), c.expected);
+  // Text that is not UTF-8 (a Linux file name) comes back byte for byte.
+  EXPECT_EQ(connection->fetchOne<std::string>("SELECT CAST(x'4361' || x'e9' || x'2e4e4546' AS TEXT)"),
+            "Ca\xE9.NEF");
+  connection->executeScript("CREATE TABLE names (name TEXT)");
+  connection->execute("INSERT INTO names VALUES (?)", std::string("\xFF\xC3(\xED\xA0\x80"));
+  auto name = connection->fetchOne<std::string>("SELECT name FROM names");
+  EXPECT_EQ(name, "\xFF\xC3(\xED\xA0\x80");
+  connection->execute("UPDATE names SET name = ?", *name);
+  EXPECT_EQ(connection->fetchOne<std::string>("SELECT hex(name) FROM names"), "FFC328EDA080");
 }
 
 }  // namespace

@@ -79,9 +79,13 @@ TEST(SharedTests, PreferencesWithSlashesInTheirNamesSurviveInTheFile) {
   {
     auto preferences = UserPreferences::file(path);
     preferences->setText("photoGrid/columns", "6");
+    // A folder whose name is not UTF-8 is kept through the file too.
+    preferences->setText("lastFolder", encodeJSON(std::string("/media/Caf\xE9")));
   }
   auto reread = UserPreferences::file(path);
   EXPECT_EQ(reread->text("photoGrid/columns"), "6");
+  ASSERT_TRUE(reread->text("lastFolder"));
+  EXPECT_EQ(decodeJSON<std::string>(*reread->text("lastFolder")), "/media/Caf\xE9");
 }
 
 TEST(SharedTests, APreferenceReadsAndWritesTheUserPreferences) {

@@ -1,5 +1,7 @@
 #include "ImageEngine/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -93,6 +95,14 @@ Bitmap::Bitmap(PixelFormat format, int width, int height) : format_(format), wid
   if (total == 0) return;
   void* memory = std::aligned_alloc(64, total);
   if (memory == nullptr) throw std::bad_alloc();
+  // Large bitmaps in huge pages: zeroing a 24-megapixel bitmap otherwise
+  // spends most of its time faulting in 4 KB pages. Only advice; ignored
+  // where the system has no transparent huge pages.
+  if (total >= (std::size_t{8} << 20)) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(memory) + 4095) & ~std::uintptr_t{4095};
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + total) & ~std::uintptr_t{4095};
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
   std::memset(memory, 0, total);
   storage_ = std::shared_ptr<std::byte[]>(static_cast<std::byte*>(memory), [](std::byte* p) { std::free(p); });
 }

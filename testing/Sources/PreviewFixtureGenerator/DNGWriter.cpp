@@ -11,54 +11,81 @@
 namespace pelora::testing {
 
 void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
-  if (d.width < 2 || d.height < 2 || d.width % 2 || d.height % 2 || !d.scene)
+  const int cell = d.cfa.size() == 36 ? 6 : 2;
+  const bool validCFA = (d.cfa.size() == 4 || d.cfa.size() == 36) &&
+                        d.cfa.find_first_not_of("RGB") == std::string::npos;
+  const bool validBlack = d.blackPattern.empty() || d.blackPattern.size() == 4 || d.blackPattern.size() == 36;
+  if (d.width < 1 || d.height < 1 || !d.scene || !validCFA || !validBlack || d.leftMargin < 0 || d.topMargin < 0 ||
+      d.rightMargin < 0 || d.bottomMargin < 0)
     throw std::runtime_error("Cannot write fixture " + file.string() + ": bad raw description");
   std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(file.c_str(), "w"), &TIFFClose);
   if (!tif) throw std::runtime_error("Cannot write fixture " + file.string());
   TIFF* t = tif.get();
+  const int fullWidth = d.leftMargin + d.width + d.rightMargin;
+  const int fullHeight = d.topMargin + d.height + d.bottomMargin;
   const std::uint8_t dngVersion[4] = {1, 4, 0, 0}, backward[4] = {1, 1, 0, 0};
-  const std::uint16_t repeat[2] = {2, 2};
-  const std::uint8_t pattern[4] = {0, 1, 1, 2};
+  const std::uint16_t repeat[2] = {static_cast<std::uint16_t>(cell), static_cast<std::uint16_t>(cell)};
+  std::vector<std::uint8_t> pattern;
+  for (char c : d.cfa) pattern.push_back(c == 'R' ? 0 : c == 'G' ? 1 : 2);
   const float colorMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
   const float neutral[3] = {1, 1, 1};
-  const float black[1] = {static_cast<float>(d.blackLevel)};
+  const int blackCell = d.blackPattern.size() == 36 ? 6 : d.blackPattern.size() == 4 ? 2 : 1;
+  std::vector<float> black;
+  if (d.blackPattern.empty())
+    black.push_back(d.blackLevel);
+  else
+    for (auto level : d.blackPattern) black.push_back(level);
+  const std::uint16_t blackRepeat[2] = {static_cast<std::uint16_t>(blackCell), static_cast<std::uint16_t>(blackCell)};
   const std::uint32_t white[1] = {d.whiteLevel};
+  const std::uint32_t activeArea[4] = {static_cast<std::uint32_t>(d.topMargin), static_cast<std::uint32_t>(d.leftMargin),
+                                       static_cast<std::uint32_t>(d.topMargin + d.height),
+                                       static_cast<std::uint32_t>(d.leftMargin + d.width)};
 
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(d.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(d.height));
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(fullWidth));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(fullHeight));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(d.orientation));
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(d.height));
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(fullHeight));
   TIFFSetField(t, TIFFTAG_MAKE, d.make.c_str());
   TIFFSetField(t, TIFFTAG_MODEL, d.model.c_str());
   TIFFSetField(t, TIFFTAG_SOFTWARE, "Pelora fixture generator");
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-  TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+  TIFFSetField(t, TIFFTAG_CFAPATTERN, static_cast<int>(pattern.size()), pattern.data());
   TIFFSetField(t, TIFFTAG_DNGVERSION, dngVersion);
   TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward);
   TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, (d.make + " " + d.model).c_str());
   TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
   TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, static_cast<std::uint16_t>(21));  // D65
   TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-  TIFFSetField(t, TIFFTAG_BLACKLEVEL, 1, black);
+  if (blackCell > 1) TIFFSetField(t, TIFFTAG_BLACKLEVELREPEATDIM, blackRepeat);
+  TIFFSetField(t, TIFFTAG_BLACKLEVEL, static_cast<std::uint32_t>(black.size()), black.data());
   TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  if (d.leftMargin || d.topMargin || d.rightMargin || d.bottomMargin) TIFFSetField(t, TIFFTAG_ACTIVEAREA, activeArea);
 
-  std::vector<std::uint16_t> row(static_cast<std::size_t>(d.width));
-  const double range = d.whiteLevel - d.blackLevel;
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x) {
-      double rgb[3];
-      d.scene(x, y, rgb);
-      const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-      const double v = std::clamp(rgb[channel], 0.0, 1.0);
-      row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::lround(d.blackLevel + v * range));
+  const auto colorAt = [&](int x, int y) { return pattern[static_cast<std::size_t>((y % cell) * cell + x % cell)]; };
+  const auto blackAt = [&](int x, int y) {
+    return static_cast<double>(black[static_cast<std::size_t>((y % blackCell) * blackCell + x % blackCell)]);
+  };
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(fullWidth));
+  for (int ry = 0; ry < fullHeight; ++ry) {
+    const int y = ry - d.topMargin;
+    for (int rx = 0; rx < fullWidth; ++rx) {
+      const int x = rx - d.leftMargin;
+      double value = d.blackLevel;
+      if (x >= 0 && y >= 0 && x < d.width && y < d.height) {
+        double rgb[3];
+        d.scene(x, y, rgb);
+        const double level = blackAt(x, y);
+        value = level + std::clamp(rgb[colorAt(x, y)], 0.0, 1.0) * (d.whiteLevel - level);
+      }
+      row[static_cast<std::size_t>(rx)] = static_cast<std::uint16_t>(std::lround(value));
     }
-    if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+    if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(ry), 0) < 0)
       throw std::runtime_error("Cannot write fixture " + file.string());
   }
   if (!TIFFWriteDirectory(t)) throw std::runtime_error("Cannot write fixture " + file.string());

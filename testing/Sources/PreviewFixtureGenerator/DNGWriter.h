@@ -1,26 +1,40 @@
 // A minimal DNG writer for test and preview fixtures: one uncompressed
-// 16-bit Bayer (RGGB) raw image in IFD 0, camera RGB equal to linear sRGB
-// (ColorMatrix1 is the XYZ-to-linear-sRGB matrix, D65), neutral white balance.
+// 16-bit colour-filter-array image in IFD 0, camera RGB equal to linear sRGB
+// (ColorMatrix1 is the XYZ-to-linear-sRGB matrix, D65), neutral white
+// balance. The mosaic is a 2x2 Bayer cell in any phase or a 6x6 X-Trans
+// cell; its origin is the active area's top-left photosite, as DNG
+// specifies. Margins around the active area hold the black level.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pelora::testing {
 
 struct DNGDescription {
-  int width = 0, height = 0;  // even
+  int width = 0, height = 0;  // of the active (visible) area, any size
   std::string make = "Pelora", model = "Synthetic Camera";
-  int orientation = 1;         // TIFF orientation 1...8
+  int orientation = 1;        // TIFF orientation 1...8
   std::uint16_t blackLevel = 256;
   std::uint16_t whiteLevel = 16383;
-  // Linear scene colour at a pixel (x right, y down), 0...1 per channel.
+  // Linear scene colour at a pixel of the active area (x right, y down),
+  // 0...1 per channel.
   std::function<void(int x, int y, double rgb[3])> scene;
+  // The colour filter cell read row by row from the active area's origin:
+  // four letters ("RGGB", "GRBG", "GBRG", "BGGR") or 36 for X-Trans.
+  std::string cfa = "RGGB";
+  // Photosites outside the active area (ActiveArea margins).
+  int leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
+  // Empty: `blackLevel` everywhere. Else 4 (2x2) or 36 (6x6) levels, row by
+  // row, repeating from the active area's origin.
+  std::vector<std::uint16_t> blackPattern;
 };
 
-// Throws std::runtime_error naming the file when it cannot be written.
+// Throws std::runtime_error naming the file when the description is invalid
+// or the file cannot be written.
 void writeDNG(const std::filesystem::path& file, const DNGDescription& description);
 
 }  // namespace pelora::testing

@@ -248,13 +248,19 @@ std::vector<fs::path> writePreviewFixtures(const fs::path& root) {
       "Rectilinear");
   {
     // Unity: every photosite at mid-scale; ramp: a horizontal linear ramp.
-    DNGDescription unity{256, 256, "Pelora", "CMSUnity16i", 1, 0, 65535, [](int, int, double rgb[3]) {
-                           rgb[0] = rgb[1] = rgb[2] = 0.5;
-                         }};
+    DNGDescription unity;
+    unity.width = 256;
+    unity.height = 256;
+    unity.model = "CMSUnity16i";
+    unity.blackLevel = 0;
+    unity.whiteLevel = 65535;
+    unity.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
     writeDNG(images / "CMSUnity16i.dng", unity);
-    DNGDescription ramp{512, 64, "Pelora", "linearRamp16i", 1, 0, 65535, [](int x, int, double rgb[3]) {
-                          rgb[0] = rgb[1] = rgb[2] = x / 511.0;
-                        }};
+    DNGDescription ramp = unity;
+    ramp.width = 512;
+    ramp.height = 64;
+    ramp.model = "linearRamp16i";
+    ramp.scene = [](int x, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = x / 511.0; };
     writeDNG(images / "linearRamp16i.dng", ramp);
     written.push_back(images / "CMSUnity16i.dng");
     written.push_back(images / "linearRamp16i.dng");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Coding/Coding.h"
 #include "DatabaseTables/SQLFragment.h"
@@ -37,6 +38,23 @@ struct WorkingSetItem {
   // photo among the selected photos (`itemSelection`) for selected; the
   // photo of the primary selection row for primary.
   static SQLFragment inScope(WorkingSetScope scope);
+};
+
+// The persistent selection of a project window's working set
+// (`itemSelection`): one row per selected photo, at most one of them primary.
+struct WorkingSetSelectedItem {
+  std::int64_t projectItemId = 0;
+  bool isPrimary = false;
+  // Order of selection.
+  std::int64_t position = 0;
+
+  static constexpr std::string_view tableName = "itemSelection";
+  static constexpr auto tableColumns() {
+    using R = WorkingSetSelectedItem;
+    return std::tuple{column("projectItemId", &R::projectItemId), column("isPrimary", &R::isPrimary).defaulted(),
+                      column("position", &R::position)};
+  }
+  friend bool operator==(const WorkingSetSelectedItem&, const WorkingSetSelectedItem&) = default;
 };
 
 }  // namespace pelora

@@ -147,6 +147,10 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void attach(const std::string& path, const std::string& schemaName);
   void detach(const std::string& schemaName);
 
+  // Database::setWriterSetUp's list: name, set-up.
+  std::mutex writerSetUpsMutex;
+  std::vector<std::pair<std::string, std::function<void(Connection&)>>> writerSetUps;
+
   // Observation ----------------------------------------------------------------
   void addObserver(const std::shared_ptr<ObservationCore>& observer);
   void removeObserver(const ObservationCore* observer);

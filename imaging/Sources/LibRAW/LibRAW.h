@@ -1,0 +1,88 @@
+// The entry to LibRaw: the library's identity and camera list, the rule for
+// judging LibRaw's results, and a quick identification of a file that opens
+// it without unpacking any image data. LibRaw's own headers stay inside the
+// module's sources.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace pelora {
+
+// A fatal LibRaw result (below -100000), carrying LibRaw's code unchanged.
+struct LibRAWError : std::exception {
+  int err = 0;
+  explicit LibRAWError(int code) : err(code) {}
+  const char* what() const noexcept override;
+  bool operator==(const LibRAWError& other) const { return err == other.err; }
+};
+
+// Throws LibRAWError for results below -100000; every other result,
+// LibRaw's non-fatal negative codes included, counts as success.
+void checkLibRAWResult(int result);
+
+struct LibRAW {
+  static std::string version();
+  static long versionNumber();
+  // The revision of the LibRaw sources the system was built against.
+  static std::string sourceRevision();
+  // Every camera name LibRaw lists, asked anew on each call.
+  static std::set<std::string> supportedCameras();
+  // The first word of every name (split at each single space).
+  static std::set<std::string> supportedMakes();
+  // The words after the first of every name of two or more words.
+  static std::set<std::string> supportedModels();
+};
+
+struct LibRAWHandle;  // one opened LibRaw processor; defined in the module
+
+// Columns are LibRaw's first three rows of its camera-to-XYZ table.
+struct Float3x3 {
+  std::array<std::array<float, 3>, 3> columns{};
+  bool operator==(const Float3x3&) const = default;
+};
+
+// A file opened with LibRaw, nothing unpacked. Share it through a
+// shared_ptr; every use of the handle is serialised by its lock.
+class LibRAWIdentifier {
+ public:
+  // Throws LibRAWError when LibRaw fails fatally to open the file. A file
+  // LibRaw does not support still opens, and then reports nothing.
+  explicit LibRAWIdentifier(const std::filesystem::path& file);
+  ~LibRAWIdentifier();
+  LibRAWIdentifier(const LibRAWIdentifier&) = delete;
+  LibRAWIdentifier& operator=(const LibRAWIdentifier&) = delete;
+
+  struct MakeAndModel {
+    std::optional<std::string> normalizedMake, normalizedModel;
+  };
+  // LibRaw's normalised names; empty texts are absent.
+  MakeAndModel normalizedMakeAndModel() const;
+  // Absent for files that are not DNGs.
+  std::optional<std::uint32_t> dngVersion() const;
+  // Absent when the first row of LibRaw's table is all zero.
+  std::optional<Float3x3> cameraXYZMatrix() const;
+
+ private:
+  mutable std::recursive_mutex lock_;
+  std::unique_ptr<LibRAWHandle> handle_;
+};
+
+struct RawFileIdentification {
+  std::string filename;  // last path component
+  std::optional<std::string> normalizedMake, normalizedModel;
+  std::optional<std::uint32_t> dngVersion;
+
+  // Throws LibRAWError as LibRAWIdentifier does.
+  explicit RawFileIdentification(const std::filesystem::path& path);
+  bool operator==(const RawFileIdentification&) const = default;
+};
+
+}  // namespace pelora

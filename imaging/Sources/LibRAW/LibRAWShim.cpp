@@ -1,0 +1,85 @@
+#include "LibRAW/LibRAWShim.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "LibRAW/LibRAW.h"
+#include "LibRAW/LibRAWCompat.h"
+
+#include <new>
+
+namespace pelora {
+
+libraw_data_t* openLibRAWHandle(const std::filesystem::path& file) {
+  libraw_data_t* data = libraw_init(0);
+  if (!data) throw std::bad_alloc();
+  const int result = libraw_open_file(data, file.c_str());
+  if (result < -100000) {
+    libraw_close(data);
+    throw LibRAWError(result);
+  }
+  return data;
+}
+
+int libRAWFujiWidth(libraw_data_t* data) {
+  if (!data || !data->parent_class) return 0;
+  return static_cast<LibRaw*>(data->parent_class)->is_fuji_rotated();
+}
+
+namespace {
+std::string text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+}  // namespace
+
+LibRAWSnapshot takeLibRAWSnapshot(libraw_data_t* data, const char* decoderName) {
+  LibRAWSnapshot s;
+  if (!data) return s;
+  const libraw_data_t& d = *data;
+  s.make = text(d.idata.make, sizeof d.idata.make);
+  s.model = text(d.idata.model, sizeof d.idata.model);
+  s.normalizedMake = text(d.idata.normalized_make, sizeof d.idata.normalized_make);
+  s.normalizedModel = text(d.idata.normalized_model, sizeof d.idata.normalized_model);
+  if (decoderName) s.decoderName = decoderName;
+  for (int i = 0; i < 4; ++i) {
+    s.camMul[i] = d.color.cam_mul[i];
+    s.preMul[i] = d.color.pre_mul[i];
+    s.analogBalance[i] = d.color.dng_levels.analogbalance[i];
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) s.rgbCam[r][c] = d.color.rgb_cam[r][c];
+  s.baselineExposure = d.color.dng_levels.baseline_exposure;
+  s.processWarnings = d.process_warnings;
+  s.rawWidth = d.sizes.raw_width;
+  s.rawHeight = d.sizes.raw_height;
+  s.width = d.sizes.width;
+  s.height = d.sizes.height;
+  s.topMargin = d.sizes.top_margin;
+  s.leftMargin = d.sizes.left_margin;
+  for (int i = 0; i < librawcompat::kInsetCropCount; ++i)
+    if (const auto* crop = librawcompat::insetCrop(d, i))
+      s.insetCrops[static_cast<std::size_t>(i)] = LibRAWSnapshot::InsetCrop{crop->cleft, crop->ctop, crop->cwidth, crop->cheight};
+  s.flip = d.sizes.flip;
+  s.colors = d.idata.colors;
+  s.asShotWBApplied = d.color.as_shot_wb_applied;
+
+  RAWPatternSource& p = s.pattern;
+  p.filters = d.idata.filters;
+  p.fujiWidth = libRAWFujiWidth(data);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) p.xtrans[r][c] = d.idata.xtrans[r][c];
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) p.colorAt[r][c] = libraw_COLOR(data, r, c);
+  p.colorDescription = text(d.idata.cdesc, sizeof d.idata.cdesc);
+  p.rawWidth = d.sizes.raw_width;
+  p.rawHeight = d.sizes.raw_height;
+  p.leftMargin = d.sizes.left_margin;
+  p.topMargin = d.sizes.top_margin;
+  p.visibleWidth = d.sizes.width;
+  p.visibleHeight = d.sizes.height;
+
+  s.black = d.color.black;
+  std::copy_n(d.color.cblack, s.cblack.size(), s.cblack.begin());
+  s.phaseOneTBlack = d.color.phase_one_data.t_black;
+  return s;
+}
+
+}  // namespace pelora

@@ -1,0 +1,29 @@
+// Plain functions over a LibRaw handle: what the wrapper reads that LibRaw's
+// C interface does not hand out directly. Include only from the module's
+// sources. Every function accepts a null handle.
+#pragma once
+
+#include <libraw/libraw.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "LibRAW/UnpackedImage.h"
+
+namespace pelora {
+
+struct LibRAWHandle {
+  libraw_data_t* data = nullptr;
+};
+
+// A new handle opened on `file`. Throws LibRAWError when opening fails
+// fatally (the handle is then closed); a file LibRaw does not support still
+// opens.
+libraw_data_t* openLibRAWHandle(const std::filesystem::path& file);
+
+// The Super CCD width LibRaw keeps inside its processor; 0 without one.
+int libRAWFujiWidth(libraw_data_t* data);
+// The fields an unpack reads. `decoderName` may be null.
+LibRAWSnapshot takeLibRAWSnapshot(libraw_data_t* data, const char* decoderName);
+
+}  // namespace pelora

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "LibRAW/LibRAW.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+TEST(LibRAWResult, OnlyBelowTheFatalRangeFails) {
+  EXPECT_NO_THROW(checkLibRAWResult(0));
+  EXPECT_NO_THROW(checkLibRAWResult(-2));
+  EXPECT_NO_THROW(checkLibRAWResult(-100000));
+  try {
+    checkLibRAWResult(-100001);
+    FAIL();
+  } catch (const LibRAWError& error) {
+    EXPECT_EQ(error.err, -100001);
+  }
+}
+
+TEST(LibRAW, IdentityAndCameraList) {
+  EXPECT_FALSE(LibRAW::version().empty());
+  EXPECT_GE(LibRAW::versionNumber(), 0x001400);
+  EXPECT_EQ(LibRAW::sourceRevision().size(), 40u);
+  const auto cameras = LibRAW::supportedCameras();
+  ASSERT_FALSE(cameras.empty());
+  const auto makes = LibRAW::supportedMakes();
+  const auto models = LibRAW::supportedModels();
+  for (const auto& name : cameras) {
+    const auto space = name.find(' ');
+    EXPECT_TRUE(makes.contains(name.substr(0, space))) << name;
+    if (space != std::string::npos) {
+      EXPECT_TRUE(models.contains(name.substr(space + 1))) << name;
+    }
+  }
+}
+
+TEST(LibRAWIdentifier, ReadsADNGsVersionAndNames) {
+  testing::TemporaryDirectory directory;
+  const auto file = directory.path() / "shot.dng";
+  testing::DNGDescription d;
+  d.width = 64;
+  d.height = 48;
+  d.make = "Canon";
+  d.model = "EOS 5D Mark IV";
+  d.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  testing::writeDNG(file, d);
+
+  const auto identification = RawFileIdentification(file);
+  EXPECT_EQ(identification.filename, "shot.dng");
+  EXPECT_EQ(identification.dngVersion, 17039360u);
+  EXPECT_EQ(identification.normalizedMake, "Canon");
+  EXPECT_EQ(identification.normalizedModel, "EOS 5D Mark IV");
+}
+
+TEST(LibRAWIdentifier, AJPEGOpensWithNothingToReport) {
+  testing::TemporaryDirectory directory;
+  const auto file = directory.path() / "photo.jpg";
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
+  const LibRAWIdentifier identifier(file);
+  EXPECT_EQ(identifier.dngVersion(), std::nullopt);
+  EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedMake, std::nullopt);
+  EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedModel, std::nullopt);
+  EXPECT_EQ(identifier.cameraXYZMatrix(), std::nullopt);
+}
+
+TEST(LibRAWIdentifier, AMissingFileIsAFatalError) {
+  EXPECT_THROW(LibRAWIdentifier("/nonexistent/photo.dng"), LibRAWError);
+}
+
+}  // namespace
+}  // namespace pelora

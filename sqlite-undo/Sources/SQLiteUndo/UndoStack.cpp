@@ -1,0 +1,232 @@
+#include "SQLiteUndo/UndoStack.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include "Concurrency/LockIsolated.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "UndoManager/UndoManager.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& stackLog() {
+  static const Logger logger("UndoStack", "SQLiteUndo");
+  return logger;
+}
+
+constexpr const char* noManagerIssue =
+    "No UndoManager set. Call setUndoManager(), or install the stack with installDefaultUndoStack(undoManager)";
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+class UndoEventBroadcaster : public std::enable_shared_from_this<UndoEventBroadcaster> {
+ public:
+  AsyncStream<UndoEvent> subscribe() {
+    auto [stream, continuation] = AsyncStream<UndoEvent>::makeStream();
+    auto key = UUID::random();
+    {
+      std::lock_guard lock(mutex_);
+      subscribers_.emplace(key, continuation);
+    }
+    continuation.onTermination([weak = weak_from_this(), key](AsyncStreamTermination) {
+      if (auto self = weak.lock()) {
+        std::lock_guard lock(self->mutex_);
+        self->subscribers_.erase(key);
+      }
+    });
+    return std::move(stream);
+  }
+
+  void emit(const UndoEvent& event) {
+    std::vector<AsyncStream<UndoEvent>::Continuation> snapshot;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [key, continuation] : subscribers_) snapshot.push_back(continuation);
+    }
+    for (const auto& continuation : snapshot) continuation.yield(event);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<UUID, AsyncStream<UndoEvent>::Continuation> subscribers_;
+};
+
+// The state lists are kept oldest first.
+UndoStackState newestFirst(UndoStackState state) {
+  std::reverse(state.undo.begin(), state.undo.end());
+  std::reverse(state.redo.begin(), state.redo.end());
+  return state;
+}
+
+void removeLast(std::vector<std::string>& names, const std::string& name) {
+  auto found = std::find(names.rbegin(), names.rend(), name);
+  if (found != names.rend()) names.erase(std::next(found).base());
+}
+
+// The target of every registration with the undo manager.
+struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
+  LockIsolated<UndoStackState> state;
+  LockIsolated<std::weak_ptr<UndoManager>> manager;
+
+  void logState(LogLevel level, const std::string& label) {
+    stackLog().log(level, undoStateText(label, newestFirst(state.value())));
+  }
+
+  bool registerUndoStep(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
+    auto current = manager.value().lock();
+    if (!current) {
+      reportIssue(noManagerIssue);
+      logState(LogLevel::error, quoted(barrier.name) + " — undoManager is nil, registration dropped");
+      return false;
+    }
+    stackLog().debug("Registering undo: %s", barrier.name.c_str());
+    current->beginUndoGrouping();
+    current->setActionName(barrier.name);
+    current->registerUndo(shared_from_this(), [self = shared_from_this(), barrier, undo, redo] {
+      self->performUndo(barrier, undo, redo);
+    });
+    current->endUndoGrouping();
+    return true;
+  }
+
+  void registerRedoStep(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
+    auto current = manager.value().lock();
+    if (!current) {
+      reportIssue(noManagerIssue);
+      logState(LogLevel::error, "redo " + quoted(barrier.name) + " — undoManager is nil");
+      return;
+    }
+    stackLog().debug("Registering redo: %s", barrier.name.c_str());
+    current->registerUndo(shared_from_this(), [self = shared_from_this(), barrier, undo, redo] {
+      self->performRedo(barrier, undo, redo);
+    });
+  }
+
+  void performUndo(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
+    stackLog().debug("Performing undo: %s", barrier.name.c_str());
+    try {
+      undo();
+    } catch (...) {
+      stackLog().error("Undo failed for \"%s\": %s", barrier.name.c_str(), errorText(std::current_exception()).c_str());
+      return;
+    }
+    state.withValue([&](UndoStackState& lists) {
+      removeLast(lists.undo, barrier.name);
+      lists.redo.push_back(barrier.name);
+    });
+    logState(LogLevel::info, "undo " + quoted(barrier.name));
+    registerRedoStep(barrier, undo, redo);
+  }
+
+  void performRedo(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
+    stackLog().debug("Performing redo: %s", barrier.name.c_str());
+    try {
+      redo();
+    } catch (...) {
+      stackLog().error("Redo failed for \"%s\": %s", barrier.name.c_str(), errorText(std::current_exception()).c_str());
+      return;
+    }
+    state.withValue([&](UndoStackState& lists) {
+      removeLast(lists.redo, barrier.name);
+      lists.undo.push_back(barrier.name);
+    });
+    logState(LogLevel::info, "redo " + quoted(barrier.name));
+    registerUndoStep(barrier, undo, redo);
+  }
+};
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  if (names.empty()) return "(empty)";
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string undoStateText(std::string_view label, const UndoStackState& state) {
+  return "SQLiteUndo state after " + std::string(label) + "\n  Undo: " + joinedNames(state.undo) +
+         "\n  Redo: " + joinedNames(state.redo);
+}
+
+UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager) {
+  auto target = std::make_shared<UndoTarget>();
+  target->manager.setValue(manager);
+  auto broadcaster = std::make_shared<UndoEventBroadcaster>();
+  UndoStack stack;
+  stack.registerBarrier = [target](const UndoBarrier& barrier, Action undo, Action redo) {
+    if (!target->registerUndoStep(barrier, undo, redo)) return false;
+    target->state.withValue([&](UndoStackState& lists) {
+      lists.undo.push_back(barrier.name);
+      lists.redo.clear();
+    });
+    target->logState(LogLevel::info, "register " + quoted(barrier.name));
+    return true;
+  };
+  stack.currentState = [target] { return newestFirst(target->state.value()); };
+  stack.setUndoManager = [target](std::shared_ptr<UndoManager> manager) {
+    bool conflict = target->manager.withValue([&](std::weak_ptr<UndoManager>& stored) {
+      auto previous = stored.lock();
+      bool isConflict = previous && manager && previous != manager;
+      stored = manager;
+      return isConflict;
+    });
+    if (conflict) {
+      reportIssue(
+          "This UndoStack is being handed a second UndoManager while the first is\n"
+          "still in use, so undo will only ever reach whichever window registered\n"
+          "last. Give each window its own stack by calling installDefaultUndoStack()\n"
+          "in the dependency overrides that build that window's store.");
+    }
+    if (manager) {
+      stackLog().info("setUndoManager: set");
+    } else {
+      stackLog().error("setUndoManager: nil");
+    }
+  };
+  stack.events = [broadcaster] { return broadcaster->subscribe(); };
+  stack.emit = [broadcaster](UndoEvent event) { broadcaster->emit(event); };
+  return stack;
+}
+
+UndoStack UndoStack::inMemory() {
+  auto state = std::make_shared<LockIsolated<UndoStackState>>();
+  auto broadcaster = std::make_shared<UndoEventBroadcaster>();
+  UndoStack stack;
+  stack.registerBarrier = [state](const UndoBarrier& barrier, Action, Action) {
+    state->withValue([&](UndoStackState& lists) {
+      lists.undo.push_back(barrier.name);
+      lists.redo.clear();
+    });
+    return true;
+  };
+  stack.currentState = [state] { return newestFirst(state->value()); };
+  stack.setUndoManager = [](std::shared_ptr<UndoManager>) {};
+  stack.events = [broadcaster] { return broadcaster->subscribe(); };
+  stack.emit = [broadcaster](UndoEvent event) { broadcaster->emit(event); };
+  return stack;
+}
+
+void installDefaultUndoStack(DependencyValues& values, std::shared_ptr<UndoManager> manager) {
+  values.set<UndoStack>(UndoStack::live(std::move(manager)));
+}
+
+}  // namespace pelora

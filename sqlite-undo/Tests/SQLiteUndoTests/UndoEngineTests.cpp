@@ -1,0 +1,236 @@
+// Barriers end into reconciled undo steps that the window's undo manager
+// undoes and redoes through the engine.
+#include <gtest/gtest.h>
+
+#include "Concurrency/Task.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "SQLiteUndo/UndoCoordinator.h"
+#include "SQLiteUndo/UndoEngine.h"
+#include "SQLiteUndo/UndoStack.h"
+#include "SQLiteUndo/Undoable.h"
+#include "UndoManager/UndoManager.h"
+
+namespace pelora {
+namespace {
+
+class Engine : public ::testing::Test {
+ protected:
+  static Database makeDatabase() {
+    auto database = Database::inMemory();
+    database.write([](Connection& c) {
+      c.execute("CREATE TABLE looks (name TEXT, shortcut INTEGER UNIQUE)");
+      c.execute("CREATE TABLE notes (body TEXT)");
+      c.execute("CREATE TABLE other (x)");
+      c.execute("INSERT INTO looks VALUES ('A', 1), ('B', 2)");
+    });
+    return database;
+  }
+
+  // Runs `body` with the engine and a window's stack over `manager`.
+  template <class F>
+  decltype(auto) inWindow(F&& body) {
+    return withDependencies(
+        [&](DependencyValues& values) {
+          values.set<UndoEngine>(engine);
+          values.set<UndoStack>(stack);
+        },
+        std::forward<F>(body));
+  }
+  void write(const std::string& sql) {
+    database.write([&](Connection& c) { c.executeScript(sql); });
+  }
+  void undoable(const std::string& name, const std::string& sql) {
+    inWindow([&] { pelora::undoable(name, [&] { write(sql); }); });
+  }
+  std::vector<std::string> log() {
+    return database.read([](Connection& c) { return c.fetchAll<std::string>("SELECT sql FROM undolog ORDER BY seq"); });
+  }
+  std::string looks() {
+    return database.read([](Connection& c) {
+      std::string out;
+      c.forEachRow("SELECT rowid, name, quote(shortcut) FROM looks ORDER BY rowid", [&](RowReader& row) {
+        auto [id, name, shortcut] = row.read<std::int64_t, std::string, std::string>();
+        out += std::to_string(id) + name + shortcut + " ";
+      });
+      return out;
+    });
+  }
+  std::vector<std::string> messages(const char* category) { return capture.messages("SQLiteUndo", category); }
+
+  LogCapture capture;
+  Database database = makeDatabase();
+  UndoEngine engine{database, {"looks", "notes"}};
+  std::shared_ptr<UndoManager> manager = std::make_shared<UndoManager>();
+  UndoStack stack = UndoStack::live(manager);
+};
+
+TEST_F(Engine, AnInsertUpdatedTwiceReconcilesToItsDelete) {
+  undoable("Add", "INSERT INTO looks VALUES ('C', 3); UPDATE looks SET name = 'D' WHERE rowid = 3;"
+                  "UPDATE looks SET shortcut = 4 WHERE rowid = 3");
+  EXPECT_EQ(log(), (std::vector<std::string>{"D\tlooks\t3"}));
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+TEST_F(Engine, UpdatesOfOneRowCollapseToTheirOldestValues) {
+  undoable("Rename", "UPDATE looks SET name = 'X' WHERE rowid = 1; UPDATE looks SET name = 'Y', shortcut = 7 WHERE rowid = 1");
+  EXPECT_EQ(log(), (std::vector<std::string>{"U\tlooks\t1\tname\t'A'\tshortcut\t1"}));
+  auto history = messages("UndoHistory");
+  EXPECT_NE(std::find(history.begin(), history.end(), "Reconciled: removed 1 duplicate undolog entries"), history.end());
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+TEST_F(Engine, AnInsertDeletedAgainLeavesAnEmptyBarrier) {
+  undoable("Nothing", "INSERT INTO looks VALUES ('C', 3); DELETE FROM looks WHERE rowid = 3");
+  EXPECT_TRUE(log().empty());
+  EXPECT_FALSE(manager->canUndo());
+  auto lines = messages("UndoCoordinator");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "End barrier (empty): Nothing — no database changes were captured.\n\nDid you forget to "
+                      "register a table with the UndoEngine?\n\nRegistered tables:\n  looks\n  notes"),
+            lines.end());
+}
+
+// Undo restores the values one step at a time, so UNIQUE holds throughout.
+TEST_F(Engine, AShortcutSwapUndoesAndRedoesExactly) {
+  undoable("Swap Shortcuts",
+           "UPDATE looks SET shortcut = NULL WHERE rowid = 1; UPDATE looks SET shortcut = 1 WHERE rowid = 2;"
+           "UPDATE looks SET shortcut = 2 WHERE rowid = 1");
+  EXPECT_EQ(looks(), "1A2 2B1 ");
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  manager->redo();
+  EXPECT_EQ(looks(), "1A2 2B1 ");
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+// A new row that reuses a deleted row's rowid keeps a history of its own.
+TEST_F(Engine, AReusedRowidUndoesAndRedoesExactly) {
+  undoable("Replace", "UPDATE looks SET name = 'X' WHERE rowid = 2; DELETE FROM looks WHERE rowid = 2;"
+                      "INSERT INTO looks VALUES ('New', 5); UPDATE looks SET shortcut = 6 WHERE rowid = 2");
+  EXPECT_EQ(looks(), "1A1 2New6 ");
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  manager->redo();
+  EXPECT_EQ(looks(), "1A1 2New6 ");
+}
+
+TEST_F(Engine, UndoAndRedoAnnounceTheRowsTheyTouched) {
+  undoable("Rename Both", "UPDATE looks SET name = name || '!'");
+  auto events = stack.events();
+  manager->undo();
+  manager->redo();
+  AffectedItems both{{"looks", 1}, {"looks", 2}};
+  auto undone = events.next();
+  EXPECT_EQ(undone, (UndoEvent{UndoEvent::Kind::undo, "Rename Both", both}));
+  EXPECT_EQ(events.next(), (UndoEvent{UndoEvent::Kind::redo, "Rename Both", both}));
+  EXPECT_EQ(undone->affectedIDs("looks"), (std::unordered_set<std::int64_t>{1, 2}));
+  EXPECT_EQ(undone->affectedIDs("notes"), std::nullopt);
+}
+
+TEST_F(Engine, AnUndoThatFailsLeavesTablesAndLogAsTheyWere) {
+  undoable("Delete", "DELETE FROM looks WHERE rowid = 1");
+  write("INSERT INTO looks VALUES ('C', 1)");  // outside any barrier: the undo now collides
+  auto before = log();
+  auto events = stack.events();
+  manager->undo();
+  EXPECT_EQ(looks(), "2B2 3C1 ");
+  EXPECT_EQ(log(), before);
+  auto lines = messages("UndoStack");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("Undo failed for \"Delete\": "); }));
+  EXPECT_FALSE(manager->canRedo());
+}
+
+TEST_F(Engine, EndingAnUnknownBarrierLogsAndDoesNothing) {
+  UUID id = engine.beginBarrier("Twice");
+  inWindow([&] {
+    engine.endBarrier(id);
+    engine.endBarrier(id);
+  });
+  auto lines = messages("UndoCoordinator");
+  EXPECT_EQ(lines.back(), "Attempted to end unknown barrier: " + barrierIDText(id));
+}
+
+TEST_F(Engine, ABarrierWithoutAnUndoManagerIsDiscarded) {
+  manager.reset();
+  ExpectedIssues issue("No UndoManager set.");
+  undoable("Lost", "UPDATE looks SET name = 'Z'");
+  EXPECT_EQ(issue.matched(), 1);
+  EXPECT_TRUE(log().empty());
+  auto stackLines = messages("UndoStack");
+  EXPECT_NE(std::find(stackLines.begin(), stackLines.end(),
+                      "SQLiteUndo state after \"Lost\" — undoManager is nil, registration dropped\n  Undo: (empty)\n"
+                      "  Redo: (empty)"),
+            stackLines.end());
+  EXPECT_TRUE(messages("UndoCoordinator").back().starts_with("Discarded unregistered barrier "));
+  EXPECT_TRUE(messages("UndoCoordinator").back().ends_with(" — its changes are not undoable"));
+}
+
+TEST_F(Engine, ChangesToUnregisteredTablesAreReportedAndTheStepKept) {
+  EXPECT_EQ(UndoCoordinator::unregisteredTablesMessage("Edit", {"v", "w"}),
+            "Barrier 'Edit' modified tables not registered with UndoEngine: v, w. These changes won't be undone. "
+            "Register the tables with UndoEngine, or add them to 'untracked:' if this is intentional.");
+  database.write([](Connection& c) { installUndoTriggers(c, "other"); });
+  ExpectedIssues issue("modified tables not registered with UndoEngine: other.");
+  undoable("Edit", "INSERT INTO other VALUES (1); INSERT INTO notes VALUES ('n')");
+  EXPECT_EQ(issue.matched(), 1);
+  EXPECT_EQ(log().size(), 2u);
+  EXPECT_TRUE(manager->canUndo());
+}
+
+TEST_F(Engine, NestedUndoablesAreTwoStepsTheInnerFirst) {
+  stack = UndoStack::inMemory();
+  inWindow([&] {
+    pelora::undoable("Outer", [&] {
+      write("UPDATE looks SET name = 'O' WHERE rowid = 1");
+      pelora::undoable("Inner", [&] { write("UPDATE looks SET name = 'I' WHERE rowid = 2"); });
+    });
+  });
+  EXPECT_EQ(stack.currentState(), (UndoStackState{{"Outer", "Inner"}, {}}));
+}
+
+TEST_F(Engine, AFailingOperationCancelsItsBarrierAndKeepsWhatItCommitted) {
+  EXPECT_THROW(inWindow([&] {
+                 pelora::undoable("Fails", [&] {
+                   write("UPDATE looks SET name = 'Kept' WHERE rowid = 1");
+                   throw std::runtime_error("no");
+                 });
+               }),
+               std::runtime_error);
+  EXPECT_EQ(looks(), "1Kept1 2B2 ");
+  EXPECT_TRUE(log().empty());
+  EXPECT_EQ(messages("UndoCoordinator").back(), "Cancel barrier: Fails");
+  EXPECT_FALSE(manager->canUndo());
+}
+
+TEST_F(Engine, AWorkerTheCallerWaitsForRegistersItsStep) {
+  inWindow([&] {
+    Task<void> worker([&] { pelora::undoable("Background", [&] { write("UPDATE looks SET name = 'W'"); }); });
+    worker.value();
+  });
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Background");
+}
+
+TEST_F(Engine, TheAwaitedFormIsOneStepToo) {
+  inWindow([&] {
+    undoableAsync("Later", [&] { return Task<void>([&] { write("UPDATE looks SET name = 'L'"); }); }).value();
+  });
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+TEST(UnimplementedUndoEngine, BeginsFreshBarriersAndThrowsOnTheRest) {
+  auto engine = UndoEngine::unimplemented();
+  ExpectedIssues issues("Unimplemented: 'UndoEngine.");
+  EXPECT_NE(engine.beginBarrier("A"), engine.beginBarrier("A"));
+  EXPECT_THROW(engine.endBarrier(UUID::random()), UnimplementedError);
+  EXPECT_THROW(engine.cancelBarrierAsync(UUID::random()), UnimplementedError);
+  EXPECT_EQ(issues.matched(), 4);
+}
+
+}  // namespace
+}  // namespace pelora

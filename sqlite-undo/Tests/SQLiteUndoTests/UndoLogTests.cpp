@@ -1,0 +1,175 @@
+// The capture triggers and the text form of logged inverses.
+#include <gtest/gtest.h>
+
+#include "Database/Database.h"
+#include "SQLiteUndo/UndoHistory.h"
+#include "SQLiteUndo/UndoLog.h"
+#include "SQLiteUndo/Undoable.h"
+
+namespace pelora {
+namespace {
+
+TEST(UndoTriggers, TextsOfATableWithTwoColumns) {
+  auto statements = undoTriggerStatements("t", {"a", "b"});
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_EQ(statements[0],
+            "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_t_insert\n"
+            "AFTER INSERT ON \"t\"\n"
+            "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n"
+            "BEGIN\n"
+            "  INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n"
+            "  VALUES(\"sqliteundo_barrierID\"(), 't', NEW.rowid, 'D'||char(9)||'t'||char(9)||NEW.rowid);\n"
+            "END");
+  EXPECT_EQ(statements[1],
+            "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_t_update\n"
+            "BEFORE UPDATE ON \"t\"\n"
+            "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n"
+            "  AND (OLD.\"a\" IS NOT NEW.\"a\" OR OLD.\"b\" IS NOT NEW.\"b\")\n"
+            "BEGIN\n"
+            "  INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n"
+            "  VALUES(\"sqliteundo_barrierID\"(), 't', OLD.rowid,\n"
+            "    'U'||char(9)||'t'||char(9)||OLD.rowid\n"
+            "    || CASE WHEN OLD.\"a\" IS NOT NEW.\"a\" THEN char(9)||'a'||char(9)||sqliteundo_quote(OLD.\"a\") ELSE '' END\n"
+            "      || CASE WHEN OLD.\"b\" IS NOT NEW.\"b\" THEN char(9)||'b'||char(9)||sqliteundo_quote(OLD.\"b\") ELSE '' END\n"
+            "  );\n"
+            "END");
+  EXPECT_EQ(statements[2],
+            "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_t_delete\n"
+            "BEFORE DELETE ON \"t\"\n"
+            "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n"
+            "BEGIN\n"
+            "  INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n"
+            "  VALUES(\"sqliteundo_barrierID\"(), 't', OLD.rowid,\n"
+            "    'I'||char(9)||'t'||char(9)||OLD.rowid\n"
+            "    || char(9)||'a'||char(9)||sqliteundo_quote(OLD.\"a\")\n"
+            "      || char(9)||'b'||char(9)||sqliteundo_quote(OLD.\"b\")\n"
+            "  );\n"
+            "END");
+}
+
+TEST(UndoSQL, ParsesAndRendersTheTextForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> statement;  // none: the text does not parse
+  };
+  const Case cases[] = {
+      {"D\tt", std::nullopt},
+      {"X\tt\t1", std::nullopt},
+      {"d\tt\t1", std::nullopt},
+      {"I\tt\t5\tc", "INSERT INTO \"t\"(rowid) VALUES(5)"},
+      {"I\tt\t5\ta\t1\tb\tNULL", "INSERT INTO \"t\"(rowid,\"a\",\"b\") VALUES(5,1,NULL)"},
+      {"D\tt\t7", "DELETE FROM \"t\" WHERE rowid=7"},
+      {"U\tt\t7\ta\t'x'\tb\t", "UPDATE \"t\" SET \"a\"='x',\"b\"= WHERE rowid=7"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = UndoSQL::parse(c.text);
+    ASSERT_EQ(parsed.has_value(), c.statement.has_value()) << c.text;
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->executableSQL(), *c.statement) << c.text;
+    if (std::string(c.text) != "I\tt\t5\tc") {
+      EXPECT_EQ(parsed->logText(), c.text);
+    }
+  }
+}
+
+std::vector<UndoLogEntry> entriesOf(const std::vector<std::string>& texts) {
+  std::vector<UndoLogEntry> entries;
+  for (const auto& text : texts) entries.push_back({0, "B", "t", 1, *UndoSQL::parse(text)});
+  return entries;
+}
+
+TEST(UndoSQL, MergesNeighboursUpToFiveHundredRows) {
+  std::vector<std::string> deletes;
+  for (int i = 1; i <= 501; ++i) deletes.push_back("D\tt\t" + std::to_string(i));
+  auto statements = mergedUndoStatements(entriesOf(deletes));
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_TRUE(statements[0].starts_with("DELETE FROM \"t\" WHERE rowid IN (1,2,"));
+  EXPECT_TRUE(statements[0].ends_with(",500)"));
+  EXPECT_EQ(statements[1], "DELETE FROM \"t\" WHERE rowid=501");
+
+  EXPECT_EQ(mergedUndoStatements(entriesOf({"I\tt\t1\ta\t1", "I\tt\t2\ta\t2", "U\tt\t3\ta\t1", "U\tt\t4\ta\t1",
+                                            "U\tt\t5\ta\t2", "I\tt\t6\ta\t3"})),
+            (std::vector<std::string>{"INSERT INTO \"t\"(rowid,\"a\") VALUES(1,1),(2,2)",
+                                      "UPDATE \"t\" SET \"a\"=1 WHERE rowid IN (3,4)",
+                                      "UPDATE \"t\" SET \"a\"=2 WHERE rowid=5",
+                                      "INSERT INTO \"t\"(rowid,\"a\") VALUES(6,3)"}));
+}
+
+// A database with the log and the triggers of t(a, b, c, d, e).
+class Capture : public ::testing::Test {
+ protected:
+  Capture() {
+    database.write([](Connection& c) {
+      c.execute("CREATE TABLE t (a, b, c, d, e)");
+      recreateUndoLog(c);
+      installUndoTriggers(c, "t");
+    });
+  }
+  std::vector<std::string> log() {
+    return database.read(
+        [](Connection& c) { return c.fetchAll<std::string>("SELECT sql FROM undolog ORDER BY seq"); });
+  }
+  void inBarrier(const std::string& sql) {
+    currentBarrierID.withValue(std::string(barrier), [&] { database.write([&](Connection& c) { c.execute(sql); }); });
+  }
+  std::string rows() {
+    return database.read([](Connection& c) {
+      std::string out;
+      c.forEachRow("SELECT rowid, quote(a) || typeof(a), quote(b) || typeof(b), quote(c) || typeof(c), "
+                   "quote(d) || typeof(d), quote(e) || typeof(e) FROM t ORDER BY rowid",
+                   [&](RowReader& row) {
+                     auto [id, a, b, cc, d, e] =
+                         row.read<std::int64_t, std::string, std::string, std::string, std::string, std::string>();
+                     out += std::to_string(id) + ":" + a + "," + b + "," + cc + "," + d + "," + e + ";";
+                   });
+      return out;
+    });
+  }
+  void replay() {
+    database.write([&](Connection& c) { replayBarrier(c, barrier); });
+  }
+
+  Database database = Database::inMemory();
+  const char* barrier = "00000000-0000-0000-0000-000000000001";
+};
+
+TEST_F(Capture, OnlyWritesInsideABarrierWithUndoActiveAreLogged) {
+  database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1, 2, 3, 4, 5)"); });
+  withoutUndo([&] { inBarrier("UPDATE t SET a = 9"); });
+  EXPECT_TRUE(log().empty());
+  inBarrier("UPDATE t SET a = 1, b = 2, c = 3, d = 8");
+  inBarrier("UPDATE t SET a = 1, b = 2");
+  EXPECT_EQ(log(), (std::vector<std::string>{"U\tt\t1\ta\t9\td\t4"}));
+}
+
+TEST_F(Capture, AwkwardValuesComeBackExactlyAfterDeleteAndUndo) {
+  database.write([](Connection& c) {
+    c.execute("INSERT INTO t VALUES (NULL, 'O''Brien', 'tab\there' || char(10) || 'line', X'00FF', X'')");
+    c.execute("INSERT INTO t VALUES ('', 1e999, -1e999, 9223372036854775807, 0.1)");
+    c.execute("INSERT INTO t VALUES (1.0, -0.0, 'a''\t''b', 2.5e-300, -9223372036854775808)");
+  });
+  auto before = rows();
+  inBarrier("DELETE FROM t");
+  EXPECT_EQ(rows(), "");
+  replay();
+  EXPECT_EQ(rows(), before);
+  replay();  // the redo deletes them again
+  EXPECT_EQ(rows(), "");
+}
+
+TEST_F(Capture, ReplayDoesNotLogOutsideItsBarrierAndFailsAsAWhole) {
+  database.write([](Connection& c) {
+    c.execute("CREATE UNIQUE INDEX t_a ON t(a)");
+    c.execute("INSERT INTO t (a) VALUES (1), (2)");
+  });
+  inBarrier("DELETE FROM t WHERE a = 1");
+  database.write([](Connection& c) { c.execute("UPDATE t SET a = 1"); });  // outside: undo now collides
+  auto before = rows();
+  auto logBefore = log();
+  EXPECT_THROW(replay(), DatabaseError);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(log(), logBefore);
+}
+
+}  // namespace
+}  // namespace pelora
