@@ -25,6 +25,7 @@ enum class ProjectEditDataVersion { v0, v1, v2, v3, v4 };
 PELORA_ENUM_RAW_VALUES(ProjectEditDataVersion, {v0, 0}, {v1, 1}, {v2, 2}, {v3, 3}, {v4, 4})
 
 class Connection;
+struct ProjectEditUpdates;  // ProjectModel/Editing/ComponentColumns.h
 
 // The upgrade steps the edits table needs to reach `v4`: for each version
 // below it, its rows times the versions they lack.
@@ -50,6 +51,7 @@ struct ProjectEditRow {
   IntermediateComponentFields intermediateComponentFields;
 
   using Draft = ProjectEditRow<DraftKey>;
+  using Updates = ProjectEditUpdates;
   static constexpr std::string_view tableName = "projectEdits";
   static constexpr auto tableColumns() {
     using R = ProjectEditRow;

@@ -1,5 +1,7 @@
 #include "DatabaseTables/SQLFragment.h"
 
+#include <stdexcept>
+
 #include "Database/TableDefinition.h"
 
 namespace pelora {
@@ -114,6 +116,17 @@ SQLFragment SQLQuery::selectCountDistinct(const SQLFragment& expression) const {
 
 void execute(Connection& connection, const SQLFragment& statement) {
   connection.execute(statement.text, statement.arguments);
+}
+
+SQLFragment updateStatement(std::string_view table, const SQLAssignments& assignments,
+                            const std::optional<SQLFragment>& condition) {
+  if (assignments.empty()) throw std::logic_error("An UPDATE needs at least one assignment");
+  std::vector<SQLFragment> sets;
+  sets.reserve(assignments.size());
+  for (const auto& a : assignments) sets.push_back(SQLFragment(quoteIdentifier(a.column)) + " = " + a.value);
+  SQLFragment statement = SQLFragment("UPDATE ") + SQLFragment::table(table) + " SET " + joined(sets, ", ");
+  if (condition) statement += " WHERE " + *condition;
+  return statement;
 }
 
 }  // namespace pelora

@@ -62,6 +62,44 @@ SQLFragment inList(const SQLFragment& expression, const std::vector<DatabaseValu
 // Fragments joined by `separator`.
 SQLFragment joined(const std::vector<SQLFragment>& fragments, std::string_view separator);
 
+// One `"column" = expression` of an UPDATE's SET clause. The column is bare
+// (the statement updates one table), so an expression may read the row's own
+// columns by their bare names.
+struct SQLAssignment {
+  std::string column;
+  SQLFragment value;
+  friend bool operator==(const SQLAssignment&, const SQLAssignment&) = default;
+};
+// Assignments in the order they are written into SET.
+using SQLAssignments = std::vector<SQLAssignment>;
+
+inline SQLAssignment assign(std::string column, SQLFragment value) {
+  return {std::move(column), std::move(value)};
+}
+inline SQLAssignments& operator+=(SQLAssignments& a, const SQLAssignments& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline SQLAssignments operator+(SQLAssignments a, const SQLAssignments& b) { return a += b; }
+
+// "UPDATE "table" SET "c1" = e1, ... [WHERE condition]": every row of the
+// table unless a condition narrows it. No assignments is a logic error.
+SQLFragment updateStatement(std::string_view table, const SQLAssignments& assignments,
+                            const std::optional<SQLFragment>& condition = std::nullopt);
+// The same for a table record, within its default scope (the condition it
+// declares as `defaultScope`, joined to the caller's by AND).
+template <class Record>
+SQLFragment updateStatement(const SQLAssignments& assignments,
+                            const std::optional<SQLFragment>& condition = std::nullopt) {
+  if constexpr (requires { Record::defaultScope; }) {
+    SQLFragment scope{std::string(Record::defaultScope)};
+    return updateStatement(Record::tableName, assignments,
+                           condition ? allOf({scope, *condition}) : scope);
+  } else {
+    return updateStatement(Record::tableName, assignments, condition);
+  }
+}
+
 // One term of ORDER BY.
 struct OrderingTerm {
   SQLFragment expression;

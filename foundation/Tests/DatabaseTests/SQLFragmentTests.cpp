@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "DatabaseTables/SQLFragment.h"
 
 namespace pelora {
@@ -36,6 +38,36 @@ TEST(SQLFragments, QueriesRunWithTheirBoundValues) {
   auto hostile = SQLQuery::from("items").where(SQLFragment::column("items", "name") + " = " +
                                                SQLFragment::value("a' OR '1' = '1"));
   EXPECT_EQ(fetchOne<std::int64_t>(*connection, hostile.selectCountDistinct(id)), 0);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+struct ScopedRecord {
+  static constexpr std::string_view tableName = "things";
+  static constexpr std::string_view defaultScope = "\"hidden\" = 0";
+};
+
+TEST(SQLUpdate, AssignmentsInOrderWithinTheDefaultScope) {
+  SQLAssignments set{assign("a", SQLFragment::value(1)), assign("b", SQLFragment("\"a\" + ") + SQLFragment::value(2))};
+  auto plain = updateStatement("things", set);
+  EXPECT_EQ(plain.text, "UPDATE \"things\" SET \"a\" = ?, \"b\" = \"a\" + ?");
+  EXPECT_EQ(plain.arguments, (std::vector<DatabaseValue>{1, 2}));
+  auto scoped = updateStatement<ScopedRecord>(set, SQLFragment("\"id\" = ") + SQLFragment::value(7));
+  EXPECT_EQ(scoped.text, "UPDATE \"things\" SET \"a\" = ?, \"b\" = \"a\" + ? WHERE (\"hidden\" = 0) AND (\"id\" = ?)");
+  EXPECT_EQ(scoped.arguments, (std::vector<DatabaseValue>{1, 2, 7}));
+  EXPECT_THROW(updateStatement("things", {}), std::logic_error);
+
+  auto connection = Connection::open(":memory:");
+  connection->execute("CREATE TABLE things (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, hidden INTEGER)");
+  connection->execute("INSERT INTO things VALUES (7, 0, 0, 0), (8, 0, 0, 1)");
+  execute(*connection, updateStatement<ScopedRecord>(set));
+  // Every expression reads the row as it was before the statement.
+  EXPECT_EQ(*connection->fetchOne<std::int64_t>("SELECT b FROM things WHERE id = 7"), 2);
+  EXPECT_EQ(*connection->fetchOne<std::int64_t>("SELECT b FROM things WHERE id = 8"), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ProjectModel/Browsing/PhotosCollectionTables.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImportAvailability.h"
 #include "ProjectModel/WorkingSet/WorkingSetTables.h"
 
@@ -195,6 +196,8 @@ void requireProjectSchema(Connection& connection, std::string_view schema) {
 }  // namespace
 
 void prepareProjectConnection(Connection& connection) {
+  // First, so that every reader and the writer can decode stored components.
+  registerComponentDecodingFunctions(connection);
   SQLFunctionOptions options;
   options.innocuous = true;
   connection.createFunction("projectCreatedAt", 0, options, &projectCreatedAtFunction);
