@@ -44,12 +44,11 @@ CropImage::CropImage(const ImagePtr& input, const Rect& rect)
     : Image(Kind::crop, input->extent().intersection(rect), input->colorSpace(), {input}) {}
 
 TransformImage::TransformImage(const ImagePtr& input, const AffineTransform& transform_,
-                               std::optional<bool> highQualityDownsample_, Sampling sampling_)
+                               std::optional<bool> highQualityDownsample_)
     : Image(Kind::transform, transformedRect(input->extent(), transform_), input->colorSpace(), {input}),
       transform(transform_),
       inverse(transform_.inverted()),
-      highQualityDownsample(highQualityDownsample_),
-      sampling(sampling_) {}
+      highQualityDownsample(highQualityDownsample_) {}
 
 ClampImage::ClampImage(const ImagePtr& input) : Image(Kind::clamp, Rect::infinite(), input->colorSpace(), {input}) {}
 
@@ -127,8 +126,7 @@ ImagePtr Image::croppedTo(const Rect& rect) const {
 }
 
 namespace {
-ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::optional<bool> highQuality,
-                       Image::Sampling sampling = Image::Sampling::linear) {
+ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::optional<bool> highQuality) {
   if (t.isIdentity()) return image;
   // A transform that flattens the plane, or holds a NaN or an infinity, has
   // no pixels to show.
@@ -137,11 +135,11 @@ ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::opt
   // Two transforms in a row resample once, with the combined transform.
   if (image->kind() == Image::Kind::transform) {
     const auto& inner = static_cast<const engine::TransformImage&>(*image);
-    if (inner.highQualityDownsample == highQuality && inner.sampling == sampling) {
-      return makeTransform(image->inputs()[0], inner.transform.concatenating(t), highQuality, sampling);
+    if (inner.highQualityDownsample == highQuality) {
+      return makeTransform(image->inputs()[0], inner.transform.concatenating(t), highQuality);
     }
   }
-  return std::make_shared<engine::TransformImage>(image, t, highQuality, sampling);
+  return std::make_shared<engine::TransformImage>(image, t, highQuality);
 }
 }  // namespace
 
@@ -151,10 +149,6 @@ ImagePtr Image::transformed(const AffineTransform& transform) const {
 
 ImagePtr Image::transformed(const AffineTransform& transform, bool highQualityDownsample) const {
   return makeTransform(self(), transform, highQualityDownsample);
-}
-
-ImagePtr Image::transformed(const AffineTransform& transform, Sampling sampling) const {
-  return makeTransform(self(), transform, std::nullopt, sampling);
 }
 
 ImagePtr Image::clampedToExtent() const {
