@@ -44,11 +44,12 @@ CropImage::CropImage(const ImagePtr& input, const Rect& rect)
     : Image(Kind::crop, input->extent().intersection(rect), input->colorSpace(), {input}) {}
 
 TransformImage::TransformImage(const ImagePtr& input, const AffineTransform& transform_,
-                               std::optional<bool> highQualityDownsample_)
+                               std::optional<bool> highQualityDownsample_, Sampling sampling_)
     : Image(Kind::transform, transformedRect(input->extent(), transform_), input->colorSpace(), {input}),
       transform(transform_),
       inverse(transform_.inverted()),
-      highQualityDownsample(highQualityDownsample_) {}
+      highQualityDownsample(highQualityDownsample_),
+      sampling(sampling_) {}
 
 ClampImage::ClampImage(const ImagePtr& input) : Image(Kind::clamp, Rect::infinite(), input->colorSpace(), {input}) {}
 
@@ -126,7 +127,8 @@ ImagePtr Image::croppedTo(const Rect& rect) const {
 }
 
 namespace {
-ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::optional<bool> highQuality) {
+ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::optional<bool> highQuality,
+                       Image::Sampling sampling = Image::Sampling::linear) {
   if (t.isIdentity()) return image;
   // A transform that flattens the plane, or holds a NaN or an infinity, has
   // no pixels to show.
@@ -135,11 +137,11 @@ ImagePtr makeTransform(const ImagePtr& image, const AffineTransform& t, std::opt
   // Two transforms in a row resample once, with the combined transform.
   if (image->kind() == Image::Kind::transform) {
     const auto& inner = static_cast<const engine::TransformImage&>(*image);
-    if (inner.highQualityDownsample == highQuality) {
-      return makeTransform(image->inputs()[0], inner.transform.concatenating(t), highQuality);
+    if (inner.highQualityDownsample == highQuality && inner.sampling == sampling) {
+      return makeTransform(image->inputs()[0], inner.transform.concatenating(t), highQuality, sampling);
     }
   }
-  return std::make_shared<engine::TransformImage>(image, t, highQuality);
+  return std::make_shared<engine::TransformImage>(image, t, highQuality, sampling);
 }
 }  // namespace
 
@@ -149,6 +151,10 @@ ImagePtr Image::transformed(const AffineTransform& transform) const {
 
 ImagePtr Image::transformed(const AffineTransform& transform, bool highQualityDownsample) const {
   return makeTransform(self(), transform, highQualityDownsample);
+}
+
+ImagePtr Image::transformed(const AffineTransform& transform, Sampling sampling) const {
+  return makeTransform(self(), transform, std::nullopt, sampling);
 }
 
 ImagePtr Image::clampedToExtent() const {

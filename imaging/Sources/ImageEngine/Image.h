@@ -82,6 +82,10 @@ class Image : public std::enable_shared_from_this<Image> {
   // with a NaN or infinity.
   ImagePtr transformed(const AffineTransform& transform) const;
   ImagePtr transformed(const AffineTransform& transform, bool highQualityDownsample) const;
+  // How a transform reads its input. Nearest takes, for each output pixel,
+  // the input pixel under its centre: magnified pixels stay sharp blocks.
+  enum class Sampling : std::uint8_t { linear, nearest };
+  ImagePtr transformed(const AffineTransform& transform, Sampling sampling) const;
   // Infinite extent: the edge pixels repeat outwards without end. The same
   // image when the extent is already infinite or empty.
   ImagePtr clampedToExtent() const;

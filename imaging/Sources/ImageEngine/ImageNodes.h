@@ -34,10 +34,12 @@ class CropImage final : public Image {
 
 class TransformImage final : public Image {
  public:
-  TransformImage(const ImagePtr& input, const AffineTransform& transform, std::optional<bool> highQualityDownsample);
+  TransformImage(const ImagePtr& input, const AffineTransform& transform, std::optional<bool> highQualityDownsample,
+                 Sampling sampling = Sampling::linear);
   const AffineTransform transform;
   const AffineTransform inverse;
   const std::optional<bool> highQualityDownsample;
+  const Sampling sampling;
 };
 
 class ClampImage final : public Image {

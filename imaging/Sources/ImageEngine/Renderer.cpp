@@ -367,6 +367,8 @@ TransformPlan planTransform(const TransformImage& node, bool defaultQuality) {
   const AffineTransform& t = node.transform;
   const bool highQuality = node.highQualityDownsample.value_or(defaultQuality);
   TransformPlan plan;
+  // Nearest sampling reads one input pixel per output pixel, whatever the transform.
+  if (node.sampling == Image::Sampling::nearest) return plan;
   if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
     if (t.a == 1 && t.d == 1 && isWhole(t.tx) && isWhole(t.ty)) {
       plan.mode = TransformPlan::Mode::translate;
@@ -889,6 +891,20 @@ void Render::evaluateTransform(const TransformImage& node, const TileView& desti
   evaluate(input, buffer.view());
   const ConstTileView source = buffer.constView();
   const AffineTransform& inv = node.inverse;
+  if (node.sampling == Image::Sampling::nearest) {
+    for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+      float* p = target.row(y);
+      for (std::int64_t x = inner.x; x < inner.maxX(); ++x, p += 4) {
+        const Point s = inv.apply({static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5});
+        const PixelF v = source.read(static_cast<std::int64_t>(std::floor(s.x)), static_cast<std::int64_t>(std::floor(s.y)));
+        p[0] = v.r;
+        p[1] = v.g;
+        p[2] = v.b;
+        p[3] = v.a;
+      }
+    }
+    return;
+  }
   const float weight = 1.0f / static_cast<float>(plan.samplesX * plan.samplesY);
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
     float* p = target.row(y);

@@ -268,6 +268,31 @@ TEST(Render, ResamplingKeepsFlatAreasFlat) {
   }
 }
 
+TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
+  ImageContext context(threads(3));
+  // 2 x 2 pixels, top row first: red green / blue white.
+  const std::vector<PixelF> source{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  const ImagePtr image = floatImage(2, 2, source);
+  const ImagePtr nearest = image->transformed(AffineTransform::scale(3, 3), Image::Sampling::nearest);
+  EXPECT_EQ(nearest->extent(), (Rect{0, 0, 6, 6}));
+  const std::vector<PixelF> pixels = renderPixels(context, nearest, nearest->extent());
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const PixelF& expected = source[(y / 3) * 2 + x / 3];
+      const PixelF& p = pixels[y * 6 + x];
+      ASSERT_EQ(p.r, expected.r) << x << "," << y;
+      ASSERT_EQ(p.g, expected.g) << x << "," << y;
+      ASSERT_EQ(p.b, expected.b) << x << "," << y;
+    }
+  }
+  // Linear sampling of the same transform blends across the block edges,
+  // and the two kinds never merge into one transform.
+  const ImagePtr linear = image->transformed(AffineTransform::scale(3, 3));
+  EXPECT_NE(renderPixels(context, linear, linear->extent())[2].g, 0.0f);
+  const ImagePtr twice = nearest->transformed(AffineTransform::translation(1, 0));
+  EXPECT_EQ(twice->inputs()[0], nearest);
+}
+
 TEST(Render, StrongReductionsReadTheSourceInBands) {
   // 4000 × 4000 to 40 × 40: each output tile reads its footprint band by band.
   const ImagePtr large = Image::constant({0.2f, 0.4f, 0.6f, 1})->croppedTo({0, 0, 4000, 4000});

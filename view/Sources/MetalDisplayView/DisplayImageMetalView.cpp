@@ -1,0 +1,171 @@
+#include "MetalDisplayView/DisplayImageMetalView.h"
+
+#include <cstring>
+
+#include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+
+const ColorProfileRef& displayColorSpace() {
+  static const ColorProfileRef space = ColorProfile::named(NamedColorSpace::sRGB);
+  return space;
+}
+
+const ImageContext& displayImageRenderContext() {
+  static const ImageContext context([] {
+    ImageContext::Options options;
+    options.name = "DisplayImageMetalViewDrawer";
+    options.workingFormat = PixelFormat::rgbah;
+    options.cacheIntermediates = false;
+    options.highQualityDownsample = true;
+    return options;
+  }());
+  return context;
+}
+
+// One frame on its way: the recipe, the buffer it is rendered into, and
+// where it goes.
+struct DisplayImageMetalViewDrawer::Frame {
+  ImagePtr image;
+  Bitmap pixels;
+  std::shared_ptr<MetalDrawable> drawable;
+  // Set when the frame was drawn while nothing had been shown: with the
+  // service's count of resets at that moment.
+  std::optional<std::uint64_t> marksRenderedAtResets;
+};
+
+// Renders one frame at a time off the main thread; a frame asked for while
+// one renders waits, and a newer one replaces it. Finished frames return
+// through the main queue.
+struct DisplayImageMetalViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
+  std::mutex mutex;
+  bool running = false;
+  std::optional<Frame> waiting;
+  std::shared_ptr<Scheduler> mainQueue;
+  ColorProfileRef colorSpace;
+  std::weak_ptr<DisplayImageGeneratorService> service;
+
+  void submit(Frame frame) {
+    {
+      std::lock_guard lock(mutex);
+      if (running) {
+        waiting = std::move(frame);
+        return;
+      }
+      running = true;
+    }
+    Task<void>::detached([self = shared_from_this(), frame = std::move(frame)]() mutable {
+      while (true) {
+        self->render(frame);
+        self->deliver(std::move(frame));
+        std::lock_guard lock(self->mutex);
+        if (!self->waiting) {
+          self->running = false;
+          return;
+        }
+        frame = std::move(*self->waiting);
+        self->waiting.reset();
+      }
+    });
+  }
+
+  void render(Frame& frame) const {
+    std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
+    if (!frame.image || frame.image->extent().isEmpty()) return;
+    try {
+      // The output image is in drawable pixels, origin at the bottom left.
+      displayImageRenderContext().render(frame.image,
+                                         {0, 0, static_cast<double>(frame.pixels.width()),
+                                          static_cast<double>(frame.pixels.height())},
+                                         frame.pixels.mutableView(), colorSpace);
+    } catch (const std::exception&) {
+      // A failed render still presents the cleared frame.
+    }
+  }
+
+  void deliver(Frame frame) {
+    mainQueue->enqueue([frame = std::move(frame), service = service]() mutable {
+      frame.drawable->present(std::move(frame.pixels));
+      if (frame.marksRenderedAtResets) {
+        if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
+      }
+    });
+  }
+};
+
+std::shared_ptr<DisplayImageMetalViewDrawer> DisplayImageMetalViewDrawer::make(
+    std::shared_ptr<DisplayImageGeneratorService> service, ColorProfileRef colorSpace,
+    bool wantsExtendedDynamicRangeContent) {
+  return std::shared_ptr<DisplayImageMetalViewDrawer>(
+      new DisplayImageMetalViewDrawer(std::move(service), std::move(colorSpace), wantsExtendedDynamicRangeContent));
+}
+
+DisplayImageMetalViewDrawer::DisplayImageMetalViewDrawer(std::shared_ptr<DisplayImageGeneratorService> service_,
+                                                         ColorProfileRef colorSpace, bool extended)
+    : wantsExtendedDynamicRangeContent(extended),
+      cgColorSpace(std::move(colorSpace)),
+      service(std::move(service_)),
+      renderer_(std::make_shared<Renderer>()) {
+  renderer_->mainQueue = dependency<MainQueueKey>();
+  renderer_->colorSpace = cgColorSpace;
+  renderer_->service = service;
+}
+
+DisplayImageMetalViewDrawer::~DisplayImageMetalViewDrawer() = default;
+
+void DisplayImageMetalViewDrawer::configure(MetalLayer& layer) {
+  layer.wantsExtendedDynamicRangeContent = wantsExtendedDynamicRangeContent;
+  layer.pixelFormat = wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8;
+  layer.colorSpace = cgColorSpace;
+  layer.opaque = false;
+  layer.backgroundColor = {0, 0, 0, 0};
+  layer.name = "DisplayImageMetalView Render Layer";
+}
+
+void DisplayImageMetalViewDrawer::drawableSizeDidChange(Size size) { service->outputSize.set(size); }
+
+bool DisplayImageMetalViewDrawer::draw(const MetalNextDrawable& nextDrawable, Size size, Rect) {
+  Frame frame;
+  try {
+    frame.pixels = Bitmap(wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8,
+                          static_cast<int>(size.width), static_cast<int>(size.height));
+  } catch (const std::exception&) {
+    reportIssue("Failed to create command buffer");
+    return false;
+  }
+  service->generateOutputImage();
+  service->currentOutputImage.set(service->displayOutputImage());
+  frame.drawable = nextDrawable();
+  if (!frame.drawable) return false;
+  frame.image = service->currentOutputImage.get();
+  if (frame.image && !service->didRenderToView().get()) {
+    frame.marksRenderedAtResets = service->didRenderToViewResets();
+  }
+  renderer_->submit(std::move(frame));
+  return true;
+}
+
+DisplayImageMetalViewCoordinator::DisplayImageMetalViewCoordinator(
+    const std::shared_ptr<DisplayImageMetalViewDrawer>& drawer)
+    : drawer_(drawer) {
+  auto requestFrame = [this] {
+    if (drawer_.expired() || !view) return;
+    view->setNeedsDisplay();
+  };
+  DisplayImageGeneratorService& s = *drawer->service;
+  tokens_.push_back(s.mayRenderToView.observe(requestFrame));
+  tokens_.push_back(s.offset.observe(requestFrame));
+  tokens_.push_back(s.scale.observe(requestFrame));
+  tokens_.push_back(s.generator.observe(requestFrame));
+  tokens_.push_back(s.asyncDidComplete.observe(requestFrame));
+  tokens_.push_back(s.placeholderDidChange.observe(requestFrame));
+}
+
+DisplayImageMetalView::DisplayImageMetalView(std::shared_ptr<DisplayImageMetalViewDrawer> drawer, QWidget* parent)
+    : MetalView(drawer, parent), coordinator_(drawer) {
+  coordinator_.view = this;
+}
+
+}  // namespace pelora

@@ -1,0 +1,79 @@
+// Puts a display-image generator service's output image on screen: the
+// drawer asks the service for the frame's image on the main thread and
+// renders it off the main thread (one render per view at a time, the newest
+// request winning); the view redraws whenever the service's shown state
+// changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+
+#include "Clocks/Scheduler.h"
+#include "Concurrency/ObservationToken.h"
+#include "MetalDisplayView/DisplayImageGeneratorService.h"
+#include "MetalDisplayView/MetalView.h"
+
+namespace pelora {
+
+// The colour space of the display: sRGB, read once per process.
+const ColorProfileRef& displayColorSpace();
+
+// The engine context shared by every display view of the process: RGBAh
+// working format, no cached intermediates, high-quality downsampling.
+const ImageContext& displayImageRenderContext();
+
+class DisplayImageMetalViewDrawer final : public MetalViewDrawing,
+                                          public std::enable_shared_from_this<DisplayImageMetalViewDrawer> {
+ public:
+  // Frames are RGBA8 in `colorSpace`, clamped to 0…1, or, with extended
+  // dynamic range, RGBAh with values beyond 0…1 kept.
+  static std::shared_ptr<DisplayImageMetalViewDrawer> make(std::shared_ptr<DisplayImageGeneratorService> service,
+                                                           ColorProfileRef colorSpace,
+                                                           bool wantsExtendedDynamicRangeContent);
+  ~DisplayImageMetalViewDrawer() override;
+
+  const bool wantsExtendedDynamicRangeContent;
+  const ColorProfileRef cgColorSpace;
+  const std::shared_ptr<DisplayImageGeneratorService> service;
+
+  void configure(MetalLayer& layer) override;
+  void drawableSizeDidChange(Size size) override;
+  bool draw(const MetalNextDrawable& nextDrawable, Size drawableSize, Rect drawableRect) override;
+
+ private:
+  struct Frame;
+  struct Renderer;
+  DisplayImageMetalViewDrawer(std::shared_ptr<DisplayImageGeneratorService> service, ColorProfileRef colorSpace,
+                              bool wantsExtendedDynamicRangeContent);
+
+  std::shared_ptr<Renderer> renderer_;
+};
+
+// Asks its view for a frame whenever the service's shown state changes:
+// `mayRenderToView`, `offset`, `scale`, `generator`, `asyncDidComplete`,
+// `placeholderDidChange`. Subscribing draws nothing by itself.
+class DisplayImageMetalViewCoordinator {
+ public:
+  explicit DisplayImageMetalViewCoordinator(const std::shared_ptr<DisplayImageMetalViewDrawer>& drawer);
+  QPointer<MetalView> view;
+
+ private:
+  std::weak_ptr<DisplayImageMetalViewDrawer> drawer_;
+  std::vector<ObservationToken> tokens_;
+};
+
+// A MetalView with a display-image drawer and its coordinator.
+class DisplayImageMetalView : public MetalView {
+ public:
+  explicit DisplayImageMetalView(std::shared_ptr<DisplayImageMetalViewDrawer> drawer, QWidget* parent = nullptr);
+
+ private:
+  DisplayImageMetalViewCoordinator coordinator_;
+};
+
+}  // namespace pelora
