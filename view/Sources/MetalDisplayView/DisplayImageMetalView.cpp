@@ -1,6 +1,7 @@
 #include "MetalDisplayView/DisplayImageMetalView.h"
 
 #include <cstring>
+#include <thread>
 
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -38,37 +39,49 @@ struct DisplayImageMetalViewDrawer::Frame {
 
 // Renders one frame at a time off the main thread; a frame asked for while
 // one renders waits, and a newer one replaces it. Finished frames return
-// through the main queue.
-struct DisplayImageMetalViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
+// through the main queue. Frames render on a thread of the renderer's own,
+// joined when the drawer goes: no render outlives its drawer, and the thread
+// that used the engine's workers is gone before they are joined at exit.
+struct DisplayImageMetalViewDrawer::Renderer {
   std::mutex mutex;
   bool running = false;
   std::optional<Frame> waiting;
+  std::thread worker;
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
 
   void submit(Frame frame) {
-    {
-      std::lock_guard lock(mutex);
-      if (running) {
-        waiting = std::move(frame);
-        return;
-      }
-      running = true;
+    std::lock_guard lock(mutex);
+    if (running) {
+      waiting = std::move(frame);
+      return;
     }
-    Task<void>::detached([self = shared_from_this(), frame = std::move(frame)]() mutable {
+    // A finished burst has released the lock for good: joining is immediate.
+    if (worker.joinable()) worker.join();
+    running = true;
+    worker = std::thread([this, frame = std::move(frame)]() mutable {
       while (true) {
-        self->render(frame);
-        self->deliver(std::move(frame));
-        std::lock_guard lock(self->mutex);
-        if (!self->waiting) {
-          self->running = false;
+        render(frame);
+        deliver(std::move(frame));
+        std::lock_guard lock(mutex);
+        if (!waiting) {
+          running = false;
           return;
         }
-        frame = std::move(*self->waiting);
-        self->waiting.reset();
+        frame = std::move(*waiting);
+        waiting.reset();
       }
     });
+  }
+
+  // Drops the waiting frame and waits for the one in flight.
+  void finish() {
+    {
+      std::lock_guard lock(mutex);
+      waiting.reset();
+    }
+    if (worker.joinable()) worker.join();
   }
 
   void render(Frame& frame) const {
@@ -113,7 +126,7 @@ DisplayImageMetalViewDrawer::DisplayImageMetalViewDrawer(std::shared_ptr<Display
   renderer_->service = service;
 }
 
-DisplayImageMetalViewDrawer::~DisplayImageMetalViewDrawer() = default;
+DisplayImageMetalViewDrawer::~DisplayImageMetalViewDrawer() { renderer_->finish(); }
 
 void DisplayImageMetalViewDrawer::configure(MetalLayer& layer) {
   layer.wantsExtendedDynamicRangeContent = wantsExtendedDynamicRangeContent;
