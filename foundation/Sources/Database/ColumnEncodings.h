@@ -2,6 +2,7 @@
 // statement arguments and how columns read back into them.
 //
 //   UUID  TEXT, 36 lower-case characters; either letter case reads back.
+//         A tagged UUID (Coding/TaggedUUID.h) is stored as its UUID.
 //   Date  TEXT "yyyy-MM-dd HH:mm:ss.SSS" in UTC; the form without the
 //         fraction reads back too.
 //   Data  BLOB; an empty buffer is a zero-length BLOB, never NULL.
@@ -13,6 +14,7 @@
 
 #include "Coding/Data.h"
 #include "Coding/Date.h"
+#include "Coding/TaggedUUID.h"
 #include "Coding/UUID.h"
 #include "Database/Row.h"
 #include "Database/Statement.h"
@@ -45,6 +47,21 @@ template <>
 struct ColumnDecoder<UUID> {
   static constexpr std::optional<StorageClass> storageClass = StorageClass::text;
   static UUID decode(const ColumnValue& column) { return parseDatabaseUUID(column.text()); }
+};
+
+template <class Tag>
+struct StatementBinding<TaggedUUID<Tag>> {
+  static void bind(Statement& statement, int index, const TaggedUUID<Tag>& value) {
+    StatementBinding<UUID>::bind(statement, index, value.rawValue);
+  }
+};
+
+template <class Tag>
+struct ColumnDecoder<TaggedUUID<Tag>> {
+  static constexpr std::optional<StorageClass> storageClass = StorageClass::text;
+  static TaggedUUID<Tag> decode(const ColumnValue& column) {
+    return TaggedUUID<Tag>(parseDatabaseUUID(column.text()));
+  }
 };
 
 template <>

@@ -203,6 +203,10 @@ std::unique_ptr<Connection> Connection::open(const std::string& path,
   }
   std::unique_ptr<Connection> connection(new Connection(handle, path, options.role));
   sqlite3_extended_result_codes(handle, 1);
+  if (!options.acceptsDoubleQuotedStringLiterals) {
+    connection->check(sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
+    connection->check(sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr));
+  }
   if (options.busyTimeout.count() > 0) {
     sqlite3_busy_timeout(handle, static_cast<int>(options.busyTimeout.count()));
   }

@@ -76,6 +76,9 @@ struct ConnectionOptions {
   bool create = true;
   std::chrono::milliseconds busyTimeout{0};
   ConnectionRole role = ConnectionRole::standalone;
+  // Off: double-quoted text is always an identifier, in statements and in
+  // schema (SQLite's DQS settings).
+  bool acceptsDoubleQuotedStringLiterals = true;
 };
 
 class Connection {

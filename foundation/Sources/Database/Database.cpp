@@ -248,6 +248,7 @@ std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
   options.readonly = configuration_.readonly;
   options.busyTimeout = configuration_.busyTimeout;
   options.role = role;
+  options.acceptsDoubleQuotedStringLiterals = configuration_.acceptsDoubleQuotedStringLiterals;
   auto connection = Connection::open(path_, options);
   if (configuration_.foreignKeysEnabled) connection->execute("PRAGMA foreign_keys = ON");
   if (pool_ && role == ConnectionRole::writer && !configuration_.readonly) {

@@ -42,6 +42,10 @@ struct DatabaseConfiguration {
   bool foreignKeysEnabled = true;
   // Open the file read-only: every write fails.
   bool readonly = false;
+  // Whether SQL may write text literals between double quotes, a legacy
+  // leniency of SQLite. Off, a double-quoted name is always an identifier,
+  // and one that names no column is an error instead of silently text.
+  bool acceptsDoubleQuotedStringLiterals = true;
   // Runs on every connection after it is set up and after every ATTACH or
   // DETACH: register SQL functions, run pragmas, create temporary objects.
   // Reader connections run it before they become query_only. A failure fails

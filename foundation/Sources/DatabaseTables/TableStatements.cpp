@@ -66,4 +66,21 @@ std::string deleteSQL(std::string_view table, std::string_view key, std::optiona
   return "DELETE FROM " + quoteIdentifier(table) + whereClause(conditions);
 }
 
+std::string quotedColumnList(const std::vector<std::string>& columns) {
+  std::string out;
+  for (const auto& column : columns) {
+    if (!out.empty()) out += ", ";
+    out += quoteIdentifier(column);
+  }
+  return out;
+}
+
+void throwNoReturnedRow(std::string_view table) {
+  // An INSERT ... RETURNING that succeeded always returns its row; none is a
+  // broken invariant of the statement, not a state of the data.
+  std::string message = "The insert into \"" + std::string(table) + "\" returned no row";
+  reportIssue(message);
+  throw std::logic_error(message);
+}
+
 }  // namespace pelora::detail

@@ -453,6 +453,8 @@ std::string insertSQL(std::string_view table, const std::vector<std::string>& co
 std::string updateSQL(std::string_view table, const std::vector<std::string>& columns, std::string_view key,
                       std::optional<std::string_view> scope);
 std::string deleteSQL(std::string_view table, std::string_view key, std::optional<std::string_view> scope);
+std::string quotedColumnList(const std::vector<std::string>& columns);
+[[noreturn]] void throwNoReturnedRow(std::string_view table);
 
 template <TableRecord T>
 std::string_view requiredPrimaryKey() {
@@ -464,7 +466,8 @@ std::string_view requiredPrimaryKey() {
 
 // Inserts a record or an insert form: every column, in column order; an
 // insert form without a key binds NULL to it and the database assigns the
-// next row id. Answers the row id of the new row.
+// next row id (or the column's default, where its NOT NULL conflict clause
+// replaces a NULL). Answers the row id of the new row.
 template <TableRecord T>
 std::int64_t insert(Connection& connection, const T& value) {
   auto statement = connection.cachedStatement(detail::insertSQL(T::tableName, TableColumns<T>::allColumns()));
@@ -472,6 +475,57 @@ std::int64_t insert(Connection& connection, const T& value) {
   statement->execute();
   return connection.lastInsertedRowID();
 }
+
+// The full record of an insert form: its `Record` member type, else itself.
+template <class T>
+struct StoredRecordOf {
+  using type = T;
+};
+template <class T>
+  requires requires { typename T::Record; }
+struct StoredRecordOf<T> {
+  using type = typename T::Record;
+};
+
+// Inserts like `insert` and reads the stored row back, every column in
+// column order (INSERT ... RETURNING), as the full record: the key and every
+// default the database filled in are those it stored.
+template <TableRecord T, ColumnRecord Result = typename StoredRecordOf<T>::type>
+Result insertReturning(Connection& connection, const T& value) {
+  const auto& columns = TableColumns<T>::allColumns();
+  auto statement = connection.cachedStatement(detail::insertSQL(T::tableName, columns) + " RETURNING " +
+                                              detail::quotedColumnList(TableColumns<Result>::allColumns()));
+  bindColumns(*statement, 1, value);
+  if (!statement->step()) detail::throwNoReturnedRow(T::tableName);
+  RowReader row(*statement);
+  Result stored = row.template decodeRow<Result>();
+  while (statement->step()) {
+  }
+  return stored;
+}
+
+namespace detail {
+// Calls `body(descriptor)` for each plain column of `T` that is (or is not)
+// its primary key.
+template <class T, bool key, class F>
+void forEachKeyColumn(F&& body) {
+  static constexpr auto descriptors = tableDescriptors<T>();
+  std::apply(
+      [&](const auto&... d) {
+        (
+            [&] {
+              using D = std::decay_t<decltype(d)>;
+              if constexpr (D::isGroup) {
+                if constexpr (!key) body(d);
+              } else {
+                if (d.isPrimaryKey == key) body(d);
+              }
+            }(),
+            ...);
+      },
+      descriptors);
+}
+}  // namespace detail
 
 // Writes every column of a keyed record to the row with its key, within the
 // default scope. Answers whether a row was changed.
@@ -483,34 +537,18 @@ bool update(Connection& connection, const T& record) {
   for (const auto& column : columns)
     if (column != key) assigned.push_back(column);
   auto statement = connection.cachedStatement(detail::updateSQL(T::tableName, assigned, key, defaultScopeOf<T>()));
-  // Bind every column but the key, then the key: the key is the record's
-  // primary-key field, which is a plain column.
+  // Every column but the key, then the key (a plain column of the record).
   int index = 1;
-  std::optional<std::int64_t> keyValue;
-  static constexpr auto descriptors = tableDescriptors<T>();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          constexpr auto descriptor = std::get<I>(descriptors);
-          if constexpr (!decltype(descriptor)::isGroup) {
-            if constexpr (descriptor.isPrimaryKey) {
-              keyValue = record.*(descriptor.member);
-              return;
-            }
-          }
-          detail::bindDescriptor(*statement, index, descriptor, record);
-        }(),
-        ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(descriptors)>>{});
-  statement->bind(index, keyValue);
+  detail::forEachKeyColumn<T, false>([&](const auto& d) { detail::bindDescriptor(*statement, index, d, record); });
+  detail::forEachKeyColumn<T, true>([&](const auto& d) { detail::bindDescriptor(*statement, index, d, record); });
   statement->execute();
   return connection.changesCount() > 0;
 }
 
-// Deletes the row with the key, within the default scope. Answers whether
-// a row was deleted.
-template <TableRecord T>
-bool deleteByKey(Connection& connection, std::int64_t key) {
+// Deletes the row with the key (of the key column's type: a row id, a tagged
+// UUID...), within the default scope. Answers whether a row was deleted.
+template <TableRecord T, class Key>
+bool deleteByKey(Connection& connection, const Key& key) {
   auto statement = connection.cachedStatement(
       detail::deleteSQL(T::tableName, detail::requiredPrimaryKey<T>(), defaultScopeOf<T>()));
   statement->bind(1, key);
@@ -519,8 +557,8 @@ bool deleteByKey(Connection& connection, std::int64_t key) {
 }
 
 // The row with the key, within the default scope; nothing when there is none.
-template <TableRecord T>
-std::optional<T> findByKey(Connection& connection, std::int64_t key) {
+template <TableRecord T, class Key>
+std::optional<T> findByKey(Connection& connection, const Key& key) {
   return Select<T>::all()
       .where(quoteIdentifier(detail::requiredPrimaryKey<T>()) + " = ?", key)
       .fetchOne(connection);
