@@ -1,36 +1,90 @@
 // The browsing choices that settings and project rows share: the sort order
-// of the working set, the filter facets, and the layout of the photo grid.
-// Each enumeration is stored and coded as the text of its case.
+// of the working set, the filter facets, the grid's mode and columns. Each
+// enumeration is stored and coded as the text of its case, exactly; a text
+// that names no case is an error, never a default. Titles are for display
+// only and are never stored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
 
 namespace pelora {
 
+// A record without data; all values are equal.
+struct FeatureFlags {
+  friend bool operator==(const FeatureFlags&, const FeatureFlags&) = default;
+};
+
 enum class WorkingSetSort { originalDateTime, importOrder, originalFileName, rating };
 PELORA_ENUM_TEXTS(WorkingSetSort, {originalDateTime, "originalDateTime"}, {importOrder, "importOrder"},
                   {originalFileName, "originalFileName"}, {rating, "rating"})
+
+// "Capture Time", "Date Added", "File Name", "Rating".
+std::string_view title(WorkingSetSort sort);
 
 // A filter facet.
 enum class FilterField { camera, lens, captureDate, fileType, group, rating };
 PELORA_ENUM_TEXTS(FilterField, {camera, "camera"}, {lens, "lens"}, {captureDate, "captureDate"},
                   {fileType, "fileType"}, {group, "group"}, {rating, "rating"})
 
+// "Camera", "Lens", "Date", "File Type", "Group", "Rating".
+std::string_view title(FilterField field);
+// "Cameras", "Lenses", "Dates", "File Types", "Groups", "Ratings".
+std::string_view pluralTitle(FilterField field);
+// The metadata facets in display order; the rating filter is a control of its
+// own and is not among them.
+inline constexpr std::array<FilterField, 5> metadataFilterFields{
+    FilterField::captureDate, FilterField::camera, FilterField::lens, FilterField::fileType, FilterField::group};
+
 enum class PhotoGridMode { extended, regular };
 PELORA_ENUM_TEXTS(PhotoGridMode, {extended, "extended"}, {regular, "regular"})
 
 // How many columns the photo grid shows, and at most how many it may grow to.
-struct PhotoGridColumns {
-  std::int64_t count = 4;
-  std::optional<std::int64_t> maximum;
+// The allowed range is 2 through `maxColumns`, or through 12 when it is
+// absent. A count above a bound lowered later stays until it is changed.
+class PhotoGridColumns {
+ public:
+  static constexpr std::int64_t minimumCount = 2;
+  static constexpr std::int64_t fixedLimit = 12;
 
-  // Four columns, no maximum.
+  // Four columns, no bound of its own.
+  PhotoGridColumns() = default;
+  // Throws std::invalid_argument for a `maxColumns` below 2, which would
+  // leave no count allowed.
+  explicit PhotoGridColumns(std::int64_t count, std::optional<std::int64_t> maxColumns = std::nullopt);
   static PhotoGridColumns defaultValue() { return {}; }
-  PELORA_RECORD(PhotoGridColumns, count, maximum)
+
+  std::int64_t count() const { return count_; }
+  const std::optional<std::int64_t>& maxColumns() const { return maxColumns_; }
+  // Sets the bound; throws std::invalid_argument (value unchanged) below 2.
+  void setMaxColumns(std::optional<std::int64_t> maxColumns);
+
+  // `maxColumns`, else 12.
+  std::int64_t upper() const { return maxColumns_.value_or(fixedLimit); }
+  // The wanted count raised to 2, then lowered to `upper`.
+  void setCount(std::int64_t wanted);
+  // min(count + 1, upper).
+  void increment();
+  // max(count - 1, 2); a count above `upper` is not lowered to it.
+  void decrement();
+  bool canIncrement() const { return count_ < upper(); }
+  bool canDecrement() const { return count_ > minimumCount; }
+
+  friend bool operator==(const PhotoGridColumns&, const PhotoGridColumns&) = default;
+  template <class Hasher>
+  void hashInto(Hasher& hasher) const {
+    hasher.combine(count_);
+    hasher.combine(maxColumns_);
+  }
+
+ private:
+  std::int64_t count_ = 4;
+  std::optional<std::int64_t> maxColumns_;
 };
 
 }  // namespace pelora

@@ -1,0 +1,66 @@
+#include "SettingsModel/PathRegistration.h"
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "SettingsModel/PathBindingClient.h"
+
+namespace pelora {
+
+std::pair<PathRegistration, PathBinding> registerPath(Connection& connection, const RootURL& root) {
+  const auto& distribution = dependency<DistibutionClient>();
+  MachineID machineId = distribution.machineID();
+  std::optional<std::string> machineName = distribution.machineName();
+
+  PathRegistration registration = insertReturning(
+      connection, PathRegistration::Draft{.id = std::nullopt,
+                                          .originalUrl = root,
+                                          .machineId = machineId,
+                                          .machineName = machineName,
+                                          .createdAt = dependency<DateGenerator>().now()});
+
+  // Neither a bookmark nor a volume name is needed to register a folder: the
+  // binding is stored without what could not be had.
+  const auto& client = dependency<PathBindingClient>();
+  std::optional<BookmarkedURL> bookmark;
+  try {
+    bookmark = client.makeBookmark(root.url());
+  } catch (const std::exception&) {
+  }
+  std::optional<std::string> volume;
+  try {
+    volume = client.getVolumeName(root.url());
+  } catch (const std::exception&) {
+  }
+
+  PathBinding binding = insertReturning(connection, PathBinding::Draft{.id = std::nullopt,
+                                                                       .pathRegistrationId = registration.id,
+                                                                       .machineId = machineId,
+                                                                       .machineName = machineName,
+                                                                       .currentUrl = root,
+                                                                       .bookmark = std::move(bookmark),
+                                                                       .volumeName = std::move(volume),
+                                                                       .updatedAt = dependency<DateGenerator>().now()});
+  return {std::move(registration), std::move(binding)};
+}
+
+std::optional<PathBinding> localBinding(Connection& connection, const PathRegistration::ID& registrationId) {
+  MachineID machineId = dependency<DistibutionClient>().machineID();
+  return Select<PathBinding>::all()
+      .where("\"pathRegistrationId\" = ?", registrationId)
+      .where("\"machineId\" = ?", machineId)
+      .limit(1)
+      .fetchOne(connection);
+}
+
+void deleteIfUnreferenced(Connection& connection, const PathRegistration::ID& registrationId) {
+  connection.execute(
+      "DELETE FROM \"pathRegistrations\" WHERE \"id\" = ?1"
+      " AND NOT EXISTS (SELECT 1 FROM \"projectTemplates\" WHERE \"rootPathRegistrationId\" = ?1)"
+      " AND NOT EXISTS (SELECT 1 FROM \"exportPresets\" WHERE \"rootPathRegistrationId\" = ?1)"
+      " AND NOT EXISTS (SELECT 1 FROM \"transferPresetDestinations\" WHERE \"pathRegistrationId\" = ?1)"
+      " AND NOT EXISTS (SELECT 1 FROM \"importSources\" WHERE \"pathRegistrationId\" = ?1)"
+      " AND NOT EXISTS (SELECT 1 FROM \"lightroomCatalogRoots\" WHERE \"pathRegistrationId\" = ?1)",
+      registrationId);
+}
+
+}  // namespace pelora
