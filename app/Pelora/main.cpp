@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <oneapi/tbb/global_control.h>
 
@@ -12,6 +13,7 @@
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
+#include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
 
 namespace {
@@ -31,14 +33,34 @@ int runApplication(int argc, char** argv) {
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { pelora::dependency<pelora::SharedReferencesKey>()->flush(); });
 
-  pelora::MainWindow window;
-  window.show();
-
   // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and
-  // have it quit by itself once the event loop has run.
+  // have it quit by itself once the event loop has run, even from the
+  // message of a failed start.
   if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
     QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
   }
+
+  // The settings database is opened and migrated once, before any window
+  // can read it; the application does not start without it.
+  try {
+    pelora::Database settings = pelora::openSettingsDatabase();
+    pelora::registerLiveValue<pelora::SettingsDatabaseKey>([settings] { return settings; });
+  } catch (const std::exception& error) {
+    pelora::Logger("ProjectApp").error("Cannot open the settings database: %s", error.what());
+    // Shown from the main event loop, which its closing (or the quit timer)
+    // ends; then the application ends too.
+    QMessageBox message(
+        QMessageBox::Critical, QStringLiteral("Pelora can't start"),
+        QStringLiteral("The settings database couldn't be opened: %1").arg(QString::fromUtf8(error.what())));
+    QObject::connect(&message, &QMessageBox::finished, &application, &QApplication::quit);
+    message.show();
+    QApplication::exec();
+    return EXIT_FAILURE;
+  }
+
+  pelora::MainWindow window;
+  window.show();
+
   return QApplication::exec();
 }
 
