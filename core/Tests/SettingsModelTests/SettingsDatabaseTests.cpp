@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "SettingsModel/TransferPreset.h"
 #include "SettingsTestDatabase.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -142,6 +144,20 @@ TEST(SettingsDatabase, AFailingMigrationLeavesTheEarlierOnesAndThrows) {
   });
   Database database = Database::openSingle(file.string());
   EXPECT_EQ(appliedNames(database), std::vector<std::string>{"Create initial tables"});
+}
+
+TEST(SettingsDatabase, ASupportFolderThatCannotBeMadeFailsBeforeAnythingIsOpened) {
+  testing::TemporaryDirectory temporary;
+  std::FILE* file = std::fopen((temporary.path() / "occupied").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  inLiveSupportFolder(temporary.path() / "occupied" / "Pelora", [&] {
+    EXPECT_FALSE(settingsDatabaseExists());
+    EXPECT_THROW(settingsDatabaseURL(), FileError);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(openSettingsDatabase(), FileError);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  });
 }
 
 TEST(SettingsDatabase, OutsideTheLiveContextTheOpeningLeavesNoFileAtTheLocation) {

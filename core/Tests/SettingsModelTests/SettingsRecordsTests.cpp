@@ -396,5 +396,33 @@ TEST_F(SettingsRecords, TemplateDefaultsKeepAbsentApartFromEmptyAndFalse) {
   });
 }
 
+TEST_F(SettingsRecords, SelectionsAssembleARecordWithItsRegistrationAndThisMachinesOptionalBinding) {
+  database.write([](Connection& c) {
+    auto bound = insertRegistration(c, "/Bound");
+    auto unbound = insertRegistration(c, "/Unbound");
+    auto binding = insertReturning(c, PathBinding::Draft{.pathRegistrationId = bound.id,
+                                                         .machineId = {"here"},
+                                                         .currentUrl = RootURL::fromFileSystemPath("/Moved"),
+                                                         .updatedAt = kTestDate});
+    insertReturning(c, PathBinding::Draft{.pathRegistrationId = unbound.id,
+                                          .machineId = {"elsewhere"},
+                                          .currentUrl = unbound.originalUrl,
+                                          .updatedAt = kTestDate});
+    auto first = insertReturning(c, ExportPreset::Draft{.name = "A", .rootPathRegistrationId = bound.id});
+    auto second = insertReturning(c, ExportPreset::Draft{.name = "B", .rootPathRegistrationId = unbound.id});
+    std::string sql = "SELECT " + Selection<ExportPreset>::columnsOf("p").sql() + ", " +
+                      Selection<PathRegistration>::columnsOf("r").sql() + ", " +
+                      Selection<PathBinding>::columnsOf("b").sql() +
+                      " FROM exportPresets p JOIN pathRegistrations r ON r.id = p.rootPathRegistrationId"
+                      " LEFT JOIN pathBindings b ON b.pathRegistrationId = r.id AND b.machineId = ?"
+                      " ORDER BY p.name";
+    auto rows = c.fetchAll<std::tuple<ExportPreset, PathRegistration, std::optional<PathBinding>>>(
+        sql, MachineID{"here"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], std::make_tuple(first, bound, std::optional<PathBinding>(binding)));
+    EXPECT_EQ(rows[1], std::make_tuple(second, unbound, std::optional<PathBinding>()));
+  });
+}
+
 }  // namespace
 }  // namespace pelora
