@@ -46,7 +46,10 @@ TrashResult TrashResult::make(const std::vector<TrashedItem>& trashed, const std
 }
 
 std::string TrashResult::errorDescription() const {
-  if (!error) return "no error reported";
+  return error ? trashErrorDescription(error) : "no error reported";
+}
+
+std::string trashErrorDescription(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& thrown) {

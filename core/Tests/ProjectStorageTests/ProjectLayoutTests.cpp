@@ -216,11 +216,15 @@ TEST_F(ProjectDiscovery, AnUnreadableOrMissingRootThrows) {
     EXPECT_EQ(error.root, root("Missing"));
     EXPECT_EQ(error.underlying.code, FileError::Code::fileNoSuchFile);
   }
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  makeDirectory("Locked");
-  fs::permissions(directory.path() / "Locked", fs::perms::none);
-  EXPECT_THROW(discover(root("Locked")), ProjectScanError);
-  fs::permissions(directory.path() / "Locked", fs::perms::owner_all);
+  // Permissions do not bind the superuser; a file in the folder's place does.
+  std::ofstream(directory.path() / "File") << "x";
+  EXPECT_THROW(discover(root("File")), ProjectScanError);
+  if (::geteuid() != 0) {
+    makeDirectory("Locked");
+    fs::permissions(directory.path() / "Locked", fs::perms::none);
+    EXPECT_THROW(discover(root("Locked")), ProjectScanError);
+    fs::permissions(directory.path() / "Locked", fs::perms::owner_all);
+  }
 }
 
 TEST_F(ProjectDiscovery, LinkCyclesEnd) {
