@@ -48,13 +48,14 @@ std::string backupStamp(Date date) {
 
 // Creates the package and its database; a copy goes into a database that
 // holds no tables yet.
-void createPackage(const ProjectPackage& package, const std::optional<ProjectDatabaseReference>& copyFrom) {
+void createPackage(const DatabaseConfiguration& configuration, const ProjectPackage& package,
+                   const std::optional<ProjectDatabaseReference>& copyFrom) {
   if (!makeDirectories(package.url.path())) throw ProjectStorageError(Code::failedToCreateProjectFiles, package.fileURL());
   URL databaseURL = package.databaseURL();
   auto failed = [&] { return ProjectStorageError(Code::failedToCreateProjectDatabase, databaseURL); };
   std::optional<Database> database;
   try {
-    database = Database::openPool(databaseURL.fileSystemPath(), projectDatabaseConfiguration());
+    database = Database::openPool(databaseURL.fileSystemPath(), configuration);
   } catch (const std::exception&) {
     throw failed();
   }
@@ -76,7 +77,7 @@ void createPackage(const ProjectPackage& package, const std::optional<ProjectDat
     throw failed();
   }
   try {
-    auto source = Database::openPool(copyFrom->fileUrl.fileSystemPath(), projectDatabaseConfiguration());
+    auto source = Database::openPool(copyFrom->fileUrl.fileSystemPath(), configuration);
     source.backup(*database);
   } catch (const std::exception&) {
     throw failed();
@@ -129,7 +130,7 @@ ProjectLocation renameLocation(const ProjectLocation& location, const std::strin
   return ProjectLocation::standalone(ProjectPackage{target});
 }
 
-URL backupDatabase(const ProjectDatabaseReference& reference) {
+URL backupDatabase(const DatabaseConfiguration& configuration, const ProjectDatabaseReference& reference) {
   URL backups = reference.fileUrl.deletingLastPathComponent().appending("Backups", DirectoryHint::isDirectory);
   auto environment = dependency<DistibutionClient>().currentDistributionEnvironment();
   std::error_code error;
@@ -138,7 +139,7 @@ URL backupDatabase(const ProjectDatabaseReference& reference) {
   std::string name = "Project-" + backupStamp(dependency<DateGenerator>()()) + "-" +
                      std::string(enumText(environment.channel)) + "-" + environment.version.rawValue + ".sqlite";
   URL backup = backups.appending(name, DirectoryHint::notDirectory);
-  auto pool = Database::openPool(reference.fileUrl.fileSystemPath(), projectDatabaseConfiguration());
+  auto pool = Database::openPool(reference.fileUrl.fileSystemPath(), configuration);
   pool.backup(backup.fileSystemPath());
   return backup;
 }
@@ -156,22 +157,29 @@ URL ProjectStorageClient::projectRootURL(const URL& url) const {
 }
 
 ProjectStorageClient ProjectStorageClient::liveValue() {
-  auto service = std::make_shared<ProjectStorageService>();
+  auto service = std::make_shared<ProjectStorageService>(ProjectDatabaseEntryPoints{
+      .configuration = &projectDatabaseConfiguration,
+      .migrate = &migrateProjectDatabase,
+      .recreateTransientTables = [](Connection& connection) { createProjectTemporaryTables(connection); },
+      .installTemporaryTriggers = &createProjectTemporaryTriggers,
+  });
   ProjectStorageClient client;
-  client.backupProjectDatabase = &backupDatabase;
+  client.backupProjectDatabase = [service](const ProjectDatabaseReference& reference) {
+    return backupDatabase(service->databaseEntryPoints().configuration(), reference);
+  };
   client.closeProjectDatabase = [service](const ProjectDatabaseReference& reference) {
     service->closeProjectDatabase(reference);
   };
   client.purgeHostScratch = [] { ProjectStorageService::purgeHostScratch(); };
-  client.createProjectFolder = [](const CreateProjectFolderRequest& request) {
+  client.createProjectFolder = [service](const CreateProjectFolderRequest& request) {
     const auto& folder = request.folder;
     if (!makeDirectories(folder.url.path()) || !makeDirectories(folder.exportsURL().path())) {
       throw ProjectStorageError(Code::failedToCreateProjectFiles, folder.fileURL());
     }
-    createPackage(request.package, request.copyFromDatabase);
+    createPackage(service->databaseEntryPoints().configuration(), request.package, request.copyFromDatabase);
   };
-  client.createProjectPackage = [](const CreateProjectPackageRequest& request) {
-    createPackage(request.package, request.copyFromDatabase);
+  client.createProjectPackage = [service](const CreateProjectPackageRequest& request) {
+    createPackage(service->databaseEntryPoints().configuration(), request.package, request.copyFromDatabase);
   };
   client.renameProjectLocation = &renameLocation;
   client.getProjectDatabase = [service](const ProjectDatabaseReference& reference) {

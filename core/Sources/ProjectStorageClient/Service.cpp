@@ -7,7 +7,6 @@
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Coding/UUID.h"
 #include "Logging/Logger.h"
-#include "ProjectModel/Schema/ProjectDatabase.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -29,25 +28,6 @@ bool hasSchema(Connection& connection, std::string_view schema) {
     if (name == schema) found = true;
   });
   return found;
-}
-
-// A pool on the project file itself, with the project's connection set-up.
-Database openDirect(const ProjectDatabaseReference& reference) {
-  return Database::openPool(reference.fileUrl.fileSystemPath(), projectDatabaseConfiguration());
-}
-
-// Runs `steps` on a direct pool, then closes it (drops the last handle),
-// whatever happened; the first error passes on.
-void withDirectPool(const ProjectDatabaseReference& reference, const std::function<void(const Database&)>& steps) {
-  std::optional<Database> pool = openDirect(reference);
-  std::exception_ptr failure;
-  try {
-    steps(*pool);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  pool.reset();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -88,9 +68,33 @@ std::string ProjectStorageService::attachmentURI(const std::string& path) {
   return "file:" + percentEncodePath(path) + "?mode=rw";
 }
 
+// A pool on the project file itself, with the project's connection set-up.
+Database ProjectStorageService::openDirect(const ProjectDatabaseReference& reference) const {
+  return Database::openPool(reference.fileUrl.fileSystemPath(), database_.configuration());
+}
+
+// Runs `steps` on a direct pool, then closes it (drops the last handle),
+// whatever happened; the first error passes on.
+void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& reference,
+                                           const ProjectDatabaseBody& steps) const {
+  std::optional<Database> pool = openDirect(reference);
+  std::exception_ptr failure;
+  try {
+    steps(*pool);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  pool.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {
   withDirectPool(reference, [&](const Database& pool) {
-    prepareProjectDatabase(pool);  // migrations, then the per-opening tables and triggers
+    database_.migrate(pool);
+    pool.write([&](Connection& connection) {
+      database_.recreateTransientTables(connection);
+      database_.installTemporaryTriggers(connection);
+    });
     body(pool);
   });
   std::shared_ptr<HostScratch> scratch;
@@ -107,15 +111,16 @@ void ProjectStorageService::withDirectProjectDatabase(const ProjectDatabaseRefer
 Database ProjectStorageService::openSession(const ProjectDatabaseReference& reference,
                                             std::shared_ptr<HostScratch>& scratch) const {
   scratch = std::make_shared<HostScratch>(HostScratch::makeURL(), reference.fileUrl.fileSystemPath());
-  auto configuration = projectDatabaseConfiguration();
+  auto configuration = database_.configuration();
   // The pool's set-up holds the scratch: its files go when the pool goes.
-  configuration.prepareConnection = [prepare = configuration.prepareConnection, scratch](Connection& connection) {
-    prepare(connection);
+  configuration.prepareConnection = [prepare = configuration.prepareConnection, scratch,
+                                     installTriggers = database_.installTemporaryTriggers](Connection& connection) {
+    if (prepare) prepare(connection);
     if (!hasSchema(connection, kProjectSchema)) {
       connection.attach(attachmentURI(scratch->trackedProjectPath()), kProjectSchema);
     }
     // Dropped and made anew each time, so none stays bound to a detached table.
-    createProjectTemporaryTriggers(connection);
+    installTriggers(connection);
   };
   return Database::openPool(scratch->url().fileSystemPath(), std::move(configuration));
 }

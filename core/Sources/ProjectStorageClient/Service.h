@@ -9,6 +9,7 @@
 // leaving an empty database in its place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,18 @@
 #include "ProjectStorageClient/Client.h"
 
 namespace pelora {
+
+// What the service needs of the project database: the set-up of every
+// connection, the schema migrations, the per-opening tables and the
+// temporary triggers of a connection (each dropped and made anew). The live
+// client gives the project model's.
+struct ProjectDatabaseEntryPoints {
+  std::function<DatabaseConfiguration()> configuration;
+  std::function<void(const Database&)> migrate;
+  // Inside a write: drops and re-creates the per-opening tables.
+  std::function<void(Connection&)> recreateTransientTables;
+  std::function<void(Connection&)> installTemporaryTriggers;
+};
 
 // The scratch file of one session. Deleting the last reference deletes the
 // file and its "-wal" and "-shm" companions, ignoring errors.
@@ -51,7 +64,7 @@ class ProjectStorageService {
     std::shared_ptr<HostScratch> scratch;
   };
 
-  ProjectStorageService() = default;
+  explicit ProjectStorageService(ProjectDatabaseEntryPoints database) : database_(std::move(database)) {}
 
   void prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
   void withDirectProjectDatabase(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
@@ -62,18 +75,22 @@ class ProjectStorageService {
   static void purgeHostScratch();
 
   const ProjectLocator& projectLocator() const { return locator_; }
+  const ProjectDatabaseEntryPoints& databaseEntryPoints() const { return database_; }
 
   // The URI by which a session attaches a project file: read-write, never
   // created.
   static std::string attachmentURI(const std::string& path);
 
  private:
+  Database openDirect(const ProjectDatabaseReference& reference) const;
+  void withDirectPool(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& steps) const;
   Database openSession(const ProjectDatabaseReference& reference, std::shared_ptr<HostScratch>& scratch) const;
   std::unordered_map<ProjectDatabaseReference, SessionState> copySessions() const;
 
   mutable std::mutex mutex_;
   std::unordered_map<ProjectDatabaseReference, SessionState> sessions_;
   ProjectLocator locator_;
+  ProjectDatabaseEntryPoints database_;
 };
 
 }  // namespace pelora
