@@ -8,7 +8,9 @@
 // on each call and never fail: an unreadable place reads as no project.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -229,3 +231,42 @@ struct ProjectLocator {
 };
 
 }  // namespace pelora
+
+namespace pelora::detail {
+inline std::size_t combineHashes(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+}  // namespace pelora::detail
+
+template <>
+struct std::hash<pelora::ProjectFolderConfiguration> {
+  std::size_t operator()(const pelora::ProjectFolderConfiguration& c) const noexcept {
+    return pelora::detail::combineHashes(std::hash<std::string>()(c.exportsPath),
+                                         std::hash<std::string>()(c.originalsPath));
+  }
+};
+template <>
+struct std::hash<pelora::ProjectFolder> {
+  std::size_t operator()(const pelora::ProjectFolder& f) const noexcept {
+    return pelora::detail::combineHashes(std::hash<pelora::RootURL>()(f.url),
+                                         std::hash<pelora::ProjectFolderConfiguration>()(f.configuration));
+  }
+};
+template <>
+struct std::hash<pelora::ProjectPackage> {
+  std::size_t operator()(const pelora::ProjectPackage& p) const noexcept { return std::hash<pelora::RootURL>()(p.url); }
+};
+template <>
+struct std::hash<pelora::ProjectPackageReference> {
+  std::size_t operator()(const pelora::ProjectPackageReference& r) const noexcept {
+    return pelora::detail::combineHashes(std::hash<std::string>()(r.name), std::hash<pelora::URL>()(r.url));
+  }
+};
+template <>
+struct std::hash<pelora::ProjectLocation> {
+  std::size_t operator()(const pelora::ProjectLocation& l) const noexcept {
+    std::size_t seed = l.value.index();
+    if (auto folder = l.folder()) seed = pelora::detail::combineHashes(seed, std::hash<pelora::ProjectFolder>()(*folder));
+    return pelora::detail::combineHashes(seed, std::hash<pelora::ProjectPackage>()(l.package()));
+  }
+};

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "ProjectStorage/ProjectFilesystem.h"
 #include "ProjectStorage/ProjectLayout.h"
@@ -59,7 +60,8 @@ TEST_F(ProjectLayout, AFolderWithTwoPackagesIsLocatedPackageByPackage) {
     EXPECT_EQ(inFolder->folder.url, root("Shoot"));
     EXPECT_EQ(location->url(), root(fs::path("Shoot") / name));
   }
-  EXPECT_EQ(locator.locations(root("Shoot")).size(), 2u);
+  auto locations = locator.locations(root("Shoot"));
+  EXPECT_EQ(std::unordered_set<ProjectLocation>(locations.begin(), locations.end()).size(), 2u);
   EXPECT_TRUE(locator.containsProjects(root("Shoot")));
 }
 
