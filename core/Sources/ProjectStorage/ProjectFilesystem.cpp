@@ -1,5 +1,7 @@
 #include "ProjectStorage/ProjectFilesystem.h"
 
+#include "FileEnumeration/FileOperations.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,23 +122,7 @@ ProjectFilesystemClient ProjectFilesystemClient::liveValue() {
       if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
       throw FileError::fromErrno(errno, path);
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError::fromErrno(errno, path);
-    Data bytes;
-    char buffer[65536];
-    for (;;) {
-      ssize_t count = ::read(fd, buffer, sizeof buffer);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        int error = errno;
-        ::close(fd);
-        throw FileError::fromErrno(error, path);
-      }
-      if (count == 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    ::close(fd);
-    return bytes;
+    return readFileContents(path);
   };
   client.writeFileCoordinated = [](const URL& url, const Data& bytes) {
     writeFileAtomically(url.fileSystemPath(), bytes);

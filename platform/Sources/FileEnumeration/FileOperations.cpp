@@ -20,6 +20,26 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
 }
 
+Data readFileContents(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw FileError::fromErrno(errno, path);
+  Data bytes;
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(descriptor);
+      throw FileError::fromErrno(error, path);
+    }
+    if (count == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
 bool fileExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;

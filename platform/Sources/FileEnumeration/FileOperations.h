@@ -1,9 +1,10 @@
-// The few file-manager operations that move items: a rename that never
-// replaces what lies at the destination.
+// The few file-manager operations beyond listing: a rename that never
+// replaces what lies at the destination, reading a whole file, existence.
 #pragma once
 
 #include <string>
 
+#include "Coding/Data.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -13,6 +14,10 @@ namespace pelora {
 // at `to`, another device, or a missing source throws FileError and leaves
 // both places as they were.
 void moveItemWithoutReplacing(const std::string& from, const std::string& to);
+
+// The whole content of the file at `path` (no coordination). Throws
+// FileError: a missing file, a directory, no permission.
+Data readFileContents(const std::string& path);
 
 // Whether an item exists at `path`, following a final link (a dangling link
 // is no item).
