@@ -1,36 +1,11 @@
 #include "ProjectModel/ImportedLUT.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "URL/FileError.h"
+#include "FileEnumeration/FileOperations.h"
 #include "URL/URL.h"
 
 namespace pelora {
 
 namespace {
-
-Data readWholeFile(const URL& url) {
-  std::string path = url.path();
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw FileError::fromErrno(errno, path);
-  Data bytes;
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(descriptor);
-      throw FileError::fromErrno(error, path);
-    }
-    if (count == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  ::close(descriptor);
-  return bytes;
-}
 
 std::string returningColumns() {
   std::string out;
@@ -45,7 +20,7 @@ std::string returningColumns() {
 
 ImportedLUT upsertImportedLUT(Connection& connection, const URL& url, const std::optional<ParsedColorCube>& cube) {
   BookmarkedURL bookmark(url);
-  Data bytes = bookmark.withResolvedUrl([](const URL& resolved) { return readWholeFile(resolved); });
+  Data bytes = bookmark.withResolvedUrl([](const URL& resolved) { return readFileContents(resolved.path()); });
 
   ImportedLUT::Draft row;
   if (cube) {

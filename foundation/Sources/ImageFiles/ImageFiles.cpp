@@ -7,42 +7,18 @@
 #include <set>
 
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+
+#include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 namespace {
-
-const icu::Normalizer2* nfcNormalizer() {
-  static const icu::Normalizer2* normalizer = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
-    return U_SUCCESS(status) ? instance : nullptr;
-  }();
-  return normalizer;
-}
 
 bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// NFC form of UTF-8 text; text that is not UTF-8 (a Linux file name may be
-// any bytes) is kept as it is, so distinct names never merge.
-std::string nfc(std::string_view text) {
-  if (isASCII(text)) return std::string(text);
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  std::string back;
-  unicode.toUTF8String(back);
-  if (back != text) return std::string(text);  // not valid UTF-8
-  const icu::Normalizer2* normalizer = nfcNormalizer();
-  if (!normalizer) return back;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString normal = normalizer->normalize(unicode, status);
-  if (U_FAILURE(status)) return back;
-  std::string out;
-  normal.toUTF8String(out);
-  return out;
-}
+std::string nfc(std::string_view text) { return nfcNormalized(text); }
 
 // The matching key of a name or path: NFC, then the full Unicode lower-case
 // mapping (root locale, so the result does not depend on the user's language).

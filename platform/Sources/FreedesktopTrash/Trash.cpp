@@ -1,9 +1,19 @@
 #include "FreedesktopTrash/Trash.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "FileEnumeration/FileOperations.h"
+#include "MountedVolumes/MountedVolumes.h"
+#include "URL/FileError.h"
+#include "URL/URL.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -14,7 +24,133 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
 }
 
+std::string parentOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A directory of ours: made 0700 when missing; a link, another owner or
+// anything but a directory does not do.
+bool ensurePrivateDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+bool ensureTrashDirectory(const std::string& trash) {
+  return ensurePrivateDirectory(trash) && ensurePrivateDirectory(trash + "/files") &&
+         ensurePrivateDirectory(trash + "/info");
+}
+
+bool ensureDirectories(const std::string& path) {
+  if (path.empty() || path == "/") return true;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (!ensureDirectories(parentOf(path))) return false;
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+struct TrashChoice {
+  std::string trash;
+  std::string topdir;  // empty for the home Trash
+};
+
+// The Trash for an item on device `device` whose parent folder is `folder`.
+std::optional<TrashChoice> trashFor(dev_t device, const std::string& folder) {
+  std::string home = homeTrashDirectory();
+  struct stat info;
+  if (ensureDirectories(parentOf(home)) && ensureTrashDirectory(home) && ::stat(home.c_str(), &info) == 0 &&
+      info.st_dev == device) {
+    return TrashChoice{home, {}};
+  }
+  auto volume = volumeContaining(folder, mountedVolumes());
+  if (!volume) return std::nullopt;
+  std::string topdir = volume->mountPoint;
+  std::string base = topdir == "/" ? "" : topdir;
+  std::string uid = std::to_string(::getuid());
+  std::string shared = base + "/.Trash";
+  std::optional<std::string> trash;
+  if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) &&
+      ensureTrashDirectory(shared + "/" + uid)) {
+    trash = shared + "/" + uid;
+  } else if (ensureTrashDirectory(base + "/.Trash-" + uid)) {
+    trash = base + "/.Trash-" + uid;
+  }
+  if (!trash || ::stat(trash->c_str(), &info) != 0 || info.st_dev != device) return std::nullopt;
+  return TrashChoice{*trash, topdir};
+}
+
+std::string infoText(const std::string& path, const TrashChoice& choice, std::time_t deletionTime) {
+  std::string stored = path;
+  if (!choice.topdir.empty() && choice.topdir != "/") stored = path.substr(choice.topdir.size() + 1);
+  std::tm local{};
+  ::localtime_r(&deletionTime, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  return "[Trash Info]\nPath=" + percentEncodePath(stored) + "\nDeletionDate=" + date + "\n";
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
+  struct stat item;
+  if (::lstat(path.c_str(), &item) != 0) throw FileError::fromErrno(errno, path, true);
+  std::string folder = parentOf(path);
+  auto choice = trashFor(item.st_dev, folder);
+  if (!choice) throw FileError::fromErrno(EXDEV, path, true);
+
+  std::string name = nameOf(path);
+  std::string text = infoText(path, *choice, deletionTime);
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    std::string candidate = attempt == 1 ? name : name + " " + std::to_string(attempt);
+    std::string info = choice->trash + "/info/" + candidate + ".trashinfo";
+    std::string target = choice->trash + "/files/" + candidate;
+    int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw FileError::fromErrno(errno, info, true);
+    }
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    ::close(fd);
+    if (!written) {
+      ::unlink(info.c_str());
+      throw FileError::fromErrno(writeError, info, true);
+    }
+    try {
+      moveItemWithoutReplacing(path, target);
+    } catch (const FileError& error) {
+      ::unlink(info.c_str());
+      if (error.posixError == EEXIST && error.path == target) continue;  // a stray file of that name
+      throw;
+    }
+    return target;
+  }
+  throw FileError::fromErrno(EEXIST, path, true);
+}
+
+void restoreFromTrash(const std::string& trashedPath, const std::string& originalPath) {
+  moveItemWithoutReplacing(trashedPath, originalPath);
+  std::string files = parentOf(trashedPath);
+  if (nameOf(files) == "files") ::unlink((parentOf(files) + "/info/" + nameOf(trashedPath) + ".trashinfo").c_str());
+}
 
 std::string homeTrashDirectory() { return xdg::dataHome() + "/Trash"; }
 

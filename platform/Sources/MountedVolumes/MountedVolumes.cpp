@@ -1,7 +1,13 @@
 #include "MountedVolumes/MountedVolumes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sys/sysmacros.h>
 
 #include <fstream>
@@ -134,5 +140,58 @@ std::optional<MountedVolume> volumeContaining(std::string_view path, const std::
   if (!best) return std::nullopt;
   return *best;
 }
+
+namespace {
+
+class MountInfoWatch final : public MountTableWatch {
+ public:
+  MountInfoWatch()
+      : table_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~MountInfoWatch() override {
+    if (table_ >= 0) ::close(table_);
+    if (stop_ >= 0) ::close(stop_);
+  }
+
+  bool waitForChange() override {
+    if (stop_ < 0) return false;
+    for (;;) {
+      pollfd fds[2] = {{stop_, POLLIN, 0}, {table_, POLLPRI, 0}};
+      int count = ::poll(fds, table_ >= 0 ? 2 : 1, -1);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (fds[0].revents) return false;
+      if (fds[1].revents & (POLLPRI | POLLERR)) {
+        // Reading the table again is what re-arms the mark.
+        rereadTable();
+        return true;
+      }
+      if (fds[1].revents & (POLLHUP | POLLNVAL)) return false;
+    }
+  }
+
+  void stop() override {
+    if (stop_ >= 0) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto written = ::write(stop_, &one, sizeof one);
+    }
+  }
+
+ private:
+  void rereadTable() {
+    char buffer[4096];
+    ::lseek(table_, 0, SEEK_SET);
+    while (::read(table_, buffer, sizeof buffer) > 0) {
+    }
+  }
+
+  int table_;
+  int stop_;
+};
+
+}  // namespace
+
+std::shared_ptr<MountTableWatch> MountTableWatch::open() { return std::make_shared<MountInfoWatch>(); }
 
 }  // namespace pelora

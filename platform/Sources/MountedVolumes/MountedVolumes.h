@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,20 @@ std::vector<MountedVolume> mountedVolumes();
 // (or, when none is, among all), the one with the longest mount point that
 // is a prefix of the path. No value when `path` cannot be examined.
 std::optional<MountedVolume> volumeContaining(std::string_view path, const std::vector<MountedVolume>& volumes);
+
+// A watch of the mount table: `waitForChange` returns true after each mount
+// or unmount, and false once `stop` has been called (also when that came
+// first). `stop` may be called from any thread.
+class MountTableWatch {
+ public:
+  virtual ~MountTableWatch() = default;
+  virtual bool waitForChange() = 0;
+  virtual void stop() = 0;
+
+  // The watch of /proc/self/mountinfo, which the kernel marks with POLLPRI
+  // when the table changes. When the file cannot be opened, the watch only
+  // waits for `stop`.
+  static std::shared_ptr<MountTableWatch> open();
+};
 
 }  // namespace pelora

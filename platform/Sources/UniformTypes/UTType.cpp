@@ -30,6 +30,7 @@ const std::vector<Declaration>& declarations() {
       {"public.composite-content", {"public.content"}, {}},
       {"public.archive", {"public.data"}, {}},
       {"public.database", {"public.data"}, {}},
+      {"org.sqlite.sqlite3", {"public.database"}, {"sqlite", "sqlite3"}, "application/vnd.sqlite3"},
       // Text.
       {"public.text", {"public.data", "public.content"}, {}, "text/plain"},
       {"public.plain-text", {"public.text"}, {"txt", "text"}, "text/plain"},

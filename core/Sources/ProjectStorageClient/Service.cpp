@@ -1,0 +1,171 @@
+#include "ProjectStorageClient/Service.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Coding/UUID.h"
+#include "Logging/Logger.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr const char* kProjectSchema = "project";
+
+const Logger& serviceLog() {
+  static const Logger logger("ProjectStorageService");
+  return logger;
+}
+
+bool hasSchema(Connection& connection, std::string_view schema) {
+  bool found = false;
+  connection.forEachRow("PRAGMA database_list", [&](RowReader& row) {
+    auto [sequence, name] = row.read<std::int64_t, std::string>();
+    (void)sequence;
+    if (name == schema) found = true;
+  });
+  return found;
+}
+
+}  // namespace
+
+// HostScratch ----------------------------------------------------------------
+
+HostScratch::HostScratch(URL url, std::string trackedProjectPath)
+    : url_(std::move(url)), trackedProjectPath_(std::move(trackedProjectPath)) {}
+
+HostScratch::~HostScratch() {
+  std::string path = url_.fileSystemPath();
+  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+}
+
+URL HostScratch::directoryURL() { return bundleCachesDirectory().appending("project-hosts", DirectoryHint::isDirectory); }
+
+URL HostScratch::makeURL() {
+  URL directory = directoryURL();
+  std::error_code error;
+  std::filesystem::create_directories(directory.fileSystemPath(), error);
+  if (error) throw FileError::fromErrno(error.value(), directory.fileSystemPath(), true);
+  return directory.appending(UUID::random().uuidString() + ".sqlite", DirectoryHint::notDirectory);
+}
+
+std::string HostScratch::trackedProjectPath() const {
+  std::lock_guard lock(mutex_);
+  return trackedProjectPath_;
+}
+
+void HostScratch::setTrackedProjectPath(std::string path) {
+  std::lock_guard lock(mutex_);
+  trackedProjectPath_ = std::move(path);
+}
+
+// ProjectStorageService ---------------------------------------------------------
+
+std::string ProjectStorageService::attachmentURI(const std::string& path) {
+  return "file:" + percentEncodePath(path) + "?mode=rw";
+}
+
+// A pool on the project file itself, with the project's connection set-up.
+Database ProjectStorageService::openDirect(const ProjectDatabaseReference& reference) const {
+  return Database::openPool(reference.fileUrl.fileSystemPath(), database_.configuration());
+}
+
+// Runs `steps` on a direct pool, then closes it (drops the last handle),
+// whatever happened; the first error passes on.
+void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& reference,
+                                           const ProjectDatabaseBody& steps) const {
+  std::optional<Database> pool = openDirect(reference);
+  std::exception_ptr failure;
+  try {
+    steps(*pool);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  pool.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {
+  withDirectPool(reference, [&](const Database& pool) {
+    database_.migrate(pool);
+    pool.write([&](Connection& connection) {
+      database_.recreateTransientTables(connection);
+      database_.installTemporaryTriggers(connection);
+    });
+    body(pool);
+  });
+  std::shared_ptr<HostScratch> scratch;
+  Database session = openSession(reference, scratch);
+  std::lock_guard lock(mutex_);
+  sessions_.insert_or_assign(reference, SessionState{std::move(session), std::move(scratch)});
+}
+
+void ProjectStorageService::withDirectProjectDatabase(const ProjectDatabaseReference& reference,
+                                                      const ProjectDatabaseBody& body) {
+  withDirectPool(reference, body);
+}
+
+Database ProjectStorageService::openSession(const ProjectDatabaseReference& reference,
+                                            std::shared_ptr<HostScratch>& scratch) const {
+  scratch = std::make_shared<HostScratch>(HostScratch::makeURL(), reference.fileUrl.fileSystemPath());
+  auto configuration = database_.configuration();
+  // The pool's set-up holds the scratch: its files go when the pool goes.
+  configuration.prepareConnection = [prepare = configuration.prepareConnection, scratch,
+                                     installTriggers = database_.installTemporaryTriggers](Connection& connection) {
+    if (prepare) prepare(connection);
+    if (!hasSchema(connection, kProjectSchema)) {
+      connection.attach(attachmentURI(scratch->trackedProjectPath()), kProjectSchema);
+    }
+    // Dropped and made anew each time, so none stays bound to a detached table.
+    installTriggers(connection);
+  };
+  return Database::openPool(scratch->url().fileSystemPath(), std::move(configuration));
+}
+
+std::unordered_map<ProjectDatabaseReference, ProjectStorageService::SessionState>
+ProjectStorageService::copySessions() const {
+  std::lock_guard lock(mutex_);
+  return sessions_;
+}
+
+std::optional<Database> ProjectStorageService::getProjectDatabase(const ProjectDatabaseReference& reference) const {
+  auto sessions = copySessions();
+  auto found = sessions.find(reference);
+  if (found == sessions.end()) return std::nullopt;
+  return found->second.database;
+}
+
+void ProjectStorageService::updateAttachedProjectPath(const ProjectDatabaseReference& reference, const URL& newURL) {
+  auto sessions = copySessions();
+  auto found = sessions.find(reference);
+  if (found == sessions.end()) return;
+  const auto& session = found->second;
+  std::string path = newURL.fileSystemPath();
+  session.scratch->setTrackedProjectPath(path);
+  try {
+    // Outside any transaction, so that the writer (and every reader) lets go
+    // of the old file. Attaching prepares each connection again, which
+    // recreates the project's temporary triggers; the writer set-ups bring
+    // back those of other components (the undo engine's).
+    session.database.detach(kProjectSchema);
+    session.database.attach(attachmentURI(path), kProjectSchema);
+    session.database.runWriterSetUps();
+  } catch (const std::exception& error) {
+    serviceLog().error("Failed to refresh project attachment after rename: %s", error.what());
+  }
+}
+
+void ProjectStorageService::closeProjectDatabase(const ProjectDatabaseReference& reference) {
+  std::lock_guard lock(mutex_);
+  sessions_.erase(reference);
+}
+
+void ProjectStorageService::purgeHostScratch() {
+  std::error_code error;
+  std::filesystem::remove_all(HostScratch::directoryURL().fileSystemPath(), error);
+}
+
+}  // namespace pelora

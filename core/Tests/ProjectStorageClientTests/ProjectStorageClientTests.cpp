@@ -1,0 +1,289 @@
+// Creating, locating, renaming and backing up projects on disk, and the
+// sessions through which an open project's database is reached.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "DistributionClient/DistributionEnvironment.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/Service.h"
+#include "SQLiteUndo/UndoStack.h"
+#include "SQLiteUndo/Undoable.h"
+#include "TestSupport/TestSupport.h"
+#include "UndoManager/UndoManager.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using Code = ProjectStorageError::Code;
+
+class ProjectStorage : public ::testing::Test {
+ protected:
+  RootURL root(const fs::path& relative) const {
+    return RootURL::fromFileSystemPath((directory.path() / relative).string());
+  }
+  ProjectPackage package(const fs::path& relative) const { return {root(relative)}; }
+  ProjectDatabaseReference reference(const fs::path& relativePackage) const {
+    return ProjectDatabaseReference(package(relativePackage));
+  }
+  // A new project database with its schema and a project row.
+  void makeProject(const fs::path& relativePackage, const std::string& name = "Trip") {
+    client.createProjectPackage({package(relativePackage), std::nullopt});
+    client.withDirectProjectDatabase(reference(relativePackage), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, ?)", name); });
+    });
+  }
+  std::string projectName(const Database& database) {
+    return *database.read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projects"); });
+  }
+  template <class F>
+  ProjectStorageError storageErrorOf(F&& body) {
+    try {
+      body();
+    } catch (const ProjectStorageError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no ProjectStorageError was thrown";
+    return ProjectStorageError(Code::databaseNotFound, std::nullopt);
+  }
+
+  testing::TemporaryDirectory directory;
+  ProjectStorageClient client = ProjectStorageClient::liveValue();
+};
+
+TEST_F(ProjectStorage, CreatingAFolderMakesItsExportsAndItsPackage) {
+  client.createProjectFolder(CreateProjectFolderRequest(ProjectFolder{root("Shoot")}));
+  EXPECT_TRUE(fs::is_directory(directory.path() / "Shoot/Exports"));
+  EXPECT_FALSE(fs::exists(directory.path() / "Shoot/Originals"));
+  EXPECT_TRUE(fs::is_regular_file(directory.path() / "Shoot/Shoot.peloraproject/Project.sqlite"));
+  EXPECT_TRUE(client.isProjectFolder(root("Shoot").url()));
+  EXPECT_TRUE(client.isProjectPackage(root("Shoot/Shoot.peloraproject").url()));
+  auto location = client.locateProjectFolder(root("Shoot").url());
+  EXPECT_EQ(location, ProjectLocation::folder(ProjectFolder{root("Shoot")}, package("Shoot/Shoot.peloraproject")));
+  EXPECT_EQ(client.projectRootURL(root("Shoot/Shoot.peloraproject").url()), root("Shoot").url());
+
+  // A file where the folder should go.
+  std::ofstream(directory.path() / "Blocked") << "x";
+  auto error = storageErrorOf([&] { client.createProjectFolder(CreateProjectFolderRequest(ProjectFolder{root("Blocked")})); });
+  EXPECT_EQ(error.code, Code::failedToCreateProjectFiles);
+  EXPECT_EQ(error.url, root("Blocked").url());
+}
+
+TEST_F(ProjectStorage, CopiesGoOnlyIntoEmptyDatabases) {
+  makeProject("Source.peloraproject", "Source");
+  client.createProjectPackage({package("Copy.peloraproject"), reference("Source.peloraproject")});
+  client.withDirectProjectDatabase(reference("Copy.peloraproject"),
+                                   [&](const Database& database) { EXPECT_EQ(projectName(database), "Source"); });
+
+  // An existing project is neither replaced by a copy nor touched.
+  makeProject("Existing.peloraproject", "Existing");
+  auto error = storageErrorOf(
+      [&] { client.createProjectPackage({package("Existing.peloraproject"), reference("Source.peloraproject")}); });
+  EXPECT_EQ(error.code, Code::projectAlreadyExists);
+  EXPECT_EQ(error.url, package("Existing.peloraproject").databaseURL());
+  client.withDirectProjectDatabase(reference("Existing.peloraproject"),
+                                   [&](const Database& database) { EXPECT_EQ(projectName(database), "Existing"); });
+  // Without a copy, an existing database is just opened.
+  client.createProjectPackage({package("Existing.peloraproject"), std::nullopt});
+
+  // A missing source fails and leaves no database where it was looked for.
+  error = storageErrorOf(
+      [&] { client.createProjectPackage({package("Other.peloraproject"), reference("Gone.peloraproject")}); });
+  EXPECT_EQ(error.code, Code::failedToCreateProjectDatabase);
+  EXPECT_FALSE(fs::exists(directory.path() / "Gone.peloraproject"));
+}
+
+TEST_F(ProjectStorage, ABackupHoldsEveryRowUnderAStampedName) {
+  makeProject("Trip.peloraproject");
+  URL backup = withDependencies(
+      [](DependencyValues& values) {
+        values.set<DateGenerator>(DateGenerator::constant(*parseISO8601("2025-03-01T09:30:05Z")));
+      },
+      [&] { return client.backupProjectDatabase(reference("Trip.peloraproject")); });
+  auto version = DistibutionClient::testValue().currentDistributionEnvironment().version.rawValue;
+  EXPECT_EQ(backup, package("Trip.peloraproject").fileURL().appending("Backups/Project-20250301093005-dev-" + version +
+                                                                       ".sqlite"));
+  auto copy = Database::openSingle(backup.fileSystemPath());
+  EXPECT_EQ(projectName(copy), "Trip");
+}
+
+TEST_F(ProjectStorage, RenamingMovesFoldersAndPackagesAndRefusesBadNames) {
+  makeProject("Plain/Trip.peloraproject");
+  auto standalone = ProjectLocation::standalone(package("Plain/Trip.peloraproject"));
+  EXPECT_EQ(storageErrorOf([&] { client.renameProjectLocation(standalone, "Trip"); }).code, Code::projectAlreadyExists);
+  for (const char* name : {"", ".", "..", "../Escaped", "a/b"}) {
+    auto error = storageErrorOf([&] { client.renameProjectLocation(standalone, name); });
+    EXPECT_EQ(error.code, Code::invalidProjectName) << name;
+  }
+  EXPECT_TRUE(fs::exists(directory.path() / "Plain/Trip.peloraproject/Project.sqlite"));
+  EXPECT_EQ(client.renameProjectLocation(standalone, "Journey"),
+            ProjectLocation::standalone(package("Plain/Journey.peloraproject")));
+
+  client.createProjectFolder(CreateProjectFolderRequest(ProjectFolder{root("Shoot")}));
+  auto folder = client.locateProjectFolder(root("Shoot").url());
+  EXPECT_EQ(client.renameProjectLocation(folder, "Wedding"),
+            ProjectLocation::folder(ProjectFolder{root("Wedding")}, package("Wedding/Wedding.peloraproject")));
+
+  // The package cannot follow: the folder goes back to where it was.
+  fs::create_directory(directory.path() / "Wedding/Party.peloraproject");
+  auto wedding = client.locateProjectFolder(root("Wedding").url());
+  EXPECT_THROW(client.renameProjectLocation(wedding, "Party"), FileError);
+  EXPECT_TRUE(fs::exists(directory.path() / "Wedding/Wedding.peloraproject/Project.sqlite"));
+  EXPECT_FALSE(fs::exists(directory.path() / "Party"));
+
+  // A package already named as the folder will be moves with it.
+  fs::remove(directory.path() / "Wedding/Party.peloraproject");
+  client.createProjectFolder(CreateProjectFolderRequest(ProjectFolder{root("Gala")}, package("Gala/Ball.peloraproject")));
+  EXPECT_EQ(client.renameProjectLocation(client.locateProjectFolder(root("Gala").url()), "Ball"),
+            ProjectLocation::folder(ProjectFolder{root("Ball")}, package("Ball/Ball.peloraproject")));
+}
+
+TEST_F(ProjectStorage, LocatingTellsMissingDatabasesFromNothing) {
+  fs::create_directories(directory.path() / "Empty.peloraproject");
+  auto error = storageErrorOf([&] { client.locateProjectPackage(root("Empty.peloraproject").url()); });
+  EXPECT_EQ(error.code, Code::missingProjectDatabase);
+  EXPECT_EQ(error.url, package("Empty.peloraproject").databaseURL());
+  try {
+    client.locateProjectPackage(root("Trip").url());
+    FAIL() << "no error";
+  } catch (const UnrecognizedProjectType& unrecognized) {
+    EXPECT_EQ(unrecognized.errorDescription(), "There is no project at “Trip”.");
+  }
+  auto web = *URL::fromString("https://example.com/Trip.peloraproject/");
+  EXPECT_FALSE(client.isProjectPackage(web));
+  EXPECT_FALSE(client.isProjectPackage(root("Empty.peloraproject").url()));
+  EXPECT_FALSE(client.locateProject(web));
+  EXPECT_EQ(storageErrorOf([&] { client.locateProjectFolder(web); }).code, Code::notAProjectFolder);
+  EXPECT_THROW(client.projectRootURL(root("Empty.peloraproject").url()), UnrecognizedProjectType);
+}
+
+TEST_F(ProjectStorage, TheTestValueReportsEveryOperation) {
+  ProjectStorageClient unimplemented;
+  ExpectedIssues issues("Unimplemented: 'ProjectStorageClient.");
+  auto url = root("x").url();
+  EXPECT_FALSE(unimplemented.isProjectFolder(url));
+  EXPECT_FALSE(unimplemented.getProjectDatabase(reference("x")));
+  unimplemented.purgeHostScratch();
+  EXPECT_THROW(unimplemented.backupProjectDatabase(reference("x")), UnimplementedError);
+  EXPECT_THROW(unimplemented.closeProjectDatabase(reference("x")), UnimplementedError);
+  EXPECT_EQ(issues.matched(), 5);
+}
+
+// Sessions -------------------------------------------------------------------
+
+class ProjectSessions : public ProjectStorage {
+ protected:
+  ProjectSessions() { makeProject("Trip.peloraproject"); }
+
+  std::vector<fs::path> scratchFiles() const {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(HostScratch::directoryURL().fileSystemPath(), error))
+      files.push_back(entry.path());
+    return files;
+  }
+};
+
+TEST_F(ProjectSessions, ASessionAttachesTheProjectOverAScratchFileThatGoesWithIt) {
+  ProjectStorageService::purgeHostScratch();
+  ProjectStorageService::purgeHostScratch();  // twice: a missing folder is no error
+  auto trip = reference("Trip.peloraproject");
+  EXPECT_FALSE(client.getProjectDatabase(trip));
+  int bodies = 0;
+  client.prepareProject(trip, [&](const Database& database) {
+    ++bodies;
+    EXPECT_EQ(projectName(database), "Trip");
+  });
+  EXPECT_EQ(bodies, 1);
+  {
+    auto session = client.getProjectDatabase(trip);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(projectName(*session), "Trip");
+    EXPECT_EQ(*session->read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM project.projects"); }),
+              "Trip");
+    session->write([](Connection& c) { c.execute("UPDATE projects SET name = 'Written'"); });
+    ASSERT_EQ(scratchFiles().size(), 3u);  // the scratch database, its -wal and -shm
+    EXPECT_EQ(scratchFiles()[0].parent_path().filename(), "project-hosts");
+    client.closeProjectDatabase(trip);
+    EXPECT_FALSE(client.getProjectDatabase(trip));
+    EXPECT_FALSE(scratchFiles().empty());  // still held here
+  }
+  EXPECT_TRUE(scratchFiles().empty());
+  client.withDirectProjectDatabase(trip, [&](const Database& database) { EXPECT_EQ(projectName(database), "Written"); });
+
+  client.closeProjectDatabase(trip);  // nothing to close
+  client.updateAttachedProjectPath(trip, trip.fileUrl);
+}
+
+TEST_F(ProjectSessions, AFailingBodyLeavesNoSession) {
+  struct BodyError : std::exception {};
+  auto trip = reference("Trip.peloraproject");
+  EXPECT_THROW(client.prepareProject(trip, [](const Database&) { throw BodyError(); }), BodyError);
+  EXPECT_FALSE(client.getProjectDatabase(trip));
+  EXPECT_TRUE(scratchFiles().empty());
+}
+
+TEST_F(ProjectSessions, AMovedProjectIsFollowedWithItsTriggersAndUndo) {
+  auto trip = reference("Trip.peloraproject");
+  client.prepareProject(trip, [](const Database&) {});
+  auto session = *client.getProjectDatabase(trip);
+  auto values = DependencyValues::current();
+  auto manager = std::make_shared<UndoManager>();
+  bootstrapDefaultProjectDatabase(values, session);
+  installDefaultUndoStack(values, manager);
+  auto edit = [&](Connection& c) {
+    c.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status) VALUES (4, 1, 'current')");
+  };
+  session.write([&](Connection& c) {
+    c.execute("INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}')");
+    c.execute("INSERT INTO importItems (importBatchId) VALUES (1)");
+    c.execute("INSERT INTO projectItems (projectId) VALUES (1)");
+    c.execute("INSERT INTO projectImages (id, importItemId, projectItemId) VALUES (1, 1, 1)");
+    edit(c);
+  });
+
+  fs::rename(directory.path() / "Trip.peloraproject", directory.path() / "Moved.peloraproject");
+  client.updateAttachedProjectPath(trip, package("Moved.peloraproject").databaseURL());
+
+  // The writer follows the move: its new edit demotes the old one.
+  session.write(edit);
+  auto statuses = session.read([](Connection& c) {
+    return c.fetchAll<std::optional<std::string>>("SELECT status FROM projectEdits ORDER BY id");
+  });
+  EXPECT_EQ(statuses, (std::vector<std::optional<std::string>>{std::nullopt, "current"}));
+  // Undo records and undoes there.
+  withDependencies(values, [&] {
+    undoable("Rename", [&] { session.write([](Connection& c) { c.execute("UPDATE projects SET name = 'B'"); }); });
+  });
+  ASSERT_TRUE(manager->canUndo());
+  manager->undo();
+  EXPECT_EQ(projectName(session), "Trip");
+  // What was written reached the moved file.
+  client.withDirectProjectDatabase(ProjectDatabaseReference(package("Moved.peloraproject")), [&](const Database& d) {
+    EXPECT_EQ(*d.read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM projectEdits"); }), 2);
+  });
+  EXPECT_FALSE(fs::exists(directory.path() / "Trip.peloraproject"));
+
+  // A path that holds nothing is not created: the failure is logged.
+  LogCapture log;
+  client.updateAttachedProjectPath(trip, package("Nowhere.peloraproject").databaseURL());
+  auto messages = log.messages("PhotoEditor", "ProjectStorageService");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Failed to refresh project attachment after rename: ", 0), 0u);
+  EXPECT_FALSE(fs::exists(directory.path() / "Nowhere.peloraproject"));
+  client.closeProjectDatabase(trip);
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,53 @@
+#include "UnicodeText/UnicodeText.h"
+
+#include <algorithm>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace pelora {
+namespace {
+
+const icu::Normalizer2* nfcNormalizer() {
+  static const icu::Normalizer2* normalizer = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+  }();
+  return normalizer;
+}
+
+bool isASCII(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string nfcNormalized(std::string_view text) {
+  if (isASCII(text)) return std::string(text);
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string back;
+  unicode.toUTF8String(back);
+  if (back != text) return std::string(text);  // not valid UTF-8
+  const icu::Normalizer2* normalizer = nfcNormalizer();
+  if (!normalizer) return back;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString normal = normalizer->normalize(unicode, status);
+  if (U_FAILURE(status)) return back;
+  std::string out;
+  normal.toUTF8String(out);
+  return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return nfcNormalized(a) == nfcNormalized(b);
+}
+
+bool canonicallyLess(std::string_view a, std::string_view b) {
+  if (isASCII(a) && isASCII(b)) return a < b;
+  return nfcNormalized(a) < nfcNormalized(b);
+}
+
+}  // namespace pelora

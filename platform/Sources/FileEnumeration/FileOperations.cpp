@@ -1,0 +1,48 @@
+#include "FileEnumeration/FileOperations.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pelora {
+
+void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS) throw FileError::fromErrno(error, error == EEXIST ? to : from, true);
+  // A file system without RENAME_NOREPLACE: check, then rename. The window
+  // between the two is the best such a file system allows.
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) throw FileError::fromErrno(EEXIST, to, true);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
+}
+
+Data readFileContents(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw FileError::fromErrno(errno, path);
+  Data bytes;
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(descriptor);
+      throw FileError::fromErrno(error, path);
+    }
+    if (count == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace pelora

@@ -1,0 +1,26 @@
+// The few file-manager operations beyond listing: a rename that never
+// replaces what lies at the destination, reading a whole file, existence.
+#pragma once
+
+#include <string>
+
+#include "Coding/Data.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+
+// Renames the item at `from` to `to` on one file system (rename(2) with
+// RENAME_NOREPLACE). Nothing is overwritten and nothing is copied: an item
+// at `to`, another device, or a missing source throws FileError and leaves
+// both places as they were.
+void moveItemWithoutReplacing(const std::string& from, const std::string& to);
+
+// The whole content of the file at `path` (no coordination). Throws
+// FileError: a missing file, a directory, no permission.
+Data readFileContents(const std::string& path);
+
+// Whether an item exists at `path`, following a final link (a dangling link
+// is no item).
+bool fileExists(const std::string& path);
+
+}  // namespace pelora
