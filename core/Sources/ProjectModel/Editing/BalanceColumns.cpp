@@ -105,9 +105,7 @@ SQLFragment perContextKind(const SQLFragment& display, const SQLFragment& ciRAW,
 
 SQLAssignments ProjectEditUpdates::stepBalance(BalanceID id, const BalanceConfigs& configs,
                                                BalanceDirection direction, BalanceModifier modifier) {
-  EditVersion stamp = dependency<EditVersionGenerator>().generate();
-  SQLAssignments assignments{
-      assign("editVersion", SQLFragment::value(static_cast<std::int64_t>(stamp.rawValue)))};
+  SQLAssignments assignments{stampNewEditVersion()};
   auto uniform = [&](const char* column, double d, const BalanceConfig& config, double lo, double hi) {
     return clampedStep(column, SQLFragment::value(d), StepForm::additive, direction, amount(config, modifier), lo, hi);
   };
