@@ -54,17 +54,8 @@ SQLAssignments ProjectEditUpdates::setBalanceContext(const std::optional<Balance
 }
 
 SQLAssignments ProjectEditUpdates::setBalanceValues(const std::optional<BalanceValues>& values) {
-  static constexpr std::array<std::pair<BalanceID, const char*>, 7> columns{{
-      {BalanceID::contrast, "balanceContrast"},
-      {BalanceID::exposure, "balanceExposure"},
-      {BalanceID::highlights, "balanceHighlights"},
-      {BalanceID::saturation, "balanceSaturation"},
-      {BalanceID::shadows, "balanceShadows"},
-      {BalanceID::temperature, "balanceTemperature"},
-      {BalanceID::tint, "balanceTint"},
-  }};
   SQLAssignments assignments{assign("balanceEnabled", SQLFragment::value(values ? values->isEnabled : true))};
-  for (const auto& [id, column] : columns)
+  for (const auto& [id, column] : balanceValueColumns)
     assignments.push_back(assign(column, SQLFragment::value(values ? DatabaseValue(values->value(id)) : DatabaseValue())));
   return assignments;
 }

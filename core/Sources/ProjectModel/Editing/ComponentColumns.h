@@ -4,9 +4,11 @@
 // component's JSON text inside queries.
 #pragma once
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "BalanceModel/BalanceContext.h"
@@ -22,6 +24,17 @@ namespace pelora {
 
 class Connection;
 enum class WorkingSetScope;  // ProjectModel/WorkingSet/WorkingSetItem.h
+
+// The seven balance values and their columns, in BalanceID order.
+inline constexpr std::array<std::pair<BalanceID, const char*>, 7> balanceValueColumns{{
+    {BalanceID::contrast, "balanceContrast"},
+    {BalanceID::exposure, "balanceExposure"},
+    {BalanceID::highlights, "balanceHighlights"},
+    {BalanceID::saturation, "balanceSaturation"},
+    {BalanceID::shadows, "balanceShadows"},
+    {BalanceID::temperature, "balanceTemperature"},
+    {BalanceID::tint, "balanceTint"},
+}};
 
 // Balance. An absent component is every optional column NULL with the
 // switch on; a context alone fills its three columns.

@@ -1,8 +1,6 @@
 // The assignments and conditions from which the editing features build their
 // statements on projectEdits: looks applied to edits, current edits, and the
 // writes of chosen editing scopes.
-#include <array>
-
 #include "Database/JSONColumn.h"
 #include "ProjectModel/Editing/AssignedValues.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
@@ -40,16 +38,6 @@ SQLAssignment ProjectEditUpdates::toggleLookIdAcrossScope(std::optional<std::int
 
 namespace {
 
-constexpr std::array<std::pair<BalanceID, const char*>, 7> balanceColumns{{
-    {BalanceID::contrast, "balanceContrast"},
-    {BalanceID::exposure, "balanceExposure"},
-    {BalanceID::highlights, "balanceHighlights"},
-    {BalanceID::saturation, "balanceSaturation"},
-    {BalanceID::shadows, "balanceShadows"},
-    {BalanceID::temperature, "balanceTemperature"},
-    {BalanceID::tint, "balanceTint"},
-}};
-
 bool contains(const EditingScopes& scopes, const EditingScope& scope) { return scopes.count(scope) != 0; }
 
 }  // namespace
@@ -59,7 +47,7 @@ SQLAssignments ProjectEditUpdates::setBalanceAdjustments(const BalanceComponent&
   SQLAssignments assignments;
   if (!component.values) return assignments;
   const bool fromDisplay = component.context && component.context->type() == BalanceContextType::display;
-  for (const auto& [id, column] : balanceColumns) {
+  for (const auto& [id, column] : balanceValueColumns) {
     if (!contains(scopes, EditingScope::balance(id))) continue;
     double value = component.values->value(id);
     if (id == BalanceID::temperature || id == BalanceID::tint) {
@@ -78,7 +66,7 @@ SQLAssignments ProjectEditUpdates::setBalanceAdjustments(const BalanceComponent&
 
 SQLAssignments ProjectEditUpdates::resetBalanceAdjustments(const EditingScopes& scopes) {
   SQLAssignments assignments;
-  for (const auto& [id, column] : balanceColumns)
+  for (const auto& [id, column] : balanceValueColumns)
     if (contains(scopes, EditingScope::balance(id))) assignments.push_back(assign(column, SQLFragment::value({})));
   return assignments;
 }
