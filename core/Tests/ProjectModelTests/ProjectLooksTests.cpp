@@ -42,6 +42,8 @@ TEST_F(ProjectLooks, LookTypeIsStoredAsItsText) {
             (std::vector<std::string>{"builtin", "userDefined"}));
   EXPECT_EQ(connection->fetchAll<LookType>("SELECT kind FROM kinds"),
             (std::vector<LookType>{LookType::builtin, LookType::userDefined}));
+  EXPECT_EQ(encodeJSON(LookType::userDefined), "\"userDefined\"");
+  EXPECT_EQ(decodeJSON<LookType>("\"builtin\""), LookType::builtin);
   connection->execute("INSERT INTO kinds VALUES ('factory')");
   EXPECT_THROW(connection->fetchAll<LookType>("SELECT kind FROM kinds"), ColumnDecodingError);
 }
