@@ -27,6 +27,11 @@ PELORA_ENUM_RAW_VALUES(ProjectEditDataVersion, {v0, 0}, {v1, 1}, {v2, 2}, {v3, 3
 class Connection;
 struct ProjectEditUpdates;  // ProjectModel/Editing/ComponentColumns.h
 
+// Conditions on a projectEdits row: its status is "current"; and it also
+// refers to the look `lookId`.
+SQLFragment projectEditIsCurrent();
+SQLFragment projectEditIsCurrentWithLook(std::int64_t lookId);
+
 // The upgrade steps the edits table needs to reach `v4`: for each version
 // below it, its rows times the versions they lack.
 std::int64_t countPendingProjectEditMigrations(Connection& connection);
@@ -73,6 +78,9 @@ struct ProjectEditRow {
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingProjectEditMigrations(connection);
   }
+  static SQLAssignment stampNewEditVersion() { return pelora::stampNewEditVersion(); }
+  static SQLFragment isCurrent() { return projectEditIsCurrent(); }
+  static SQLFragment isCurrentWithLook(std::int64_t lookId) { return projectEditIsCurrentWithLook(lookId); }
 };
 using ProjectEdit = ProjectEditRow<RowKey>;
 

@@ -23,6 +23,7 @@ enum class ProjectLookDataVersion { v0, v1 };
 PELORA_ENUM_RAW_VALUES(ProjectLookDataVersion, {v0, 0}, {v1, 1})
 
 class Connection;
+struct ProjectLookUpdates;  // ProjectModel/Editing/ComponentColumns.h
 
 // Moves a look to `index` of the ordered looks `orderedIds` (the list as
 // shown before the move; the look may be in it or arrive from outside) by
@@ -52,6 +53,7 @@ struct ProjectLookRow {
   LookComponentFields lookComponentFields;
 
   using Draft = ProjectLookRow<DraftKey>;
+  using Updates = ProjectLookUpdates;
   static constexpr std::string_view tableName = "projectLooks";
   static constexpr auto tableColumns() {
     using R = ProjectLookRow;
@@ -74,6 +76,7 @@ struct ProjectLookRow {
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingProjectLookMigrations(connection);
   }
+  static SQLAssignment stampNewEditVersion() { return pelora::stampNewEditVersion(); }
 };
 using ProjectLook = ProjectLookRow<RowKey>;
 

@@ -54,17 +54,8 @@ SQLAssignments ProjectEditUpdates::setBalanceContext(const std::optional<Balance
 }
 
 SQLAssignments ProjectEditUpdates::setBalanceValues(const std::optional<BalanceValues>& values) {
-  static constexpr std::array<std::pair<BalanceID, const char*>, 7> columns{{
-      {BalanceID::contrast, "balanceContrast"},
-      {BalanceID::exposure, "balanceExposure"},
-      {BalanceID::highlights, "balanceHighlights"},
-      {BalanceID::saturation, "balanceSaturation"},
-      {BalanceID::shadows, "balanceShadows"},
-      {BalanceID::temperature, "balanceTemperature"},
-      {BalanceID::tint, "balanceTint"},
-  }};
   SQLAssignments assignments{assign("balanceEnabled", SQLFragment::value(values ? values->isEnabled : true))};
-  for (const auto& [id, column] : columns)
+  for (const auto& [id, column] : balanceValueColumns)
     assignments.push_back(assign(column, SQLFragment::value(values ? DatabaseValue(values->value(id)) : DatabaseValue())));
   return assignments;
 }
@@ -105,9 +96,7 @@ SQLFragment perContextKind(const SQLFragment& display, const SQLFragment& ciRAW,
 
 SQLAssignments ProjectEditUpdates::stepBalance(BalanceID id, const BalanceConfigs& configs,
                                                BalanceDirection direction, BalanceModifier modifier) {
-  EditVersion stamp = dependency<EditVersionGenerator>().generate();
-  SQLAssignments assignments{
-      assign("editVersion", SQLFragment::value(static_cast<std::int64_t>(stamp.rawValue)))};
+  SQLAssignments assignments{stampNewEditVersion()};
   auto uniform = [&](const char* column, double d, const BalanceConfig& config, double lo, double hi) {
     return clampedStep(column, SQLFragment::value(d), StepForm::additive, direction, amount(config, modifier), lo, hi);
   };

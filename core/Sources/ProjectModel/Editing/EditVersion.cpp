@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Coding/Date.h"
+#include "Dependencies/Dependencies.h"
 
 namespace pelora {
 
@@ -36,6 +37,11 @@ EditVersionGenerator EditVersionGenerator::previewValue() {
 
 EditVersionGenerator EditVersionGenerator::testValue() {
   return {[] { return EditVersion{0}; }};
+}
+
+SQLAssignment stampNewEditVersion() {
+  EditVersion stamp = dependency<EditVersionGenerator>().generate();
+  return assign("editVersion", SQLFragment::value(static_cast<std::int64_t>(stamp.rawValue)));
 }
 
 std::string ResolvedEditVersion::text() const {

@@ -12,6 +12,7 @@
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
 #include "Database/ValueColumns.h"
+#include "DatabaseTables/SQLFragment.h"
 
 namespace pelora {
 
@@ -42,6 +43,12 @@ struct EditVersionGenerator {
   // The live stamp of a clock reading, in seconds since the reference date.
   static EditVersion stamp(double secondsSinceReferenceDate);
 };
+
+// editVersion = a fresh stamp, taken now from the EditVersionGenerator in
+// effect and bound, so every row of the statement gets the same one. Edits
+// and looks apply it as ProjectEdit::stampNewEditVersion and
+// ProjectLook::stampNewEditVersion.
+SQLAssignment stampNewEditVersion();
 
 // The stamps of a photo's edit and of the look it refers to.
 // Text form "[item: v5, look: nil]".

@@ -36,14 +36,22 @@ class FunctionArgumentReader {
     if (!value) return std::nullopt;
     return *value != 0;
   }
-  template <class E>
-  std::optional<E> textEnum() {
+  std::optional<std::string_view> text() {
     int i = next_++;
     if (arguments_.isNull(i)) return std::nullopt;
-    std::string_view text = arguments_.text(i);
-    if (auto value = enumFromText<E>(text)) return value;
-    throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted,
-                              "Cannot initialize a value from invalid raw value \"" + std::string(text) + "\"");
+    return arguments_.text(i);
+  }
+  template <class E>
+  std::optional<E> textEnum() {
+    auto value = text();
+    if (!value) return std::nullopt;
+    if (auto e = enumFromText<E>(*value)) return e;
+    throw invalidRawValue(*value);
+  }
+  // The data-corrupted error of a text that names no case.
+  static ColumnDecodingError invalidRawValue(std::string_view text) {
+    return ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted,
+                               "Cannot initialize a value from invalid raw value \"" + std::string(text) + "\"");
   }
   // The JSON text of a T.
   template <class T>

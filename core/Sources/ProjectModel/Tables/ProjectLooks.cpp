@@ -1,0 +1,50 @@
+#include "ProjectModel/Tables/ProjectLooks.h"
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "ProjectModel/Editing/AssignedValues.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/Editing/EditVersion.h"
+
+namespace pelora {
+
+SQLAssignments ProjectLookUpdates::setResolvedLook(const ResolvedLook& look) {
+  SQLAssignments assignments = setLook(look);
+  assignments.push_back(stampNewEditVersion());
+  return assignments;
+}
+
+SQLAssignments ProjectLookUpdates::setLookComponentFields(const LookComponentFields& fields) {
+  return {assign("editsFormationType", boundJSON(fields.formationType)),
+          assign("editsFormations", boundJSON(fields.formations)), assign("editsLookGraph", boundJSON(fields.graph)),
+          stampNewEditVersion()};
+}
+
+namespace {
+
+template <class Adjust>
+ResolvedLook sampleLook(Adjust adjust) {
+  FilmResponse filmResponse = FilmResponse::defaultValue();
+  adjust(filmResponse);
+  ResolvedLook look = ResolvedLook::defaultValue();
+  look.graph = IntermediateGraph({IntermediateNode(dependency<UUIDGenerator>()(), filmResponse, true)});
+  return look;
+}
+
+}  // namespace
+
+const ResolvedLook& ResolvedLookSamples::sampleA() {
+  static const ResolvedLook look = sampleLook([](FilmResponse& f) {
+    f.contrast.value.amount = 0.21;
+    f.displayBlackTarget.value.amount = 0.03;
+    f.temperature.value.amount = -0.31;
+    f.temperatureSkew.value.amount = 0.37;
+  });
+  return look;
+}
+
+const ResolvedLook& ResolvedLookSamples::sampleB() {
+  static const ResolvedLook look = sampleLook([](FilmResponse& f) { f.contrast.value.amount = 0.7; });
+  return look;
+}
+
+}  // namespace pelora
