@@ -339,6 +339,18 @@ GeneralKernelRef gainMapKernel() {
       });
 }
 
+// Plane p takes coefficients N p … N p + N − 1 of the flat list (with one
+// plane, the first N), for the first three planes; missing ones are 0.
+template <std::size_t N>
+void fillPlanes(std::array<std::array<float, N>, 3>& planes, const std::vector<double>& coefficients,
+                std::uint32_t mapPlanes) {
+  for (std::size_t plane = 0; plane < std::min<std::uint32_t>(mapPlanes, 3); ++plane)
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t at = N * plane + i;
+      planes[plane][i] = at < coefficients.size() ? static_cast<float>(coefficients[at]) : 0.0f;
+    }
+}
+
 void push(std::vector<double>& out, const auto& values) {
   for (auto v : values) out.push_back(static_cast<double>(v));
 }
@@ -368,12 +380,7 @@ RectilinearKernelParams RectilinearKernelParams::make(const Rectilinear1Instruct
   p.centerX = static_cast<float>(instruction.imageCenter.x);
   p.centerY = static_cast<float>(instruction.imageCenter.y);
   p.mapPlanes = instruction.mapPlanes;
-  const auto& c = instruction.coefficients;
-  for (std::size_t plane = 0; plane < std::min<std::uint32_t>(instruction.mapPlanes, 3); ++plane)
-    for (std::size_t i = 0; i < 6; ++i) {
-      const std::size_t at = 6 * plane + i;
-      p.planes[plane][i] = at < c.size() ? static_cast<float>(c[at]) : 0.0f;
-    }
+  fillPlanes(p.planes, instruction.coefficients, instruction.mapPlanes);
   return p;
 }
 
@@ -383,12 +390,7 @@ Rectilinear2KernelParams Rectilinear2KernelParams::make(const Rectilinear2Instru
   p.centerY = static_cast<float>(instruction.imageCenter.y);
   p.mapPlanes = instruction.mapPlanes;
   p.useReciprocal = instruction.useReciprocal ? 1 : 0;
-  const auto& c = instruction.coefficients;
-  for (std::size_t plane = 0; plane < std::min<std::uint32_t>(instruction.mapPlanes, 3); ++plane)
-    for (std::size_t i = 0; i < 19; ++i) {
-      const std::size_t at = 19 * plane + i;
-      p.planes[plane][i] = at < c.size() ? static_cast<float>(c[at]) : 0.0f;
-    }
+  fillPlanes(p.planes, instruction.coefficients, instruction.mapPlanes);
   return p;
 }
 

@@ -36,6 +36,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "DNGOpcodeReader/DNGOpcodeInstruction.h"
 #include "ImageEngine/Kernel.h"

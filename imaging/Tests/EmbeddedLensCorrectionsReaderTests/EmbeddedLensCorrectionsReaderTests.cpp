@@ -122,8 +122,6 @@ TEST_F(MakerReaderTest, FujifilmLayouts) {
   // Mismatching knots, or a count combination no camera writes.
   auto other = kKnots;
   other[4] = 0.55f;
-  std::string mismatched = fuji19(kKnots, 0, 100);
-  mismatched.replace(mismatched.find("VignettingParams\":\"") + 19, 0, "");
   EXPECT_FALSE(read(R"("GeometricDistortionParams":")" + numbers({{0}, kKnots, std::vector<float>(9, 0)}) +
                     R"(","ChromaticAberrationParams":")" + numbers({{0}, other, std::vector<float>(19, 0)}) +
                     R"(","VignettingParams":")" + numbers({{0}, kKnots, std::vector<float>(9, 0)}) + "\""));
