@@ -184,7 +184,7 @@ TEST(DNGOpcodeRenderer, VignetteAndGainMap) {
 TEST(DNGOpcodeRenderer, InstructionsThatDrawNothingPassTheirInputOn) {
   const DNGOpcodeRenderer renderer;
   const DNGOpcodeInstruction first = Rectilinear1Instruction{1, plane(1, 0.05), {0.5, 0.5}};
-  const DNGOpcodeInstruction second = VignetteRadialInstruction{{0.2, 0, 0, 0, 0}, {0.5, 0.5}};
+  const DNGOpcodeInstruction second = Rectilinear1Instruction{1, plane(1, -0.03, 0, 0, 0.002), {0.4, 0.55}};
   const auto plain = render(renderer.render(gradient(), {first, second}));
   const auto withMarkers = render(renderer.render(
       gradient(), {first, UnknownOpcodeInstruction{99}, UnsupportedOpcodeInstruction{6, "TrimBounds"},

@@ -5,6 +5,7 @@
 
 #include "EmbeddedLensCorrectionsReader/EmbeddedLensCorrectionsReader.h"
 #include "ExifTool/ExifToolBackend.h"
+#include "ExifTool/ExifToolProcess.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -163,6 +164,13 @@ TEST_F(MakerReaderTest, NumberListsSkipWhatIsNoNumber) {
   EXPECT_EQ(MakerLensCorrectionRequests::numberList(values, "A"), (std::vector<float>{1, 2.5f, -3, 4}));
   EXPECT_FALSE(MakerLensCorrectionRequests::numberList(values, "B"));
   EXPECT_FALSE(MakerLensCorrectionRequests::numberList(values, "C"));
+}
+
+TEST(EmbeddedLensCorrectionsReader, ARealFileWithoutMakerCorrectionsGivesNone) {
+  if (!std::filesystem::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const EmbeddedLensCorrectionsReader reader(std::make_shared<ExifToolProcess>());
+  EXPECT_FALSE(reader.read(URL::fileURL((fixtures / "exiftool/FujiFilm.raf").string())));
 }
 
 }  // namespace
