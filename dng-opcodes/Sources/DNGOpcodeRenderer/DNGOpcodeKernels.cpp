@@ -68,14 +68,28 @@ inline Tap tapAt(double su, double sv, const Frame& f) {
   return t;
 }
 
-inline float channelAt(const ConstTileView& in, const Tap& t, int c) {
-  const float p00 = pixelAt(in, t.x0, t.y0)[c];
-  if (t.exact) return p00;
-  const float p10 = pixelAt(in, t.x1, t.y0)[c], p01 = pixelAt(in, t.x0, t.y1)[c], p11 = pixelAt(in, t.x1, t.y1)[c];
-  const float bottom = p00 + (p10 - p00) * t.fx;
-  const float top = p01 + (p11 - p01) * t.fx;
-  return bottom + (top - bottom) * t.fy;
-}
+// The four pixels of a tap, fetched once for every channel read from it.
+struct Taps {
+  const float *p00, *p10, *p01, *p11;
+  float fx, fy;
+  bool exact;
+
+  Taps(const ConstTileView& in, const Tap& t)
+      : p00(pixelAt(in, t.x0, t.y0)),
+        p10(t.exact ? p00 : pixelAt(in, t.x1, t.y0)),
+        p01(t.exact ? p00 : pixelAt(in, t.x0, t.y1)),
+        p11(t.exact ? p00 : pixelAt(in, t.x1, t.y1)),
+        fx(t.fx),
+        fy(t.fy),
+        exact(t.exact) {}
+
+  float channel(int c) const {
+    if (exact) return p00[c];
+    const float bottom = p00[c] + (p10[c] - p00[c]) * fx;
+    const float top = p01[c] + (p11[c] - p01[c]) * fx;
+    return bottom + (top - bottom) * fy;
+  }
+};
 
 // A warp: `displace(plane, dx, dy, ox, oy)` gives, for the normalised offset
 // (dx, dy) of an output pixel from the centre, how far (in the same units)
@@ -142,21 +156,21 @@ struct Warp {
         const double u = static_cast<double>(x);
         double su, sv;
         source(0, u, v, su, sv);
-        const Tap first = tapAt(su, sv, frame);
+        const Taps first(in, tapAt(su, sv, frame));
         if (planes == 1) {
-          for (int c = 0; c < 4; ++c) target[c] = channelAt(in, first, c);
+          for (int c = 0; c < 4; ++c) target[c] = first.channel(c);
           continue;
         }
-        target[0] = channelAt(in, first, 0);
+        target[0] = first.channel(0);
         source(1, u, v, su, sv);
-        const Tap second = tapAt(su, sv, frame);
-        target[1] = channelAt(in, second, 1);
-        target[3] = channelAt(in, second, 3);
+        const Taps second(in, tapAt(su, sv, frame));
+        target[1] = second.channel(1);
+        target[3] = second.channel(3);
         if (planes > 2) {
           source(2, u, v, su, sv);
-          target[2] = channelAt(in, tapAt(su, sv, frame), 2);
+          target[2] = Taps(in, tapAt(su, sv, frame)).channel(2);
         } else {
-          target[2] = channelAt(in, second, 2);
+          target[2] = second.channel(2);
         }
       }
     }
