@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
 #include <filesystem>
 #include <memory>
 
@@ -29,26 +32,39 @@ fs::path fixtures() {
   return fs::path(PELORA_SOURCE_DIR) / ".." / "shared" / "fixtures";
 }
 
-// The copies, made once; empty when the fixtures or ExifTool are missing.
-const std::vector<std::string>& copies() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> made;
+// The copies live in a folder owned by one static object, so they are removed
+// when it is destroyed at exit. (An at-exit handler that reached the list of
+// copies through its accessor ran after the list's own destructor: handlers
+// registered while a static is being built run after it is destroyed.)
+struct Copies {
+  fs::path folder;
+  std::vector<std::string> files;
+  Copies() {
     const fs::path sources[] = {fixtures() / "exifr/IMG_5910.jpg", fixtures() / "exiv2/exiv2-nikon-d70.jpg",
                                 fixtures() / "exiftool/GPS.jpg"};
     for (const auto& source : sources)
-      if (!fs::exists(source)) return made;
-    if (!fs::exists("/usr/bin/exiftool")) return made;
-    const auto folder = fs::temp_directory_path() / ("pelora-exiftool-bench-" + std::to_string(::getpid()));
+      if (!fs::exists(source)) return;
+    if (!fs::exists("/usr/bin/exiftool")) return;
+    folder = fs::temp_directory_path() / ("pelora-exiftool-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     for (int i = 0; i < kFiles; ++i) {
       const auto copy = folder / ("photo" + std::to_string(i) + ".jpg");
       fs::copy_file(sources[i % 3], copy, fs::copy_options::overwrite_existing);
-      made.push_back(copy.string());
+      files.push_back(copy.string());
     }
-    std::atexit([] { std::error_code ignored; fs::remove_all(fs::path(copies().front()).parent_path(), ignored); });
-    return made;
-  }();
-  return files;
+  }
+  ~Copies() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
+};
+
+// The copies, made once; empty when the fixtures or ExifTool are missing.
+const std::vector<std::string>& copies() {
+  static const Copies made;
+  return made.files;
 }
 
 std::vector<AnyMetadataField> readableFields() {

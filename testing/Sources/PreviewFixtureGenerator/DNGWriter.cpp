@@ -66,6 +66,13 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
   TIFFSetField(t, TIFFTAG_BLACKLEVEL, static_cast<std::uint32_t>(black.size()), black.data());
   TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
   if (d.leftMargin || d.topMargin || d.rightMargin || d.bottomMargin) TIFFSetField(t, TIFFTAG_ACTIVEAREA, activeArea);
+  if (!d.opcodeList3.empty()) {
+    // libtiff does not know the tag: declare it as undefined bytes with a count.
+    static const TIFFFieldInfo opcodeList3Info[] = {
+        {51022, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("OpcodeList3")}};
+    TIFFMergeFieldInfo(t, opcodeList3Info, 1);
+    TIFFSetField(t, 51022, static_cast<std::uint32_t>(d.opcodeList3.size()), d.opcodeList3.data());
+  }
 
   const auto colorAt = [&](int x, int y) { return pattern[static_cast<std::size_t>((y % cell) * cell + x % cell)]; };
   const auto blackAt = [&](int x, int y) {

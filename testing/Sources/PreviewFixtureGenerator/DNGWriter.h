@@ -31,6 +31,9 @@ struct DNGDescription {
   // Empty: `blackLevel` everywhere. Else 4 (2x2) or 36 (6x6) levels, row by
   // row, repeating from the active area's origin.
   std::vector<std::uint16_t> blackPattern;
+  // Empty: no tag. Else the bytes of an OpcodeList3 tag (opcodes applied
+  // after demosaicing), as encoded by the DNG opcode-list writer.
+  std::vector<std::uint8_t> opcodeList3;
 };
 
 // Throws std::runtime_error naming the file when the description is invalid
