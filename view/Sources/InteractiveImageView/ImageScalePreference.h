@@ -4,6 +4,7 @@
 // click on the image does. The presets are fixed tables, not settings.
 #pragma once
 
+#include "Coding/Coding.h"
 #include "InteractiveImageView/ImageLayout.h"
 
 namespace pelora {
@@ -13,16 +14,20 @@ struct InsetOfCanvasPreference {
   Value current = Value::smallInset;
   // pct(0.1), pct(0.2), pct(0.5).
   static double amount(Value value);
-  bool operator==(const InsetOfCanvasPreference&) const = default;
+  PELORA_RECORD(InsetOfCanvasPreference, current)
 };
+PELORA_ENUM_TEXTS(InsetOfCanvasPreference::Value, {smallInset, "smallInset"}, {mediumInset, "mediumInset"},
+                  {largeInset, "largeInset"});
 
 struct ScaleOfContentPreference {
   // 0.25, 0.5, 1, 1.5, 2, 3 and 4 device pixels per content pixel.
   enum class Value { quarter, half, contentNative, x1_5, x2, x3, x4 };
   Value current = Value::contentNative;
   static double scale(Value value);
-  bool operator==(const ScaleOfContentPreference&) const = default;
+  PELORA_RECORD(ScaleOfContentPreference, current)
 };
+PELORA_ENUM_TEXTS(ScaleOfContentPreference::Value, {quarter, "quarter"}, {half, "half"},
+                  {contentNative, "contentNative"}, {x1_5, "1.5x"}, {x2, "2x"}, {x3, "3x"}, {x4, "4x"});
 
 struct ImageScalePreference {
   enum class ScaleMode { insetOfCanvas, scaleOfContent, fillWindow };
@@ -51,7 +56,11 @@ struct ImageScalePreference {
   ImageScale toggledImageScale() const;
   void toggle() { setImageScale(toggledImageScale()); }
 
-  bool operator==(const ImageScalePreference&) const = default;
+  // Codable, so that it can live in a shared value; its owner decides
+  // whether and how it is stored.
+  PELORA_RECORD(ImageScalePreference, insetOfCanvasPreference, scaleOfContentPreference, scaleMode)
 };
+PELORA_ENUM_TEXTS(ImageScalePreference::ScaleMode, {insetOfCanvas, "insetOfCanvas"},
+                  {scaleOfContent, "scaleOfContent"}, {fillWindow, "fillWindow"});
 
 }  // namespace pelora

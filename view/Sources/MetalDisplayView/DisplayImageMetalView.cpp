@@ -63,8 +63,10 @@ struct DisplayImageMetalViewDrawer::Renderer {
     worker = std::thread([this, frame = std::move(frame)]() mutable {
       while (true) {
         render(frame);
-        deliver(std::move(frame));
+        // Handed over under the lock: while `running` reads true a delivery
+        // is still to come, and once it reads false every frame has been.
         std::lock_guard lock(mutex);
+        deliver(std::move(frame));
         if (!waiting) {
           running = false;
           return;
@@ -127,6 +129,11 @@ DisplayImageMetalViewDrawer::DisplayImageMetalViewDrawer(std::shared_ptr<Display
 }
 
 DisplayImageMetalViewDrawer::~DisplayImageMetalViewDrawer() { renderer_->finish(); }
+
+bool DisplayImageMetalViewDrawer::hasFramesInFlight() const {
+  std::lock_guard lock(renderer_->mutex);
+  return renderer_->running;
+}
 
 void DisplayImageMetalViewDrawer::configure(MetalLayer& layer) {
   layer.wantsExtendedDynamicRangeContent = wantsExtendedDynamicRangeContent;

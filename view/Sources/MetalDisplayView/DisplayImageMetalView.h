@@ -45,6 +45,10 @@ class DisplayImageMetalViewDrawer final : public MetalViewDrawing,
   void drawableSizeDidChange(Size size) override;
   bool draw(const MetalNextDrawable& nextDrawable, Size drawableSize, Rect drawableRect) override;
 
+  // Whether a frame is rendering or waiting to; once none is, every frame
+  // drawn so far has been handed to the main queue.
+  bool hasFramesInFlight() const;
+
  private:
   struct Frame;
   struct Renderer;
