@@ -1,0 +1,62 @@
+// A display image kept resampled at one output scale, in tiles of the
+// frame's pixel format and colour space, so that a frame that only moves
+// the image (a pan) copies pixels instead of resampling them again. Frames
+// drawn through it hold exactly the pixels of rendering the display image's
+// output image. One thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "DisplayImage/DisplayImage.h"
+#include "ImageEngine/Bitmap.h"
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/ImageContext.h"
+
+namespace pelora {
+
+class DisplayImageTiles {
+ public:
+  // Tiles beyond `byteBudget` go, least recently used first (never those of
+  // the frame being drawn).
+  DisplayImageTiles(const ImageContext& context, std::size_t byteBudget);
+
+  // Writes the whole of `frame` (row 0 the top): `image` placed by `config`,
+  // clear elsewhere. Throws what the render throws.
+  void draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
+            const ColorProfileRef& colorSpace);
+
+  std::size_t tileCount() const { return tiles_.size(); }
+  // Pixels resampled since the cache was made, for tests and benchmarks.
+  std::int64_t pixelsRendered() const { return pixelsRendered_; }
+
+ private:
+  struct Key {
+    std::uint64_t image;
+    double scale;
+    double imageScale;
+    PixelFormat format;
+    const ColorProfile* colorSpace;
+    bool operator==(const Key&) const = default;
+  };
+  struct Tile {
+    Rect rect;  // in resampled pixels, y up
+    Bitmap pixels;
+    std::uint64_t lastUsed = 0;
+  };
+  void evict();
+
+  const ImageContext& context_;
+  std::size_t byteBudget_;
+  std::optional<Key> key_;
+  ImagePtr resampled_;
+  std::map<std::pair<std::int64_t, std::int64_t>, Tile> tiles_;
+  std::size_t bytes_ = 0;
+  std::uint64_t frame_ = 0;
+  std::int64_t pixelsRendered_ = 0;
+};
+
+}  // namespace pelora
