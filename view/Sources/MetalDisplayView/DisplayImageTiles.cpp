@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 namespace pelora {
 
 namespace {
@@ -49,8 +51,8 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
 
   const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get()};
   if (key_ != key) {
+    for (auto& [index, tile] : tiles_) spare_.push_back(std::move(tile.pixels));
     tiles_.clear();
-    bytes_ = 0;
     key_ = key;
     // The same recipe as DisplayImage::outputImage, before it is moved.
     const Rect crop{std::floor(extent.x * s), std::floor(extent.y * s), std::floor(extent.width * s),
@@ -71,43 +73,39 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   const auto i1 = static_cast<std::int64_t>(std::ceil(visible.maxX() / kTileSide));
   const auto j0 = static_cast<std::int64_t>(std::floor(visible.minY() / kTileSide));
   const auto j1 = static_cast<std::int64_t>(std::ceil(visible.maxY() / kTileSide));
-  auto tileRect = [&](std::int64_t i, std::int64_t j) {
-    return Rect{i * kTileSide, j * kTileSide, kTileSide, kTileSide}.intersection(placed);
-  };
 
-  // The missing tiles render in one pass over their bounding rectangle, so
-  // the engine spreads the work over all its threads.
-  std::vector<std::pair<std::int64_t, std::int64_t>> missing;
-  Rect band;
+  // Missing tiles render side by side, one engine render each.
+  std::vector<Tile*> missing;
   for (std::int64_t j = j0; j < j1; ++j) {
     for (std::int64_t i = i0; i < i1; ++i) {
       if (tiles_.count({i, j})) continue;
-      const Rect r = tileRect(i, j);
+      const Rect r = Rect{i * kTileSide, j * kTileSide, kTileSide, kTileSide}.intersection(placed);
       if (r.isEmpty()) continue;
-      missing.emplace_back(i, j);
-      band = band.unionWith(r);
+      Tile& tile = tiles_[{i, j}];
+      tile.rect = r;
+      tile.pixels = takeTileBitmap(frame.format);
+      missing.push_back(&tile);
     }
   }
-  const std::size_t pixelBytes = bytesPerPixel(frame.format);
   if (!missing.empty()) {
-    Bitmap rendered(frame.format, static_cast<int>(band.width), static_cast<int>(band.height));
-    context_.render(resampled_, band, rendered.mutableView(), colorSpace);
-    pixelsRendered_ += static_cast<std::int64_t>(band.width * band.height);
-    for (const auto& index : missing) {
-      Tile tile{tileRect(index.first, index.second), {}, 0};
-      tile.pixels = Bitmap(frame.format, static_cast<int>(tile.rect.width), static_cast<int>(tile.rect.height));
-      const std::size_t rowBytes = static_cast<std::size_t>(tile.rect.width) * pixelBytes;
-      const std::size_t column = static_cast<std::size_t>(tile.rect.x - band.x) * pixelBytes;
-      for (double y = tile.rect.minY(); y < tile.rect.maxY(); ++y) {
-        std::memcpy(tile.pixels.mutableData() + rowOf(y, tile.rect.y, tile.rect.height) * tile.pixels.rowBytes(),
-                    rendered.data() + rowOf(y, band.y, band.height) * rendered.rowBytes() + column, rowBytes);
-      }
-      bytes_ += tile.pixels.byteCount();
-      tiles_.emplace(index, std::move(tile));
+    try {
+      tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {
+        Tile& tile = *missing[k];
+        const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
+                                       static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
+        context_.render(resampled_, tile.rect, target, colorSpace);
+      });
+    } catch (...) {
+      // No tile of this frame is trusted.
+      for (Tile* tile : missing) spare_.push_back(std::move(tile->pixels));
+      std::erase_if(tiles_, [](const auto& entry) { return entry.second.pixels.isEmpty(); });
+      throw;
     }
+    for (const Tile* tile : missing) pixelsRendered_ += static_cast<std::int64_t>(tile->rect.width * tile->rect.height);
   }
 
   // Re-place the pixels in view.
+  const std::size_t pixelBytes = bytesPerPixel(frame.format);
   for (std::int64_t j = j0; j < j1; ++j) {
     for (std::int64_t i = i0; i < i1; ++i) {
       const auto found = tiles_.find({i, j});
@@ -129,7 +127,23 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   evict();
 }
 
+Bitmap DisplayImageTiles::takeTileBitmap(PixelFormat format) {
+  while (!spare_.empty()) {
+    Bitmap bitmap = std::move(spare_.back());
+    spare_.pop_back();
+    if (bitmap.format() == format) return bitmap;
+    bytes_ -= bitmap.byteCount();
+  }
+  Bitmap bitmap(format, static_cast<int>(kTileSide), static_cast<int>(kTileSide));
+  bytes_ += bitmap.byteCount();
+  return bitmap;
+}
+
 void DisplayImageTiles::evict() {
+  while (bytes_ > byteBudget_ && !spare_.empty()) {
+    bytes_ -= spare_.back().byteCount();
+    spare_.pop_back();
+  }
   while (bytes_ > byteBudget_) {
     auto oldest = tiles_.end();
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {

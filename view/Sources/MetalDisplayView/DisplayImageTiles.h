@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "DisplayImage/DisplayImage.h"
 #include "ImageEngine/Bitmap.h"
@@ -43,17 +44,21 @@ class DisplayImageTiles {
     bool operator==(const Key&) const = default;
   };
   struct Tile {
-    Rect rect;  // in resampled pixels, y up
-    Bitmap pixels;
+    Rect rect;      // in resampled pixels, y up
+    Bitmap pixels;  // a whole tile; `rect` fills its top-left corner
     std::uint64_t lastUsed = 0;
   };
   void evict();
+  Bitmap takeTileBitmap(PixelFormat format);
 
   const ImageContext& context_;
   std::size_t byteBudget_;
   std::optional<Key> key_;
   ImagePtr resampled_;
   std::map<std::pair<std::int64_t, std::int64_t>, Tile> tiles_;
+  // Tile bitmaps of an earlier scale, reused so that a zoom allocates and
+  // faults in no fresh memory. Counted in `bytes_` with the tiles.
+  std::vector<Bitmap> spare_;
   std::size_t bytes_ = 0;
   std::uint64_t frame_ = 0;
   std::int64_t pixelsRendered_ = 0;

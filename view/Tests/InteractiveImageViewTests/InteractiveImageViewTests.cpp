@@ -159,6 +159,17 @@ TEST(InteractiveImageView, MeasuresTheCanvasAndLaysTheImageOut) {
   EXPECT_EQ(alpha(1000, 124), 0);
   EXPECT_EQ(alpha(1000, 130), 255);
 
+  // A content view sits on the content rectangle; the debug overlay marks
+  // the anchored content point in red.
+  auto* content = new QWidget;
+  photo.surface()->setContentWidget(content);
+  EXPECT_EQ(content->geometry(), QRect(50, 63, 900, 675));
+  photo.surface()->setShowDebugInfo(true);
+  photo.grab("InteractiveImageView-debug");
+  const QImage debug = photo.view->grab().toImage();
+  EXPECT_EQ(debug.pixelColor(1000, 800), QColor(Qt::red));  // the centre, in device pixels
+  photo.surface()->setShowDebugInfo(false);
+
   // Insets shrink the content area; the drawing area stays the widget.
   photo.view->setSafeAreaInsets(QMargins(0, 52, 0, 0));
   EXPECT_EQ(*photo.interaction().canvas, (ImageCanvas{{1000, 748}, {52, 0, 0, 0}, 2}));
