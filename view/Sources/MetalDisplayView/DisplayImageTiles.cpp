@@ -104,14 +104,22 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
     for (const Tile* tile : missing) pixelsRendered_ += static_cast<std::int64_t>(tile->rect.width * tile->rect.height);
   }
 
-  // Re-place the pixels in view.
+  // Re-place the pixels in view; rows of tiles write rows of the frame of
+  // their own, so they copy side by side.
   const std::size_t pixelBytes = bytesPerPixel(frame.format);
+  std::vector<std::vector<Tile*>> rowsOfTiles;
   for (std::int64_t j = j0; j < j1; ++j) {
+    std::vector<Tile*>& row = rowsOfTiles.emplace_back();
     for (std::int64_t i = i0; i < i1; ++i) {
       const auto found = tiles_.find({i, j});
       if (found == tiles_.end()) continue;
-      Tile& tile = found->second;
-      tile.lastUsed = frame_;
+      found->second.lastUsed = frame_;
+      row.push_back(&found->second);
+    }
+  }
+  tbb::parallel_for(std::size_t{0}, rowsOfTiles.size(), [&](std::size_t r) {
+    for (const Tile* tilePointer : rowsOfTiles[r]) {
+      const Tile& tile = *tilePointer;
       const Rect part = tile.rect.intersection(visible);
       if (part.isEmpty()) continue;
       const std::size_t rowBytes = static_cast<std::size_t>(part.width) * pixelBytes;
@@ -123,7 +131,7 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
                     rowBytes);
       }
     }
-  }
+  });
   evict();
 }
 
