@@ -5,7 +5,9 @@
 // the widget, and reports its time as a multiple of the floor ("xFloor"): a
 // memcpy of the frame's 2560 × 1600 × 4 bytes, measured in the same run.
 //   PanStep:  one wheel event at 1:1 (goal on 8 cores: within 4× the floor);
-//   ZoomStep: one click, from fit to 1:1 or back (goal: within 12×).
+//   ZoomStep: one click, from fit to 1:1 or back (goal: within 12×);
+//   ZoomStepElsewhere: the same about changing points, so that zooming in
+//   resamples what it shows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -194,6 +196,18 @@ void ZoomStep(benchmark::State& state) {
   });
 }
 BENCHMARK(ZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Zooming in about ever other points of the photo, and out again: each
+// zoom in resamples most of what it shows, each zoom out finds the fit
+// ready.
+void ZoomStepElsewhere(benchmark::State& state) {
+  Viewer viewer;
+  const std::vector<QPoint> points{{250, 150}, {1030, 650}, {1030, 150}, {250, 650}, {640, 400}};
+  measureFrames(state, viewer, [&](std::int64_t i) {
+    QTest::mouseClick(viewer.surface(), Qt::LeftButton, {}, points[static_cast<std::size_t>(i / 2) % points.size()]);
+  });
+}
+BENCHMARK(ZoomStepElsewhere)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pelora

@@ -12,6 +12,8 @@ namespace pelora {
 namespace {
 
 constexpr double kTileSide = 256;
+// Scales kept: the current one and the one before.
+constexpr std::size_t kLayers = 2;
 
 // Row `y` (y up) of a bitmap whose bottom row lies at `bottom` and which is
 // `height` rows tall: bitmaps are stored top row first.
@@ -47,19 +49,11 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   const bool drawable = image.ciImage && std::isfinite(s) && s > 0 && !image.ciImage->extent().isEmpty() &&
                         !image.ciImage->extent().isInfinite();
   if (!drawable) return clearOutside(frame, Rect{});
-  const Rect& extent = image.ciImage->extent();
 
   const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get()};
-  if (key_ != key) {
-    for (auto& [index, tile] : tiles_) spare_.push_back(std::move(tile.pixels));
-    tiles_.clear();
-    key_ = key;
-    // The same recipe as DisplayImage::outputImage, before it is moved.
-    const Rect crop{std::floor(extent.x * s), std::floor(extent.y * s), std::floor(extent.width * s),
-                    std::floor(extent.height * s)};
-    resampled_ = resampledImage(image.ciImage->clampedToExtent(), s, image.imageScale)->croppedTo(crop);
-  }
-  const Rect& placed = resampled_->extent();
+  Layer& layer = layerFor(key, image);
+  auto& tiles = layer.tiles;
+  const Rect& placed = layer.resampled->extent();
   const double tx = std::floor(config.outputOffset.width);
   const double ty = std::floor(config.outputOffset.height);
   const double width = std::min(static_cast<double>(frame.width), std::floor(config.outputSize.width));
@@ -78,10 +72,10 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   std::vector<Tile*> missing;
   for (std::int64_t j = j0; j < j1; ++j) {
     for (std::int64_t i = i0; i < i1; ++i) {
-      if (tiles_.count({i, j})) continue;
+      if (tiles.count({i, j})) continue;
       const Rect r = Rect{i * kTileSide, j * kTileSide, kTileSide, kTileSide}.intersection(placed);
       if (r.isEmpty()) continue;
-      Tile& tile = tiles_[{i, j}];
+      Tile& tile = tiles[{i, j}];
       tile.rect = r;
       tile.pixels = takeTileBitmap(frame.format);
       missing.push_back(&tile);
@@ -93,12 +87,12 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
         Tile& tile = *missing[k];
         const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
                                        static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
-        context_.render(resampled_, tile.rect, target, colorSpace);
+        context_.render(layer.resampled, tile.rect, target, colorSpace);
       });
     } catch (...) {
       // No tile of this frame is trusted.
       for (Tile* tile : missing) spare_.push_back(std::move(tile->pixels));
-      std::erase_if(tiles_, [](const auto& entry) { return entry.second.pixels.isEmpty(); });
+      std::erase_if(tiles, [](const auto& entry) { return entry.second.pixels.isEmpty(); });
       throw;
     }
     for (const Tile* tile : missing) pixelsRendered_ += static_cast<std::int64_t>(tile->rect.width * tile->rect.height);
@@ -111,8 +105,8 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   for (std::int64_t j = j0; j < j1; ++j) {
     std::vector<Tile*>& row = rowsOfTiles.emplace_back();
     for (std::int64_t i = i0; i < i1; ++i) {
-      const auto found = tiles_.find({i, j});
-      if (found == tiles_.end()) continue;
+      const auto found = tiles.find({i, j});
+      if (found == tiles.end()) continue;
       found->second.lastUsed = frame_;
       row.push_back(&found->second);
     }
@@ -135,6 +129,38 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   evict();
 }
 
+std::size_t DisplayImageTiles::tileCount() const {
+  std::size_t count = 0;
+  for (const Layer& layer : layers_) count += layer.tiles.size();
+  return count;
+}
+
+DisplayImageTiles::Layer& DisplayImageTiles::layerFor(const Key& key, const DisplayImage& image) {
+  for (Layer& layer : layers_) {
+    if (layer.key == key) {
+      layer.lastUsed = frame_;
+      return layer;
+    }
+  }
+  if (layers_.size() == kLayers) {
+    // The least recently shown scale makes way; its bitmaps serve the new one.
+    auto retired = std::min_element(layers_.begin(), layers_.end(),
+                                    [](const Layer& a, const Layer& b) { return a.lastUsed < b.lastUsed; });
+    for (auto& [index, tile] : retired->tiles) spare_.push_back(std::move(tile.pixels));
+    layers_.erase(retired);
+  }
+  const Rect& extent = image.ciImage->extent();
+  const double s = key.scale;
+  // The same recipe as DisplayImage::outputImage, before it is moved.
+  const Rect crop{std::floor(extent.x * s), std::floor(extent.y * s), std::floor(extent.width * s),
+                  std::floor(extent.height * s)};
+  Layer& layer = layers_.emplace_back();
+  layer.key = key;
+  layer.resampled = resampledImage(image.ciImage->clampedToExtent(), s, image.imageScale)->croppedTo(crop);
+  layer.lastUsed = frame_;
+  return layer;
+}
+
 Bitmap DisplayImageTiles::takeTileBitmap(PixelFormat format) {
   while (!spare_.empty()) {
     Bitmap bitmap = std::move(spare_.back());
@@ -153,15 +179,21 @@ void DisplayImageTiles::evict() {
     spare_.pop_back();
   }
   while (bytes_ > byteBudget_) {
-    auto oldest = tiles_.end();
-    for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
-      if (it->second.lastUsed != frame_ && (oldest == tiles_.end() || it->second.lastUsed < oldest->second.lastUsed)) {
-        oldest = it;
+    // The least recently used tile of any layer, never one of this frame.
+    Layer* oldestLayer = nullptr;
+    std::map<std::pair<std::int64_t, std::int64_t>, Tile>::iterator oldest;
+    for (Layer& layer : layers_) {
+      for (auto it = layer.tiles.begin(); it != layer.tiles.end(); ++it) {
+        if (it->second.lastUsed == frame_) continue;
+        if (!oldestLayer || it->second.lastUsed < oldest->second.lastUsed) {
+          oldestLayer = &layer;
+          oldest = it;
+        }
       }
     }
-    if (oldest == tiles_.end()) return;
+    if (!oldestLayer) return;
     bytes_ -= oldest->second.pixels.byteCount();
-    tiles_.erase(oldest);
+    oldestLayer->tiles.erase(oldest);
   }
 }
 

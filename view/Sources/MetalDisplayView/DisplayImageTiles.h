@@ -1,8 +1,9 @@
-// A display image kept resampled at one output scale, in tiles of the
-// frame's pixel format and colour space, so that a frame that only moves
-// the image (a pan) copies pixels instead of resampling them again. Frames
-// drawn through it hold exactly the pixels of rendering the display image's
-// output image. One thread at a time.
+// A display image kept resampled at its current output scale, in tiles of
+// the frame's pixel format and colour space, so that a frame that only moves
+// the image (a pan) copies pixels instead of resampling them again. The
+// scale before is kept too, so that going back (zooming out after zooming
+// in) finds its pixels ready. Frames drawn through it hold exactly the
+// pixels of rendering the display image's output image. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ class DisplayImageTiles {
   void draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
             const ColorProfileRef& colorSpace);
 
-  std::size_t tileCount() const { return tiles_.size(); }
+  std::size_t tileCount() const;
   // Pixels resampled since the cache was made, for tests and benchmarks.
   std::int64_t pixelsRendered() const { return pixelsRendered_; }
 
@@ -48,14 +49,20 @@ class DisplayImageTiles {
     Bitmap pixels;  // a whole tile; `rect` fills its top-left corner
     std::uint64_t lastUsed = 0;
   };
+  // The tiles of one display image at one scale.
+  struct Layer {
+    Key key;
+    ImagePtr resampled;  // the image resampled and cropped, before it is moved
+    std::map<std::pair<std::int64_t, std::int64_t>, Tile> tiles;
+    std::uint64_t lastUsed = 0;
+  };
+  Layer& layerFor(const Key& key, const DisplayImage& image);
   void evict();
   Bitmap takeTileBitmap(PixelFormat format);
 
   const ImageContext& context_;
   std::size_t byteBudget_;
-  std::optional<Key> key_;
-  ImagePtr resampled_;
-  std::map<std::pair<std::int64_t, std::int64_t>, Tile> tiles_;
+  std::vector<Layer> layers_;  // the current scale and the one before
   // Tile bitmaps of an earlier scale, reused so that a zoom allocates and
   // faults in no fresh memory. Counted in `bytes_` with the tiles.
   std::vector<Bitmap> spare_;

@@ -45,6 +45,7 @@ TEST(DisplayImageTiles, FramesEqualTheRenderedOutputImage) {
       {"wholly out", 0.64, 1, {600, 0}, {500, 300}},
       {"smaller surface", 0.64, 1, {-20, -20}, {321, 123}},
       {"reduced", 1, 0.5625, {13.5, 7.25}, {500, 300}},
+      {"back to the magnified scale", 0.64, 1, {-150.5, -40}, {500, 300}},
       {"nearest", 1, 2.5, {-333, -111}, {500, 300}},
       {"one to one", 1, 1, {5, 5}, {500, 300}},
       {"no scale", 1, 0, {0, 0}, {500, 300}},
@@ -91,6 +92,21 @@ TEST(DisplayImageTiles, APanResamplesOnlyWhatComesIntoView) {
   const std::int64_t panned = draw(-600);  // a new column of tiles
   EXPECT_GT(panned, first);
   EXPECT_LE(panned - first, 2 * 256 * 512);
+  // Back and forth between two scales: the pixels of both stay ready.
+  const DisplayImageConfig zoomedOut{{50, 20}, 0.25, {600, 400}};
+  tiles.draw(display, zoomedOut, frame.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
+  const std::int64_t both = tiles.pixelsRendered();
+  EXPECT_GT(both, panned);
+  EXPECT_EQ(draw(-600), both);
+  tiles.draw(display, zoomedOut, frame.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
+  EXPECT_EQ(tiles.pixelsRendered(), both);
+  // A third scale takes the place of the older one.
+  tiles.draw(display, {{0, 0}, 0.75, {600, 400}}, frame.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
+  const std::int64_t third = tiles.pixelsRendered();
+  tiles.draw(display, zoomedOut, frame.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
+  EXPECT_EQ(tiles.pixelsRendered(), third);
+  EXPECT_GT(draw(-600), third);
+
   // Over budget, tiles out of view go first.
   DisplayImageTiles small(displayImageRenderContext(), 1);
   small.draw(display, {{-300, -200}, 1, {600, 400}}, frame.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
