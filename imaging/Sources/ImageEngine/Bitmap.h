@@ -82,6 +82,8 @@ class Bitmap {
   std::size_t rowBytes() const { return rowBytes_; }
   std::size_t byteCount() const { return rowBytes_ * static_cast<std::size_t>(height_); }
   bool isEmpty() const { return width_ == 0 || height_ == 0; }
+  // No copy shares the pixels: the holder may reuse them for other pixels.
+  bool isUniquelyReferenced() const { return storage_ && storage_.use_count() == 1; }
 
   const std::byte* data() const { return storage_.get(); }
   std::byte* mutableData() { return storage_.get(); }

@@ -168,6 +168,14 @@ void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const Di
   });
 }
 
+std::optional<DisplayImageGeneratorService::ShownImage> DisplayImageGeneratorService::shownImage() const {
+  const std::optional<DisplayImageConfig> config = configuration();
+  if (!mayRenderToView.get() || !config) return std::nullopt;
+  const std::optional<DisplayImage>& shown = currentDisplayImage_ ? currentDisplayImage_ : placeholderDisplayImage_;
+  if (!shown) return std::nullopt;
+  return ShownImage{*shown, *config};
+}
+
 ImagePtr DisplayImageGeneratorService::displayOutputImage() const {
   const std::optional<DisplayImageConfig> config = configuration();
   if (!mayRenderToView.get() || !config) return nullptr;

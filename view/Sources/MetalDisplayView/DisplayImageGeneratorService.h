@@ -62,6 +62,13 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   // The image of this frame: the current display image, else the
   // placeholder, placed for the current configuration.
   ImagePtr displayOutputImage() const;
+  // What `displayOutputImage` places: the display image of this frame and
+  // its configuration; absent when that image is nothing.
+  struct ShownImage {
+    DisplayImage image;
+    DisplayImageConfig config;
+  };
+  std::optional<ShownImage> shownImage() const;
   // Offers a placeholder (refused once something has been shown) or, with
   // nothing, removes it.
   void setPlaceholder(std::optional<DisplayImage> image);

@@ -6,6 +6,7 @@
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "MetalDisplayView/DisplayImageTiles.h"
 
 namespace pelora {
 
@@ -26,10 +27,17 @@ const ImageContext& displayImageRenderContext() {
   return context;
 }
 
+namespace {
+// Resampled tiles kept per view: about four frames of 2560 × 1600 RGBA8.
+constexpr std::size_t kTileBudgetBytes = std::size_t{64} << 20;
+}  // namespace
+
 // One frame on its way: the recipe, the buffer it is rendered into, and
 // where it goes.
 struct DisplayImageMetalViewDrawer::Frame {
   ImagePtr image;
+  // The display image and placement behind `image`, when there is one.
+  std::optional<DisplayImageGeneratorService::ShownImage> shown;
   Bitmap pixels;
   std::shared_ptr<MetalDrawable> drawable;
   // Set when the frame was drawn while nothing had been shown: with the
@@ -50,6 +58,8 @@ struct DisplayImageMetalViewDrawer::Renderer {
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
+  // Used only by the render thread (one burst at a time).
+  DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
 
   void submit(Frame frame) {
     std::lock_guard lock(mutex);
@@ -63,8 +73,10 @@ struct DisplayImageMetalViewDrawer::Renderer {
     worker = std::thread([this, frame = std::move(frame)]() mutable {
       while (true) {
         render(frame);
-        deliver(std::move(frame));
+        // Handed over under the lock: while `running` reads true a delivery
+        // is still to come, and once it reads false every frame has been.
         std::lock_guard lock(mutex);
+        deliver(std::move(frame));
         if (!waiting) {
           running = false;
           return;
@@ -84,9 +96,18 @@ struct DisplayImageMetalViewDrawer::Renderer {
     if (worker.joinable()) worker.join();
   }
 
-  void render(Frame& frame) const {
+  void render(Frame& frame) {
+    if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
+      try {
+        // Resampled pixels are kept between frames: a pan only moves them.
+        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace);
+        return;
+      } catch (const std::exception&) {
+        // Presented cleared, as below.
+      }
+    }
     std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
-    if (!frame.image || frame.image->extent().isEmpty()) return;
+    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
     try {
       // The output image is in drawable pixels, origin at the bottom left.
       displayImageRenderContext().render(frame.image,
@@ -128,6 +149,11 @@ DisplayImageMetalViewDrawer::DisplayImageMetalViewDrawer(std::shared_ptr<Display
 
 DisplayImageMetalViewDrawer::~DisplayImageMetalViewDrawer() { renderer_->finish(); }
 
+bool DisplayImageMetalViewDrawer::hasFramesInFlight() const {
+  std::lock_guard lock(renderer_->mutex);
+  return renderer_->running;
+}
+
 void DisplayImageMetalViewDrawer::configure(MetalLayer& layer) {
   layer.wantsExtendedDynamicRangeContent = wantsExtendedDynamicRangeContent;
   layer.pixelFormat = wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8;
@@ -141,9 +167,17 @@ void DisplayImageMetalViewDrawer::drawableSizeDidChange(Size size) { service->ou
 
 bool DisplayImageMetalViewDrawer::draw(const MetalNextDrawable& nextDrawable, Size size, Rect) {
   Frame frame;
+  const PixelFormat format = wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8;
+  const int width = static_cast<int>(size.width);
+  const int height = static_cast<int>(size.height);
   try {
-    frame.pixels = Bitmap(wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8,
-                          static_cast<int>(size.width), static_cast<int>(size.height));
+    // A recycled buffer spares the fresh pages a new one would fault in.
+    if (spareFrame_.format() == format && spareFrame_.width() == width && spareFrame_.height() == height) {
+      frame.pixels = std::move(spareFrame_);
+      spareFrame_ = Bitmap();
+    } else {
+      frame.pixels = Bitmap(format, width, height);
+    }
   } catch (const std::exception&) {
     reportIssue("Failed to create command buffer");
     return false;
@@ -153,6 +187,7 @@ bool DisplayImageMetalViewDrawer::draw(const MetalNextDrawable& nextDrawable, Si
   frame.drawable = nextDrawable();
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
+  if (frame.image) frame.shown = service->shownImage();
   if (frame.image && !service->didRenderToView().get()) {
     frame.marksRenderedAtResets = service->didRenderToViewResets();
   }

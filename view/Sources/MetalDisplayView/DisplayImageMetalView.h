@@ -44,6 +44,14 @@ class DisplayImageMetalViewDrawer final : public MetalViewDrawing,
   void configure(MetalLayer& layer) override;
   void drawableSizeDidChange(Size size) override;
   bool draw(const MetalNextDrawable& nextDrawable, Size drawableSize, Rect drawableRect) override;
+  // Keeps one shown frame's buffer for the next frame of its size.
+  void recycleFrame(Bitmap pixels) override {
+    if (pixels.isUniquelyReferenced()) spareFrame_ = std::move(pixels);
+  }
+
+  // Whether a frame is rendering or waiting to; once none is, every frame
+  // drawn so far has been handed to the main queue.
+  bool hasFramesInFlight() const;
 
  private:
   struct Frame;
@@ -52,6 +60,7 @@ class DisplayImageMetalViewDrawer final : public MetalViewDrawing,
                               bool wantsExtendedDynamicRangeContent);
 
   std::shared_ptr<Renderer> renderer_;
+  Bitmap spareFrame_;  // main thread
 };
 
 // Asks its view for a frame whenever the service's shown state changes:

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <QEvent>
 #include <QImage>
@@ -83,9 +84,10 @@ void MetalView::displayNow() {
 }
 
 void MetalView::presentFrame(Bitmap pixels) {
-  frame_ = std::move(pixels);
+  Bitmap previous = std::exchange(frame_, std::move(pixels));
   ++framesFinished_;
   update();
+  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
 }
 
 void MetalView::resizeEvent(QResizeEvent* event) {

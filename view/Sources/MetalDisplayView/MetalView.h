@@ -62,6 +62,8 @@ class MetalViewDrawing {
   // is the part of the drawable outside the safe-area insets, in pixels.
   // Answers whether a frame was started.
   virtual bool draw(const MetalNextDrawable& nextDrawable, Size drawableSize, Rect drawableRect) = 0;
+  // A presented frame the view no longer shows, for reuse by a later frame.
+  virtual void recycleFrame(Bitmap) {}
 };
 
 class MetalView : public QWidget {
