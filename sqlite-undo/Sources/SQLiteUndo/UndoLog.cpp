@@ -309,7 +309,7 @@ std::vector<std::string> undoTriggerStatements(std::string_view tableName, const
   }
 
   std::string update = "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_" + table + "_update\n" +
-                       "BEFORE UPDATE ON \"" + table + "\"\n" + when + "  AND (" + changeTest + ")\n" + "BEGIN\n" +
+                       "AFTER UPDATE ON \"" + table + "\"\n" + when + "  AND (" + changeTest + ")\n" + "BEGIN\n" +
                        logInsert + "  VALUES(\"sqliteundo_barrierID\"(), '" + table + "', OLD.rowid,\n" +
                        "    'U'||char(9)||'" + table + "'||char(9)||OLD.rowid\n" + "    || " + updatePieces + "\n" +
                        "  );\n" + "END";

@@ -22,7 +22,7 @@ TEST(UndoTriggers, TextsOfATableWithTwoColumns) {
             "END");
   EXPECT_EQ(statements[1],
             "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_t_update\n"
-            "BEFORE UPDATE ON \"t\"\n"
+            "AFTER UPDATE ON \"t\"\n"
             "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n"
             "  AND (OLD.\"a\" IS NOT NEW.\"a\" OR OLD.\"b\" IS NOT NEW.\"b\")\n"
             "BEGIN\n"
