@@ -7,9 +7,9 @@
 //   U <TAB> table <TAB> rowid (<TAB> column <TAB> value)*  set columns back
 //
 // Values are SQL literals from `sqliteundo_quote`, which writes what SQLite's
-// quote() writes, except that an infinity is `1e999` or `-1e999` and a TAB
-// inside a text is `'||char(9)||'`, so that a value never holds a TAB and
-// always reads back as itself.
+// quote() writes, except that an infinity is `1e999` or `-1e999`, a TAB
+// inside a text is `'||char(9)||'` and a NUL `'||char(0)||'`, so that a value
+// never holds a TAB and always reads back as itself, byte for byte.
 //
 // Tracked tables are ordinary rowid tables, never written with REPLACE
 // conflict resolution (its implicit delete fires no trigger): use UPSERT.
