@@ -156,6 +156,37 @@ TEST(ProjectUndoAttached, AReattachedProjectRecordsAndUndoesAgain) {
   EXPECT_EQ(database.read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projects"); }), "Trip");
 }
 
+// Making an edit current demotes the image's old current edit, and making a
+// photo primary clears the old primary, from BEFORE UPDATE triggers. The
+// undo must restore the demoted row only after the promoted one gave its
+// unique value back.
+TEST_F(ProjectUndo, ChangesMadeByTriggersBeforeAnUpdateUndoAndRedo) {
+  sql("INSERT INTO importItems (id, importBatchId, contentType) VALUES (1, 1, 'public.jpeg'), (2, 1, 'public.jpeg');"
+      "INSERT INTO projectItems (id, projectId) VALUES (1, 1), (2, 1);"
+      "INSERT INTO projectImages (id, importItemId, projectItemId) VALUES (1, 1, 1), (2, 2, 2);"
+      "UPDATE projectItems SET primaryImageId = id;"
+      "INSERT INTO projectEdits (id, dataVersion, projectImageId, status) VALUES (1, 4, 1, 'current'), (2, 4, 1, NULL);"
+      "INSERT INTO itemSelection (projectItemId, isPrimary, position) VALUES (1, 1, 0), (2, 0, 1);");
+  auto state = [&] {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::string>(
+          "SELECT 'edit ' || id || ' ' || coalesce(status, '-') FROM projectEdits "
+          "UNION ALL SELECT 'selected ' || projectItemId || ' ' || isPrimary FROM itemSelection ORDER BY 1");
+    });
+  };
+  auto before = state();
+  undoable("Set Current Edit", [](Connection& c) { c.execute("UPDATE projectEdits SET status = 'current' WHERE id = 2"); });
+  undoable("Select", [](Connection& c) { c.execute("UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId = 2"); });
+  auto after = state();
+  ASSERT_EQ(after, (std::vector<std::string>{"edit 1 -", "edit 2 current", "selected 1 0", "selected 2 1"}));
+  manager->undo();
+  manager->undo();
+  EXPECT_EQ(state(), before);
+  manager->redo();
+  manager->redo();
+  EXPECT_EQ(state(), after);
+}
+
 // Random named writes over the whole project: undoing all gives back the
 // database as it was, redoing all the database as it became.
 TEST_F(ProjectUndo, RandomStepsUndoAndRedoExactly) {
@@ -254,6 +285,9 @@ TEST_F(ProjectUndo, RandomStepsUndoAndRedoExactly) {
           c.execute("INSERT INTO itemSelection (projectItemId, position) SELECT id, id FROM projectItems "
                     "WHERE id % 11 = ?",
                     std::int64_t(random() % 11));
+          if (auto item = anyOf(c, "SELECT projectItemId FROM itemSelection")) {
+            c.execute("UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId = ?", *item);
+          }
           break;
         case 11:
           c.execute("UPDATE projects SET sidebarItemId = " + pick(texts) + ", sortOrder = " + pick(texts) +
@@ -267,6 +301,9 @@ TEST_F(ProjectUndo, RandomStepsUndoAndRedoExactly) {
           if (auto image = anyOf(c, "SELECT id FROM projectImages")) {
             c.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status) VALUES (4, ?, 'current')",
                       *image);
+          }
+          if (auto edit = anyOf(c, "SELECT id FROM projectEdits WHERE status IS NULL")) {
+            c.execute("UPDATE projectEdits SET status = 'current' WHERE id = ?", *edit);
           }
           break;
       }

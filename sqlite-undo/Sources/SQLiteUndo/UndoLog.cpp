@@ -46,7 +46,9 @@ std::string realLiteral(double value) {
   return text;
 }
 
-// quote() of a text, with every TAB written outside the string literal.
+// quote() of a text, with every TAB written outside the string literal (the
+// log splits at TABs), and every NUL too: SQL text ends at a NUL, where
+// quote() would cut the value short.
 std::string textLiteral(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -56,6 +58,8 @@ std::string textLiteral(std::string_view text) {
       out += "''";
     } else if (c == tab) {
       out += "'||char(9)||'";
+    } else if (c == '\0') {
+      out += "'||char(0)||'";
     } else {
       out += c;
     }
@@ -309,7 +313,7 @@ std::vector<std::string> undoTriggerStatements(std::string_view tableName, const
   }
 
   std::string update = "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_" + table + "_update\n" +
-                       "BEFORE UPDATE ON \"" + table + "\"\n" + when + "  AND (" + changeTest + ")\n" + "BEGIN\n" +
+                       "AFTER UPDATE ON \"" + table + "\"\n" + when + "  AND (" + changeTest + ")\n" + "BEGIN\n" +
                        logInsert + "  VALUES(\"sqliteundo_barrierID\"(), '" + table + "', OLD.rowid,\n" +
                        "    'U'||char(9)||'" + table + "'||char(9)||OLD.rowid\n" + "    || " + updatePieces + "\n" +
                        "  );\n" + "END";

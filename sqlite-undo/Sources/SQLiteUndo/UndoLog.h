@@ -7,9 +7,9 @@
 //   U <TAB> table <TAB> rowid (<TAB> column <TAB> value)*  set columns back
 //
 // Values are SQL literals from `sqliteundo_quote`, which writes what SQLite's
-// quote() writes, except that an infinity is `1e999` or `-1e999` and a TAB
-// inside a text is `'||char(9)||'`, so that a value never holds a TAB and
-// always reads back as itself.
+// quote() writes, except that an infinity is `1e999` or `-1e999`, a TAB
+// inside a text is `'||char(9)||'` and a NUL `'||char(0)||'`, so that a value
+// never holds a TAB and always reads back as itself, byte for byte.
 //
 // Tracked tables are ordinary rowid tables, never written with REPLACE
 // conflict resolution (its implicit delete fires no trigger): use UPSERT.
@@ -111,6 +111,16 @@ void recreateUndoLog(Connection& connection);
 
 // The three trigger texts of a table with these columns (declaration order):
 // insert, update, delete.
+//
+// The log must list a statement's row changes in the order they happened,
+// since undo replays it backwards. A BEFORE UPDATE trigger of the schema that
+// writes another row (demoting the old current edit, clearing the old
+// primary) runs before the row changes, and SQLite fires triggers of one
+// timing in no order we control: an update captured BEFORE could be logged
+// ahead of the change its own trigger made, and its undo would then restore
+// the old row while the new one still holds the unique value. So updates are
+// captured AFTER the change (OLD still holds the values before it), after
+// every BEFORE trigger's writes.
 std::vector<std::string> undoTriggerStatements(std::string_view table, const std::vector<std::string>& columns);
 
 // The table's columns in declaration order, as the connection sees them.

@@ -22,7 +22,7 @@ TEST(UndoTriggers, TextsOfATableWithTwoColumns) {
             "END");
   EXPECT_EQ(statements[1],
             "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_t_update\n"
-            "BEFORE UPDATE ON \"t\"\n"
+            "AFTER UPDATE ON \"t\"\n"
             "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n"
             "  AND (OLD.\"a\" IS NOT NEW.\"a\" OR OLD.\"b\" IS NOT NEW.\"b\")\n"
             "BEGIN\n"
@@ -155,6 +155,24 @@ TEST_F(Capture, AwkwardValuesComeBackExactlyAfterDeleteAndUndo) {
   EXPECT_EQ(rows(), before);
   replay();  // the redo deletes them again
   EXPECT_EQ(rows(), "");
+}
+
+// Text is kept as its bytes: a name that is not UTF-8 and a text holding a
+// NUL come back byte for byte (quote() would end the literal at the NUL).
+TEST_F(Capture, TextBytesComeBackExactlyAfterDeleteAndUndo) {
+  database.write([](Connection& c) {
+    c.execute("INSERT INTO t VALUES (CAST(X'43E9' AS TEXT), CAST(X'610062' AS TEXT), CAST(X'00' AS TEXT), 1, 2)");
+  });
+  auto bytes = [&] {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::string>(
+          "SELECT hex(a) || typeof(a) || ' ' || hex(b) || typeof(b) || ' ' || hex(c) || typeof(c) FROM t");
+    });
+  };
+  auto before = bytes();
+  inBarrier("DELETE FROM t");
+  replay();
+  EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(Capture, ReplayDoesNotLogOutsideItsBarrierAndFailsAsAWhole) {
