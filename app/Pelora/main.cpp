@@ -10,6 +10,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "Logging/Logger.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SharedState/SharedReferences.h"
@@ -22,6 +23,8 @@ int runApplication(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // Stores run their effects' results on the Qt event loop.
   pelora::installQtMainQueue();
+  // Photos decode through LibRaw, the system RAW stand-in and the file readers.
+  pelora::registerNativeDomainLiveValues();
   // Until a project window installs its own, undoable writes go to an engine
   // over the placeholder database that tracks no table.
   pelora::registerLiveValue<pelora::UndoEngine>(
