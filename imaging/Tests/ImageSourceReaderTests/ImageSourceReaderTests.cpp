@@ -7,6 +7,7 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
+#include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
@@ -164,7 +165,7 @@ TEST(ImageSourceReaderTests, CancellingAnAssetThumbnailCancelsTheRequest) {
   });
 }
 
-TEST(ImageSourceReaderTests, FileThumbnailUsesTheEmbeddedPreviewOnlyWhenLargeEnough) {
+TEST(ImageSourceReaderTests, FileThumbnails) {
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "plain.png";
   testing::PNGFixture png;
@@ -177,6 +178,22 @@ TEST(ImageSourceReaderTests, FileThumbnailUsesTheEmbeddedPreviewOnlyWhenLargeEno
   EXPECT_EQ(thumbnail->extent().width, 100);
   EXPECT_EQ(thumbnail->extent().height, 50);
   std::ofstream(directory.path() / "text.jpg") << "not an image";
+
+  // A 1600x1200 photo turned a quarter (orientation 6) with a red 160x120
+  // EXIF thumbnail: 160 asked takes the thumbnail, 1024 the photo.
+  const auto photo = directory.path() / "photo.jpg";
+  testing::writeJPEG(photo, {.width = 1600, .height = 1200, .red = 40, .green = 200, .blue = 40, .orientation = 6,
+                             .thumbnailWidth = 160, .thumbnailHeight = 120});
+  ImageContext context;
+  const auto small = fileThumbnail(fileURL(photo), 160);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->extent(), (Rect{0, 0, 120, 160}));
+  EXPECT_GT(context.readPixel(small, {60, 80}).r, 0.5f);
+  const auto large = fileThumbnail(fileURL(photo), 1024);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->extent().width, 768);
+  EXPECT_EQ(large->extent().height, 1024);
+  EXPECT_LT(context.readPixel(large, {384, 512}).r, 0.2f);
   EXPECT_FALSE(fileThumbnail(fileURL(directory.path() / "text.jpg"), 100));
 }
 

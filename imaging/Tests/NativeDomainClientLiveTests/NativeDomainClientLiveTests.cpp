@@ -12,6 +12,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainClientLive/OpenDomainExtraction.h"
 #include "NativeDomainClientLive/TaskLocalDecodeCache.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "TestSupport/TestSupport.h"
 
@@ -74,6 +75,17 @@ TEST(NativeDomainClientLiveTests, FilesThatAreNoImage) {
   EXPECT_THROW(client.openCIRAWMeta(opened(text)), CIRAWFilterFailedToInitializeUrlError);
   EXPECT_THROW(client.openCIRAWData({source, {}, 1}), CIRAWFilterFailedToInitializeUrlError);
   EXPECT_FALSE(client.readLibRAWBasicInfo(opened(text)));
+}
+
+TEST(NativeDomainClientLiveTests, DisplayImagesAreReadUpright) {
+  Fixture fixture;
+  const auto path = fixture.directory.path() / "turned.jpg";
+  testing::writeJPEG(path, {.width = 40, .height = 30, .orientation = 6});
+  const auto client = liveNativeDomainClient();
+  EXPECT_EQ(client.openCIImageMeta(opened(path)).orientedNativeSize, (CGSize{30, 40}));
+  const auto image = client.openCIImageData({imageSourceFromFileURL(URL::fileURL(path.string(), false))});
+  EXPECT_EQ(image.domain(), NativeDomainImage::Domain::displayDomain);
+  EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, 30, 40}));
 }
 
 TEST(NativeDomainClientLiveTests, BasicInfoOfDNGs) {
