@@ -131,6 +131,36 @@ TEST(NativeDomainClientLiveTests, OneCacheReadsTheFilterOnce) {
   EXPECT_EQ(lines.back(), "🗑️ Task Local Cache dropping libRAW \"a.dng\"");
 }
 
+TEST(NativeDomainClientLiveTests, ExtendedAccessBindsOneCacheAndNestedCachesStandApart) {
+  Fixture fixture;
+  const auto file = opened(fixture.dng("a.dng"));
+  const auto client = liveNativeDomainClient();
+  LogCapture capture;
+  withDependencies(
+      [](DependencyValues& values) {
+        values.set<NativeDomainTaskLocalCacheClient>(liveNativeDomainTaskLocalCacheClient());
+      },
+      [&] {
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+          client.openCIRAWMeta(file);
+          // A nested cache does not see the outer entry and leaves it alone.
+          withAsyncTaskLocalCache([&] {
+            client.openCIRAWMeta(file);
+            return std::shared_ptr<void>();
+          });
+          client.openCIRAWData({file->source, {}, 1});
+        });
+      });
+  const auto lines = clientLines(capture);
+  std::vector<std::string> summary;
+  for (const auto& line : lines) {
+    if (line.starts_with("⚠️ CIRAW read")) summary.push_back("read");
+    if (line.find("task local cache: true") != std::string::npos) summary.push_back("cached");
+    if (line.starts_with("🗑️")) summary.push_back("drop");
+  }
+  EXPECT_EQ(summary, (std::vector<std::string>{"read", "read", "drop", "cached", "drop"}));
+}
+
 TEST(NativeDomainClientLiveTests, WithoutACacheEveryOperationReads) {
   Fixture fixture;
   const auto file = opened(fixture.dng("a.dng"));
