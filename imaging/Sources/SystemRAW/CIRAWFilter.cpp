@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ImageEngine/ColorMath.h"
 #include "ImageEngine/Kernel.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
@@ -20,7 +21,7 @@ namespace pelora {
 
 namespace {
 
-using Matrix3 = std::array<std::array<double, 3>, 3>;
+using engine::Matrix3;  // row-major
 using Vector3 = std::array<double, 3>;
 
 const Logger& logger() {
@@ -28,63 +29,28 @@ const Logger& logger() {
   return log;
 }
 
-Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
-  Matrix3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
-  return r;
-}
-
 Vector3 times(const Matrix3& m, const Vector3& v) {
-  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
-std::optional<Matrix3> inverse(const Matrix3& m) {
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  if (!(std::fabs(det) > 1e-12)) return std::nullopt;
-  Matrix3 r;
-  r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
-  r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
-  r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
-  r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
-  r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
-  r[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
-  r[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
-  r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
-  r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
-  return r;
+bool isInvertible(const Matrix3& m) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  return std::isfinite(det) && std::fabs(det) > 1e-12;
 }
 
-constexpr Matrix3 kXYZToLinearSRGB{{{3.2404542, -1.5371385, -0.4985314},
-                                    {-0.9692660, 1.8760108, 0.0415560},
-                                    {0.0556434, -0.2040259, 1.0572252}}};
-constexpr Matrix3 kLinearSRGBToXYZ{{{0.4124564, 0.3575761, 0.1804375},
-                                    {0.2126729, 0.7151522, 0.0721750},
-                                    {0.0193339, 0.1191920, 0.9503041}}};
-constexpr Matrix3 kBradford{{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
-constexpr Vector3 kD65{0.95047, 1.0, 1.08883};
-constexpr std::pair<double, double> kD65xy{0.31271, 0.32902};
-
-Vector3 xyzOf(std::pair<double, double> xy) {
-  const double y = xy.second > 1e-6 ? xy.second : 1e-6;
-  return {xy.first / y, 1.0, (1 - xy.first - xy.second) / y};
+const Matrix3& linearSRGBToXYZ() {
+  static const Matrix3 m = engine::rgbToXYZ(engine::primariesSpec(engine::Primaries::rec709));
+  return m;
 }
+
+constexpr double kD65xy[2] = {0.31271, 0.32902};
 
 std::pair<double, double> xyOf(const Vector3& xyz) {
   const double sum = xyz[0] + xyz[1] + xyz[2];
-  if (!(sum > 1e-12) || !std::isfinite(sum)) return kD65xy;
+  if (!(sum > 1e-12) || !std::isfinite(sum)) return {kD65xy[0], kD65xy[1]};
   return {xyz[0] / sum, xyz[1] / sum};
-}
-
-Matrix3 bradford(const Vector3& sourceWhite, const Vector3& targetWhite) {
-  const Vector3 s = times(kBradford, sourceWhite), t = times(kBradford, targetWhite);
-  Matrix3 scale{};
-  for (int i = 0; i < 3; ++i) scale[i][i] = std::fabs(s[i]) > 1e-12 ? t[i] / s[i] : 1;
-  return multiply(*inverse(kBradford), multiply(scale, kBradford));
 }
 
 int exifOrientation(int flip) {
@@ -178,24 +144,20 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   // Camera RGB to XYZ: the inverse of the file's XYZ-to-camera matrix, else
   // LibRaw's camera-to-sRGB matrix after its daylight balance.
   Matrix3 xyzToCamera{};
-  bool hasMatrix = false;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      xyzToCamera[i][j] = data->color.cam_xyz[i][j];
-      hasMatrix = hasMatrix || data->color.cam_xyz[i][j] != 0;
-    }
-  std::optional<Matrix3> cameraToXYZ = hasMatrix ? inverse(xyzToCamera) : std::nullopt;
-  if (!cameraToXYZ) {
+    for (int j = 0; j < 3; ++j) xyzToCamera[i * 3 + j] = data->color.cam_xyz[i][j];
+  if (isInvertible(xyzToCamera)) {
+    source->cameraToXYZ = engine::inverse(xyzToCamera);
+  } else {
     Matrix3 rgbCam{};
     const double g = data->color.pre_mul[1] > 0 ? data->color.pre_mul[1] : 1;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         const double m = data->color.pre_mul[j] > 0 ? data->color.pre_mul[j] / g : 1;
-        rgbCam[i][j] = data->color.rgb_cam[i][j] * m;
+        rgbCam[i * 3 + j] = data->color.rgb_cam[i][j] * m;
       }
-    cameraToXYZ = multiply(kLinearSRGBToXYZ, rgbCam);
+    source->cameraToXYZ = engine::multiply(linearSRGBToXYZ(), rgbCam);
   }
-  source->cameraToXYZ = *cameraToXYZ;
 
   std::shared_ptr<CIRAWFilter> filter(new CIRAWFilter());
   filter->source_ = source;
@@ -209,7 +171,7 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   defaults.setBaselineExposure(std::isfinite(baseline) && std::fabs(baseline) < 100 ? baseline : 0);
   const float* multipliers = data->color.cam_mul[0] > 0 && data->color.cam_mul[1] > 0 ? data->color.cam_mul
                                                                                        : data->color.pre_mul;
-  std::pair<double, double> neutral = kD65xy;
+  std::pair<double, double> neutral{kD65xy[0], kD65xy[1]};
   if (multipliers[0] > 0 && multipliers[1] > 0 && multipliers[2] > 0) {
     const Vector3 cameraNeutral{1.0 / multipliers[0], 1.0 / multipliers[1], 1.0 / multipliers[2]};
     neutral = xyOf(times(source->cameraToXYZ, cameraNeutral));
@@ -265,13 +227,12 @@ ImagePtr CIRAWFilter::outputImage() const {
   std::lock_guard guard(lock_);
   const double width = nativeSize_.first, height = nativeSize_.second;
   // The colour step: camera RGB to working RGB with the neutral as white.
-  const Vector3 neutral = xyzOf(neutralChromaticity());
-  const Matrix3 toWorking =
-      multiply(kXYZToLinearSRGB, multiply(bradford(neutral, kD65), source_->cameraToXYZ));
+  const double neutral[2] = {neutralChromaticity().first, neutralChromaticity().second};
+  const Matrix3 toWorking = engine::multiply(
+      engine::inverse(linearSRGBToXYZ()), engine::multiply(engine::bradford(neutral, kD65xy), source_->cameraToXYZ));
   const double gain = std::exp2(static_cast<double>(exposure()) + static_cast<double>(baselineExposure()));
   std::vector<double> matrix;
-  for (const auto& row : toWorking)
-    for (const double value : row) matrix.push_back(value * gain);
+  for (const double value : toWorking) matrix.push_back(value * gain);
 
   const auto source = source_;
   const auto kernel = GeneralKernel::make(
