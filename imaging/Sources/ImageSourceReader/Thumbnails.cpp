@@ -19,6 +19,12 @@ namespace {
 
 
 Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
+  // A file that is no image is an answer here, not a message on stderr.
+  static const bool quiet = [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    return true;
+  }();
+  (void)quiet;
   try {
     auto image = Exiv2::ImageFactory::open(path.string());
     if (!image.get()) return {};

@@ -149,10 +149,21 @@ TEST(ImageSourceReaderTests, AssetFailures) {
       EXPECT_EQ(error.kind, PhotosAssetError::Kind::assetNotFound);
     }
     ASSERT_EQ(count(), 0);
-    for (const auto& source : {missing, onlyVideo, ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})}) {
+    const auto failure = [&](const ImageSource& source) -> std::string {
       auto stream = reader.open(source);
-      EXPECT_ANY_THROW(while (stream.next()) {});
-    }
+      try {
+        while (stream.next()) {
+        }
+      } catch (const PhotosAssetError& error) {
+        return error.what();
+      } catch (const std::exception& error) {
+        return error.what();
+      }
+      return "opened";
+    };
+    EXPECT_EQ(failure(missing), "assetNotFound");
+    EXPECT_EQ(failure(onlyVideo), "resourceNotFound");  // only a video and a JPEG
+    EXPECT_EQ(failure(ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})), "cloud only");
     EXPECT_EQ(count(), 0);  // every failed opening removed its folder
   });
 }
