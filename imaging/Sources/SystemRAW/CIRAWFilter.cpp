@@ -14,6 +14,7 @@
 
 #include "ImageEngine/ColorMath.h"
 #include "ImageEngine/Kernel.h"
+#include "LibRAW/LibRAW.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
 
@@ -73,6 +74,7 @@ struct CIRAWFilter::Source {
 
   std::mutex decodeLock;
   bool decoded = false;
+  int failure = 0;  // LibRaw's code when processing failed
   int width = 0, height = 0;
   std::vector<float> pixels;  // RGB, top row first
 
@@ -83,9 +85,14 @@ struct CIRAWFilter::Source {
 
   // LibRaw's processing, once: linear camera RGB, no white balance, no
   // rotation, scaled to the white level.
+  // Throws LibRAWError with LibRaw's code, on this and every later render,
+  // when processing failed.
   void decode() {
     std::lock_guard guard(decodeLock);
-    if (decoded) return;
+    if (decoded) {
+      if (failure != 0) throw LibRAWError(failure);
+      return;
+    }
     decoded = true;
     auto& p = raw->params;
     p.output_color = 0;
@@ -97,13 +104,19 @@ struct CIRAWFilter::Source {
     p.use_auto_wb = 0;
     for (float& m : p.user_mul) m = 1;
     p.user_qual = raw->idata.filters == 9 ? 1 : 3;
-    if (libraw_unpack(raw) != LIBRAW_SUCCESS || libraw_dcraw_process(raw) != LIBRAW_SUCCESS) {
-      logger().error("LibRaw failed to process a RAW image");
-      return;
+    int result = libraw_unpack(raw);
+    if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);
+    if (result != LIBRAW_SUCCESS) {
+      logger().error("LibRaw failed to process a RAW image: %d", result);
+      failure = result;
+      throw LibRAWError(failure);
     }
     int error = 0;
     libraw_processed_image_t* image = libraw_dcraw_make_mem_image(raw, &error);
-    if (!image) return;
+    if (!image) {
+      failure = error != 0 ? error : LIBRAW_UNSPECIFIED_ERROR;
+      throw LibRAWError(failure);
+    }
     if (image->type == LIBRAW_IMAGE_BITMAP && image->bits == 16 && image->colors >= 1) {
       width = image->width;
       height = image->height;
@@ -112,8 +125,11 @@ struct CIRAWFilter::Source {
       const int colors = image->colors;
       for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
         for (int c = 0; c < 3; ++c) pixels[i * 3 + c] = samples[i * colors + std::min(c, colors - 1)] / 65535.0f;
+    } else {
+      failure = LIBRAW_UNSPECIFIED_ERROR;
     }
     libraw_dcraw_clear_mem(image);
+    if (failure != 0) throw LibRAWError(failure);
   }
 };
 

@@ -6,7 +6,8 @@
 // The recipe of `outputImage`:
 //   1. source: LibRaw's processing of the bytes (once per filter, at the
 //      first render, under the filter's lock) into camera RGB c, linear,
-//      unbalanced, 0...1 of the white level, sensor orientation;
+//      unbalanced, 0...1 of the white level, sensor orientation; when LibRaw
+//      fails, every render of the recipe throws LibRAWError with its code;
 //   2. colour: w = 2^(exposure + baselineExposure) · S · B(n → D65) · C⁻¹ · c,
 //      C the file's XYZ-to-camera matrix, n = XYZ of `neutralChromaticity`
 //      (Y = 1), B the Bradford adaptation and S the XYZ-to-linear-sRGB

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "ImageEngine/ImageContext.h"
+#include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
 #include "PhotographyCore/RAWAdjustments.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
