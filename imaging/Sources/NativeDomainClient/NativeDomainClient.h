@@ -30,6 +30,10 @@ struct NativeDomainClient {
 
   static constexpr std::string_view dependencyName = "nativeDomainClient";
   static NativeDomainClient testValue();
+  // For developer previews: reads local files directly (no source reader,
+  // decode slots or cache); photo-library assets and the LibRaw operations
+  // fail with a text saying they are not supported in preview.
+  static NativeDomainClient previewValue();
 };
 
 }  // namespace pelora

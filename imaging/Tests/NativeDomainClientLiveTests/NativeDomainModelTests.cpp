@@ -131,5 +131,25 @@ TEST(NativeDomainModelTests, TestValueReportsEachOperation) {
   expect("readLibRAWBasicInfo", [&] { client.readLibRAWBasicInfo(file); });
 }
 
+TEST(NativeDomainModelTests, PreviewValueReadsLocalFilesOnly) {
+  const auto client = NativeDomainClient::previewValue();
+  const auto file = ImageSourceFile::fromFileURL(URL::fileURL("/photos/a.dng", false), "v");
+  const auto failure = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(failure([&] { client.openCIImageData({kAsset}); }),
+            "openCIImageData Photos assets are not supported in preview");
+  EXPECT_EQ(failure([&] { client.openCIRAWData({kAsset, {}, 1}); }),
+            "openCIRAWData Photos assets are not supported in preview");
+  EXPECT_EQ(failure([&] { client.openLibRAWData({kFile, {}, false}); }), "openLibRAWData is not supported in preview");
+  EXPECT_EQ(failure([&] { client.openLibRAWMeta(file); }), "openLibRAWMeta is not supported in preview");
+  EXPECT_EQ(failure([&] { client.readLibRAWBasicInfo(file); }), "readLibRAWBasicInfo is not supported in preview");
+}
+
 }  // namespace
 }  // namespace pelora
