@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
@@ -72,6 +74,7 @@ TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {
 // is reported before the write; a cloud-only resource fails without network.
 struct FakeLibrary {
   bool cloudOnly = false;
+  std::shared_ptr<std::latch> gate;  // when set, the write waits for it after its first progress
   PhotosLibraryClient client() const {
     auto library = PhotosLibraryClient::testValue();
     library.assetResources = [](const PhotosAssetLocalIdentifier& id) -> std::optional<std::vector<PhotosAssetResource>> {
@@ -80,12 +83,13 @@ struct FakeLibrary {
                                               {PhotosAssetResourceType::photo, "public.jpeg", "IMG.JPG"},
                                               {PhotosAssetResourceType::alternatePhoto, "com.adobe.raw-image", "IMG.DNG"}};
     };
-    library.writeResourceData = [cloudOnly = cloudOnly](const PhotosAssetLocalIdentifier&,
+    library.writeResourceData = [cloudOnly = cloudOnly, gate = gate](const PhotosAssetLocalIdentifier&,
                                                         const PhotosAssetResource& resource,
                                                         const std::filesystem::path& target, bool network,
                                                         const std::function<void(double)>& progress) {
       if (cloudOnly && !network) throw std::runtime_error("cloud only");
       progress(0.5);
+      if (gate) gate->wait();
       progress(1.0);
       std::ofstream(target) << resource.originalFilename;
     };
@@ -165,6 +169,23 @@ TEST(ImageSourceReaderTests, AssetFailures) {
     EXPECT_EQ(failure(onlyVideo), "resourceNotFound");  // only a video and a JPEG
     EXPECT_EQ(failure(ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})), "cloud only");
     EXPECT_EQ(count(), 0);  // every failed opening removed its folder
+  });
+}
+
+TEST(ImageSourceReaderTests, AConsumerLeavingDuringADownloadLeavesNoFolder) {
+  testing::TemporaryDirectory temporary;
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.path().string());
+  FakeLibrary library{.gate = std::make_shared<std::latch>(1)};
+  withLibrary(library, [&] {
+    const auto tracker = ActivityTracker::make();
+    std::optional<AsyncStream<ImageSourceEvent>> stream;
+    tracker->run([&] { stream = ImageSourceReader{}.open(ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})); });
+    const auto first = stream->next();
+    ASSERT_TRUE(first && first->downloading());
+    stream->cancel();
+    library.gate->count_down();  // the write runs to its end
+    tracker->waitUntilIdle();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
   });
 }
 
