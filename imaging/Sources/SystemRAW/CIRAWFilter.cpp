@@ -76,7 +76,7 @@ struct CIRAWFilter::Source {
   bool decoded = false;
   int failure = 0;  // LibRaw's code when processing failed
   int width = 0, height = 0;
-  std::vector<float> pixels;  // RGB, top row first
+  std::vector<std::uint16_t> pixels;  // RGB, top row first, 65535 = white level
 
   ~Source() {
     if (raw) libraw_close(raw);
@@ -124,11 +124,13 @@ struct CIRAWFilter::Source {
       const auto* samples = reinterpret_cast<const std::uint16_t*>(image->data);
       const int colors = image->colors;
       for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
-        for (int c = 0; c < 3; ++c) pixels[i * 3 + c] = samples[i * colors + std::min(c, colors - 1)] / 65535.0f;
+        for (int c = 0; c < 3; ++c) pixels[i * 3 + c] = samples[i * colors + std::min(c, colors - 1)];
     } else {
       failure = LIBRAW_UNSPECIFIED_ERROR;
     }
     libraw_dcraw_clear_mem(image);
+    // LibRaw's own buffers are no longer needed: the samples are kept above.
+    libraw_recycle(raw);
     if (failure != 0) throw LibRAWError(failure);
   }
 };
@@ -248,7 +250,8 @@ ImagePtr CIRAWFilter::outputImage() const {
       engine::inverse(linearSRGBToXYZ()), engine::multiply(engine::bradford(neutral, kD65xy), source_->cameraToXYZ));
   const double gain = std::exp2(static_cast<double>(exposure()) + static_cast<double>(baselineExposure()));
   std::vector<double> matrix;
-  for (const double value : toWorking) matrix.push_back(value * gain);
+  // The samples are 16-bit codes of the white level.
+  for (const double value : toWorking) matrix.push_back(value * gain / 65535.0);
 
   const auto source = source_;
   const auto kernel = GeneralKernel::make(
@@ -267,7 +270,7 @@ ImagePtr CIRAWFilter::outputImage() const {
                 out[0] = out[1] = out[2] = out[3] = 0;
                 continue;
               }
-              const float* c = &source->pixels[(static_cast<std::size_t>(sourceRow) * source->width + x) * 3];
+              const std::uint16_t* c = &source->pixels[(static_cast<std::size_t>(sourceRow) * source->width + x) * 3];
               for (int i = 0; i < 3; ++i)
                 out[i] = static_cast<float>(m[i * 3] * c[0] + m[i * 3 + 1] * c[1] + m[i * 3 + 2] * c[2]);
               out[3] = 1;
