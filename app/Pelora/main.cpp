@@ -11,6 +11,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "Logging/Logger.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -24,6 +25,8 @@ int runApplication(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // Stores run their effects' results on the Qt event loop.
   pelora::installQtMainQueue();
+  // Photos decode through LibRaw, the system RAW stand-in and the file readers.
+  pelora::registerNativeDomainLiveValues();
   // Until a project window installs its own, undoable writes go to an engine
   // over the placeholder database that tracks no table.
   pelora::registerLiveValue<pelora::UndoEngine>(

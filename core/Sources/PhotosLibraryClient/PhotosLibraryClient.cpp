@@ -19,6 +19,15 @@ PhotosLibraryClient PhotosLibraryClient::testValue() {
                                                                         PhotosAuthorizationStatus::notDetermined),
       .collections = unimplemented<AsyncStream<std::vector<PhotosLibraryCollection>>()>(
           "PhotosLibraryClient.collections", AsyncStream<std::vector<PhotosLibraryCollection>>::finished()),
+      .assetResources = unimplemented<std::optional<std::vector<PhotosAssetResource>>(const PhotosAssetLocalIdentifier&)>(
+          "PhotosLibraryClient.assetResources"),
+      .writeResourceData = unimplementedThrowing<void(const PhotosAssetLocalIdentifier&, const PhotosAssetResource&,
+                                              const std::filesystem::path&, bool, const std::function<void(double)>&)>(
+          "PhotosLibraryClient.writeResourceData"),
+      .requestImage = unimplemented<std::int32_t(const PhotosAssetLocalIdentifier&, int, bool,
+                                                 std::function<void(std::shared_ptr<const Image>)>)>(
+          "PhotosLibraryClient.requestImage"),
+      .cancelImageRequest = unimplemented<void(std::int32_t)>("PhotosLibraryClient.cancelImageRequest"),
   };
 }
 

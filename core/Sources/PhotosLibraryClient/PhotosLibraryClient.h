@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,6 +50,27 @@ struct PhotosLibraryCollection {
 };
 PELORA_ENUM_TEXTS(PhotosLibraryCollection::Kind, {album, "album"}, {folder, "folder"})
 
+class Image;  // an image of the engine (ImageEngine/Image.h)
+
+// The kind of one stored resource of an asset, with the platform's numbers.
+enum class PhotosAssetResourceType : int {
+  photo = 1,
+  video = 2,
+  audio = 3,
+  alternatePhoto = 4,  // the second image of an asset holding a RAW and a JPEG
+  fullSizePhoto = 5,   // a rendering of edits made in the library
+  fullSizeVideo = 6,
+  adjustmentData = 7,
+};
+
+// One stored resource of an asset, as the library lists it.
+struct PhotosAssetResource {
+  PhotosAssetResourceType type = PhotosAssetResourceType::photo;
+  std::string uniformTypeIdentifier;
+  std::string originalFilename;
+  friend bool operator==(const PhotosAssetResource&, const PhotosAssetResource&) = default;
+};
+
 struct PhotosLibraryClient {
   // The current authorization for read-write access; never asks the user.
   std::function<PhotosAuthorizationStatus()> authorizationStatus;
@@ -55,6 +79,27 @@ struct PhotosLibraryClient {
   // that touches them. Holds at most the newest list not yet taken; ending
   // the stream stops observing the library.
   std::function<AsyncStream<std::vector<PhotosLibraryCollection>>()> collections;
+
+
+  // The resources of the asset with this local identifier, in the library's
+  // order; nothing when the library holds no such asset.
+  std::function<std::optional<std::vector<PhotosAssetResource>>(const PhotosAssetLocalIdentifier&)> assetResources;
+  // Writes a resource's bytes to `target` and returns when done, reporting
+  // download progress (0...1) on any thread meanwhile; throws the library's
+  // error (no network access for a resource kept only in the cloud, a failed
+  // download). Runs to the end even when the caller is cancelled.
+  std::function<void(const PhotosAssetLocalIdentifier& asset, const PhotosAssetResource& resource,
+                     const std::filesystem::path& target, bool isNetworkAccessAllowed,
+                     const std::function<void(double)>& progress)>
+      writeResourceData;
+  // Asks for one final image of the asset fitting `maxPixelSize` a side,
+  // scaled fast; answers a request identifier at once and calls `result`
+  // later, on any thread, with the image or null. A cancelled request may
+  // never answer.
+  std::function<std::int32_t(const PhotosAssetLocalIdentifier& asset, int maxPixelSize, bool isNetworkAccessAllowed,
+                             std::function<void(std::shared_ptr<const Image>)> result)>
+      requestImage;
+  std::function<void(std::int32_t)> cancelImageRequest;
 
   static constexpr std::string_view dependencyName = "photosLibraryClient";
   static PhotosLibraryClient testValue();

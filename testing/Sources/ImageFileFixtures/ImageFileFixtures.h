@@ -49,6 +49,18 @@ struct TIFFFixture {
 };
 void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
 
+// A JPEG of one flat colour (0...255 per channel) with an EXIF orientation
+// and, when `thumbnailWidth` > 0, an embedded EXIF thumbnail of that size in
+// another flat colour, so a reader's choice between the two can be seen.
+struct JPEGFixture {
+  int width = 1, height = 1;
+  std::uint8_t red = 128, green = 128, blue = 128;
+  int orientation = 1;
+  int thumbnailWidth = 0, thumbnailHeight = 0;
+  std::uint8_t thumbnailRed = 255, thumbnailGreen = 0, thumbnailBlue = 0;
+};
+void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
+
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);
 

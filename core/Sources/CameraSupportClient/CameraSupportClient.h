@@ -1,0 +1,106 @@
+// How the system can decode one opened image file: whether it is a camera
+// RAW file or a display-referred image, the pipeline inputs it offers in
+// order of preference (each with the oriented size that decoder yields), and
+// the camera-support list's entry of a RAW file's camera.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "CameraSupportClient/CameraList.h"
+#include "ImageMetadata/PixelSize.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+#include "PipelineModel/PipelineDocument.h"
+#include "UniformTypes/UTType.h"
+
+namespace pelora {
+
+struct JPGImageType {
+  UTType contentType;
+  friend bool operator==(const JPGImageType&, const JPGImageType&) = default;
+};
+
+struct RAWImageType {
+  UTType contentType;
+  bool libRAWIsDNG = false;  // false when LibRaw did not identify the file
+  std::optional<CameraList::CameraName> libRAWCameraName;  // only when LibRaw gave both names
+  friend bool operator==(const RAWImageType&, const RAWImageType&) = default;
+};
+
+// A decoder's oriented size; absent when not asked or below 1 pixel a side.
+struct CIImageInfo {
+  std::optional<PixelSize> orientedNativeSize;
+  friend bool operator==(const CIImageInfo&, const CIImageInfo&) = default;
+};
+struct CIRAWImageInfo {
+  std::optional<PixelSize> orientedNativeSize;
+  friend bool operator==(const CIRAWImageInfo&, const CIRAWImageInfo&) = default;
+};
+struct LibRAWImageInfo {
+  std::optional<PixelSize> orientedNativeSize;
+  friend bool operator==(const LibRAWImageInfo&, const LibRAWImageInfo&) = default;
+};
+
+struct ImageSupport {
+  struct JPGImage {
+    JPGImageType jpgImageType;
+    CIImageInfo ciImageInfo;
+    friend bool operator==(const JPGImage&, const JPGImage&) = default;
+  };
+  struct RAWImage {
+    RAWImageType rawImageType;
+    CIRAWImageInfo ciRAWImageInfo;
+    LibRAWImageInfo libRAWImageInfo;
+    // LibRaw's option first, then the system RAW decoder's, each when its
+    // size is present.
+    std::vector<PipelineOption> pipelineOptions() const;
+    friend bool operator==(const RAWImage&, const RAWImage&) = default;
+  };
+  std::variant<JPGImage, RAWImage> value;
+
+  const JPGImage* jpg() const { return std::get_if<JPGImage>(&value); }
+  const RAWImage* raw() const { return std::get_if<RAWImage>(&value); }
+  friend bool operator==(const ImageSupport&, const ImageSupport&) = default;
+};
+
+struct CameraSupportResponse {
+  ImageSupport imageSupport;
+  std::vector<PipelineOption> pipelineOptions;  // most preferred first; may be empty
+  std::optional<CameraList::Camera> camera;
+  friend bool operator==(const CameraSupportResponse&, const CameraSupportResponse&) = default;
+};
+
+struct UnknownContentTypeError : std::exception {
+  const char* what() const noexcept override { return "UnknownContentTypeError"; }
+};
+struct InvalidImageError : std::exception {
+  const char* what() const noexcept override { return "InvalidImageError"; }
+};
+
+inline bool isLibRAWSupported(const CameraListService& list, const RAWImageType& type) {
+  return list.isLibRAWSupported(type.libRAWIsDNG, type.libRAWCameraName);
+}
+
+// The content type of a file as the system reports it: FileError when the
+// file cannot be inspected, nothing when its extension names no type.
+std::optional<UTType> fileContentType(const URL& url);
+
+// The client's operation on a list; reaches `NativeDomainClient` through the
+// registry at each call. Logs under "CameraSupportClient".
+CameraSupportResponse getCameraSupport(const CameraListService& cameraList, const ImageSourceFileRef& file);
+
+struct CameraSupportClient {
+  std::function<CameraSupportResponse(const ImageSourceFileRef&)> getCameraSupport;
+
+  static constexpr std::string_view dependencyName = "cameraSupportClient";
+  // Loads the shipped list; a list that fails to load stops the program.
+  static CameraSupportClient liveValue();
+  static CameraSupportClient previewValue() { return liveValue(); }
+  static CameraSupportClient testValue();
+};
+
+}  // namespace pelora

@@ -1,0 +1,108 @@
+// File thumbnails and orientation through exiv2 (embedded previews, EXIF)
+// and the engine's file readers; embedded JPEG previews decode with
+// libjpeg-turbo.
+#include <turbojpeg.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ImageEngine/ImageFile.h"
+#include "ImageEngine/Orientation.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+
+namespace pelora {
+
+namespace {
+
+
+Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
+  // A file that is no image is an answer here, not a message on stderr.
+  static const bool quiet = [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    return true;
+  }();
+  (void)quiet;
+  try {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    if (!image.get()) return {};
+    image->readMetadata();
+    return image;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+int orientationOf(const Exiv2::Image& image) {
+  const auto& exif = image.exifData();
+  const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+  if (it == exif.end() || it->count() == 0) return 1;
+  const long value = it->toLong();
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+}
+
+ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return nullptr;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  ImagePtr result;
+  if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                          &colorspace) == 0 &&
+      width > 0 && height > 0) {
+    Bitmap bitmap(PixelFormat::rgba8, width, height);
+    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), reinterpret_cast<unsigned char*>(bitmap.mutableData()),
+                      width, static_cast<int>(bitmap.rowBytes()), height, TJPF_RGBA, 0) == 0) {
+      result = Image::make(std::move(bitmap), ColorProfile::named(NamedColorSpace::sRGB));
+    }
+  }
+  tjDestroy(handle);
+  return result;
+}
+
+ImagePtr scaledToFit(const ImagePtr& image, int maxPixelSize) {
+  const Rect e = image->extent();
+  const double longer = std::max(e.width, e.height);
+  if (longer <= maxPixelSize || longer <= 0) return image;
+  const double scale = maxPixelSize / longer;
+  return image->transformed(AffineTransform::translation(-e.x, -e.y).concatenating(AffineTransform::scale(scale, scale)),
+                            true);
+}
+
+}  // namespace
+
+int imageFileOrientation(const std::filesystem::path& path) {
+  const auto image = openMetadata(path);
+  return image.get() ? orientationOf(*image) : 1;
+}
+
+ImagePtr fileThumbnail(const URL& url, int maxPixelSize) {
+  const std::filesystem::path path = url.fileSystemPath();
+  const auto metadata = openMetadata(path);
+  const int orientation = metadata.get() ? orientationOf(*metadata) : 1;
+  if (metadata.get()) {
+    try {
+      Exiv2::PreviewManager previews(*metadata);
+      auto list = previews.getPreviewProperties();
+      // Largest first: the list comes sorted by size, smallest first.
+      if (!list.empty()) {
+        const auto& largest = list.back();
+        const auto preview = previews.getPreviewImage(largest);
+        if (preview.mimeType() == "image/jpeg") {
+          if (auto image = decodeJPEG(preview.pData(), preview.size())) {
+            image = orientedImage(image, orientation);
+            const Rect e = image->extent();
+            if (std::max(e.width, e.height) >= maxPixelSize) return scaledToFit(image, maxPixelSize);
+          }
+        }
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  auto image = readImageFile(path);
+  if (!image) return nullptr;
+  return scaledToFit(orientedImage(image, orientation), maxPixelSize);
+}
+
+}  // namespace pelora

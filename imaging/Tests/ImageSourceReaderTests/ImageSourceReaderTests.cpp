@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <latch>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "Concurrency/Blocking.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+URL fileURL(const std::filesystem::path& path) { return URL::fileURL(path.string(), false); }
+
+TEST(ImageSourceTests, VersionTextsAndDescriptions) {
+  EXPECT_EQ(fileVersionText("a.dng", std::nullopt, std::nullopt, std::nullopt), "a.dng_nil_0_0");
+  EXPECT_EQ(fileVersionText("a.dng", FileIdentifier{2049, 77}, 1234, -1.5), "a.dng_Optional(2049:77)_1234_-1");
+  EXPECT_EQ(fileVersionText("a.dng", FileIdentifier{1, 2}, 5, 1700000000.9), "a.dng_Optional(1:2)_5_1700000000");
+
+  const PhotosAssetSource asset{{"AB/L0/001"}, UTType("com.adobe.raw-image")};
+  EXPECT_EQ(asset.version(), "AB/L0/001_com.adobe.raw-image");
+  EXPECT_EQ(ImageSource::photosAsset(asset).description(), "\"AB/L0/001\" (com.adobe.raw-image)");
+  const auto quoted = ImageSourceReference::fromFileURL(URL::fileURL("/tmp/say \"hi\".jpg", false));
+  EXPECT_EQ(quoted.description(), R"("say \"hi\".jpg")");
+}
+
+TEST(ImageSourceTests, EqualityFollowsVersionAndContentType) {
+  const auto url = URL::fileURL("/photos/a.jpg", false);
+  const ImageSource withType = ImageSource::fromFileURL(url, "v1");
+  EXPECT_EQ(withType.contentType(), UTType::jpeg());
+  EXPECT_EQ(withType, ImageSource::fromFileURL(url, "v1"));
+  EXPECT_NE(withType, ImageSource::fromFileURL(url, "v2"));
+  EXPECT_NE(withType, ImageSource::file({url, "v1", std::nullopt}));
+  EXPECT_EQ(ImageSource::file({url, "v1", std::nullopt}), ImageSource::file({url, "v1", std::nullopt}));
+  EXPECT_EQ(ImageSourceReference::fromFileURL(url), ImageSourceReference::fromFileURL(url));
+}
+
+TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "photo.jpg";
+  std::ofstream(path) << "one";
+  const auto before = imageFileSourceFromFileURL(fileURL(path));
+  EXPECT_TRUE(before.version.starts_with("photo.jpg_Optional(")) << before.version;
+  EXPECT_TRUE(before.version.ends_with("_3_" + before.version.substr(before.version.rfind('_') + 1)));
+  std::ofstream(path) << "longer";
+  EXPECT_NE(imageFileSourceFromFileURL(fileURL(path)).version, before.version);
+  EXPECT_THROW(imageFileSourceFromFileURL(fileURL(directory.path() / "missing.jpg")), FileError);
+}
+
+TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "photo.jpg";
+  std::ofstream(path) << "x";
+  const auto source = ImageSource::fromFileURL(fileURL(path), "v");
+  auto stream = ImageSourceReader{}.open(source);
+  std::vector<ImageSourceEvent> events;
+  while (auto event = stream.next()) events.push_back(*event);
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_TRUE(events[0].opened());
+  EXPECT_EQ(events[0].opened()->file->url, fileURL(path));
+  EXPECT_FALSE(events[0].opened()->file->temporaryDirectory);
+}
+
+// A photo library of one asset holding a JPEG and a RAW alternate: progress
+// is reported before the write; a cloud-only resource fails without network.
+struct FakeLibrary {
+  bool cloudOnly = false;
+  std::shared_ptr<std::latch> gate;  // when set, the write waits for it after its first progress
+  PhotosLibraryClient client() const {
+    auto library = PhotosLibraryClient::testValue();
+    library.assetResources = [](const PhotosAssetLocalIdentifier& id) -> std::optional<std::vector<PhotosAssetResource>> {
+      if (id.rawValue != "asset-1") return std::nullopt;
+      return std::vector<PhotosAssetResource>{{PhotosAssetResourceType::video, "public.mpeg-4", "IMG.MOV"},
+                                              {PhotosAssetResourceType::photo, "public.jpeg", "IMG.JPG"},
+                                              {PhotosAssetResourceType::alternatePhoto, "com.adobe.raw-image", "IMG.DNG"}};
+    };
+    library.writeResourceData = [cloudOnly = cloudOnly, gate = gate](const PhotosAssetLocalIdentifier&,
+                                                        const PhotosAssetResource& resource,
+                                                        const std::filesystem::path& target, bool network,
+                                                        const std::function<void(double)>& progress) {
+      if (cloudOnly && !network) throw std::runtime_error("cloud only");
+      progress(0.5);
+      if (gate) gate->wait();
+      progress(1.0);
+      std::ofstream(target) << resource.originalFilename;
+    };
+    library.requestImage = [](const PhotosAssetLocalIdentifier&, int, bool, std::function<void(ImagePtr)>) {
+      return 7;  // answers late: never, unless cancelled
+    };
+    library.cancelImageRequest = [](std::int32_t) {};
+    return library;
+  }
+};
+
+template <class F>
+auto withLibrary(const FakeLibrary& fake, F&& body) {
+  return withDependencies([&](DependencyValues& values) { values.set<PhotosLibraryClient>(fake.client()); },
+                          std::forward<F>(body));
+}
+
+TEST(ImageSourceReaderTests, OpeningAnAssetWritesItsResourceIntoANewTemporaryFolder) {
+  withLibrary(FakeLibrary{}, [] {
+    const auto source = ImageSource::photosAsset({{"asset-1"}, UTType("com.adobe.raw-image")});
+    auto stream = ImageSourceReader{}.open(source);
+    std::vector<double> progress;
+    ImageSourceFileRef file;
+    while (auto event = stream.next()) {
+      if (const auto* d = event->downloading()) progress.push_back(d->progress);
+      if (const auto* o = event->opened()) file = o->file;
+    }
+    EXPECT_EQ(progress, (std::vector<double>{0.5, 1.0}));
+    ASSERT_TRUE(file && file->temporaryDirectory);
+    const std::filesystem::path folder = file->temporaryDirectory->fileSystemPath();
+    EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_TRUE(UUID::fromString(folder.filename().string()));
+    EXPECT_EQ(std::filesystem::path(file->url.fileSystemPath()).filename(), "IMG.DNG");
+    EXPECT_TRUE(std::filesystem::exists(file->url.fileSystemPath()));
+    file.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  });
+}
+
+TEST(ImageSourceReaderTests, AssetFailures) {
+  const auto missing = ImageSource::photosAsset({{"gone"}, UTType::jpeg()});
+  const auto onlyVideo = ImageSource::photosAsset({{"asset-1"}, UTType("public.heic")});
+  testing::TemporaryDirectory temporary;
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.path().string());
+  const auto count = [&] {
+    return std::distance(std::filesystem::directory_iterator(temporary.path()), std::filesystem::directory_iterator());
+  };
+  withLibrary(FakeLibrary{.cloudOnly = true}, [&] {
+    const ImageSourceReader reader;
+    try {
+      reader.resolve(ImageSourceReference::photosAsset({{"gone"}, UTType::jpeg()}));
+      FAIL();
+    } catch (const PhotosAssetError& error) {
+      EXPECT_EQ(error.kind, PhotosAssetError::Kind::assetNotFound);
+      EXPECT_EQ(error.localIdentifier.rawValue, "gone");
+    }
+    try {
+      assetThumbnail({{"gone"}, UTType::jpeg()}, 160, false);
+      FAIL();
+    } catch (const PhotosAssetError& error) {
+      EXPECT_EQ(error.kind, PhotosAssetError::Kind::assetNotFound);
+    }
+    ASSERT_EQ(count(), 0);
+    const auto failure = [&](const ImageSource& source) -> std::string {
+      auto stream = reader.open(source);
+      try {
+        while (stream.next()) {
+        }
+      } catch (const PhotosAssetError& error) {
+        return error.what();
+      } catch (const std::exception& error) {
+        return error.what();
+      }
+      return "opened";
+    };
+    EXPECT_EQ(failure(missing), "assetNotFound");
+    EXPECT_EQ(failure(onlyVideo), "resourceNotFound");  // only a video and a JPEG
+    EXPECT_EQ(failure(ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})), "cloud only");
+    EXPECT_EQ(count(), 0);  // every failed opening removed its folder
+  });
+}
+
+TEST(ImageSourceReaderTests, AConsumerLeavingDuringADownloadLeavesNoFolder) {
+  testing::TemporaryDirectory temporary;
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.path().string());
+  FakeLibrary library{.gate = std::make_shared<std::latch>(1)};
+  withLibrary(library, [&] {
+    const auto tracker = ActivityTracker::make();
+    std::optional<AsyncStream<ImageSourceEvent>> stream;
+    tracker->run([&] { stream = ImageSourceReader{}.open(ImageSource::photosAsset({{"asset-1"}, UTType::jpeg()})); });
+    const auto first = stream->next();
+    ASSERT_TRUE(first && first->downloading());
+    stream->cancel();
+    library.gate->count_down();  // the write runs to its end
+    tracker->waitUntilIdle();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+  });
+}
+
+TEST(ImageSourceReaderTests, CancellingAnAssetThumbnailCancelsTheRequest) {
+  withLibrary(FakeLibrary{}, [] {
+    Task<ImagePtr> task([] { return assetThumbnail({{"asset-1"}, UTType::jpeg()}, 160, true); });
+    task.cancel();
+    EXPECT_THROW(task.value(), CancellationError);
+  });
+}
+
+TEST(ImageSourceReaderTests, FileThumbnails) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "plain.png";
+  testing::PNGFixture png;
+  png.width = 400;
+  png.height = 200;
+  png.samples.assign(400 * 200, 0.5);
+  testing::writePNG(path, png);
+  const auto thumbnail = fileThumbnail(fileURL(path), 100);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->extent().width, 100);
+  EXPECT_EQ(thumbnail->extent().height, 50);
+  std::ofstream(directory.path() / "text.jpg") << "not an image";
+
+  // A 1600x1200 photo turned a quarter (orientation 6) with a red 160x120
+  // EXIF thumbnail: 160 asked takes the thumbnail, 1024 the photo.
+  const auto photo = directory.path() / "photo.jpg";
+  testing::writeJPEG(photo, {.width = 1600, .height = 1200, .red = 40, .green = 200, .blue = 40, .orientation = 6,
+                             .thumbnailWidth = 160, .thumbnailHeight = 120});
+  ImageContext context;
+  const auto small = fileThumbnail(fileURL(photo), 160);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->extent(), (Rect{0, 0, 120, 160}));
+  EXPECT_GT(context.readPixel(small, {60, 80}).r, 0.5f);
+  const auto large = fileThumbnail(fileURL(photo), 1024);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->extent().width, 768);
+  EXPECT_EQ(large->extent().height, 1024);
+  EXPECT_LT(context.readPixel(large, {384, 512}).r, 0.2f);
+  EXPECT_FALSE(fileThumbnail(fileURL(directory.path() / "text.jpg"), 100));
+}
+
+}  // namespace
+}  // namespace pelora

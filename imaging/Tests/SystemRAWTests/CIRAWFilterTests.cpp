@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ImageEngine/ImageContext.h"
+#include "LibRAW/LibRAW.h"
+#include "LibRAW/LibRAWNativeDomainImage.h"
+#include "PhotographyCore/RAWAdjustments.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
+#include "SystemRAW/CIRAWFilter.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+std::filesystem::path writeGreyDNG(const std::filesystem::path& directory, double grey, int orientation = 1) {
+  testing::DNGDescription d;
+  d.width = 64;
+  d.height = 48;
+  d.orientation = orientation;
+  d.scene = [grey](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = grey; };
+  const auto path = directory / "grey.dng";
+  testing::writeDNG(path, d);
+  return path;
+}
+
+PixelF centre(const ImagePtr& image) {
+  ImageContext context;
+  const Rect e = image->extent();
+  return context.readPixel(image, {e.x + e.width / 2, e.y + e.height / 2});
+}
+
+TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
+  testing::TemporaryDirectory directory;
+  const auto text = directory.path() / "notes.dng";
+  std::ofstream out(text);
+  for (int i = 0; i < 200; ++i) out << "a line of text that is not a RAW file\n";
+  out.close();
+  EXPECT_FALSE(CIRAWFilter::fromFile(text));
+  EXPECT_THROW(CIRAWFilter::fromFile(directory.path() / "missing.dng"), FileError);
+}
+
+TEST(CIRAWFilterTests, PropertiesAndTheFilesDefaults) {
+  testing::TemporaryDirectory directory;
+  auto filter = CIRAWFilter::fromFile(writeGreyDNG(directory.path(), 0.25, 8), "com.adobe.raw-image");
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(filter->orientation(), 8);
+  EXPECT_EQ(filter->nativeSize(), (std::pair<double, double>{64, 48}));
+  EXPECT_EQ(filter->typeHint(), "com.adobe.raw-image");
+  EXPECT_EQ(CIRAWFeatures::read(*filter), CIRAWFeatures{});  // nothing the stand-in does not do
+
+  const auto before = CIRAWValues::read(*filter, CIRAWWhiteBalance::neutralChromaticity);
+  EXPECT_NEAR(before.neutralChromaticity.x, 0.3127, 2e-3);
+  filter->setBaselineExposure(0.7f);
+  filter->setNeutralChromaticity(0.3457, 0.3585);
+  EXPECT_EQ(CIRAWValues::read(filter->defaultSettings(), CIRAWWhiteBalance::neutralChromaticity), before);
+
+  filter->setNeutralTemperature(5000);
+  EXPECT_NEAR(filter->neutralTemperature(), 5000, 60);
+  filter->setNeutralTemperature(3000);
+  EXPECT_NEAR(filter->neutralTemperature(), 3000, 60);
+}
+
+TEST(CIRAWFilterTests, RecipeExposureScaleAndLook) {
+  testing::TemporaryDirectory directory;
+  const auto path = writeGreyDNG(directory.path(), 0.25);
+  auto filter = CIRAWFilter::fromFile(path);
+  ASSERT_TRUE(filter);
+  std::filesystem::remove(path);  // the filter keeps the file's bytes
+
+  const PixelF grey = centre(filter->outputImage());
+  EXPECT_NEAR(grey.r, 0.25, 0.01);
+  EXPECT_NEAR(grey.b, 0.25, 0.01);
+  filter->setExposure(1);
+  EXPECT_NEAR(centre(filter->outputImage()).g, 0.5, 0.02);
+  filter->setScaleFactor(0.5f);
+  EXPECT_EQ(filter->outputImage()->extent(), (Rect{0, 0, 32, 24}));
+  filter->setBoostAmount(1);
+  const PixelF boosted = centre(filter->outputImage());
+  EXPECT_NEAR(boosted.g, 0.5 * 1.25 / 0.75, 0.03);  // x·1.25/(x + 0.25) at x = 0.5
+}
+
+TEST(CIRAWFilterTests, LibRAWImagesReadOnAfterTheirFileIsGone) {
+  testing::TemporaryDirectory directory;
+  const auto path = writeGreyDNG(directory.path(), 0.25);
+  LibRAWNativeDomainImage image(path, {});
+  std::filesystem::remove(path);
+  EXPECT_EQ(image.makeCIImage(ComputeDevice{})->extent().width, 64);
+}
+
+}  // namespace
+}  // namespace pelora
