@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
 
 namespace pelora {
@@ -204,6 +205,25 @@ ImagePtr gaussianBlurred(const ImagePtr& image, double sigma) {
   const bool whole = radiusFor(sigma) > kWholeRegionRadius;
   const ImagePtr clamped = image->clampedToExtent();
   return blurKernel(whole)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(extent);
+}
+
+ImagePtr materialized(const ImagePtr& image, PixelFormat format) {
+  if (!image) throw RenderError(RenderError::Code::missingImage);
+  const Rect extent = image->extent();
+  if (extent.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+  if (extent.isEmpty()) return Image::empty();
+  // One context for every materialisation: its pixels go straight into the
+  // new bitmap, so it keeps no intermediates of its own.
+  static const ImageContext context([] {
+    ImageContext::Options options;
+    options.name = "Materialise";
+    options.cacheIntermediates = false;
+    return options;
+  }());
+  const Rect pixels = extent.integral();
+  Bitmap bitmap = context.createBitmap(image, pixels, format);
+  const ImagePtr source = Image::make(std::move(bitmap), nullptr);
+  return source->transformed(AffineTransform::translation(pixels.x, pixels.y))->croppedTo(extent);
 }
 
 }  // namespace pelora

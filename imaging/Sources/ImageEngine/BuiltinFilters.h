@@ -42,6 +42,15 @@ ImagePtr colorControlled(const ImagePtr& image, double saturation, double bright
 // outside the image read as clear, so callers clamp first.
 ImagePtr convolved3x3(const ImagePtr& image, const std::array<double, 9>& weights, double bias);
 
+// Materialise: renders the whole pixels of the image's extent once into a new
+// bitmap of `format` (working-space values, premultiplied) and answers that
+// bitmap as a source at the same place, cropped to the extent. Later renders
+// read the stored pixels instead of computing the recipe again. rgbaf keeps
+// every value; rgbah keeps those a half float can hold (and all others
+// rounded to the nearest one). Throws RenderError for an infinite extent or
+// a bitmap too large; an empty extent answers the empty image.
+ImagePtr materialized(const ImagePtr& image, PixelFormat format);
+
 // The normalised weights w_0 … w_R of one side (w_{−k} = w_k).
 std::vector<float> gaussianWeights(double sigma);
 

@@ -2,6 +2,7 @@
 
 #include "MPSKernels/Border.h"
 #include "MPSKernels/Glow.h"
+#include "MPSKernels/Grain.h"
 #include "MPSKernels/Sharpen.h"
 #include "MPSKernels/Vignette.h"
 
@@ -31,6 +32,8 @@ void registerToolKernels() {
     registry.add(makeVignetteKernel());
     registry.add(makeDiffusionKernel());
     registry.add(makeHalationKernel());
+    registry.add(makeGrainGenerateKernel());
+    registry.add(makeGrainCompositeKernel());
   });
 }
 
