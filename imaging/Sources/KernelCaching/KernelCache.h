@@ -52,7 +52,9 @@ concept KernelCacheable = requires(const KernelDevice& device, const typename T:
   { arguments == arguments } -> std::convertible_to<bool>;
 };
 
-template <KernelCacheable T>
+// (The kind may still be incomplete where the cache is named, as in a static
+// member of the kind itself; the requirements are checked where it is used.)
+template <class T>
 class KernelCache {
  public:
   using Arguments = typename T::Arguments;
@@ -76,6 +78,7 @@ class KernelCache {
   // The object for `device` and `arguments`, made on the first call (see
   // above); throws what T's constructor throws.
   std::shared_ptr<T> kernel(const KernelDevice& device, const Arguments& arguments = {}) {
+    static_assert(KernelCacheable<T>, "a kernel cache holds KernelCacheable kinds");
     const Key key{device.registryID, arguments};
     {
       std::lock_guard lock(cache_->mutex);

@@ -1,6 +1,7 @@
 #include "MPSKernels/ToolFilter.h"
 
 #include "MPSKernels/Border.h"
+#include "MPSKernels/Denoise.h"
 #include "MPSKernels/Glow.h"
 #include "MPSKernels/Grain.h"
 #include "MPSKernels/Sharpen.h"
@@ -34,6 +35,7 @@ void registerToolKernels() {
     registry.add(makeHalationKernel());
     registry.add(makeGrainGenerateKernel());
     registry.add(makeGrainCompositeKernel());
+    registry.add(makeDenoiseKernel());
   });
 }
 
