@@ -138,8 +138,28 @@ const GeneralKernelRef& convolutionKernel() {
           return Rect{output.x - 1, output.y - 1, output.width + 2, output.height + 2};
         };
         processor.process = [w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
+          const ConstTileView& in = inputs[0];
+          // Rows whose neighbours are all in the input read them directly;
+          // the sums run in the same order either way.
+          const bool columnsInside = in.rect.x <= out.rect.x - 1 && in.rect.maxX() >= out.rect.maxX() + 1;
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
+            if (columnsInside && in.rect.y <= y - 1 && in.rect.maxY() >= y + 2) {
+              const float* rows[3] = {in.pixel(out.rect.x - 1, y + 1), in.pixel(out.rect.x - 1, y),
+                                      in.pixel(out.rect.x - 1, y - 1)};
+              for (std::int64_t i = 0; i < out.rect.width; ++i, target += 4) {
+                float sum[4] = {bias, bias, bias, 0};
+                for (int row = 0; row < 3; ++row) {
+                  const float* p = rows[row] + i * 4;
+                  for (int column = 0; column < 3; ++column, p += 4) {
+                    const float weight = w[static_cast<std::size_t>(row * 3 + column)];
+                    for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
+                  }
+                }
+                std::copy(sum, sum + 4, target);
+              }
+              continue;
+            }
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
               float sum[4] = {bias, bias, bias, 0};
               for (int row = 0; row < 3; ++row) {

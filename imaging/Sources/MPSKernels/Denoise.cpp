@@ -13,83 +13,136 @@ constexpr double kQuantum = 65536.0;        // plane values: steps of 2⁻¹⁶
 constexpr double kSlopeQuantum = 16777216;  // a: steps of 2⁻²⁴
 constexpr double kPlaneLimit = 64;
 
-// Window sums of a row-major w × h grid of integers over (2ρ + 1)² windows
-// centred on the grid points (ρ, ρ) … (w − ρ − 1, h − ρ − 1): a grid of
-// (w − 2ρ) × (h − 2ρ) sums. Running sums of integers are exact, so the sum at
-// a point does not depend on where the grid starts.
-std::vector<std::int64_t> windowSums(const std::vector<std::int64_t>& grid, std::int64_t w, std::int64_t h,
-                                     std::int64_t rho) {
-  const std::int64_t ow = w - 2 * rho, oh = h - 2 * rho, span = 2 * rho + 1;
-  std::vector<std::int64_t> rows(static_cast<std::size_t>(ow * h));
-  for (std::int64_t y = 0; y < h; ++y) {
-    const std::int64_t* in = grid.data() + y * w;
-    std::int64_t* target = rows.data() + y * ow;
-    std::int64_t sum = 0;
-    for (std::int64_t k = 0; k < span; ++k) sum += in[k];
-    target[0] = sum;
-    for (std::int64_t x = 1; x < ow; ++x) {
-      sum += in[x + span - 1] - in[x - 1];
-      target[x] = sum;
-    }
-  }
-  std::vector<std::int64_t> sums(static_cast<std::size_t>(ow * oh));
-  std::vector<std::int64_t> column(rows.begin(), rows.begin() + ow);
-  for (std::int64_t k = 1; k < span; ++k) {
-    for (std::int64_t x = 0; x < ow; ++x) column[static_cast<std::size_t>(x)] += rows[static_cast<std::size_t>(k * ow + x)];
-  }
-  std::copy(column.begin(), column.end(), sums.begin());
-  for (std::int64_t y = 1; y < oh; ++y) {
-    const std::int64_t* add = rows.data() + (y + span - 1) * ow;
-    const std::int64_t* remove = rows.data() + (y - 1) * ow;
-    std::int64_t* target = sums.data() + y * ow;
-    for (std::int64_t x = 0; x < ow; ++x) {
-      column[static_cast<std::size_t>(x)] += add[x] - remove[x];
-      target[x] = column[static_cast<std::size_t>(x)];
-    }
-  }
-  return sums;
+// Working buffers of one thread, kept from tile to tile so that a render
+// does not allocate (and fault in) fresh pages for every tile.
+struct Scratch {
+  std::vector<float> planes[3];
+  std::vector<float> changes[3];
+  std::vector<std::int32_t> quantisedRow, rowSums, slopes, offsets, slopeRows, offsetRows;
+  std::vector<std::int64_t> squareRowSums, columnSums, columnSquares;
+};
+
+Scratch& scratch() {
+  thread_local Scratch buffers;
+  return buffers;
+}
+
+// Round half away from zero to an integer (inlined, unlike llround).
+inline std::int64_t quantised(double value) { return static_cast<std::int64_t>(value + (value < 0 ? -0.5 : 0.5)); }
+
+template <class T>
+T* sized(std::vector<T>& buffer, std::int64_t count) {
+  if (buffer.size() < static_cast<std::size_t>(count)) buffer.resize(static_cast<std::size_t>(count));
+  return buffer.data();
 }
 
 // The self-guided filter of one plane given over the region R = O grown by
-// 2ρ (w × h): the change P' − P at every pixel of O, row-major.
-std::vector<float> guidedChange(const std::vector<float>& plane, std::int64_t w, std::int64_t h, std::int64_t rho,
-                                double epsilon) {
-  const double n = static_cast<double>((2 * rho + 1) * (2 * rho + 1));
-  std::vector<std::int64_t> values(plane.size()), squares(plane.size());
-  for (std::size_t i = 0; i < plane.size(); ++i) {
-    const double v = std::clamp(static_cast<double>(plane[i]), -kPlaneLimit, kPlaneLimit);
-    values[i] = std::llround(v * kQuantum);
-    squares[i] = values[i] * values[i];
-  }
-  // Stage one over S = O grown by ρ.
-  const std::int64_t sw = w - 2 * rho, sh = h - 2 * rho;
-  const std::vector<std::int64_t> sum = windowSums(values, w, h, rho);
-  const std::vector<std::int64_t> sumOfSquares = windowSums(squares, w, h, rho);
-  std::vector<std::int64_t> slopes(sum.size()), offsets(sum.size());
-  for (std::size_t i = 0; i < sum.size(); ++i) {
-    const double s1 = static_cast<double>(sum[i]), s2 = static_cast<double>(sumOfSquares[i]);
-    const double mean = s1 / (n * kQuantum);
-    const double variance = std::max(0.0, (n * s2 - s1 * s1) / (n * n * kQuantum * kQuantum));
-    const double a = variance / (variance + epsilon);
-    const double b = std::clamp(mean * (1 - a), -kPlaneLimit, kPlaneLimit);
-    slopes[i] = std::llround(a * kSlopeQuantum);
-    offsets[i] = std::llround(b * kQuantum);
-  }
-  // Stage two over O.
-  const std::vector<std::int64_t> slopeSums = windowSums(slopes, sw, sh, rho);
-  const std::vector<std::int64_t> offsetSums = windowSums(offsets, sw, sh, rho);
-  const std::int64_t ow = sw - 2 * rho, oh = sh - 2 * rho;
-  std::vector<float> change(static_cast<std::size_t>(ow * oh));
-  for (std::int64_t y = 0; y < oh; ++y) {
-    for (std::int64_t x = 0; x < ow; ++x) {
-      const auto i = static_cast<std::size_t>(y * ow + x);
-      const double p = plane[static_cast<std::size_t>((y + 2 * rho) * w + x + 2 * rho)];
-      const double a = static_cast<double>(slopeSums[i]) / (n * kSlopeQuantum);
-      const double b = static_cast<double>(offsetSums[i]) / (n * kQuantum);
-      change[i] = static_cast<float>(a * p + b - p);
+// 2ρ (w × h): the change P' − P at every pixel of O, row-major, into
+// `change`. Every window sum is a running sum of integers (exact), taken
+// first along rows and then down columns, so the sum at a point does not
+// depend on where the region starts. Stage one runs over S = O grown by ρ,
+// stage two over O.
+void guidedChange(const float* plane, std::int64_t w, std::int64_t h, std::int64_t rho, double epsilon,
+                  float* change, Scratch& buffers) {
+  const std::int64_t span = 2 * rho + 1;
+  const double n = static_cast<double>(span * span);
+  const double meanScale = 1 / (n * kQuantum), slopeScale = 1 / (n * kSlopeQuantum);
+  const std::int64_t sw = w - 2 * rho, sh = h - 2 * rho;  // S
+  const std::int64_t ow = sw - 2 * rho, oh = sh - 2 * rho;  // O
+
+  // Row sums of Q (|Q| ≤ 2²², 61 of them fit 32 bits) and of Q² over R's rows.
+  std::int32_t* q = sized(buffers.quantisedRow, w);
+  std::int32_t* rowSums = sized(buffers.rowSums, sw * h);
+  std::int64_t* squareRowSums = sized(buffers.squareRowSums, sw * h);
+  for (std::int64_t y = 0; y < h; ++y) {
+    const float* in = plane + y * w;
+    for (std::int64_t x = 0; x < w; ++x) {
+      q[x] = static_cast<std::int32_t>(
+          quantised(std::clamp(static_cast<double>(in[x]), -kPlaneLimit, kPlaneLimit) * kQuantum));
+    }
+    std::int32_t* sums = rowSums + y * sw;
+    std::int64_t* squares = squareRowSums + y * sw;
+    std::int32_t s1 = 0;
+    std::int64_t s2 = 0;
+    for (std::int64_t k = 0; k < span; ++k) s1 += q[k], s2 += std::int64_t{q[k]} * q[k];
+    sums[0] = s1, squares[0] = s2;
+    for (std::int64_t x = 1; x < sw; ++x) {
+      const std::int64_t added = q[x + span - 1], removed = q[x - 1];
+      s1 += static_cast<std::int32_t>(added - removed);
+      s2 += added * added - removed * removed;
+      sums[x] = s1, squares[x] = s2;
     }
   }
-  return change;
+  // Down the columns: the window statistics at every point of S, and its
+  // coefficients a (steps of 2⁻²⁴) and b (steps of 2⁻¹⁶).
+  std::int32_t* slopes = sized(buffers.slopes, sw * sh);
+  std::int32_t* offsets = sized(buffers.offsets, sw * sh);
+  std::int64_t* c1 = sized(buffers.columnSums, sw);
+  std::int64_t* c2 = sized(buffers.columnSquares, sw);
+  std::fill(c1, c1 + sw, 0);
+  std::fill(c2, c2 + sw, 0);
+  for (std::int64_t k = 0; k < span - 1; ++k) {
+    for (std::int64_t x = 0; x < sw; ++x) c1[x] += rowSums[k * sw + x], c2[x] += squareRowSums[k * sw + x];
+  }
+  for (std::int64_t y = 0; y < sh; ++y) {
+    const std::int32_t* add1 = rowSums + (y + span - 1) * sw;
+    const std::int64_t* add2 = squareRowSums + (y + span - 1) * sw;
+    for (std::int64_t x = 0; x < sw; ++x) {
+      c1[x] += add1[x], c2[x] += add2[x];
+      const double s1 = static_cast<double>(c1[x]), s2 = static_cast<double>(c2[x]);
+      const double mean = s1 * meanScale;
+      const double variance = std::max(0.0, (n * s2 - s1 * s1) * (meanScale * meanScale));
+      const double a = variance / (variance + epsilon);
+      slopes[y * sw + x] = static_cast<std::int32_t>(quantised(a * kSlopeQuantum));
+      offsets[y * sw + x] =
+          static_cast<std::int32_t>(quantised(std::clamp(mean * (1 - a), -kPlaneLimit, kPlaneLimit) * kQuantum));
+    }
+    if (y + 1 < sh) {
+      const std::int32_t* remove1 = rowSums + y * sw;
+      const std::int64_t* remove2 = squareRowSums + y * sw;
+      for (std::int64_t x = 0; x < sw; ++x) c1[x] -= remove1[x], c2[x] -= remove2[x];
+    }
+  }
+  // Stage two: row sums of a (≤ 61 · 2²⁴) and b over S's rows, then down the
+  // columns to every pixel of O.
+  std::int32_t* slopeRows = sized(buffers.slopeRows, ow * sh);
+  std::int32_t* offsetRows = sized(buffers.offsetRows, ow * sh);
+  for (std::int64_t y = 0; y < sh; ++y) {
+    const std::int32_t* a = slopes + y * sw;
+    const std::int32_t* b = offsets + y * sw;
+    std::int32_t sa = 0, sb = 0;
+    for (std::int64_t k = 0; k < span; ++k) sa += a[k], sb += b[k];
+    std::int32_t* ra = slopeRows + y * ow;
+    std::int32_t* rb = offsetRows + y * ow;
+    ra[0] = sa, rb[0] = sb;
+    for (std::int64_t x = 1; x < ow; ++x) {
+      sa += a[x + span - 1] - a[x - 1];
+      sb += b[x + span - 1] - b[x - 1];
+      ra[x] = sa, rb[x] = sb;
+    }
+  }
+  std::fill(c1, c1 + ow, 0);
+  std::fill(c2, c2 + ow, 0);
+  for (std::int64_t k = 0; k < span - 1; ++k) {
+    for (std::int64_t x = 0; x < ow; ++x) c1[x] += slopeRows[k * ow + x], c2[x] += offsetRows[k * ow + x];
+  }
+  for (std::int64_t y = 0; y < oh; ++y) {
+    const std::int32_t* addA = slopeRows + (y + span - 1) * ow;
+    const std::int32_t* addB = offsetRows + (y + span - 1) * ow;
+    const float* p = plane + (y + 2 * rho) * w + 2 * rho;
+    float* target = change + y * ow;
+    for (std::int64_t x = 0; x < ow; ++x) {
+      c1[x] += addA[x], c2[x] += addB[x];
+      const double a = static_cast<double>(c1[x]) * slopeScale;
+      const double b = static_cast<double>(c2[x]) * meanScale;
+      target[x] = static_cast<float>(a * p[x] + b - p[x]);
+    }
+    if (y + 1 < oh) {
+      const std::int32_t* removeA = slopeRows + y * ow;
+      const std::int32_t* removeB = offsetRows + y * ow;
+      for (std::int64_t x = 0; x < ow; ++x) c1[x] -= removeA[x], c2[x] -= removeB[x];
+    }
+  }
 }
 
 void denoiseCompute(const DenoiseKernelParameters& parameters, const ConstTileView& in, const TileView& out) {
@@ -104,23 +157,27 @@ void denoiseCompute(const DenoiseKernelParameters& parameters, const ConstTileVi
   const double epsilons[3] = {lum * lum / inverse, chrom * chrom / inverse, chrom * chrom / inverse};
 
   // The planes over O grown by 2ρ, read clamped to the given pixels.
+  Scratch& buffers = scratch();
   const std::int64_t w = O.width + 4 * rho, h = O.height + 4 * rho;
-  std::vector<float> planes[3];
-  for (auto& plane : planes) plane.resize(static_cast<std::size_t>(w * h));
+  float* planes[3] = {sized(buffers.planes[0], w * h), sized(buffers.planes[1], w * h), sized(buffers.planes[2], w * h)};
   for (std::int64_t ry = 0; ry < h; ++ry) {
     const std::int64_t y = std::clamp(O.y - 2 * rho + ry, in.rect.y, in.rect.maxY() - 1);
+    const float* row = in.row(y);
     for (std::int64_t rx = 0; rx < w; ++rx) {
       const std::int64_t x = std::clamp(O.x - 2 * rho + rx, in.rect.x, in.rect.maxX() - 1);
-      const float* p = in.pixel(x, y);
-      const auto i = static_cast<std::size_t>(ry * w + rx);
+      const float* p = row + (x - in.rect.x) * 4;
+      const std::int64_t i = ry * w + rx;
       planes[0][i] = (p[0] + p[1] + p[2]) / 3;
       planes[1][i] = (p[0] - p[2]) / 2;
       planes[2][i] = (p[0] - 2 * p[1] + p[2]) / 4;
     }
   }
-  std::vector<float> changes[3];
+  const float* changes[3] = {nullptr, nullptr, nullptr};
   for (int c = 0; c < 3; ++c) {
-    if (epsilons[c] > 0) changes[c] = guidedChange(planes[c], w, h, rho, epsilons[c]);
+    if (!(epsilons[c] > 0)) continue;
+    float* change = sized(buffers.changes[c], O.width * O.height);
+    guidedChange(planes[c], w, h, rho, epsilons[c], change, buffers);
+    changes[c] = change;
   }
   for (std::int64_t y = O.y; y < O.maxY(); ++y) {
     float* target = out.row(y);
@@ -128,9 +185,9 @@ void denoiseCompute(const DenoiseKernelParameters& parameters, const ConstTileVi
     for (std::int64_t x = O.x; x < O.maxX(); ++x, target += 4) {
       const float* p = in.pixel(std::clamp(x, in.rect.x, in.rect.maxX() - 1), sy);
       const auto i = static_cast<std::size_t>((y - O.y) * O.width + (x - O.x));
-      const float dY = changes[0].empty() ? 0.0f : changes[0][i];
-      const float dU = changes[1].empty() ? 0.0f : changes[1][i];
-      const float dV = changes[2].empty() ? 0.0f : changes[2][i];
+      const float dY = changes[0] ? changes[0][i] : 0.0f;
+      const float dU = changes[1] ? changes[1][i] : 0.0f;
+      const float dV = changes[2] ? changes[2][i] : 0.0f;
       target[0] = p[0] + (dY + dU + dV * (2.0f / 3));
       target[1] = p[1] + (dY - dV * (4.0f / 3));
       target[2] = p[2] + (dY - dU + dV * (2.0f / 3));

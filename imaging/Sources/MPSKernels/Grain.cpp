@@ -4,11 +4,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEngine/BuiltinFilters.h"
-#include "ImageEngine/Half.h"
 #include "ImageEngine/ImageContext.h"
 #include "MPSKernels/Sharpen.h"
 
@@ -35,7 +36,37 @@ float latticeValue(std::int64_t i, std::int64_t j, std::uint64_t seedHash) {
   return static_cast<float>(static_cast<double>(h >> 40) * (2.0 / 16777216.0) - 1.0);
 }
 
-float roundedToHalf(float value) { return toFloat(toHalf(value)); }
+// The nearest half float (ties to even), for |value| ≤ 1: a 10-bit
+// significand for normal halves, steps of 2⁻²⁴ below 2⁻¹⁴.
+float roundedToHalf(float value) {
+  if (std::abs(value) < 6.103515625e-05f) return std::nearbyint(value * 16777216.0f) / 16777216.0f;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  bits += 0x0fffu + ((bits >> 13) & 1u);
+  return std::bit_cast<float>(bits & ~0x1fffu);
+}
+
+// m = 4·y'·(1 − y'), y' = Y^exponent, tabulated over Y in 0…1 and read with
+// linear interpolation (the table depends only on the exponent).
+class Envelope {
+ public:
+  static constexpr int kSteps = 4096;
+  explicit Envelope(float exponent) : table_(kSteps + 2) {
+    for (int i = 0; i <= kSteps; ++i) {
+      const double shaped = i == 0 ? 0.0 : std::pow(static_cast<double>(i) / kSteps, static_cast<double>(exponent));
+      table_[static_cast<std::size_t>(i)] = static_cast<float>(4 * shaped * (1 - shaped));
+    }
+    table_[kSteps + 1] = table_[kSteps];
+  }
+  float operator()(float Y) const {
+    const float t = Y * kSteps;  // Y is in 0…1
+    const auto i = static_cast<std::size_t>(t);
+    const float f = t - static_cast<float>(i);
+    return table_[i] + (table_[i + 1] - table_[i]) * f;
+  }
+
+ private:
+  std::vector<float> table_;
+};
 
 }  // namespace
 
@@ -169,18 +200,32 @@ GeneralKernelRef makeGrainGenerateKernel() {
         const auto ty = static_cast<float>(qy - fj);
         const float sy = ty * ty * (3 - 2 * ty);
         float* target = out.row(y);
+        // The corner values of the current cell, per channel: reused while
+        // the pixels stay in it (cells span 1 / step pixels).
+        std::int64_t cell = INT64_MIN;
+        float corners[3][4] = {};
         for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
           const double qx = (static_cast<double>(x) + 0.5) * step;
           const double fi = std::floor(qx);
           const auto i = static_cast<std::int64_t>(fi);
+          if (i != cell) {
+            for (std::size_t c = 0; c < 3; ++c) {
+              const std::uint64_t s = channelSeeds[c];
+              if (i == cell + 1) {
+                corners[c][0] = corners[c][1], corners[c][2] = corners[c][3];
+              } else {
+                corners[c][0] = latticeValue(i, j, s), corners[c][2] = latticeValue(i, j + 1, s);
+              }
+              corners[c][1] = latticeValue(i + 1, j, s), corners[c][3] = latticeValue(i + 1, j + 1, s);
+            }
+            cell = i;
+          }
           const auto tx = static_cast<float>(qx - fi);
           const float sx = tx * tx * (3 - 2 * tx);
           for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint64_t s = channelSeeds[c];
-            const float v00 = latticeValue(i, j, s), v10 = latticeValue(i + 1, j, s);
-            const float v01 = latticeValue(i, j + 1, s), v11 = latticeValue(i + 1, j + 1, s);
-            const float bottom = v00 + (v10 - v00) * sx;
-            const float top = v01 + (v11 - v01) * sx;
+            const float* v = corners[c];
+            const float bottom = v[0] + (v[1] - v[0]) * sx;
+            const float top = v[2] + (v[3] - v[2]) * sx;
             target[c] = roundedToHalf(bottom + (top - bottom) * sy);
           }
           target[3] = 1;
@@ -201,8 +246,8 @@ CompositeKernelRef makeGrainCompositeKernel() {
         const float amount = static_cast<float>(0.1 * gains[3]);
         const float g[3] = {amount * static_cast<float>(gains[0]), amount * static_cast<float>(gains[1]),
                             amount * static_cast<float>(gains[2])};
-        const auto exponent = static_cast<float>(std::exp2(a.number(2)));
-        return CompositeKernel::RowFunction([g0 = g[0], g1 = g[1], g2 = g[2], colorGrain, exponent](
+        auto envelope = std::make_shared<const Envelope>(static_cast<float>(std::exp2(a.number(2))));
+        return CompositeKernel::RowFunction([g0 = g[0], g1 = g[1], g2 = g[2], colorGrain, envelope](
                                                 std::span<const PlanarRow> in, const PlanarRow& out) {
           const PlanarRow& x = in[0];
           const PlanarRow& n = in[1];
@@ -210,9 +255,9 @@ CompositeKernelRef makeGrainCompositeKernel() {
             const float alpha = x.a[i];
             float r = x.r[i], gg = x.g[i], b = x.b[i];
             if (alpha > 0) {
-              const float Y = std::clamp((0.2126f * r + 0.7152f * gg + 0.0722f * b) / alpha, 0.0f, 1.0f);
-              const float shaped = Y > 0 ? std::pow(Y, exponent) : 0.0f;
-              const float m = 4 * shaped * (1 - shaped) * alpha;
+              float Y = (0.2126f * r + 0.7152f * gg + 0.0722f * b) / alpha;
+              Y = Y > 0 ? (Y < 1 ? Y : 1) : 0;  // NaN reads as 0
+              const float m = (*envelope)(Y) * alpha;
               const float mono = n.g[i];
               r += g0 * m * (mono + colorGrain * (n.r[i] - mono));
               gg += g1 * m * mono;

@@ -25,7 +25,8 @@
 // Kernel "grain_composite" (composite of the base image x and the texture n),
 // arguments colorGrain κ, gains (G_r, G_g, G_b, G_base), shadowContrast σ_s.
 // With Y the Rec. 709 luminance of x's unpremultiplied colour clamped to
-// 0…1, y' = Y^(2^σ_s) and the midtone envelope m = 4 · y' · (1 − y'):
+// 0…1 (NaN as 0), y' = Y^(2^σ_s) and the midtone envelope m = 4 · y' · (1 − y')
+// (tabulated at 4096 steps of Y and interpolated linearly):
 //   d_c   = n_g + clamp(κ, 0, 1) · (n_c − n_g)   (monochrome grain from
 //           the green plane, coloured as κ grows);
 //   out_c = x_c + α · 0.1 · G_base · G_c · m · d_c, alpha kept.
