@@ -175,6 +175,18 @@ GeneralKernelRef makeVignetteKernel() {
           }
         }
         auto table = std::make_shared<WeightTable>(shape.distance(0, 0), farthest, weightAt);
+        // VignetteShape::distance for n = 2, inlined in the pixel loop.
+        const bool circular = shape.n == 2;
+        const double cornerX = shape.hx / 2 - shape.rho, cornerY = shape.hy / 2 - shape.rho;
+        const double inverseWeightX = shape.landscape ? 1 / shape.axisWeight : 1;
+        const double inverseWeightY = shape.landscape ? 1 : 1 / shape.axisWeight;
+        const double inverseUnit = 1 / unit;
+        const auto circularDistance = [=](double px, double py) {
+          const double qx = px - cornerX, qy = py - cornerY;
+          const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+          return std::min(std::max(qx, qy), 0.0) + std::sqrt(ox * ox * inverseWeightX + oy * oy * inverseWeightY) -
+                 shape.rho;
+        };
 
         GeneralKernel::Processor processor;
         processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
@@ -184,7 +196,7 @@ GeneralKernelRef makeVignetteKernel() {
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
             const float* source = inside ? in.pixel(out.rect.x, y) : nullptr;
-            const double dy = (static_cast<double>(y) + 0.5 - cy) / unit;
+            const double dy = (static_cast<double>(y) + 0.5 - cy) * inverseUnit;
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
               const PixelF p = source ? PixelF{source[0], source[1], source[2], source[3]} : in.read(x, y);
               if (source) source += 4;
@@ -192,9 +204,9 @@ GeneralKernelRef makeVignetteKernel() {
                 target[0] = p.r, target[1] = p.g, target[2] = p.b, target[3] = p.a;
                 continue;
               }
-              const double dx = (static_cast<double>(x) + 0.5 - cx) / unit;
+              const double dx = (static_cast<double>(x) + 0.5 - cx) * inverseUnit;
               const double ux = std::abs(cosR * dx - sinR * dy), uy = std::abs(sinR * dx + cosR * dy);
-              const float k = (*table)(shape.distance(ux, uy));
+              const float k = (*table)(circular ? circularDistance(ux, uy) : shape.distance(ux, uy));
               target[0] = p.r * (1 + (colour[0] - 1) * k);
               target[1] = p.g * (1 + (colour[1] - 1) * k);
               target[2] = p.b * (1 + (colour[2] - 1) * k);
