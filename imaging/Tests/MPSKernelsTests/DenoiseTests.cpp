@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImageEngine/ImageContext.h"
+#include "ToolTestSupport.h"
 #include "MPSKernels/Denoise.h"
 
 namespace pelora {
@@ -30,17 +31,7 @@ ImagePtr noisyGrey(int width, int height, float sigma, unsigned seed) {
 }
 
 std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
-  ImageContext::Options options;
-  options.maximumThreads = threads;
-  options.workingFormat = PixelFormat::rgbaf;
-  const ImageContext context(options);
-  const Bitmap bitmap = context.createBitmap(image, rect, PixelFormat::rgbaf);
-  std::vector<PixelF> pixels;
-  for (int y = 0; y < bitmap.height(); ++y) {
-    const auto* row = reinterpret_cast<const PixelF*>(bitmap.view().row(y));
-    pixels.insert(pixels.end(), row, row + bitmap.width());
-  }
-  return pixels;
+  return testing::renderPixels(image, rect, threads);
 }
 
 double deviation(const std::vector<PixelF>& pixels) {
@@ -175,9 +166,9 @@ TEST(Denoise, TiledEqualsWholeOnAnyThreadCount) {
 
 TEST(Denoise, FailuresGoToStandardOutput) {
   const ImagePtr image = noisyGrey(40, 30, 0.02f, 3);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(DenoiseInput({1, 1, 1}).apply(image, KernelDevice{42}), image);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "MTLDenoiseKernel failed Metal failed to initialize in context:\nMPSKernels compute library\n\n"
             "Original error: no compute library for device 42\n");
 
@@ -185,9 +176,9 @@ TEST(Denoise, FailuresGoToStandardOutput) {
   // processing says what is missing.
   const DenoiseArguments missing{{"extent", image->extent()}};
   const ImagePtr output = MTLDenoiseKernel::applyWhole(image, missing);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   render(output, image->extent(), 1);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("MTLDenoiseKernel missing args"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("MTLDenoiseKernel missing args"), std::string::npos);
 
   // The CPU engine's denoiser is made once.
   const auto denoiser = MPSDenoiser::kernelCache().kernel(KernelDevice::systemDefault());

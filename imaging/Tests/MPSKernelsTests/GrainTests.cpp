@@ -5,6 +5,7 @@
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
+#include "ToolTestSupport.h"
 #include "IssueReporting/IssueReporting.h"
 #include "MPSKernels/Grain.h"
 #include "MPSKernels/Sharpen.h"
@@ -34,17 +35,7 @@ ImagePtr ramp(int width, int height) {
 }
 
 std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
-  ImageContext::Options options;
-  options.maximumThreads = threads;
-  options.workingFormat = PixelFormat::rgbaf;
-  const ImageContext context(options);
-  const Bitmap bitmap = context.createBitmap(image, rect, PixelFormat::rgbaf);
-  std::vector<PixelF> pixels;
-  for (int y = 0; y < bitmap.height(); ++y) {
-    const auto* row = reinterpret_cast<const PixelF*>(bitmap.view().row(y));
-    pixels.insert(pixels.end(), row, row + bitmap.width());
-  }
-  return pixels;
+  return testing::renderPixels(image, rect, threads);
 }
 
 // The texture the composite read (images below 1081 pixels are not convolved).
