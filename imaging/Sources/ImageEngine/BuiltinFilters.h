@@ -6,9 +6,11 @@
 // w_k ∝ exp(−k² / 2σ²) for |k| ≤ R, R = ceil(4σ), normalised to sum 1 (the
 // tail beyond 4σ holds less than 1e-4 of the weight). Every pixel depends only
 // on the input pixels within R of it, so tiles and thread counts do not change
-// a result. Blurs with R above 24 process the whole region they are asked for
-// in one call (kernel "gaussianBlurWholeRegion") so that tiles do not each
-// read an apron of R pixels again.
+// a result. Blurs with R above 64 process the whole region they are asked for
+// in one call (kernel "gaussianBlurWholeRegion", its rows split over the
+// render's threads) so that tiles do not each read an apron of R pixels
+// again; below that, tiles with their aprons cost less than one region
+// buffer.
 #pragma once
 
 #include <array>
