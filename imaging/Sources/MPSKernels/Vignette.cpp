@@ -91,9 +91,10 @@ class WeightTable {
   float operator()(double d) const {
     double t = (d - low_) * scale_;
     t = t > 0 ? (t < kSteps ? t : kSteps) : 0;  // NaN reads as the low end
-    const auto i = static_cast<std::size_t>(t);
-    const auto f = static_cast<float>(t - static_cast<double>(i));
-    return values_[i] + (values_[i + 1] - values_[i]) * f;
+    const auto i = static_cast<int>(t);  // a signed conversion is one instruction
+    const auto f = static_cast<float>(t - i);
+    const float* v = values_.data() + i;
+    return v[0] + (v[1] - v[0]) * f;
   }
 
  private:
@@ -193,23 +194,30 @@ GeneralKernelRef makeVignetteKernel() {
         processor.process = [=](const TileView& out, std::span<const ConstTileView> inputs) {
           const ConstTileView& in = inputs[0];
           const bool inside = in.rect.contains(out.rect);
+          // Locals, so that the pixel stores cannot make the compiler read
+          // them again from the closure on every pixel.
+          const float m0 = colour[0] - 1, m1 = colour[1] - 1, m2 = colour[2] - 1;
+          const double x0 = cx, y0 = cy, scale = inverseUnit, c = cosR, s = sinR;
+          const bool isNeutral = neutral, isCircular = circular;
+          const WeightTable& weights = *table;
+          const auto distanceAt = circularDistance;  // its constants, copied out of the closure
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
             const float* source = inside ? in.pixel(out.rect.x, y) : nullptr;
-            const double dy = (static_cast<double>(y) + 0.5 - cy) * inverseUnit;
+            const double dy = (static_cast<double>(y) + 0.5 - y0) * scale;
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
               const PixelF p = source ? PixelF{source[0], source[1], source[2], source[3]} : in.read(x, y);
               if (source) source += 4;
-              if (neutral) {
+              if (isNeutral) {
                 target[0] = p.r, target[1] = p.g, target[2] = p.b, target[3] = p.a;
                 continue;
               }
-              const double dx = (static_cast<double>(x) + 0.5 - cx) * inverseUnit;
-              const double ux = std::abs(cosR * dx - sinR * dy), uy = std::abs(sinR * dx + cosR * dy);
-              const float k = (*table)(circular ? circularDistance(ux, uy) : shape.distance(ux, uy));
-              target[0] = p.r * (1 + (colour[0] - 1) * k);
-              target[1] = p.g * (1 + (colour[1] - 1) * k);
-              target[2] = p.b * (1 + (colour[2] - 1) * k);
+              const double dx = (static_cast<double>(x) + 0.5 - x0) * scale;
+              const double ux = std::abs(c * dx - s * dy), uy = std::abs(s * dx + c * dy);
+              const float k = weights(isCircular ? distanceAt(ux, uy) : shape.distance(ux, uy));
+              target[0] = p.r * (1 + m0 * k);
+              target[1] = p.g * (1 + m1 * k);
+              target[2] = p.b * (1 + m2 * k);
               target[3] = p.a;
             }
           }
