@@ -178,8 +178,10 @@ const GeneralKernelRef& convolutionKernel() {
         processor.regionOfInterest = [](std::size_t, const Rect& output) {
           return Rect{output.x - 1, output.y - 1, output.width + 2, output.height + 2};
         };
-        processor.process = [w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
+        processor.process = [weights = w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
           const ConstTileView& in = inputs[0];
+          // A local copy the pixel stores cannot alias.
+          const std::array<float, 9> w = weights;
           // Rows whose neighbours are all in the input read them directly;
           // the sums run in the same order either way.
           const bool columnsInside = in.rect.x <= out.rect.x - 1 && in.rect.maxX() >= out.rect.maxX() + 1;

@@ -76,7 +76,8 @@ GeneralKernelRef makeBorderKernel() {
               // Signed distance to a rounded rectangle centred in the frame.
               const double qx = std::abs(static_cast<double>(x) + 0.5 - W / 2) - (halfW - rho);
               const double outsideX = std::max(qx, 0.0);
-              const double d = std::sqrt(outsideX * outsideX + outsideY * outsideY) + std::min(std::max(qx, qy), 0.0) - rho;
+              const double d =
+                  std::sqrt(outsideX * outsideX + outsideY * outsideY) + std::min(std::max(qx, qy), 0.0) - rho;
               const float w = static_cast<float>(std::clamp(0.5 - d * inverseFeather, 0.0, 1.0));
               const float v = 1 - w;
               target[0] = p.r * w + colour[0] * v;

@@ -159,7 +159,8 @@ void denoiseCompute(const DenoiseKernelParameters& parameters, const ConstTileVi
   // The planes over O grown by 2ρ, read clamped to the given pixels.
   Scratch& buffers = scratch();
   const std::int64_t w = O.width + 4 * rho, h = O.height + 4 * rho;
-  float* planes[3] = {sized(buffers.planes[0], w * h), sized(buffers.planes[1], w * h), sized(buffers.planes[2], w * h)};
+  float* planes[3] = {sized(buffers.planes[0], w * h), sized(buffers.planes[1], w * h),
+                      sized(buffers.planes[2], w * h)};
   for (std::int64_t ry = 0; ry < h; ++ry) {
     const std::int64_t y = std::clamp(O.y - 2 * rho + ry, in.rect.y, in.rect.maxY() - 1);
     const float* row = in.row(y);

@@ -78,7 +78,8 @@ bool operator==(const GrainTextureCacheKey& a, const GrainTextureCacheKey& b) {
 
 }  // namespace pelora
 
-std::size_t std::hash<pelora::GrainTextureCacheKey>::operator()(const pelora::GrainTextureCacheKey& key) const noexcept {
+std::size_t std::hash<pelora::GrainTextureCacheKey>::operator()(
+    const pelora::GrainTextureCacheKey& key) const noexcept {
   using pelora::combine;
   const std::hash<double> number;
   // + 0.0 turns −0 into 0, which compares equal to it.
@@ -192,7 +193,8 @@ GeneralKernelRef makeGrainGenerateKernel() {
     for (std::uint64_t c = 0; c < 3; ++c) channelSeeds[c] = mix64(std::bit_cast<std::uint64_t>(seed + 0.0) + c + 1);
     GeneralKernel::Processor processor;
     processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
-    processor.process = [step, channelSeeds](const TileView& out, std::span<const ConstTileView>) {
+    processor.process = [step = step, seeds = channelSeeds](const TileView& out, std::span<const ConstTileView>) {
+      const std::array<std::uint64_t, 3> channelSeeds = seeds;  // locals the stores cannot alias
       for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
         const double qy = (static_cast<double>(y) + 0.5) * step;
         const double fj = std::floor(qy);
@@ -247,8 +249,12 @@ CompositeKernelRef makeGrainCompositeKernel() {
         const float g[3] = {amount * static_cast<float>(gains[0]), amount * static_cast<float>(gains[1]),
                             amount * static_cast<float>(gains[2])};
         auto envelope = std::make_shared<const Envelope>(static_cast<float>(std::exp2(a.number(2))));
-        return CompositeKernel::RowFunction([g0 = g[0], g1 = g[1], g2 = g[2], colorGrain, envelope](
-                                                std::span<const PlanarRow> in, const PlanarRow& out) {
+        return CompositeKernel::RowFunction(
+            [gains0 = g[0], gains1 = g[1], gains2 = g[2], colour = colorGrain, envelope](
+                std::span<const PlanarRow> in, const PlanarRow& out) {
+          // Locals the pixel stores cannot alias.
+          const float g0 = gains0, g1 = gains1, g2 = gains2, colorGrain = colour;
+          const Envelope& shape = *envelope;
           const PlanarRow& x = in[0];
           const PlanarRow& n = in[1];
           for (std::size_t i = 0; i < out.count; ++i) {
@@ -257,7 +263,7 @@ CompositeKernelRef makeGrainCompositeKernel() {
             if (alpha > 0) {
               float Y = (0.2126f * r + 0.7152f * gg + 0.0722f * b) / alpha;
               Y = Y > 0 ? (Y < 1 ? Y : 1) : 0;  // NaN reads as 0
-              const float m = (*envelope)(Y) * alpha;
+              const float m = shape(Y) * alpha;
               const float mono = n.g[i];
               r += g0 * m * (mono + colorGrain * (n.r[i] - mono));
               gg += g1 * m * mono;

@@ -85,7 +85,9 @@ class WeightTable {
   WeightTable(double low, double high, F&& f) : low_(low), values_(kSteps + 2) {
     const double span = high > low ? high - low : 0;
     scale_ = span > 0 ? kSteps / span : 0;
-    for (int i = 0; i <= kSteps; ++i) values_[static_cast<std::size_t>(i)] = static_cast<float>(f(low + span * i / kSteps));
+    for (int i = 0; i <= kSteps; ++i) {
+      values_[static_cast<std::size_t>(i)] = static_cast<float>(f(low + span * i / kSteps));
+    }
     values_[kSteps + 1] = values_[kSteps];
   }
   float operator()(double d) const {
@@ -172,7 +174,8 @@ GeneralKernelRef makeVignetteKernel() {
         for (const double px : {0.5, std::max(0.5, size[0] - 0.5)}) {
           for (const double py : {0.5, std::max(0.5, size[1] - 0.5)}) {
             const double dx = (px - cx) / unit, dy = (py - cy) / unit;
-            farthest = std::max(farthest, shape.distance(std::abs(cosR * dx - sinR * dy), std::abs(sinR * dx + cosR * dy)));
+            const double ux = std::abs(cosR * dx - sinR * dy), uy = std::abs(sinR * dx + cosR * dy);
+            farthest = std::max(farthest, shape.distance(ux, uy));
           }
         }
         auto table = std::make_shared<WeightTable>(shape.distance(0, 0), farthest, weightAt);

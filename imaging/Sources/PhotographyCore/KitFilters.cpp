@@ -105,7 +105,8 @@ void registerKitKernels() {
     // evenly spaced over 0…1, inputs clamped to it), then n.
     registry.add(ColorKernel::make("toneCurves", {K::vector, K::integer}, [](const KernelArguments& args) {
       const auto& data = args.vector(0);
-      auto f = prepareToneCurves(std::vector<float>(data.begin(), data.end()), static_cast<int>(args.integer(1)), false);
+      auto f = prepareToneCurves(std::vector<float>(data.begin(), data.end()), static_cast<int>(args.integer(1)),
+                                 false);
       return ColorKernel::channelWise(ColorKernel::RowFunction([f](const PlanarRow& row) { f(colourRow(row)); }));
     }));
     registry.add(CompositeKernel::make("mergeLwithABkernel", 2, {}, [](const KernelArguments&) {

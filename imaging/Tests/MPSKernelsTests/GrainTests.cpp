@@ -178,7 +178,8 @@ TEST(Grain, KeysCompareColourSpacesAndExtents) {
   const GrainTextureCacheKey withSpace{0.25, 0.5, Rect{0, 0, 10, 10}, sRGB};
   EXPECT_EQ(plain, plain);
   EXPECT_NE(plain, withSpace);
-  EXPECT_EQ(withSpace, (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 10}, ColorProfile::named(NamedColorSpace::sRGB)}));
+  EXPECT_EQ(withSpace,
+            (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 10}, ColorProfile::named(NamedColorSpace::sRGB)}));
   EXPECT_NE(withSpace, (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 10}, p3}));
   EXPECT_NE(plain, (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 11}, nullptr}));
   const GrainTextureCacheKey negativeZero{0.25, -0.0, Rect{0, 0, 10, 10}, nullptr};
