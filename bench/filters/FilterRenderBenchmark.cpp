@@ -1,9 +1,12 @@
 // Renders of the filter kit through the image engine over 24 megapixels
 // (6000 × 4000 float RGBA source into a float RGBA bitmap, all threads),
 // beside a render of the source alone and a memcpy of the same bytes. Each
-// benchmark reports megapixels per second ("MP/s").
+// benchmark reports megapixels per second ("MP/s") and its time over that
+// of the memcpy measured in the same run ("x memcpy").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -38,14 +41,34 @@ void setRate(benchmark::State& state) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Seconds of one memcpy of the output's bytes (best of five).
+double memcpySeconds() {
+  static const double seconds = [] {
+    std::vector<float> a(static_cast<std::size_t>(kWidth) * kHeight * 4, 0.5f), b(a.size());
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      std::memcpy(b.data(), a.data(), a.size() * sizeof(float));
+      benchmark::DoNotOptimize(b.data());
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }();
+  return seconds;
+}
+
 void render(benchmark::State& state, const ImagePtr& image) {
   ImageContext context(ImageContext::Options{.name = "bench", .cacheIntermediates = false});
   Bitmap output(PixelFormat::rgbaf, kWidth, kHeight);
+  double total = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     context.render(image, Rect{0, 0, kWidth, kHeight}, output.mutableView());
     benchmark::ClobberMemory();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   setRate(state);
+  state.counters["x memcpy"] = total / static_cast<double>(state.iterations()) / memcpySeconds();
 }
 
 void BM_RenderMemcpy(benchmark::State& state) {
@@ -61,15 +84,17 @@ BENCHMARK(BM_RenderMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RenderSource(benchmark::State& state) { render(state, source()); }
 BENCHMARK(BM_RenderSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Curves of 33 and 256 samples: three one-dimensional lookups either way
+// (no n³ table is built).
 void BM_RenderToneCurve(benchmark::State& state) {
-  std::vector<double> curve(33);
+  std::vector<double> curve(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < curve.size(); ++i) {
-    const double x = static_cast<double>(i) / 32;
+    const double x = static_cast<double>(i) / static_cast<double>(curve.size() - 1);
     curve[i] = x * x * (3 - 2 * x);
   }
   render(state, applyToneCurve(source(), ToneCurveInput(curve, curve, curve)));
 }
-BENCHMARK(BM_RenderToneCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderToneCurve)->Arg(33)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderLut33Trilinear(benchmark::State& state) {
   ColorCube cube = ColorCube::identity(33);

@@ -1,7 +1,8 @@
 // The tool effects with active settings over a 24-megapixel image (6000 ×
 // 4000, float source) rendered into RGBA16 on every core, beside a memcpy
 // of the output's bytes in the same run. Each benchmark reports its
-// "x memcpy" ratio: its time per render over the memcpy's.
+// "x memcpy" ratio: its time per render over the memcpy's. Denoise runs at
+// blur radius 1, the grain without a render context (texture made afresh).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 
 #include "ImageEngine/ImageContext.h"
 #include "MPSKernels/Border.h"
+#include "MPSKernels/Denoise.h"
 #include "MPSKernels/Glow.h"
+#include "MPSKernels/Grain.h"
 #include "MPSKernels/Sharpen.h"
 #include "MPSKernels/Vignette.h"
 
@@ -81,11 +84,19 @@ void BM_Diffusion(benchmark::State& s) {
 void BM_Halation(benchmark::State& s) {
   runTool(s, [](const ImagePtr& i) { return HalationInput{}.apply(i); });
 }
+void BM_Grain(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return GrainInput{.seed = 0.3, .colorGrain = 0.5}.apply(i); });
+}
+void BM_Denoise(benchmark::State& s) {
+  runTool(s, [](const ImagePtr& i) { return DenoiseInput{1, 0.25, 1}.apply(i); });
+}
 BENCHMARK(BM_Border)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diffusion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Halation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Denoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pelora

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
 
 namespace pelora {
 
 namespace {
 
-constexpr std::int64_t kWholeRegionRadius = 24;
+constexpr std::int64_t kWholeRegionRadius = 64;
 
 std::int64_t radiusFor(double sigma) { return static_cast<std::int64_t>(std::ceil(4 * sigma)); }
 
@@ -29,38 +33,76 @@ GeneralKernelRef makeBlurKernel(const char* name, bool wholeRegion) {
           const ConstTileView& in = inputs[0];
           const std::int64_t x0 = out.rect.x, width = out.rect.width;
           const std::int64_t y0 = out.rect.y - R, rows = out.rect.height + 2 * R;
-          std::vector<float> horizontal(static_cast<std::size_t>(width * rows * 4));
-          std::vector<float> line(static_cast<std::size_t>((width + 2 * R) * 4));
-          for (std::int64_t j = 0; j < rows; ++j) {
-            const std::int64_t y = y0 + j;
-            for (std::int64_t i = 0; i < width + 2 * R; ++i) {
-              const PixelF p = in.read(x0 - R + i, y);
-              float* l = &line[static_cast<std::size_t>(i * 4)];
-              l[0] = p.r, l[1] = p.g, l[2] = p.b, l[3] = p.a;
+          const bool columnsInside = in.rect.x <= x0 - R && in.rect.maxX() >= x0 + width + R;
+          // Rows [begin, end) of the horizontal pass into `horizontal`.
+          const auto horizontalPass = [&](std::int64_t begin, std::int64_t end, float* horizontal,
+                                          std::vector<float>& line) {
+            if (line.size() < static_cast<std::size_t>((width + 2 * R) * 4)) {
+              line.resize(static_cast<std::size_t>((width + 2 * R) * 4));
             }
-            float* h = &horizontal[static_cast<std::size_t>(j * width * 4)];
-            for (std::int64_t i = 0; i < width; ++i) {
-              const float* centre = &line[static_cast<std::size_t>((i + R) * 4)];
-              float s[4] = {w[0] * centre[0], w[0] * centre[1], w[0] * centre[2], w[0] * centre[3]};
-              for (std::int64_t k = 1; k <= R; ++k) {
-                const float* a = centre - k * 4;
-                const float* b = centre + k * 4;
-                for (int c = 0; c < 4; ++c) s[c] += w[static_cast<std::size_t>(k)] * (a[c] + b[c]);
+            for (std::int64_t j = begin; j < end; ++j) {
+              const std::int64_t y = y0 + j;
+              if (columnsInside && y >= in.rect.y && y < in.rect.maxY()) {
+                const float* source = in.pixel(x0 - R, y);
+                std::copy(source, source + (width + 2 * R) * 4, line.begin());
+              } else {
+                for (std::int64_t i = 0; i < width + 2 * R; ++i) {
+                  const PixelF p = in.read(x0 - R + i, y);
+                  float* l = &line[static_cast<std::size_t>(i * 4)];
+                  l[0] = p.r, l[1] = p.g, l[2] = p.b, l[3] = p.a;
+                }
               }
-              std::copy(s, s + 4, h + i * 4);
+              float* h = horizontal + j * width * 4;
+              for (std::int64_t i = 0; i < width; ++i) {
+                const float* centre = &line[static_cast<std::size_t>((i + R) * 4)];
+                float s[4] = {w[0] * centre[0], w[0] * centre[1], w[0] * centre[2], w[0] * centre[3]};
+                for (std::int64_t k = 1; k <= R; ++k) {
+                  const float* a = centre - k * 4;
+                  const float* b = centre + k * 4;
+                  for (int c = 0; c < 4; ++c) s[c] += w[static_cast<std::size_t>(k)] * (a[c] + b[c]);
+                }
+                std::copy(s, s + 4, h + i * 4);
+              }
             }
-          }
-          for (std::int64_t j = 0; j < out.rect.height; ++j) {
-            float* target = out.row(out.rect.y + j);
-            const float* centre = &horizontal[static_cast<std::size_t>((j + R) * width * 4)];
-            for (std::int64_t i = 0; i < width * 4; ++i) target[i] = w[0] * centre[i];
-            for (std::int64_t k = 1; k <= R; ++k) {
-              const float* a = centre - k * width * 4;
-              const float* b = centre + k * width * 4;
-              const float wk = w[static_cast<std::size_t>(k)];
-              for (std::int64_t i = 0; i < width * 4; ++i) target[i] += wk * (a[i] + b[i]);
+          };
+          // Output rows [begin, end) of the vertical pass.
+          const auto verticalPass = [&](std::int64_t begin, std::int64_t end, const float* horizontal) {
+            for (std::int64_t j = begin; j < end; ++j) {
+              float* target = out.row(out.rect.y + j);
+              const float* centre = horizontal + (j + R) * width * 4;
+              for (std::int64_t i = 0; i < width * 4; ++i) target[i] = w[0] * centre[i];
+              for (std::int64_t k = 1; k <= R; ++k) {
+                const float* a = centre - k * width * 4;
+                const float* b = centre + k * width * 4;
+                const float wk = w[static_cast<std::size_t>(k)];
+                for (std::int64_t i = 0; i < width * 4; ++i) target[i] += wk * (a[i] + b[i]);
+              }
             }
+          };
+          const auto needed = static_cast<std::size_t>(width * rows * 4);
+          constexpr std::size_t kKeptFloats = std::size_t{1} << 20;
+          if (needed <= kKeptFloats) {
+            // A tile: buffers kept per thread from tile to tile, so no fresh
+            // (zeroed) pages for every tile.
+            thread_local std::vector<float> kept, line;
+            if (kept.size() < needed) kept.resize(needed);
+            horizontalPass(0, rows, kept.data(), line);
+            verticalPass(0, out.rect.height, kept.data());
+            return;
           }
+          // A whole region: both passes split into bands of rows on the
+          // render's threads. Each pixel is computed as above, so the result
+          // does not depend on the split.
+          std::vector<float> horizontal(needed);
+          tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, rows, 32),
+                            [&](const tbb::blocked_range<std::int64_t>& band) {
+                              std::vector<float> line;
+                              horizontalPass(band.begin(), band.end(), horizontal.data(), line);
+                            });
+          tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, out.rect.height, 32),
+                            [&](const tbb::blocked_range<std::int64_t>& band) {
+                              verticalPass(band.begin(), band.end(), horizontal.data());
+                            });
         };
         return processor;
       },
@@ -136,9 +178,31 @@ const GeneralKernelRef& convolutionKernel() {
         processor.regionOfInterest = [](std::size_t, const Rect& output) {
           return Rect{output.x - 1, output.y - 1, output.width + 2, output.height + 2};
         };
-        processor.process = [w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
+        processor.process = [weights = w, bias](const TileView& out, std::span<const ConstTileView> inputs) {
+          const ConstTileView& in = inputs[0];
+          // A local copy the pixel stores cannot alias.
+          const std::array<float, 9> w = weights;
+          // Rows whose neighbours are all in the input read them directly;
+          // the sums run in the same order either way.
+          const bool columnsInside = in.rect.x <= out.rect.x - 1 && in.rect.maxX() >= out.rect.maxX() + 1;
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
+            if (columnsInside && in.rect.y <= y - 1 && in.rect.maxY() >= y + 2) {
+              const float* rows[3] = {in.pixel(out.rect.x - 1, y + 1), in.pixel(out.rect.x - 1, y),
+                                      in.pixel(out.rect.x - 1, y - 1)};
+              for (std::int64_t i = 0; i < out.rect.width; ++i, target += 4) {
+                float sum[4] = {bias, bias, bias, 0};
+                for (int row = 0; row < 3; ++row) {
+                  const float* p = rows[row] + i * 4;
+                  for (int column = 0; column < 3; ++column, p += 4) {
+                    const float weight = w[static_cast<std::size_t>(row * 3 + column)];
+                    for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
+                  }
+                }
+                std::copy(sum, sum + 4, target);
+              }
+              continue;
+            }
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
               float sum[4] = {bias, bias, bias, 0};
               for (int row = 0; row < 3; ++row) {
@@ -204,6 +268,25 @@ ImagePtr gaussianBlurred(const ImagePtr& image, double sigma) {
   const bool whole = radiusFor(sigma) > kWholeRegionRadius;
   const ImagePtr clamped = image->clampedToExtent();
   return blurKernel(whole)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(extent);
+}
+
+ImagePtr materialized(const ImagePtr& image, PixelFormat format) {
+  if (!image) throw RenderError(RenderError::Code::missingImage);
+  const Rect extent = image->extent();
+  if (extent.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+  if (extent.isEmpty()) return Image::empty();
+  // One context for every materialisation: its pixels go straight into the
+  // new bitmap, so it keeps no intermediates of its own.
+  static const ImageContext context([] {
+    ImageContext::Options options;
+    options.name = "Materialise";
+    options.cacheIntermediates = false;
+    return options;
+  }());
+  const Rect pixels = extent.integral();
+  Bitmap bitmap = context.createBitmap(image, pixels, format);
+  const ImagePtr source = Image::make(std::move(bitmap), nullptr);
+  return source->transformed(AffineTransform::translation(pixels.x, pixels.y))->croppedTo(extent);
 }
 
 }  // namespace pelora

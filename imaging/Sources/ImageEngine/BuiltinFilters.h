@@ -6,9 +6,11 @@
 // w_k ∝ exp(−k² / 2σ²) for |k| ≤ R, R = ceil(4σ), normalised to sum 1 (the
 // tail beyond 4σ holds less than 1e-4 of the weight). Every pixel depends only
 // on the input pixels within R of it, so tiles and thread counts do not change
-// a result. Blurs with R above 24 process the whole region they are asked for
-// in one call (kernel "gaussianBlurWholeRegion") so that tiles do not each
-// read an apron of R pixels again.
+// a result. Blurs with R above 64 process the whole region they are asked for
+// in one call (kernel "gaussianBlurWholeRegion", its rows split over the
+// render's threads) so that tiles do not each read an apron of R pixels
+// again; below that, tiles with their aprons cost less than one region
+// buffer.
 #pragma once
 
 #include <array>
@@ -41,6 +43,15 @@ ImagePtr colorControlled(const ImagePtr& image, double saturation, double bright
 // weighted sum of its neighbours', plus `bias` on red, green and blue. Pixels
 // outside the image read as clear, so callers clamp first.
 ImagePtr convolved3x3(const ImagePtr& image, const std::array<double, 9>& weights, double bias);
+
+// Materialise: renders the whole pixels of the image's extent once into a new
+// bitmap of `format` (working-space values, premultiplied) and answers that
+// bitmap as a source at the same place, cropped to the extent. Later renders
+// read the stored pixels instead of computing the recipe again. rgbaf keeps
+// every value; rgbah keeps those a half float can hold (and all others
+// rounded to the nearest one). Throws RenderError for an infinite extent or
+// a bitmap too large; an empty extent answers the empty image.
+ImagePtr materialized(const ImagePtr& image, PixelFormat format);
 
 // The normalised weights w_0 … w_R of one side (w_{−k} = w_k).
 std::vector<float> gaussianWeights(double sigma);

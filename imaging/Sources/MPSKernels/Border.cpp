@@ -57,25 +57,33 @@ GeneralKernelRef makeBorderKernel() {
         GeneralKernel::Processor processor;
         processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
         processor.process = [=](const TileView& out, std::span<const ConstTileView> inputs) {
+          const ConstTileView& in = inputs[0];
+          const bool inside = in.rect.contains(out.rect);
+          const double inverseFeather = 1 / feather;
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
+            const float* source = inside ? in.pixel(out.rect.x, y) : nullptr;
+            // The vertical part of the distance is the same along a row.
+            const double qy = std::abs(static_cast<double>(y) + 0.5 - H / 2) - (halfH - rho);
+            const double outsideY = std::max(qy, 0.0);
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
-              const PixelF in = inputs[0].read(x, y);
+              const PixelF p = source ? PixelF{source[0], source[1], source[2], source[3]} : in.read(x, y);
+              if (source) source += 4;
               if (!draws) {
-                target[0] = in.r, target[1] = in.g, target[2] = in.b, target[3] = in.a;
+                target[0] = p.r, target[1] = p.g, target[2] = p.b, target[3] = p.a;
                 continue;
               }
               // Signed distance to a rounded rectangle centred in the frame.
               const double qx = std::abs(static_cast<double>(x) + 0.5 - W / 2) - (halfW - rho);
-              const double qy = std::abs(static_cast<double>(y) + 0.5 - H / 2) - (halfH - rho);
-              const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-              const double d = outside + std::min(std::max(qx, qy), 0.0) - rho;
-              const float w = static_cast<float>(std::clamp(0.5 - d / feather, 0.0, 1.0));
+              const double outsideX = std::max(qx, 0.0);
+              const double d =
+                  std::sqrt(outsideX * outsideX + outsideY * outsideY) + std::min(std::max(qx, qy), 0.0) - rho;
+              const float w = static_cast<float>(std::clamp(0.5 - d * inverseFeather, 0.0, 1.0));
               const float v = 1 - w;
-              target[0] = in.r * w + colour[0] * v;
-              target[1] = in.g * w + colour[1] * v;
-              target[2] = in.b * w + colour[2] * v;
-              target[3] = in.a * w + v;
+              target[0] = p.r * w + colour[0] * v;
+              target[1] = p.g * w + colour[1] * v;
+              target[2] = p.b * w + colour[2] * v;
+              target[3] = p.a * w + v;
             }
           }
         };

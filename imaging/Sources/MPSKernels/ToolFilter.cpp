@@ -1,7 +1,9 @@
 #include "MPSKernels/ToolFilter.h"
 
 #include "MPSKernels/Border.h"
+#include "MPSKernels/Denoise.h"
 #include "MPSKernels/Glow.h"
+#include "MPSKernels/Grain.h"
 #include "MPSKernels/Sharpen.h"
 #include "MPSKernels/Vignette.h"
 
@@ -31,6 +33,9 @@ void registerToolKernels() {
     registry.add(makeVignetteKernel());
     registry.add(makeDiffusionKernel());
     registry.add(makeHalationKernel());
+    registry.add(makeGrainGenerateKernel());
+    registry.add(makeGrainCompositeKernel());
+    registry.add(makeDenoiseKernel());
   });
 }
 

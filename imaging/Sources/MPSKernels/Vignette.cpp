@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace pelora {
 
@@ -34,13 +36,16 @@ VignetteShape::VignetteShape(double W, double H, double s, double A, double C, d
 
 double VignetteShape::distance(double px, double py) const {
   const double qx = px - (hx / 2 - rho), qy = py - (hy / 2 - rho);
-  double X = std::pow(std::max(qx, 0.0), n), Y = std::pow(std::max(qy, 0.0), n);
+  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+  // n = 2 (every circular shape): the same values without pow.
+  const bool square = n == 2;
+  double X = square ? ox * ox : std::pow(ox, n), Y = square ? oy * oy : std::pow(oy, n);
   if (landscape) {
     X /= axisWeight;
   } else {
     Y /= axisWeight;
   }
-  return std::min(std::max(qx, qy), 0.0) + std::pow(X + Y, 1 / n) - rho;
+  return std::min(std::max(qx, qy), 0.0) + (square ? std::sqrt(X + Y) : std::pow(X + Y, 1 / n)) - rho;
 }
 
 double VignetteShape::profile(double d) const {
@@ -70,6 +75,34 @@ ImagePtr VignetteInput::applyIfNeeded(const ImagePtr& image) const {
 }
 
 namespace {
+
+// A function of d tabulated at kSteps equal steps over [low, high] and read
+// with linear interpolation (clamped at both ends).
+class WeightTable {
+ public:
+  static constexpr int kSteps = 16384;
+  template <class F>
+  WeightTable(double low, double high, F&& f) : low_(low), values_(kSteps + 2) {
+    const double span = high > low ? high - low : 0;
+    scale_ = span > 0 ? kSteps / span : 0;
+    for (int i = 0; i <= kSteps; ++i) {
+      values_[static_cast<std::size_t>(i)] = static_cast<float>(f(low + span * i / kSteps));
+    }
+    values_[kSteps + 1] = values_[kSteps];
+  }
+  float operator()(double d) const {
+    double t = (d - low_) * scale_;
+    t = t > 0 ? (t < kSteps ? t : kSteps) : 0;  // NaN reads as the low end
+    const auto i = static_cast<int>(t);  // a signed conversion is one instruction
+    const auto f = static_cast<float>(t - i);
+    const float* v = values_.data() + i;
+    return v[0] + (v[1] - v[0]) * f;
+  }
+
+ private:
+  double low_, scale_ = 0;
+  std::vector<float> values_;
+};
 
 struct ShapeArguments {
   double A = 1, C = 1, a = 1;
@@ -130,31 +163,69 @@ GeneralKernelRef makeVignetteKernel() {
         const double cosR = std::cos(-rotation), sinR = std::sin(-rotation);
         const double cx = origin[0] + cropSize[0] / 2, cy = origin[1] + cropSize[1] / 2;
         const double unit = cropSize[1] > 0 ? cropSize[1] * scale : 1;
+        const auto weightAt = [=](double d) {
+          const double t = centre != 0 ? shape.profile(d) / centre : 1;
+          return N < 1 ? std::clamp((1 - t) / (1 - N), 0.0, 1.0) : 0.0;
+        };
+        // k depends on the pixel only through d, which over the image runs
+        // from d(0, 0) up to its value at the farthest pixel centre: k is
+        // tabulated over that range and read with linear interpolation.
+        double farthest = shape.distance(0, 0);
+        for (const double px : {0.5, std::max(0.5, size[0] - 0.5)}) {
+          for (const double py : {0.5, std::max(0.5, size[1] - 0.5)}) {
+            const double dx = (px - cx) / unit, dy = (py - cy) / unit;
+            const double ux = std::abs(cosR * dx - sinR * dy), uy = std::abs(sinR * dx + cosR * dy);
+            farthest = std::max(farthest, shape.distance(ux, uy));
+          }
+        }
+        auto table = std::make_shared<WeightTable>(shape.distance(0, 0), farthest, weightAt);
+        // VignetteShape::distance for n = 2, inlined in the pixel loop.
+        const bool circular = shape.n == 2;
+        const double cornerX = shape.hx / 2 - shape.rho, cornerY = shape.hy / 2 - shape.rho;
+        const double inverseWeightX = shape.landscape ? 1 / shape.axisWeight : 1;
+        const double inverseWeightY = shape.landscape ? 1 : 1 / shape.axisWeight;
+        const double inverseUnit = 1 / unit;
+        const auto circularDistance = [=](double px, double py) {
+          const double qx = px - cornerX, qy = py - cornerY;
+          const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+          return std::min(std::max(qx, qy), 0.0) + std::sqrt(ox * ox * inverseWeightX + oy * oy * inverseWeightY) -
+                 shape.rho;
+        };
 
         GeneralKernel::Processor processor;
         processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
         processor.process = [=](const TileView& out, std::span<const ConstTileView> inputs) {
+          const ConstTileView& in = inputs[0];
+          const bool inside = in.rect.contains(out.rect);
+          // Locals, so that the pixel stores cannot make the compiler read
+          // them again from the closure on every pixel.
+          const float m0 = colour[0] - 1, m1 = colour[1] - 1, m2 = colour[2] - 1;
+          const double x0 = cx, y0 = cy, scale = inverseUnit, c = cosR, s = sinR;
+          const bool isNeutral = neutral, isCircular = circular;
+          const WeightTable& weights = *table;
+          const auto distanceAt = circularDistance;  // its constants, copied out of the closure
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
             float* target = out.row(y);
+            const float* source = inside ? in.pixel(out.rect.x, y) : nullptr;
+            const double dy = (static_cast<double>(y) + 0.5 - y0) * scale;
             for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
-              const PixelF in = inputs[0].read(x, y);
-              if (neutral) {
-                target[0] = in.r, target[1] = in.g, target[2] = in.b, target[3] = in.a;
+              const PixelF p = source ? PixelF{source[0], source[1], source[2], source[3]} : in.read(x, y);
+              if (source) source += 4;
+              if (isNeutral) {
+                target[0] = p.r, target[1] = p.g, target[2] = p.b, target[3] = p.a;
                 continue;
               }
-              const double dx = (static_cast<double>(x) + 0.5 - cx) / unit;
-              const double dy = (static_cast<double>(y) + 0.5 - cy) / unit;
-              const double ux = std::abs(cosR * dx - sinR * dy), uy = std::abs(sinR * dx + cosR * dy);
-              const double t = centre != 0 ? shape.profile(shape.distance(ux, uy)) / centre : 1;
-              const auto k = static_cast<float>(N < 1 ? std::clamp((1 - t) / (1 - N), 0.0, 1.0) : 0.0);
-              target[0] = in.r * (1 + (colour[0] - 1) * k);
-              target[1] = in.g * (1 + (colour[1] - 1) * k);
-              target[2] = in.b * (1 + (colour[2] - 1) * k);
-              target[3] = in.a;
+              const double dx = (static_cast<double>(x) + 0.5 - x0) * scale;
+              const double ux = std::abs(c * dx - s * dy), uy = std::abs(s * dx + c * dy);
+              const float k = weights(isCircular ? distanceAt(ux, uy) : shape.distance(ux, uy));
+              target[0] = p.r * (1 + m0 * k);
+              target[1] = p.g * (1 + m1 * k);
+              target[2] = p.b * (1 + m2 * k);
+              target[3] = p.a;
             }
           }
         };
-        return processor;
+    return processor;
       });
 }
 

@@ -11,7 +11,9 @@
 //   u = R(−rotation) · (p − cropOrigin − cropSize/2) / cropHeight / cropScale
 //       (units of the crop's height, origin at its centre);
 //   t = profile(distance(|u|)) / profile(distance(0))  (1 at the centre);
-//   k = clamp((1 − t) / (1 − N), 0, 1)  (0 at the centre, 1 toward corners);
+//   k = clamp((1 − t) / (1 − N), 0, 1)  (0 at the centre, 1 toward corners),
+//       tabulated once per application at 16384 steps of the distance over
+//       the image's range and interpolated linearly;
 //   out = x · (1 + (colour − 1) · k)   (premultiplied, alpha kept).
 // Exposure, temperature and tint 0 give colour (1, 1, 1): an exact identity.
 #pragma once

@@ -107,16 +107,8 @@ void applyCurve(const float* curve, int n, bool extrapolate, float* values, std:
 
 ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate) {
   if (!cube.isValid()) return [](const ColourRow&) {};
-  auto curves = std::make_shared<std::vector<float>>();
-  if (isSeparable(cube, *curves)) {
-    const int n = cube.dimension;
-    return [curves, n, extrapolate](const ColourRow& row) {
-      const float* c = curves->data();
-      applyCurve(c, n, extrapolate, row.r, row.count);
-      applyCurve(c + n, n, extrapolate, row.g, row.count);
-      applyCurve(c + 2 * n, n, extrapolate, row.b, row.count);
-    };
-  }
+  std::vector<float> curves;
+  if (isSeparable(cube, curves)) return prepareToneCurves(std::move(curves), cube.dimension, extrapolate);
   bool opaque = true;
   for (std::size_t i = 3; i < cube.entries.size(); i += 4) opaque = opaque && cube.entries[i] == 1;
   auto shared = std::make_shared<const ColorCube>(std::move(cube));
@@ -146,6 +138,17 @@ ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate) {
       row.b[i] = out[2];
       if (!opaque) row.a[i] *= out[3];
     }
+  };
+}
+
+ColorCubeRowFunction prepareToneCurves(std::vector<float> curves, int n, bool extrapolate) {
+  if (n < 2 || curves.size() != 3 * static_cast<std::size_t>(n)) return [](const ColourRow&) {};
+  auto shared = std::make_shared<const std::vector<float>>(std::move(curves));
+  return [shared, n, extrapolate](const ColourRow& row) {
+    const float* c = shared->data();
+    applyCurve(c, n, extrapolate, row.r, row.count);
+    applyCurve(c + n, n, extrapolate, row.g, row.count);
+    applyCurve(c + 2 * n, n, extrapolate, row.b, row.count);
   };
 }
 

@@ -44,6 +44,10 @@ PixelF sampleColorCube(const ColorCube& cube, const PixelF& colour, bool extrapo
 // leaves rows unchanged.
 using ColorCubeRowFunction = std::function<void(const ColourRow&)>;
 ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate);
+// That exact one-dimensional path on its own: `curves` holds the red, then
+// the green, then the blue curve, n ≥ 2 samples each, sampled as the cube
+// of those curves would be (makeToneCurveCube), without building it.
+ColorCubeRowFunction prepareToneCurves(std::vector<float> curves, int n, bool extrapolate);
 void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row);
 
 }  // namespace pelora

@@ -101,6 +101,14 @@ void registerKitKernels() {
       return ColorKernel::RowFunction(
           [f = prepareColorCube(std::move(cube), args.integer(2) == 1)](const PlanarRow& row) { f(colourRow(row)); });
     }));
+    // Three per-channel tone curves: red, green and blue samples (n each,
+    // evenly spaced over 0…1, inputs clamped to it), then n.
+    registry.add(ColorKernel::make("toneCurves", {K::vector, K::integer}, [](const KernelArguments& args) {
+      const auto& data = args.vector(0);
+      auto f = prepareToneCurves(std::vector<float>(data.begin(), data.end()), static_cast<int>(args.integer(1)),
+                                 false);
+      return ColorKernel::channelWise(ColorKernel::RowFunction([f](const PlanarRow& row) { f(colourRow(row)); }));
+    }));
     registry.add(CompositeKernel::make("mergeLwithABkernel", 2, {}, [](const KernelArguments&) {
       return CompositeKernel::RowFunction([](std::span<const PlanarRow> in, const PlanarRow& out) {
         const PlanarRow &l = in[0], &c = in[1];

@@ -1,6 +1,7 @@
 // Colour lookup tables on images, and tone curves built as tables.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,17 +27,36 @@ struct LutInput {
   friend bool operator==(const LutInput&, const LutInput&) = default;
 };
 
+// A tone curve: a table whose every output channel depends on its own input
+// channel alone. Made from three per-channel curves it keeps those curves and
+// renders as three one-dimensional lookups; the n³ table (n³ × 16 bytes) is
+// built only when a caller asks for `lut()`. Made from a table it renders
+// the table. Pixel results are the same either way. Copies share the curves
+// and any table built from them.
 struct ToneCurveInput {
-  LutInput lut;
-
   ToneCurveInput() = default;
-  explicit ToneCurveInput(LutInput lut) : lut(std::move(lut)) {}
-  // The table of three per-channel curves (output levels at evenly spaced
-  // inputs from 0 to 1); never extrapolated. See makeToneCurveCube for lists
-  // that are short or of unequal length.
+  explicit ToneCurveInput(LutInput lut);
+  // Three per-channel curves (output levels at evenly spaced inputs from 0
+  // to 1); n is the length of the shortest list (see makeToneCurveCube for
+  // lists of fewer than 2 samples); never extrapolated.
   ToneCurveInput(const std::vector<double>& r, const std::vector<double>& g, const std::vector<double>& b,
                  std::optional<RGBColorSpace> colorSpace = std::nullopt);
-  friend bool operator==(const ToneCurveInput&, const ToneCurveInput&) = default;
+
+  // The table (built on first use for a tone curve made from curves).
+  const LutInput& lut() const;
+  // The red, green and blue curves of n samples each, for a tone curve made
+  // from curves; null for one made from a table.
+  const std::vector<float>* curves() const;
+  // The colour space the curves or the table work in (absent: the working space).
+  const std::optional<RGBColorSpace>& colorSpace() const;
+
+  // Equal when their tables are equal (compared through the curves when both
+  // have them, which decide the table).
+  friend bool operator==(const ToneCurveInput& a, const ToneCurveInput& b);
+
+ private:
+  struct Storage;
+  std::shared_ptr<Storage> storage_;
 };
 
 // The image through the table. With a colour space the image is matched into

@@ -4,6 +4,7 @@
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
+#include "TestImages.h"
 
 namespace pelora {
 namespace {
@@ -88,6 +89,26 @@ TEST(BuiltinFilters, ExposureColourControlsAndConvolution) {
   const auto moved = middleRow(shifted, 1);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(moved[i], (std::vector<float>{0.9f, 1.3f, 1.3f})[i], 1e-6);
   EXPECT_EQ(convolved3x3(image, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 0)->extent(), (Rect{-1, -1, 5, 5}));
+}
+
+TEST(BuiltinFilters, MaterialisedImagesKeepTheirPixelsAndPlace) {
+  const ImageContext context;
+  // Values outside 0…1 and a position off the origin survive.
+  const ImagePtr source = testing::floatImage(3, 2, {{-0.5f, 2.5f, 0.25f, 1}, {1e-3f, 7, -2, 1}, {0, 0, 0, 0},
+                                                     {0.1f, 0.2f, 0.3f, 0.5f}, {1, 1, 1, 1}, {65504, -3, 0.5f, 1}});
+  const ImagePtr image = exposureAdjusted(source, 0.5)->transformed(AffineTransform::translation(-4, 9));
+  const ImagePtr stored = materialized(image, PixelFormat::rgbaf);
+  EXPECT_EQ(stored->extent(), image->extent());
+  const Rect around = image->extent().insetBy(-2, -2);
+  EXPECT_EQ(testing::renderPixels(context, stored, around), testing::renderPixels(context, image, around));
+
+  // Half floats keep what a half can hold.
+  const ImagePtr halves = testing::floatImage(2, 1, {{-0.5f, 2.5f, 0.000244140625f, 1}, {65504, -3, 0.5f, 0.25f}});
+  EXPECT_EQ(testing::renderPixels(context, materialized(halves, PixelFormat::rgbah), halves->extent()),
+            testing::renderPixels(context, halves, halves->extent()));
+
+  EXPECT_EQ(materialized(Image::empty(), PixelFormat::rgbaf), Image::empty());
+  EXPECT_THROW(materialized(source->clampedToExtent(), PixelFormat::rgbaf), RenderError);
 }
 
 }  // namespace

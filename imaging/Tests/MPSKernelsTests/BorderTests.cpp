@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ImageEngine/ImageContext.h"
+#include "ToolTestSupport.h"
 #include "MPSKernels/Border.h"
 
 namespace pelora {
@@ -17,15 +18,8 @@ ImagePtr gradient(int width, int height) {
   return Image::make(bitmap, nullptr);
 }
 
-std::vector<PixelF> render(const ImagePtr& image, const Rect& rect) {
-  const ImageContext context;
-  const Bitmap bitmap = context.createBitmap(image, rect, PixelFormat::rgbaf);
-  std::vector<PixelF> pixels;
-  for (int y = 0; y < bitmap.height(); ++y) {
-    const auto* row = reinterpret_cast<const PixelF*>(bitmap.view().row(y));
-    pixels.insert(pixels.end(), row, row + bitmap.width());
-  }
-  return pixels;
+std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
+  return testing::renderPixels(image, rect, threads);
 }
 
 TEST(Border, FilterShape) {

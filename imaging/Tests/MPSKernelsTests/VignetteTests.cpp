@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ImageEngine/ImageContext.h"
@@ -77,6 +78,38 @@ TEST(Vignette, DarkensCornersMoreThanTheCentre) {
   // Stronger settings never brighten a darkened pixel.
   const auto stronger = render(VignetteInput{.exposure = -2}.apply(image));
   for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(stronger[i].r, pixels[i].r + 1e-6f);
+}
+
+TEST(Vignette, TabulatedWeightsFollowTheShape) {
+  // Each pixel against the formula evaluated directly at its centre, for a
+  // circular shape (n = 2) and a squircular one (n ≠ 2).
+  const int W = 150, H = 100;
+  const ImagePtr image = grey(W, H);
+  for (const VignetteInput settings : {VignetteInput{.exposure = -1, .softness = 0.3},
+                                       VignetteInput{.mode = VignetteSquircular{1.5, 0.25}, .exposure = 1,
+                                                     .size = 0.3, .softness = 0.05, .tint = 0.3}}) {
+    const auto pixels = render(settings.apply(image));
+    const double s = std::max(settings.size, 0.01), soft = std::max(settings.softness, 0.011);
+    const auto* squircle = std::get_if<VignetteSquircular>(&settings.mode);
+    const VignetteShape shape(W, H, s, squircle ? squircle->aspectRatio : 1, squircle ? squircle->cornerRadius : 1,
+                              squircle ? 1 : std::get<VignetteCircular>(settings.mode).aspectRatio + 1, soft);
+    const double N = shape.normalisation(W, H);
+    const double centre = shape.profile(shape.distance(0, 0));
+    const auto colour = settings.colourMultiplier();
+    double worst = 0;
+    for (int row = 0; row < H; ++row) {
+      for (int x = 0; x < W; ++x) {
+        const double y = H - 1 - row;  // bitmaps are top row first
+        const double ux = std::abs((x + 0.5 - W / 2.0) / H), uy = std::abs((y + 0.5 - H / 2.0) / H);
+        const double t = shape.profile(shape.distance(ux, uy)) / centre;
+        const double k = std::clamp((1 - t) / (1 - N), 0.0, 1.0);
+        const PixelF p = pixels[static_cast<std::size_t>(row * W + x)];
+        worst = std::max({worst, std::abs(p.r - 0.5 * (1 + (colour[0] - 1) * k)),
+                          std::abs(p.g - 0.5 * (1 + (colour[1] - 1) * k))});
+      }
+    }
+    EXPECT_LT(worst, 2e-5);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ImageEngine/ImageContext.h"
@@ -177,21 +178,75 @@ TEST(KitFilters, FlongClippingMergePassthrough) {
 TEST(Lut, TablesAndToneCurves) {
   const ImagePtr image = solid(2, 2, {0.25f, 0.5f, 1, 1});
   const ToneCurveInput curve({0, 1}, {0, 0.5}, {1, 0});
-  EXPECT_FALSE(curve.lut.extrapolate);
+  EXPECT_FALSE(curve.lut().extrapolate);
   expectPixel(at(applyToneCurve(image, curve), 0, 0), {0.25f, 0.25f, 0, 1});
-  const ImagePtr direct = applyLut(image, curve.lut);
+  const ImagePtr direct = applyLut(image, curve.lut());
   EXPECT_EQ(application(direct).kernelName, "colorCube");
 
-  LutInput inSpace = curve.lut;
+  LutInput inSpace = curve.lut();
   inSpace.colorSpace = RGBColorSpace::sRGB();
-  EXPECT_NE(inSpace, curve.lut);
+  EXPECT_NE(inSpace, curve.lut());
   EXPECT_EQ(applyLut(image, inSpace)->kind(), Image::Kind::intermediate);
 
-  LutInput broken = curve.lut;
+  LutInput broken = curve.lut();
   broken.cubeData.resize(5);
   ExpectedIssues issues("cannot be applied");
   EXPECT_EQ(applyLut(image, broken), image);
   EXPECT_EQ(issues.matched(), 1);
+}
+
+TEST(Lut, ToneCurvesRenderAsPerChannelLookups) {
+  // 256 samples per curve: the recipe carries the three curves (768 values),
+  // not a table of 256³ entries, and the pixels are the table's.
+  std::vector<double> r(256), g(256), b(256);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const double x = static_cast<double>(i) / 255;
+    r[i] = x * x, g[i] = std::sqrt(x), b[i] = 1 - x;
+  }
+  const ToneCurveInput curve(r, g, b);
+  ASSERT_NE(curve.curves(), nullptr);
+  std::vector<PixelF> pixels;
+  for (int i = 0; i < 64; ++i) {
+    const float v = -0.2f + 1.4f * static_cast<float>(i) / 63;
+    pixels.push_back({v, 1 - v, v * 0.5f, i % 3 ? 1.0f : 0.5f});
+  }
+  pixels[5].r = std::nanf("");
+  const ImagePtr image = imageOf(8, 8, pixels);
+  const ImagePtr looked = applyToneCurve(image, curve);
+  EXPECT_EQ(application(looked).kernelName, "toneCurves");
+  EXPECT_EQ(application(looked).arguments.vector(0).size(), 768u);
+
+  // The same pixels as the table of the curves, built on request (33
+  // samples: a 256-sample table would take 268 MB).
+  std::vector<double> r33(33), g33(33), b33(33);
+  for (std::size_t i = 0; i < 33; ++i) r33[i] = r[i * 8 - i / 32], g33[i] = g[i * 7], b33[i] = b[i * 3];
+  const ToneCurveInput medium(r33, g33, b33);
+  const ToneCurveInput small({0, 0.2, 1}, {1, 0.5, 0}, {0.3, 0.3, 0.9, 5});
+  const auto render = [](const ImagePtr& i) {
+    return context().createBitmap(i, i->extent(), PixelFormat::rgbaf);
+  };
+  for (const ToneCurveInput* input : {&medium, &small}) {
+    const Bitmap viaCurves = render(applyToneCurve(image, *input));
+    const Bitmap viaTable = render(applyLut(image, input->lut()));
+    for (int y = 0; y < 8; ++y) {
+      EXPECT_EQ(std::memcmp(viaCurves.view().row(y), viaTable.view().row(y), 8 * sizeof(PixelF)), 0) << y;
+    }
+  }
+  EXPECT_EQ(small.lut().cubeDimension, 3);
+  EXPECT_EQ(small.lut().cubeData.size(), 27u * 16);
+
+  // In a colour space: matched there and back, kept as an intermediate.
+  const ToneCurveInput inSpace({0, 1}, {0, 0.5}, {1, 0}, RGBColorSpace::sRGB());
+  EXPECT_EQ(applyToneCurve(image, inSpace)->kind(), Image::Kind::intermediate);
+  expectPixel(at(applyToneCurve(image, inSpace), 7, 7), at(applyLut(image, inSpace.lut()), 7, 7));
+
+  // Equal when their tables are: through the curves or through a table.
+  EXPECT_EQ(small, ToneCurveInput({0, 0.2, 1}, {1, 0.5, 0}, {0.3, 0.3, 0.9}));
+  EXPECT_EQ(small, ToneCurveInput(small.lut()));
+  EXPECT_NE(small, ToneCurveInput({0, 0.2, 1}, {1, 0.5, 0}, {0.3, 0.3, 0.8}));
+  EXPECT_NE(inSpace, ToneCurveInput({0, 1}, {0, 0.5}, {1, 0}));
+  EXPECT_EQ(ToneCurveInput({}, {}, {}).lut().cubeDimension, 2);
+  EXPECT_EQ(ToneCurveInput(), ToneCurveInput(LutInput{}));
 }
 
 TEST(PixelReadback, MinMaxAverageAndBuffers) {
