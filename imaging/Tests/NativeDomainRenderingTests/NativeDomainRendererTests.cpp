@@ -13,21 +13,26 @@ const ImageSource kSource = ImageSource::fromFileURL(URL::fileURL("/photos/IMG_7
 
 // A stand-in denoiser that passes pixels through, so tests can see where it
 // sits in the graph.
-void registerDenoiser() {
-  static const auto kernel = KernelRegistry::shared().add(GeneralKernel::make(
-      "MTLDenoiseKernel", 1, {ArgumentKind::number, ArgumentKind::number, ArgumentKind::number},
-      [](const KernelArguments&) {
-        GeneralKernel::Processor processor;
-        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
-        processor.process = [](const TileView&, std::span<const ConstTileView>) {};
-        return processor;
-      }));
-  (void)kernel;
-}
-
 std::string kernelName(const ImagePtr& image) {
   const auto* application = image->kernelApplication();
   return application ? application->kernelName : "";
+}
+
+// The nearest node at or below `image` applying the kernel `name`.
+ImagePtr findKernel(const ImagePtr& image, const std::string& name) {
+  if (kernelName(image) == name) return image;
+  for (const auto& input : image->inputs()) {
+    if (auto found = findKernel(input, name)) return found;
+  }
+  return nullptr;
+}
+
+bool reaches(const ImagePtr& image, const ImagePtr& target) {
+  if (image == target) return true;
+  for (const auto& input : image->inputs()) {
+    if (reaches(input, target)) return true;
+  }
+  return false;
 }
 
 ImagePtr decodedImage() {
@@ -90,7 +95,6 @@ TEST(NativeDomainRendererTests, RequestsDependOnSourceAndInputTypeOnly) {
 }
 
 TEST(NativeDomainRendererTests, DenoiseOnlyWithAllThreeSwitchesAndAPositiveRadius) {
-  registerDenoiser();
   struct Case {
     bool parent, base, control;
     double radius;
@@ -106,8 +110,9 @@ TEST(NativeDomainRendererTests, DenoiseOnlyWithAllThreeSwitchesAndAPositiveRadiu
     p.inputs.base.denoise.value.blurRadius = {{c.radius}, false};  // the inner switch is not consulted
     const auto image = NativeDomainRenderer(p).applyCorrections(decodedImage()).ciImage();
     if (c.applies) {
-      EXPECT_EQ(kernelName(image), "MTLDenoiseKernel");
-      EXPECT_EQ(image->inputs().at(0), decodedImage());
+      const auto denoise = findKernel(image, "denoiseComputeKernel");
+      ASSERT_TRUE(denoise);
+      EXPECT_TRUE(reaches(denoise, decodedImage()));
     } else {
       EXPECT_EQ(image, decodedImage()) << c.parent << c.base << c.control << c.radius;
     }
@@ -115,14 +120,13 @@ TEST(NativeDomainRendererTests, DenoiseOnlyWithAllThreeSwitchesAndAPositiveRadiu
 }
 
 TEST(NativeDomainRendererTests, SystemRAWImagesAreDenoisedInTheOpponentEncoding) {
-  registerDenoiser();
   auto p = parameters(PipelineInputType::usingCIRAW());
   p.inputs.base.denoise.value.blurRadius.value.amount = 0.5;
   const auto image = NativeDomainRenderer(p).applyCorrections(decodedImage()).ciImage();
   EXPECT_EQ(kernelName(image), "ciraw_decode_matrix");
-  const auto denoisedImage = image->inputs().at(0);
-  EXPECT_EQ(kernelName(denoisedImage), "MTLDenoiseKernel");
-  EXPECT_EQ(kernelName(denoisedImage->inputs().at(0)), "ciraw_encode_matrix");
+  const auto denoise = findKernel(image, "denoiseComputeKernel");
+  ASSERT_TRUE(denoise);
+  EXPECT_TRUE(findKernel(denoise, "ciraw_encode_matrix"));
 }
 
 TEST(NativeDomainRendererTests, WarpAndDomainFollowTheParameters) {
