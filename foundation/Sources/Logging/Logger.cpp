@@ -58,9 +58,11 @@ struct Captures {
   std::atomic<int> count{0};
 };
 
+// Never destroyed: threads that outlive main (a child process's stderr
+// reader, say) may still log while statics are being torn down.
 Captures& captures() {
-  static Captures instance;
-  return instance;
+  static Captures* instance = new Captures;
+  return *instance;
 }
 
 bool isCapturing() { return captures().count.load(std::memory_order_relaxed) > 0; }
