@@ -5,6 +5,7 @@
 
 #include "Coding/JSON.h"
 #include "LensfunDatabase/LensfunDatabase.h"
+#include "LensfunDatabase/LensfunDatabaseReader.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -193,6 +194,14 @@ TEST(LensfunDatabase, DebianDatabaseLoads) {
   EXPECT_GT(database.lenses.size(), 500u);
   EXPECT_GT(database.cameras.size(), 500u);
   EXPECT_FALSE(database.mountCompatibility.empty());
+  const LensfunDatabaseReader reader(database);
+  LensSearchParameters search;
+  search.lensModel = "FE 24-70mm F2.8 GM";
+  search.lensMake = "Sony";
+  const auto lens = reader.findLens(search);
+  ASSERT_TRUE(lens);
+  EXPECT_EQ(lens->model, "FE 24-70mm f/2.8 GM");
+  EXPECT_FALSE(lens->calibrationSets.empty());
 }
 
 TEST(LensfunRecords, LensGroupsCalibrationsByCropFactor) {
