@@ -148,6 +148,21 @@ TEST(LensfunDatabaseReader, CropRankAndAlternativeName) {
   EXPECT_TRUE(reader.findLensInfo(p));
   p.cameraModel = "A7";  // 1.0 < 0.96 × 1.534: the calibration is unusable
   EXPECT_FALSE(reader.findLensInfo(p));
+  // An equal crop factor ranks 5, one 1.05 times the calibration's 10.
+  const auto ranked = readerOf(
+      "<camera><maker>Sony</maker><model>NEX-7</model><cropfactor>1.534</cropfactor></camera>"
+      "<camera><maker>Sony</maker><model>NEX-X</model><cropfactor>1.6107</cropfactor></camera>" +
+      lens("Sony", "E 35mm F1.8 OSS", "Sony E", "<cropfactor>1.534</cropfactor>" + calibrated));
+  auto scoreFor = [&](const char* camera) {
+    LogCapture log;
+    LensSearchParameters q{"E 35mm F1.8 OSS", std::string("Sony")};
+    q.cameraMake = "Sony", q.cameraModel = camera;
+    EXPECT_TRUE(ranked.findLensInfo(q));
+    return log.messages("Lensfun", "LensfunDatabase").back();
+  };
+  // Focal 20, aperture 10, maker 10, name 46 (4 of 4 tokens: 115).
+  EXPECT_EQ(scoreFor("NEX-7"), "✅ Found lens match: Sony E 35mm F1.8 OSS (score: 91, threshold: 30)");
+  EXPECT_EQ(scoreFor("NEX-X"), "✅ Found lens match: Sony E 35mm F1.8 OSS (score: 96, threshold: 30)");
   LensSearchParameters alt{"no such lens", std::nullopt, std::string("E 35mm F1.8 OSS")};
   LogCapture capture;
   EXPECT_EQ(reader.findLens(alt)->model, "E 35mm F1.8 OSS");
