@@ -86,10 +86,10 @@ TEST(LensfunDatabaseReader, LensScoresAndThreshold) {
   const auto twins = readerOf(lens("A", "Twin 50mm") + lens("B", "Twin 50mm"));
   EXPECT_EQ(twins.findLensInfo({"Twin 50mm"})->maker, "A");
 
-  // "x" against "x y z" scores 50 + 15 = 65, part 26.
+  // "x" against "x y z" scores 50 + 15 = 65, name points 26.
   const auto weak = readerOf(lens("Q", "x y z"));
   EXPECT_FALSE(weak.findLensInfo({"x"}));
-  // Exactly 30: 3 of 3 tokens against 7: 60 + 15 = 75, part 30.
+  // Exactly 30: 3 of 3 tokens against 7: 60 + 15 = 75, name points 30.
   const auto edge = readerOf(lens("Q", "a b c d e g h"));
   EXPECT_FALSE(edge.findLensInfo({"a b c"}));
   const auto above = readerOf(lens("Q", "a b c d e g"));
