@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CameraMetadata/MetadataFields.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace F = MetadataFields;
+namespace P = ImageIOProperty;
+using Group = ImageIOPropertyGroup;
+using List = std::vector<ImageIOScalar>;
+
+// The value a field's decoder takes from one group dictionary.
+template <class V>
+std::optional<V> decoded(const MetadataField<V>& field, const ImageIOPropertyDictionary& dictionary) {
+  auto readable = imageIOReadable(field);
+  if (!readable) ADD_FAILURE() << field.name << " is not readable";
+  auto entry = readable->entry(dictionary);
+  if (!entry) return std::nullopt;
+  return std::any_cast<V>(entry->value);
+}
+
+ImageIOPropertyDictionary dict(std::initializer_list<std::pair<const std::string_view, ImageIOPropertyValue>> items) {
+  ImageIOPropertyDictionary made;
+  for (const auto& [key, value] : items) made.emplace(std::string(key), value);
+  return made;
+}
+
+TEST(ImageIOMetadataBackend, RawValuesBecomeFieldValues) {
+  // Texts are trimmed; an empty one is absent.
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::string("  Canon\n")}})), "Canon");
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::string("   ")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::int64_t(5)}})), std::nullopt);
+  // ISO: the first of the ratings.
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, List{std::int64_t(200), std::int64_t(400)}}})), 200);
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, List{}}})), std::nullopt);
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, std::int64_t(200)}})), std::nullopt);
+  // Flash: bit 0 of the flash word.
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(16)}})), false);
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(1)}})), true);
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(25)}})), true);
+  // Orientation 1...8 only.
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(0)}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(9)}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(6)}})), ImageOrientation::right);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, 6.0}})), ImageOrientation::right);
+  // Integers must be exact; reals take integers; rationals are reals.
+  EXPECT_EQ(decoded(F::FocalLength35mm, dict({{P::exifFocalLenIn35mmFilm, 50.0}})), 50);
+  EXPECT_EQ(decoded(F::FocalLength35mm, dict({{P::exifFocalLenIn35mmFilm, 50.5}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Aperture, dict({{P::exifFNumber, std::int64_t(8)}})), 8.0);
+  EXPECT_EQ(decoded(F::Aperture, dict({{P::exifFNumber, std::string("2.8")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::DateTimeOriginal, dict({{P::exifDateTimeOriginal, std::string("2021:07:04 13:05:09")}})),
+            (DateTimeOriginalValue{2021, 7, 4, 13, 5, 9}));
+  EXPECT_EQ(decoded(F::DateTimeOriginal, dict({{P::exifDateTimeOriginal, std::string("yesterday")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::OffsetTimeOriginal, dict({{P::exifOffsetTimeOriginal, std::string("+02:00")}}))
+                ->secondsFromGMT(Date()),
+            7200);
+  EXPECT_EQ(decoded(F::Rating, dict({{P::iptcStarRating, std::int64_t(4)}})), 4);
+}
+
+TEST(ImageIOMetadataBackend, GPSPositionSignsByReference) {
+  struct Case {
+    ImageIOPropertyDictionary gps;
+    std::optional<GPS> expected;
+  };
+  const Case cases[] = {
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLatitudeRef, std::string("S")}, {P::gpsLongitude, 11.5},
+             {P::gpsLongitudeRef, std::string("W")}}),
+       GPS{-48.1, -11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLatitudeRef, std::string("s")}, {P::gpsLongitude, 11.5},
+             {P::gpsLongitudeRef, std::string("E")}}),
+       GPS{48.1, 11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitude, 120.0},
+             {P::gpsAltitudeRef, std::int64_t(1)}}),
+       GPS{48.1, 11.5, -120.0}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitude, 120.0},
+             {P::gpsAltitudeRef, std::int64_t(0)}}),
+       GPS{48.1, 11.5, 120.0}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitudeRef, std::int64_t(1)}}),
+       GPS{48.1, 11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsAltitude, 120.0}}), std::nullopt},
+      {dict({{P::gpsLatitude, std::string("48.1")}, {P::gpsLongitude, 11.5}}), std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(decoded(F::GPSPosition, cases[i].gps), cases[i].expected) << "case " << i;
+}
+
+TEST(ImageIOMetadataBackend, ServesReadableFieldsOfExactlyTheListedContentTypes) {
+  ImageIOMetadataBackend backend;
+  EXPECT_EQ(backend.name(), "ImageIO");
+  EXPECT_TRUE(backend.supports(F::CameraMake, UTType::jpeg()));
+  EXPECT_TRUE(backend.supports(F::ImageWidth, UTType("com.adobe.raw-image")));
+  EXPECT_TRUE(backend.supports(F::Rating, UTType::heic()));
+  EXPECT_FALSE(backend.supports(F::LensID, UTType::jpeg()));
+  // A type that merely conforms to a listed one, or a parent, is not listed.
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::image()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::rawImage()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::xmp()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType("com.example.unknown")));
+}
+
+TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
+  testing::TemporaryDirectory folder;
+  for (const char* name : {"notes.txt", "fake.jpg", "fake.dng", "fake.heic"}) {
+    const auto path = folder.path() / name;
+    std::ofstream(path) << "not an image\n";
+    const URL url = URL::fileURL(path.string());
+    try {
+      ImageIOMetadataBackend().read({F::CameraMake}, url);
+      ADD_FAILURE() << name << " was read";
+    } catch (const ImageIOMetadataError& error) {
+      EXPECT_EQ(error, ImageIOMetadataError::cannotOpen(url));
+    }
+  }
+  const URL missing = URL::fileURL((folder.path() / "missing.jpg").string());
+  EXPECT_THROW(ImageIOMetadataBackend().read({F::CameraMake}, missing), ImageIOMetadataError);
+}
+
+TEST(ImageIOMetadataBackend, ReadsSizeAndOrientationOfAGeneratedJPEG) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "a.jpg";
+  testing::writeJPEG(path, {.width = 24, .height = 16, .orientation = 6, .thumbnailWidth = 8, .thumbnailHeight = 6});
+  auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::Orientation, F::CameraMake, F::LensID},
+                                              URL::fileURL(path.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 24);
+  EXPECT_EQ(values.value(F::ImageHeight), 16);
+  EXPECT_EQ(values.value(F::Orientation), ImageOrientation::right);
+  EXPECT_EQ(values.value(F::CameraMake), std::nullopt);
+  EXPECT_FALSE(values.hasValue(F::LensID));
+}
+
+TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const std::vector<AnyMetadataField> fields = {F::CameraMake, F::CameraModel, F::Aperture, F::ExposureTime,
+                                                F::FocalLength, F::DateTimeOriginal, F::Orientation, F::GPSPosition,
+                                                F::ImageWidth, F::ImageHeight, F::ISO};
+  const auto d70 = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/exiv2-nikon-d70.jpg").string()));
+  EXPECT_EQ(d70.value(F::CameraMake), "NIKON CORPORATION");
+  EXPECT_EQ(d70.value(F::CameraModel), "NIKON D70");
+  EXPECT_EQ(d70.value(F::Orientation), ImageOrientation::right);
+  EXPECT_EQ(d70.value(F::ImageWidth), 150);
+  EXPECT_EQ(d70.value(F::ImageHeight), 91);
+  // A RAW file's size comes from LibRaw, not from its first IFD.
+  const auto dng = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/IMG_1361.dng").string()));
+  EXPECT_TRUE(dng.value(F::CameraMake).has_value());
+  const auto cr3 = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/Canon-R6-pruned.CR3").string()));
+  EXPECT_EQ(cr3.value(F::CameraMake), "Canon");
+}
+
+}  // namespace
+}  // namespace pelora
