@@ -163,7 +163,14 @@ std::optional<Size> heifSize(const std::string& path) {
 std::optional<Size> rawSize(const std::string& path) {
   auto raw = std::make_unique<LibRaw>();
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
-  return Size{raw->imgdata.sizes.width, raw->imgdata.sizes.height};
+  const auto& sizes = raw->imgdata.sizes;
+  // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
+  // of CR3 and RW2 files) is the size the photo has; without one, the
+  // visible sensor area.
+  const auto& crop = sizes.raw_inset_crop;
+  if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
+    return Size{crop.cwidth, crop.cheight};
+  return Size{sizes.width, sizes.height};
 }
 
 enum class SizeReader { exiv2, heif, raw };

@@ -146,11 +146,27 @@ TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
   EXPECT_EQ(d70.value(F::Orientation), ImageOrientation::right);
   EXPECT_EQ(d70.value(F::ImageWidth), 150);
   EXPECT_EQ(d70.value(F::ImageHeight), 91);
-  // A RAW file's size comes from LibRaw, not from its first IFD.
-  const auto dng = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/IMG_1361.dng").string()));
-  EXPECT_TRUE(dng.value(F::CameraMake).has_value());
-  const auto cr3 = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/Canon-R6-pruned.CR3").string()));
-  EXPECT_EQ(cr3.value(F::CameraMake), "Canon");
+  // A RAW file's size comes from LibRaw (the camera's crop), not from its
+  // first IFD, which is a thumbnail in these files.
+  struct RawCase {
+    const char* name;
+    std::optional<std::int64_t> width, height;
+    std::optional<std::string> make;
+  };
+  const RawCase raws[] = {
+      {"exiftool/DNG.dng", 3456, 2304, "Canon"},
+      {"exiftool/Panasonic.rw2", 3648, 2736, "Panasonic"},
+      {"exiftool/CanonRaw.cr3", 6000, 4000, std::nullopt},
+      {"exiv2/IMG_1361.dng", 4032, 3024, "Apple"},
+      // LibRaw 0.20 does not open this pruned file; exiv2 reads its EXIF.
+      {"exiv2/Canon-R6-pruned.CR3", std::nullopt, std::nullopt, "Canon"},
+  };
+  for (const auto& raw : raws) {
+    const auto values = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / raw.name).string()));
+    EXPECT_EQ(values.value(F::ImageWidth), raw.width) << raw.name;
+    EXPECT_EQ(values.value(F::ImageHeight), raw.height) << raw.name;
+    EXPECT_EQ(values.value(F::CameraMake), raw.make) << raw.name;
+  }
 }
 
 }  // namespace
