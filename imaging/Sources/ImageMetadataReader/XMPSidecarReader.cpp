@@ -18,38 +18,6 @@ namespace {
 
 namespace F = MetadataFields;
 
-// Decimal digits after an optional sign, within 64 bits.
-std::optional<std::int64_t> integer(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, c - '0', &value))
-      return std::nullopt;
-  }
-  if (negative) return value;
-  if (value == INT64_MIN) return std::nullopt;
-  return -value;
-}
-
-// The pieces between any of `separators`, empty ones dropped.
-std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of(separators, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 // The paths of each served field, in order.
 const std::vector<std::string>& pathsOf(AnyMetadataField field) {
   static const std::vector<std::string> dates = {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated"};
@@ -82,8 +50,8 @@ std::string readFile(const URL& url) {
 
 std::optional<DateTimeOriginalValue> XMPSidecarBackend::parseDateTime(std::string_view text) {
   std::vector<std::int64_t> numbers;
-  for (auto piece : split(text.substr(0, 19), "-T:"))
-    if (auto number = integer(piece)) numbers.push_back(*number);
+  for (auto piece : splitDroppingEmpty(text.substr(0, 19), "-T:"))
+    if (auto number = parseSignedDecimal(piece)) numbers.push_back(*number);
   if (numbers.size() != 6) return std::nullopt;
   return DateTimeOriginalValue{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
 }
@@ -95,8 +63,8 @@ std::optional<TimeZone> XMPSidecarBackend::parseOffset(std::string_view text) {
   const auto sign = time.find_last_of("+-");
   if (sign == std::string_view::npos) return std::nullopt;
   std::vector<std::int64_t> numbers;
-  for (auto piece : split(time.substr(sign + 1), ":"))
-    if (auto number = integer(piece)) numbers.push_back(*number);
+  for (auto piece : splitDroppingEmpty(time.substr(sign + 1), ":"))
+    if (auto number = parseSignedDecimal(piece)) numbers.push_back(*number);
   if (numbers.size() != 2) return std::nullopt;
   std::int64_t seconds = 0;
   if (__builtin_mul_overflow(numbers[0], 3600, &numbers[0]) || __builtin_mul_overflow(numbers[1], 60, &numbers[1]) ||
@@ -105,7 +73,7 @@ std::optional<TimeZone> XMPSidecarBackend::parseOffset(std::string_view text) {
   return TimeZone::fromSecondsFromGMT(time[sign] == '-' ? -seconds : seconds);
 }
 
-std::optional<std::int64_t> XMPSidecarBackend::parseRating(std::string_view text) { return integer(text); }
+std::optional<std::int64_t> XMPSidecarBackend::parseRating(std::string_view text) { return parseSignedDecimal(text); }
 
 bool XMPSidecarBackend::supports(AnyMetadataField field, const UTType& contentType) const {
   return !pathsOf(field).empty() && contentType.conforms(UTType::xmp());
