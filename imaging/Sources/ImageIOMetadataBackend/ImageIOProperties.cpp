@@ -149,14 +149,45 @@ struct Size {
   std::int64_t width = 0, height = 0;
 };
 
-std::optional<Size> heifSize(const std::string& path) {
+// A HEIF file's primary image: its size, and its EXIF and XMP blocks decoded
+// by exiv2. Nothing when libheif does not open the file.
+std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
-  heif_image_handle* handle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return std::nullopt;
-  Size size{heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
-  heif_image_handle_release(handle);
+  heif_image_handle* primary = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
+  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
+  const Size size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
+
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
+  ids.resize(static_cast<std::size_t>(
+      heif_image_handle_get_list_of_metadata_block_IDs(primary, nullptr, ids.data(), static_cast<int>(ids.size()))));
+  bool haveExif = false, haveXMP = false;
+  for (heif_item_id id : ids) {
+    const std::string type = heif_image_handle_get_metadata_type(primary, id);
+    const std::string contentType = heif_image_handle_get_metadata_content_type(primary, id);
+    const bool isExif = type == "Exif" && !haveExif;
+    const bool isXMP = type == "mime" && contentType == "application/rdf+xml" && !haveXMP;
+    if (!isExif && !isXMP) continue;
+    std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(primary, id));
+    if (heif_image_handle_get_metadata(primary, id, block.data()).code != heif_error_Ok) continue;
+    try {
+      if (isExif) {
+        // Four bytes of offset to the TIFF header, then the header.
+        if (block.size() < 4) continue;
+        const std::size_t offset = 4 + ((std::size_t(block[0]) << 24) | (std::size_t(block[1]) << 16) |
+                                        (std::size_t(block[2]) << 8) | std::size_t(block[3]));
+        if (offset >= block.size()) continue;
+        Exiv2::ExifParser::decode(exif, block.data() + offset, static_cast<std::uint32_t>(block.size() - offset));
+        haveExif = true;
+      } else {
+        haveXMP = Exiv2::XmpParser::decode(xmp, std::string(block.begin(), block.end())) == 0;
+      }
+    } catch (const std::exception&) {
+      // A malformed block leaves its properties out.
+    }
+  }
   return size;
 }
 
@@ -182,6 +213,24 @@ SizeReader sizeReaderFor(const URL& url) {
   return SizeReader::exiv2;
 }
 
+
+void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ImageIOProperties& properties) {
+  const auto& destinations = exifDestinations();
+  for (const auto& datum : exif) {
+    const std::string key = datum.key();
+    auto destination = destinations.find(key);
+    if (destination == destinations.end()) continue;
+    auto value = propertyValue(datum, destination->second.shape);
+    if (!value) continue;
+    auto& dictionary = destination->second.group == Group::primary ? properties.primary
+                                                                   : properties.groups[destination->second.group];
+    // The first IFD's value of a tag wins, as the first image is the one read.
+    dictionary.emplace(std::string(destination->second.name), std::move(*value));
+  }
+  if (auto rating = ratingValue(xmp))
+    properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
+}
+
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
@@ -191,34 +240,28 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   bool opened = false;
   std::optional<Size> size;
   const SizeReader sizeReader = sizeReaderFor(url);
-  try {
-    auto image = Exiv2::ImageFactory::open(path);
-    if (image.get()) {
-      image->readMetadata();
-      opened = true;
-      if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
-        size = Size{image->pixelWidth(), image->pixelHeight()};
-      const auto& destinations = exifDestinations();
-      for (const auto& datum : image->exifData()) {
-        const std::string key = datum.key();
-        auto destination = destinations.find(key);
-        if (destination == destinations.end()) continue;
-        auto value = propertyValue(datum, destination->second.shape);
-        if (!value) continue;
-        auto& dictionary = destination->second.group == Group::primary
-                               ? properties.primary
-                               : properties.groups[destination->second.group];
-        // The first IFD's value of a tag wins, as the first image is the one read.
-        dictionary.emplace(std::string(destination->second.name), std::move(*value));
+  if (sizeReader == SizeReader::heif) {
+    // HEIF's metadata blocks come from libheif, decoded by exiv2.
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    size = readHEIF(path, exif, xmp);
+    opened = size.has_value();
+    addProperties(exif, xmp, properties);
+  } else {
+    try {
+      auto image = Exiv2::ImageFactory::open(path);
+      if (image.get()) {
+        image->readMetadata();
+        opened = true;
+        if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
+          size = Size{image->pixelWidth(), image->pixelHeight()};
+        addProperties(image->exifData(), image->xmpData(), properties);
       }
-      if (auto rating = ratingValue(image->xmpData()))
-        properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
+    } catch (const std::exception&) {
+      // Not an image exiv2 reads; LibRaw may still open a RAW file.
     }
-  } catch (const std::exception&) {
-    // Not an image exiv2 reads; the size reader may still open it.
+    if (sizeReader == SizeReader::raw) size = rawSize(path);
   }
-  if (sizeReader == SizeReader::heif) size = heifSize(path);
-  if (sizeReader == SizeReader::raw) size = rawSize(path);
   if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url);
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
