@@ -6,6 +6,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
@@ -109,6 +110,32 @@ TEST_F(ImageMetadataReaderTest, AnUnservedFieldFailsTheBuildWithTheFirstOneConsu
   }
   // A sidecar's content type is no image type.
   EXPECT_EQ(read({}, {}, "IMG_1.xmp").imageType, std::nullopt);
+}
+
+TEST(ImageMetadataReaderThroughImageIO, ReportedAndGeneralSizesAgreeAndOtherTypesAreNotServed) {
+  testing::TemporaryDirectory folder;
+  const auto jpeg = folder.path() / "a.jpg";
+  testing::writeJPEG(jpeg, {.width = 24, .height = 16, .orientation = 8});
+  const ImageMetadataReader reader(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const auto values = reader.metadataReader.read(
+      {F::ImageWidth, ImageMetadataReader::ReportedImageWidth, F::ImageHeight, ImageMetadataReader::ReportedImageHeight},
+      URL::fileURL(jpeg.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 24);
+  EXPECT_EQ(values.value(ImageMetadataReader::ReportedImageWidth), 24);
+  EXPECT_EQ(values.value(ImageMetadataReader::ReportedImageHeight), values.value(F::ImageHeight));
+  // No lens model and no lens ID through this backend: the read still succeeds.
+  const auto metadata = reader.read(URL::fileURL(jpeg.string()));
+  EXPECT_EQ(metadata.lensModel, std::nullopt);
+  EXPECT_EQ(metadata.orientedPixelSize, PixelSize(16, 24));
+  // A content type the codecs do not read fails at the first field consulted.
+  const auto sidecar = folder.path() / "a.xmp";
+  std::ofstream(sidecar) << "<x/>";
+  try {
+    reader.read(URL::fileURL(sidecar.string()));
+    ADD_FAILURE() << "read a sidecar";
+  } catch (const MissingField& error) {
+    EXPECT_EQ(error, MissingField(F::Orientation, MissingField::Reason::unsupported));
+  }
 }
 
 TEST(PhotosAssetInfo, WithoutALibraryNoAssetIsFound) {
