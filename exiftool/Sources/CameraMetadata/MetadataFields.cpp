@@ -7,14 +7,11 @@
 
 namespace pelora {
 
-namespace {
-
-// Splits at `separator`, dropping empty pieces.
-std::vector<std::string_view> pieces(std::string_view text, char separator) {
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
+    std::size_t end = text.find_first_of(separators, start);
     if (end == std::string_view::npos) end = text.size();
     if (end > start) out.push_back(text.substr(start, end - start));
     start = end + 1;
@@ -22,8 +19,7 @@ std::vector<std::string_view> pieces(std::string_view text, char separator) {
   return out;
 }
 
-// An optional "+" or "-" and then decimal digits only, within 64 bits.
-std::optional<std::int64_t> signedInteger(std::string_view text) {
+std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -43,17 +39,15 @@ std::optional<std::int64_t> signedInteger(std::string_view text) {
   return -value;
 }
 
-}  // namespace
-
 std::optional<DateTimeOriginalValue> DateTimeOriginalValue::parse(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  auto halves = pieces(*text, ' ');
+  auto halves = splitDroppingEmpty(*text, " ");
   if (halves.size() != 2) return std::nullopt;
   std::int64_t numbers[2][3];
   for (int half = 0; half < 2; ++half) {
     int count = 0;
-    for (auto piece : pieces(halves[half], ':')) {
-      auto number = signedInteger(piece);
+    for (auto piece : splitDroppingEmpty(halves[half], ":")) {
+      auto number = parseSignedDecimal(piece);
       if (!number) continue;
       if (count == 3) return std::nullopt;
       numbers[half][count++] = *number;
@@ -76,10 +70,10 @@ std::string DateTimeOriginalValue::description() const {
 
 std::optional<TimeZone> OffsetTimeOriginalField::parse(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  auto parts = pieces(*text, ':');
+  auto parts = splitDroppingEmpty(*text, ":");
   if (parts.size() != 2) return std::nullopt;
-  auto hours = signedInteger(parts[0]);
-  auto minutes = signedInteger(parts[1]);
+  auto hours = parseSignedDecimal(parts[0]);
+  auto minutes = parseSignedDecimal(parts[1]);
   if (!hours || !minutes) return std::nullopt;
   // A minus on the hours turns the whole offset west, also for "-00:30".
   bool west = parts[0].front() == '-';

@@ -16,6 +16,12 @@
 
 namespace pelora {
 
+// The pieces of `text` between any of `separators`, empty ones dropped.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, std::string_view separators);
+// Decimal digits after an optional "+" or "-", and nothing else, within 64
+// bits; nothing otherwise.
+std::optional<std::int64_t> parseSignedDecimal(std::string_view text);
+
 // A capture wall clock as EXIF writes it, without a zone; the components are
 // not checked against calendar ranges.
 struct DateTimeOriginalValue {

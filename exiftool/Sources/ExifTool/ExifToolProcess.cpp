@@ -87,7 +87,7 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
 }
 
 std::string ExifToolProcess::runOnce(const std::vector<std::string>& arguments) const {
-  auto commandLine = script_.arguments();
+  auto commandLine = script_.perlArguments();
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   logger().debug("exiftool %s", joinedArguments(arguments).c_str());
 

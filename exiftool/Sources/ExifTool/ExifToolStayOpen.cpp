@@ -239,7 +239,7 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
 }
 
 void ExifToolStayOpen::startProcess() {
-  auto arguments = script_.arguments();
+  auto arguments = script_.perlArguments();
   for (const char* argument : {"-stay_open", "True", "-@", "-"}) arguments.emplace_back(argument);
   auto process = ChildProcess::launch(perlExecutable, arguments, /*withInput=*/true);
 

@@ -1,14 +1,22 @@
 #include "ExifToolScript/ExifToolScript.h"
 
-#include <filesystem>
+#include "MainBundle/MainBundle.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
-ExifToolScript::ExifToolScript(std::optional<std::string> path) : path(path ? *path : std::string("/usr/bin")) {}
+ExifToolScript::ExifToolScript(std::optional<std::string> path)
+    : path(path ? std::move(*path) : bundledScriptFolder()) {}
 
-std::vector<std::string> ExifToolScript::arguments() const {
-  const std::filesystem::path folder(path);
-  return {"-I", (folder / "lib").string(), (folder / "exiftool").string()};
+const std::string& ExifToolScript::bundledScriptFolder() {
+  static const std::string folder = MainBundle::moduleResources("ExifToolScript").string();
+  return folder;
+}
+
+std::vector<std::string> ExifToolScript::perlArguments() const {
+  // Through a directory URL, so "/opt/et" and "/opt/et/" give the same paths.
+  const URL folder = URL::fileURL(path, DirectoryHint::isDirectory);
+  return {"-I", folder.appending("lib").fileSystemPath(), folder.appending("exiftool").fileSystemPath()};
 }
 
 }  // namespace pelora

@@ -1,5 +1,5 @@
 // Where the ExifTool script lives: a folder holding the script ("exiftool")
-// and, when the script is not installed system-wide, its Perl library ("lib").
+// and its Perl library ("lib"), and the interpreter arguments that start it.
 #pragma once
 
 #include <optional>
@@ -9,15 +9,22 @@
 namespace pelora {
 
 struct ExifToolScript {
-  // The folder of the script. Without a path: the system's installed ExifTool
-  // (/usr/bin), whose library is on Perl's own path, so "lib" may not exist.
+  // With a path, that folder, unchecked (a wrong one shows when Perl fails
+  // to start the script). Without one, the resource folder of this module
+  // that the build makes and installation copies (share/pelora/ExifToolScript:
+  // links to Debian's script and Perl library), found once per process; a
+  // program without it cannot read metadata, so it stops with "unable to find
+  // bundle named" and the folder's name.
   explicit ExifToolScript(std::optional<std::string> path = std::nullopt);
 
   std::string path;
 
-  // The arguments that start the script under Perl: "-I", <path>/lib,
-  // <path>/exiftool. A runner appends its own after these. Checks nothing.
-  std::vector<std::string> arguments() const;
+  // "-I", <path>/lib, <path>/exiftool; a trailing "/" of the path changes
+  // nothing. Runners put these first and append ExifTool's own arguments.
+  std::vector<std::string> perlArguments() const;
+
+  // The resource folder of this module (see the constructor).
+  static const std::string& bundledScriptFolder();
 
   friend bool operator==(const ExifToolScript&, const ExifToolScript&) = default;
 };

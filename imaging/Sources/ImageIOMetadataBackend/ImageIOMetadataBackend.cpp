@@ -1,0 +1,245 @@
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "CameraMetadata/MetadataFields.h"
+
+namespace pelora {
+
+namespace {
+
+const ImageIOPropertyValue* find(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  auto it = dictionary.find(key);
+  return it == dictionary.end() ? nullptr : &it->second;
+}
+
+std::optional<std::int64_t> integerOf(const ImageIOScalar& value) {
+  if (auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+  if (auto* real = std::get_if<double>(&value)) {
+    // Exactly integral and inside [-2^63, 2^63).
+    if (std::isfinite(*real) && std::trunc(*real) == *real && *real >= -9223372036854775808.0 &&
+        *real < 9223372036854775808.0)
+      return static_cast<std::int64_t>(*real);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> realOf(const ImageIOScalar& value) {
+  if (auto* real = std::get_if<double>(&value)) return *real;
+  if (auto* integer = std::get_if<std::int64_t>(&value)) {
+    const double converted = static_cast<double>(*integer);
+    // Round-trips only when no bit was lost (2^63 itself is out of range).
+    if (converted < 9223372036854775808.0 && static_cast<std::int64_t>(converted) == *integer) return converted;
+  }
+  return std::nullopt;
+}
+
+std::optional<ImageIOScalar> scalar(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  const auto* value = find(dictionary, key);
+  if (!value) return std::nullopt;
+  if (auto* integer = std::get_if<std::int64_t>(value)) return ImageIOScalar(*integer);
+  if (auto* real = std::get_if<double>(value)) return ImageIOScalar(*real);
+  if (auto* text = std::get_if<std::string>(value)) return ImageIOScalar(*text);
+  return std::nullopt;
+}
+
+using Dictionary = const ImageIOPropertyDictionary&;
+namespace P = ImageIOProperty;
+
+template <std::string_view const& Key>
+std::optional<std::int64_t> integerField(Dictionary d) {
+  return imageIOInteger(d, Key);
+}
+template <std::string_view const& Key>
+std::optional<double> realField(Dictionary d) {
+  return imageIOReal(d, Key);
+}
+template <std::string_view const& Key>
+std::optional<std::string> textField(Dictionary d) {
+  return imageIOTrimmedText(d, Key);
+}
+
+std::optional<ImageOrientation> orientationField(Dictionary d) {
+  auto number = imageIOInteger(d, P::orientation);
+  if (!number || *number < 0 || *number > 0xFFFFFFFFll) return std::nullopt;  // not an unsigned 32-bit number
+  return imageOrientation(*number);
+}
+
+std::optional<bool> flashField(Dictionary d) {
+  auto word = imageIOInteger(d, P::exifFlash);
+  if (!word) return std::nullopt;
+  return (*word & 1) == 1;
+}
+
+std::optional<std::int64_t> isoField(Dictionary d) {
+  const auto* value = find(d, P::exifISOSpeedRatings);
+  if (!value) return std::nullopt;
+  const auto* list = std::get_if<std::vector<ImageIOScalar>>(value);
+  if (!list || list->empty()) return std::nullopt;
+  return integerOf(list->front());
+}
+
+std::optional<DateTimeOriginalValue> dateTimeOriginalField(Dictionary d) {
+  auto text = imageIOText(d, P::exifDateTimeOriginal);
+  if (!text) return std::nullopt;
+  return DateTimeOriginalValue::parse(std::string_view(*text));
+}
+
+std::optional<TimeZone> offsetTimeOriginalField(Dictionary d) {
+  auto text = imageIOText(d, P::exifOffsetTimeOriginal);
+  if (!text) return std::nullopt;
+  return OffsetTimeOriginalField::parse(std::string_view(*text));
+}
+
+std::optional<GPSPositionValue> gpsPositionField(Dictionary d) {
+  auto latitude = imageIOReal(d, P::gpsLatitude);
+  auto longitude = imageIOReal(d, P::gpsLongitude);
+  if (!latitude || !longitude) return std::nullopt;
+  GPSPositionValue position{.latitude = *latitude, .longitude = *longitude};
+  if (auto altitude = imageIOReal(d, P::gpsAltitude)) {
+    position.altitude = imageIOInteger(d, P::gpsAltitudeRef) == 1 ? -*altitude : *altitude;
+  }
+  // Exactly "S" and "W": another text (a lower-case letter too) leaves the sign.
+  if (imageIOText(d, P::gpsLatitudeRef) == "S") position.latitude = -position.latitude;
+  if (imageIOText(d, P::gpsLongitudeRef) == "W") position.longitude = -position.longitude;
+  return position;
+}
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<AnyMetadataField, ImageIOReadable> links;
+};
+
+Registry& registry() {
+  static Registry* instance = [] {
+    auto* made = new Registry();
+    namespace F = MetadataFields;
+    using G = ImageIOPropertyGroup;
+    auto link = [made](const auto& field, G group, auto decode) {
+      using V = typename std::remove_cvref_t<decltype(field)>::Value;
+      const MetadataField<V>* base = &field;
+      made->links.insert_or_assign(AnyMetadataField(*base),
+                                   ImageIOReadable{group, [base, decode](Dictionary dictionary) {
+                                                     std::optional<V> value = decode(dictionary);
+                                                     return value ? std::optional(MetadataEntry(*base, *value))
+                                                                  : std::nullopt;
+                                                   }});
+    };
+    link(F::ImageWidth, G::primary, &integerField<P::pixelWidth>);
+    link(F::ImageHeight, G::primary, &integerField<P::pixelHeight>);
+    link(F::Orientation, G::primary, &orientationField);
+    link(F::CameraMake, G::tiff, &textField<P::tiffMake>);
+    link(F::CameraModel, G::tiff, &textField<P::tiffModel>);
+    link(F::Artist, G::tiff, &textField<P::tiffArtist>);
+    link(F::Copyright, G::tiff, &textField<P::tiffCopyright>);
+    link(F::LensMake, G::exif, &textField<P::exifLensMake>);
+    link(F::LensModel, G::exif, &textField<P::exifLensModel>);
+    link(F::FocalLength, G::exif, &realField<P::exifFocalLength>);
+    link(F::FocalLength35mm, G::exif, &integerField<P::exifFocalLenIn35mmFilm>);
+    link(F::Aperture, G::exif, &realField<P::exifFNumber>);
+    link(F::ExposureTime, G::exif, &realField<P::exifExposureTime>);
+    link(F::ExposureBias, G::exif, &realField<P::exifExposureBiasValue>);
+    link(F::ExposureProgram, G::exif, &integerField<P::exifExposureProgram>);
+    link(F::MeteringMode, G::exif, &integerField<P::exifMeteringMode>);
+    link(F::WhiteBalance, G::exif, &integerField<P::exifWhiteBalance>);
+    link(F::Flash, G::exif, &flashField);
+    link(F::ISO, G::exif, &isoField);
+    link(F::DateTimeOriginal, G::exif, &dateTimeOriginalField);
+    link(F::OffsetTimeOriginal, G::exif, &offsetTimeOriginalField);
+    link(F::GPSPosition, G::gps, &gpsPositionField);
+    link(F::Rating, G::iptc, &integerField<P::iptcStarRating>);
+    return made;
+  }();
+  return *instance;
+}
+
+}  // namespace
+
+const ImageIOPropertyDictionary* ImageIOProperties::dictionary(ImageIOPropertyGroup group) const {
+  if (group == ImageIOPropertyGroup::primary) return &primary;
+  auto it = groups.find(group);
+  return it == groups.end() ? nullptr : &it->second;
+}
+
+std::optional<std::int64_t> imageIOInteger(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  auto value = scalar(dictionary, key);
+  return value ? integerOf(*value) : std::nullopt;
+}
+
+std::optional<double> imageIOReal(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  auto value = scalar(dictionary, key);
+  return value ? realOf(*value) : std::nullopt;
+}
+
+std::optional<std::string> imageIOText(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  const auto* value = find(dictionary, key);
+  if (!value) return std::nullopt;
+  if (auto* text = std::get_if<std::string>(value)) return *text;
+  return std::nullopt;
+}
+
+std::optional<std::string> imageIOTrimmedText(const ImageIOPropertyDictionary& dictionary, std::string_view key) {
+  auto text = imageIOText(dictionary, key);
+  if (!text) return std::nullopt;
+  constexpr std::string_view space = " \t\n\r\v\f";
+  const auto first = text->find_first_not_of(space);
+  if (first == std::string::npos) return std::nullopt;
+  return text->substr(first, text->find_last_not_of(space) - first + 1);
+}
+
+void makeImageIOReadable(AnyMetadataField field, ImageIOReadable readable) {
+  auto& links = registry();
+  std::lock_guard lock(links.mutex);
+  links.links.insert_or_assign(field, std::move(readable));
+}
+
+std::optional<ImageIOReadable> imageIOReadable(AnyMetadataField field) {
+  auto& links = registry();
+  std::lock_guard lock(links.mutex);
+  auto it = links.links.find(field);
+  if (it == links.links.end()) return std::nullopt;
+  return it->second;
+}
+
+const std::unordered_set<UTType>& ImageIOMetadataBackend::readableContentTypes() {
+  static const std::unordered_set<UTType> types = [] {
+    static constexpr const char* identifiers[] = {
+        "public.jpeg", "public.png", "public.tiff", "public.heic", "public.heif",
+        // RAW types: LibRaw gives the size, exiv2 the properties.
+        "com.adobe.raw-image", "com.canon.cr2-raw-image", "com.canon.cr3-raw-image", "com.canon.crw-raw-image",
+        "com.nikon.raw-image", "com.nikon.nrw-raw-image", "com.sony.arw-raw-image", "com.sony.sr2-raw-image",
+        "com.sony.raw-image", "com.fuji.raw-image", "com.olympus.raw-image", "com.panasonic.rw2-raw-image",
+        "com.panasonic.raw-image", "com.leica.rwl-raw-image", "com.pentax.raw-image", "com.samsung.raw-image",
+        "com.hasselblad.3fr-raw-image", "com.hasselblad.fff-raw-image", "com.phaseone.raw-image",
+        "com.epson.raw-image", "com.kodak.raw-image", "com.konicaminolta.raw-image", "com.leafamerica.raw-image",
+        "com.mamiya.raw-image"};
+    std::unordered_set<UTType> made;
+    for (const char* identifier : identifiers) {
+      UTType type(identifier);
+      if (type.isDeclared()) made.insert(std::move(type));
+    }
+    return made;
+  }();
+  return types;
+}
+
+bool ImageIOMetadataBackend::supports(AnyMetadataField field, const UTType& contentType) const {
+  return imageIOReadable(field).has_value() && readableContentTypes().contains(contentType);
+}
+
+MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>& fields, const URL& url) const {
+  const ImageIOProperties properties = copyImageIOProperties(url);
+  std::vector<MetadataEntry> entries;
+  for (const auto& field : fields) {
+    auto readable = imageIOReadable(field);
+    if (!readable) continue;
+    const auto* dictionary = properties.dictionary(readable->group);
+    if (!dictionary) continue;
+    if (auto entry = readable->entry(*dictionary)) entries.push_back(std::move(*entry));
+  }
+  return MetadataValues(std::move(entries), {});
+}
+
+}  // namespace pelora

@@ -1,0 +1,273 @@
+// The property reader behind the "ImageIO" backend: exiv2 for the TIFF, EXIF,
+// GPS and XMP properties; libheif, LibRaw or exiv2 for the pixel size.
+#include <libheif/heif.h>
+#include <libraw.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+
+namespace pelora {
+
+void prepareExiv2() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::enableBMFF(true);
+    static std::mutex xmpToolkit;
+    Exiv2::XmpParser::initialize(
+        [](void* data, bool lock) {
+          auto* mutex = static_cast<std::mutex*>(data);
+          if (lock)
+            mutex->lock();
+          else
+            mutex->unlock();
+        },
+        &xmpToolkit);
+  });
+}
+
+namespace {
+
+using Group = ImageIOPropertyGroup;
+namespace P = ImageIOProperty;
+
+// Where an EXIF tag goes, and whether its value is a GPS coordinate (degrees,
+// minutes and seconds made one real) or always a list (the speed ratings).
+struct Destination {
+  Group group;
+  std::string_view name;
+  enum class Shape { asStored, coordinate, list } shape = Shape::asStored;
+};
+
+const std::unordered_map<std::string_view, Destination>& exifDestinations() {
+  using S = Destination::Shape;
+  static const std::unordered_map<std::string_view, Destination> table = {
+      {"Exif.Image.Orientation", {Group::primary, P::orientation}},
+      {"Exif.Image.Make", {Group::tiff, P::tiffMake}},
+      {"Exif.Image.Model", {Group::tiff, P::tiffModel}},
+      {"Exif.Image.Artist", {Group::tiff, P::tiffArtist}},
+      {"Exif.Image.Copyright", {Group::tiff, P::tiffCopyright}},
+      {"Exif.Photo.LensMake", {Group::exif, P::exifLensMake}},
+      {"Exif.Photo.LensModel", {Group::exif, P::exifLensModel}},
+      {"Exif.Photo.FocalLength", {Group::exif, P::exifFocalLength}},
+      {"Exif.Photo.FocalLengthIn35mmFilm", {Group::exif, P::exifFocalLenIn35mmFilm}},
+      {"Exif.Photo.FNumber", {Group::exif, P::exifFNumber}},
+      {"Exif.Photo.ExposureTime", {Group::exif, P::exifExposureTime}},
+      {"Exif.Photo.ExposureBiasValue", {Group::exif, P::exifExposureBiasValue}},
+      {"Exif.Photo.ExposureProgram", {Group::exif, P::exifExposureProgram}},
+      {"Exif.Photo.MeteringMode", {Group::exif, P::exifMeteringMode}},
+      {"Exif.Photo.WhiteBalance", {Group::exif, P::exifWhiteBalance}},
+      {"Exif.Photo.Flash", {Group::exif, P::exifFlash}},
+      {"Exif.Photo.ISOSpeedRatings", {Group::exif, P::exifISOSpeedRatings, S::list}},
+      {"Exif.Photo.DateTimeOriginal", {Group::exif, P::exifDateTimeOriginal}},
+      {"Exif.Photo.OffsetTimeOriginal", {Group::exif, P::exifOffsetTimeOriginal}},
+      {"Exif.GPSInfo.GPSLatitude", {Group::gps, P::gpsLatitude, S::coordinate}},
+      {"Exif.GPSInfo.GPSLatitudeRef", {Group::gps, P::gpsLatitudeRef}},
+      {"Exif.GPSInfo.GPSLongitude", {Group::gps, P::gpsLongitude, S::coordinate}},
+      {"Exif.GPSInfo.GPSLongitudeRef", {Group::gps, P::gpsLongitudeRef}},
+      {"Exif.GPSInfo.GPSAltitude", {Group::gps, P::gpsAltitude}},
+      {"Exif.GPSInfo.GPSAltitudeRef", {Group::gps, P::gpsAltitudeRef}},
+  };
+  return table;
+}
+
+// One component of a stored value; nothing for a rational over zero or a
+// kind that holds no number or text.
+std::optional<ImageIOScalar> component(const Exiv2::Metadatum& datum, long index) {
+  switch (datum.typeId()) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::tiffIfd:
+      return ImageIOScalar(static_cast<std::int64_t>(datum.toLong(index)));
+    case Exiv2::unsignedRational:
+    case Exiv2::signedRational: {
+      const auto rational = datum.toRational(index);
+      if (rational.second == 0) return std::nullopt;
+      return ImageIOScalar(static_cast<double>(rational.first) / static_cast<double>(rational.second));
+    }
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+      return ImageIOScalar(static_cast<double>(datum.toFloat(index)));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ImageIOPropertyValue> propertyValue(const Exiv2::Metadatum& datum, Destination::Shape shape) {
+  using S = Destination::Shape;
+  if (datum.typeId() == Exiv2::asciiString || datum.typeId() == Exiv2::string) {
+    std::string text = datum.toString();
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return ImageIOPropertyValue(std::move(text));
+  }
+  const long count = datum.count();
+  if (count <= 0) return std::nullopt;
+  if (shape == S::coordinate && count == 3) {
+    double degrees = 0, scale = 1;
+    for (long i = 0; i < 3; ++i, scale *= 60) {
+      auto part = component(datum, i);
+      if (!part || !std::holds_alternative<double>(*part)) return std::nullopt;
+      degrees += std::get<double>(*part) / scale;
+    }
+    return ImageIOPropertyValue(degrees);
+  }
+  if (shape == S::list || count > 1) {
+    std::vector<ImageIOScalar> list;
+    for (long i = 0; i < count; ++i)
+      if (auto part = component(datum, i)) list.push_back(std::move(*part));
+    return ImageIOPropertyValue(std::move(list));
+  }
+  auto single = component(datum, 0);
+  if (!single) return std::nullopt;
+  return std::visit([](auto value) { return ImageIOPropertyValue(std::move(value)); }, std::move(*single));
+}
+
+// The XMP star rating, an integer when its text is one.
+std::optional<ImageIOPropertyValue> ratingValue(const Exiv2::XmpData& xmp) {
+  auto it = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
+  if (it == xmp.end()) return std::nullopt;
+  const std::string text = it->toString();
+  std::int64_t rating = 0;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  auto [end, error] = std::from_chars(begin, text.data() + text.size(), rating);
+  if (error == std::errc() && end == text.data() + text.size() && begin != end) return ImageIOPropertyValue(rating);
+  return ImageIOPropertyValue(text);
+}
+
+struct Size {
+  std::int64_t width = 0, height = 0;
+};
+
+// A HEIF file's primary image: its size, and its EXIF and XMP blocks decoded
+// by exiv2. Nothing when libheif does not open the file.
+std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+  if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+    return std::nullopt;
+  heif_image_handle* primary = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
+  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
+  const Size size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
+
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
+  ids.resize(static_cast<std::size_t>(
+      heif_image_handle_get_list_of_metadata_block_IDs(primary, nullptr, ids.data(), static_cast<int>(ids.size()))));
+  bool haveExif = false, haveXMP = false;
+  for (heif_item_id id : ids) {
+    const std::string type = heif_image_handle_get_metadata_type(primary, id);
+    const std::string contentType = heif_image_handle_get_metadata_content_type(primary, id);
+    const bool isExif = type == "Exif" && !haveExif;
+    const bool isXMP = type == "mime" && contentType == "application/rdf+xml" && !haveXMP;
+    if (!isExif && !isXMP) continue;
+    std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(primary, id));
+    if (heif_image_handle_get_metadata(primary, id, block.data()).code != heif_error_Ok) continue;
+    try {
+      if (isExif) {
+        // Four bytes of offset to the TIFF header, then the header.
+        if (block.size() < 4) continue;
+        const std::size_t offset = 4 + ((std::size_t(block[0]) << 24) | (std::size_t(block[1]) << 16) |
+                                        (std::size_t(block[2]) << 8) | std::size_t(block[3]));
+        if (offset >= block.size()) continue;
+        Exiv2::ExifParser::decode(exif, block.data() + offset, static_cast<std::uint32_t>(block.size() - offset));
+        haveExif = true;
+      } else {
+        haveXMP = Exiv2::XmpParser::decode(xmp, std::string(block.begin(), block.end())) == 0;
+      }
+    } catch (const std::exception&) {
+      // A malformed block leaves its properties out.
+    }
+  }
+  return size;
+}
+
+std::optional<Size> rawSize(const std::string& path) {
+  auto raw = std::make_unique<LibRaw>();
+  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+  const auto& sizes = raw->imgdata.sizes;
+  // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
+  // of CR3 and RW2 files) is the size the photo has; without one, the
+  // visible sensor area.
+  const auto& crop = sizes.raw_inset_crop;
+  if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
+    return Size{crop.cwidth, crop.cheight};
+  return Size{sizes.width, sizes.height};
+}
+
+enum class SizeReader { exiv2, heif, raw };
+
+SizeReader sizeReaderFor(const URL& url) {
+  auto type = UTType::fromFilenameExtension(url.pathExtension());
+  if (type && type->conforms(UTType::rawImage())) return SizeReader::raw;
+  if (type && type->conforms(UTType("public.heif-standard"))) return SizeReader::heif;
+  return SizeReader::exiv2;
+}
+
+
+void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ImageIOProperties& properties) {
+  const auto& destinations = exifDestinations();
+  for (const auto& datum : exif) {
+    const std::string key = datum.key();
+    auto destination = destinations.find(key);
+    if (destination == destinations.end()) continue;
+    auto value = propertyValue(datum, destination->second.shape);
+    if (!value) continue;
+    auto& dictionary = destination->second.group == Group::primary ? properties.primary
+                                                                   : properties.groups[destination->second.group];
+    // The first IFD's value of a tag wins, as the first image is the one read.
+    dictionary.emplace(std::string(destination->second.name), std::move(*value));
+  }
+  if (auto rating = ratingValue(xmp))
+    properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
+}
+
+}  // namespace
+
+ImageIOProperties copyImageIOProperties(const URL& url) {
+  prepareExiv2();
+  const std::string path = url.fileSystemPath();
+  ImageIOProperties properties;
+  bool opened = false;
+  std::optional<Size> size;
+  const SizeReader sizeReader = sizeReaderFor(url);
+  if (sizeReader == SizeReader::heif) {
+    // HEIF's metadata blocks come from libheif, decoded by exiv2.
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    size = readHEIF(path, exif, xmp);
+    opened = size.has_value();
+    addProperties(exif, xmp, properties);
+  } else {
+    try {
+      auto image = Exiv2::ImageFactory::open(path);
+      if (image.get()) {
+        image->readMetadata();
+        opened = true;
+        if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
+          size = Size{image->pixelWidth(), image->pixelHeight()};
+        addProperties(image->exifData(), image->xmpData(), properties);
+      }
+    } catch (const std::exception&) {
+      // Not an image exiv2 reads; LibRaw may still open a RAW file.
+    }
+    if (sizeReader == SizeReader::raw) size = rawSize(path);
+  }
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url);
+  if (size && size->width > 0 && size->height > 0) {
+    properties.primary.emplace(std::string(P::pixelWidth), size->width);
+    properties.primary.emplace(std::string(P::pixelHeight), size->height);
+  }
+  return properties;
+}
+
+}  // namespace pelora

@@ -1,0 +1,63 @@
+#include "ImageInfoClient/ImageInfoClient.h"
+
+#include <chrono>
+
+#include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ImageInfoClient");
+  return instance;
+}
+
+}  // namespace
+
+ImageInfoClient::Service::Service(ImageMetadataReader metadataReader)
+    : metadataReader(std::move(metadataReader)),
+      responseCache_({}, [](auto& storage) { storage.setCountLimit(0); }) {}
+
+ImageMetadata ImageInfoClient::Service::readMetadata(const ImageSourceFile& file) {
+  return responseCache_.value(
+      file.source,
+      [reader = metadataReader, url = file.url, source = file.source] {
+        const auto start = std::chrono::steady_clock::now();
+        ImageMetadata metadata = reader.read(url);
+        const auto nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        logger().info("⚠️ Read %s in %fs", source.description().c_str(), static_cast<double>(nanoseconds) / 1e9);
+        return metadata;
+      },
+      [](const ImageMetadata&) { return std::int64_t(0); });
+}
+
+ImageInfoClient ImageInfoClient::make(std::shared_ptr<Service> service) {
+  return {
+      .readMetadata = [service](const ImageSourceFile& file) { return service->readMetadata(file); },
+      .readPhotosAssetInfo = [service](const std::vector<PhotosAssetLocalIdentifier>& identifiers) {
+        return PhotosAssetInfo::fetch(identifiers);
+      },
+  };
+}
+
+ImageInfoClient ImageInfoClient::liveValue() {
+  std::shared_ptr<ExifToolBackend> runner = ExifToolStayOpen::shared();
+  return make(std::make_shared<Service>(
+      ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(std::move(runner))))));
+}
+
+ImageInfoClient ImageInfoClient::testValue() {
+  return {
+      .readMetadata = unimplementedThrowing<ImageMetadata(const ImageSourceFile&)>("ImageInfoClient.readMetadata"),
+      .readPhotosAssetInfo =
+          unimplementedThrowing<std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo>(
+              const std::vector<PhotosAssetLocalIdentifier>&)>("ImageInfoClient.readPhotosAssetInfo"),
+  };
+}
+
+}  // namespace pelora

@@ -1,0 +1,57 @@
+// `ImageInfoClient`: the dependency client through which import reads photo
+// metadata. The live client reads files with ExifTool (the process-wide
+// stay-open runner) through an `ImageMetadataReader`, keeps every answer in
+// memory under the file's image source (whose version changes with the
+// file), and logs "⚠️ Read <source> in <seconds>s" (category
+// "ImageInfoClient") for each file it reads.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ImageMetadata/ImageMetadata.h"
+#include "ImageMetadataReader/ImageMetadataReader.h"
+#include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+#include "SimpleCaching/SimpleAsyncCache.h"
+
+namespace pelora {
+
+struct ImageInfoClient {
+  // The metadata of an opened file; throws what the read throws.
+  std::function<ImageMetadata(const ImageSourceFile&)> readMetadata;
+  // The information of the assets found; the live value never fails.
+  std::function<std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo>(const std::vector<PhotosAssetLocalIdentifier>&)>
+      readPhotosAssetInfo;
+
+  // What the live endpoints share.
+  class Service {
+   public:
+    explicit Service(ImageMetadataReader metadataReader);
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    const ImageMetadataReader metadataReader;
+    // Under the file's source: a stored answer at once, a running read
+    // joined, else a new read (no count limit; failures are not kept).
+    ImageMetadata readMetadata(const ImageSourceFile& file);
+
+   private:
+    SimpleAsyncCache<ImageSource, ImageMetadata> responseCache_;
+  };
+
+  // Both endpoints bound to one service.
+  static ImageInfoClient make(std::shared_ptr<Service> service);
+
+  static constexpr std::string_view dependencyName = "imageInfoClient";
+  // A new service over ExifTool's shared stay-open runner.
+  static ImageInfoClient liveValue();
+  static ImageInfoClient previewValue() { return liveValue(); }
+  // Reports "Unimplemented: 'ImageInfoClient.<endpoint>'" and throws.
+  static ImageInfoClient testValue();
+};
+
+}  // namespace pelora

@@ -1,0 +1,151 @@
+#include "ImageMetadataReader/ImageMetadataReader.h"
+
+#include <mutex>
+
+#include "CameraMetadata/MetadataFields.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "FileEnumeration/FileEnumeration.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+
+namespace pelora {
+
+namespace {
+
+namespace F = MetadataFields;
+
+std::optional<std::int64_t> exifToolInteger(const ExifToolDictionary& values, std::string_view tag) {
+  auto it = values.find(tag);
+  return it == values.end() ? std::nullopt : it->second.intValue;
+}
+
+const ExifToolTypedRequest<std::int64_t> reportedWidthRequest{
+    {"ReportedImageWidthRequest", {"ImageWidth"}},
+    [](const ExifToolDictionary& values) { return exifToolInteger(values, "ImageWidth"); }};
+const ExifToolTypedRequest<std::int64_t> reportedHeightRequest{
+    {"ReportedImageHeightRequest", {"ImageHeight"}},
+    [](const ExifToolDictionary& values) { return exifToolInteger(values, "ImageHeight"); }};
+
+std::optional<std::int64_t> reportedWidth(const ImageIOPropertyDictionary& primary) {
+  return imageIOInteger(primary, ImageIOProperty::pixelWidth);
+}
+std::optional<std::int64_t> reportedHeight(const ImageIOPropertyDictionary& primary) {
+  return imageIOInteger(primary, ImageIOProperty::pixelHeight);
+}
+
+void linkReportedSizeFields() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    makeExifToolReadable(ImageMetadataReader::ReportedImageWidth, reportedWidthRequest);
+    makeExifToolReadable(ImageMetadataReader::ReportedImageHeight, reportedHeightRequest);
+    makeImageIOReadable(ImageMetadataReader::ReportedImageWidth, ImageIOPropertyGroup::primary, &reportedWidth);
+    makeImageIOReadable(ImageMetadataReader::ReportedImageHeight, ImageIOPropertyGroup::primary, &reportedHeight);
+  });
+}
+
+template <class Wrapper, class V>
+std::optional<Wrapper> wrapped(const std::optional<V>& value) {
+  return value ? std::optional<Wrapper>(Wrapper(*value)) : std::nullopt;
+}
+
+}  // namespace
+
+ImageMetadataReader::ImageMetadataReader(MetadataReader metadataReader) : metadataReader(std::move(metadataReader)) {
+  linkReportedSizeFields();
+}
+
+const std::vector<AnyMetadataField>& ImageMetadataReader::requestedFields() {
+  static const std::vector<AnyMetadataField> fields = {
+      F::Aperture,     F::Artist,       F::CameraMake,      F::CameraModel,  F::Copyright,
+      F::DateTimeOriginal, F::OffsetTimeOriginal, F::ExposureBias, F::ExposureTime, F::ExposureProgram,
+      F::Flash,        F::FocalLength,  F::FocalLength35mm, F::GPSPosition,  F::ISO,
+      F::LensMake,     F::LensModel,    F::LensID,          F::MeteringMode, F::Orientation,
+      F::Rating,       ReportedImageWidth, ReportedImageHeight, F::WhiteBalance};
+  return fields;
+}
+
+ImageMetadata ImageMetadataReader::read(const URL& url) const {
+  const MetadataValues values = metadataReader.read(requestedFields(), url);
+  std::optional<UTType> contentType;
+  try {
+    contentType = resourceValues(url, {URLResourceKey::contentType}).contentType;
+  } catch (const std::exception&) {
+    // No image type then; the record is still made.
+  }
+  return makeImageMetadata(values, url.lastPathComponent(), contentType);
+}
+
+ImageMetadata makeImageMetadata(const MetadataValues& values, const std::string& fileName,
+                                const std::optional<UTType>& contentType) {
+  const auto orientation = values.value(F::Orientation);
+  const auto width = values.value(ImageMetadataReader::ReportedImageWidth);
+  const auto height = values.value(ImageMetadataReader::ReportedImageHeight);
+  const auto dateTimeOriginal = values.value(F::DateTimeOriginal);
+  const auto aperture = values.value(F::Aperture);
+  const auto artist = values.value(F::Artist);
+  const auto cameraMake = values.value(F::CameraMake);
+  const auto cameraModel = values.value(F::CameraModel);
+  const auto copyright = values.value(F::Copyright);
+  const auto offset = values.value(F::OffsetTimeOriginal);
+  const auto exposureBias = values.value(F::ExposureBias);
+  const auto exposureProgram = values.value(F::ExposureProgram);
+  const auto flash = values.value(F::Flash);
+  const auto focalLength = values.value(F::FocalLength);
+  const auto focalLength35mm = values.value(F::FocalLength35mm);
+  const auto gps = values.value(F::GPSPosition);
+  const auto iso = values.value(F::ISO);
+  const auto lensMake = values.value(F::LensMake);
+  auto lensModel = values.value(F::LensModel);
+  if (!lensModel) {
+    try {
+      lensModel = values.value(F::LensID);
+    } catch (const MissingField&) {
+      // A backend without lens IDs (ImageIO) leaves the lens model absent.
+    }
+  }
+  const auto meteringMode = values.value(F::MeteringMode);
+  const auto rating = values.value(F::Rating);
+  const auto exposureTime = values.value(F::ExposureTime);
+  const auto whiteBalance = values.value(F::WhiteBalance);
+
+  std::optional<std::pair<double, double>> reportedSize;
+  if (width && height) reportedSize = std::pair{static_cast<double>(*width), static_cast<double>(*height)};
+
+  std::optional<CaptureDateTime> captureDateTime;
+  if (dateTimeOriginal) {
+    const auto& d = *dateTimeOriginal;
+    captureDateTime = CaptureDateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+  }
+
+  return ImageMetadata{
+      .aperture = wrapped<ImageMetadata::Aperture>(aperture),
+      .artist = artist,
+      .cameraMake = cameraMake,
+      .cameraModel = cameraModel,
+      .copyright = copyright,
+      .captureDateTime = captureDateTime,
+      .captureOffsetSeconds = offset ? std::optional(offset->secondsFromGMT(Date::now())) : std::nullopt,
+      .exposureBias = exposureBias,
+      .exposureProgram = wrapped<ImageMetadata::ExposureProgram>(exposureProgram),
+      .flash = flash,
+      .focalLength = wrapped<ImageMetadata::FocalLength>(focalLength),
+      .focalLength35mm = focalLength35mm
+                             ? std::optional(ImageMetadata::FocalLength(static_cast<double>(*focalLength35mm)))
+                             : std::nullopt,
+      .gps = gps,
+      .iso = wrapped<ImageMetadata::ISO>(iso),
+      .lensMake = lensMake,
+      .lensModel = lensModel,
+      .meteringMode = wrapped<ImageMetadata::MeteringMode>(meteringMode),
+      .originalFileName = fileName,
+      .orientation = orientation,
+      .orientedPixelSize = reportedSize ? PixelSize::make(reportedSize, orientation.value_or(ImageOrientation::up))
+                                        : std::nullopt,
+      .pixelSize = reportedSize ? PixelSize::make(reportedSize, ImageOrientation::up) : std::nullopt,
+      .rating = rating,
+      .imageType = ImageType::fromContentType(contentType),
+      .shutterSpeed = wrapped<ShutterSpeed>(exposureTime),
+      .whiteBalanceMode = wrapped<WhiteBalanceMode>(whiteBalance),
+  };
+}
+
+}  // namespace pelora

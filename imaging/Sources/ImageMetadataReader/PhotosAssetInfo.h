@@ -1,0 +1,47 @@
+// What the import engine needs to know about assets of the photo library:
+// identifiers, creation date, location, favourite flag, size, rating and
+// original files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Coding/Date.h"
+#include "ImageMetadata/GPS.h"
+#include "ImageMetadata/PixelSize.h"
+#include "ImageSource/ImageSource.h"
+#include "ImageSource/PhotosAssetIdentifiers.h"
+
+namespace pelora {
+
+// One original file of an asset: the asset and the content type of the file,
+// and the file's name.
+struct PhotosAssetOriginal {
+  PhotosAssetReference reference;
+  std::string originalFileName;
+  friend bool operator==(const PhotosAssetOriginal&, const PhotosAssetOriginal&) = default;
+};
+
+struct PhotosAssetInfo {
+  PhotosAssetLocalIdentifier localIdentifier;
+  std::optional<PhotosAssetCloudIdentifier> cloudIdentifier;
+  std::optional<Date> creationDate;
+  std::optional<GPS> gps;
+  bool isFavorite = false;
+  std::optional<PixelSize> orientedPixelSize;  // as shown
+  std::optional<std::int64_t> rating;
+  std::vector<PhotosAssetOriginal> originals;  // the photo, then the alternate photo
+
+  friend bool operator==(const PhotosAssetInfo&, const PhotosAssetInfo&) = default;
+
+  // The information of each asset found, under its identifier; identifiers of
+  // assets not found are absent. Blocks; never fails. This system has no
+  // photo library yet, so access is not possible and the map is empty.
+  static std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo> fetch(
+      const std::vector<PhotosAssetLocalIdentifier>& localIdentifiers);
+};
+
+}  // namespace pelora

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CameraMetadata/MetadataFields.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace F = MetadataFields;
+namespace P = ImageIOProperty;
+using Group = ImageIOPropertyGroup;
+using List = std::vector<ImageIOScalar>;
+
+// The value a field's decoder takes from one group dictionary.
+template <class V>
+std::optional<V> decoded(const MetadataField<V>& field, const ImageIOPropertyDictionary& dictionary) {
+  auto readable = imageIOReadable(field);
+  if (!readable) ADD_FAILURE() << field.name << " is not readable";
+  auto entry = readable->entry(dictionary);
+  if (!entry) return std::nullopt;
+  return std::any_cast<V>(entry->value);
+}
+
+ImageIOPropertyDictionary dict(std::initializer_list<std::pair<const std::string_view, ImageIOPropertyValue>> items) {
+  ImageIOPropertyDictionary made;
+  for (const auto& [key, value] : items) made.emplace(std::string(key), value);
+  return made;
+}
+
+TEST(ImageIOMetadataBackend, RawValuesBecomeFieldValues) {
+  // Texts are trimmed; an empty one is absent.
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::string("  Canon\n")}})), "Canon");
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::string("   ")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::CameraMake, dict({{P::tiffMake, std::int64_t(5)}})), std::nullopt);
+  // ISO: the first of the ratings.
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, List{std::int64_t(200), std::int64_t(400)}}})), 200);
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, List{}}})), std::nullopt);
+  EXPECT_EQ(decoded(F::ISO, dict({{P::exifISOSpeedRatings, std::int64_t(200)}})), std::nullopt);
+  // Flash: bit 0 of the flash word.
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(16)}})), false);
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(1)}})), true);
+  EXPECT_EQ(decoded(F::Flash, dict({{P::exifFlash, std::int64_t(25)}})), true);
+  // Orientation 1...8 only.
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(0)}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(9)}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, std::int64_t(6)}})), ImageOrientation::right);
+  EXPECT_EQ(decoded(F::Orientation, dict({{P::orientation, 6.0}})), ImageOrientation::right);
+  // Integers must be exact; reals take integers; rationals are reals.
+  EXPECT_EQ(decoded(F::FocalLength35mm, dict({{P::exifFocalLenIn35mmFilm, 50.0}})), 50);
+  EXPECT_EQ(decoded(F::FocalLength35mm, dict({{P::exifFocalLenIn35mmFilm, 50.5}})), std::nullopt);
+  EXPECT_EQ(decoded(F::Aperture, dict({{P::exifFNumber, std::int64_t(8)}})), 8.0);
+  EXPECT_EQ(decoded(F::Aperture, dict({{P::exifFNumber, std::string("2.8")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::DateTimeOriginal, dict({{P::exifDateTimeOriginal, std::string("2021:07:04 13:05:09")}})),
+            (DateTimeOriginalValue{2021, 7, 4, 13, 5, 9}));
+  EXPECT_EQ(decoded(F::DateTimeOriginal, dict({{P::exifDateTimeOriginal, std::string("yesterday")}})), std::nullopt);
+  EXPECT_EQ(decoded(F::OffsetTimeOriginal, dict({{P::exifOffsetTimeOriginal, std::string("+02:00")}}))
+                ->secondsFromGMT(Date()),
+            7200);
+  EXPECT_EQ(decoded(F::Rating, dict({{P::iptcStarRating, std::int64_t(4)}})), 4);
+}
+
+TEST(ImageIOMetadataBackend, GPSPositionSignsByReference) {
+  struct Case {
+    ImageIOPropertyDictionary gps;
+    std::optional<GPS> expected;
+  };
+  const Case cases[] = {
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLatitudeRef, std::string("S")}, {P::gpsLongitude, 11.5},
+             {P::gpsLongitudeRef, std::string("W")}}),
+       GPS{-48.1, -11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLatitudeRef, std::string("s")}, {P::gpsLongitude, 11.5},
+             {P::gpsLongitudeRef, std::string("E")}}),
+       GPS{48.1, 11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitude, 120.0},
+             {P::gpsAltitudeRef, std::int64_t(1)}}),
+       GPS{48.1, 11.5, -120.0}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitude, 120.0},
+             {P::gpsAltitudeRef, std::int64_t(0)}}),
+       GPS{48.1, 11.5, 120.0}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsLongitude, 11.5}, {P::gpsAltitudeRef, std::int64_t(1)}}),
+       GPS{48.1, 11.5, std::nullopt}},
+      {dict({{P::gpsLatitude, 48.1}, {P::gpsAltitude, 120.0}}), std::nullopt},
+      {dict({{P::gpsLatitude, std::string("48.1")}, {P::gpsLongitude, 11.5}}), std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(decoded(F::GPSPosition, cases[i].gps), cases[i].expected) << "case " << i;
+}
+
+TEST(ImageIOMetadataBackend, ServesReadableFieldsOfExactlyTheListedContentTypes) {
+  ImageIOMetadataBackend backend;
+  EXPECT_EQ(backend.name(), "ImageIO");
+  EXPECT_TRUE(backend.supports(F::CameraMake, UTType::jpeg()));
+  EXPECT_TRUE(backend.supports(F::ImageWidth, UTType("com.adobe.raw-image")));
+  EXPECT_TRUE(backend.supports(F::Rating, UTType::heic()));
+  EXPECT_FALSE(backend.supports(F::LensID, UTType::jpeg()));
+  // A type that merely conforms to a listed one, or a parent, is not listed.
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::image()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::rawImage()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType::xmp()));
+  EXPECT_FALSE(backend.supports(F::CameraMake, UTType("com.example.unknown")));
+}
+
+TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
+  testing::TemporaryDirectory folder;
+  for (const char* name : {"notes.txt", "fake.jpg", "fake.dng", "fake.heic"}) {
+    const auto path = folder.path() / name;
+    std::ofstream(path) << "not an image\n";
+    const URL url = URL::fileURL(path.string());
+    try {
+      ImageIOMetadataBackend().read({F::CameraMake}, url);
+      ADD_FAILURE() << name << " was read";
+    } catch (const ImageIOMetadataError& error) {
+      EXPECT_EQ(error, ImageIOMetadataError::cannotOpen(url));
+    }
+  }
+  const URL missing = URL::fileURL((folder.path() / "missing.jpg").string());
+  EXPECT_THROW(ImageIOMetadataBackend().read({F::CameraMake}, missing), ImageIOMetadataError);
+}
+
+TEST(ImageIOMetadataBackend, ReadsSizeAndOrientationOfAGeneratedJPEG) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "a.jpg";
+  testing::writeJPEG(path, {.width = 24, .height = 16, .orientation = 6, .thumbnailWidth = 8, .thumbnailHeight = 6});
+  auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::Orientation, F::CameraMake, F::LensID},
+                                              URL::fileURL(path.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 24);
+  EXPECT_EQ(values.value(F::ImageHeight), 16);
+  EXPECT_EQ(values.value(F::Orientation), ImageOrientation::right);
+  EXPECT_EQ(values.value(F::CameraMake), std::nullopt);
+  EXPECT_FALSE(values.hasValue(F::LensID));
+}
+
+// A grey HEIC of `width` × `height` whose EXIF names the camera and the
+// orientation.
+void writeHEIC(const std::filesystem::path& path, int width, int height, int orientation) {
+  Exiv2::ExifData exif;
+  exif["Exif.Image.Make"] = "Pelora";
+  exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(orientation);
+  Exiv2::Blob tiff;
+  Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, exif);
+
+  heif_context* context = heif_context_alloc();
+  heif_image* image = nullptr;
+  ASSERT_EQ(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &image).code, heif_error_Ok);
+  for (auto [channel, w, h] : {std::tuple{heif_channel_Y, width, height}, {heif_channel_Cb, (width + 1) / 2, (height + 1) / 2},
+                               {heif_channel_Cr, (width + 1) / 2, (height + 1) / 2}}) {
+    heif_image_add_plane(image, channel, w, h, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+    for (int y = 0; y < h; ++y) std::fill(plane + y * stride, plane + y * stride + w, 128);
+  }
+  heif_encoder* encoder = nullptr;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
+  heif_image_handle* handle = nullptr;
+  ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, &handle).code, heif_error_Ok);
+  ASSERT_EQ(heif_context_add_exif_metadata(context, handle, tiff.data(), static_cast<int>(tiff.size())).code,
+            heif_error_Ok);
+  ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+  heif_image_handle_release(handle);
+  heif_encoder_release(encoder);
+  heif_image_release(image);
+  heif_context_free(context);
+}
+
+TEST(ImageIOMetadataBackend, ReadsAHEICsSizeFromLibheifAndItsEXIFFromExiv2) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "a.heic";
+  writeHEIC(path, 64, 48, 8);
+  if (HasFatalFailure()) return;
+  auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::CameraMake, F::Orientation},
+                                              URL::fileURL(path.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 64);
+  EXPECT_EQ(values.value(F::ImageHeight), 48);
+  EXPECT_EQ(values.value(F::CameraMake), "Pelora");
+  EXPECT_EQ(values.value(F::Orientation), ImageOrientation::left);
+}
+
+TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const std::vector<AnyMetadataField> fields = {F::CameraMake, F::CameraModel, F::Aperture, F::ExposureTime,
+                                                F::FocalLength, F::DateTimeOriginal, F::Orientation, F::GPSPosition,
+                                                F::ImageWidth, F::ImageHeight, F::ISO};
+  const auto d70 = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / "exiv2/exiv2-nikon-d70.jpg").string()));
+  EXPECT_EQ(d70.value(F::CameraMake), "NIKON CORPORATION");
+  EXPECT_EQ(d70.value(F::CameraModel), "NIKON D70");
+  EXPECT_EQ(d70.value(F::Orientation), ImageOrientation::right);
+  EXPECT_EQ(d70.value(F::ImageWidth), 150);
+  EXPECT_EQ(d70.value(F::ImageHeight), 91);
+  // A RAW file's size comes from LibRaw (the camera's crop), not from its
+  // first IFD, which is a thumbnail in these files.
+  struct RawCase {
+    const char* name;
+    std::optional<std::int64_t> width, height;
+    std::optional<std::string> make;
+  };
+  const RawCase raws[] = {
+      {"exiftool/DNG.dng", 3456, 2304, "Canon"},
+      {"exiftool/Panasonic.rw2", 3648, 2736, "Panasonic"},
+      {"exiftool/CanonRaw.cr3", 6000, 4000, std::nullopt},
+      {"exiv2/IMG_1361.dng", 4032, 3024, "Apple"},
+      // LibRaw 0.20 does not open this pruned file; exiv2 reads its EXIF.
+      {"exiv2/Canon-R6-pruned.CR3", std::nullopt, std::nullopt, "Canon"},
+  };
+  for (const auto& raw : raws) {
+    const auto values = ImageIOMetadataBackend().read(fields, URL::fileURL((fixtures / raw.name).string()));
+    EXPECT_EQ(values.value(F::ImageWidth), raw.width) << raw.name;
+    EXPECT_EQ(values.value(F::ImageHeight), raw.height) << raw.name;
+    EXPECT_EQ(values.value(F::CameraMake), raw.make) << raw.name;
+  }
+}
+
+}  // namespace
+}  // namespace pelora

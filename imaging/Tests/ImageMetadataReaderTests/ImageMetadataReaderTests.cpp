@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "CameraMetadata/MetadataFields.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageMetadataReader/ImageMetadataReader.h"
+#include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace F = MetadataFields;
+
+// Serves every field but those in `unsupported`, answering `entries`.
+struct FakeBackend final : MetadataBackend {
+  std::vector<MetadataEntry> entries;
+  MetadataFieldSet unsupported;
+  std::string name() const override { return "Fake"; }
+  bool supports(AnyMetadataField field, const UTType&) const override { return !unsupported.contains(field); }
+  MetadataValues read(const std::vector<AnyMetadataField>&, const URL&) const override {
+    return MetadataValues(entries, {});
+  }
+};
+
+class ImageMetadataReaderTest : public ::testing::Test {
+ protected:
+  ImageMetadata read(std::vector<MetadataEntry> entries, MetadataFieldSet unsupported = {},
+                     const char* name = "IMG_1.jpg") {
+    auto backend = std::make_shared<FakeBackend>();
+    backend->entries = std::move(entries);
+    backend->unsupported = std::move(unsupported);
+    const auto path = folder.path() / name;
+    std::ofstream(path) << "x";
+    return ImageMetadataReader(MetadataReader(backend)).read(URL::fileURL(path.string()));
+  }
+  testing::TemporaryDirectory folder;
+};
+
+TEST_F(ImageMetadataReaderTest, AsksForTheTwentyFourFieldsInOrder) {
+  const auto& fields = ImageMetadataReader::requestedFields();
+  ASSERT_EQ(fields.size(), 24u);
+  EXPECT_EQ(fields.front(), AnyMetadataField(F::Aperture));
+  EXPECT_EQ(fields[21], AnyMetadataField(ImageMetadataReader::ReportedImageWidth));
+  EXPECT_EQ(fields.back(), AnyMetadataField(F::WhiteBalance));
+  EXPECT_EQ(std::count(fields.begin(), fields.end(), AnyMetadataField(F::ImageWidth)), 0);
+}
+
+TEST_F(ImageMetadataReaderTest, SizesFollowTheOrientationOnlyWhenBothSidesAreReported) {
+  using R = ImageMetadataReader;
+  struct Case {
+    std::vector<MetadataEntry> entries;
+    std::optional<PixelSize> pixelSize, orientedPixelSize;
+  };
+  const Case cases[] = {
+      {{{R::ReportedImageWidth, std::int64_t(6000)}, {R::ReportedImageHeight, std::int64_t(4000)},
+        {F::Orientation, ImageOrientation::right}},
+       PixelSize(6000, 4000), PixelSize(4000, 6000)},
+      {{{R::ReportedImageWidth, std::int64_t(6000)}, {R::ReportedImageHeight, std::int64_t(4000)}},
+       PixelSize(6000, 4000), PixelSize(6000, 4000)},
+      {{{R::ReportedImageWidth, std::int64_t(6000)}, {F::Orientation, ImageOrientation::right}}, std::nullopt,
+       std::nullopt},
+      {{{R::ReportedImageWidth, std::int64_t(0)}, {R::ReportedImageHeight, std::int64_t(4000)}}, std::nullopt,
+       std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto metadata = read(cases[i].entries);
+    EXPECT_EQ(metadata.pixelSize, cases[i].pixelSize) << "case " << i;
+    EXPECT_EQ(metadata.orientedPixelSize, cases[i].orientedPixelSize) << "case " << i;
+  }
+}
+
+TEST_F(ImageMetadataReaderTest, BuildsTheRecordFromTheFields) {
+  auto metadata = read({{F::DateTimeOriginal, DateTimeOriginalValue{2023, 5, 1, 12, 34, 56}},
+                        {F::OffsetTimeOriginal, *TimeZone::fromSecondsFromGMT(7200)},
+                        {F::FocalLength35mm, std::int64_t(50)},
+                        {F::Aperture, 2.8},
+                        {F::ExposureTime, 0.004},
+                        {F::WhiteBalance, std::int64_t(1)},
+                        {F::LensModel, std::string("EF 50mm")},
+                        {F::LensID, std::string("Canon EF 50mm f/1.8")}});
+  EXPECT_EQ(metadata.captureDateTime, (CaptureDateTime{2023, 5, 1, 12, 34, 56}));
+  EXPECT_EQ(metadata.captureOffsetSeconds, 7200);
+  EXPECT_EQ(metadata.focalLength35mm, ImageMetadata::FocalLength(50.0));
+  EXPECT_EQ(metadata.aperture, ImageMetadata::Aperture(2.8));
+  EXPECT_EQ(metadata.shutterSpeed, ShutterSpeed(0.004));
+  EXPECT_EQ(metadata.whiteBalanceMode, WhiteBalanceMode::manual);
+  EXPECT_EQ(metadata.lensModel, "EF 50mm");
+  EXPECT_EQ(metadata.originalFileName, "IMG_1.jpg");
+  EXPECT_EQ(metadata.imageType, ImageType::jpeg());
+  EXPECT_EQ(metadata.orientation, std::nullopt);
+}
+
+TEST_F(ImageMetadataReaderTest, LensIDStandsInForAMissingLensModelAndMayBeUnsupported) {
+  EXPECT_EQ(read({{F::LensID, std::string("EF-S15-85mm")}}).lensModel, "EF-S15-85mm");
+  EXPECT_EQ(read({{F::LensID, std::string("EF-S15-85mm")}}, {F::LensID}).lensModel, std::nullopt);
+}
+
+TEST_F(ImageMetadataReaderTest, AnUnservedFieldFailsTheBuildWithTheFirstOneConsulted) {
+  try {
+    read({}, {F::Rating, F::Aperture, ImageMetadataReader::ReportedImageHeight});
+    ADD_FAILURE() << "built";
+  } catch (const MissingField& error) {
+    EXPECT_EQ(error, MissingField(ImageMetadataReader::ReportedImageHeight, MissingField::Reason::unsupported));
+  }
+  // A sidecar's content type is no image type.
+  EXPECT_EQ(read({}, {}, "IMG_1.xmp").imageType, std::nullopt);
+}
+
+TEST(ImageMetadataReaderThroughImageIO, ReportedAndGeneralSizesAgreeAndOtherTypesAreNotServed) {
+  testing::TemporaryDirectory folder;
+  const auto jpeg = folder.path() / "a.jpg";
+  testing::writeJPEG(jpeg, {.width = 24, .height = 16, .orientation = 8});
+  const ImageMetadataReader reader(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const auto values = reader.metadataReader.read(
+      {F::ImageWidth, ImageMetadataReader::ReportedImageWidth, F::ImageHeight, ImageMetadataReader::ReportedImageHeight},
+      URL::fileURL(jpeg.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 24);
+  EXPECT_EQ(values.value(ImageMetadataReader::ReportedImageWidth), 24);
+  EXPECT_EQ(values.value(ImageMetadataReader::ReportedImageHeight), values.value(F::ImageHeight));
+  // No lens model and no lens ID through this backend: the read still succeeds.
+  const auto metadata = reader.read(URL::fileURL(jpeg.string()));
+  EXPECT_EQ(metadata.lensModel, std::nullopt);
+  EXPECT_EQ(metadata.orientedPixelSize, PixelSize(16, 24));
+  // A content type the codecs do not read fails at the first field consulted.
+  const auto sidecar = folder.path() / "a.xmp";
+  std::ofstream(sidecar) << "<x/>";
+  try {
+    reader.read(URL::fileURL(sidecar.string()));
+    ADD_FAILURE() << "read a sidecar";
+  } catch (const MissingField& error) {
+    EXPECT_EQ(error, MissingField(F::Orientation, MissingField::Reason::unsupported));
+  }
+}
+
+TEST(PhotosAssetInfo, WithoutALibraryNoAssetIsFound) {
+  EXPECT_TRUE(PhotosAssetInfo::fetch({PhotosAssetLocalIdentifier{"A/L0/001"}}).empty());
+}
+
+// Both backends read the same facts from the shared fixtures.
+TEST(ImageMetadataReaderOnFixtures, BothBackendsAgree) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  for (const char* name : {"exiftool/GPS.jpg", "exiv2/exiv2-nikon-d70.jpg", "exifr/IMG_5910.jpg"}) {
+    SCOPED_TRACE(name);
+    const URL url = URL::fileURL((fixtures / name).string());
+    const ImageMetadata a = imageIO.read(url), b = exifTool.read(url);
+    EXPECT_TRUE(a.cameraMake && a.captureDateTime && a.aperture && a.pixelSize);
+    EXPECT_EQ(a.cameraMake, b.cameraMake);
+    EXPECT_EQ(a.cameraModel, b.cameraModel);
+    EXPECT_EQ(a.aperture, b.aperture);
+    EXPECT_EQ(a.shutterSpeed, b.shutterSpeed);
+    EXPECT_EQ(a.focalLength, b.focalLength);
+    EXPECT_EQ(a.captureDateTime, b.captureDateTime);
+    EXPECT_EQ(a.orientation, b.orientation);
+    EXPECT_EQ(a.pixelSize, b.pixelSize);
+    EXPECT_EQ(a.orientedPixelSize, b.orientedPixelSize);
+    EXPECT_EQ(a.gps.has_value(), b.gps.has_value());
+    if (a.gps && b.gps) {
+      EXPECT_NEAR(a.gps->latitude, b.gps->latitude, 1e-9);
+      EXPECT_NEAR(a.gps->longitude, b.gps->longitude, 1e-9);
+    }
+    EXPECT_EQ(a.imageType, ImageType::jpeg());
+  }
+  const ImageMetadata d70 = imageIO.read(URL::fileURL((fixtures / "exiv2/exiv2-nikon-d70.jpg").string()));
+  EXPECT_EQ(d70.orientation, ImageOrientation::right);
+  EXPECT_EQ(d70.pixelSize, PixelSize(150, 91));
+  EXPECT_EQ(d70.orientedPixelSize, PixelSize(91, 150));
+  const ImageMetadata gps = imageIO.read(URL::fileURL((fixtures / "exiftool/GPS.jpg").string()));
+  EXPECT_TRUE(gps.gps.has_value());
+}
+
+}  // namespace
+}  // namespace pelora
