@@ -11,6 +11,7 @@
 
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/Orientation.h"
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 
 namespace pelora {
@@ -19,12 +20,10 @@ namespace {
 
 
 Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
-  // A file that is no image is an answer here, not a message on stderr.
-  static const bool quiet = [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return true;
-  }();
-  (void)quiet;
+  // Reading metadata can start exiv2's XMP parser, which must be set up with
+  // its lock before any thread uses it; this also keeps files that are no
+  // image quiet.
+  prepareExiv2();
   try {
     auto image = Exiv2::ImageFactory::open(path.string());
     if (!image.get()) return {};
