@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "DRT2499/DRT2499Rows.h"
 #include "DRT2499/LUTColorSpaceMaths.h"
 
 namespace pelora {
@@ -67,6 +68,17 @@ std::function<ColorKernelRef()> kernel(std::string name, std::vector<K> signatur
   };
 }
 
+// A kernel whose row function runs a vectorised row operation (DRT2499Rows.h)
+// with the pixel function made from the arguments.
+template <class Make, class Rows>
+std::function<ColorKernelRef()> rowKernel(std::string name, std::vector<K> signature, Make make, Rows rows) {
+  return [name, signature, make, rows] {
+    return ColorKernel::make(name, signature, [make, rows](const KernelArguments& args) {
+      return ColorKernel::RowFunction([f = make(args), rows](const PlanarRow& row) { rows(f, row); });
+    });
+  };
+}
+
 constexpr std::array<std::string_view, 12> kLookKernels{
     "drt_2499_cinemanegative", "drt_2499_printv1",     "drt_2499_printv2",         "drt_2499_printv3",
     "drt_2499_printv4",        "drt_2499_printv5",     "drt_2499_classicreversal", "drt_2499_cprint",
@@ -88,50 +100,70 @@ using Factories = std::map<std::string, std::function<ColorKernelRef()>, std::le
 Factories makeFactories() {
   Factories f;
   const std::vector<K> matrix{K::vector, K::vector, K::vector};
-  f["drt_2499_linear_to_intermediate"] =
-      kernel("drt_2499_linear_to_intermediate", {}, [](const KernelArguments&) { return &linearToIntermediate; });
-  f["drt_2499_intermediate_to_linear"] =
-      kernel("drt_2499_intermediate_to_linear", {}, [](const KernelArguments&) { return &intermediateToLinear; });
+  f["drt_2499_linear_to_intermediate"] = [] {
+    return ColorKernel::make("drt_2499_linear_to_intermediate", {}, [](const KernelArguments&) {
+      return ColorKernel::RowFunction(&rows::linearToIntermediate);
+    });
+  };
+  f["drt_2499_intermediate_to_linear"] = [] {
+    return ColorKernel::make("drt_2499_intermediate_to_linear", {}, [](const KernelArguments&) {
+      return ColorKernel::RowFunction(&rows::intermediateToLinear);
+    });
+  };
   auto scene = [](const KernelArguments& a) {
     return SceneToIntermediate{number(a, 0), number(a, 1), matrixArgument(a, 2), matrixArgument(a, 5),
                                matrixArgument(a, 8)};
   };
-  f["drt_2499_sceneSRGB_to_2499intermediate"] = kernel(
-      "drt_2499_sceneSRGB_to_2499intermediate", concat(concat(concat(numbers(2), matrix), matrix), matrix), scene);
-  f["drt_2499_2499intermediate_to_displaySRGB"] =
-      kernel("drt_2499_2499intermediate_to_displaySRGB", matrix,
-             [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; });
-  f["drt_2499_scene_to_displaySRGB"] = kernel(
+  f["drt_2499_sceneSRGB_to_2499intermediate"] =
+      rowKernel("drt_2499_sceneSRGB_to_2499intermediate", concat(concat(concat(numbers(2), matrix), matrix), matrix),
+                scene, &rows::sceneToIntermediate);
+  f["drt_2499_2499intermediate_to_displaySRGB"] = rowKernel(
+      "drt_2499_2499intermediate_to_displaySRGB", matrix,
+      [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; }, &rows::intermediateToDisplay);
+  f["drt_2499_scene_to_displaySRGB"] = rowKernel(
       "drt_2499_scene_to_displaySRGB", concat(concat(concat(concat(numbers(2), matrix), matrix), matrix), matrix),
-      [scene](const KernelArguments& a) {
-        return [in = scene(a), out = IntermediateToDisplay{matrixArgument(a, 11)}](RGB c) { return out(in(c)); };
+      [scene](const KernelArguments& a) { return std::pair{scene(a), IntermediateToDisplay{matrixArgument(a, 11)}}; },
+      [](const std::pair<SceneToIntermediate, IntermediateToDisplay>& f, const PlanarRow& row) {
+        rows::sceneToIntermediate(f.first, row);
+        rows::intermediateToDisplay(f.second, row);
       });
-  f["drt_2499_displaySRGB_to_2499intermediate"] =
-      kernel("drt_2499_displaySRGB_to_2499intermediate", concat(numbers(4), matrix), [](const KernelArguments& a) {
+  f["drt_2499_displaySRGB_to_2499intermediate"] = rowKernel(
+      "drt_2499_displaySRGB_to_2499intermediate", concat(numbers(4), matrix),
+      [](const KernelArguments& a) {
         return DisplayToIntermediate{number(a, 0), number(a, 1), number(a, 2), number(a, 3), matrixArgument(a, 4)};
-      });
-  f["drt_2499_display_grading"] = kernel("drt_2499_display_grading", numbers(5), [](const KernelArguments& a) {
-    return DisplayGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4)};
-  });
+      },
+      &rows::displayToIntermediate);
+  f["drt_2499_display_grading"] = rowKernel(
+      "drt_2499_display_grading", numbers(5),
+      [](const KernelArguments& a) {
+        return DisplayGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4)};
+      },
+      &rows::displayGrading);
   f["drt_2499_gamut_clipper"] = kernel("drt_2499_gamut_clipper", {}, [](const KernelArguments&) { return &gamutClip; });
   f["drt_2499_gamut_mapper"] = kernel("drt_2499_gamut_mapper", {}, [](const KernelArguments&) { return &gamutMap; });
-  f["drt_2499_intermediate_curves"] = kernel("drt_2499_intermediate_curves", numbers(10), [](const KernelArguments& a) {
-    return IntermediateCurves{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
-                              number(a, 5), number(a, 6), number(a, 7), number(a, 8), number(a, 9)};
-  });
-  f["drt_2499_intermediate_grading"] =
-      kernel("drt_2499_intermediate_grading", numbers(9), [](const KernelArguments& a) {
+  f["drt_2499_intermediate_curves"] = rowKernel(
+      "drt_2499_intermediate_curves", numbers(10),
+      [](const KernelArguments& a) {
+        return IntermediateCurves{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
+                                  number(a, 5), number(a, 6), number(a, 7), number(a, 8), number(a, 9)};
+      },
+      &rows::intermediateCurves);
+  f["drt_2499_intermediate_grading"] = rowKernel(
+      "drt_2499_intermediate_grading", numbers(9),
+      [](const KernelArguments& a) {
         return IntermediateGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4),
                                    number(a, 5), number(a, 6), number(a, 7), number(a, 8)};
-      });
-  f["drt_2499_intermediate_huevs_lum"] = kernel("drt_2499_intermediate_huevs_lum", numbers(7),
-                                                [](const KernelArguments& a) { return HuevsLuminance{seven(a, 0)}; });
-  f["drt_2499_intermediate_huevs_sat"] =
-      kernel("drt_2499_intermediate_huevs_sat", numbers(8), [](const KernelArguments& a) {
-        return HuevsSaturation{number(a, 0), seven(a, 1)};
-      });
-  f["drt_2499_intermediate_huevs_hue"] = kernel("drt_2499_intermediate_huevs_hue", numbers(7),
-                                                [](const KernelArguments& a) { return HuevsHue{seven(a, 0)}; });
+      },
+      &rows::intermediateGrading);
+  f["drt_2499_intermediate_huevs_lum"] =
+      rowKernel("drt_2499_intermediate_huevs_lum", numbers(7),
+                [](const KernelArguments& a) { return HuevsLuminance{seven(a, 0)}; }, &rows::huevsLuminance);
+  f["drt_2499_intermediate_huevs_sat"] = rowKernel(
+      "drt_2499_intermediate_huevs_sat", numbers(8),
+      [](const KernelArguments& a) { return HuevsSaturation{number(a, 0), seven(a, 1)}; }, &rows::huevsSaturation);
+  f["drt_2499_intermediate_huevs_hue"] =
+      rowKernel("drt_2499_intermediate_huevs_hue", numbers(7),
+                [](const KernelArguments& a) { return HuevsHue{seven(a, 0)}; }, &rows::huevsHue);
   for (std::size_t i = 0; i < kLookKernels.size(); ++i) {
     const auto look = static_cast<DRT2499IntermediateSplitToneInput>(i);
     f[std::string(kLookKernels[i])] = kernel(std::string(kLookKernels[i]), {}, [look](const KernelArguments&) {

@@ -10,11 +10,6 @@ namespace pelora::drt2499 {
 
 namespace {
 
-constexpr float kMidGreyCode = 0.33604312f;  // encode(0.18)
-
-// The code that displays as white, E = encode(T⁻¹(1)) (T⁻¹(1) = 9.2).
-const float kWhiteCode = encode(kToneK / (kToneP - 1.0f));
-
 bool finite(const Matrix3& m) {
   for (const auto& row : m.q)
     for (float v : row)

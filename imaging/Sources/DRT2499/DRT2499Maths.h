@@ -80,6 +80,11 @@ inline constexpr float kToneP = 1.1f, kToneK = 0.92f;
 float toneScale(float x);
 float inverseToneScale(float y);
 
+// Mid grey's code, encode(0.18), and the code that displays as white,
+// E = encode(T⁻¹(1)) (T⁻¹(1) = 9.2).
+inline constexpr float kMidGreyCode = 0.33604312f;
+inline const float kWhiteCode = encode(kToneK / (kToneP - 1.0f));
+
 // Rec. 709 luminance weights.
 inline float luminance(const RGB& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
 // c moved away from (s > 1) or towards (s < 1) the grey of level `about`.

@@ -71,17 +71,31 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
   settings.highQualityDownsample = implementation_->options.highQualityDownsample;
   settings.cache = &implementation_->cache;
   settings.stop = stop;
+  // Rows go straight from the render into the bitmap (top row first).
+  // Outputs larger than the caches are written with non-temporal stores.
+  struct Writer final : engine::RowSink {
+    Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream)
+        : destination(destination), pixels(pixels), pixelBytes(pixelBytes), stream(stream) {}
+    const MutableBitmapView& destination;
+    const PixelRect& pixels;
+    std::size_t pixelBytes;
+    bool stream;
+    std::byte* target(std::int64_t x, std::int64_t y) const {
+      return destination.row(static_cast<int>(pixels.maxY() - 1 - y)) + static_cast<std::size_t>(x - pixels.x) * pixelBytes;
+    }
+    void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) override {
+      engine::writePlanarRow(destination.format, row, target(x, y), stream);
+    }
+    void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) override {
+      engine::writeOutputRow(destination.format, rgba, target(x, y), count);
+    }
+  };
+  constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
   const std::size_t pixelBytes = bytesPerPixel(destination.format);
-  implementation_->run([&] {
-    engine::renderTiles(output, pixels, settings, [&](const ConstTileView& tile) {
-      for (std::int64_t y = tile.rect.y; y < tile.rect.maxY(); ++y) {
-        // Bitmaps are written top row first.
-        const auto row = static_cast<int>(pixels.maxY() - 1 - y);
-        std::byte* target = destination.row(row) + static_cast<std::size_t>(tile.rect.x - pixels.x) * pixelBytes;
-        engine::writeOutputRow(destination.format, tile.row(y), target, static_cast<std::size_t>(tile.rect.width));
-      }
-    });
-  });
+  Writer writer(destination, pixels, pixelBytes,
+                static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
+                    kStreamingBytes);
+  implementation_->run([&] { engine::renderRows(output, pixels, settings, writer); });
 }
 
 Bitmap ImageContext::createBitmap(const ImagePtr& image, const Rect& rect, std::optional<PixelFormat> format,

@@ -5,14 +5,17 @@
 #define HWY_TARGET_INCLUDE "ImageEngine/PixelConversion.cpp"
 #include <hwy/foreach_target.h>  // must precede highway.h
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ImageEngine/Half.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/RowOperations.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelora {
@@ -98,19 +101,26 @@ void UnormToFloats(const T* HWY_RESTRICT source, float* HWY_RESTRICT destination
 
 // Floats → unsigned normalised integers: clamp to 0…1 (NaN to 0), times max,
 // rounded to nearest even.
+// The integer code of x·maximum, x clamped to 0…1 and NaN taken as 0,
+// rounded to nearest even. Once clamped the product is at most 65535, so the
+// rounding needs none of the overflow fix-up of a general float-to-integer
+// conversion: Round gives the integer as a float, and adding 1.5·2²³ places
+// it in the low mantissa bits.
+HWY_INLINE VI UnormCode(DF df, VF x, float maximum) {
+  const DI di;
+  VF c = hn::Min(hn::Max(x, hn::Zero(df)), hn::Set(df, 1.0f));
+  c = hn::IfThenElse(hn::IsNaN(x), hn::Zero(df), c);
+  const VF magic = hn::Set(df, 12582912.0f);
+  return hn::Sub(hn::BitCast(di, hn::Add(hn::Round(hn::Mul(c, hn::Set(df, maximum))), magic)), hn::BitCast(di, magic));
+}
+
 template <typename T>
 void FloatsToUnorm(const float* HWY_RESTRICT source, T* HWY_RESTRICT destination, size_t count, float maximum) {
   const DF df;
   const hn::Rebind<T, DF> dt;
   const size_t N = hn::Lanes(df);
-  const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), m = hn::Set(df, maximum);
   size_t i = 0;
-  for (; i + N <= count; i += N) {
-    const VF x = hn::LoadU(df, source + i);
-    VF c = hn::Min(hn::Max(x, zero), one);
-    c = hn::IfThenElse(hn::IsNaN(x), zero, c);
-    hn::StoreU(hn::DemoteTo(dt, hn::NearestInt(hn::Mul(c, m))), dt, destination + i);
-  }
+  for (; i + N <= count; i += N) hn::StoreU(hn::DemoteTo(dt, UnormCode(df, hn::LoadU(df, source + i), maximum)), dt, destination + i);
   for (; i < count; ++i) {
     const float x = source[i];
     const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
@@ -201,6 +211,63 @@ void ReadSourceRow(int formatValue, int alphaValue, const std::byte* HWY_RESTRIC
   }
 }
 
+// Unpremultiplied planar pixels to premultiplied integer RGBA in one pass:
+// the same operations as premultiplying into floats and FloatsToUnorm, so the
+// same codes. With `stream`, and the destination aligned to a vector, the
+// packed pixels go out with non-temporal stores (large outputs that would
+// only evict the cache).
+template <typename T>
+void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maximum, bool stream) {
+  const DF df;
+  const hn::Rebind<T, DF> dt;       // one lane of T per float lane
+  const hn::ScalableTag<T> dFull;   // a whole vector of T
+  const size_t N = hn::Lanes(df), full = hn::Lanes(dFull);
+  const bool streaming = stream && reinterpret_cast<uintptr_t>(destination) % (full * sizeof(T)) == 0;
+  HWY_ALIGN T packed[4 * hn::MaxLanes(df)];
+  size_t i = 0;
+  for (; i + N <= row.count; i += N) {
+    const VF a = hn::LoadU(df, row.a + i);
+    const auto r = hn::DemoteTo(dt, UnormCode(df, hn::Mul(hn::LoadU(df, row.r + i), a), maximum));
+    const auto g = hn::DemoteTo(dt, UnormCode(df, hn::Mul(hn::LoadU(df, row.g + i), a), maximum));
+    const auto b = hn::DemoteTo(dt, UnormCode(df, hn::Mul(hn::LoadU(df, row.b + i), a), maximum));
+    const auto alpha = hn::DemoteTo(dt, UnormCode(df, a, maximum));
+    if (streaming) {
+      hn::StoreInterleaved4(r, g, b, alpha, dt, packed);
+      for (size_t j = 0; j < 4 * N; j += full) hn::Stream(hn::Load(dFull, packed + j), dFull, destination + 4 * i + j);
+    } else {
+      hn::StoreInterleaved4(r, g, b, alpha, dt, destination + 4 * i);
+    }
+  }
+  if (streaming) hwy::FlushStream();
+  for (; i < row.count; ++i) {
+    const float a = row.a[i];
+    const float values[4] = {row.r[i] * a, row.g[i] * a, row.b[i] * a, a};
+    for (int k = 0; k < 4; ++k) {
+      const float x = values[k];
+      const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+      destination[4 * i + k] = static_cast<T>(std::nearbyint(c * maximum));
+    }
+  }
+}
+
+void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* HWY_RESTRICT destination,
+                    size_t count);
+
+void WritePlanarRow(int formatValue, const PlanarRow& row, std::byte* HWY_RESTRICT destination, bool stream) {
+  switch (static_cast<PixelFormat>(formatValue)) {
+    case PixelFormat::rgba16: PlanarToUnorm(row, reinterpret_cast<uint16_t*>(destination), 65535.0f, stream); return;
+    case PixelFormat::rgba8: PlanarToUnorm(row, reinterpret_cast<uint8_t*>(destination), 255.0f, stream); return;
+    default: {
+      // Other formats: premultiplied floats first, then the row writer.
+      thread_local std::vector<float> rgba;
+      rgba.resize(4 * row.count);
+      rows::premultiplyFromPlanar(row, rgba.data());
+      WriteOutputRow(formatValue, rgba.data(), destination, row.count);
+      return;
+    }
+  }
+}
+
 void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* HWY_RESTRICT destination,
                     size_t count) {
   switch (static_cast<PixelFormat>(formatValue)) {
@@ -237,6 +304,7 @@ HWY_EXPORT(FloatsToHalves);
 HWY_EXPORT(HalvesToFloats);
 HWY_EXPORT(ReadSourceRow);
 HWY_EXPORT(WriteOutputRow);
+HWY_EXPORT(WritePlanarRow);
 
 void convertFloatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
@@ -251,6 +319,9 @@ void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source,
 }
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(WriteOutputRow)(static_cast<int>(format), rgba, destination, count);
+}
+void writePlanarRow(PixelFormat format, const PlanarRow& row, std::byte* destination, bool stream) {
+  HWY_DYNAMIC_DISPATCH(WritePlanarRow)(static_cast<int>(format), row, destination, stream);
 }
 void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);

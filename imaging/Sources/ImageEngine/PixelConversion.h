@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "ImageEngine/Bitmap.h"
+#include "ImageEngine/Kernel.h"
 
 namespace pelora::engine {
 
@@ -14,6 +15,13 @@ void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source,
 // Writes `count` premultiplied float RGBA pixels in a render format: integer
 // formats are clamped to 0…1 (NaN to 0) and rounded to nearest even.
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count);
+
+// Writes `row.count` unpremultiplied planar pixels (a colour run's finished
+// row) in a render format in one pass: premultiplied, clamped (NaN to 0),
+// converted and packed, the same bits as premultiplying into floats and
+// writeOutputRow. `stream` asks for non-temporal stores where the
+// destination is aligned, for outputs too large to stay in the cache.
+void writePlanarRow(PixelFormat format, const PlanarRow& row, std::byte* destination, bool stream);
 
 // `count` floats to and from halves (intermediates in a half working format).
 void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count);

@@ -444,6 +444,9 @@ class Render {
   void forEachTile(const PixelRect& bounds, TileShape shape,
                    const std::function<void(std::size_t index, const PixelRect& tile)>& body) const;
   void evaluate(const Image& node, const TileView& destination) const;
+  // Evaluates `node` over `destination` (a scratch tile) and hands its rows
+  // to `sink`, straight from the colour run where the node tops one.
+  void evaluateRows(const Image& node, const TileView& destination, RowSink& sink) const;
 
  private:
   std::vector<PixelRect> inputRegions(const Image& node, const PixelRect& output) const;
@@ -451,7 +454,7 @@ class Render {
   void materialise(const Image& node, const PixelRect& region);
   void reduce(const ReductionImage& node);
 
-  void evaluateColorChain(const ColorKernelImage& top, const TileView& destination) const;
+  void evaluateColorChain(const ColorKernelImage& top, const TileView& destination, RowSink* sink = nullptr) const;
   std::shared_ptr<const CodeTable> codeTable(const ColorKernelImage& top,
                                              const std::vector<const ColorKernelImage*>& chain,
                                              PixelFormat format) const;
@@ -938,7 +941,19 @@ void Render::evaluateLanczos(const LanczosImage& node, const TileView& destinati
                     node.scaleY, 0, subview(destination, inner));
 }
 
-void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& destination) const {
+void Render::evaluateRows(const Image& node, const TileView& destination, RowSink& sink) const {
+  if (node.kind() == Image::Kind::colorKernel && !stored_.count(&node) &&
+      node.pixelBounds().contains(destination.rect)) {
+    evaluateColorChain(static_cast<const ColorKernelImage&>(node), destination, &sink);
+    return;
+  }
+  evaluate(node, destination);
+  const auto width = static_cast<std::size_t>(destination.rect.width);
+  for (std::int64_t y = destination.rect.y; y < destination.rect.maxY(); ++y)
+    sink.interleaved(destination.rect.x, y, destination.row(y), width);
+}
+
+void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& destination, RowSink* sink) const {
   const PixelRect inner = destination.rect.intersection(top.pixelBounds());
   clearOutside(destination, inner);
   if (inner.isEmpty()) return;
@@ -978,12 +993,19 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
                                 static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
       const bool looked = eightBit(table->format) ? lookUpRow<std::uint8_t>(*table, source, pixels, width)
                                                   : lookUpRow<std::uint16_t>(*table, source, pixels, width);
-      if (looked) continue;
+      if (looked) {
+        if (sink) sink->interleaved(inner.x, y, pixels, width);
+        continue;
+      }
     }
     if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
     rows::unpremultiplyToPlanar(pixels, exact);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
-    rows::premultiplyFromPlanar(exact, pixels);
+    if (sink) {
+      sink->planar(inner.x, y, exact);
+    } else {
+      rows::premultiplyFromPlanar(exact, pixels);
+    }
   }
 }
 
@@ -1052,6 +1074,15 @@ void Render::evaluateGeneral(const GeneralKernelImage& node, const TileView& des
 }
 
 }  // namespace
+
+void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink) {
+  Render render(settings);
+  render.prepare(*image, bounds);
+  render.forEachTile(bounds, render.chooseTileShape(*image, bounds), [&](std::size_t, const PixelRect& tile) {
+    TileBuffer buffer(tile);
+    render.evaluateRows(*image, buffer.view(), sink);
+  });
+}
 
 void renderTiles(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings,
                  const std::function<void(const ConstTileView& tile)>& consume) {

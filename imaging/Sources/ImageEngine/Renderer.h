@@ -67,4 +67,18 @@ struct RenderSettings {
 void renderTiles(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings,
                  const std::function<void(const ConstTileView& tile)>& consume);
 
+// Receives a render's finished rows. Where the image is a run of colour
+// kernels, its rows come straight from the run, unpremultiplied and planar,
+// so they can be written out in one pass with no float tile in between;
+// other rows come as premultiplied float RGBA. Called concurrently for
+// different rows.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // `row.count` pixels starting at (x, y).
+  virtual void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) = 0;
+  virtual void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) = 0;
+};
+void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink);
+
 }  // namespace pelora::engine

@@ -1,8 +1,10 @@
 #include "PhotographyCore/KitFilters.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "PhotographyCore/BlendMath.h"
 #include "PhotographyCore/ColorCube.h"
@@ -185,9 +187,36 @@ CompositeKernelRef loadCompositeKernel(std::string_view name) {
 
 // ------------------------------------------------------------ filters
 
+namespace {
+
+// A linear contrast straight after a colour matrix folds into the matrix
+// when the graph is built, so pixels run one kernel fewer:
+//   pivot + a·(M·c + bias − pivot) = (a·M)·c + (a·bias + (1 − a)·pivot)
+// on the colour rows; the alpha row stays the matrix's own. The folded
+// matrix differs from the two kernels only by float rounding. A contrast
+// that leaves pixels unchanged (amount 1, or not finite) is not folded.
+ImagePtr contrastApplied(const ImagePtr& image, double amount, double pivot) {
+  const KernelApplication* made = image ? image->kernelApplication() : nullptr;
+  const bool changes = amount != 1 && std::isfinite(amount) && std::isfinite(pivot);
+  if (changes && made && made->kernelName == "colorMatrix" && image->inputs().size() == 1 &&
+      image->inputs()[0]->extent() == image->extent()) {
+    std::vector<double> m = made->arguments.vector(0);
+    if (m.size() == 20) {
+      for (int row = 0; row < 3; ++row) {
+        for (int k = 0; k < 4; ++k) m[4 * row + k] *= amount;
+        m[16 + row] = amount * m[16 + row] + (1 - amount) * pivot;
+      }
+      return KernelRegistry::shared().colorKernel("colorMatrix")->apply(image->inputs()[0], {std::move(m)});
+    }
+  }
+  return loadColorKernel("contrast")->apply(image, {amount, pivot});
+}
+
+}  // namespace
+
 ImagePtr CISimpleContrastFilter::outputImage() const {
   if (!inputImage_ || !inputConfig_) return nullptr;
-  return loadColorKernel("contrast")->apply(*inputImage_, {inputConfig_->amount, inputConfig_->pivot});
+  return contrastApplied(*inputImage_, inputConfig_->amount, inputConfig_->pivot);
 }
 
 ImagePtr CIGainFilter::outputImage() const {

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/Kernel.h"
+#include "ImageEngine/PixelConversion.h"
 #include "TestImages.h"
 
 namespace pelora {
@@ -100,6 +102,83 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
     for (int row = 0; row < 200; ++row) {
       const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
       ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0) << "row " << row;
+    }
+  }
+}
+
+// A colour run written straight into an integer bitmap gives the codes of
+// its float render clamped (NaN to 0) and rounded to nearest even, in the
+// vector body and the scalar tail of a row alike (an odd width), for opaque,
+// translucent and clear pixels, NaN and infinities included; half and float
+// outputs give the float render's bits.
+TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
+  constexpr int kWidth = 1037, kHeight = 300;
+  std::mt19937 random(26);
+  std::uniform_real_distribution<float> value(-0.5f, 1.5f);
+  Bitmap source(PixelFormat::rgbaf, kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<float*>(source.mutableView().row(y));
+    for (int x = 0; x < kWidth; ++x) {
+      float* p = row + 4 * x;
+      const float a = x % 7 == 0 ? value(random) * 0.6f + 0.3f : x % 29 == 0 ? 0.0f : 1.0f;
+      for (int c = 0; c < 3; ++c) p[c] = value(random) * a;
+      // Exact halfway codes, and values that are not numbers.
+      if (x % 11 == 0) p[0] = (static_cast<float>(random() % 65535) + 0.5f) / 65535.0f * a;
+      if (x % 13 == 0) p[1] = std::numeric_limits<float>::quiet_NaN();
+      if (x % 17 == 0) p[2] = (x % 2 ? 1 : -1) * std::numeric_limits<float>::infinity();
+      p[3] = a;
+    }
+  }
+  const auto& registry = KernelRegistry::shared();
+  const std::vector<double> matrix{0.9, 0.1, 0, 0, 0.05, 0.9, 0.05, 0, 0, 0.2, 0.8, 0, 0, 0, 0, 1, 0.01, 0, -0.01, 0};
+  ImagePtr image = registry.colorKernel("colorMatrix")->apply(Image::make(std::move(source), nullptr), {matrix});
+  image = registry.colorKernel("gammaAdjust")->apply(image, {1.1});
+  const ImageContext context(threads(4));
+  const Rect bounds{0, 0, kWidth, kHeight};
+  const Bitmap floats = context.createBitmap(image, bounds, PixelFormat::rgbaf, nullptr);
+  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
+    SCOPED_TRACE(name(format));
+    const float maximum = format == PixelFormat::rgba16 ? 65535.0f : 255.0f;
+    const Bitmap fused = context.createBitmap(image, bounds, format, nullptr);
+    for (int y = 0; y < kHeight; ++y) {
+      const auto* expected = reinterpret_cast<const float*>(floats.view().row(y));
+      for (int i = 0; i < 4 * kWidth; ++i) {
+        const float x = expected[i];
+        const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+        const auto code = static_cast<std::uint32_t>(std::nearbyint(c * maximum));
+        const std::byte* at = fused.view().row(y);
+        const std::uint32_t got = format == PixelFormat::rgba16 ? reinterpret_cast<const std::uint16_t*>(at)[i]
+                                                                : static_cast<std::uint32_t>(at[i]);
+        ASSERT_EQ(got, code) << "row " << y << " value " << i << " from " << x;
+      }
+    }
+  }
+  const Bitmap halves = context.createBitmap(image, bounds, PixelFormat::rgbah, nullptr);
+  std::vector<std::uint16_t> expectedHalves(4 * kWidth);
+  for (int y = 0; y < kHeight; ++y) {
+    engine::floatsToHalves(reinterpret_cast<const float*>(floats.view().row(y)), expectedHalves.data(), 4 * kWidth);
+    ASSERT_EQ(std::memcmp(halves.view().row(y), expectedHalves.data(), 8 * kWidth), 0) << "row " << y;
+  }
+}
+
+// Streaming stores (large outputs) write the same codes as ordinary ones,
+// from an aligned start and from one that is not.
+TEST(Render, StreamedRowsMatchStoredRows) {
+  constexpr std::size_t kCount = 200, kPadded = 208;
+  alignas(64) float planes[4][kPadded];
+  std::mt19937 random(46);
+  std::uniform_real_distribution<float> value(-0.2f, 1.2f);
+  for (auto& plane : planes)
+    for (float& v : plane) v = value(random);
+  for (float& a : planes[3]) a = std::fabs(a);
+  const PlanarRow row{planes[0], planes[1], planes[2], planes[3], kCount};
+  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
+    const std::size_t bytes = kCount * bytesPerPixel(format);
+    for (std::size_t offset : {0, 8}) {
+      alignas(64) std::byte streamed[kCount * 8 + 64], stored[kCount * 8 + 64];
+      engine::writePlanarRow(format, row, streamed + offset, true);
+      engine::writePlanarRow(format, row, stored + offset, false);
+      EXPECT_EQ(std::memcmp(streamed + offset, stored + offset, bytes), 0) << name(format) << " offset " << offset;
     }
   }
 }

@@ -130,6 +130,32 @@ TEST(KitFilters, CompoundContrast) {
   EXPECT_NE(applyContrast(image, ContrastInput{1, {0, 2}, 0.5, {0, 1}}), image);
 }
 
+// A linear contrast straight after a colour matrix becomes one matrix; the
+// pixels are those of the two kernels in turn (to float rounding), alpha
+// rows included. A contrast that changes nothing is not folded.
+TEST(KitFilters, ContrastAfterAColorMatrixFoldsIntoIt) {
+  const ImagePtr image = imageOf(3, 1, {{0.1f, 0.5f, 0.9f, 1}, {0.3f, 0.15f, 0.05f, 0.5f}, {-0.2f, 1.4f, 0.6f, 1}});
+  ColorMatrix matrix;
+  const float rows[4][5] = {{0.9f, 0.2f, -0.1f, 0.05f, 0.01f},
+                            {0.1f, 0.8f, 0.1f, 0, -0.02f},
+                            {0, 0.3f, 0.7f, 0, 0.03f},
+                            {0, 0, 0, 0.9f, 0.05f}};
+  std::memcpy(matrix.m, rows, sizeof rows);
+  const ImagePtr matrixed = applyColorMatrix(image, matrix);
+  for (const auto& [amount, pivot] : std::vector<std::pair<double, double>>{{1.4, 0.5}, {0.6, 0.18}, {2, 0}}) {
+    SCOPED_TRACE(amount);
+    const ImagePtr folded = applyContrast(matrixed, ContrastInput{amount, {0, 2}, pivot, {0, 1}});
+    EXPECT_EQ(application(folded).kernelName, "colorMatrix");
+    ASSERT_EQ(folded->inputs().size(), 1u);
+    EXPECT_EQ(folded->inputs()[0], image);
+    const ImagePtr separate = loadColorKernel("contrast")->apply(matrixed, {amount, pivot});
+    EXPECT_EQ(application(separate).kernelName, "contrast");
+    for (int x = 0; x < 3; ++x) expectPixel(at(folded, x, 0), at(separate, x, 0), 2e-6f);
+  }
+  EXPECT_EQ(application(applyContrast(matrixed, ContrastInput{1, {0, 2}, 0.5, {0, 1}})).kernelName, "contrast");
+  EXPECT_EQ(application(applyContrast(matrixed, ContrastInput{NAN, {0, 2}, 0.5, {0, 1}})).kernelName, "contrast");
+}
+
 TEST(KitFilters, GammaChoosesFiltersAndKernels) {
   const ImagePtr image = solid(2, 2, {0.25f, 0.25f, 0.25f, 1});
   EXPECT_EQ(applyGamma(image, GammaInput{GammaCurve::linear(), true}), image);

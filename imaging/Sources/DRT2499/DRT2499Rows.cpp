@@ -1,0 +1,442 @@
+// Highway versions of the 2499 kernels over planar rows. This file is
+// compiled once per SIMD target (foreach_target.h includes it again for each).
+//
+// Each kernel runs as a few passes over the row, which stays in the L1 cache:
+// float passes for the arithmetic between the transcendental steps, double
+// passes for the encoding, decoding and powers (which the per-pixel functions
+// also evaluate in double or need double to stay within the encoding's
+// round-trip bound), and for the hue curves a scalar pass that evaluates the
+// per-pixel hueCurve on each pixel's angle. Arithmetic is written in the
+// per-pixel functions' order of operations, unfused, so most results agree
+// bit for bit and the rest to a few units in the last place.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "DRT2499/DRT2499Rows.cpp"
+#include <hwy/foreach_target.h>  // must precede highway.h
+
+#include <hwy/contrib/math/math-inl.h>
+#include <hwy/highway.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "DRT2499/DRT2499Rows.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace pelora::drt2499 {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DF = hn::ScalableTag<float>;
+using VF = hn::Vec<DF>;
+using DD = hn::ScalableTag<double>;
+using VD = hn::Vec<DD>;
+using DHalf = hn::Rebind<float, DD>;  // the floats of one double vector
+
+constexpr double kLn2 = std::numbers::ln2;
+constexpr double kInvLn2 = 1.0 / std::numbers::ln2;
+
+// ------------------------------------------------------------ double passes
+
+template <class Op>
+HWY_INLINE void DoublePass(float* HWY_RESTRICT values, size_t count, Op op) {
+  const DD dd;
+  const DHalf dh;
+  const size_t N = hn::Lanes(dd);
+  for (size_t i = 0; i < count; i += N) {
+    const VD x = hn::PromoteTo(dd, hn::LoadU(dh, values + i));
+    hn::StoreU(hn::DemoteTo(dh, op(dd, x)), dh, values + i);
+  }
+}
+
+// encode(x) = x·M for x ≤ LIN_CUT, else (log2(x + A) + B)·C.
+HWY_INLINE VD EncodeD(DD dd, VD x) {
+  const VD linear = hn::Mul(x, hn::Set(dd, double{kM}));  // exact: rounds to the float product
+  const VD logs = hn::Mul(
+      hn::Add(hn::Mul(hn::Log(dd, hn::Add(x, hn::Set(dd, double{kA}))), hn::Set(dd, kInvLn2)),
+              hn::Set(dd, double{kB})),
+      hn::Set(dd, double{kC}));
+  const VD high = hn::IfThenElse(hn::Or(hn::IsInf(x), hn::IsNaN(x)), x, logs);
+  return hn::IfThenElse(hn::Le(x, hn::Set(dd, double{kLinCut})), linear, high);
+}
+
+// decode(y) = y / M for y ≤ LOG_CUT, else 2^min(y/C − B, 126) − A (fmin:
+// NaN gives 126, as the per-pixel function does).
+HWY_INLINE VD DecodeD(DD dd, VD y) {
+  const VD linear = hn::Div(y, hn::Set(dd, double{kM}));  // innocuous double rounding for a quotient
+  const VD t = hn::Sub(hn::Div(y, hn::Set(dd, double{kC})), hn::Set(dd, double{kB}));
+  const VD cap = hn::Set(dd, 126.0);
+  const VD capped = hn::IfThenElse(hn::IsNaN(t), cap, hn::Min(t, cap));
+  const VD high = hn::Sub(hn::Exp(dd, hn::Mul(capped, hn::Set(dd, kLn2))), hn::Set(dd, double{kA}));
+  return hn::IfThenElse(hn::Le(y, hn::Set(dd, double{kLogCut})), linear, high);
+}
+
+// sign(v)·2^clamp(p·log2|v|, −149, 127); 0 stays as it is, NaN stays NaN.
+HWY_INLINE VD SignedPowerD(DD dd, VD v, double p) {
+  const VD av = hn::Abs(v);
+  const VD lg = hn::IfThenElse(hn::IsInf(av), av, hn::Mul(hn::Log(dd, av), hn::Set(dd, kInvLn2)));
+  const VD e = hn::Mul(hn::Set(dd, p), lg);
+  const VD clamped = hn::Min(hn::Max(e, hn::Set(dd, -149.0)), hn::Set(dd, 127.0));
+  const VD magnitude = hn::Exp(dd, hn::Mul(clamped, hn::Set(dd, kLn2)));
+  const VD result = hn::IfThenElse(hn::IsNaN(e), e, hn::CopySign(magnitude, v));
+  return hn::IfThenElse(hn::Eq(v, hn::Zero(dd)), v, result);
+}
+
+void Encode(float* HWY_RESTRICT values, size_t count) {
+  DoublePass(values, count, [](DD dd, VD x) { return EncodeD(dd, x); });
+}
+void Decode(float* HWY_RESTRICT values, size_t count) {
+  DoublePass(values, count, [](DD dd, VD y) { return DecodeD(dd, y); });
+}
+
+void SignedPowerPlanes(const PlanarRow& row, float p) {
+  const auto op = [p](DD dd, VD v) { return SignedPowerD(dd, v, p); };
+  DoublePass(row.r, row.count, op);
+  DoublePass(row.g, row.count, op);
+  DoublePass(row.b, row.count, op);
+}
+void EncodePlanes(const PlanarRow& row) {
+  Encode(row.r, row.count);
+  Encode(row.g, row.count);
+  Encode(row.b, row.count);
+}
+void DecodePlanes(const PlanarRow& row) {
+  Decode(row.r, row.count);
+  Decode(row.g, row.count);
+  Decode(row.b, row.count);
+}
+
+// ------------------------------------------------------------ float passes
+
+struct RGBV {
+  VF r, g, b;
+};
+
+template <class Op>
+HWY_INLINE void FloatPass(const PlanarRow& row, Op op) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  for (size_t i = 0; i < row.count; i += N) {
+    RGBV c{hn::LoadU(d, row.r + i), hn::LoadU(d, row.g + i), hn::LoadU(d, row.b + i)};
+    c = op(d, c, i);
+    hn::StoreU(c.r, d, row.r + i);
+    hn::StoreU(c.g, d, row.g + i);
+    hn::StoreU(c.b, d, row.b + i);
+  }
+}
+
+HWY_INLINE VF S(DF d, float x) { return hn::Set(d, x); }
+
+HWY_INLINE VF Luminance(DF d, const RGBV& c) {
+  return hn::Add(hn::Add(hn::Mul(S(d, 0.2126f), c.r), hn::Mul(S(d, 0.7152f), c.g)), hn::Mul(S(d, 0.0722f), c.b));
+}
+HWY_INLINE RGBV Saturate(DF d, const RGBV& c, VF about, float s) {
+  const VF k = S(d, s);
+  return {hn::Add(about, hn::Mul(hn::Sub(c.r, about), k)), hn::Add(about, hn::Mul(hn::Sub(c.g, about), k)),
+          hn::Add(about, hn::Mul(hn::Sub(c.b, about), k))};
+}
+HWY_INLINE VF Dot(DF d, const RGB& q, const RGBV& c) {
+  return hn::Add(hn::Add(hn::Mul(S(d, q[0]), c.r), hn::Mul(S(d, q[1]), c.g)), hn::Mul(S(d, q[2]), c.b));
+}
+HWY_INLINE RGBV Apply(DF d, const Matrix3& m, const RGBV& c) {
+  return {Dot(d, m.q[0], c), Dot(d, m.q[1], c), Dot(d, m.q[2], c)};
+}
+// std::clamp(x, 0, 1), NaN kept.
+HWY_INLINE VF Clamp01(DF d, VF x) {
+  return hn::IfThenElse(hn::IsNaN(x), x, hn::Min(hn::Max(x, hn::Zero(d)), S(d, 1.0f)));
+}
+HWY_INLINE VF Exp2F(DF d, VF x) { return hn::Exp(d, hn::Mul(x, S(d, std::numbers::ln2_v<float>))); }
+
+HWY_INLINE VF ToneScale(DF d, VF x) {
+  const VF ax = hn::Abs(x);
+  const VF y = hn::Div(hn::Mul(S(d, kToneP), ax), hn::Add(ax, S(d, kToneK)));
+  return hn::CopySign(hn::IfThenElse(hn::IsInf(ax), S(d, kToneP), y), x);
+}
+HWY_INLINE VF InverseToneScale(DF d, VF y) {
+  const VF cap = S(d, kToneP * (1.0f - 0x1p-20f));
+  const VF ay0 = hn::Abs(y);
+  const VF ay = hn::IfThenElse(hn::IsNaN(ay0), cap, hn::Min(ay0, cap));  // fmin: NaN gives the cap
+  return hn::CopySign(hn::Div(hn::Mul(S(d, kToneK), ay), hn::Sub(S(d, kToneP), ay)), y);
+}
+
+void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) {
+  if (f.saturationIn != 1 || f.rotates || f.attenuates || f.den != 1) {
+    Matrix3 difference;  // H − B, as the per-pixel blend computes it
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) difference.q[i][j] = f.H.q[i][j] - f.B.q[i][j];
+    FloatPass(row, [&](DF d, RGBV c, size_t) {
+      if (f.saturationIn != 1) c = Saturate(d, c, Luminance(d, c), f.saturationIn);
+      if (f.rotates) {
+        const VF l = Luminance(d, c);
+        const VF y = hn::IfThenElse(hn::IsNaN(l), l, hn::Max(l, hn::Zero(d)));
+        const VF w = hn::IfThenElse(hn::IsInf(y), S(d, 1.0f), hn::Div(y, hn::Add(y, S(d, 1.0f))));
+        VF q[3][3];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) q[i][j] = hn::Add(S(d, f.B.q[i][j]), hn::Mul(w, S(d, difference.q[i][j])));
+        const auto dot = [&](int i) {
+          return hn::Add(hn::Add(hn::Mul(q[i][0], c.r), hn::Mul(q[i][1], c.g)), hn::Mul(q[i][2], c.b));
+        };
+        c = {dot(0), dot(1), dot(2)};
+      }
+      if (f.attenuates) c = Apply(d, f.A, c);
+      if (f.den != 1) {
+        const VF hi = hn::Max(hn::Max(c.r, c.g), c.b), lo = hn::Min(hn::Min(c.r, c.g), c.b);
+        const auto usable = hn::And(hn::Gt(hi, hn::Zero(d)), hn::IsFinite(hi));
+        const VF s = hn::IfThenElseZero(usable, Clamp01(d, hn::Div(hn::Sub(hi, lo), hi)));
+        const VF k = Exp2F(d, hn::Mul(S(d, -(f.den - 1)), s));
+        c = {hn::Mul(c.r, k), hn::Mul(c.g, k), hn::Mul(c.b, k)};
+      }
+      return c;
+    });
+  }
+  EncodePlanes(row);
+}
+
+void IntermediateToDisplayRow(const IntermediateToDisplay& f, const PlanarRow& row) {
+  DecodePlanes(row);
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    if (f.resaturates) c = Apply(d, f.O, c);
+    return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
+  });
+}
+
+void DisplayToIntermediateRow(const DisplayToIntermediate& f, const PlanarRow& row) {
+  const float exposure = std::exp2(f.exposure);
+  const float red = std::exp2(f.temperature), green = std::exp2(-f.tint), blue = std::exp2(-f.temperature);
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    c = {InverseToneScale(d, c.r), InverseToneScale(d, c.g), InverseToneScale(d, c.b)};
+    if (f.exposure != 0) c = {hn::Mul(c.r, S(d, exposure)), hn::Mul(c.g, S(d, exposure)), hn::Mul(c.b, S(d, exposure))};
+    if (f.temperature != 0 || f.tint != 0) c = {hn::Mul(c.r, S(d, red)), hn::Mul(c.g, S(d, green)), hn::Mul(c.b, S(d, blue))};
+    if (f.offset != 0) c = {hn::Add(c.r, S(d, f.offset)), hn::Add(c.g, S(d, f.offset)), hn::Add(c.b, S(d, f.offset))};
+    if (f.weights) c = Apply(d, f.M, c);
+    return c;
+  });
+  EncodePlanes(row);
+}
+
+void DisplayGradingRow(const DisplayGrading& f, const PlanarRow& row) {
+  if (f.lift != 0 || f.gain != 1) {
+    const float span = f.gain - f.lift;
+    FloatPass(row, [&](DF d, RGBV c, size_t) {
+      const auto g = [&](VF v) { return hn::Add(S(d, f.lift), hn::Mul(v, S(d, span))); };
+      return RGBV{g(c.r), g(c.g), g(c.b)};
+    });
+  }
+  if (f.power != 1) SignedPowerPlanes(row, f.power);
+  if (f.saturation != 1 || f.offset != 0)
+    FloatPass(row, [&](DF d, RGBV c, size_t) {
+      if (f.saturation != 1) c = Saturate(d, c, Luminance(d, c), f.saturation);
+      if (f.offset != 0) c = {hn::Add(c.r, S(d, f.offset)), hn::Add(c.g, S(d, f.offset)), hn::Add(c.b, S(d, f.offset))};
+      return c;
+    });
+}
+
+void IntermediateGradingRow(const IntermediateGrading& f, const PlanarRow& row) {
+  if (f.offset != 0 || f.lift != 0 || f.gain != 1)
+    FloatPass(row, [&](DF d, RGBV c, size_t) {
+      const auto g = [&](VF v) {
+        if (f.offset != 0) v = hn::Add(v, S(d, f.offset));
+        if (f.lift != 0 || f.gain != 1)
+          v = hn::Add(hn::Mul(v, S(d, f.gain)), hn::Mul(S(d, f.lift), hn::Sub(S(d, 1.0f), v)));
+        return v;
+      };
+      return RGBV{g(c.r), g(c.g), g(c.b)};
+    });
+  if (f.power != 1) SignedPowerPlanes(row, f.power);
+  if (f.contrast != 1 || f.shadow != 0 || f.highlight != 0 || f.saturation != 1) {
+    const float highlight = 0.1f * f.highlight;
+    FloatPass(row, [&](DF d, RGBV c, size_t) {
+      const VF grey = S(d, kMidGreyCode);
+      const auto g = [&](VF v) {
+        if (f.contrast != 1) v = hn::Add(S(d, f.pivotCode), hn::Mul(hn::Sub(v, S(d, f.pivotCode)), S(d, f.contrast)));
+        if (f.shadow != 0) {
+          const VF w = hn::Sub(S(d, 1.0f), Clamp01(d, hn::Div(v, grey)));
+          v = hn::Add(v, hn::Mul(hn::Mul(S(d, f.shadow), w), w));
+        }
+        if (f.highlight != 0) {
+          const VF w = Clamp01(d, hn::Div(hn::Sub(v, grey), S(d, 1 - kMidGreyCode)));
+          v = hn::Add(v, hn::Mul(hn::Mul(S(d, highlight), w), w));
+        }
+        return v;
+      };
+      c = {g(c.r), g(c.g), g(c.b)};
+      if (f.saturation != 1) c = Saturate(d, c, Luminance(d, c), f.saturation);
+      return c;
+    });
+  }
+}
+
+void IntermediateCurvesRow(const IntermediateCurves& f, const PlanarRow& row) {
+  const float e = kWhiteCode;
+  const bool shifts = f.temperature != 0 || f.tint != 0 || f.temperatureSkew != 0 || f.tintSkew != 0;
+  if (f.contrast == 0 && f.white == 1 && f.black == 0 && f.saturation == 1 && !shifts) return;
+  const float blackCode = f.black * e, span = f.white - f.black;
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    const auto tone = [&](VF v) {
+      if (f.contrast != 0)
+        v = hn::Add(S(d, kMidGreyCode), hn::Mul(hn::Sub(v, S(d, kMidGreyCode)), S(d, f.slope)));
+      if (f.white != 1 || f.black != 0) v = hn::Add(S(d, blackCode), hn::Mul(v, S(d, span)));
+      return v;
+    };
+    c = {tone(c.r), tone(c.g), tone(c.b)};
+    if (f.saturation != 1) c = Saturate(d, c, Luminance(d, c), f.saturation);
+    if (shifts) {
+      const VF l = Luminance(d, c);
+      const VF h = hn::IfThenZeroElse(hn::IsNaN(l), Clamp01(d, hn::Div(l, S(d, e))));
+      const VF m = hn::Add(hn::Mul(S(d, f.shadowMix), hn::Sub(S(d, 1.0f), h)), hn::Mul(S(d, f.highMix), h));
+      const VF centred = hn::Sub(h, S(d, 0.5f));
+      const auto shift = [&](float base, float skew) {
+        const VF s = hn::Add(S(d, base), hn::Mul(S(d, skew), centred));
+        return hn::Mul(hn::Mul(hn::Mul(s, S(d, 0.5f)), S(d, kC)), m);
+      };
+      const VF t = shift(f.temperature, f.temperatureSkew), u = shift(f.tint, f.tintSkew);
+      c = {hn::Add(c.r, t), hn::Sub(c.g, u), hn::Sub(c.b, t)};
+    }
+    return c;
+  });
+}
+
+// ------------------------------------------------------------ hue-versus
+
+constexpr float kSqrt3 = std::numbers::sqrt3_v<float>;
+
+struct OpponentV {
+  VF m, a, b;
+};
+HWY_INLINE OpponentV Opponent(DF d, const RGBV& c) {
+  return {hn::Div(hn::Add(hn::Add(c.r, c.g), c.b), S(d, 3.0f)),
+          hn::Sub(c.r, hn::Div(hn::Add(c.g, c.b), S(d, 2.0f))), hn::Mul(S(d, kSqrt3 / 2), hn::Sub(c.g, c.b))};
+}
+HWY_INLINE RGBV FromOpponent(DF d, const OpponentV& o) {
+  const VF third = hn::Div(o.a, S(d, 3.0f)), bs = hn::Div(o.b, S(d, kSqrt3));
+  return {hn::Add(o.m, hn::Div(hn::Mul(S(d, 2.0f), o.a), S(d, 3.0f))), hn::Add(hn::Sub(o.m, third), bs),
+          hn::Sub(hn::Sub(o.m, third), bs)};
+}
+
+struct Polar {
+  VF chroma, degrees;
+  hn::Mask<DF> coloured;  // chroma > 0 and finite: the only pixels the curves move
+};
+// Chroma √(a² + b²) as hypot computes it (no overflow) and the angle
+// atan2(b, a) in degrees 0…360, from an arctangent of min/max.
+HWY_INLINE Polar ToPolar(DF d, const OpponentV& o) {
+  const VF ax = hn::Abs(o.a), ay = hn::Abs(o.b);
+  const VF big = hn::Max(ax, ay), small = hn::Min(ax, ay);
+  const VF ratio = hn::Div(small, big);
+  const VF chroma = hn::IfThenZeroElse(hn::Eq(big, hn::Zero(d)),
+                                       hn::Mul(big, hn::Sqrt(hn::MulAdd(ratio, ratio, S(d, 1.0f)))));
+  VF angle = hn::Atan(d, ratio);
+  angle = hn::IfThenElse(hn::Gt(ay, ax), hn::Sub(S(d, std::numbers::pi_v<float> / 2), angle), angle);
+  angle = hn::IfThenElse(hn::Lt(o.a, hn::Zero(d)), hn::Sub(S(d, std::numbers::pi_v<float>), angle), angle);
+  angle = hn::IfThenElse(hn::Lt(o.b, hn::Zero(d)), hn::Neg(angle), angle);
+  VF degrees = hn::Mul(angle, S(d, 180.0f / std::numbers::pi_v<float>));
+  degrees = hn::IfThenElse(hn::Lt(degrees, hn::Zero(d)), hn::Add(degrees, S(d, 360.0f)), degrees);
+  return {chroma, degrees, hn::And(hn::Gt(chroma, hn::Zero(d)), hn::IsFinite(chroma))};
+}
+
+// The curve's value at each pixel's hue, into `curve` (scalar: a table walk).
+void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::vector<float>& curve) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  curve.resize(row.count);
+  for (size_t i = 0; i < row.count; i += N) {
+    const RGBV c{hn::LoadU(d, row.r + i), hn::LoadU(d, row.g + i), hn::LoadU(d, row.b + i)};
+    hn::StoreU(ToPolar(d, Opponent(d, c)).degrees, d, curve.data() + i);
+  }
+  for (float& v : curve) v = hueCurve(values, v);
+}
+
+thread_local std::vector<float> tCurve;
+
+void HuevsLuminanceRow(const HuevsLuminance& f, const PlanarRow& row) {
+  CurvePass(row, f.values, tCurve);
+  FloatPass(row, [&](DF d, RGBV c, size_t i) {
+    const Polar p = ToPolar(d, Opponent(d, c));
+    const VF reach = hn::Min(hn::Div(p.chroma, S(d, 0.1f)), S(d, 1.0f));
+    const VF shift = hn::Mul(hn::Mul(S(d, 0.1f), hn::LoadU(d, tCurve.data() + i)), reach);
+    return RGBV{hn::IfThenElse(p.coloured, hn::Add(c.r, shift), c.r),
+                hn::IfThenElse(p.coloured, hn::Add(c.g, shift), c.g),
+                hn::IfThenElse(p.coloured, hn::Add(c.b, shift), c.b)};
+  });
+}
+
+HWY_INLINE RGBV Keep(const Polar& p, const RGBV& changed, const RGBV& c) {
+  return {hn::IfThenElse(p.coloured, changed.r, c.r), hn::IfThenElse(p.coloured, changed.g, c.g),
+          hn::IfThenElse(p.coloured, changed.b, c.b)};
+}
+
+void HuevsSaturationRow(const HuevsSaturation& f, const PlanarRow& row) {
+  CurvePass(row, f.values, tCurve);
+  FloatPass(row, [&](DF d, RGBV c, size_t i) {
+    OpponentV o = Opponent(d, c);
+    const Polar p = ToPolar(d, o);
+    const VF k = hn::Mul(S(d, f.baseSat), hn::LoadU(d, tCurve.data() + i));
+    o.a = hn::Mul(o.a, k);
+    o.b = hn::Mul(o.b, k);
+    return Keep(p, FromOpponent(d, o), c);
+  });
+}
+
+void HuevsHueRow(const HuevsHue& f, const PlanarRow& row) {
+  CurvePass(row, f.values, tCurve);
+  FloatPass(row, [&](DF d, RGBV c, size_t i) {
+    OpponentV o = Opponent(d, c);
+    const Polar p = ToPolar(d, o);
+    const VF angle = hn::Mul(hn::LoadU(d, tCurve.data() + i), S(d, std::numbers::pi_v<float> / 6));
+    const VF cs = hn::Cos(d, angle), sn = hn::Sin(d, angle);
+    const VF a = hn::Sub(hn::Mul(o.a, cs), hn::Mul(o.b, sn)), b = hn::Add(hn::Mul(o.a, sn), hn::Mul(o.b, cs));
+    o.a = a;
+    o.b = b;
+    return Keep(p, FromOpponent(d, o), c);
+  });
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace pelora::drt2499
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pelora::drt2499::rows {
+
+HWY_EXPORT(Encode);
+HWY_EXPORT(Decode);
+HWY_EXPORT(EncodePlanes);
+HWY_EXPORT(DecodePlanes);
+HWY_EXPORT(SceneToIntermediateRow);
+HWY_EXPORT(IntermediateToDisplayRow);
+HWY_EXPORT(DisplayToIntermediateRow);
+HWY_EXPORT(DisplayGradingRow);
+HWY_EXPORT(IntermediateGradingRow);
+HWY_EXPORT(IntermediateCurvesRow);
+HWY_EXPORT(HuevsLuminanceRow);
+HWY_EXPORT(HuevsSaturationRow);
+HWY_EXPORT(HuevsHueRow);
+
+void encode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Encode)(values, count); }
+void decode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Decode)(values, count); }
+void linearToIntermediate(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(EncodePlanes)(row); }
+void intermediateToLinear(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(DecodePlanes)(row); }
+void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(SceneToIntermediateRow)(f, row);
+}
+void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(IntermediateToDisplayRow)(f, row);
+}
+void displayToIntermediate(const DisplayToIntermediate& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(DisplayToIntermediateRow)(f, row);
+}
+void displayGrading(const DisplayGrading& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(DisplayGradingRow)(f, row); }
+void intermediateGrading(const IntermediateGrading& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(IntermediateGradingRow)(f, row);
+}
+void intermediateCurves(const IntermediateCurves& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(IntermediateCurvesRow)(f, row);
+}
+void huevsLuminance(const HuevsLuminance& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(HuevsLuminanceRow)(f, row); }
+void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(HuevsSaturationRow)(f, row);
+}
+void huevsHue(const HuevsHue& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(HuevsHueRow)(f, row); }
+
+}  // namespace pelora::drt2499::rows
+#endif

@@ -1,0 +1,41 @@
+// The 2499 kernels over whole planar rows, vectorised with Highway and
+// dispatched at run time to the machine's widest SIMD unit. Each function
+// computes what the per-pixel function of DRT2499Maths.h computes, stage for
+// stage and with the same neutral stages skipped (so neutral settings stay
+// exact identities), but with vector maths:
+// - the intermediate encoding and decoding, and every signed power, are
+//   evaluated in double precision lanes and rounded once to float, as the
+//   per-pixel functions do;
+// - the density factor, the hue angle (atan2 from a polynomial arctangent)
+//   and the hue rotation's sine and cosine are evaluated in float lanes.
+// Results agree with the per-pixel functions to a few parts in 10⁶ of the
+// value (relative, or absolute below 1); the tests hold them to that.
+//
+// Rows are padded planar rows (see ImageEngine/Kernel.h): `count` is a
+// multiple of kRowPadding.
+#pragma once
+
+#include <cstddef>
+
+#include "DRT2499/DRT2499Maths.h"
+#include "ImageEngine/Kernel.h"
+
+namespace pelora::drt2499::rows {
+
+// In place over `count` values (a multiple of kRowPadding).
+void encode(float* values, std::size_t count);
+void decode(float* values, std::size_t count);
+
+void linearToIntermediate(const PlanarRow& row);
+void intermediateToLinear(const PlanarRow& row);
+void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row);
+void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row);
+void displayToIntermediate(const DisplayToIntermediate& f, const PlanarRow& row);
+void displayGrading(const DisplayGrading& f, const PlanarRow& row);
+void intermediateGrading(const IntermediateGrading& f, const PlanarRow& row);
+void intermediateCurves(const IntermediateCurves& f, const PlanarRow& row);
+void huevsLuminance(const HuevsLuminance& f, const PlanarRow& row);
+void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row);
+void huevsHue(const HuevsHue& f, const PlanarRow& row);
+
+}  // namespace pelora::drt2499::rows

@@ -1,0 +1,172 @@
+// The vectorised row functions against the per-pixel functions they stand in
+// for: within a stated tolerance over a wide spread of colours, and exactly
+// the identity where the settings are neutral.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DRT2499/DRT2499Rows.h"
+
+namespace pelora {
+namespace {
+
+using namespace drt2499;
+
+// Allowed difference: 8e-6 of the largest of 1, the expected value and the
+// pixel's input channels. The vector transcendental steps are good to about
+// 1e-7, but float rounding compounds over a kernel's few dozen operations;
+// the per-pixel power rounds its exponent p·log2|v| to float (up to about
+// 3e-6 of the result for values near 10⁶, where the double lanes are exact);
+// and where a stage subtracts large channels (saturation about luminance, a
+// matrix with negative terms) rounding at the inputs' size remains in a small
+// result.
+constexpr float kTolerance = 8e-6f;
+
+struct Planes {
+  explicit Planes(const std::vector<RGB>& colours)
+      : count((colours.size() + kRowPadding - 1) / kRowPadding * kRowPadding), data(4 * count, 0.0f) {
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      for (int c = 0; c < 3; ++c) data[c * count + i] = colours[i][c];
+    for (std::size_t i = 0; i < count; ++i) data[3 * count + i] = 1;
+  }
+  PlanarRow row() { return {data.data(), data.data() + count, data.data() + 2 * count, data.data() + 3 * count, count}; }
+  RGB at(std::size_t i) const { return {data[i], data[count + i], data[2 * count + i]}; }
+  std::size_t count;
+  std::vector<float> data;
+};
+
+// Colours spread over `lo`…`hi` per channel, with greys, zeros and, for
+// scene values, magnitudes from 1e-6 to 1e6 of both signs.
+std::vector<RGB> spread(float lo, float hi, bool sceneMagnitudes) {
+  std::mt19937 random(2499);
+  std::uniform_real_distribution<float> uniform(lo, hi), exponent(-6, 6);
+  std::vector<RGB> colours;
+  for (int i = 0; i < 4000; ++i) colours.push_back({uniform(random), uniform(random), uniform(random)});
+  for (int i = 0; i < 200; ++i) {
+    const float v = uniform(random);
+    colours.push_back({v, v, v});
+  }
+  colours.push_back({0, 0, 0});
+  colours.push_back({lo, hi, 0});
+  if (sceneMagnitudes)
+    for (int i = 0; i < 1000; ++i) {
+      RGB c;
+      for (float& v : c) v = (random() % 4 == 0 ? -1.0f : 1.0f) * std::pow(10.0f, exponent(random));
+      colours.push_back(c);
+    }
+  return colours;
+}
+
+struct Case {
+  std::string name;
+  std::function<RGB(RGB)> pixel;
+  std::function<void(const PlanarRow&)> rows;
+  float lo, hi;
+  bool sceneMagnitudes;
+};
+
+std::vector<Case> cases() {
+  const Matrix3 H = hueRotationMatrix(0.05f, 0.05f, 0.23f), B = hueRotationMatrix(0, 0.3f, -0.02f);
+  const Matrix3 A = desaturationMatrix(0, 0.04408f, 0, true), O = desaturationMatrix(0.258f, 0.652f, 0.185f, false);
+  const SceneToIntermediate scene(1.3f, 1.2f, H, B, A);
+  const IntermediateToDisplay display(O);
+  const DisplayToIntermediate entry(0.4f, 0.2f, -0.1f, 0.01f, desaturationMatrix(0.258f, 0.652f, 0.185f, true));
+  const DisplayGrading displayGrading{0.02f, 1.3f, 0.95f, 1.1f, -0.01f};
+  const IntermediateGrading grading(0.01f, 1.1f, 1.05f, 1.2f, 0.5f, 1.1f, 0.02f, 0.005f, 0.2f);
+  const IntermediateCurves curves(0.9f, 0.2f, 0.95f, 0.02f, 0.1f, -0.2f, 0.1f, 0.3f, 1, 0.5f);
+  const HuevsLuminance luminance{{0.2f, -0.4f, 0.1f, -0.1f, 0.3f, 0.5f, -0.2f}};
+  const HuevsSaturation saturation{1.2f, {1.1f, 0.8f, 1.3f, 1, 0.5f, 1.6f, 0.9f}};
+  const HuevsHue hue{{0.2f, -0.3f, 0.5f, 0, -0.6f, 0.4f, 1}};
+  return {
+      {"encode", &linearToIntermediate, &rows::linearToIntermediate, -0.01f, 1000, true},
+      {"decode", &intermediateToLinear, &rows::intermediateToLinear, -0.2f, 1.6f, false},
+      {"scene", scene, [=](const PlanarRow& r) { rows::sceneToIntermediate(scene, r); }, -0.1f, 20, true},
+      {"display", display, [=](const PlanarRow& r) { rows::intermediateToDisplay(display, r); }, -0.2f, 1.6f, false},
+      {"entry", entry, [=](const PlanarRow& r) { rows::displayToIntermediate(entry, r); }, -0.2f, 1.09f, false},
+      {"displayGrading", displayGrading, [=](const PlanarRow& r) { rows::displayGrading(displayGrading, r); }, -0.2f,
+       1.2f, true},
+      {"grading", grading, [=](const PlanarRow& r) { rows::intermediateGrading(grading, r); }, -0.2f, 1.6f, false},
+      {"curves", curves, [=](const PlanarRow& r) { rows::intermediateCurves(curves, r); }, -0.2f, 1.6f, false},
+      {"huevsLuminance", luminance, [=](const PlanarRow& r) { rows::huevsLuminance(luminance, r); }, -0.2f, 1.6f,
+       false},
+      {"huevsSaturation", saturation, [=](const PlanarRow& r) { rows::huevsSaturation(saturation, r); }, -0.2f, 1.6f,
+       false},
+      {"huevsHue", hue, [=](const PlanarRow& r) { rows::huevsHue(hue, r); }, -0.2f, 1.6f, false},
+  };
+}
+
+TEST(DRT2499Rows, MatchThePerPixelFunctionsWithinTolerance) {
+  for (const Case& c : cases()) {
+    const auto colours = spread(c.lo, c.hi, c.sceneMagnitudes);
+    Planes planes(colours);
+    c.rows(planes.row());
+    float worst = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const RGB expected = c.pixel(colours[i]), got = planes.at(i);
+      for (int k = 0; k < 3; ++k) {
+        if (std::isnan(expected[k])) {
+          EXPECT_TRUE(std::isnan(got[k])) << c.name << " at " << i;
+          continue;
+        }
+        const float scale = std::max({1.0f, std::fabs(expected[k]), std::fabs(colours[i][0]),
+                                      std::fabs(colours[i][1]), std::fabs(colours[i][2])});
+        const float error = std::fabs(got[k] - expected[k]) / scale;
+        worst = std::max(worst, error);
+        ASSERT_LE(error, kTolerance) << c.name << " colour " << colours[i][0] << ", " << colours[i][1] << ", "
+                                     << colours[i][2] << " channel " << k << ": " << got[k] << " against "
+                                     << expected[k];
+      }
+    }
+    RecordProperty(c.name, std::to_string(worst));
+  }
+}
+
+TEST(DRT2499Rows, EncodingKeepsItsPublishedPointsAndRoundTrip) {
+  std::vector<float> values;
+  for (double x = -0.01; x <= 1000; x = x < 0.001 ? x + 0.0005 : x * 1.01) values.push_back(static_cast<float>(x));
+  values.push_back(0.18f);
+  values.push_back(1.0f);
+  const std::size_t used = values.size();
+  while (values.size() % kRowPadding) values.push_back(0);
+  std::vector<float> coded = values;
+  rows::encode(coded.data(), coded.size());
+  std::vector<float> decoded = coded;
+  rows::decode(decoded.data(), decoded.size());
+  for (std::size_t i = 0; i < used; ++i) {
+    if (i > 0 && values[i] > values[i - 1]) EXPECT_GT(coded[i], coded[i - 1]) << values[i];
+    EXPECT_NEAR(decoded[i], values[i], std::max(std::fabs(values[i]) * 1e-6, 1e-9)) << values[i];
+  }
+  float points[kRowPadding] = {0.18f, 1.0f};
+  rows::encode(points, kRowPadding);
+  EXPECT_NEAR(points[0], 0.336043f, 1e-6);
+  EXPECT_NEAR(points[1], 0.513837f, 1e-6);
+}
+
+TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {
+  const auto colours = spread(-0.5f, 2, true);
+  const std::function<void(const PlanarRow&)> neutral[] = {
+      [](const PlanarRow& r) { rows::displayGrading(DisplayGrading{}, r); },
+      [](const PlanarRow& r) { rows::intermediateGrading(IntermediateGrading(0, 1, 1, 1, 0.7f, 1, 0, 0, 0), r); },
+      [](const PlanarRow& r) { rows::intermediateCurves(IntermediateCurves(1, 0, 1, 0, 0, 0, 0, 0, 1, 1), r); },
+  };
+  for (std::size_t s = 0; s < std::size(neutral); ++s) {
+    Planes planes(colours);
+    const std::vector<float> before = planes.data;
+    neutral[s](planes.row());
+    EXPECT_EQ(std::memcmp(before.data(), planes.data.data(), before.size() * sizeof(float)), 0) << "stage " << s;
+  }
+  // The neutral scene record is the encoding, bit for bit.
+  Planes scene(colours), encoded(colours);
+  rows::sceneToIntermediate(SceneToIntermediate(1, 1, {}, {}, {}), scene.row());
+  rows::linearToIntermediate(encoded.row());
+  EXPECT_EQ(scene.data, encoded.data);
+}
+
+}  // namespace
+}  // namespace pelora
