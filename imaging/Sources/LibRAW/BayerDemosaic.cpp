@@ -43,8 +43,10 @@ struct Cell {
   static constexpr bool redRow(int y) { return color(y, 0) == 0 || color(y, 1) == 0; }
 };
 
-template <DemosaicBayer::Pattern P>
-void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const MutableBitmapView& out) {
+// `write(y, x, r, g, b, count)` receives each result row of the tile in
+// linear light: `count` values from mosaic column x of mosaic row y.
+template <DemosaicBayer::Pattern P, class Write>
+void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const Write& write) {
   using C = Cell<P>;
   const VisibleArea& v = d.visible;
   const int pw = (x1 - x0) + 2 * kHalo;
@@ -220,17 +222,9 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
     }
   }
 
-  const std::uint16_t* const table = sRGBEncodingTable();
   for (int y = y0; y < y1; ++y) {
-    const int py = y - y0 + kHalo;
-    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
-    for (int x = 0; x < x1 - x0; ++x, o += 4) {
-      const std::size_t i = at(py, x + kHalo);
-      o[0] = encodeSRGB16(R[i], table);  // fixOnePixel: NaN and negatives become 0
-      o[1] = encodeSRGB16(G[i], table);
-      o[2] = encodeSRGB16(B[i], table);
-      o[3] = 65535;
-    }
+    const std::size_t i = at(y - y0 + kHalo, kHalo);
+    write(v.top + y, v.left + x0, R + i, G + i, B + i, x1 - x0);
   }
 }
 
@@ -274,22 +268,49 @@ DemosaicBayer::DemosaicBayer(const std::uint16_t* data, std::uint32_t r, std::ui
     if (!library.demosaicKernels.contains(name)) throw DemosaicError::missingPipelineState;
 }
 
+template <class Write>
+void DemosaicBayer::run(const Write& write) const {
+  tbb::enumerable_thread_specific<BandPlanes> planes;
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
+    auto& p = planes.local();
+    switch (bayerPattern) {
+      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, x0, x1, y0, y1, write); break;
+      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, x0, x1, y0, y1, write); break;
+      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, x0, x1, y0, y1, write); break;
+      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, write); break;
+    }
+  });
+}
+
 Bitmap DemosaicBayer::demosaic() const {
   std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
   if (!texture) throw DemosaicError::failedToCreateTexture;
   if (width <= 0 || height <= 0) return *texture;
-  tbb::enumerable_thread_specific<BandPlanes> planes;
   const MutableBitmapView out = texture->mutableView();
-  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
-    auto& p = planes.local();
-    switch (bayerPattern) {
-      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, out); break;
+  const std::uint16_t* const table = sRGBEncodingTable();
+  run([&](int y, int x, const float* r, const float* g, const float* b, int count) {
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(y)) + 4 * x;
+    for (int k = 0; k < count; ++k, o += 4) {
+      o[0] = encodeSRGB16(r[k], table);  // fixOnePixel: NaN and negatives become 0
+      o[1] = encodeSRGB16(g[k], table);
+      o[2] = encodeSRGB16(b[k], table);
+      o[3] = 65535;
     }
   });
   return *texture;
+}
+
+void DemosaicBayer::demosaicLinear(float* r, float* g, float* b) const {
+  if (width <= 0 || height <= 0) return;
+  run([&](int y, int x, const float* rs, const float* gs, const float* bs, int count) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    for (int k = 0; k < count; ++k) {
+      // fixOnePixel: NaN and negatives become 0
+      r[at + k] = rs[k] > 0 ? rs[k] : 0.0f;
+      g[at + k] = gs[k] > 0 ? gs[k] : 0.0f;
+      b[at + k] = bs[k] > 0 ? bs[k] : 0.0f;
+    }
+  });
 }
 
 }  // namespace pelora

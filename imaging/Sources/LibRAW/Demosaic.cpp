@@ -33,10 +33,6 @@ std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea
   return texture;
 }
 
-std::pair<int, int> DemosaicSuperCCD::cropOffset(const SuperCCDPattern& pattern, int finalWidth, int finalHeight) {
-  return {(pattern.finalWidth - finalWidth) / 2, (pattern.finalHeight - finalHeight) / 2};
-}
-
 Bitmap demosaicOnGPU(const std::uint16_t* data, const BlackLevels& blackLevels, std::uint32_t maxValue,
                      const RAWPattern& pattern, int width, int height, VisibleArea visible,
                      const ComputeDevice& device) {
@@ -51,10 +47,12 @@ Bitmap demosaicOnGPU(const std::uint16_t* data, const BlackLevels& blackLevels, 
     return DemosaicXtrans(data, blackLevels, maxValue, xtrans->rawBytes(), width, height, visible,
                           device)
         .demosaic();
-  if (!std::holds_alternative<BlackLevels::PerChannel>(blackLevels.value))
-    throw DemosaicSuperCCD::InvalidBlackLevelsError();
-  // The 45-degree resampling of Super CCD sensors is not built.
-  throw DemosaicError::failedToCreateFunction;
+  const auto* levels = std::get_if<BlackLevels::PerChannel>(&blackLevels.value);
+  if (!levels) throw DemosaicSuperCCD::InvalidBlackLevelsError();
+  const SuperCCDPattern& s = *pattern.superCCD();
+  return DemosaicSuperCCD(data, levels->r, levels->g1, levels->b, levels->g2, maxValue, s, s.finalWidth, s.finalHeight,
+                          device)
+      .demosaic();
 }
 
 }  // namespace pelora
