@@ -238,6 +238,52 @@ TEST(DemosaicQuality, AFlatFieldStaysFlat) {
   }
 }
 
+// The passes' results on a busy mosaic (a scene, fine texture, hot and dead
+// photosites, clipped highlights, margins) are pinned by a hash of the
+// texture: speed work must not change a single value.
+std::uint64_t fnv1a(const Bitmap& texture) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < texture.byteCount(); ++i) h = (h ^ static_cast<std::uint8_t>(texture.data()[i])) * 1099511628211ull;
+  return h;
+}
+
+std::vector<std::uint16_t> busyMosaic(int width, int height) {
+  std::vector<std::uint16_t> m(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      double rgb[3];
+      smoothScene(x, y, rgb);
+      double v = 400 + 12000 * rgb[(x + 2 * y) % 3] + ((x / 7 + y / 5) % 2 ? 900 : 0) + (seed >> 24);
+      if (seed % 997 == 0) v = 16383;        // hot
+      if (seed % 991 == 0) v = 0;            // dead
+      if (x > 200 && x < 260 && y > 100) v = 17000;  // clipped
+      m[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint16_t>(std::min(v, 65535.0));
+    }
+  return m;
+}
+
+TEST(DemosaicQuality, ResultsArePinned) {
+  const int width = 437, height = 311;
+  const auto mosaic = busyMosaic(width, height);
+  const BlackLevels levels{BlackLevels::PerChannel{400, 410, 420, 430}};
+  const VisibleArea visible{3, 2, 431, 305};
+  const std::pair<RAWPattern, std::uint64_t> cases[] = {
+      {RAWPattern{BayerPattern::RGGB}, 0xad04dfbdfb00543bull},
+      {RAWPattern{BayerPattern::GRBG}, 0xfeb6fb08e09d70beull},
+      {RAWPattern{BayerPattern::GBRG}, 0x920a3735ccfbd165ull},
+      {RAWPattern{BayerPattern::BGGR}, 0x1f62a70dc50d8ef6ull},
+      {RAWPattern{XTransPattern::preset1()}, 0xef0940c7690565d2ull},
+  };
+  for (const auto& [pattern, hash] : cases)
+    for (int threads : {1, 3}) {
+      const Bitmap texture = demosaicOnGPU(mosaic.data(), levels, 16383, pattern, width, height, visible, {.threadCount = threads});
+      EXPECT_EQ(fnv1a(texture), hash) << pattern.description() << " " << std::hex << fnv1a(texture);
+    }
+}
+
 // ------------------------------------------------------------- Super CCD
 
 // A Super CCD-like mosaic laid out as LibRaw lays out Fujifilm's: `width`
