@@ -283,7 +283,7 @@ void DemosaicBayer::run(const Write& write) const {
 }
 
 Bitmap DemosaicBayer::demosaic() const {
-  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
+  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible, device);
   if (!texture) throw DemosaicError::failedToCreateTexture;
   if (width <= 0 || height <= 0) return *texture;
   const MutableBitmapView out = texture->mutableView();

@@ -54,8 +54,10 @@ struct VisibleArea {
 };
 
 // A width x height texture whose margins outside the visible area are black
-// and opaque; none when it cannot be allocated.
-std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible);
+// and opaque and whose visible area is left for the demosaic to write; none
+// when it cannot be allocated.
+std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible,
+                                        const ComputeDevice& device);
 
 struct DemosaicBayer {
   struct InvalidBlackLevelsError : std::exception {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -143,7 +144,7 @@ Bitmap DemosaicSuperCCD::demosaic() const {
   try {
     diamond = superCCDDiagonalToDiamond(fromMosaicUInt16Data, geometry, device);
     planes.reset(new float[3 * n]);
-    texture = Bitmap(PixelFormat::rgba16, finalWidth, finalHeight);
+    texture = Bitmap::uninitialized(PixelFormat::rgba16, finalWidth, finalHeight);
   } catch (const std::bad_alloc&) {
     throw DemosaicError::failedToCreateTexture;
   } catch (const std::length_error&) {
@@ -183,6 +184,8 @@ Bitmap DemosaicSuperCCD::demosaic() const {
         }
         o[3] = 65535;
       }
+      const std::size_t used = static_cast<std::size_t>(finalWidth) * 4 * sizeof(std::uint16_t);
+      std::memset(out.row(y) + used, 0, out.rowBytes - used);
     }
   });
   return texture;
