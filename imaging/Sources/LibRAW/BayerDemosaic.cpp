@@ -1,3 +1,13 @@
+// The Bayer passes. This file is compiled once per SIMD target
+// (foreach_target.h includes it again for each) and the tiles run the best
+// target of the machine. The passes use only exactly rounded operations
+// (no fused multiply-adds: the file is built with -ffp-contract=off), so
+// every target gives the same values.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "LibRAW/BayerDemosaic.cpp"
+#include <hwy/foreach_target.h>  // must precede highway.h
+
+#include <hwy/highway.h>
 #include <tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
@@ -6,9 +16,10 @@
 #include "LibRAW/Demosaic.h"
 #include "LibRAW/Passes.h"
 
+#ifndef PELORA_LIBRAW_BAYER_DEMOSAIC_SHARED
+#define PELORA_LIBRAW_BAYER_DEMOSAIC_SHARED
 namespace pelora {
-
-namespace {
+namespace bayer {
 
 // Tiles keep a tile's nine working planes (about 2.4 MB) in cache. Both
 // sides are even, so every tile starts on the cell's origin.
@@ -42,6 +53,15 @@ struct Cell {
   // Whether row parity y holds red photosites.
   static constexpr bool redRow(int y) { return color(y, 0) == 0 || color(y, 1) == 0; }
 };
+
+}  // namespace bayer
+}  // namespace pelora
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace pelora {
+namespace HWY_NAMESPACE {
+using namespace bayer;
 
 // `write(y, x, r, g, b, count)` receives each result row of the tile in
 // linear light: `count` values from mosaic column x of mosaic row y.
@@ -228,7 +248,57 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
   }
 }
 
-}  // namespace
+
+void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
+                         const MutableBitmapView& out) {
+  const std::uint16_t* const table = sRGBEncodingTable();
+  const auto write = [&](int y, int x, const float* r, const float* g, const float* b, int count) {
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(y)) + 4 * x;
+    for (int k = 0; k < count; ++k, o += 4) {
+      o[0] = encodeSRGB16(r[k], table);  // fixOnePixel: NaN and negatives become 0
+      o[1] = encodeSRGB16(g[k], table);
+      o[2] = encodeSRGB16(b[k], table);
+      o[3] = 65535;
+    }
+  };
+  switch (d.bayerPattern) {
+    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
+  }
+}
+
+void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, float* r, float* g,
+                        float* b) {
+  const auto write = [&](int y, int x, const float* rs, const float* gs, const float* bs, int count) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x);
+    for (int k = 0; k < count; ++k) {
+      // fixOnePixel: NaN and negatives become 0
+      r[at + k] = rs[k] > 0 ? rs[k] : 0.0f;
+      g[at + k] = gs[k] > 0 ? gs[k] : 0.0f;
+      b[at + k] = bs[k] > 0 ? bs[k] : 0.0f;
+    }
+  };
+  switch (d.bayerPattern) {
+    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace pelora
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pelora {
+
+HWY_EXPORT(demosaicTileEncoded);
+HWY_EXPORT(demosaicTileLinear);
+
+using namespace bayer;
 
 std::optional<DemosaicBayer::Pattern> DemosaicBayer::patternFromRawValue(std::uint32_t v) {
   if (v > 3) return std::nullopt;
@@ -268,49 +338,25 @@ DemosaicBayer::DemosaicBayer(const std::uint16_t* data, std::uint32_t r, std::ui
     if (!library.demosaicKernels.contains(name)) throw DemosaicError::missingPipelineState;
 }
 
-template <class Write>
-void DemosaicBayer::run(const Write& write) const {
-  tbb::enumerable_thread_specific<BandPlanes> planes;
-  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
-    auto& p = planes.local();
-    switch (bayerPattern) {
-      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, x0, x1, y0, y1, write); break;
-      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, x0, x1, y0, y1, write); break;
-      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, x0, x1, y0, y1, write); break;
-      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, write); break;
-    }
-  });
-}
-
 Bitmap DemosaicBayer::demosaic() const {
   std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible, device);
   if (!texture) throw DemosaicError::failedToCreateTexture;
   if (width <= 0 || height <= 0) return *texture;
   const MutableBitmapView out = texture->mutableView();
-  const std::uint16_t* const table = sRGBEncodingTable();
-  run([&](int y, int x, const float* r, const float* g, const float* b, int count) {
-    auto* o = reinterpret_cast<std::uint16_t*>(out.row(y)) + 4 * x;
-    for (int k = 0; k < count; ++k, o += 4) {
-      o[0] = encodeSRGB16(r[k], table);  // fixOnePixel: NaN and negatives become 0
-      o[1] = encodeSRGB16(g[k], table);
-      o[2] = encodeSRGB16(b[k], table);
-      o[3] = 65535;
-    }
+  tbb::enumerable_thread_specific<BandPlanes> planes;
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
+    HWY_DYNAMIC_DISPATCH(demosaicTileEncoded)(*this, planes.local(), x0, x1, y0, y1, out);
   });
   return *texture;
 }
 
 void DemosaicBayer::demosaicLinear(float* r, float* g, float* b) const {
   if (width <= 0 || height <= 0) return;
-  run([&](int y, int x, const float* rs, const float* gs, const float* bs, int count) {
-    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-    for (int k = 0; k < count; ++k) {
-      // fixOnePixel: NaN and negatives become 0
-      r[at + k] = rs[k] > 0 ? rs[k] : 0.0f;
-      g[at + k] = gs[k] > 0 ? gs[k] : 0.0f;
-      b[at + k] = bs[k] > 0 ? bs[k] : 0.0f;
-    }
+  tbb::enumerable_thread_specific<BandPlanes> planes;
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
+    HWY_DYNAMIC_DISPATCH(demosaicTileLinear)(*this, planes.local(), x0, x1, y0, y1, r, g, b);
   });
 }
 
 }  // namespace pelora
+#endif

@@ -87,10 +87,6 @@ struct DemosaicBayer {
   int width, height;
   VisibleArea visible;
   ComputeDevice device;
-
- private:
-  template <class Write>
-  void run(const Write& write) const;
 };
 
 struct DemosaicXtrans {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 
@@ -277,11 +278,16 @@ TEST(DemosaicQuality, ResultsArePinned) {
       {RAWPattern{BayerPattern::BGGR}, 0x1f62a70dc50d8ef6ull},
       {RAWPattern{XTransPattern::preset1()}, 0xef0940c7690565d2ull},
   };
-  for (const auto& [pattern, hash] : cases)
-    for (int threads : {1, 3}) {
-      const Bitmap texture = demosaicOnGPU(mosaic.data(), levels, 16383, pattern, width, height, visible, {.threadCount = threads});
-      EXPECT_EQ(fnv1a(texture), hash) << pattern.description() << " " << std::hex << fnv1a(texture);
-    }
+  // On every SIMD target this machine runs.
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& [pattern, hash] : cases)
+      for (int threads : {1, 3}) {
+        const Bitmap texture = demosaicOnGPU(mosaic.data(), levels, 16383, pattern, width, height, visible, {.threadCount = threads});
+        EXPECT_EQ(fnv1a(texture), hash) << pattern.description() << " " << hwy::TargetName(target) << " " << std::hex << fnv1a(texture);
+      }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 // ------------------------------------------------------------- Super CCD
