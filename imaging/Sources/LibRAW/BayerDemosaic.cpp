@@ -249,6 +249,17 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
 }
 
 
+// One tile with the band specialised for the demosaic's pattern.
+template <class Write>
+void demosaicTile(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const Write& write) {
+  switch (d.bayerPattern) {
+    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
+  }
+}
+
 void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
                          const MutableBitmapView& out) {
   const std::uint16_t* const table = sRGBEncodingTable();
@@ -261,12 +272,7 @@ void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, 
       o[3] = 65535;
     }
   };
-  switch (d.bayerPattern) {
-    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
-  }
+  demosaicTile(d, p, x0, x1, y0, y1, write);
 }
 
 void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, float* r, float* g,
@@ -280,12 +286,7 @@ void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, i
       b[at + k] = bs[k] > 0 ? bs[k] : 0.0f;
     }
   };
-  switch (d.bayerPattern) {
-    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
-    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
-  }
+  demosaicTile(d, p, x0, x1, y0, y1, write);
 }
 
 }  // namespace HWY_NAMESPACE
