@@ -1,9 +1,11 @@
 // Decoding a 24-megapixel Bayer DNG: our LibRaw open and unpack plus our
 // demosaic on all cores, against LibRaw's own dcraw_emu -T -4 on the same
-// file in the same run. Ours must take at most half of dcraw_emu's time.
+// file in the same run, fastest of three alternating rounds each. Ours must
+// take at most half of dcraw_emu's time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,29 +65,34 @@ void BM_RAWDecoding24MP(benchmark::State& state) {
     return;
   }
   const fs::path file = fixture();
-  double ours = 0, theirs = 0;
+  // Rounds alternate ours and dcraw_emu; each side keeps its fastest round,
+  // the one a shared machine disturbed least.
+  constexpr int kRounds = 3;
+  double ours = 1e30, theirs = 1e30;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      UnpackedImage image(file);
-      const auto info = image.unpackedInfo();
-      const auto mosaic = image.rawMosaicData();
-      const Rect& f = info.rawVisibleFrame;
-      const Bitmap texture = demosaicOnGPU(mosaic.data, mosaic.blackLevels, mosaic.maxValue, *info.rawPattern,
-                                           mosaic.width, mosaic.height,
-                                           {int(f.x), int(f.y), int(f.width), int(f.height)}, ComputeDevice{});
-      benchmark::DoNotOptimize(texture.data());
-    }
-    ours = seconds(start);
+    for (int round = 0; round < kRounds; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      {
+        UnpackedImage image(file);
+        const auto info = image.unpackedInfo();
+        const auto mosaic = image.rawMosaicData();
+        const Rect& f = info.rawVisibleFrame;
+        const Bitmap texture = demosaicOnGPU(mosaic.data, mosaic.blackLevels, mosaic.maxValue, *info.rawPattern,
+                                             mosaic.width, mosaic.height,
+                                             {int(f.x), int(f.y), int(f.width), int(f.height)}, ComputeDevice{});
+        benchmark::DoNotOptimize(texture.data());
+      }
+      ours = std::min(ours, seconds(start));
 
-    start = std::chrono::steady_clock::now();
-    const std::string command = "'" + dcrawEmu + "' -T -4 '" + file.string() + "'";
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("dcraw_emu failed");
-      return;
+      start = std::chrono::steady_clock::now();
+      const std::string command = "'" + dcrawEmu + "' -T -4 '" + file.string() + "'";
+      if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("dcraw_emu failed");
+        return;
+      }
+      theirs = std::min(theirs, seconds(start));
+      fs::remove(file.string() + ".tiff");
     }
-    theirs = seconds(start);
-    fs::remove(file.string() + ".tiff");
     state.SetIterationTime(ours);
   }
   rusage self{}, children{};

@@ -80,7 +80,12 @@ const char* name(PixelFormat format) {
   return "?";
 }
 
-Bitmap::Bitmap(PixelFormat format, int width, int height) : format_(format), width_(width), height_(height) {
+Bitmap::Bitmap(PixelFormat format, int width, int height) : Bitmap(format, width, height, true) {}
+
+Bitmap Bitmap::uninitialized(PixelFormat format, int width, int height) { return Bitmap(format, width, height, false); }
+
+Bitmap::Bitmap(PixelFormat format, int width, int height, bool zeroed)
+    : format_(format), width_(width), height_(height) {
   if (width < 0 || height < 0) throw std::length_error("Bitmap size is negative");
   const std::size_t pixelBytes = bytesPerPixel(format);
   const std::size_t w = static_cast<std::size_t>(width);
@@ -95,7 +100,7 @@ Bitmap::Bitmap(PixelFormat format, int width, int height) : format_(format), wid
   if (total == 0) return;
   void* memory = std::aligned_alloc(64, total);
   if (memory == nullptr) throw std::bad_alloc();
-  // Large bitmaps in huge pages: zeroing a 24-megapixel bitmap otherwise
+  // Large bitmaps in huge pages: first touching a 24-megapixel bitmap otherwise
   // spends most of its time faulting in 4 KB pages. Only advice; ignored
   // where the system has no transparent huge pages.
   if (total >= (std::size_t{8} << 20)) {
@@ -103,7 +108,7 @@ Bitmap::Bitmap(PixelFormat format, int width, int height) : format_(format), wid
     const auto end = (reinterpret_cast<std::uintptr_t>(memory) + total) & ~std::uintptr_t{4095};
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   }
-  std::memset(memory, 0, total);
+  if (zeroed) std::memset(memory, 0, total);
   storage_ = std::shared_ptr<std::byte[]>(static_cast<std::byte*>(memory), [](std::byte* p) { std::free(p); });
 }
 

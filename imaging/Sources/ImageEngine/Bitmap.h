@@ -75,6 +75,10 @@ class Bitmap {
   // Throws std::bad_alloc when the pixels cannot be allocated, and
   // std::length_error for a negative or overflowing size.
   Bitmap(PixelFormat format, int width, int height);
+  // A bitmap whose bytes (row padding included) are left unwritten, for a
+  // producer that writes every byte itself, typically on many threads, so
+  // the pages are first touched where they are filled. Throws as above.
+  static Bitmap uninitialized(PixelFormat format, int width, int height);
 
   PixelFormat format() const { return format_; }
   int width() const { return width_; }
@@ -91,6 +95,8 @@ class Bitmap {
   MutableBitmapView mutableView() { return {storage_.get(), width_, height_, rowBytes_, format_}; }
 
  private:
+  Bitmap(PixelFormat format, int width, int height, bool zeroed);
+
   std::shared_ptr<std::byte[]> storage_;
   PixelFormat format_ = PixelFormat::rgba8;
   int width_ = 0;

@@ -1,3 +1,13 @@
+// The Bayer passes. This file is compiled once per SIMD target
+// (foreach_target.h includes it again for each) and the tiles run the best
+// target of the machine. The passes use only exactly rounded operations
+// (no fused multiply-adds: the file is built with -ffp-contract=off), so
+// every target gives the same values.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "LibRAW/BayerDemosaic.cpp"
+#include <hwy/foreach_target.h>  // must precede highway.h
+
+#include <hwy/highway.h>
 #include <tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
@@ -6,9 +16,10 @@
 #include "LibRAW/Demosaic.h"
 #include "LibRAW/Passes.h"
 
+#ifndef PELORA_LIBRAW_BAYER_DEMOSAIC_SHARED
+#define PELORA_LIBRAW_BAYER_DEMOSAIC_SHARED
 namespace pelora {
-
-namespace {
+namespace bayer {
 
 // Tiles keep a tile's nine working planes (about 2.4 MB) in cache. Both
 // sides are even, so every tile starts on the cell's origin.
@@ -43,8 +54,19 @@ struct Cell {
   static constexpr bool redRow(int y) { return color(y, 0) == 0 || color(y, 1) == 0; }
 };
 
-template <DemosaicBayer::Pattern P>
-void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const MutableBitmapView& out) {
+}  // namespace bayer
+}  // namespace pelora
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace pelora {
+namespace HWY_NAMESPACE {
+using namespace bayer;
+
+// `write(y, x, r, g, b, count)` receives each result row of the tile in
+// linear light: `count` values from mosaic column x of mosaic row y.
+template <DemosaicBayer::Pattern P, class Write>
+void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const Write& write) {
   using C = Cell<P>;
   const VisibleArea& v = d.visible;
   const int pw = (x1 - x0) + 2 * kHalo;
@@ -220,21 +242,64 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
     }
   }
 
-  const std::uint16_t* const table = sRGBEncodingTable();
   for (int y = y0; y < y1; ++y) {
-    const int py = y - y0 + kHalo;
-    auto* o = reinterpret_cast<std::uint16_t*>(out.row(v.top + y)) + 4 * (v.left + x0);
-    for (int x = 0; x < x1 - x0; ++x, o += 4) {
-      const std::size_t i = at(py, x + kHalo);
-      o[0] = encodeSRGB16(R[i], table);  // fixOnePixel: NaN and negatives become 0
-      o[1] = encodeSRGB16(G[i], table);
-      o[2] = encodeSRGB16(B[i], table);
-      o[3] = 65535;
-    }
+    const std::size_t i = at(y - y0 + kHalo, kHalo);
+    write(v.top + y, v.left + x0, R + i, G + i, B + i, x1 - x0);
   }
 }
 
-}  // namespace
+
+// One tile with the band specialised for the demosaic's pattern.
+template <class Write>
+void demosaicTile(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, const Write& write) {
+  switch (d.bayerPattern) {
+    case DemosaicBayer::Pattern::GRBG: demosaicBand<DemosaicBayer::Pattern::GRBG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::GBRG: demosaicBand<DemosaicBayer::Pattern::GBRG>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::RGGB: demosaicBand<DemosaicBayer::Pattern::RGGB>(d, p, x0, x1, y0, y1, write); break;
+    case DemosaicBayer::Pattern::BGGR: demosaicBand<DemosaicBayer::Pattern::BGGR>(d, p, x0, x1, y0, y1, write); break;
+  }
+}
+
+void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
+                         const MutableBitmapView& out) {
+  const std::uint16_t* const table = sRGBEncodingTable();
+  const auto write = [&](int y, int x, const float* r, const float* g, const float* b, int count) {
+    auto* o = reinterpret_cast<std::uint16_t*>(out.row(y)) + 4 * x;
+    for (int k = 0; k < count; ++k, o += 4) {
+      o[0] = encodeSRGB16(r[k], table);  // fixOnePixel: NaN and negatives become 0
+      o[1] = encodeSRGB16(g[k], table);
+      o[2] = encodeSRGB16(b[k], table);
+      o[3] = 65535;
+    }
+  };
+  demosaicTile(d, p, x0, x1, y0, y1, write);
+}
+
+void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, float* r, float* g,
+                        float* b) {
+  const auto write = [&](int y, int x, const float* rs, const float* gs, const float* bs, int count) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x);
+    for (int k = 0; k < count; ++k) {
+      // fixOnePixel: NaN and negatives become 0
+      r[at + k] = rs[k] > 0 ? rs[k] : 0.0f;
+      g[at + k] = gs[k] > 0 ? gs[k] : 0.0f;
+      b[at + k] = bs[k] > 0 ? bs[k] : 0.0f;
+    }
+  };
+  demosaicTile(d, p, x0, x1, y0, y1, write);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace pelora
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pelora {
+
+HWY_EXPORT(demosaicTileEncoded);
+HWY_EXPORT(demosaicTileLinear);
+
+using namespace bayer;
 
 std::optional<DemosaicBayer::Pattern> DemosaicBayer::patternFromRawValue(std::uint32_t v) {
   if (v > 3) return std::nullopt;
@@ -275,21 +340,24 @@ DemosaicBayer::DemosaicBayer(const std::uint16_t* data, std::uint32_t r, std::ui
 }
 
 Bitmap DemosaicBayer::demosaic() const {
-  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
+  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible, device);
   if (!texture) throw DemosaicError::failedToCreateTexture;
   if (width <= 0 || height <= 0) return *texture;
-  tbb::enumerable_thread_specific<BandPlanes> planes;
   const MutableBitmapView out = texture->mutableView();
+  tbb::enumerable_thread_specific<BandPlanes> planes;
   runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
-    auto& p = planes.local();
-    switch (bayerPattern) {
-      case Pattern::GRBG: demosaicBand<Pattern::GRBG>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::GBRG: demosaicBand<Pattern::GBRG>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::RGGB: demosaicBand<Pattern::RGGB>(*this, p, x0, x1, y0, y1, out); break;
-      case Pattern::BGGR: demosaicBand<Pattern::BGGR>(*this, p, x0, x1, y0, y1, out); break;
-    }
+    HWY_DYNAMIC_DISPATCH(demosaicTileEncoded)(*this, planes.local(), x0, x1, y0, y1, out);
   });
   return *texture;
 }
 
+void DemosaicBayer::demosaicLinear(float* r, float* g, float* b) const {
+  if (width <= 0 || height <= 0) return;
+  tbb::enumerable_thread_specific<BandPlanes> planes;
+  runTiles(visible.width, visible.height, kTileWidth, kTileHeight, device, [&](int x0, int x1, int y0, int y1) {
+    HWY_DYNAMIC_DISPATCH(demosaicTileLinear)(*this, planes.local(), x0, x1, y0, y1, r, g, b);
+  });
+}
+
 }  // namespace pelora
+#endif

@@ -1,6 +1,9 @@
 #include "LibRAW/Demosaic.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "LibRAW/Passes.h"
 
 namespace pelora {
 
@@ -14,27 +17,33 @@ VisibleArea VisibleArea::within(int mosaicWidth, int mosaicHeight) const {
   return a;
 }
 
-std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible) {
+std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible, const ComputeDevice& device) {
   Bitmap texture;
   try {
-    texture = Bitmap(PixelFormat::rgba16, width, height);
+    texture = Bitmap::uninitialized(PixelFormat::rgba16, width, height);
   } catch (...) {
     return std::nullopt;
   }
+  // The margins and the rows' padding here, the visible area by the passes'
+  // tiles: every byte is written once, and the pages are first touched on
+  // the threads that fill them.
   const MutableBitmapView view = texture.mutableView();
-  for (int y = 0; y < view.height; ++y) {
-    auto* o = reinterpret_cast<std::uint16_t*>(view.row(y));
-    const bool inside = y >= visible.top && y < visible.top + visible.height;
-    for (int x = 0; x < view.width; ++x) {
-      if (inside && x == visible.left) x = visible.left + visible.width;
-      if (x < view.width) o[4 * x + 3] = 65535;
+  const std::size_t rowBytes = view.rowBytes, pixelBytes = 4 * sizeof(std::uint16_t);
+  runBands(view.height, 32, device, [&](int y0, int y1) {
+    constexpr std::uint16_t blackOpaque[4] = {0, 0, 0, 65535};
+    for (int y = y0; y < y1; ++y) {
+      std::byte* row = view.row(y);
+      const bool inside = y >= visible.top && y < visible.top + visible.height;
+      const int skipFrom = inside ? visible.left : view.width, skipTo = inside ? visible.left + visible.width : view.width;
+      for (int x = 0; x < view.width; ++x) {
+        if (x == skipFrom) x = skipTo;
+        if (x < view.width) std::memcpy(row + static_cast<std::size_t>(x) * pixelBytes, blackOpaque, pixelBytes);
+      }
+      const std::size_t used = static_cast<std::size_t>(view.width) * pixelBytes;
+      std::memset(row + used, 0, rowBytes - used);
     }
-  }
+  });
   return texture;
-}
-
-std::pair<int, int> DemosaicSuperCCD::cropOffset(const SuperCCDPattern& pattern, int finalWidth, int finalHeight) {
-  return {(pattern.finalWidth - finalWidth) / 2, (pattern.finalHeight - finalHeight) / 2};
 }
 
 Bitmap demosaicOnGPU(const std::uint16_t* data, const BlackLevels& blackLevels, std::uint32_t maxValue,
@@ -51,10 +60,12 @@ Bitmap demosaicOnGPU(const std::uint16_t* data, const BlackLevels& blackLevels, 
     return DemosaicXtrans(data, blackLevels, maxValue, xtrans->rawBytes(), width, height, visible,
                           device)
         .demosaic();
-  if (!std::holds_alternative<BlackLevels::PerChannel>(blackLevels.value))
-    throw DemosaicSuperCCD::InvalidBlackLevelsError();
-  // The 45-degree resampling of Super CCD sensors is not built.
-  throw DemosaicError::failedToCreateFunction;
+  const auto* levels = std::get_if<BlackLevels::PerChannel>(&blackLevels.value);
+  if (!levels) throw DemosaicSuperCCD::InvalidBlackLevelsError();
+  const SuperCCDPattern& s = *pattern.superCCD();
+  return DemosaicSuperCCD(data, levels->r, levels->g1, levels->b, levels->g2, maxValue, s, s.finalWidth, s.finalHeight,
+                          device)
+      .demosaic();
 }
 
 }  // namespace pelora

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ImageEngine/Bitmap.h"
@@ -53,8 +54,10 @@ struct VisibleArea {
 };
 
 // A width x height texture whose margins outside the visible area are black
-// and opaque; none when it cannot be allocated.
-std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible);
+// and opaque and whose visible area is left for the demosaic to write; none
+// when it cannot be allocated.
+std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible,
+                                        const ComputeDevice& device);
 
 struct DemosaicBayer {
   struct InvalidBlackLevelsError : std::exception {
@@ -73,6 +76,9 @@ struct DemosaicBayer {
                 ComputeDevice device);
   // The width x height texture.
   Bitmap demosaic() const;
+  // The visible area's result in linear light, before the sRGB encoding:
+  // three width x height planes, of which the visible area is written.
+  void demosaicLinear(float* r, float* g, float* b) const;
 
   const std::uint16_t* fromMosaicUInt16Data;
   std::uint32_t blackLevels[4];
@@ -105,6 +111,47 @@ struct DemosaicXtrans {
   ComputeDevice device;
 };
 
+// The values that steer the Super CCD geometry, all from the pattern.
+struct SuperCCDKernelParameters {
+  std::int32_t fujiWidth, fujiLayout, rawWidth, rawHeight, leftMargin, topMargin, diamondWidth, diamondHeight,
+      finalWidth, finalHeight;
+  static SuperCCDKernelParameters from(const SuperCCDPattern& pattern);
+};
+
+// Super CCD photosites lie on a grid turned by 45 degrees. LibRaw's layout
+// (which the pattern's sizes describe) lays them into an upright "diamond"
+// Bayer mosaic of diamondWidth x diamondHeight, with w = fujiWidth:
+//   layout 0 (rows of 2w photosites): raw (row, col) of the visible data goes
+//     to diamond row w - 1 + row - col/2, column row + (col + 1)/2;
+//   layout 1 (rows of w photosites): to diamond row w - 1 - col + row/2,
+//     column col + (row + 1)/2
+// (integer halves), whose Bayer cell at the diamond's origin is RGGB for an
+// odd w and GBRG for an even one. The diamond texture is that mosaic moved
+// by the whole photosites (0 or 1 each way) that bring the pattern's own
+// cell to its origin. Diamond sites no photosite reaches (its corners) take
+// the nearest photosite of the same colour, moving by whole cells, so the
+// Bayer passes see no black wedges.
+// The upright image (finalWidth x finalHeight) samples the demosaiced
+// diamond bilinearly at row w - 1 + (y - x) / sqrt 2, column (y + x) / sqrt 2
+// (LibRaw's coordinates) for its pixel (x, y).
+struct SuperCCDGeometry {
+  SuperCCDKernelParameters parameters;
+  BayerPattern bayerPattern;
+  // The diamond texture's offset from LibRaw's diamond.
+  int shiftX = 0, shiftY = 0;
+  SuperCCDGeometry(const SuperCCDKernelParameters& parameters, BayerPattern bayerPattern);
+  // The photosite (raw column, raw row, margins included) whose value fills
+  // diamond texture site (x, y).
+  std::pair<int, int> rawSite(int x, int y) const;
+  // The diamond texture position sampled by upright pixel (x, y).
+  std::pair<double, double> diamondPoint(double x, double y) const;
+};
+
+// "superCCD_diagonalToDiamond": the diamond mosaic, diamondWidth x
+// diamondHeight values.
+std::vector<std::uint16_t> superCCDDiagonalToDiamond(const std::uint16_t* raw, const SuperCCDGeometry& geometry,
+                                                     const ComputeDevice& device);
+
 struct DemosaicSuperCCD {
   struct InvalidBlackLevelsError : std::exception {
     const char* what() const noexcept override { return "Invalid black levels for a Super CCD mosaic"; }
@@ -112,13 +159,30 @@ struct DemosaicSuperCCD {
   // The crop that centres a final size within the pattern's: half the
   // differences, truncated toward zero.
   static std::pair<int, int> cropOffset(const SuperCCDPattern& pattern, int finalWidth, int finalHeight);
+  static const std::vector<std::string>& geometryKernelNames();
+
+  // Throws DemosaicError::failedToCreateFunction when the library lacks a
+  // geometry kernel, missingPipelineState when it lacks a Bayer one.
+  DemosaicSuperCCD(const std::uint16_t* data, std::uint32_t r, std::uint32_t g1, std::uint32_t b, std::uint32_t g2,
+                   std::uint32_t maxValue, SuperCCDPattern pattern, int finalWidth, int finalHeight,
+                   ComputeDevice device);
+  // The finalWidth x finalHeight texture: the diamond demosaiced by the
+  // Bayer passes, turned upright and cropped about its centre.
+  Bitmap demosaic() const;
+
+  const std::uint16_t* fromMosaicUInt16Data;
+  std::uint32_t blackLevels[4];
+  std::uint32_t maxValue;
+  SuperCCDPattern pattern;
+  int finalWidth, finalHeight;
+  ComputeDevice device;
 };
 
 // The texture of a mosaic: width x height for Bayer and X-Trans, the
-// visible area demosaiced. Throws the Bayer
-// InvalidBlackLevelsError for X-Trans levels on a Bayer mosaic, the errors
-// of the demosaics, and DemosaicError::failedToCreateFunction for Super CCD
-// mosaics, which this build does not demosaic.
+// visible area demosaiced; the pattern's final size for Super CCD (width,
+// height and the visible area are then not used). Throws the Bayer or Super
+// CCD InvalidBlackLevelsError for X-Trans levels on those mosaics and the
+// errors of the demosaics.
 Bitmap demosaicOnGPU(const std::uint16_t* data, const BlackLevels& blackLevels, std::uint32_t maxValue,
                      const RAWPattern& pattern, int width, int height, VisibleArea visible,
                      const ComputeDevice& device);

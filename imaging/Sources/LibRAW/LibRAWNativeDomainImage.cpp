@@ -88,9 +88,7 @@ void LibRAWNativeDomainImage::makeTexture(const ComputeDevice& device) {
   if (texture_) return;
   const UnpackedImageInfo info = unpackedImage_.unpackedInfo();
   if (options_.demosaic == LibRAWDemosaic::custom && !options_.isHalfSize) {
-    // Super CCD mosaics are not demosaiced here: LibRaw's processing turns them upright.
-    if (info.rawPattern && !info.rawPattern->superCCD()) return takeMosaicRoad(info, device);
-    if (info.rawPattern) return takeLibRAWRoad(info, device);
+    if (info.rawPattern) return takeMosaicRoad(info, device);
     if (takeColorDataRoad(device)) return;
   }
   takeLibRAWRoad(info, device);
@@ -159,7 +157,7 @@ void LibRAWNativeDomainImage::process(const UnpackedImageInfo& info) {
   p.user_qual = 11;  // DHT
   p.no_auto_bright = 1;
   p.no_interpolation =
-      options_.demosaic == LibRAWDemosaic::custom && !options_.isHalfSize && info.rawPattern && !info.rawPattern->superCCD() ? 1 : 0;
+      options_.demosaic == LibRAWDemosaic::custom && !options_.isHalfSize && info.rawPattern ? 1 : 0;
   checkLibRAWResult(libraw_dcraw_process(data));
   logger().info("Processed %s image %fs", halfOrFull(options_.isHalfSize), seconds(start));
   processedData_ = data;

@@ -257,7 +257,7 @@ std::vector<float> DemosaicXtrans::cellBlackLevels() const {
 }
 
 Bitmap DemosaicXtrans::demosaic() const {
-  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible);
+  std::optional<Bitmap> texture = makeMosaicTexture(width, height, visible, device);
   if (!texture) throw DemosaicXtransError::failedToCreateTexture;
   if (width <= 0 || height <= 0) return *texture;
   const std::vector<float> blacks = cellBlackLevels();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 
@@ -235,6 +236,222 @@ TEST(DemosaicQuality, AFlatFieldStaysFlat) {
     }
     EXPECT_LE(hi - lo, 1e-4) << cfa;
     EXPECT_NEAR(lo, 0.4, 2e-4) << cfa;
+  }
+}
+
+// The passes' results on a busy mosaic (a scene, fine texture, hot and dead
+// photosites, clipped highlights, margins) are pinned by a hash of the
+// texture: speed work must not change a single value.
+std::uint64_t fnv1a(const Bitmap& texture) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < texture.byteCount(); ++i) h = (h ^ static_cast<std::uint8_t>(texture.data()[i])) * 1099511628211ull;
+  return h;
+}
+
+std::vector<std::uint16_t> busyMosaic(int width, int height) {
+  std::vector<std::uint16_t> m(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      double rgb[3];
+      smoothScene(x, y, rgb);
+      double v = 400 + 12000 * rgb[(x + 2 * y) % 3] + ((x / 7 + y / 5) % 2 ? 900 : 0) + (seed >> 24);
+      if (seed % 997 == 0) v = 16383;        // hot
+      if (seed % 991 == 0) v = 0;            // dead
+      if (x > 200 && x < 260 && y > 100) v = 17000;  // clipped
+      m[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint16_t>(std::min(v, 65535.0));
+    }
+  return m;
+}
+
+TEST(DemosaicQuality, ResultsArePinned) {
+  const int width = 437, height = 311;
+  const auto mosaic = busyMosaic(width, height);
+  const BlackLevels levels{BlackLevels::PerChannel{400, 410, 420, 430}};
+  const VisibleArea visible{3, 2, 431, 305};
+  const std::pair<RAWPattern, std::uint64_t> cases[] = {
+      {RAWPattern{BayerPattern::RGGB}, 0xad04dfbdfb00543bull},
+      {RAWPattern{BayerPattern::GRBG}, 0xfeb6fb08e09d70beull},
+      {RAWPattern{BayerPattern::GBRG}, 0x920a3735ccfbd165ull},
+      {RAWPattern{BayerPattern::BGGR}, 0x1f62a70dc50d8ef6ull},
+      {RAWPattern{XTransPattern::preset1()}, 0xef0940c7690565d2ull},
+  };
+  // On every SIMD target this machine runs.
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& [pattern, hash] : cases)
+      for (int threads : {1, 3}) {
+        const Bitmap texture = demosaicOnGPU(mosaic.data(), levels, 16383, pattern, width, height, visible, {.threadCount = threads});
+        EXPECT_EQ(fnv1a(texture), hash) << pattern.description() << " " << hwy::TargetName(target) << " " << std::hex << fnv1a(texture);
+      }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// ------------------------------------------------------------- Super CCD
+
+// A Super CCD-like mosaic laid out as LibRaw lays out Fujifilm's: `width`
+// photosites of the turned grid per raw row in layout 1, twice that in layout
+// 0, margins around them. The tests place each photosite with LibRaw's own
+// formulas (raw site to diamond site, diamond site to upright point), apart
+// from the code under test.
+struct SuperCCDMosaic {
+  int fujiWidth = 0, layout = 0, rows = 0, left = 3, top = 2;
+  int rawWidth = 0, rawHeight = 0;
+  std::vector<std::uint16_t> raw;
+  SuperCCDPattern pattern;
+
+  SuperCCDMosaic(int w, int layout, int rows) : fujiWidth(w), layout(layout), rows(rows) {
+    rawWidth = (layout == 0 ? 2 * w : w) + left + 2;
+    rawHeight = rows + 2 * top;
+    raw.assign(static_cast<std::size_t>(rawWidth) * static_cast<std::size_t>(rawHeight), 0);
+    // LibRaw's filter word for a Super CCD width: 0x94949494 when odd.
+    RAWPatternSource source;
+    source.filters = (w & 1) != 0 ? 0x94949494u : 0x49494949u;
+    source.fujiWidth = w;
+    source.rawWidth = rawWidth;
+    source.rawHeight = rawHeight;
+    source.leftMargin = left;
+    source.topMargin = top;
+    source.visibleWidth = (rows >> layout) + w;
+    source.visibleHeight = source.visibleWidth - 1;
+    pattern = *deriveRAWPattern(source)->superCCD();
+  }
+  int columns() const { return layout == 0 ? 2 * fujiWidth : fujiWidth; }
+  // LibRaw's diamond site of visible photosite (row, col).
+  std::pair<int, int> diamondSite(int row, int col) const {
+    if (layout != 0) return {fujiWidth - 1 - col + (row >> 1), col + ((row + 1) >> 1)};
+    return {fujiWidth - 1 + row - (col >> 1), row + ((col + 1) >> 1)};
+  }
+  // The colour (0 red, 1 green, 2 blue) LibRaw gives a diamond site.
+  int colour(int r, int c) const {
+    const char* cell = (fujiWidth & 1) != 0 ? "RGGB" : "GBRG";
+    const char l = cell[(r & 1) * 2 + (c & 1)];
+    return l == 'R' ? 0 : l == 'G' ? 1 : 2;
+  }
+  std::uint16_t& at(int row, int col) {
+    return raw[static_cast<std::size_t>(row + top) * static_cast<std::size_t>(rawWidth) + static_cast<std::size_t>(col + left)];
+  }
+};
+
+void smoothSceneAt(double x, double y, double rgb[3]) {
+  rgb[0] = 0.35 + 0.25 * std::sin(x / 23.0 + y / 41.0);
+  rgb[1] = 0.45 + 0.2 * std::cos(x / 31.0 - y / 19.0);
+  rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 27.0);
+}
+
+struct SuperCCDCase {
+  int fujiWidth, layout, rows;
+};
+const SuperCCDCase kSuperCCDCases[] = {{151, 0, 200}, {150, 0, 201}, {151, 1, 400}, {150, 1, 402}};
+
+TEST(SuperCCD, TheDiamondHoldsEveryPhotositeOnceInItsColour) {
+  for (const auto& k : kSuperCCDCases) {
+    SuperCCDMosaic m(k.fujiWidth, k.layout, k.rows);
+    ASSERT_EQ(m.pattern.fujiLayout, k.layout);
+    // Every photosite a value of its own: its index plus one.
+    for (int row = 0; row < m.rows; ++row)
+      for (int col = 0; col < m.columns(); ++col) m.at(row, col) = static_cast<std::uint16_t>(row * m.columns() + col + 1);
+    const SuperCCDGeometry geometry(SuperCCDKernelParameters::from(m.pattern), m.pattern.bayerPattern);
+    const auto diamond = superCCDDiagonalToDiamond(m.raw.data(), geometry, ComputeDevice{.threadCount = 2});
+    const int dw = m.pattern.diamondWidth, dh = m.pattern.diamondHeight;
+    ASSERT_EQ(diamond.size(), static_cast<std::size_t>(dw * dh));
+    const char* cell = m.pattern.bayerPattern == BayerPattern::GBRG ? "GBRG" : "GRBG";
+    const auto patternColour = [&](int x, int y) {
+      const char l = cell[(y & 1) * 2 + (x & 1)];
+      return l == 'R' ? 0 : l == 'G' ? 1 : 2;
+    };
+    std::vector<int> seen(static_cast<std::size_t>(m.rows * m.columns()), 0);
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) {
+        // The value comes from a photosite of the colour the pattern gives
+        // this site, also in the corners no photosite reaches.
+        const int id = diamond[static_cast<std::size_t>(y * dw + x)] - 1;
+        ASSERT_GE(id, 0) << k.fujiWidth << " " << k.layout;
+        const auto [r, c] = m.diamondSite(id / m.columns(), id % m.columns());
+        ASSERT_EQ(m.colour(r, c), patternColour(x, y)) << k.fujiWidth << " " << k.layout << " at " << x << "," << y;
+        if (r - geometry.shiftY == y && c - geometry.shiftX == x) ++seen[static_cast<std::size_t>(id)];
+      }
+    // Every photosite is in the diamond where LibRaw puts it (the shifted
+    // texture loses at most its last row and column).
+    int missing = 0;
+    for (int id = 0; id < m.rows * m.columns(); ++id) {
+      const auto [r, c] = m.diamondSite(id / m.columns(), id % m.columns());
+      const bool inTexture = r - geometry.shiftY < dh && c - geometry.shiftX < dw && r >= geometry.shiftY && c >= geometry.shiftX;
+      EXPECT_EQ(seen[static_cast<std::size_t>(id)], inTexture ? 1 : 0);
+      missing += inTexture ? 0 : 1;
+    }
+    EXPECT_LE(missing, m.rows + m.columns()) << k.fujiWidth << " " << k.layout;
+  }
+}
+
+TEST(DemosaicQuality, SuperCCDTurnsUprightAndMatchesTheScene) {
+  constexpr double s = 0.7071067811865476;
+  constexpr std::uint32_t black = 256, white = 16383;
+  for (const auto& k : kSuperCCDCases) {
+    SuperCCDMosaic m(k.fujiWidth, k.layout, k.rows);
+    for (int row = 0; row < m.rows; ++row)
+      for (int col = 0; col < m.columns(); ++col) {
+        const auto [r, c] = m.diamondSite(row, col);
+        // The upright point LibRaw's rotation samples this site from.
+        const double x = (c - r + m.fujiWidth - 1) * s, y = (c + r - m.fujiWidth + 1) * s;
+        double rgb[3];
+        smoothSceneAt(x, y, rgb);
+        m.at(row, col) = static_cast<std::uint16_t>(std::lround(black + rgb[m.colour(r, c)] * (white - black)));
+      }
+    const BlackLevels levels{BlackLevels::PerChannel{black, black, black, black}};
+    // The width and height given have no effect on a Super CCD result.
+    const Bitmap one = demosaicOnGPU(m.raw.data(), levels, white, RAWPattern{m.pattern}, 7, 5, {}, {.threadCount = 1});
+    const Bitmap many = demosaicOnGPU(m.raw.data(), levels, white, RAWPattern{m.pattern}, 7, 5, {}, {.threadCount = 8});
+    ASSERT_EQ(one.width(), m.pattern.finalWidth);
+    ASSERT_EQ(one.height(), m.pattern.finalHeight);
+    EXPECT_TRUE(samePixels(one, many));
+    double sum = 0, worstEdge = 0;
+    std::size_t n = 0;
+    for (int y = 0; y < one.height(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint16_t*>(one.data() + static_cast<std::size_t>(y) * one.rowBytes());
+      for (int x = 0; x < one.width(); ++x) {
+        double rgb[3];
+        smoothSceneAt(x, y, rgb);
+        const bool edge = x < 3 || y < 3 || x >= one.width() - 3 || y >= one.height() - 3;
+        for (int c = 0; c < 3; ++c) {
+          const double e = decodeSRGB(row[x * 4 + c]) - rgb[c];
+          if (edge) {
+            worstEdge = std::max(worstEdge, std::fabs(e));
+          } else {
+            sum += e * e;
+            ++n;
+          }
+        }
+        EXPECT_EQ(row[x * 4 + 3], 65535);
+      }
+    }
+    const double psnr = 10 * std::log10(1 / (sum / static_cast<double>(n)));
+    EXPECT_GE(psnr, 40) << k.fujiWidth << " " << k.layout;
+    // The corners of the diamond no photosite reaches leave no dark edges.
+    EXPECT_LE(worstEdge, 0.05) << k.fujiWidth << " " << k.layout;
+  }
+}
+
+TEST(DemosaicQuality, SuperCCDCropsAboutTheCentre) {
+  SuperCCDMosaic m(151, 0, 200);
+  for (int row = 0; row < m.rows; ++row)
+    for (int col = 0; col < m.columns(); ++col) m.at(row, col) = static_cast<std::uint16_t>(1000 + 7 * ((row * 13 + col * 5) % 300));
+  const std::uint16_t* data = m.raw.data();
+  const auto whole = DemosaicSuperCCD(data, 0, 0, 0, 0, 16383, m.pattern, m.pattern.finalWidth, m.pattern.finalHeight, {})
+                         .demosaic();
+  const auto cropped =
+      DemosaicSuperCCD(data, 0, 0, 0, 0, 16383, m.pattern, m.pattern.finalWidth - 2, m.pattern.finalHeight - 3, {})
+          .demosaic();
+  ASSERT_EQ(cropped.width(), m.pattern.finalWidth - 2);
+  ASSERT_EQ(cropped.height(), m.pattern.finalHeight - 3);
+  // Offset (1, 1): the cropped image's pixel (x, y) is the whole one's (x + 1, y + 1).
+  for (int y = 0; y < cropped.height(); y += 17) {
+    const auto* a = reinterpret_cast<const std::uint16_t*>(cropped.data() + static_cast<std::size_t>(y) * cropped.rowBytes());
+    const auto* b = reinterpret_cast<const std::uint16_t*>(whole.data() + static_cast<std::size_t>(y + 1) * whole.rowBytes()) + 4;
+    ASSERT_TRUE(std::equal(a, a + 4 * cropped.width(), b)) << y;
   }
 }
 
