@@ -131,7 +131,7 @@ void setExportPresetRootFolder(Connection& connection, const std::optional<RootU
       if (registration) {
         auto binding = localBinding(connection, registration->id);
         const RootURL& current = binding ? binding->currentUrl : registration->originalUrl;
-        if (canonicallyEqual(current.rawValue(), folder->rawValue())) return;
+        if (canonicallyEqual(current.path(), folder->path())) return;
       }
     }
     auto [registration, binding] = registerPath(connection, *folder);
