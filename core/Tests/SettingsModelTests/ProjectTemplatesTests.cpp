@@ -141,3 +141,29 @@ TEST(ProjectTemplates, NameTemplatesAreCheckedAgainstTheProjectTokens) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(SettingsDefaults, LaunchCreatesTemplateAndPresetsInOneWriteAndReportsFailures) {
+  Database database = testing::migratedSettingsDatabase();
+  testing::onTestMachine({}, [&] {
+    withDependencies(
+        [](DependencyValues& values) {
+          values.set<ProjectTemplateClient>({.createDirectory = [](const URL&) {}, .fileExists = [](const URL&) { return false; }});
+        },
+        [&] {
+          createSettingsDefaults(database);
+          EXPECT_EQ(rowCount(database, "projectTemplates"), 1);
+          EXPECT_EQ(rowCount(database, "exportPresets"), 3);
+
+          Database empty = Database::inMemory(settingsDatabaseConfiguration());
+          ExpectedIssues expected("Could not create the default settings");
+          createSettingsDefaults(empty);
+          EXPECT_EQ(expected.matched(), 1);
+        });
+  });
+}
+
+}  // namespace
+}  // namespace pelora
