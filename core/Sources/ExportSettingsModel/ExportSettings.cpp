@@ -85,13 +85,9 @@ class BatchTokenResolver final : public TokenResolver {
     if (key == "project")
       return batch_.projectName ? std::optional(TokenTemplating::sanitizeFileName(*batch_.projectName))
                                 : std::nullopt;
-    const char* pattern = key == "date"    ? "yyyy-MM-dd"
-                          : key == "year"  ? "yyyy"
-                          : key == "month" ? "MM"
-                          : key == "day"   ? "dd"
-                                           : nullptr;
+    auto pattern = TokenTemplating::calendarTokenPattern(key);
     if (!pattern) return std::nullopt;
-    return TokenTemplating::formatDate(batch_.date, pattern, locale_, timeZone_);
+    return TokenTemplating::formatDate(batch_.date, *pattern, locale_, timeZone_);
   }
 
  private:

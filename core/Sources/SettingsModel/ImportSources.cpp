@@ -7,16 +7,13 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "SettingsModel/PathBindingClient.h"
+#include "SettingsModel/SettingsSQL.h"
 
 namespace pelora {
 
 namespace {
 
-std::string parameterList(std::size_t count) {
-  std::string list;
-  for (std::size_t i = 0; i < count; ++i) list += i ? ", ?" : "?";
-  return list;
-}
+using settings_sql::parameterList;
 
 std::int64_t nextPosition(Connection& connection) {
   auto maximum = connection.fetchOne<std::optional<std::int64_t>>("SELECT max(\"position\") FROM \"importSources\"");

@@ -67,13 +67,9 @@ bool usesNameToken(const ProjectPathTemplate& pathTemplate) {
 
 std::optional<std::string> ProjectTokenResolver::resolve(std::string_view key) const {
   if (key == "name") return TokenTemplating::sanitizeFileName(name_);
-  const char* pattern = key == "date"    ? "yyyy-MM-dd"
-                        : key == "year"  ? "yyyy"
-                        : key == "month" ? "MM"
-                        : key == "day"   ? "dd"
-                                         : nullptr;
+  auto pattern = TokenTemplating::calendarTokenPattern(key);
   if (!pattern) return std::nullopt;
-  return TokenTemplating::formatDate(dependency<DateGenerator>().now(), pattern, dependency<LocaleKey>(),
+  return TokenTemplating::formatDate(dependency<DateGenerator>().now(), *pattern, dependency<LocaleKey>(),
                                      dependency<TimeZoneKey>());
 }
 

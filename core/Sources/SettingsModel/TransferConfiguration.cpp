@@ -6,17 +6,14 @@
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/Dependencies.h"
 #include "SettingsModel/ExportConfiguration.h"
+#include "SettingsModel/SettingsSQL.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
 namespace {
 
-std::string parameterList(std::size_t count) {
-  std::string list;
-  for (std::size_t i = 0; i < count; ++i) list += i ? ", ?" : "?";
-  return list;
-}
+using settings_sql::parameterList;
 
 bool isBlank(std::string_view text) {
   // The white-space characters without line breaks: space, tab and the

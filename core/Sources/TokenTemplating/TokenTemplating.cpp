@@ -264,6 +264,14 @@ std::string sanitizeFileName(std::string_view value) {
   return std::string(trimmed);
 }
 
+std::optional<std::string_view> calendarTokenPattern(std::string_view key) {
+  if (key == "date") return "yyyy-MM-dd";
+  if (key == "year") return "yyyy";
+  if (key == "month") return "MM";
+  if (key == "day") return "dd";
+  return std::nullopt;
+}
+
 std::string formatDate(Date date, std::string_view pattern, const Locale& locale, const TimeZone& timeZone) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale icuLocale(locale.identifier.c_str());

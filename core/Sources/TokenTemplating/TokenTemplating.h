@@ -188,6 +188,10 @@ namespace TokenTemplating {
 // "." are dropped; an empty result is "Untitled".
 std::string sanitizeFileName(std::string_view value);
 
+// The pattern of the calendar tokens resolvers share: "date" (yyyy-MM-dd),
+// "year", "month" and "day"; nothing for any other key.
+std::optional<std::string_view> calendarTokenPattern(std::string_view key);
+
 // The date in `timeZone` through a fresh ICU date formatter with `pattern`
 // ("yyyy-MM-dd") and `locale`.
 std::string formatDate(Date date, std::string_view pattern, const Locale& locale, const TimeZone& timeZone);
