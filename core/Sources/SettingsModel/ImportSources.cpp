@@ -6,7 +6,6 @@
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
-#include "SettingsModel/PathBindingClient.h"
 #include "SettingsModel/SettingsSQL.h"
 
 namespace pelora {
@@ -268,17 +267,7 @@ void bindRegistration(Connection& connection, const PathRegistration::ID& regist
   Date now = dependency<DateGenerator>().now();
   const auto& distribution = dependency<DistibutionClient>();
   MachineID machineId = distribution.machineID();
-  const auto& client = dependency<PathBindingClient>();
-  std::optional<BookmarkedURL> bookmark;
-  try {
-    bookmark = client.makeBookmark(location.url());
-  } catch (const std::exception&) {
-  }
-  std::optional<std::string> volume;
-  try {
-    volume = client.getVolumeName(location.url());
-  } catch (const std::exception&) {
-  }
+  auto [bookmark, volume] = bindingDetails(location);
   auto existing = Select<PathBinding>::all()
                       .where("\"pathRegistrationId\" = ?", registrationId)
                       .where("\"machineId\" = ?", machineId)
