@@ -14,6 +14,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
+#include "SettingsModel/PreferenceKeys.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
 
@@ -43,11 +44,18 @@ int runApplication(int argc, char** argv) {
     QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
   }
 
+  // Whether this installation has been used before decides, once per
+  // preference store, how the number row and repeated assignments behave.
+  const bool settingsExisted = pelora::settingsDatabaseExists();
+  pelora::setNumberRowModeOnce(settingsExisted);
+  pelora::setToggleOnRepeatOnce(settingsExisted);
+
   // The settings database is opened and migrated once, before any window
   // can read it; the application does not start without it.
   try {
     pelora::Database settings = pelora::openSettingsDatabase();
     pelora::registerLiveValue<pelora::SettingsDatabaseKey>([settings] { return settings; });
+    pelora::createSettingsDefaults(settings);
   } catch (const std::exception& error) {
     pelora::Logger("ProjectApp").error("Cannot open the settings database: %s", error.what());
     // Shown from the main event loop, which its closing (or the quit timer)

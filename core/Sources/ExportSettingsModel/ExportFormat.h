@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 #include "Coding/Coding.h"
@@ -103,6 +104,12 @@ struct ExportFormat {
   // sRGB, the default data format, full size: what a preset without a
   // stored format exports.
   static ExportFormat defaultValue() { return {}; }
+
+  // One line for people: the data format (with its quality as a percentage
+  // where it has one), the size and the colour space (none for sRGB),
+  // joined by " \u2022 ". Numbers and the percent sign follow the registry's
+  // locale; the words are fixed. "JPG 100% \u2022 Original size".
+  std::string summary() const;
 
   PELORA_RECORD(ExportFormat, colorSpace, dataFormat, size)
 };

@@ -18,20 +18,7 @@ std::pair<PathRegistration, PathBinding> registerPath(Connection& connection, co
                                           .machineName = machineName,
                                           .createdAt = dependency<DateGenerator>().now()});
 
-  // Neither a bookmark nor a volume name is needed to register a folder: the
-  // binding is stored without what could not be had.
-  const auto& client = dependency<PathBindingClient>();
-  std::optional<BookmarkedURL> bookmark;
-  try {
-    bookmark = client.makeBookmark(root.url());
-  } catch (const std::exception&) {
-  }
-  std::optional<std::string> volume;
-  try {
-    volume = client.getVolumeName(root.url());
-  } catch (const std::exception&) {
-  }
-
+  auto [bookmark, volume] = bindingDetails(root);
   PathBinding binding = insertReturning(connection, PathBinding::Draft{.id = std::nullopt,
                                                                        .pathRegistrationId = registration.id,
                                                                        .machineId = machineId,
@@ -41,6 +28,20 @@ std::pair<PathRegistration, PathBinding> registerPath(Connection& connection, co
                                                                        .volumeName = std::move(volume),
                                                                        .updatedAt = dependency<DateGenerator>().now()});
   return {std::move(registration), std::move(binding)};
+}
+
+BindingDetails bindingDetails(const RootURL& root) {
+  const auto& client = dependency<PathBindingClient>();
+  BindingDetails details;
+  try {
+    details.bookmark = client.makeBookmark(root.url());
+  } catch (const std::exception&) {
+  }
+  try {
+    details.volumeName = client.getVolumeName(root.url());
+  } catch (const std::exception&) {
+  }
+  return details;
 }
 
 std::optional<PathBinding> localBinding(Connection& connection, const PathRegistration::ID& registrationId) {

@@ -113,6 +113,15 @@ using PathBinding = PathBindingRow<TaggedUUID<PathBindingTag>>;
 // transaction.
 std::pair<PathRegistration, PathBinding> registerPath(Connection& connection, const RootURL& root);
 
+// What a binding of `root` records besides its location: a bookmark and the
+// volume's name from the `PathBindingClient`, each absent when the client
+// throws (neither is needed to bind a folder).
+struct BindingDetails {
+  std::optional<BookmarkedURL> bookmark;
+  std::optional<std::string> volumeName;
+};
+BindingDetails bindingDetails(const RootURL& root);
+
 // This machine's binding of the registration, or nothing.
 std::optional<PathBinding> localBinding(Connection& connection, const PathRegistration::ID& registrationId);
 

@@ -6,7 +6,11 @@
 #include <system_error>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
+#include "IssueReporting/IssueReporting.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SettingsModel/ProjectTemplates.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -174,6 +178,18 @@ Database openSettingsDatabase(const std::optional<URL>& url) {
 void prepareSettingsDatabase(DependencyValues& values) {
   Database database = openSettingsDatabase();
   values.set<SettingsDatabaseKey>(std::move(database));
+}
+
+void createSettingsDefaults(const Database& database) {
+  try {
+    database.write([](Connection& connection) {
+      createDefaultProjectTemplateIfNeeded(connection);
+      createDefaultExportPresetsIfNeeded(connection);
+    });
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    reportIssue(std::string("Could not create the default settings: ") + error.what());
+  }
 }
 
 }  // namespace pelora

@@ -53,4 +53,11 @@ Database openSettingsDatabase(const std::optional<URL>& url = std::nullopt);
 // the settings database; on failure throws and installs nothing.
 void prepareSettingsDatabase(DependencyValues& values);
 
+// Launch's one write after the database is open: the default project
+// template and projects folder when there is none, then the built-in export
+// presets when there are none. A cancelled write is ignored; any other
+// failure rolls the write back and is reported as a runtime issue, and
+// launching goes on.
+void createSettingsDefaults(const Database& database);
+
 }  // namespace pelora

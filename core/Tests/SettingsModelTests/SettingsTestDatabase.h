@@ -2,6 +2,9 @@
 #pragma once
 
 #include "Coding/Date.h"
+#include <optional>
+#include <string>
+
 #include "Database/Database.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -24,6 +27,33 @@ inline PathRegistration insertRegistration(Connection& connection, const std::st
   return insertReturning(connection, PathRegistration::Draft{.originalUrl = RootURL::fromFileSystemPath(path),
                                                              .machineId = {"machine-a"},
                                                              .createdAt = kTestDate});
+}
+
+// The dependencies of a settings test on one machine: a fixed date, the
+// machine's id and name, the release channel.
+struct TestMachine {
+  std::string id = "machine-a";
+  std::optional<std::string> name;
+  ReleaseChannel channel = ReleaseChannel::dev;
+
+  void install(DependencyValues& values) const {
+    values.set<DateGenerator>(DateGenerator::constant(kTestDate));
+    auto client = DistibutionClient::testValue();
+    client.machineID = [id = id] { return MachineID{id}; };
+    client.machineName = [name = name] { return name; };
+    client.currentDistributionEnvironment = [channel = channel] {
+      DistributionEnvironment environment;
+      environment.channel = channel;
+      return environment;
+    };
+    values.set<DistibutionClient>(client);
+  }
+};
+
+// Runs `body` on `machine`.
+template <class Body>
+decltype(auto) onTestMachine(const TestMachine& machine, Body&& body) {
+  return withDependencies([&](DependencyValues& values) { machine.install(values); }, std::forward<Body>(body));
 }
 
 }  // namespace pelora::testing

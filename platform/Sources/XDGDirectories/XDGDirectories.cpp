@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace pelora::xdg {
@@ -49,6 +52,47 @@ std::string stateHome() { return fromVariable("XDG_STATE_HOME", ".local/state");
 std::string temporaryDirectory() {
   if (const char* value = absoluteVariable("TMPDIR")) return trimmed(value);
   return "/tmp";
+}
+
+std::string picturesDirectory() {
+  std::string home = homeDirectory();
+  std::string fallback = (home == "/" ? std::string() : home) + "/Pictures";
+  std::ifstream file(configHome() + "/user-dirs.dirs");
+  std::string line;
+  std::optional<std::string> found;
+  while (std::getline(file, line)) {
+    std::string_view text(line);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    constexpr std::string_view key = "XDG_PICTURES_DIR=";
+    if (!text.starts_with(key)) continue;
+    text.remove_prefix(key.size());
+    // The value is one double-quoted string; "\" escapes the next character.
+    if (text.empty() || text.front() != '"') continue;
+    text.remove_prefix(1);
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        value += text[++i];
+      } else if (text[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += text[i];
+      }
+    }
+    if (!closed) continue;
+    if (value.starts_with("$HOME")) {
+      std::string rest = value.substr(5);
+      if (!rest.empty() && rest.front() != '/') continue;
+      value = (home == "/" ? std::string() : home) + rest;
+    } else if (value.empty() || value.front() != '/') {
+      continue;
+    }
+    found = trimmed(value);  // the last assignment wins, as in a shell
+  }
+  if (!found || *found == home) return fallback;
+  return *found;
 }
 
 }  // namespace pelora::xdg

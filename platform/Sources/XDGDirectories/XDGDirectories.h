@@ -20,5 +20,9 @@ std::string cacheHome();
 std::string stateHome();
 // $TMPDIR when absolute, else /tmp.
 std::string temporaryDirectory();
+// The user's Pictures folder: XDG_PICTURES_DIR of $XDG_CONFIG_HOME/user-dirs.dirs
+// ("$HOME/..." or an absolute path), else ~/Pictures. A value that names the
+// home folder itself means the folder is disabled and counts as unset.
+std::string picturesDirectory();
 
 }  // namespace pelora::xdg

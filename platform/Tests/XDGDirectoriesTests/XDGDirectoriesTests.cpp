@@ -1,8 +1,11 @@
 #include "XDGDirectories/XDGDirectories.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -51,6 +54,33 @@ TEST(XDGDirectories, FallsBackToThePasswdEntryAndTmp) {
   EXPECT_EQ(fromPasswd.front(), '/');
   EXPECT_EQ(xdg::dataHome(), (fromPasswd == "/" ? "" : fromPasswd) + "/.local/share");
   EXPECT_EQ(xdg::temporaryDirectory(), "/tmp");
+}
+
+TEST(XDGDirectories, PicturesFolderComesFromUserDirsElseHome) {
+  std::filesystem::path config = std::filesystem::temp_directory_path() / ("xdg-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(config);
+  ScopedVariable home("HOME", "/home/jo");
+  ScopedVariable configHome("XDG_CONFIG_HOME", config.string());
+  auto write = [&](const std::string& text) { std::ofstream(config / "user-dirs.dirs") << text; };
+
+  EXPECT_EQ(xdg::picturesDirectory(), "/home/jo/Pictures") << "no file";
+  struct Case {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/jo/Bilder"},
+      {"XDG_PICTURES_DIR=\"/data/Photos/\"\n", "/data/Photos"},
+      {"XDG_PICTURES_DIR=\"$HOME/A \\\"B\\\"\"\n", "/home/jo/A \"B\""},
+      {"XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/jo/Pictures"},  // disabled
+      {"XDG_PICTURES_DIR=\"relative\"\n", "/home/jo/Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOMEX\"\nXDG_MUSIC_DIR=\"/m\"\n", "/home/jo/Pictures"},
+      {"XDG_PICTURES_DIR=\"/one\"\nXDG_PICTURES_DIR=\"/two\"\n", "/two"},
+  };
+  for (const auto& c : cases) {
+    write(c.file);
+    EXPECT_EQ(xdg::picturesDirectory(), c.expected) << c.file;
+  }
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// `Locale`: the user's language and region conventions by their identifier
+// ("en_US", "de_DE"), for formatting dates and numbers. Every default taken
+// from the user's settings is read through the `LocaleKey` dependency.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelora {
+
+struct Locale {
+  // An ICU locale identifier, "en_US_POSIX" style.
+  std::string identifier;
+
+  static Locale enUS() { return {"en_US"}; }
+  // The host's locale: LC_ALL, then LC_NUMERIC... as ICU reads them; "en_US"
+  // when nothing is set or the setting is "C"/"POSIX".
+  static Locale system();
+
+  friend bool operator==(const Locale&, const Locale&) = default;
+};
+
+// The user's locale. Live: the system locale. Test: en_US.
+struct LocaleKey {
+  using Value = Locale;
+  static constexpr std::string_view dependencyName = "locale";
+  static Locale liveValue() { return Locale::system(); }
+  static Locale testValue() { return Locale::enUS(); }
+};
+
+}  // namespace pelora

@@ -1,0 +1,99 @@
+#include "FileWatching/SingleFolderWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+#include <mutex>
+#include <optional>
+
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+// Events as they are delivered (at once, on the watch's thread), and a
+// bounded wait for the next one.
+class Recorder {
+ public:
+  SingleFolderWatch::Handlers handlers() {
+    return {.onMove = [this](const std::string& path) { push("move " + path); },
+            .onDeleted = [this] { push("deleted"); }};
+  }
+  static void deliverNow(std::function<void()> job) { job(); }
+
+  std::optional<std::string> next() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !events_.empty(); })) return std::nullopt;
+    std::string event = events_.front();
+    events_.pop_front();
+    return event;
+  }
+  bool empty() {
+    std::lock_guard lock(mutex_);
+    return events_.empty();
+  }
+
+ private:
+  void push(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> events_;
+};
+
+TEST(SingleFolderWatch, FollowsMovesAndReportsTheDeletion) {
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Projects";
+  std::filesystem::create_directory(folder);
+  Recorder recorder;
+  SingleFolderWatch watch(folder.string(), &Recorder::deliverNow, recorder.handlers());
+
+  std::filesystem::rename(folder, scratch.path() / "Moved");
+  EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Moved").string());
+  std::filesystem::create_directory(scratch.path() / "Inner");
+  std::filesystem::rename(scratch.path() / "Moved", scratch.path() / "Inner" / "Again");
+  EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Inner" / "Again").string());
+  std::filesystem::remove(scratch.path() / "Inner" / "Again");
+  EXPECT_EQ(recorder.next(), "deleted");
+}
+
+TEST(SingleFolderWatch, NothingIsReportedOnceStoppedAndAFileIsRefused) {
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Projects";
+  std::filesystem::create_directory(folder);
+  Recorder recorder;
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::vector<std::function<void()>> held;
+  {
+    SingleFolderWatch watch(
+        folder.string(),
+        [&](std::function<void()> job) {
+          std::lock_guard lock(mutex);
+          held.push_back(std::move(job));
+          handed.notify_all();
+        },
+        recorder.handlers());
+    std::filesystem::rename(folder, scratch.path() / "Moved");
+    // The watch hands the move over; it runs only after the watch is gone.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(handed.wait_for(lock, std::chrono::seconds(10), [&] { return !held.empty(); }));
+  }
+  for (auto& job : held) job();
+  EXPECT_TRUE(recorder.empty());
+
+  std::ofstream(scratch.path() / "file") << "x";
+  EXPECT_THROW(SingleFolderWatch((scratch.path() / "file").string(), &Recorder::deliverNow, recorder.handlers()),
+               std::system_error);
+}
+
+}  // namespace
+}  // namespace pelora
