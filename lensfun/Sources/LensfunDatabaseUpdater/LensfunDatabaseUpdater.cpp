@@ -11,6 +11,7 @@
 #include "Concurrency/Cancellation.h"
 #include "LensfunDatabase/LensfunDatabase.h"
 #include "Logging/Logger.h"
+#include "SharedState/Shared.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -134,6 +135,10 @@ LensfunDatabaseUpdateError LensfunDatabaseUpdateError::notInstalled(fs::path loc
   error.location = std::move(location);
   error.ref = std::move(ref);
   return error;
+}
+
+std::string LensfunDatabaseUpdater::preferredRepository() {
+  return Shared<std::string>(SharedKey::preference(kRepositoryPreferenceKey), kDefaultRepository).get();
 }
 
 std::string LensfunDatabaseUpdater::archiveAddress(const Ref& ref) const {

@@ -76,6 +76,9 @@ class LensfunDatabaseUpdater {
 
   using Limits = LensfunUpdateLimits;
 
+  // The repository the user's preference names (the default until set).
+  static std::string preferredRepository();
+
   explicit LensfunDatabaseUpdater(std::string repository, Limits limits = {})
       : repository_(std::move(repository)), limits_(limits) {}
 

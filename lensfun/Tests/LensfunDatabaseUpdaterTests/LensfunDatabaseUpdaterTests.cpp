@@ -7,6 +7,7 @@
 
 #include "LensfunDatabase/LensfunDatabase.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+#include "SharedState/Shared.h"
 #include "TestSupport/LocalHTTPServer.h"
 #include "TestSupport/TestSupport.h"
 
@@ -250,6 +251,14 @@ TEST(LensfunDatabaseUpdater, CacheFoldersFollowTheEnvironment) {
   writeFile(own / "data-abc123" / "a.xml", kLenses);
   EXPECT_EQ(LensfunDatabaseUpdater::installedDatabaseDirectory(kRef), own / "data-abc123");
   EXPECT_FALSE(LensfunDatabaseUpdater::isInstalled(own / "missing"));
+}
+
+TEST(LensfunDatabaseUpdater, TheRepositoryIsAPreferenceWithThePublicDefault) {
+  EXPECT_EQ(LensfunDatabaseUpdater::preferredRepository(), "https://github.com/lensfun/lensfun");
+  Shared<std::string>(SharedKey::preference(LensfunDatabaseUpdater::kRepositoryPreferenceKey),
+                      LensfunDatabaseUpdater::kDefaultRepository)
+      .set("file:///srv/lensfun");
+  EXPECT_EQ(LensfunDatabaseUpdater::preferredRepository(), "file:///srv/lensfun");
 }
 
 }  // namespace
