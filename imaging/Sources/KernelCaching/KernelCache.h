@@ -89,6 +89,12 @@ class KernelCache {
     return cache_->map.try_emplace(key, std::move(made)).first->second;
   }
 
+  // Whether the object for `device` and `arguments` has been made and kept.
+  bool contains(const KernelDevice& device, const Arguments& arguments = {}) const {
+    std::lock_guard lock(cache_->mutex);
+    return cache_->map.contains(Key{device.registryID, arguments});
+  }
+
  private:
   // The lock and the map in one allocation the cache owns.
   struct Locked {

@@ -2,6 +2,22 @@
 
 namespace pelora {
 
+LensCorrectionsSupport::LensCorrectionsSupport(const std::optional<LensCorrectionsMetadata>& metadata) {
+  if (!metadata) return;
+  std::vector<LensCorrectionType> candidates;
+  if (metadata->effectiveEmbeddedOpcodeInstructions()) candidates.push_back(LensCorrectionType::embedded());
+  if (metadata->effectiveDNGOpcodeInstructions()) candidates.push_back(LensCorrectionType::dng());
+  if (metadata->lensfunRecords)
+    for (const auto& record : *metadata->lensfunRecords) candidates.push_back(LensCorrectionType::lensfun(record.id));
+  if (!candidates.empty()) preference = candidates.front();
+  options.insert(candidates.begin(), candidates.end());
+}
+
+void LensCorrectionsSupport::setPreference(const LensCorrectionType& type) {
+  if (!options.contains(type)) throw UnsupportedLensCorrectionError(type, options);
+  preference = type;
+}
+
 void Codable<LensCorrectionsSupport>::encode(Encoder& e, const LensCorrectionsSupport& v) {
   e.encodeEmptyObject();
   if (v.preference) e.field("preference", [&](Encoder& c) { encodeValue(c, *v.preference); });

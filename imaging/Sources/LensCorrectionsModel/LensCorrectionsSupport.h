@@ -3,11 +3,13 @@
 // each import item and gives a new photo's first edit its preference.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <unordered_set>
 
 #include "Coding/Coding.h"
 #include "LensCorrectionsModel/LensCorrectionType.h"
+#include "LensCorrectionsModel/LensCorrectionsMetadata.h"
 
 namespace pelora {
 
@@ -17,7 +19,32 @@ struct LensCorrectionsSupport {
   std::optional<LensCorrectionType> preference;
   std::unordered_set<LensCorrectionType> options;
 
+  LensCorrectionsSupport() = default;
+  // The caller passes a preference that is absent or among the options.
+  LensCorrectionsSupport(std::optional<LensCorrectionType> preference, std::unordered_set<LensCorrectionType> options)
+      : preference(std::move(preference)), options(std::move(options)) {}
+  // The sources a photo's metadata offers, preferred in this order: the
+  // maker's embedded correction, the DNG opcode list, then each Lensfun
+  // record in list order. A source whose effective instructions are absent
+  // (nothing beyond the negligible tolerance) is not offered.
+  explicit LensCorrectionsSupport(const std::optional<LensCorrectionsMetadata>& metadata);
+
+  // Throws `UnsupportedLensCorrectionError` (and changes nothing) when
+  // `type` is not among the options.
+  void setPreference(const LensCorrectionType& type);
+  // Adds an option; the preference is unchanged.
+  void insertOption(const LensCorrectionType& type) { options.insert(type); }
+
   friend bool operator==(const LensCorrectionsSupport&, const LensCorrectionsSupport&) = default;
+};
+
+// Refusal to prefer a source the photo does not offer. No message text.
+struct UnsupportedLensCorrectionError : std::exception {
+  LensCorrectionType type;
+  std::unordered_set<LensCorrectionType> options;
+  UnsupportedLensCorrectionError(LensCorrectionType type, std::unordered_set<LensCorrectionType> options)
+      : type(std::move(type)), options(std::move(options)) {}
+  const char* what() const noexcept override { return ""; }
 };
 
 // JSON: {"preference"?: <type>, "options": [<type>, ...]}. "options" is

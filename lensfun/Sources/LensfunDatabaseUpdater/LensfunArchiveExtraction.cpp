@@ -1,0 +1,99 @@
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+
+namespace pelora {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& output) { throw LensfunDatabaseUpdateError::extractionFailed(1, output); }
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool isSelected(const std::vector<std::string>& parts) {
+  return parts.size() >= 3 && parts[1] == "data" && parts[2] == "db";
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+void extractLensfunDatabase(const std::filesystem::path& archivePath, const std::filesystem::path& staging,
+                            const LensfunDatabaseUpdater::Limits& limits) {
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_filename(reader.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
+    refuse(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "cannot open archive");
+
+  std::int64_t entries = 0, written = 0;
+  bool found = false;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) refuse(archive_error_string(reader.get()));
+    if (++entries > limits.maximumEntries) refuse("Too many entries in archive");
+    const char* rawName = archive_entry_pathname(entry);
+    const std::string name = rawName ? rawName : "";
+    // Every member is checked, selected or not: an archive with such a name
+    // is not one the repository produces.
+    if (name.empty() || name.front() == '/') refuse(name + ": Path is absolute");
+    const auto parts = components(name);
+    for (const auto& part : parts)
+      if (part == "..") refuse(name + ": Path contains '..'");
+    if (!isSelected(parts)) continue;
+    found = true;
+
+    const auto type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) || type == AE_IFLNK) refuse(name + ": Links are not allowed");
+    if (type != AE_IFREG && type != AE_IFDIR) refuse(name + ": Only files and folders are allowed");
+
+    std::filesystem::path target = staging;
+    for (std::size_t i = 3; i < parts.size(); ++i) target /= parts[i];
+    if (parts.size() == 3) continue;  // the db folder itself is the staging folder
+    if (type == AE_IFDIR) {
+      std::filesystem::create_directories(target);
+      continue;
+    }
+    std::filesystem::create_directories(target.parent_path());
+    FileCloser file{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    if (file.fd < 0) refuse(name + ": Cannot create file");
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+      const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+      if (read == ARCHIVE_EOF) break;
+      if (read < ARCHIVE_WARN) refuse(name + ": " + archive_error_string(reader.get()));
+      written += static_cast<std::int64_t>(size);
+      if (written > limits.maximumExtractedBytes) refuse(name + ": Archive expands beyond the size limit");
+      if (::pwrite(file.fd, block, size, offset) != static_cast<ssize_t>(size)) refuse(name + ": Write failed");
+    }
+  }
+  if (!found) refuse("*/data/db: Not found in archive");
+}
+
+}  // namespace pelora
