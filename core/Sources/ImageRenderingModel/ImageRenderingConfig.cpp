@@ -87,16 +87,7 @@ RGBGains LibRAWRenderingConfig::whiteBalanceGains(double temperature, double tin
 }
 
 std::optional<PixelSize> ImageRenderingConfig::orientedNativeSize(const PipelineInputType& input) const {
-  if (const auto open = input.asOpenDomain()) {
-    if (*open == OpenDomainInputType::usingCIRAW) {
-      if (ciRAW) return ciRAW->orientedNativeSize;
-    } else if (libRAW) {
-      return libRAW->orientedNativeSize;
-    }
-    return std::nullopt;
-  }
-  if (ciImage) return ciImage->orientedNativeSize;
-  return std::nullopt;
+  return orientedNativeSizeOfPart(*this, input);
 }
 
 std::optional<ImageOrientation> ImageRenderingConfig::orientation(const PipelineInputType& input) const {

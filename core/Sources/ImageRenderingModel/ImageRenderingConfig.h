@@ -122,6 +122,24 @@ struct LibRAWRenderingConfig {
   }
 };
 
+// The `orientedNativeSize` of the part of `record` (a configuration or the
+// stored metadata, each with optional `ciImage`, `ciRAW` and `libRAW` parts)
+// that an input reads: system RAW → ciRAW, LibRaw → libRAW, display →
+// ciImage; nothing when that part is absent.
+template <class Record>
+std::optional<PixelSize> orientedNativeSizeOfPart(const Record& record, const PipelineInputType& input) {
+  if (const auto open = input.asOpenDomain()) {
+    if (*open == OpenDomainInputType::usingCIRAW) {
+      if (record.ciRAW) return record.ciRAW->orientedNativeSize;
+    } else if (record.libRAW) {
+      return record.libRAW->orientedNativeSize;
+    }
+    return std::nullopt;
+  }
+  if (record.ciImage) return record.ciImage->orientedNativeSize;
+  return std::nullopt;
+}
+
 struct ImageRenderingConfig {
   std::optional<CIImageRenderingConfig> ciImage;
   std::optional<CIRAWRenderingConfig> ciRAW;

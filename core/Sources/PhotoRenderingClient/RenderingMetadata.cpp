@@ -233,16 +233,7 @@ ImageRenderingConfig ImageRenderingMetadata::renderingConfig(
 }
 
 std::optional<PixelSize> ImageRenderingMetadata::orientedNativeSize(const PipelineInputType& input) const {
-  if (const auto open = input.asOpenDomain()) {
-    if (*open == OpenDomainInputType::usingCIRAW) {
-      if (ciRAW) return ciRAW->orientedNativeSize;
-    } else if (libRAW) {
-      return libRAW->orientedNativeSize;
-    }
-    return std::nullopt;
-  }
-  if (ciImage) return ciImage->orientedNativeSize;
-  return std::nullopt;
+  return orientedNativeSizeOfPart(*this, input);
 }
 
 const ImageRenderingMetadata& ImageRenderingMetadata::sampleJPG() {
