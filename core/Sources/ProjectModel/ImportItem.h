@@ -14,6 +14,8 @@
 #include "Database/EnumColumns.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ImageMetadata/CaptureDateTime.h"
+#include "PhotoRenderingClient/AvailableColorMatrices.h"
+#include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDocument.h"
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/StoredValues.h"
@@ -65,10 +67,10 @@ struct ImportItemRow {
   std::optional<CaptureDateTime> originalDateTime;
   // The capture time's offset in seconds.
   std::optional<std::int64_t> originalDateTimeOffset;
-  std::optional<JSONDocument> pipelineImageMetadata;  // ImageRenderingMetadata
+  std::optional<ImageRenderingMetadata> pipelineImageMetadata;
   std::optional<PipelineDocument> pipelineDocument;
   std::optional<JSONDocument> lensCorrectionsSupport;  // LensCorrectionsSupport
-  std::optional<JSONDocument> availableColorMatrices;  // AvailableColorMatrices
+  std::optional<AvailableColorMatrices> availableColorMatrices;
 
   // The oriented native size of the current pipeline option; nothing without
   // a pipeline document or a current option.

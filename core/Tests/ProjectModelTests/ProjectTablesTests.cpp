@@ -266,6 +266,33 @@ TEST_F(ProjectTables, OlderExtractedMetadataReadsIntoTheRecord) {
   EXPECT_THROW(findByKey<ImportItem>(*connection, item), DecodingError);
 }
 
+TEST_F(ProjectTables, AnImportItemKeepsItsRenderingMetadataAndColourMatrices) {
+  auto batch = insert(*connection, ImportBatch::Draft{.projectId = 1});
+  auto item = insert(*connection, ImportItem::Draft{.importBatchId = batch, .contentType = ContentType("com.adobe.raw-image")});
+  auto record = *findByKey<ImportItem>(*connection, item);
+  LibRAWRenderingMetadata libRAW;
+  libRAW.orientedNativeSize = PixelSize(6000, 4000);
+  libRAW.d65WhiteBalanceGains = {2, 1, 1.5, 1};
+  libRAW.nativeToSRGBMatrix = ColorMatrix::rowMajor({1.7, -0.5, -0.2, -0.25, 1.45, -0.2, 0.03, -0.5, 1.47});
+  record.pipelineImageMetadata = ImageRenderingMetadata{.ciImage = CIImageRenderingMetadata{PixelSize(6000, 4000)},
+                                                        .libRAW = libRAW};
+  record.availableColorMatrices = AvailableColorMatrices::fromLibRAWMetadata(libRAW);
+  update(*connection, record);
+  EXPECT_EQ(findByKey<ImportItem>(*connection, item), record);
+
+  // A stored record of the older forms reads into the typed values.
+  connection->execute(R"(UPDATE importItems SET pipelineImageMetadata = '{"libRAW": {
+      "orientedNativeSize": {"width": 6000, "height": 4000}, "exposure": 0,
+      "d65WhiteBalanceGains": {"red": 2, "green1": 1, "blue": 1.5, "green2": 1},
+      "nativeToSRGBMatrix": {"x": {"x":1,"y":0,"z":0,"w":0}, "y": {"x":0,"y":1,"z":0,"w":0},
+                             "z": {"x":0,"y":0,"z":1,"w":0}},
+      "defaultTemperature": 0, "defaultTint": 0}}')");
+  const auto read = findByKey<ImportItem>(*connection, item)->pipelineImageMetadata;
+  ASSERT_TRUE(read && read->libRAW);
+  EXPECT_EQ(read->libRAW->nativeToSRGBMatrix, ColorMatrix::identity());
+  EXPECT_EQ(read->libRAW->asShotWhiteBalanceGains, (LibRAWRenderingMetadata::WhiteBalanceGains{2, 1, 1.5, 0}));
+}
+
 TEST_F(ProjectTables, ImportFolders) {
   auto root = RootURL::fromFileSystemPath("/Volumes/Card/DCIM");
   auto folder = insert(*connection, ImportFolder::Draft{.projectId = 1, .rootUrl = root});

@@ -38,7 +38,7 @@ ImagePtr applyBlend(const ImagePtr& processed, const BlendInput& input, const Im
   if (input.mode == ImageBlendMode::normal && input.opacity >= 1 && !input.mask) return processed;
   const ImagePtr masked = applyMask(processed, input.mask, background);
   const double opacity = std::isnan(input.opacity) ? 0.0 : std::clamp(input.opacity, 0.0, 1.0);
-  ColorMatrix alpha;
+  KitColorMatrix alpha;
   alpha.m[3][3] = static_cast<float>(opacity);
   return applyBlendMode(applyColorMatrix(masked, alpha), input.mode, background);
 }

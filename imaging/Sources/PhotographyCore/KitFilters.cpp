@@ -351,7 +351,7 @@ ImagePtr applyMergeLabLuminanceWithColor(const ImagePtr& luminanceLab, const Ima
   return filter.outputImage();
 }
 
-ImagePtr applyColorMatrix(const ImagePtr& image, const ColorMatrix& m) {
+ImagePtr applyColorMatrix(const ImagePtr& image, const KitColorMatrix& m) {
   // The engine's matrix takes the red, green, blue and alpha vectors, then the bias.
   std::vector<double> values;
   for (int c = 0; c < 4; ++c)
@@ -362,7 +362,7 @@ ImagePtr applyColorMatrix(const ImagePtr& image, const ColorMatrix& m) {
 
 ImagePtr approximateLabGammaAndRangeForLuminance(const ImagePtr& image) {
   const ImagePtr encoded = KernelRegistry::shared().colorKernel("linearToSRGBToneCurve")->apply(image, {});
-  ColorMatrix m;
+  KitColorMatrix m;
   m.m[0][0] = 100;
   m.m[1][1] = 0;
   m.m[2][2] = 0;

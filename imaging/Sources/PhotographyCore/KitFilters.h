@@ -149,7 +149,7 @@ ImagePtr applyPassthrough(const ImagePtr& image);
 ImagePtr applyMergeLabLuminanceWithColor(const ImagePtr& luminanceLab, const ImagePtr& colorLab);
 // A linear grey image as approximate LAB: L = 100 · sRGB(red), a = b = 0.
 ImagePtr approximateLabGammaAndRangeForLuminance(const ImagePtr& image);
-ImagePtr applyColorMatrix(const ImagePtr& image, const ColorMatrix& matrix);
+ImagePtr applyColorMatrix(const ImagePtr& image, const KitColorMatrix& matrix);
 ImagePtr applyLabColor(const ImagePtr& image, const LabColorInput& input);
 ImagePtr applyMonochromeMixer(const ImagePtr& image, const MonochromeMixerInput& input);
 

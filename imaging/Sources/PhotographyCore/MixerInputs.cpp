@@ -2,8 +2,8 @@
 
 namespace pelora {
 
-ColorMatrix LabColorInput::colorMatrix() const {
-  ColorMatrix m;
+KitColorMatrix LabColorInput::colorMatrix() const {
+  KitColorMatrix m;
   m.m[1][1] = static_cast<float>(totalSaturationA());
   m.m[1][4] = static_cast<float>(shiftA);
   m.m[2][2] = static_cast<float>(totalSaturationB());
@@ -11,8 +11,8 @@ ColorMatrix LabColorInput::colorMatrix() const {
   return m;
 }
 
-ColorMatrix MonochromeMixerInput::colorMatrix() const {
-  ColorMatrix m;
+KitColorMatrix MonochromeMixerInput::colorMatrix() const {
+  KitColorMatrix m;
   for (int c = 0; c < 3; ++c) {
     m.m[c][0] = static_cast<float>(redCoefficient);
     m.m[c][1] = static_cast<float>(greenCoefficient);

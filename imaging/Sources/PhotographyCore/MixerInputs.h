@@ -20,7 +20,7 @@ struct LabColorInput {
   void resetSaturation() { saturation = 1, saturationA = 0, saturationB = 0; }
   void resetShift() { shiftA = 0, shiftB = 0; }
   // L and alpha pass; a·totalSaturationA + shiftA; b·totalSaturationB + shiftB.
-  ColorMatrix colorMatrix() const;
+  KitColorMatrix colorMatrix() const;
   friend bool operator==(const LabColorInput&, const LabColorInput&) = default;
 };
 
@@ -29,7 +29,7 @@ struct MonochromeMixerInput {
   double redCoefficient = 0.2126;
   double greenCoefficient = 0.7152;
   double blueCoefficient = 0.0722;
-  ColorMatrix colorMatrix() const;
+  KitColorMatrix colorMatrix() const;
   friend bool operator==(const MonochromeMixerInput&, const MonochromeMixerInput&) = default;
 };
 

@@ -21,7 +21,7 @@ PixelF approximateLabFromLinearLuminance(const PixelF& p) {
   return {static_cast<float>(100 * gamma::srgbForward(p.r)), 0, 0, p.a};
 }
 
-PixelF ColorMatrix::apply(const PixelF& p) const {
+PixelF KitColorMatrix::apply(const PixelF& p) const {
   PixelF out;
   for (int c = 0; c < 4; ++c) component(out, c) = m[c][0] * p.r + m[c][1] * p.g + m[c][2] * p.b + m[c][3] * p.a + m[c][4];
   return out;

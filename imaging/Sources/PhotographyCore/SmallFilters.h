@@ -40,10 +40,10 @@ inline PixelF mergeLWithAB(const PixelF& luminance, const PixelF& colour) {
 PixelF approximateLabFromLinearLuminance(const PixelF& pixel);
 
 // A 4×5 colour matrix: output channel c = Σ m[c][i]·input[i] + m[c][4].
-struct ColorMatrix {
+struct KitColorMatrix {
   float m[4][5] = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}};
   PixelF apply(const PixelF& p) const;
-  friend bool operator==(const ColorMatrix&, const ColorMatrix&) = default;
+  friend bool operator==(const KitColorMatrix&, const KitColorMatrix&) = default;
 };
 
 }  // namespace pelora
