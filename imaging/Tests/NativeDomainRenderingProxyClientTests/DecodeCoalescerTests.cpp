@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "Logging/Logger.h"
+#include "NativeDomainRenderingProxyClient/DecodeCoalescer.h"
+
+namespace pelora {
+namespace {
+
+// A gate a job waits at until the test opens it; the wait ends early with
+// CancellationError when the job's task is cancelled.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    condition_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    condition_.notify_all();
+    std::stop_callback wake(currentStopToken(), [this] {
+      std::lock_guard lock(mutex_);
+      condition_.notify_all();
+    });
+    condition_.wait(lock, [&] { return open_ || isCancelled(); });
+    if (!open_) throw CancellationError();
+  }
+  void waitUntilEntered() {
+    std::unique_lock lock(mutex_);
+    condition_.wait(lock, [&] { return entered_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool open_ = false;
+  bool entered_ = false;
+};
+
+std::vector<std::string> coalescerMessages(const LogCapture& capture) {
+  return capture.messages("PhotoEditor", "NativeDomainDecodeCoalescer");
+}
+
+// Waits until the log holds `count` join messages: the joiners are then
+// registered with the job.
+void waitForJoins(const LogCapture& capture, std::size_t count) {
+  for (;;) {
+    const auto messages = coalescerMessages(capture);
+    if (std::count(messages.begin(), messages.end(), "DecodeCoalescer joined an in-flight decode") >=
+        static_cast<long>(count)) {
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+TEST(DecodeCoalescer, ConcurrentCallersShareOneJob) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::atomic<int> runs{0};
+  auto operation = [&] {
+    ++runs;
+    gate.pass();
+  };
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
+  gate.waitUntilEntered();
+  Task<void> second([&] { coalescer.run("k", [] { return true; }, operation); });
+  waitForJoins(capture, 1);
+  // Other keys do not wait for this one.
+  coalescer.run("other", [] { return true; }, [] {});
+  gate.open();
+  first.value();
+  second.value();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(coalescer.inFlightKeys().empty());
+}
+
+TEST(DecodeCoalescer, AJoinerNotCoveredRunsItsOwnJob) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::atomic<int> runs{0};
+  std::atomic<bool> secondDone{false};
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, [&] { ++runs, gate.pass(); }); });
+  gate.waitUntilEntered();
+  Task<void> second([&] {
+    coalescer.run("k", [&] { return secondDone.load(); }, [&] { ++runs, secondDone = true; });
+  });
+  waitForJoins(capture, 1);
+  gate.open();
+  first.value();
+  second.value();
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(secondDone);
+  const auto messages = coalescerMessages(capture);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "DecodeCoalescer joined a decode that did not cover this caller"),
+            1);
+}
+
+TEST(DecodeCoalescer, CancellingOneOfTwoWaitersKeepsTheJob) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::atomic<int> runs{0};
+  auto operation = [&] { ++runs, gate.pass(); };
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
+  gate.waitUntilEntered();
+  Task<void> second([&] { coalescer.run("k", [] { return true; }, operation); });
+  waitForJoins(capture, 1);
+  second.cancel();
+  EXPECT_EQ(coalescer.inFlightKeys(), std::vector<std::string>{"k"});
+  gate.open();
+  EXPECT_NO_THROW(first.value());
+  EXPECT_NO_THROW(second.value());
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(DecodeCoalescer, CancellingTheOnlyWaiterFreesTheKeyAtOnce) {
+  DecodeCoalescer coalescer;
+  Gate oldGate;
+  std::atomic<int> runs{0};
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, [&] { ++runs, oldGate.pass(); }); });
+  oldGate.waitUntilEntered();
+  first.cancel();
+  EXPECT_TRUE(coalescer.inFlightKeys().empty());
+  // The old job sees the cancellation and its caller gets the error.
+  EXPECT_THROW(first.value(), CancellationError);
+  // A fresh caller starts a new job.
+  coalescer.run("k", [] { return true; }, [&] { ++runs; });
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(DecodeCoalescer, ANewCallerStartsFreshWhileTheCancelledJobWindsDown) {
+  DecodeCoalescer coalescer;
+  Gate oldGate;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> runs{0};
+  // This job ignores cancellation until released, like a decode in progress.
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, [&] { ++runs, oldGate.pass(); }); });
+  oldGate.waitUntilEntered();
+  Task<void> stubborn([&] {
+    coalescer.run("s", [] { return true; }, [&] { released.wait(); });
+  });
+  while (coalescer.inFlightKeys().size() < 2) std::this_thread::yield();
+  stubborn.cancel();
+  EXPECT_EQ(coalescer.inFlightKeys(), std::vector<std::string>{"k"});
+  bool ranFresh = false;
+  coalescer.run("s", [] { return true; }, [&] { ranFresh = true; });
+  EXPECT_TRUE(ranFresh);
+  EXPECT_FALSE(stubborn.isFinished());
+  release.set_value();
+  EXPECT_NO_THROW(stubborn.value());  // the job did not observe the cancellation
+  oldGate.open();
+  first.value();
+}
+
+TEST(DecodeCoalescer, AJobErrorReachesEveryWaiter) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::atomic<int> runs{0};
+  auto failing = [&] {
+    ++runs;
+    gate.pass();
+    throw std::runtime_error("decode failed");
+  };
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, failing); });
+  gate.waitUntilEntered();
+  Task<void> second([&] { coalescer.run("k", [] { return false; }, failing); });
+  waitForJoins(capture, 1);
+  gate.open();
+  EXPECT_THROW(first.value(), std::runtime_error);
+  EXPECT_THROW(second.value(), std::runtime_error);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(coalescer.inFlightKeys().empty());
+}
+
+TEST(DecodeCoalescer, ACancelledJoinerWhoseNeedIsUnmetDoesNotClaimAgain) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::atomic<int> runs{0};
+  auto operation = [&] { ++runs, gate.pass(); };
+  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
+  gate.waitUntilEntered();
+  Task<void> second([&] { coalescer.run("k", [] { return false; }, operation); });
+  waitForJoins(capture, 1);
+  second.cancel();
+  gate.open();
+  first.value();
+  EXPECT_THROW(second.value(), CancellationError);
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace pelora
