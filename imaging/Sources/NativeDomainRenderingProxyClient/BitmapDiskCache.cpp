@@ -3,11 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "Concurrency/Cancellation.h"
+#include "CoreImageTools/ImageSize.h"
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -108,6 +111,34 @@ bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
     if (!exists(url(request).fileSystemPath())) return false;
   }
   return true;
+}
+
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests) {
+  std::vector<const NativeDomainDiskProxyReadRequest*> missing;
+  for (const auto& request : requests) {
+    if (const auto path = cache.url(request).fileSystemPath(); exists(path)) {
+      logger().debug("Image exists on disk: %s", path.c_str());
+    } else {
+      missing.push_back(&request);
+    }
+  }
+  const auto token = currentStopToken();
+  auto renderAsync = [&](const NativeDomainDiskProxyReadRequest& request) {
+    return std::async(std::launch::async, [&renderer, &image, &request, token] {
+      return withStopToken(token, [&] {
+        return renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10);
+      });
+    });
+  };
+  std::future<Bitmap> next;
+  for (std::size_t index = 0; index < missing.size(); ++index) {
+    checkCancellation();
+    if (!next.valid()) next = renderAsync(*missing[index]);
+    Bitmap bitmap = next.get();
+    if (index + 1 < missing.size()) next = renderAsync(*missing[index + 1]);
+    cache.write(bitmap, *missing[index]);
+  }
 }
 
 }  // namespace pelora

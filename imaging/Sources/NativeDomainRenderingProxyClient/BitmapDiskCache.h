@@ -52,4 +52,14 @@ class BitmapDiskCache {
   std::shared_ptr<const FileWriter> writer_;
 };
 
+// Writes the proxies of `image` (already in its storage encoding) for each
+// request in order: scaled to the request's size with Lanczos, rendered to
+// 10 bits by `renderer`, written by `cache`. Sizes whose file exists are
+// neither rendered nor written. The render of the next size runs while the
+// current one is encoded. Throws CancellationError before a size when the
+// running task is cancelled; a failure ends the work and files already
+// written stay.
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests);
+
 }  // namespace pelora

@@ -1,6 +1,5 @@
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "BundleDirectories/BundleDirectories.h"
@@ -61,19 +60,10 @@ struct LiveProxyCache {
         .perspective = PerspectiveWarpSettings::identity()};
     const ImagePtr decoded = NativeDomainRenderer(parameters).render().ciImage();
     const auto& type = request.pipelineInputType;
-    for (const auto& readRequest : requests) {
-      checkCancellation();
-      // A size whose file exists needs no render: it would not be written.
-      if (const auto path = cache.url(readRequest).fileSystemPath(); std::filesystem::exists(path)) {
-        logger().debug("Image exists on disk: %s", path.c_str());
-        continue;
-      }
-      ImagePtr encoded = decoded;
-      if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
-      if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(decoded);
-      const ImagePtr scaled = withLanczosScaleImageSize(encoded, readRequest.size);
-      cache.write(renderer.render(scaled, PixelFormat::rgb10), readRequest);
-    }
+    ImagePtr encoded = decoded;
+    if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
+    if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(decoded);
+    writeProxies(cache, renderer, encoded, requests);
   }
 
   void writeFiles(const NativeDomainDiskProxyWriteRequest& request) {
