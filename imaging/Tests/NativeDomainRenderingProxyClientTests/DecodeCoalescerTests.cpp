@@ -7,6 +7,7 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Logging/Logger.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainRenderingProxyClient/DecodeCoalescer.h"
 
 namespace pelora {
@@ -199,6 +200,33 @@ TEST(DecodeCoalescer, ACancelledJoinerWhoseNeedIsUnmetDoesNotClaimAgain) {
   first.value();
   EXPECT_THROW(second.value(), CancellationError);
   EXPECT_EQ(runs, 1);
+}
+
+TEST(DecodeCoalescer, AForegroundJoinerPromotesTheStartersScope) {
+  LogCapture capture;
+  DecodeCoalescer coalescer;
+  Gate gate;
+  std::shared_ptr<NativeDomainAccessScope> starterScope;
+  Task<void> first([&] {
+    withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] {
+      coalescer.run("k", [] { return true; }, [&] {
+        starterScope = NativeDomainAccess::current.get();
+        gate.pass();
+      });
+    });
+  });
+  gate.waitUntilEntered();
+  ASSERT_TRUE(starterScope);
+  EXPECT_EQ(starterScope->requestedPriority(), NativeDomainAccessPriority::background);
+  Task<void> second([&] {
+    withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
+                                   [&] { coalescer.run("k", [] { return true; }, [] {}); });
+  });
+  waitForJoins(capture, 1);
+  gate.open();
+  first.value();
+  second.value();
+  EXPECT_EQ(starterScope->requestedPriority(), NativeDomainAccessPriority::foreground);
 }
 
 }  // namespace

@@ -207,6 +207,40 @@ TEST(ProxyDiskCache, AFailedWriteLeavesNoFileUnderTheName) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A writer whose folder a cleanup removes just before it writes, `failures`
+// times.
+struct RacedWriter final : FileWriter {
+  mutable int calls = 0;
+  int failures = 1;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap& bitmap, const URL& url) const override {
+    if (calls++ < failures) {
+      fs::remove_all(fs::path(url.fileSystemPath()).parent_path().parent_path());
+      throw std::runtime_error("No such file or directory");
+    }
+    CoreImageHeifWriter().write(bitmap, url);
+  }
+  std::string typeName() const override { return "RacedWriter"; }
+};
+
+TEST(ProxyDiskCache, AFolderRemovedByACleanupIsMadeAgainOnce) {
+  testing::TemporaryDirectory temporary;
+  for (const int failures : {1, 2}) {
+    auto writer = std::make_shared<RacedWriter>();
+    writer->failures = failures;
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<ImageIOHeifReaderWriter>(), writer);
+    const auto request = requestWithKeyText("raced" + std::to_string(failures), ImageSize::native());
+    if (failures == 1) {
+      cache.write(rampBitmap(8, 8), request);
+      EXPECT_TRUE(cache.read(request));
+    } else {
+      EXPECT_THROW(cache.write(rampBitmap(8, 8), request), std::runtime_error);
+    }
+    EXPECT_EQ(writer->calls, 2);
+  }
+}
+
 TEST(ProxyDiskCache, ExistingFilesAreKeptAndDamagedOnesRemoved) {
   testing::TemporaryDirectory temporary;
   const auto cache = heicCache(temporary.path());

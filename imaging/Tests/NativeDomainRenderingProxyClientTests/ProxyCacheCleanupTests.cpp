@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BundleDirectories/BundleDirectories.h"
 #include "ByteCountFormatting/ByteCountFormatting.h"
+#include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "NativeDomainRenderingProxyClient/ProxyCacheCleanup.h"
@@ -108,6 +110,17 @@ TEST_F(ProxyCacheCleanupTest, TheLiveSlotsWorkOnTheirFolder) {
   EXPECT_EQ(client.getCacheUsage().fileCount, 1);
   EXPECT_TRUE(client.getVolumeCapacity().has_value());
   EXPECT_EQ(client.cleanupProxies({0}).filesRemoved, 1);
+}
+
+TEST(ProxyClientLiveValue, KeepsItsFilesInTheCachesFolder) {
+  const auto client = NativeDomainRenderingProxyClient::liveValue();
+  const auto proxies = fs::path(dependency<BundleDirectories>().cachesDirectory().fileSystemPath()) / "Proxies";
+  fs::create_directories(proxies / "aa" / "bb");
+  std::ofstream(proxies / "aa" / "bb" / "x.heic") << "x";
+  EXPECT_EQ(client.getCacheUsage().fileCount, 1);
+  EXPECT_EQ(client.cleanupProxies(ProxyCacheCleanupPolicy::defaultPolicy()).filesRemoved, 0);
+  EXPECT_EQ(client.cleanupProxies({0}).filesRemoved, 1);
+  EXPECT_TRUE(fs::exists(proxies));
 }
 
 }  // namespace
