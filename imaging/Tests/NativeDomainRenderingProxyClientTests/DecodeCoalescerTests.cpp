@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "Concurrency/Cancellation.h"
@@ -62,65 +64,78 @@ void waitForJoins(const LogCapture& capture, std::size_t count) {
   }
 }
 
-TEST(DecodeCoalescer, ConcurrentCallersShareOneJob) {
+// A first caller whose job waits at the gate, and a second caller that has
+// joined that job, with its own satisfaction test.
+class JoinedCallers : public ::testing::Test {
+ protected:
+  void start(std::function<bool()> secondSatisfied = [] { return true; }, bool failing = false) {
+    operation = [this, failing] {
+      ++runs;
+      gate.pass();
+      if (failing) throw std::runtime_error("decode failed");
+    };
+    first.emplace([this] { coalescer.run("k", [] { return true; }, operation); });
+    gate.waitUntilEntered();
+    second.emplace([this, secondSatisfied] { coalescer.run("k", secondSatisfied, operation); });
+    waitForJoins(capture, 1);
+  }
+
   LogCapture capture;
-  DecodeCoalescer coalescer;
   Gate gate;
   std::atomic<int> runs{0};
-  auto operation = [&] {
-    ++runs;
-    gate.pass();
-  };
-  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
-  gate.waitUntilEntered();
-  Task<void> second([&] { coalescer.run("k", [] { return true; }, operation); });
-  waitForJoins(capture, 1);
+  std::function<void()> operation;
+  // Destroyed first: it waits for the jobs, which use the members above.
+  DecodeCoalescer coalescer;
+  std::optional<Task<void>> first, second;
+};
+
+TEST_F(JoinedCallers, ShareOneJob) {
+  start();
   // Other keys do not wait for this one.
   coalescer.run("other", [] { return true; }, [] {});
   gate.open();
-  first.value();
-  second.value();
+  first->value();
+  second->value();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(coalescer.inFlightKeys().empty());
 }
 
-TEST(DecodeCoalescer, AJoinerNotCoveredRunsItsOwnJob) {
-  LogCapture capture;
-  DecodeCoalescer coalescer;
-  Gate gate;
-  std::atomic<int> runs{0};
-  std::atomic<bool> secondDone{false};
-  Task<void> first([&] { coalescer.run("k", [] { return true; }, [&] { ++runs, gate.pass(); }); });
-  gate.waitUntilEntered();
-  Task<void> second([&] {
-    coalescer.run("k", [&] { return secondDone.load(); }, [&] { ++runs, secondDone = true; });
-  });
-  waitForJoins(capture, 1);
+TEST_F(JoinedCallers, AJoinerNotCoveredRunsItsOwnJob) {
+  start([this] { return runs >= 2; });
   gate.open();
-  first.value();
-  second.value();
+  first->value();
+  second->value();
   EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(secondDone);
   const auto messages = coalescerMessages(capture);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "DecodeCoalescer joined a decode that did not cover this caller"),
             1);
 }
 
-TEST(DecodeCoalescer, CancellingOneOfTwoWaitersKeepsTheJob) {
-  LogCapture capture;
-  DecodeCoalescer coalescer;
-  Gate gate;
-  std::atomic<int> runs{0};
-  auto operation = [&] { ++runs, gate.pass(); };
-  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
-  gate.waitUntilEntered();
-  Task<void> second([&] { coalescer.run("k", [] { return true; }, operation); });
-  waitForJoins(capture, 1);
-  second.cancel();
+TEST_F(JoinedCallers, CancellingOneOfTwoKeepsTheJob) {
+  start();
+  second->cancel();
   EXPECT_EQ(coalescer.inFlightKeys(), std::vector<std::string>{"k"});
   gate.open();
-  EXPECT_NO_THROW(first.value());
-  EXPECT_NO_THROW(second.value());
+  EXPECT_NO_THROW(first->value());
+  EXPECT_NO_THROW(second->value());
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(JoinedCallers, AJobErrorReachesBoth) {
+  start([] { return false; }, true);
+  gate.open();
+  EXPECT_THROW(first->value(), std::runtime_error);
+  EXPECT_THROW(second->value(), std::runtime_error);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(coalescer.inFlightKeys().empty());
+}
+
+TEST_F(JoinedCallers, ACancelledJoinerWhoseNeedIsUnmetDoesNotClaimAgain) {
+  start([] { return false; });
+  second->cancel();
+  gate.open();
+  first->value();
+  EXPECT_THROW(second->value(), CancellationError);
   EXPECT_EQ(runs, 1);
 }
 
@@ -162,44 +177,6 @@ TEST(DecodeCoalescer, ANewCallerStartsFreshWhileTheCancelledJobWindsDown) {
   EXPECT_NO_THROW(stubborn.value());  // the job did not observe the cancellation
   oldGate.open();
   first.value();
-}
-
-TEST(DecodeCoalescer, AJobErrorReachesEveryWaiter) {
-  LogCapture capture;
-  DecodeCoalescer coalescer;
-  Gate gate;
-  std::atomic<int> runs{0};
-  auto failing = [&] {
-    ++runs;
-    gate.pass();
-    throw std::runtime_error("decode failed");
-  };
-  Task<void> first([&] { coalescer.run("k", [] { return true; }, failing); });
-  gate.waitUntilEntered();
-  Task<void> second([&] { coalescer.run("k", [] { return false; }, failing); });
-  waitForJoins(capture, 1);
-  gate.open();
-  EXPECT_THROW(first.value(), std::runtime_error);
-  EXPECT_THROW(second.value(), std::runtime_error);
-  EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(coalescer.inFlightKeys().empty());
-}
-
-TEST(DecodeCoalescer, ACancelledJoinerWhoseNeedIsUnmetDoesNotClaimAgain) {
-  LogCapture capture;
-  DecodeCoalescer coalescer;
-  Gate gate;
-  std::atomic<int> runs{0};
-  auto operation = [&] { ++runs, gate.pass(); };
-  Task<void> first([&] { coalescer.run("k", [] { return true; }, operation); });
-  gate.waitUntilEntered();
-  Task<void> second([&] { coalescer.run("k", [] { return false; }, operation); });
-  waitForJoins(capture, 1);
-  second.cancel();
-  gate.open();
-  first.value();
-  EXPECT_THROW(second.value(), CancellationError);
-  EXPECT_EQ(runs, 1);
 }
 
 TEST(DecodeCoalescer, AForegroundJoinerPromotesTheStartersScope) {
