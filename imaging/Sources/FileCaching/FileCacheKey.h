@@ -2,7 +2,8 @@
 // names of caches on disk. The key text of bytes is their SHA-256 in
 // lowercase hexadecimal (64 characters); the key text of an encodable value
 // is the key text of its compact JSON with object members sorted by key, so
-// it does not depend on the order in which members were encoded.
+// it does not depend on the order in which members were encoded, and "/"
+// written as "\/".
 //
 // A type takes part by giving `fileCacheKey()` (FileCacheKeyable); an
 // encodable type can answer `fileCacheKeyOfJSON(*this)`.
@@ -31,7 +32,7 @@ std::string fileCacheKey(std::string_view bytes);
 // Throws the encoder's error for a value that cannot be encoded.
 template <class T>
 std::string fileCacheKeyOfJSON(const T& value) {
-  return fileCacheKey(encodeJSON(value, JSONWriteOptions{.sortedKeys = true}));
+  return fileCacheKey(encodeJSON(value, JSONWriteOptions{.sortedKeys = true, .escapeSlashes = true}));
 }
 
 // The last path component of a URL has no UTF-8 form (file names are bytes

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,14 @@ URLResourceValues valuesOf(const std::string& path, const std::string& name, con
       case URLResourceKey::isPackage:
         values.isPackage = S_ISDIR(info.st_mode) && contentTypeOf(name, info).conforms(UTType::package());
         break;
+      case URLResourceKey::totalFileAllocatedSize:
+        values.totalFileAllocatedSize = static_cast<std::int64_t>(info.st_blocks) * 512;
+        break;
+      case URLResourceKey::volumeTotalCapacity:
+        if (struct statvfs volume; ::statvfs(path.c_str(), &volume) == 0) {
+          values.volumeTotalCapacity = static_cast<std::int64_t>(volume.f_blocks) * static_cast<std::int64_t>(volume.f_frsize);
+        }
+        break;
     }
   }
   return values;
@@ -95,6 +104,8 @@ URLResourceValues EnumeratedURL::resourceValues(const std::vector<URLResourceKey
       case URLResourceKey::isSymbolicLink: values.isSymbolicLink = prefetched.isSymbolicLink; break;
       case URLResourceKey::isHidden: values.isHidden = prefetched.isHidden; break;
       case URLResourceKey::isPackage: values.isPackage = prefetched.isPackage; break;
+      case URLResourceKey::totalFileAllocatedSize: values.totalFileAllocatedSize = prefetched.totalFileAllocatedSize; break;
+      case URLResourceKey::volumeTotalCapacity: values.volumeTotalCapacity = prefetched.volumeTotalCapacity; break;
     }
   }
   return values;

@@ -31,6 +31,10 @@ enum class URLResourceKey {
   isSymbolicLink,
   isHidden,
   isPackage,
+  // Bytes the item takes on its volume: st_blocks × 512.
+  totalFileAllocatedSize,
+  // The total size of the item's volume: statvfs f_blocks × f_frsize.
+  volumeTotalCapacity,
 };
 
 // The values asked for; the others stay absent.
@@ -49,6 +53,8 @@ struct URLResourceValues {
   std::optional<bool> isSymbolicLink;
   std::optional<bool> isHidden;   // the name starts with "."
   std::optional<bool> isPackage;  // a folder whose type is a package
+  std::optional<std::int64_t> totalFileAllocatedSize;
+  std::optional<std::int64_t> volumeTotalCapacity;  // absent when statvfs fails
 
   friend bool operator==(const URLResourceValues&, const URLResourceValues&) = default;
 };

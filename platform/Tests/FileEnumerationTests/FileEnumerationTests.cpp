@@ -117,3 +117,24 @@ TEST_F(FileEnumerationTest, ReportsARootThatCannotBeListed) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(FileEnumerationSizes, AllocatedSizeAndVolumeCapacity) {
+  testing::TemporaryDirectory temporary;
+  const auto path = temporary.path() / "data.bin";
+  std::ofstream(path) << std::string(10000, 'x');
+  const auto values = resourceValues(URL::fileURL(path.string(), false),
+                                     {URLResourceKey::totalFileAllocatedSize, URLResourceKey::volumeTotalCapacity});
+  ASSERT_TRUE(values.totalFileAllocatedSize.has_value());
+  EXPECT_GE(*values.totalFileAllocatedSize, 10000);
+  EXPECT_EQ(*values.totalFileAllocatedSize % 512, 0);
+  ASSERT_TRUE(values.volumeTotalCapacity.has_value());
+  EXPECT_GT(*values.volumeTotalCapacity, *values.totalFileAllocatedSize);
+  // Keys not asked for stay absent.
+  EXPECT_FALSE(resourceValues(URL::fileURL(path.string(), false), {URLResourceKey::name}).totalFileAllocatedSize);
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,144 @@
+#include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "Concurrency/Cancellation.h"
+#include "CoreImageTools/ImageSize.h"
+#include "FileCaching/FileCacheKey.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger log("NativeDomainRenderingProxyClient");
+  return log;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// A name beside the final one, unique in this process and across processes,
+// and not hidden, so that a leftover of a crash is listed and trimmed by
+// cleanup like any proxy.
+std::string temporaryPath(const std::string& finalPath) {
+  static std::atomic<unsigned long> counter{0};
+  return finalPath + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".partial";
+}
+
+}  // namespace
+
+BitmapDiskCache::BitmapDiskCache(URL cacheDirectoryUrl, std::shared_ptr<const FileReader> reader,
+                                 std::shared_ptr<const FileWriter> writer)
+    : cacheDirectoryUrl_(std::move(cacheDirectoryUrl)), reader_(std::move(reader)), writer_(std::move(writer)) {
+  if (reader_->contentType() != writer_->contentType()) {
+    reportIssue("BitmapDiskCache reader and writer content types differ");
+    throw std::logic_error("BitmapDiskCache reader and writer content types differ");
+  }
+}
+
+URL BitmapDiskCache::url(const Request& request) const {
+  const std::string key = request.fileCacheKey();
+  const std::string name = fileCacheKey(key);
+  const auto& type = writer_->contentType();
+  const std::string extension = type.preferredFilenameExtension().value_or(type.identifier());
+  return shardedFileCacheURL(cacheDirectoryUrl_.appending(name + "." + extension), 2, 2);
+}
+
+ImagePtr BitmapDiskCache::read(const Request& request) const {
+  const URL location = url(request);
+  const std::string path = location.fileSystemPath();
+  if (!exists(path)) return nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  ImagePtr image = reader_->read(location);
+  if (!image) {
+    std::error_code error;
+    if (std::filesystem::remove(path, error)) {
+      logger().error("Removed a proxy that does not decode: %s", path.c_str());
+    }
+    return nullptr;
+  }
+  logger().debug("Read image from disk: %fs (%s %s", secondsSince(start), reader_->typeName().c_str(), path.c_str());
+  return image;
+}
+
+void BitmapDiskCache::write(const Bitmap& bitmap, const Request& request) const {
+  const URL location = url(request);
+  const std::string path = location.fileSystemPath();
+  if (exists(path)) {
+    logger().debug("Image exists on disk: %s", path.c_str());
+    return;
+  }
+  const auto folder = std::filesystem::path(path).parent_path();
+  const auto start = std::chrono::steady_clock::now();
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::create_directories(folder);
+    const std::string temporary = temporaryPath(path);
+    try {
+      writer_->write(bitmap, URL::fileURL(temporary, false));
+      std::filesystem::rename(temporary, path);
+      break;
+    } catch (...) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      // A cleanup removed the emptied shard folders between their creation
+      // and the write: make them again, once.
+      if (attempt == 0 && !std::filesystem::exists(folder, ignored)) continue;
+      throw;
+    }
+  }
+  logger().debug("Write image to disk: %fs (%s) %s (%s", secondsSince(start), request.description().c_str(),
+                 path.c_str(), writer_->typeName().c_str());
+}
+
+bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
+  for (const auto& request : requests) {
+    if (!exists(url(request).fileSystemPath())) return false;
+  }
+  return true;
+}
+
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests) {
+  std::vector<const NativeDomainDiskProxyReadRequest*> missing;
+  for (const auto& request : requests) {
+    if (const auto path = cache.url(request).fileSystemPath(); exists(path)) {
+      logger().debug("Image exists on disk: %s", path.c_str());
+    } else {
+      missing.push_back(&request);
+    }
+  }
+  const auto token = currentStopToken();
+  auto renderAsync = [&](const NativeDomainDiskProxyReadRequest& request) {
+    return std::async(std::launch::async, [&renderer, &image, &request, token] {
+      return withStopToken(token, [&] {
+        return renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10);
+      });
+    });
+  };
+  std::future<Bitmap> next;
+  for (std::size_t index = 0; index < missing.size(); ++index) {
+    checkCancellation();
+    if (!next.valid()) next = renderAsync(*missing[index]);
+    Bitmap bitmap = next.get();
+    if (index + 1 < missing.size()) next = renderAsync(*missing[index + 1]);
+    cache.write(bitmap, *missing[index]);
+  }
+}
+
+}  // namespace pelora

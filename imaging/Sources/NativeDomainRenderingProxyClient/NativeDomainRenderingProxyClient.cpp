@@ -1,0 +1,115 @@
+#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+
+#include <memory>
+
+#include "BundleDirectories/BundleDirectories.h"
+#include "Concurrency/Cancellation.h"
+#include "Dependencies/Dependencies.h"
+#include "Logging/Logger.h"
+#include "NativeDomainEncoding/GamutCoders.h"
+#include "NativeDomainRendering/NativeDomainRenderer.h"
+#include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
+#include "NativeDomainRenderingProxyClient/DecodeCoalescer.h"
+#include "NativeDomainRenderingProxyClient/ProxyFileCoding.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger log("NativeDomainRenderingProxyClient");
+  return log;
+}
+
+bool isCIRAW(const PipelineInputType& type) { return type == PipelineInputType::usingCIRAW(); }
+bool isLibRAW(const PipelineInputType& type) { return type == PipelineInputType::usingLibRAW(); }
+
+// The pieces of one live cache. The coalescer is declared last so that it is
+// destroyed first: it waits for the jobs still running, which use the rest.
+struct LiveProxyCache {
+  explicit LiveProxyCache(const URL& directory)
+      : cache(directory, std::make_shared<ImageIOHeifReaderWriter>(), std::make_shared<CoreImageHeifWriter>()) {}
+
+  BitmapDiskCache cache;
+  BitmapRenderer renderer;
+  DecodeCoalescer coalescer;
+
+  std::optional<NativeDomainImage> readFile(const NativeDomainDiskProxyReadRequest& request) const {
+    ImagePtr image = cache.read(request);
+    if (!image) return std::nullopt;
+    const auto& type = request.pipelineInputType;
+    if (isCIRAW(type)) image = CIRAWGamutCoder::decode(image);
+    if (isLibRAW(type)) image = LibRAWGamutCoder::decode(image);
+    ManagedImage managed(image);
+    return type.isDisplayDomain() ? NativeDomainImage::displayDomain(std::move(managed))
+                                  : NativeDomainImage::openDomain(std::move(managed));
+  }
+
+  // The work of one coalesced job: one decode, then every missing size.
+  void decodeAndWrite(const NativeDomainDiskProxyWriteRequest& request) const {
+    const auto requests = request.readRequests();
+    if (cache.hasFiles(requests)) return;
+    const NativeDomainRenderParameters parameters{
+        .pipelineInputType = request.pipelineInputType,
+        .source = request.source,
+        .orientation = 1,
+        .lensCorrectionsMetadata = std::nullopt,
+        .inputs = EffectiveValue<EditInputs>(EditInputs::defaultValue()),
+        .lensCorrectionType = std::nullopt,
+        .lensCorrections = EffectiveValue<EditLensCorrections>(EditLensCorrections::defaultValue()),
+        .perspective = PerspectiveWarpSettings::identity()};
+    const ImagePtr decoded = NativeDomainRenderer(parameters).render().ciImage();
+    const auto& type = request.pipelineInputType;
+    ImagePtr encoded = decoded;
+    if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
+    if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(decoded);
+    writeProxies(cache, renderer, encoded, requests);
+  }
+
+  void writeFiles(const NativeDomainDiskProxyWriteRequest& request) {
+    const auto requests = request.readRequests();
+    if (cache.hasFiles(requests)) return;
+    const std::string key = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
+    const LiveProxyCache* self = this;
+    coalescer.run(
+        key, [self, requests] { return self->cache.hasFiles(requests); },
+        [self, request] { self->decodeAndWrite(request); });
+  }
+};
+
+}  // namespace
+
+NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::live(const URL& proxiesDirectory) {
+  auto live = std::make_shared<LiveProxyCache>(proxiesDirectory);
+  return {
+      .readFile = [live](const NativeDomainDiskProxyReadRequest& request) { return live->readFile(request); },
+      .writeFiles = [live](const NativeDomainDiskProxyWriteRequest& request) { live->writeFiles(request); },
+      .cleanupProxies =
+          [proxiesDirectory](const ProxyCacheCleanupPolicy& policy) {
+            return ProxyCacheCleanup::cleanup(proxiesDirectory, policy.sizeBudget);
+          },
+      .getCacheUsage = [proxiesDirectory] { return ProxyCacheCleanup::usage(proxiesDirectory); },
+      .getVolumeCapacity = [proxiesDirectory] { return ProxyCacheCleanup::volumeCapacity(proxiesDirectory); },
+  };
+}
+
+NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::liveValue() {
+  return live(dependency<BundleDirectories>().cachesDirectory().appending("Proxies", DirectoryHint::isDirectory));
+}
+
+NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::testValue() {
+  return {
+      .readFile = unimplementedThrowing<std::optional<NativeDomainImage>(const NativeDomainDiskProxyReadRequest&)>(
+          "NativeDomainRenderingProxyClient.readFile"),
+      .writeFiles = unimplementedThrowing<void(const NativeDomainDiskProxyWriteRequest&)>(
+          "NativeDomainRenderingProxyClient.writeFiles"),
+      .cleanupProxies = unimplementedThrowing<ProxyCacheCleanupResult(const ProxyCacheCleanupPolicy&)>(
+          "NativeDomainRenderingProxyClient.cleanupProxies"),
+      .getCacheUsage =
+          unimplemented<ProxyCacheUsage()>("NativeDomainRenderingProxyClient.getCacheUsage", ProxyCacheUsage{}),
+      .getVolumeCapacity = unimplemented<std::optional<std::int64_t>()>(
+          "NativeDomainRenderingProxyClient.getVolumeCapacity", std::optional<std::int64_t>()),
+  };
+}
+
+}  // namespace pelora

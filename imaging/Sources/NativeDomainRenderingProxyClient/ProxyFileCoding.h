@@ -1,0 +1,120 @@
+// How proxies become files and back: a renderer that turns an image into a
+// bitmap in sRGB, and the coders that write bitmaps as HEIC and read HEIC
+// files as images.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ImageEngine/Bitmap.h"
+#include "ImageEngine/Image.h"
+#include "URL/URL.h"
+#include "UniformTypes/UTType.h"
+
+namespace pelora {
+
+class ImageContext;
+
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  virtual const UTType& contentType() const = 0;
+  // The image of the file, decoded at once; null when the file cannot be
+  // opened as an image.
+  virtual ImagePtr read(const URL& url) const = 0;
+  // For log lines.
+  virtual std::string typeName() const = 0;
+};
+
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // The disk cache takes the file extension from it.
+  virtual const UTType& contentType() const = 0;
+  // Writes the bitmap as a file at `url` (replacing one that is there).
+  virtual void write(const Bitmap& bitmap, const URL& url) const = 0;
+  virtual std::string typeName() const = 0;
+};
+
+struct WriteToDiskCacheError : std::exception {
+  explicit WriteToDiskCacheError(std::string description) : description(std::move(description)) {}
+  const char* what() const noexcept override { return description.c_str(); }
+  std::string description;
+};
+
+// A failure libheif reports while encoding, with its message.
+struct HeifEncodingError : std::exception {
+  explicit HeifEncodingError(std::string message) : message(std::move(message)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+  std::string message;
+};
+
+// The x265 preset of proxy files. A cache wants throughput: "ultrafast"
+// encodes a 3840×2560 proxy in about 0.6 s where the encoder's default takes
+// about 3.4 s, at the price of somewhat larger files.
+inline constexpr const char* kProxyEncoderPreset = "ultrafast";
+// Lossy quality of proxy files, 0...100 (0.8 of the range).
+inline constexpr int kProxyEncoderQuality = 80;
+
+// Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX
+// colour), and writes 8-bit HEIC. The live cache only reads with it.
+class ImageIOHeifReaderWriter final : public FileReader, public FileWriter {
+ public:
+  explicit ImageIOHeifReaderWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
+  const UTType& contentType() const override { return contentType_; }
+  ImagePtr read(const URL& url) const override;
+  // 8 bits per component, sRGB (NCLX), quality 0.8, no thumbnail. Throws
+  // WriteToDiskCacheError "CGImageDestinationCreateWithURL failed with url:
+  // <path>" when the encoder cannot be set up for the bitmap, and
+  // "CGImageDestinationFinalize failed with url: <path>" when encoding or
+  // writing fails.
+  void write(const Bitmap& bitmap, const URL& url) const override;
+  std::string typeName() const override { return "ImageIOHeifReaderWriter"; }
+
+ private:
+  UTType contentType_;
+};
+
+// Writes 10-bit HEIC (HEVC Main 10) with an NCLX sRGB box: primaries BT.709
+// (1), transfer IEC 61966-2-1 (13), full range; quality 0.8 and the preset
+// above. Throws HeifEncodingError with libheif's message.
+class CoreImageHeifWriter final : public FileWriter {
+ public:
+  explicit CoreImageHeifWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
+  const UTType& contentType() const override { return contentType_; }
+  void write(const Bitmap& bitmap, const URL& url) const override;
+  std::string typeName() const override { return "CoreImageHeifWriter"; }
+
+ private:
+  UTType contentType_;
+};
+
+// Renders images into bitmaps in sRGB through one context of its own
+// (16-bit float intermediates, high-quality downsampling, no cached
+// intermediates). Safe to call from any thread; several renders may run at
+// once.
+class BitmapRenderer {
+ public:
+  struct FailedToRenderCGImageError : std::exception {
+    const char* what() const noexcept override { return "FailedToRenderCGImageError"; }
+  };
+
+  BitmapRenderer();
+  ~BitmapRenderer();
+  BitmapRenderer(const BitmapRenderer&) = delete;
+  BitmapRenderer& operator=(const BitmapRenderer&) = delete;
+
+  // The whole extent of `image` in `format` (the working format, 16-bit
+  // float, when absent), in sRGB. The render runs on a thread of its own
+  // while the caller waits; a cancelled caller's render stops early and
+  // throws CancellationError. An empty or infinite extent, or a render that
+  // fails, throws FailedToRenderCGImageError.
+  Bitmap render(const ImagePtr& image, std::optional<PixelFormat> format = std::nullopt) const;
+
+ private:
+  std::unique_ptr<ImageContext> context_;
+};
+
+}  // namespace pelora

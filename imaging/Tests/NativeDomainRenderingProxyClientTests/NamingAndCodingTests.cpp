@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Dependencies/Dependencies.h"
+#include "FileCaching/FileCacheKey.h"
+#include "ImageEngine/ColorProfile.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
+#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+BitmapDiskCache heicCache(const fs::path& folder) {
+  return BitmapDiskCache(URL::fileURL((folder / "Proxies").string(), true), std::make_shared<ImageIOHeifReaderWriter>(),
+                         std::make_shared<CoreImageHeifWriter>());
+}
+
+NativeDomainDiskProxyReadRequest requestWithKeyText(const std::string& r, ImageSize size) {
+  // A file source's identity is its version text.
+  return {PipelineInputType::displayDomainInput(), ImageSource::fromFileURL(URL::fileURL("/p/a.jpg", false), r), size};
+}
+
+TEST(ProxyNaming, FilesAreNamedFromTheRequestKeyAndSize) {
+  const auto cache = heicCache("/caches");
+  struct Case {
+    ImageSize size;
+    const char* path;
+  };
+  const Case cases[] = {
+      {ImageSize::native(), "/caches/Proxies/0f/84/5f86997913008c31ed860b719d89356c0cc86e8b7dc0046db2d0fe668728.heic"},
+      {ImageSize::longEdge(1024),
+       "/caches/Proxies/5c/36/a3997d960e184e09b470553eaf2846c2081aee335f8d067e124ccaf3d921.heic"},
+      {ImageSize::shortEdge(1024),
+       "/caches/Proxies/88/cc/151816ddeec0aaa3c8d66cd0a7f5efa5060ebc7c90ebb75ccd9874e0476a.heic"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cache.url(requestWithKeyText("abc", c.size)).path(), c.path);
+  EXPECT_EQ(requestWithKeyText("abc", ImageSize::native()).fileCacheKey(),
+            "63155fde0469dc79b5ffeaff82daac91f07ae75d25293c3b7a6136a4498a2ff6");
+  // fit and fill of one size, and different sources, name different files.
+  const auto fit = cache.url(requestWithKeyText("abc", ImageSize::fit({1024, 768})));
+  EXPECT_NE(fit, cache.url(requestWithKeyText("abc", ImageSize::fill({1024, 768}))));
+  EXPECT_NE(fit, cache.url(requestWithKeyText("abd", ImageSize::fit({1024, 768}))));
+}
+
+TEST(ProxyNaming, RequestKeyTextsOfTheThreeInputTypes) {
+  const auto source = ImageSource::fromFileURL(URL::fileURL("/p/a.dng", false), "V");
+  EXPECT_EQ(nativeDomainRequestKeyText(PipelineInputType::displayDomainInput(), source), "V");
+  EXPECT_EQ(nativeDomainRequestKeyText(PipelineInputType::usingLibRAW(), source), "V::1.0");
+  const auto ciraw = nativeDomainRequestKeyText(PipelineInputType::usingCIRAW(), source);
+  EXPECT_TRUE(ciraw.starts_with("V:")) << ciraw;
+  EXPECT_EQ(ciraw.size(), 2 + 64 + 1 + 7) << ciraw;  // V:<values key>:1.00000
+  // A slash in a source identity is escaped in the key JSON.
+  NativeDomainDiskProxyReadRequest slash = requestWithKeyText("a/b", ImageSize::native());
+  EXPECT_EQ(slash.fileCacheKey(), fileCacheKey(std::string(R"({"request":"a\/b","size":"native"})")));
+}
+
+TEST(ProxyClientTestValue, EverySlotIsUnimplemented) {
+  const auto client = NativeDomainRenderingProxyClient::testValue();
+  const auto request = requestWithKeyText("abc", ImageSize::native());
+  {
+    ExpectedIssues issue("Unimplemented: 'NativeDomainRenderingProxyClient.readFile'");
+    EXPECT_THROW(client.readFile(request), UnimplementedError);
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  {
+    ExpectedIssues issue("Unimplemented: 'NativeDomainRenderingProxyClient.writeFiles'");
+    EXPECT_THROW(client.writeFiles({request.pipelineInputType, request.source, {}}), UnimplementedError);
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  {
+    ExpectedIssues issue("Unimplemented: 'NativeDomainRenderingProxyClient.cleanupProxies'");
+    EXPECT_THROW(client.cleanupProxies(ProxyCacheCleanupPolicy::defaultPolicy()), UnimplementedError);
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  {
+    ExpectedIssues issue("Unimplemented: 'NativeDomainRenderingProxyClient.getCacheUsage'");
+    EXPECT_EQ(client.getCacheUsage(), ProxyCacheUsage{});
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  {
+    ExpectedIssues issue("Unimplemented: 'NativeDomainRenderingProxyClient.getVolumeCapacity'");
+    EXPECT_EQ(client.getVolumeCapacity(), std::nullopt);
+    EXPECT_EQ(issue.matched(), 1);
+  }
+}
+
+// A small bitmap with a ramp in each channel.
+Bitmap rampBitmap(int width, int height) {
+  Bitmap bitmap(PixelFormat::rgb10, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t r = 1023u * x / (width - 1), g = 1023u * y / (height - 1), b = 512;
+      row[x] = r | (g << 10) | (b << 20) | (3u << 30);
+    }
+  }
+  return bitmap;
+}
+
+struct HeifFacts {
+  int lumaBits = 0;
+  bool hasNCLX = false;
+  int primaries = 0, transfer = 0, fullRange = 0;
+};
+
+HeifFacts heifFacts(const fs::path& path) {
+  HeifFacts facts;
+  heif_context* context = heif_context_alloc();
+  if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok) {
+    heif_image_handle* handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    facts.lumaBits = heif_image_handle_get_luma_bits_per_pixel(handle);
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+      facts.hasNCLX = true;
+      facts.primaries = nclx->color_primaries;
+      facts.transfer = nclx->transfer_characteristics;
+      facts.fullRange = nclx->full_range_flag;
+      heif_nclx_color_profile_free(nclx);
+    }
+    heif_image_handle_release(handle);
+  }
+  heif_context_free(context);
+  return facts;
+}
+
+TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
+  testing::TemporaryDirectory temporary;
+  const Bitmap bitmap = rampBitmap(64, 48);
+  struct Case {
+    std::shared_ptr<FileWriter> writer;
+    int bits;
+  };
+  const Case cases[] = {{std::make_shared<CoreImageHeifWriter>(), 10}, {std::make_shared<ImageIOHeifReaderWriter>(), 8}};
+  for (const auto& c : cases) {
+    const auto path = temporary.path() / (std::to_string(c.bits) + ".heic");
+    c.writer->write(bitmap, URL::fileURL(path.string(), false));
+    const auto facts = heifFacts(path);
+    EXPECT_EQ(facts.lumaBits, c.bits);
+    EXPECT_TRUE(facts.hasNCLX);
+    EXPECT_EQ(facts.primaries, 1);
+    EXPECT_EQ(facts.transfer, 13);
+    EXPECT_EQ(facts.fullRange, 1);
+    const ImagePtr image = ImageIOHeifReaderWriter().read(URL::fileURL(path.string(), false));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
+  }
+}
+
+TEST(ProxyCoding, WriterErrorsNameThePath) {
+  const URL url = URL::fileURL("/nonexistent-folder/x.heic", false);
+  try {
+    ImageIOHeifReaderWriter().write(rampBitmap(8, 8), url);
+    FAIL();
+  } catch (const WriteToDiskCacheError& error) {
+    EXPECT_EQ(error.description, "CGImageDestinationFinalize failed with url: /nonexistent-folder/x.heic");
+  }
+  try {
+    ImageIOHeifReaderWriter().write(Bitmap(PixelFormat::rgbaf, 8, 8), url);
+    FAIL();
+  } catch (const WriteToDiskCacheError& error) {
+    EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
+  }
+  EXPECT_THROW(CoreImageHeifWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+}
+
+TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {
+  BitmapRenderer renderer;
+  const auto grey = Image::constant({0.2140f, 0.2140f, 0.2140f, 1})->croppedTo(Rect{0, 0, 5, 3});  // linear 0.214 ≈ sRGB 0.5
+  const Bitmap bitmap = renderer.render(grey, PixelFormat::rgb10);
+  ASSERT_EQ(bitmap.width(), 5);
+  ASSERT_EQ(bitmap.height(), 3);
+  EXPECT_EQ(bitmap.format(), PixelFormat::rgb10);
+  std::uint32_t packed;
+  std::memcpy(&packed, bitmap.data(), 4);
+  EXPECT_NEAR(static_cast<int>(packed & 0x3FF), 511, 2);
+  EXPECT_THROW(renderer.render(Image::empty(), PixelFormat::rgb10), BitmapRenderer::FailedToRenderCGImageError);
+  EXPECT_THROW(renderer.render(Image::constant({1, 1, 1, 1})), BitmapRenderer::FailedToRenderCGImageError);
+}
+
+// A writer that leaves half a file behind and fails.
+struct FailingWriter final : FileWriter {
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap&, const URL& url) const override {
+    std::ofstream(url.fileSystemPath()) << "half";
+    throw std::runtime_error("disk full");
+  }
+  std::string typeName() const override { return "FailingWriter"; }
+};
+
+TEST(ProxyDiskCache, AFailedWriteLeavesNoFileUnderTheName) {
+  testing::TemporaryDirectory temporary;
+  const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                              std::make_shared<ImageIOHeifReaderWriter>(), std::make_shared<FailingWriter>());
+  const auto request = requestWithKeyText("abc", ImageSize::native());
+  EXPECT_THROW(cache.write(rampBitmap(8, 8), request), std::runtime_error);
+  const auto folder = fs::path(cache.url(request).fileSystemPath()).parent_path();
+  EXPECT_FALSE(fs::exists(cache.url(request).fileSystemPath()));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A writer whose folder a cleanup removes just before it writes, `failures`
+// times.
+struct RacedWriter final : FileWriter {
+  mutable int calls = 0;
+  int failures = 1;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap& bitmap, const URL& url) const override {
+    if (calls++ < failures) {
+      fs::remove_all(fs::path(url.fileSystemPath()).parent_path().parent_path());
+      throw std::runtime_error("No such file or directory");
+    }
+    CoreImageHeifWriter().write(bitmap, url);
+  }
+  std::string typeName() const override { return "RacedWriter"; }
+};
+
+TEST(ProxyDiskCache, AFolderRemovedByACleanupIsMadeAgainOnce) {
+  testing::TemporaryDirectory temporary;
+  for (const int failures : {1, 2}) {
+    auto writer = std::make_shared<RacedWriter>();
+    writer->failures = failures;
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<ImageIOHeifReaderWriter>(), writer);
+    const auto request = requestWithKeyText("raced" + std::to_string(failures), ImageSize::native());
+    if (failures == 1) {
+      cache.write(rampBitmap(8, 8), request);
+      EXPECT_TRUE(cache.read(request));
+    } else {
+      EXPECT_THROW(cache.write(rampBitmap(8, 8), request), std::runtime_error);
+    }
+    EXPECT_EQ(writer->calls, 2);
+  }
+}
+
+TEST(ProxyDiskCache, ExistingFilesAreKeptAndDamagedOnesRemoved) {
+  testing::TemporaryDirectory temporary;
+  const auto cache = heicCache(temporary.path());
+  const auto request = requestWithKeyText("abc", ImageSize::native());
+  EXPECT_FALSE(cache.read(request));
+  EXPECT_TRUE(cache.hasFiles({}));
+  EXPECT_FALSE(cache.hasFiles({request}));
+  cache.write(rampBitmap(32, 16), request);
+  const auto path = cache.url(request).fileSystemPath();
+  const auto written = fs::last_write_time(path);
+  {
+    LogCapture capture;
+    cache.write(rampBitmap(32, 16), request);
+    const auto messages = capture.messages("PhotoEditor", "NativeDomainRenderingProxyClient");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Image exists on disk: " + path);
+  }
+  EXPECT_EQ(fs::last_write_time(path), written);
+  EXPECT_TRUE(cache.hasFiles({request}));
+  ASSERT_TRUE(cache.read(request));
+  // Cut short, as by a crash: reads as nothing and makes way for a new write.
+  fs::resize_file(path, fs::file_size(path) / 2);
+  EXPECT_FALSE(cache.read(request));
+  EXPECT_FALSE(fs::exists(path));
+  cache.write(rampBitmap(32, 16), request);
+  EXPECT_TRUE(cache.read(request));
+}
+
+TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {
+  ExpectedIssues issue("content types differ");
+  EXPECT_THROW(BitmapDiskCache(URL::fileURL("/tmp/P", true), std::make_shared<ImageIOHeifReaderWriter>(UTType::jpeg()),
+                               std::make_shared<CoreImageHeifWriter>()),
+               std::logic_error);
+}
+
+}  // namespace
+}  // namespace pelora

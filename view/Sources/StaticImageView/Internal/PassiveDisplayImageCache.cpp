@@ -1,0 +1,225 @@
+#include "StaticImageView/Internal/PassiveDisplayImageCache.h"
+
+#include <mutex>
+#include <thread>
+
+#include "ByteCountFormatting/ByteCountFormatting.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Task.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/ImageContext.h"
+#include "Logging/Logger.h"
+#include "SimpleCaching/SimpleAsyncCache.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger log("PassiveDisplayImage");
+  return log;
+}
+
+int bitsPerComponent(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::rgba8:
+    case PixelFormat::rgb8:
+    case PixelFormat::gray8: return 8;
+    case PixelFormat::rgb10: return 10;
+    case PixelFormat::rgbaf:
+    case PixelFormat::rgbf:
+    case PixelFormat::grayf: return 32;
+    default: return 16;
+  }
+}
+
+}  // namespace
+
+std::size_t PassiveDisplayImageCacheKey::hashValue() const {
+  const double scale = imageScale == 0 ? 0.0 : imageScale;
+  std::size_t seed = identityHash_;
+  seed ^= std::hash<double>()(scale) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  return seed;
+}
+
+std::int64_t passiveDisplayImageCost(const Bitmap& bitmap) {
+  return static_cast<std::int64_t>(bitmap.width()) * bitmap.height() * 4 * (bitsPerComponent(bitmap.format()) / 8);
+}
+
+std::string passiveDisplayImageSizeText(const Bitmap& bitmap) {
+  return "(" + std::to_string(bitmap.width()) + " \u00D7 " + std::to_string(bitmap.height()) + ")";
+}
+
+struct PassiveDisplayImageCache::State {
+  explicit State(std::int64_t limit)
+      : context(ImageContext::Options{.name = "PassiveDisplayImageGenerator",
+                                      .workingFormat = PixelFormat::rgbah,
+                                      .cacheIntermediates = false}),
+        bytesLimit(limit),
+        cache([this](const SimpleCache<PassiveDisplayImageCacheKey, Bitmap>::ValueBox& box) { evicted(box.wrappedValue); },
+              [limit](auto& storage) { storage.setTotalCostLimit(limit); }) {}
+
+  ImageContext context;
+  // The counters change in the order adds and evictions happen: an add is
+  // counted before its picture is stored, an eviction when it leaves, so
+  // they never pass through negative values.
+  mutable std::mutex countersMutex;
+  std::int64_t bytesUsed = 0;
+  std::int64_t bytesLimit;
+  std::int64_t itemCount = 0;
+  SimpleAsyncCache<PassiveDisplayImageCacheKey, Bitmap> cache;
+
+  void account(const Bitmap& bitmap, int direction, const char* verb) {
+    std::lock_guard lock(countersMutex);
+    const auto cost = passiveDisplayImageCost(bitmap);
+    bytesUsed += direction * cost;
+    itemCount += direction;
+    logger().debug("PassiveDisplayImageCache %s %s %s - %ld items @ %s of %s", verb,
+                   formatByteCount(cost, ByteCountStyle::memory).c_str(), passiveDisplayImageSizeText(bitmap).c_str(),
+                   static_cast<long>(itemCount), formatByteCount(bytesUsed, ByteCountStyle::memory).c_str(),
+                   formatByteCount(bytesLimit, ByteCountStyle::memory).c_str());
+  }
+  void evicted(const Bitmap& bitmap) { account(bitmap, -1, "evicted"); }
+
+  // The blocking render runs on a thread of its own while the computation
+  // waits: a pool thread that joins oneTBB's scheduler stays attached to it.
+  Bitmap render(const ImagePtr& image) const {
+    std::optional<Bitmap> result;
+    std::thread([&] {
+      try {
+        const Rect extent = image->extent();
+        if (!extent.isEmpty() && !extent.isInfinite()) {
+          result = context.createBitmap(image, extent, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
+        }
+      } catch (...) {
+        result.reset();
+      }
+    }).join();
+    if (!result || result->isEmpty()) throw FailedToCreateCGImageError();
+    return std::move(*result);
+  }
+};
+
+PassiveDisplayImageCache::PassiveDisplayImageCache(std::int64_t bytesLimit)
+    : state_(std::make_shared<State>(bytesLimit)) {}
+
+PassiveDisplayImageCache::~PassiveDisplayImageCache() {
+  // Renders in flight use the state: wait for them.
+  try {
+    state_->cache.cancel(true);
+  } catch (...) {
+  }
+}
+
+std::optional<Bitmap> PassiveDisplayImageCache::fulfillImage(const PassiveDisplayImageCacheKey& key) const {
+  return state_->cache.cachedValue(key);
+}
+
+Bitmap PassiveDisplayImageCache::resolveImage(const PassiveDisplayImageCacheKey& key, const Producer& producer) {
+  if (auto held = state_->cache.cachedValue(key)) return std::move(*held);
+  // The request runs on a task of its own and this caller waits for it, so
+  // every caller, the first included, stops waiting when its task is
+  // cancelled while the picture is still made and kept for the others.
+  State* state = state_.get();
+  Task<Bitmap> request([state, key, producer] {
+    return state->cache.value(
+        key,
+        [state, producer]() -> Bitmap {
+          const ImagePtr image = producer();
+          if (!image) throw FailedToCreateCIImageError();
+          Bitmap bitmap = state->render(image);
+          state->account(bitmap, +1, "added");
+          return bitmap;
+        },
+        passiveDisplayImageCost);
+  });
+  struct Waiting {
+    std::mutex mutex;
+    std::optional<Continuation<Bitmap>> continuation;
+    bool resumed = false;
+    // Resumes once, whoever comes first.
+    void finish(const std::function<void(const Continuation<Bitmap>&)>& resume) {
+      std::lock_guard lock(mutex);
+      if (resumed || !continuation) return;
+      resumed = true;
+      resume(*continuation);
+      continuation.reset();
+    }
+  };
+  auto waiting = std::make_shared<Waiting>();
+  return withTaskCancellationHandler(
+      [&] {
+        return withContinuation<Bitmap>([&](Continuation<Bitmap> continuation) {
+          {
+            std::lock_guard lock(waiting->mutex);
+            waiting->continuation = continuation;
+          }
+          if (isCancelled()) {
+            waiting->finish([](const Continuation<Bitmap>& c) { c.resumeThrowing(CancellationError()); });
+            return;
+          }
+          Task<void>::detached([request, waiting] {
+            std::exception_ptr error = request.error();
+            waiting->finish([&](const Continuation<Bitmap>& c) {
+              if (error) {
+                c.resume(error);
+              } else {
+                c.resume(request.value());
+              }
+            });
+          });
+        });
+      },
+      [waiting] { waiting->finish([](const Continuation<Bitmap>& c) { c.resumeThrowing(CancellationError()); }); });
+}
+
+PassiveDisplayImageCacheUsage PassiveDisplayImageCache::usage() const {
+  std::lock_guard lock(state_->countersMutex);
+  return {state_->bytesUsed, state_->bytesLimit, state_->itemCount};
+}
+
+void PassiveDisplayImageCache::setLimits(const PassiveDisplayImageCacheLimits& limits) {
+  state_->cache.setTotalCostLimit(limits.bytes);
+  std::lock_guard lock(state_->countersMutex);
+  state_->bytesLimit = limits.bytes;
+}
+
+void PassiveDisplayImageCache::clear() { state_->cache.removeAll(); }
+
+PassiveDisplayImageCacheClient PassiveDisplayImageCacheClient::over(std::shared_ptr<PassiveDisplayImageCache> cache) {
+  return {
+      .fulfillImage = [cache](const PassiveDisplayImageCacheKey& key) { return cache->fulfillImage(key); },
+      .resolveImage = [cache](const PassiveDisplayImageCacheKey& key,
+                              const PassiveDisplayImageCache::Producer& producer) {
+        return cache->resolveImage(key, producer);
+      },
+      .getCacheUsage = [cache] { return cache->usage(); },
+      .setCacheLimits = [cache](const PassiveDisplayImageCacheLimits& limits) { cache->setLimits(limits); },
+      .clearCache = [cache] { cache->clear(); },
+  };
+}
+
+PassiveDisplayImageCacheClient PassiveDisplayImageCacheClient::liveValue() {
+  return over(std::make_shared<PassiveDisplayImageCache>(std::int64_t{1} << 30));
+}
+
+PassiveDisplayImageCacheClient PassiveDisplayImageCacheClient::previewValue() { return liveValue(); }
+
+PassiveDisplayImageCacheClient PassiveDisplayImageCacheClient::testValue() {
+  return {
+      .fulfillImage = unimplemented<std::optional<Bitmap>(const PassiveDisplayImageCacheKey&)>(
+          "PassiveDisplayImageCacheClient.fulfillImage", std::optional<Bitmap>()),
+      .resolveImage =
+          unimplementedThrowing<Bitmap(const PassiveDisplayImageCacheKey&, const PassiveDisplayImageCache::Producer&)>(
+              "PassiveDisplayImageCacheClient.resolveImage"),
+      .getCacheUsage =
+          unimplementedThrowing<PassiveDisplayImageCacheUsage()>("PassiveDisplayImageCacheClient.getCacheUsage"),
+      .setCacheLimits =
+          unimplemented<void(const PassiveDisplayImageCacheLimits&)>("PassiveDisplayImageCacheClient.setCacheLimits"),
+      .clearCache = unimplemented<void()>("PassiveDisplayImageCacheClient.clearCache"),
+  };
+}
+
+}  // namespace pelora
