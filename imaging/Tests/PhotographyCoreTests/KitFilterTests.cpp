@@ -135,7 +135,7 @@ TEST(KitFilters, CompoundContrast) {
 // rows included. A contrast that changes nothing is not folded.
 TEST(KitFilters, ContrastAfterAColorMatrixFoldsIntoIt) {
   const ImagePtr image = imageOf(3, 1, {{0.1f, 0.5f, 0.9f, 1}, {0.3f, 0.15f, 0.05f, 0.5f}, {-0.2f, 1.4f, 0.6f, 1}});
-  ColorMatrix matrix;
+  KitColorMatrix matrix;
   const float rows[4][5] = {{0.9f, 0.2f, -0.1f, 0.05f, 0.01f},
                             {0.1f, 0.8f, 0.1f, 0, -0.02f},
                             {0, 0.3f, 0.7f, 0, 0.03f},
