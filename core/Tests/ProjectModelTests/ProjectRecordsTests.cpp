@@ -79,5 +79,16 @@ TEST_F(ProjectRecords, HistoryKeepsOneRowPerBuildAndFindsTheLatest) {
   EXPECT_EQ(H::latest().fetchOne(*connection)->channel, ReleaseChannel::release);
 }
 
+TEST_F(ProjectRecords, ABoundRatingFilterEqualsItsStoredText) {
+  auto project = Project::upsert(*connection, "P", std::nullopt);
+  for (auto filter : {RatingFilter::atLeast(Rating::three), RatingFilter::unstarred(), RatingFilter::all()}) {
+    project.navConfig.ratingFilter = filter;
+    update(*connection, project);
+    EXPECT_EQ(*connection->fetchOne<std::int64_t>("SELECT count(*) FROM projects WHERE ratingFilter = ?", filter), 1)
+        << encodeColumnJSON(filter);
+    EXPECT_EQ(*connection->fetchOne<RatingFilter>("SELECT ratingFilter FROM projects"), filter);
+  }
+}
+
 }  // namespace
 }  // namespace pelora
