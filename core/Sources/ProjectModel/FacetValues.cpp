@@ -3,7 +3,14 @@
 #include <charconv>
 #include <vector>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "Calendar/Locale.h"
+#include "Dependencies/Dependencies.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/ImportItemFacts.h"
+#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
@@ -23,6 +30,49 @@ std::optional<ImportItemFactsCaptureDay> ImportItemFactsCaptureDay::fromCaptureD
   }
   if (numbers.size() != 3) return std::nullopt;
   return ImportItemFactsCaptureDay{numbers[0], numbers[1], numbers[2]};
+}
+
+namespace {
+
+std::string lowercased(std::string_view text, const icu::Locale& locale) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(locale)
+      .toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string ImportItemFactsCamera::displayName() const {
+  if (!model) return make;
+  std::string_view word = make;
+  std::size_t start = make.find_first_not_of(' ');
+  if (start != std::string::npos) {
+    std::size_t end = make.find(' ', start);
+    word = std::string_view(make).substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+  icu::Locale locale(dependency<LocaleKey>().identifier.c_str());
+  if (lowercased(*model, locale).find(lowercased(word, locale)) != std::string::npos) return *model;
+  return make + " " + *model;
+}
+
+std::string ImportItemFactsCaptureDay::formatted(const CaptureDateTime::DateStyle& style) const {
+  CaptureDateTime noon{.year = year, .month = month, .day = day, .hour = 12};
+  if (auto text = noon.formatted(style)) return *text;
+  return captureDayText(*this);
+}
+
+std::string importItemFactsFileTypeDisplayName(const ContentType& contentType) {
+  UTType type = contentType.utType();
+  if (!type.isDeclared()) return contentType.identifier;
+  if (auto extension = type.preferredFilenameExtension()) {
+    std::string upper = *extension;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+  }
+  return contentType.identifier;
 }
 
 namespace {

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
+#include "ImageMetadata/CaptureDateTime.h"
 
 namespace pelora {
 
@@ -19,6 +21,12 @@ namespace pelora {
 struct ImportItemFactsCamera {
   std::string make;
   std::optional<std::string> model;
+
+  // The camera's label: the make without a model; the model alone when it
+  // contains the make's first word (compared without letter case in the
+  // user's locale); else make, a space and model.
+  std::string displayName() const;
+
   PELORA_RECORD(ImportItemFactsCamera, make, model)
   friend auto operator<=>(const ImportItemFactsCamera&, const ImportItemFactsCamera&) = default;
 };
@@ -35,8 +43,17 @@ struct ImportItemFactsCaptureDay {
   // exactly three remain (year, month, day).
   static std::optional<ImportItemFactsCaptureDay> fromCaptureDay(std::string_view text);
 
+  // The day at 12:00 written by `style` as a wall clock (the same calendar
+  // day in every time zone); "%04d-%02d-%02d" when no date can be formed.
+  std::string formatted(const CaptureDateTime::DateStyle& style) const;
+
   PELORA_RECORD(ImportItemFactsCaptureDay, year, month, day)
   friend auto operator<=>(const ImportItemFactsCaptureDay&, const ImportItemFactsCaptureDay&) = default;
 };
+
+// The label of a file type: the preferred filename extension of a declared
+// type in upper case, else the identifier itself (the type table has no
+// localized descriptions).
+std::string importItemFactsFileTypeDisplayName(const ContentType& contentType);
 
 }  // namespace pelora

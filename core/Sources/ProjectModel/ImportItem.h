@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "Coding/Coding.h"
 #include "Coding/JSONDocument.h"
 #include "Database/EnumColumns.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ImageMetadata/CaptureDateTime.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
@@ -49,6 +51,33 @@ struct OrientedNativeSize {
 // rendering documents whose models are not built yet are held as unread JSON
 // and written back unchanged. JSON: one key per field, the
 // ten optionals left out when absent.
+class Connection;
+
+// Processing status of items; each runs on the caller's transaction. An id
+// without a row changes nothing.
+namespace importItemStatus {
+// processing -> notStarted, `statusError` kept.
+void resetInterruptedProcessing(Connection& connection);
+// processing, no error text.
+void markProcessing(Connection& connection, std::int64_t id);
+bool isProcessing(Connection& connection, std::int64_t id);
+void setStatus(Connection& connection, std::int64_t id, ImportItemStatus status,
+               const std::optional<std::string>& error);
+// processingDeferred -> notStarted, error cleared; other items untouched.
+void requeueDeferred(Connection& connection, const std::set<std::int64_t>& ids);
+// Processing ended: processed, failed or deferred.
+SQLFragment hasFinishedProcessing();
+// processed or failed; deferred items are not.
+SQLFragment isProcessedOrFailed();
+SQLFragment hasPipelineDocument();
+}  // namespace importItemStatus
+
+// Assignments for the caller's own updates of `importItems`.
+struct ImportItemUpdates {
+  // notStarted, no error text.
+  static SQLAssignments resetStatus();
+};
+
 template <class Key>
 struct ImportItemRow {
   using DataVersion = ImportItemDataVersion;
@@ -114,6 +143,21 @@ struct ImportItemRow {
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingImportItemMigrations(connection);
   }
+
+  using Updates = ImportItemUpdates;
+  static void resetInterruptedProcessing(Connection& c) { importItemStatus::resetInterruptedProcessing(c); }
+  static void markProcessing(Connection& c, std::int64_t id) { importItemStatus::markProcessing(c, id); }
+  static bool isProcessing(Connection& c, std::int64_t id) { return importItemStatus::isProcessing(c, id); }
+  static void setStatus(Connection& c, std::int64_t id, ImportItemStatus status,
+                        const std::optional<std::string>& error) {
+    importItemStatus::setStatus(c, id, status, error);
+  }
+  static void requeueDeferred(Connection& c, const std::set<std::int64_t>& ids) {
+    importItemStatus::requeueDeferred(c, ids);
+  }
+  static SQLFragment hasFinishedProcessing() { return importItemStatus::hasFinishedProcessing(); }
+  static SQLFragment isProcessedOrFailed() { return importItemStatus::isProcessedOrFailed(); }
+  static SQLFragment hasPipelineDocument() { return importItemStatus::hasPipelineDocument(); }
 };
 using ImportItem = ImportItemRow<RowKey>;
 

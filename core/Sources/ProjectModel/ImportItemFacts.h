@@ -51,6 +51,9 @@ struct ImportItemFactsRow {
   }
   friend bool operator==(const ImportItemFactsRow&, const ImportItemFactsRow&) = default;
 
+  static std::string fileTypeDisplayName(const ContentType& contentType) {
+    return importItemFactsFileTypeDisplayName(contentType);
+  }
   // The photos of a camera make (no model), or of one camera: the make
   // equal, and the model too when one is given.
   static SQLFragment cameraCondition(const std::string& make, const std::optional<std::string>& model) {

@@ -16,8 +16,22 @@
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectModel/StoredValues.h"
+#include "SettingsModel/ProjectTemplate.h"
 
 namespace pelora {
+
+class Connection;
+template <class Key>
+struct ProjectRow;
+
+// Creates the project row (id 1) of a new database from `projectTemplate`, or
+// renames the existing row, which keeps everything else; one INSERT ... ON
+// CONFLICT DO UPDATE ... RETURNING. Answers the row as stored. A new row
+// takes its uuid from the registry's generator and the system clock's time;
+// its filters hold an empty set exactly for the template's default filter
+// fields (the rating filter is always absent).
+ProjectRow<RowKey> upsertProject(Connection& connection, const std::string& name,
+                                 const std::optional<ProjectTemplate>& projectTemplate);
 
 // The table of 22 columns: six plain ones, the ten of `navConfig`, the six of
 // `viewSettings`. Every statement built from it is confined to the row with
@@ -61,6 +75,11 @@ struct ProjectRow {
     static const Select<ProjectRow> statement = Select<ProjectRow>::all().where("\"id\" IN (1)");
     return statement;
   }
+
+  static ProjectRow<RowKey> upsert(Connection& connection, const std::string& name,
+                                   const std::optional<ProjectTemplate>& projectTemplate) {
+    return upsertProject(connection, name, projectTemplate);
+  }
 };
 using Project = ProjectRow<RowKey>;
 
@@ -79,6 +98,18 @@ struct ProjectDatabaseHistory {
                       column("openPolicy", &R::openPolicy).json(), column("lastOpenedAt", &R::lastOpenedAt)};
   }
   friend bool operator==(const ProjectDatabaseHistory&, const ProjectDatabaseHistory&) = default;
+
+  // The most recent opening (the greatest `lastOpenedAt`; of equal ones, the
+  // row inserted last); no row on an empty table.
+  static const auto& latest() {
+    static const Select<ProjectDatabaseHistory> statement =
+        Select<ProjectDatabaseHistory>::all().orderBy(R"("lastOpenedAt" DESC, "rowid" DESC)").limit(1);
+    return statement;
+  }
+  // Notes that the build (`channel`, `version`) opened the database: a new
+  // row, or the build's row with the new policy (NULL when absent) and date.
+  static void record(Connection& connection, ReleaseChannel channel, const ReleaseVersion& version,
+                     const std::optional<ProjectOpenPolicy>& openPolicy, Date openedAt);
 };
 
 }  // namespace pelora

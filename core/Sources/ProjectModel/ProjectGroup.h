@@ -20,6 +20,29 @@ namespace pelora {
 enum class ProjectGroupOrigin { importFolder, importBatch };
 PELORA_ENUM_TEXTS(ProjectGroupOrigin, {importFolder, "importFolder"}, {importBatch, "importBatch"})
 
+class Connection;
+struct Date;
+
+// Moves the target mark of project `projectId` to group `groupId`: cleared
+// on every group of the project first (one target per project is indexed),
+// then set; a group outside the project leaves the project without one.
+void setTargetProjectGroup(Connection& connection, std::int64_t projectId, std::int64_t groupId);
+// "Imported " and the time of `date` as hour and minute in the locale and
+// time zone of the dependency registry (a day period where the locale uses
+// one): the name of an import's group when nothing better is known.
+std::string importedProjectGroupName(Date date);
+
+// Membership writes and reads; each runs on the caller's transaction.
+// Inserts the distinct ids (first occurrences, in order) in statements of
+// at most 400 rows; answers the ids that became members.
+std::vector<std::int64_t> insertProjectGroupItems(Connection& connection, std::int64_t groupId,
+                                                  const std::vector<std::int64_t>& itemIds);
+// Answers the ids that stopped being members.
+std::vector<std::int64_t> removeProjectGroupItems(Connection& connection, std::int64_t groupId,
+                                                  const std::vector<std::int64_t>& itemIds);
+// Whether every id is a member; false for no ids, without a query.
+bool projectGroupContainsAll(Connection& connection, std::int64_t groupId, const std::vector<std::int64_t>& itemIds);
+
 template <class Key>
 struct ProjectGroupRow {
   Key id{};
@@ -42,6 +65,11 @@ struct ProjectGroupRow {
                       column("isTargetGroup", &R::isTargetGroup).defaulted()};
   }
   friend bool operator==(const ProjectGroupRow&, const ProjectGroupRow&) = default;
+
+  static void setTargetGroup(Connection& connection, std::int64_t projectId, std::int64_t groupId) {
+    setTargetProjectGroup(connection, projectId, groupId);
+  }
+  static std::string importedName(Date date) { return importedProjectGroupName(date); }
 };
 using ProjectGroup = ProjectGroupRow<RowKey>;
 
@@ -56,6 +84,18 @@ struct ProjectGroupItem {
                       column("projectItemId", &ProjectGroupItem::projectItemId)};
   }
   friend bool operator==(const ProjectGroupItem&, const ProjectGroupItem&) = default;
+
+  static std::vector<std::int64_t> insertItems(Connection& connection, std::int64_t groupId,
+                                               const std::vector<std::int64_t>& itemIds) {
+    return insertProjectGroupItems(connection, groupId, itemIds);
+  }
+  static std::vector<std::int64_t> removeItems(Connection& connection, std::int64_t groupId,
+                                               const std::vector<std::int64_t>& itemIds) {
+    return removeProjectGroupItems(connection, groupId, itemIds);
+  }
+  static bool containsAll(Connection& connection, std::int64_t groupId, const std::vector<std::int64_t>& itemIds) {
+    return projectGroupContainsAll(connection, groupId, itemIds);
+  }
 
   // The membership rows of the groups, listed in the set's order.
   template <class Ids>

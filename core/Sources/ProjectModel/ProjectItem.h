@@ -67,6 +67,10 @@ struct ProjectItemRow {
 };
 using ProjectItem = ProjectItemRow<RowKey>;
 
+// SELECT DISTINCT "projectItemId" of the images `imageIds`: the photos they
+// belong to, each once.
+SQLFragment projectItemIdsForImageIds(const std::vector<std::int64_t>& imageIds);
+
 // JSON: id, importItemId, projectItemId, role (left out when absent).
 template <class Key>
 struct ProjectImageRow {
@@ -84,6 +88,10 @@ struct ProjectImageRow {
   }
   static auto codingFields() { return codingFieldsFromColumns<ProjectImageRow>(); }
   friend bool operator==(const ProjectImageRow&, const ProjectImageRow&) = default;
+
+  static SQLFragment projectItemIds(const std::vector<std::int64_t>& imageIds) {
+    return projectItemIdsForImageIds(imageIds);
+  }
 };
 using ProjectImage = ProjectImageRow<RowKey>;
 

@@ -28,9 +28,18 @@ struct ProjectLookUpdates;  // ProjectModel/Editing/ComponentColumns.h
 // Moves a look to `index` of the ordered looks `orderedIds` (the list as
 // shown before the move; the look may be in it or arrive from outside) by
 // giving it a new position between its new neighbours, and clears its
-// shortcut. Runs inside the caller's write.
+// shortcut. Runs inside the caller's write. Positions are only halved while
+// the midpoint stays strictly between the neighbours; once it would not
+// (about fifty moves into one gap), the listed looks are first renumbered
+// 1, 2, 3, ... in list order.
 void repositionProjectLook(Connection& connection, std::int64_t lookId, std::size_t index,
                            const std::vector<std::int64_t>& orderedIds);
+// Binds `shortcut` to the look, or clears the look's binding when absent.
+// A shortcut held by another look is handed over as a swap: that look takes
+// this look's old shortcut (or none). Four statements, ordered so that the
+// table's uniqueness holds after each; runs inside the caller's write, which
+// sees them commit together.
+void setProjectLookShortcut(Connection& connection, std::int64_t lookId, std::optional<LookShortcut> shortcut);
 // The upgrade steps the looks table needs to reach `v1`: rows below it times
 // the versions each lacks.
 std::int64_t countPendingProjectLookMigrations(Connection& connection);
@@ -72,6 +81,9 @@ struct ProjectLookRow {
   static void reposition(Connection& connection, std::int64_t lookId, std::size_t index,
                          const std::vector<std::int64_t>& orderedIds) {
     repositionProjectLook(connection, lookId, index, orderedIds);
+  }
+  static void setShortcut(Connection& connection, std::int64_t lookId, std::optional<LookShortcut> shortcut) {
+    setProjectLookShortcut(connection, lookId, shortcut);
   }
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingProjectLookMigrations(connection);

@@ -2,7 +2,10 @@
 
 #include <unordered_set>
 
+#include "Calendar/Locale.h"
 #include "Coding/JSON.h"
+#include "Dependencies/Dependencies.h"
+#include "ProjectModel/ImportItemFacts.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectModel/Schema.h"
@@ -42,6 +45,48 @@ TEST(CaptureDays, ReadFromTextAsThreeIntegers) {
       {"2024-05-03", Day{2024, 5, 3}}, {"--2024--5-3-", Day{2024, 5, 3}}, {"2024-05", std::nullopt},
       {"2024-05-03-07", std::nullopt}, {"2024-x-05-03", Day{2024, 5, 3}}, {"", std::nullopt}};
   for (const auto& [text, day] : cases) EXPECT_EQ(Day::fromCaptureDay(text), day) << text;
+}
+
+TEST(Cameras, AreLabelledByModelWhenItNamesTheMake) {
+  struct Case {
+    Camera camera;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"Canon Inc", "canon EOS R5"}, "canon EOS R5"},   // first word, another letter case
+      {{"Canon Inc", "Inc Special"}, "Canon Inc Inc Special"},  // only the second word
+      {{"FUJIFILM", "X-T5"}, "FUJIFILM X-T5"},
+      {{"  Nikon  Corp", "NIKON Z 8"}, "NIKON Z 8"},      // empty pieces dropped
+      {{"Leica", std::nullopt}, "Leica"},
+      {{"Sony", "ILCE-7M4 (SONY)"}, "ILCE-7M4 (SONY)"},  // contained anywhere, not only at the start
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.camera.displayName(), c.label) << c.camera.make;
+
+  // The comparison follows the user's locale: a Turkish dotted capital İ lowers to i.
+  withDependencies([](DependencyValues& v) { v.set<LocaleKey>(Locale{"tr_TR"}); }, [] {
+    EXPECT_EQ((Camera{"Ikon", "İKON 1"}).displayName(), "Ikon İKON 1");
+    EXPECT_EQ((Camera{"ikon", "İKON 1"}).displayName(), "İKON 1");
+  });
+}
+
+TEST(FileTypes, AreLabelledByTheirExtension) {
+  EXPECT_EQ(ImportItemFacts::fileTypeDisplayName(ContentType("public.jpeg")), "JPG");  // the type table prefers "jpg"
+  EXPECT_EQ(ImportItemFacts::fileTypeDisplayName(ContentType("com.example.unknown")), "com.example.unknown");
+  EXPECT_EQ(ImportItemFacts::fileTypeDisplayName(ContentType("public.folder")), "public.folder");
+}
+
+TEST(CaptureDays, AreFormattedAsTheStoredDayInEveryZone) {
+  // The style sees the wall clock as an instant in GMT.
+  CaptureDateTime::DateStyle style = [](Date date, const TimeZone& zone) {
+    auto clock = *CaptureDateTime::fromDate(date, zone);
+    return std::to_string(clock.day) + "/" + std::to_string(clock.month) + "/" + std::to_string(clock.year);
+  };
+  for (auto zone : {*TimeZone::named("Pacific/Kiritimati"), *TimeZone::named("Pacific/Pago_Pago")})
+    withDependencies([&](DependencyValues& v) { v.set<TimeZoneKey>(zone); },
+                     [&] { EXPECT_EQ((Day{2024, 3, 15}).formatted(style), "15/3/2024") << zone.identifier(); });
+  EXPECT_EQ(captureDayText(Day{987, 1, 2}), "0987-01-02");
+  EXPECT_LT((Day{2023, 12, 31}), (Day{2024, 1, 1}));
+  EXPECT_LT((Day{2024, 2, 10}), (Day{2024, 10, 2}));
 }
 
 TEST(SidebarItemIDs, EveryCaseRoundTripsAndEqualValuesHashAlike) {

@@ -1,6 +1,14 @@
 #include "Calendar/Locale.h"
 
+#include <memory>
+
+#include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 namespace pelora {
 
@@ -11,6 +19,41 @@ Locale Locale::system() {
   // An unset environment leaves ICU on "en_US_POSIX" or the root locale.
   if (name.empty() || language.empty() || name == "c" || name == "en_US_POSIX") return enUS();
   return {name};
+}
+
+namespace {
+
+std::unique_ptr<icu::TimeZone> icuTimeZone(const TimeZone& zone, Date at) {
+  if (auto offset = zone.fixedSecondsFromGMT())
+    return std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(*offset * 1000), "fixed");
+  std::unique_ptr<icu::TimeZone> named(
+      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
+  if (*named == icu::TimeZone::getUnknown())
+    return std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(zone.secondsFromGMT(at) * 1000), "fixed");
+  return named;
+}
+
+}  // namespace
+
+std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const Locale& locale,
+                                   const TimeZone& timeZone) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale icuLocale(locale.identifier.c_str());
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString pattern =
+      generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
+  if (U_FAILURE(status)) return {};
+  icu::SimpleDateFormat format(pattern, icuLocale, status);
+  if (U_FAILURE(status)) return {};
+  format.adoptCalendar(new icu::GregorianCalendar(icuTimeZone(timeZone, date).release(), icuLocale, status));
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  format.format(date.secondsSince1970() * 1000.0, text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
 }
 
 }  // namespace pelora

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "Calendar/TimeZone.h"
+#include "Coding/Date.h"
+
 namespace pelora {
 
 struct Locale {
@@ -27,5 +30,12 @@ struct LocaleKey {
   static Locale liveValue() { return Locale::system(); }
   static Locale testValue() { return Locale::enUS(); }
 };
+
+// `date` written by ICU's best pattern for the skeleton (for example "jmm":
+// the locale's hour, with a day period where it uses one, and minutes) in
+// `locale` and `timeZone`, in the Gregorian calendar. An unknown locale falls
+// back to ICU's root locale; a failure of ICU gives the empty text.
+std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const Locale& locale,
+                                   const TimeZone& timeZone);
 
 }  // namespace pelora

@@ -12,6 +12,7 @@
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
+#include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -171,3 +172,6 @@ struct NavConfig {
 }  // namespace pelora
 
 PELORA_TEXT_ENUM_COLUMN(pelora::WorkingSetGrouping);
+// Bound as a plain value (a parameter compared with the stored column), a
+// rating filter takes its stored form: the compact JSON text.
+PELORA_JSON_COLUMN(pelora::RatingFilter);
