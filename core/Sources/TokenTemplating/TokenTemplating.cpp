@@ -1,11 +1,5 @@
 #include "TokenTemplating/TokenTemplating.h"
 
-#include <unicode/locid.h>
-#include <unicode/simpletz.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <memory>
 
 namespace pelora {
@@ -273,24 +267,7 @@ std::optional<std::string_view> calendarTokenPattern(std::string_view key) {
 }
 
 std::string formatDate(Date date, std::string_view pattern, const Locale& locale, const TimeZone& timeZone) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale icuLocale(locale.identifier.c_str());
-  icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(),
-                                                                                static_cast<int32_t>(pattern.size()))),
-                                  icuLocale, status);
-  if (U_FAILURE(status)) return {};
-  std::unique_ptr<icu::TimeZone> zone;
-  if (auto offset = timeZone.fixedSecondsFromGMT()) {
-    zone = std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(*offset * 1000), "GMT");
-  } else {
-    zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier())));
-  }
-  formatter.setTimeZone(*zone);
-  icu::UnicodeString text;
-  formatter.format(static_cast<UDate>(date.secondsSince1970() * 1000.0), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return formatDateWithPattern(date, pattern, locale, timeZone);
 }
 
 }  // namespace TokenTemplating

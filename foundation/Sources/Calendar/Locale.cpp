@@ -33,6 +33,21 @@ std::unique_ptr<icu::TimeZone> icuTimeZone(const TimeZone& zone, Date at) {
   return named;
 }
 
+// `pattern` applied in `locale`, `timeZone` and the Gregorian calendar.
+std::string formatWithPattern(Date date, const icu::UnicodeString& pattern, const icu::Locale& icuLocale,
+                              const TimeZone& timeZone) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(pattern, icuLocale, status);
+  if (U_FAILURE(status)) return {};
+  format.adoptCalendar(new icu::GregorianCalendar(icuTimeZone(timeZone, date).release(), icuLocale, status));
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString text;
+  format.format(date.secondsSince1970() * 1000.0, text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const Locale& locale,
@@ -45,15 +60,13 @@ std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const L
   icu::UnicodeString pattern =
       generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
   if (U_FAILURE(status)) return {};
-  icu::SimpleDateFormat format(pattern, icuLocale, status);
-  if (U_FAILURE(status)) return {};
-  format.adoptCalendar(new icu::GregorianCalendar(icuTimeZone(timeZone, date).release(), icuLocale, status));
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString text;
-  format.format(date.secondsSince1970() * 1000.0, text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return formatWithPattern(date, pattern, icuLocale, timeZone);
+}
+
+std::string formatDateWithPattern(Date date, std::string_view pattern, const Locale& locale,
+                                  const TimeZone& timeZone) {
+  return formatWithPattern(date, icu::UnicodeString::fromUTF8(std::string(pattern)),
+                           icu::Locale(locale.identifier.c_str()), timeZone);
 }
 
 }  // namespace pelora

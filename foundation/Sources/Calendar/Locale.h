@@ -38,4 +38,8 @@ struct LocaleKey {
 std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const Locale& locale,
                                    const TimeZone& timeZone);
 
+// `date` written by the ICU pattern itself ("yyyy-MM-dd"), likewise.
+std::string formatDateWithPattern(Date date, std::string_view pattern, const Locale& locale,
+                                  const TimeZone& timeZone);
+
 }  // namespace pelora
