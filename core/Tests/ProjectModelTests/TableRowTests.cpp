@@ -139,6 +139,46 @@ TEST_F(TableRows, StoredValuesThatNameNoCaseFailTheRow) {
   }
 }
 
+// Strict texts inside column groups fail the row, and a stored JSON set that
+// is empty reads as an empty set, not as an absent filter.
+TEST_F(TableRows, GroupedAndJSONColumnsFollowTheirStoredForms) {
+  auto folder = insert(*connection, ImportFolder::Draft{.projectId = 1, .rootUrl = RootURL::fromFileSystemPath("/p")});
+  auto photo = insertPhoto();
+  struct Case {
+    std::string relativeUrl;
+    bool corrupted;
+  };
+  const Case cases[] = {{"a/b.jpg", false}, {"/x", true}};
+  for (const auto& c : cases) {
+    connection->execute("UPDATE importItems SET importFolderId = ?, relativeUrl = ? WHERE id = ?", folder,
+                        c.relativeUrl, photo.item);
+    try {
+      auto item = findByKey<ImportItem>(*connection, photo.item);
+      EXPECT_FALSE(c.corrupted) << c.relativeUrl;
+      EXPECT_EQ(std::get<ImportItemFile>(*item->location).relativeUrl.rawValue(), c.relativeUrl);
+    } catch (const ColumnDecodingError& error) {
+      EXPECT_TRUE(c.corrupted) << c.relativeUrl;
+      EXPECT_EQ(error.kind(), ColumnDecodingError::Kind::dataCorrupted);
+    }
+  }
+
+  struct FilterCase {
+    DatabaseValue stored;
+    std::optional<std::set<std::string>> expected;
+  };
+  const FilterCase filters[] = {
+      {"[]", std::set<std::string>{}},
+      {nullptr, std::nullopt},
+      {R"(["35mm","50mm"])", std::set<std::string>{"35mm", "50mm"}},
+  };
+  for (const auto& f : filters) {
+    connection->execute("UPDATE projects SET lensFilter = ?", f.stored);
+    auto projects = Select<Project>::all().fetchAll(*connection);
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0].navConfig.lensFilter, f.expected);
+  }
+}
+
 TEST_F(TableRows, CaptureDateTimesAreReadWithoutRangeChecks) {
   auto photo = insertPhoto();
   connection->execute("UPDATE importItems SET originalDateTime = '2024-13-01 25:00:00.000'");
