@@ -1,0 +1,180 @@
+#include "LensCorrectionsClient/LensCorrectionsClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Concurrency/Task.h"
+#include "BundleDirectories/BundleDirectories.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "IssueReporting/IssueReporting.h"
+#include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+#include "Logging/Logger.h"
+#include "SharedState/Shared.h"
+#include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = LensfunInstallationResponse::Status;
+using testing::TemporaryDirectory;
+
+const std::string kLenses =
+    "<lensdatabase version=\"1\"><lens><maker>Samyang</maker><model>AF 75mm F1.8 FE</model><mount>Sony E</mount>"
+    "<cropfactor>1</cropfactor></lens></lensdatabase>";
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Runs `body` in the live context with application support in `root` and
+// preferences kept in memory.
+template <class F>
+void inLiveContext(const fs::path& root, F&& body) {
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.setContext(DependencyContext::live);
+        const URL support = URL::fileURL((root / "Application Support").string(), true);
+        values.set<BundleDirectories>({.applicationSupportDirectory = [support] { return support; },
+                                       .cachesDirectory = [support] { return support; }});
+        values.set<UserPreferencesKey>(UserPreferences::inMemory());
+        values.set<SharedReferencesKey>(SharedReferencesKey::testValue());
+      },
+      body);
+}
+
+TEST(LensCorrectionsClient, AFreshFolderIsCreatedAndAnswersMissing) {
+  TemporaryDirectory root;
+  inLiveContext(root.path(), [&] {
+    LensCorrectionsClient::Service service;
+    const fs::path folder = root.path() / "Application Support" / "Lensfun";
+    const auto response = service.lensfunInstallation();
+    EXPECT_EQ(response.status, Status::missing);
+    EXPECT_EQ(fs::path(response.url.path()).lexically_normal(), (folder / "").lexically_normal());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(service.findLens({.model = "AF 75mm F1.8 FE"}));
+    EXPECT_FALSE(service.lookupLens(LensID{"Samyang", "AF 75mm F1.8 FE", 1}));
+  });
+}
+
+TEST(LensCorrectionsClient, AnUpdateInstallsThePinnedDataAndLoadsIt) {
+  TemporaryDirectory root;
+  // The repository: a folder with archive/<pinned>.tar.gz, made by tar.
+  const auto ref = LensfunDatabaseUpdater::Ref::pinned();
+  const fs::path source = root.path() / "source";
+  writeFile(source / "lensfun-x" / "data" / "db" / "lenses.xml", kLenses);
+  fs::create_directories(root.path() / "repository" / "archive");
+  const fs::path archive = root.path() / "repository" / "archive" / (ref.value + ".tar.gz");
+  ASSERT_EQ(std::system(("tar -C " + quoted(source) + " -czf " + quoted(archive) + " lensfun-x").c_str()), 0);
+  inLiveContext(root.path(), [&] {
+    Shared<std::string>(SharedKey::preference(LensfunDatabaseUpdater::kRepositoryPreferenceKey),
+                        LensfunDatabaseUpdater::kDefaultRepository)
+        .set("file://" + (root.path() / "repository").string());
+    LensCorrectionsClient::Service service;
+    EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
+    EXPECT_EQ(service.updateLensfunInstallation().status, Status::installed);
+    const auto lens = service.findLens({.make = "Samyang", .model = "Unknown", .modelAlt = "AF 75mm F1.8 FE"});
+    ASSERT_TRUE(lens);
+    EXPECT_EQ(lens->model, "AF 75mm F1.8 FE");
+    EXPECT_TRUE(fs::exists(root.path() / "Application Support" / "Lensfun" / "lenses.xml"));
+  });
+}
+
+TEST(LensCorrectionsClient, MalformedDataIsParsedOnceAndAReloadThrows) {
+  TemporaryDirectory root;
+  writeFile(root.path() / "Application Support" / "Lensfun" / "bad.xml", "<lensdatabase><lens>");
+  inLiveContext(root.path(), [&] {
+    LensCorrectionsClient::Service service;
+    LogCapture capture;
+    EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
+    EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
+    EXPECT_FALSE(service.findLens({.model = "AF 75mm F1.8 FE"}));
+    int failures = 0;
+    for (const auto& message : capture.messages("PhotoEditor", "LensCorrectionsClient"))
+      failures += message.starts_with("Lensfun data failed to load: ");
+    EXPECT_EQ(failures, 1);
+    EXPECT_THROW(service.reloadLensfunInstallation(), LensCorrectionsClient::LensfuncFailedToParseError);
+  });
+}
+
+TEST(LensCorrectionsClient, ConcurrentRequestsShareOneLoad) {
+  TemporaryDirectory root;
+  writeFile(root.path() / "Application Support" / "Lensfun" / "lenses.xml", kLenses);
+  inLiveContext(root.path(), [&] {
+    LensCorrectionsClient::Service service;
+    LogCapture capture;
+    std::vector<Task<LensfunInstallationResponse>> requests;
+    for (int i = 0; i < 6; ++i) requests.emplace_back([&] { return service.lensfunInstallation(); });
+    for (const auto& request : requests) EXPECT_EQ(request.value().status, Status::installed);
+    EXPECT_EQ(capture.messages("PhotoEditor", "LensCorrectionsClient").size(), 1u) << "one load only";
+  });
+}
+
+TEST(LensCorrectionsClient, TheTestContextReadsTheSampleData) {
+  LensCorrectionsClient::Service service;
+  const auto response = service.lensfunInstallation();
+  EXPECT_EQ(response.status, Status::installed);
+  EXPECT_TRUE(fs::exists(fs::path(response.url.path()) / "mil-sony.xml"));
+}
+
+TEST(LensCorrectionsClient, TwoReadsOfAPhotoDifferOnlyInTheRecordId) {
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  TemporaryDirectory root;
+  const fs::path photo = root.path() / "photo.jpg";
+  testing::writeJPEG(photo, {.width = 6, .height = 4});
+  ASSERT_EQ(std::system(("/usr/bin/exiftool -q -overwrite_original -Make=SONY -Model=ILCE-7M3 "
+                         "'-LensModel=FE 24-105mm F4 G OSS' -FocalLength=50 -FNumber=4 " +
+                         quoted(photo))
+                            .c_str()),
+            0);
+  const auto file = ImageSourceFile::fromFileURL(URL::fileURL(photo.string()));
+  LensCorrectionsClient::Service service;
+  const auto first = service.readLensCorrectionsMetadata(*file);
+  const auto second = service.readLensCorrectionsMetadata(*file);
+  EXPECT_FALSE(first.dngOpcodeInstructions) << "an empty opcode list is absent";
+  EXPECT_FALSE(first.embeddedLensCorrectionSpline);
+  ASSERT_TRUE(first.lensfunRecords && second.lensfunRecords);
+  ASSERT_EQ(first.lensfunRecords->size(), 1u);
+  ASSERT_EQ(second.lensfunRecords->size(), 1u);
+  const auto& a = first.lensfunRecords->front();
+  const auto& b = second.lensfunRecords->front();
+  EXPECT_EQ(a.model, "FE 24-105mm f/4 G OSS");
+  EXPECT_NE(a.id, b.id);
+  EXPECT_TRUE(a.sameProfile(b));
+
+  // A file ExifTool cannot read fails the whole read.
+  const auto missing = ImageSourceFile::fromFileURL(URL::fileURL((root.path() / "gone.jpg").string()), "1");
+  EXPECT_ANY_THROW(service.readLensCorrectionsMetadata(*missing));
+}
+
+TEST(LensCorrectionsClient, TheTestValueReportsEveryEndpoint) {
+  const auto client = LensCorrectionsClient::testValue();
+  const auto file = ImageSourceFile::fromFileURL(URL::fileURL("/tmp/photo.dng"), "1");
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"findLens", [&] { client.findLens({}); }},
+      {"lookupLens", [&] { client.lookupLens({}); }},
+      {"readLensCorrectionsMetadata", [&] { client.readLensCorrectionsMetadata(*file); }},
+      {"updateLensfunInstallation", [&] { client.updateLensfunInstallation(); }},
+      {"reloadLensfunInstallation", [&] { client.reloadLensfunInstallation(); }},
+  };
+  for (const auto& [endpoint, call] : cases) {
+    ExpectedIssues issue("Unimplemented: 'LensCorrectionsClient." + endpoint + "'");
+    EXPECT_THROW(call(), UnimplementedError) << endpoint;
+  }
+  ExpectedIssues issue("Unimplemented: 'LensCorrectionsClient.lensfunInstallation'");
+  const auto response = client.lensfunInstallation();
+  EXPECT_EQ(response.status, Status::missing);
+  EXPECT_EQ(fs::path(response.url.path()).lexically_normal(), (fs::temp_directory_path() / "").lexically_normal());
+}
+
+}  // namespace
+}  // namespace pelora
