@@ -168,7 +168,10 @@ TEST(DecodeCoalescer, ANewCallerStartsFreshWhileTheCancelledJobWindsDown) {
   });
   while (coalescer.inFlightKeys().size() < 2) std::this_thread::yield();
   stubborn.cancel();
-  EXPECT_EQ(coalescer.inFlightKeys(), std::vector<std::string>{"k"});
+  // A cancel that lands between the claim and the waiter's handler leaves
+  // from the waiting thread as soon as the handler is installed, so wait for
+  // the key to go rather than assume it went on this thread.
+  while (coalescer.inFlightKeys() != std::vector<std::string>{"k"}) std::this_thread::yield();
   bool ranFresh = false;
   coalescer.run("s", [] { return true; }, [&] { ranFresh = true; });
   EXPECT_TRUE(ranFresh);
