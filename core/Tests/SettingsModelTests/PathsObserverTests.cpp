@@ -104,6 +104,9 @@ class PathsObserverTest : public ::testing::Test {
   testing::TemporaryDirectory scratch;
   std::mutex mutex;
   std::condition_variable changed;
+  std::mutex endMutex;
+  std::condition_variable endChanged;
+  bool volumesEnded = false;
   std::vector<AsyncStream<VolumeChange>::Continuation> volumeChanges;
 };
 
@@ -156,7 +159,18 @@ TEST_F(PathsObserverTest, RunKeepsThisMachinesBindingsLiveUntilCancelled) {
   running.wait();
   EXPECT_FALSE(observer->isRunning());
   EXPECT_TRUE(observer->watchedBindings().empty());
-  EXPECT_TRUE(volumeChanges.front().isTerminated()) << "the volume task ended";
+  {
+    // The volume task ends on its own thread, soon after it is cancelled.
+    std::unique_lock lock(mutex);
+    volumeChanges.front().onTermination([this](AsyncStreamTermination) {
+      std::lock_guard endLock(endMutex);
+      volumesEnded = true;
+      endChanged.notify_all();
+    });
+    lock.unlock();
+    std::unique_lock endLock(endMutex);
+    EXPECT_TRUE(endChanged.wait_for(endLock, kPatience, [&] { return volumesEnded; })) << "the volume task ended";
+  }
 
   // It runs again, from the stored rows.
   Task<void> again([this] { client.run(); });
