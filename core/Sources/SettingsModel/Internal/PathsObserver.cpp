@@ -24,16 +24,6 @@ const Logger& observerLog() {
   return logger;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "unknown error";
-}
-
 }  // namespace
 
 std::shared_ptr<PathsObserver> PathsObserver::make() { return std::make_shared<PathsObserver>(); }
@@ -187,7 +177,7 @@ void PathsObserver::observeBindings() {
               // One failed read does not freeze the states: the next commit
               // fetches again.
               [](std::exception_ptr error) {
-                observerLog().error("bindings observation error: %s", describe(error).c_str());
+                observerLog().error("bindings observation error: %s", localizedDescription(error).c_str());
               });
 }
 

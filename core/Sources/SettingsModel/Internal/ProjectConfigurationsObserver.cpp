@@ -12,6 +12,7 @@
 #include "DistributionClient/DistributionEnvironment.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "SettingsModel/PathBindingStatus.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
 
@@ -21,16 +22,6 @@ namespace {
 const Logger& observerLog() {
   static const Logger logger("ProjectConfigurationsObserver");
   return logger;
-}
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "unknown error";
 }
 
 }  // namespace
@@ -62,7 +53,7 @@ void ProjectConfigurationsObserver::start() {
                 if (auto self = weak.lock()) self->applyConfigurations(configurations);
               },
               [](std::exception_ptr error) {
-                observerLog().error("configurations observation error: %s", describe(error).c_str());
+                observerLog().error("configurations observation error: %s", localizedDescription(error).c_str());
               });
 }
 
