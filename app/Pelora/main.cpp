@@ -14,7 +14,10 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
+#include "Concurrency/Task.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/PreferenceKeys.h"
+#include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
 
@@ -69,10 +72,25 @@ int runApplication(int argc, char** argv) {
     return EXIT_FAILURE;
   }
 
+  // This machine's bound folders and project configurations stay live for
+  // the application's life; both stop when it quits.
+  pelora::Task<void> pathBindings([] { pelora::dependency<pelora::PathBindingsObserverClient>().run(); });
+  pelora::Task<void> configurations(
+      [] { pelora::dependency<pelora::ProjectConfigurationsObserverClient>().run(); });
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [pathBindings, configurations] {
+    pathBindings.cancel();
+    configurations.cancel();
+  });
+
   pelora::MainWindow window;
   window.show();
 
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // The configurations observer stops on the main queue, which only runs
+  // while events are processed.
+  while (!configurations.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  pathBindings.wait();
+  return status;
 }
 
 }  // namespace

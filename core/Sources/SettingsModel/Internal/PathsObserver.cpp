@@ -1,0 +1,197 @@
+#include "SettingsModel/Internal/PathsObserver.h"
+
+#include <exception>
+#include <stop_token>
+#include <utility>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Observation.h"
+#include "DatabaseTables/TableStatements.h"
+#include "DistributionClient/DistributionEnvironment.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "SettingsModel/Internal/PathBindingObserver.h"
+#include "SettingsModel/Internal/PathBindingsManager.h"
+#include "SettingsModel/PathBindingStatus.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "VolumeClient/VolumeClient.h"
+
+namespace pelora {
+namespace {
+
+const Logger& observerLog() {
+  static const Logger logger("PathsObserver");
+  return logger;
+}
+
+}  // namespace
+
+std::shared_ptr<PathsObserver> PathsObserver::make() { return std::make_shared<PathsObserver>(); }
+
+PathsObserver::PathsObserver() : dependencies_(DependencyValues::current()) {}
+
+PathsObserver::~PathsObserver() = default;
+
+void PathsObserver::assertIsolated() const {
+  if (!executor_->isCurrent()) reportIssue("PathsObserver used off its executor");
+}
+
+void PathsObserver::run() {
+  start();
+  {
+    // Nothing is ever yielded: `next` returns once the calling task is
+    // cancelled.
+    auto [never, keepOpen] = AsyncStream<int>::makeStream();
+    while (never.next()) {
+    }
+  }
+  stop();
+}
+
+void PathsObserver::start() {
+  withStopToken(std::stop_token{}, [&] { runOn(*executor_, [this] { startIsolated(); }); });
+}
+
+void PathsObserver::stop() {
+  // Stopping runs to its end even in a cancelled task.
+  withStopToken(std::stop_token{}, [&] { runOn(*executor_, [this] { stopIsolated(); }); });
+}
+
+AsyncStream<PathBindingState> PathsObserver::pathBindingStates(const PathBinding::ID& id) {
+  return withStopToken(std::stop_token{}, [&] {
+    return runOn(*executor_, [&] {
+      return manager_ ? manager_->stateStream(id) : AsyncStream<PathBindingState>::finished();
+    });
+  });
+}
+
+bool PathsObserver::isRunning() {
+  return runOn(*executor_, [this] { return manager_ != nullptr; });
+}
+
+std::vector<PathBinding::ID> PathsObserver::watchedBindings() {
+  return runOn(*executor_, [this] {
+    std::vector<PathBinding::ID> ids;
+    for (const auto& [id, observer] : observers_) ids.push_back(id);
+    return ids;
+  });
+}
+
+std::size_t PathsObserver::reconciledLists() {
+  return runOn(*executor_, [this] { return reconciledLists_; });
+}
+
+void PathsObserver::startIsolated() {
+  assertIsolated();
+  if (manager_) {
+    reportIssue("PathsObserver.start while it runs");
+    return;
+  }
+  observerLog().info("start");
+  manager_ = withDependencies(dependencies_, [&] {
+    return PathBindingsManager::make([executor = executor_](std::function<void()> job) {
+      executor->enqueue(std::move(job));
+    });
+  });
+  installManagerCallbacks();
+  observeBindings();
+  observeVolumes();
+}
+
+void PathsObserver::stopIsolated() {
+  assertIsolated();
+  observerLog().info("stop");
+  if (bindingsObservation_) {
+    bindingsObservation_->cancel();
+    bindingsObservation_.reset();
+  }
+  if (volumeTask_) {
+    volumeTask_->cancel();
+    volumeTask_.reset();
+  }
+  for (auto& [id, observer] : observers_) observer->stop();
+  observers_.clear();
+  if (manager_) {
+    manager_->reconcile({});
+    manager_.reset();
+  }
+}
+
+// The manager calls these on the executor; watching changes happen at once,
+// so they keep the order of the openings and closings.
+void PathsObserver::installManagerCallbacks() {
+  std::weak_ptr<PathsObserver> weak = weak_from_this();
+  manager_->onOpened = [weak](const PathBinding& binding, const URL& url) {
+    if (auto self = weak.lock()) self->startWatching(binding.id, url);
+  };
+  manager_->onClosed = [weak](const PathBinding::ID& id) {
+    if (auto self = weak.lock()) self->stopWatching(id);
+  };
+}
+
+void PathsObserver::startWatching(const PathBinding::ID& id, const URL& url) {
+  assertIsolated();
+  std::weak_ptr<PathsObserver> weak = weak_from_this();
+  auto executor = executor_;
+  auto observer = std::make_unique<PathBindingObserver>(
+      url,
+      [weak, executor, id](const URL& newURL) {
+        executor->enqueue([weak, id, newURL] {
+          if (auto self = weak.lock(); self && self->manager_) self->manager_->bindingMoved(id, newURL);
+        });
+      },
+      [weak, executor, id] {
+        executor->enqueue([weak, id] {
+          if (auto self = weak.lock(); self && self->manager_) self->manager_->bindingDeleted(id);
+        });
+      });
+  observer->start();
+  // A presenter stored before is released, which stops its events.
+  observers_[id] = std::move(observer);
+}
+
+void PathsObserver::stopWatching(const PathBinding::ID& id) {
+  assertIsolated();
+  auto found = observers_.find(id);
+  if (found == observers_.end()) return;
+  found->second->stop();
+  observers_.erase(found);
+}
+
+void PathsObserver::observeBindings() {
+  const MachineID machineId = dependencies_.get<DistibutionClient>().machineID();
+  std::weak_ptr<PathsObserver> weak = weak_from_this();
+  bindingsObservation_ =
+      ValueObservation<std::vector<PathBinding>>([machineId](Connection& connection) {
+        return Select<PathBinding>::all().where("\"machineId\" = ?", machineId).fetchAll(connection);
+      })
+          .removingDuplicates()
+          .start(
+              dependencies_.get<SettingsDatabaseKey>(), deliveryQueue(executor_),
+              [weak](const std::vector<PathBinding>& bindings) {
+                auto self = weak.lock();
+                if (!self || !self->manager_) return;
+                ++self->reconciledLists_;
+                self->manager_->reconcile(bindings);
+              },
+              // One failed read does not freeze the states: the next commit
+              // fetches again.
+              [](std::exception_ptr error) {
+                observerLog().error("bindings observation error: %s", localizedDescription(error).c_str());
+              });
+}
+
+void PathsObserver::observeVolumes() {
+  auto changes = dependencies_.get<VolumeClient>().changes();
+  std::weak_ptr<PathsObserver> weak = weak_from_this();
+  auto executor = executor_;
+  volumeTask_.emplace(Task<void>::detached([weak, executor, changes = std::move(changes)]() mutable {
+    while (changes.next()) {
+      executor->enqueue([weak] {
+        if (auto self = weak.lock(); self && self->manager_) self->manager_->volumesDidChange();
+      });
+    }
+  }));
+}
+
+}  // namespace pelora

@@ -1,0 +1,51 @@
+#include "SettingsModel/PathBindingsObserverClient.h"
+
+#include <memory>
+
+#include "Concurrency/Task.h"
+#include "Dependencies/Dependencies.h"
+#include "SettingsModel/Internal/PathsObserver.h"
+
+namespace pelora {
+namespace {
+
+PathBindingsObserverClient over(std::shared_ptr<PathsObserver> observer) {
+  PathBindingsObserverClient client;
+  client.run = [observer] { observer->run(); };
+  client.pathBindingStates = [observer](const PathBinding::ID& id) { return observer->pathBindingStates(id); };
+  return client;
+}
+
+}  // namespace
+
+AsyncStream<PathBindingStatus> PathBindingsObserverClient::statusStream(
+    const std::optional<PathBinding::ID>& id) const {
+  return AsyncStream<PathBindingStatus>([states = pathBindingStates, id](AsyncStream<PathBindingStatus>::Continuation out) {
+    Task<void> task([states, id, out] {
+      if (id) {
+        auto stream = states(*id);
+        while (auto state = stream.next()) out.yield(PathBindingStatus(*state));
+      }
+      out.yield(PathBindingStatus::Missing{});
+      out.finish();
+    });
+    // A consumer that stops ends the task, whose state stream ends with it.
+    out.onTermination([task](AsyncStreamTermination) { task.cancel(); });
+  });
+}
+
+PathBindingsObserverClient PathBindingsObserverClient::liveValue() { return over(PathsObserver::make()); }
+
+PathBindingsObserverClient PathBindingsObserverClient::previewValue() { return over(PathsObserver::make()); }
+
+PathBindingsObserverClient PathBindingsObserverClient::testValue() {
+  PathBindingsObserverClient client;
+  client.run = [] { reportUnimplemented("PathBindingsObserverClient.run"); };
+  client.pathBindingStates = [](const PathBinding::ID&) {
+    reportUnimplemented("PathBindingsObserverClient.pathBindingStates");
+    return AsyncStream<PathBindingState>::finished();
+  };
+  return client;
+}
+
+}  // namespace pelora
