@@ -1,0 +1,122 @@
+// A generator for the tests of passive display images and their views, with
+// a probe that counts its calls, chooses its outcome and can hold it at a
+// gate until the test opens it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "Clocks/Scheduler.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskLocal.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "StaticImageView/PassiveDisplayImage.h"
+
+namespace pelora {
+
+struct GeneratorProbe {
+  enum class Outcome { picture, nothing, failure };
+  std::atomic<int> calls{0};
+  std::atomic<Outcome> outcome{Outcome::picture};
+  PixelF color{0.9f, 0.2f, 0.1f, 1};
+
+  // While closed, generate waits for `open` (or ends with CancellationError
+  // once its task is cancelled).
+  void close() {
+    std::lock_guard lock(mutex);
+    gated = true;
+  }
+  void open() {
+    std::lock_guard lock(mutex);
+    gated = false;
+    changed.notify_all();
+  }
+  // Waits until a call has reached the closed gate.
+  void waitForArrival() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return arrived > 0; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool gated = false;
+  int arrived = 0;
+};
+
+// Pictures at the asked output scale, of the configuration's size; its image
+// scale is the output scale itself, or rounded up to a power of two (a
+// ladder of proxies).
+struct ProbeGenerator {
+  using CacheIdentity = std::string;
+
+  std::string id = "photo";
+  bool powersOfTwo = false;
+  std::shared_ptr<GeneratorProbe> probe = std::make_shared<GeneratorProbe>();
+
+  CacheIdentity cacheIdentity() const { return id; }
+  double imageScaleForOutputScale(double scale) const {
+    return powersOfTwo ? std::exp2(std::ceil(std::log2(scale))) : scale;
+  }
+  std::optional<DisplayImage> generate(const DisplayImageConfig& config, std::stop_token stop) const {
+    ++probe->calls;
+    {
+      std::unique_lock lock(probe->mutex);
+      ++probe->arrived;
+      probe->changed.notify_all();
+      std::stop_callback wake(stop, [&] {
+        std::lock_guard inner(probe->mutex);
+        probe->changed.notify_all();
+      });
+      probe->changed.wait(lock, [&] { return !probe->gated || stop.stop_requested(); });
+      if (probe->gated) throw CancellationError();
+    }
+    switch (probe->outcome.load()) {
+      case GeneratorProbe::Outcome::nothing: return std::nullopt;
+      case GeneratorProbe::Outcome::failure: throw std::runtime_error("the photo is unreadable");
+      case GeneratorProbe::Outcome::picture: break;
+    }
+    return DisplayImage{config.outputScale, Image::constant(probe->color)->croppedTo(
+                                                Rect{0, 0, config.outputSize.width, config.outputSize.height})};
+  }
+};
+
+using ProbeImage = PassiveDisplayImage<ProbeGenerator>;
+
+inline std::shared_ptr<TestScheduler> mainQueue() {
+  return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+}
+
+// Runs what generations sent to the main queue, once one job has arrived.
+inline void deliverMainQueue() {
+  using namespace std::chrono_literals;
+  if (!mainQueue()->waitForPending(20s)) throw std::runtime_error("nothing reached the main queue");
+  mainQueue()->run();
+}
+
+// Installs a passive cache of its own for the life of a test.
+class WithPassiveCache {
+ public:
+  WithPassiveCache()
+      : cache(std::make_shared<PassiveDisplayImageCache>(std::int64_t{1} << 30)),
+        context_(withDependencies(
+            [this](DependencyValues& values) {
+              values.set<PassiveDisplayImageCacheClient>(PassiveDisplayImageCacheClient::over(cache));
+            },
+            [] { return TaskLocalContext::current(); })),
+        scope_(context_) {}
+
+  std::shared_ptr<PassiveDisplayImageCache> cache;
+
+ private:
+  TaskLocalContext context_;
+  TaskLocalContext::Scope scope_;
+};
+
+}  // namespace pelora
