@@ -1,0 +1,50 @@
+#include "StaticImageView/StaticImageNSViewHost.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace pelora {
+
+StaticImageNSViewHost::StaticImageNSViewHost(std::shared_ptr<StaticImageNSViewBase> view, QWidget* parent)
+    : QWidget(parent), view_(std::move(view)) {
+  view_->needsDisplay = [this] { update(); };
+  view_->setBounds({0, 0});
+}
+
+StaticImageNSViewHost::~StaticImageNSViewHost() {
+  view_->needsDisplay = nullptr;
+  view_->setWindowScale(std::nullopt);
+}
+
+void StaticImageNSViewHost::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  view_->paint(painter, QRectF(rect()));
+}
+
+void StaticImageNSViewHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view_->setBounds({static_cast<double>(width()), static_cast<double>(height())});
+  view_->layout();
+}
+
+void StaticImageNSViewHost::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  view_->setWindowScale(devicePixelRatioF());
+  view_->layout();
+}
+
+void StaticImageNSViewHost::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  view_->setWindowScale(std::nullopt);
+}
+
+bool StaticImageNSViewHost::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal && isVisible()) {
+    view_->setWindowScale(devicePixelRatioF());
+    view_->layout();
+  }
+  return handled;
+}
+
+}  // namespace pelora

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QVariantAnimation>
+
+#include "IssueReporting/IssueReporting.h"
+#include "PassiveDisplayTesting.h"
+#include "StaticImageView/StaticImageView.h"
+
+namespace pelora {
+namespace {
+
+using View = StaticImageView<ProbeGenerator>;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "StaticImageViewTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void saveGrab(QWidget& widget, const char* name) {
+  if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) {
+    widget.grab().save(dir + "/" + name + ".png");
+  }
+}
+
+QRgb centre(QWidget& widget) {
+  const QImage image = widget.grab().toImage();
+  return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+constexpr StaticImageLoadAnimation fade{.durationMilliseconds = 10'000};
+
+TEST(StaticImageView, WithoutAGeneratorOnlyTheLoadingViewShows) {
+  application();
+  // The cache client keeps its test value: any request would be reported.
+  View view(ProbeImage{std::nullopt, {400, 300}}, fade);
+  view.resize(80, 60);
+  view.show();
+  EXPECT_TRUE(view.isLoading());
+  EXPECT_TRUE(view.loadingView()->isVisible());
+  EXPECT_FALSE(view.cgImage());
+  EXPECT_FALSE(view.generationTask());
+  const QRect spinner = view.loadingView()->geometry();
+  EXPECT_EQ(spinner.center(), view.rect().center());
+  EXPECT_LE(spinner.width(), 20);
+  saveGrab(view, "static-image-view-loading");
+}
+
+TEST(StaticImageView, TheFirstPictureFadesInAndLaterOnesReplaceIt) {
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  View view(ProbeImage{generator, {400, 200}}, fade);
+  view.resize(100, 100);
+  view.show();
+  EXPECT_TRUE(view.isLoading());
+  ASSERT_TRUE(view.generationTask());
+  deliverMainQueue();
+  ASSERT_TRUE(view.cgImage());
+  EXPECT_FALSE(view.isLoading());
+  EXPECT_FALSE(view.loadingView()->isVisible());
+  EXPECT_LT(view.imageOpacity(), 0.5);  // fading in
+
+  // A picture for another key replaces the first without animation; the first
+  // stays shown while the second is made.
+  ProbeGenerator other{.id = "other"};
+  other.probe->color = {0.1f, 0.2f, 0.9f, 1};
+  other.probe->close();
+  view.setDisplayImage(ProbeImage{other, {400, 200}});
+  EXPECT_TRUE(view.isLoading());
+  EXPECT_GT(qRed(centre(view)), 0);  // the first picture, still fading in
+  other.probe->open();
+  deliverMainQueue();
+  EXPECT_EQ(view.imageOpacity(), 1);
+  // Fill: a 2:1 picture covers the square; its blue reaches the corners.
+  const QImage grab = view.grab().toImage();
+  EXPECT_GT(qBlue(grab.pixel(0, 0)), 200);
+  EXPECT_GT(qBlue(grab.pixel(99, 99)), 200);
+  saveGrab(view, "static-image-view-fill");
+}
+
+TEST(StaticImageView, HeldPicturesShowAtOnceAndReducedMotionSkipsTheFade) {
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  const ProbeImage image{generator, {400, 200}};
+  image.generateImage({100, 100});
+
+  View held(image, fade);
+  held.resize(100, 100);
+  held.show();
+  ASSERT_TRUE(held.cgImage());  // before any generation ends
+  EXPECT_EQ(held.imageOpacity(), 1);
+
+  View reduced(ProbeImage{generator, {400, 200}}, fade);
+  reduced.setReducedMotion(true);
+  reduced.resize(60, 60);
+  reduced.show();
+  reduced.generationTask()->wait();
+  mainQueue()->run();
+  ASSERT_TRUE(reduced.cgImage());
+  EXPECT_EQ(reduced.imageOpacity(), 1);
+}
+
+TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
+  application();
+  WithPassiveCache cached;
+  ProbeGenerator generator{.powersOfTwo = true};
+  generator.probe->close();
+  View view(ProbeImage{generator, {4000, 3000}});
+  view.resize(200, 100);  // 0.05 → 0.0625
+  view.show();
+  const Task<void> first = *view.generationTask();
+  view.resize(220, 110);  // 0.055 → 0.0625
+  EXPECT_EQ(*view.generationTask(), first);
+  view.resize(800, 600);  // 0.2 → 0.25
+  EXPECT_TRUE(first.isCancelled());
+  EXPECT_NE(*view.generationTask(), first);
+  generator.probe->open();
+  deliverMainQueue();
+  ASSERT_TRUE(view.cgImage());
+  EXPECT_EQ(view.cgImage()->width(), 1000);
+}
+
+TEST(StaticImageView, AFailureIsReportedOnceAndTheLoadingViewStays) {
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::failure;
+  View view(ProbeImage{generator, {400, 300}}, fade, [] { return new QLabel("Loading"); });
+  view.resize(100, 100);
+  {
+    ExpectedIssues issues("Passive display image generation failed: the photo is unreadable");
+    view.show();
+    deliverMainQueue();
+    EXPECT_EQ(issues.matched(), 1);
+  }
+  EXPECT_TRUE(view.isLoading());
+  EXPECT_TRUE(view.loadingView()->isVisible());
+  EXPECT_EQ(view.loadingView()->metaObject()->className(), std::string("QLabel"));
+  EXPECT_FALSE(view.cgImage());
+}
+
+TEST(StaticImageView, WithoutAreaNothingIsRequested) {
+  application();
+  // The cache client keeps its test value: any request would be reported.
+  const ProbeGenerator generator;
+  QWidget window;
+  window.resize(100, 100);
+  auto* view = new View(ProbeImage{generator, {400, 300}}, fade, {}, &window);
+  view->setGeometry(0, 0, 0, 40);
+  window.show();
+  ASSERT_TRUE(view->isVisible());
+  EXPECT_FALSE(view->generationTask());
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(generator.probe->calls, 0);
+  EXPECT_EQ(mainQueue()->pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pelora
