@@ -3,10 +3,7 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "Clocks/Scheduler.h"
-#include "Dependencies/BuiltinDependencies.h"
-#include "IssueReporting/IssueReporting.h"
-#include "StaticImageView/Internal/GenerationErrors.h"
+#include "StaticImageView/Internal/PassiveGeneration.h"
 
 namespace pelora {
 
@@ -61,24 +58,11 @@ void StaticImageNSViewBase::scheduleGeneration() {
   currentTaskKey_ = std::move(key);
   // A failed key is not tried again until the key changes or the view's
   // generation is cancelled: neither outcome forgets it.
-  generationTask_ = Task<void>([weak = std::weak_ptr<StaticImageNSViewBase>(weak_from_this()), image = image_,
-                                pixelSize, mainQueue = dependency<MainQueueKey>()](std::stop_token stop) {
-    std::optional<Bitmap> picture;
-    try {
-      picture = image->generateImage(pixelSize);
-    } catch (const CancellationError&) {
-      return;
-    } catch (...) {
-      mainQueue->enqueue([message = generationErrorText(std::current_exception())] { reportIssue(message); });
-      return;
-    }
-    if (!picture) return;
-    mainQueue->enqueue([weak, stop, picture = std::move(picture)]() mutable {
-      // A generation cancelled while its picture was on the way never lands.
-      if (stop.stop_requested()) return;
-      if (auto view = weak.lock()) view->changeContents(std::move(picture));
-    });
-  });
+  generationTask_ = startPassiveGeneration(
+      image_, pixelSize, [weak = std::weak_ptr<StaticImageNSViewBase>(weak_from_this())](std::optional<Bitmap> picture) {
+        if (!picture) return;
+        if (auto view = weak.lock()) view->changeContents(std::move(picture));
+      });
 }
 
 void StaticImageNSViewBase::cancelGeneration() {

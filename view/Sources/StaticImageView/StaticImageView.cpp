@@ -7,10 +7,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
-#include "Clocks/Scheduler.h"
-#include "Dependencies/BuiltinDependencies.h"
-#include "IssueReporting/IssueReporting.h"
-#include "StaticImageView/Internal/GenerationErrors.h"
+#include "StaticImageView/Internal/PassiveGeneration.h"
 
 namespace pelora {
 
@@ -175,23 +172,10 @@ void StaticImageViewBase::startTask(const TaskBinding& binding) {
     return;
   }
   setLoading(true);
-  task_ = Task<void>([view = QPointer<StaticImageViewBase>(this), image = image_, pixelSize = targetPixelSize(),
-                      mainQueue = dependency<MainQueueKey>()](std::stop_token stop) {
-    std::optional<Bitmap> picture;
-    try {
-      picture = image->generateImage(pixelSize);
-    } catch (const CancellationError&) {
-      return;
-    } catch (...) {
-      // The loading view stays: nothing changes but the report.
-      mainQueue->enqueue([message = generationErrorText(std::current_exception())] { reportIssue(message); });
-      return;
-    }
-    mainQueue->enqueue([view, stop, picture = std::move(picture)]() mutable {
-      if (stop.stop_requested() || !view) return;
-      view->finishGeneration(std::move(picture));
-    });
-  });
+  task_ = startPassiveGeneration(image_, targetPixelSize(),
+                                 [view = QPointer<StaticImageViewBase>(this)](std::optional<Bitmap> picture) {
+                                   if (view) view->finishGeneration(std::move(picture));
+                                 });
 }
 
 void StaticImageViewBase::cancelTask() {

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <QApplication>
+
 #include "Clocks/Scheduler.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskLocal.h"
@@ -88,6 +90,16 @@ struct ProbeGenerator {
 };
 
 using ProbeImage = PassiveDisplayImage<ProbeGenerator>;
+
+// The offscreen application the view tests need.
+inline QApplication& application() {
+  static int argc = 1;
+  static char name[] = "StaticImageViewTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
 
 inline std::shared_ptr<TestScheduler> mainQueue() {
   return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());

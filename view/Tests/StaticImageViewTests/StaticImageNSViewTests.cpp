@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -13,15 +12,6 @@ namespace pelora {
 namespace {
 
 using View = StaticImageNSView<ProbeGenerator>;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "StaticImageViewTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A 4000 × 3000 photo whose pictures come at powers of two of its size.
 ProbeImage photo(const ProbeGenerator& generator) { return {generator, {4000, 3000}}; }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QVariantAnimation>
@@ -13,15 +12,6 @@ namespace pelora {
 namespace {
 
 using View = StaticImageView<ProbeGenerator>;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "StaticImageViewTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 void saveGrab(QWidget& widget, const char* name) {
   if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) {
