@@ -8,7 +8,6 @@ namespace pelora {
 StaticImageNSViewHost::StaticImageNSViewHost(std::shared_ptr<StaticImageNSViewBase> view, QWidget* parent)
     : QWidget(parent), view_(std::move(view)) {
   view_->needsDisplay = [this] { update(); };
-  view_->setBounds({0, 0});
 }
 
 StaticImageNSViewHost::~StaticImageNSViewHost() {
