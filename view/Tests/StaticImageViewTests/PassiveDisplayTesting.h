@@ -28,6 +28,8 @@ struct GeneratorProbe {
   std::atomic<int> calls{0};
   std::atomic<Outcome> outcome{Outcome::picture};
   PixelF color{0.9f, 0.2f, 0.1f, 1};
+  // When set, the lower half of the picture has this colour.
+  std::optional<PixelF> lowerColor;
 
   // While closed, generate waits for `open` (or ends with CancellationError
   // once its task is cancelled).
@@ -84,8 +86,13 @@ struct ProbeGenerator {
       case GeneratorProbe::Outcome::failure: throw std::runtime_error("the photo is unreadable");
       case GeneratorProbe::Outcome::picture: break;
     }
-    return DisplayImage{config.outputScale, Image::constant(probe->color)->croppedTo(
-                                                Rect{0, 0, config.outputSize.width, config.outputSize.height})};
+    const double width = config.outputSize.width, height = config.outputSize.height;
+    ImagePtr picture = Image::constant(probe->color)->croppedTo(Rect{0, 0, width, height});
+    if (probe->lowerColor) {
+      // y grows upward: the lower half starts at 0.
+      picture = Image::constant(*probe->lowerColor)->croppedTo(Rect{0, 0, width, height / 2})->composited(picture);
+    }
+    return DisplayImage{config.outputScale, picture};
   }
 };
 

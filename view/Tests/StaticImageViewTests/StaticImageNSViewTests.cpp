@@ -210,6 +210,7 @@ TEST(StaticImageNSViewHost, FollowsItsSizeAndVisibility) {
   application();
   WithPassiveCache cached;
   const ProbeGenerator generator;
+  generator.probe->lowerColor = PixelF{0.1f, 0.2f, 0.9f, 1};
   auto view = View::make();
   view->setDisplayImage(ProbeImage{generator, {200, 100}});
   StaticImageNSViewHost host(view);
@@ -222,7 +223,9 @@ TEST(StaticImageNSViewHost, FollowsItsSizeAndVisibility) {
   ASSERT_TRUE(view->hasImage());
   const QImage grab = host.grab().toImage();
   if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) grab.save(dir + "/static-image-nsview.png");
-  EXPECT_GT(qRed(grab.pixel(grab.width() / 2, grab.height() / 2)), 200);
+  // Upright: the picture's upper half at the top.
+  EXPECT_GT(qRed(grab.pixel(grab.width() / 2, 5)), 200);
+  EXPECT_GT(qBlue(grab.pixel(grab.width() / 2, grab.height() - 5)), 200);
   host.hide();
   EXPECT_FALSE(view->windowScale());
   EXPECT_FALSE(view->currentTaskKey());
