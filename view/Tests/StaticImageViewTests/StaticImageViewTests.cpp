@@ -19,11 +19,6 @@ void saveGrab(QWidget& widget, const char* name) {
   }
 }
 
-QRgb centre(QWidget& widget) {
-  const QImage image = widget.grab().toImage();
-  return image.pixel(image.width() / 2, image.height() / 2);
-}
-
 constexpr StaticImageLoadAnimation fade{.durationMilliseconds = 10'000};
 
 TEST(StaticImageView, WithoutAGeneratorOnlyTheLoadingViewShows) {
@@ -56,6 +51,7 @@ TEST(StaticImageView, TheFirstPictureFadesInAndLaterOnesReplaceIt) {
   EXPECT_FALSE(view.isLoading());
   EXPECT_FALSE(view.loadingView()->isVisible());
   EXPECT_LT(view.imageOpacity(), 0.5);  // fading in
+  const std::byte* first = view.cgImage()->data();
 
   // A picture for another key replaces the first without animation; the first
   // stays shown while the second is made.
@@ -64,7 +60,7 @@ TEST(StaticImageView, TheFirstPictureFadesInAndLaterOnesReplaceIt) {
   other.probe->close();
   view.setDisplayImage(ProbeImage{other, {400, 200}});
   EXPECT_TRUE(view.isLoading());
-  EXPECT_GT(qRed(centre(view)), 0);  // the first picture, still fading in
+  EXPECT_EQ(view.cgImage()->data(), first);
   other.probe->open();
   deliverMainQueue();
   EXPECT_EQ(view.imageOpacity(), 1);
