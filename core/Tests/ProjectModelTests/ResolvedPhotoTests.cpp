@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <mutex>
-
 #include "BrowsingDatabase.h"
 #include "Database/Observation.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
@@ -11,6 +8,7 @@
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/ProjectLook.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+#include "TestSupport/ManualQueue.h"
 
 namespace pelora {
 namespace {
@@ -307,43 +305,17 @@ TEST_F(ResolvedPhotoQuery, RequiredColumnsAndJSONFailTheRow) {
   EXPECT_THROW(row(1, "'unheard'"), ColumnDecodingError);     // status
 }
 
+static_assert(ObservableRequest<ResolvedPhotoRequest>);
+
 TEST(ResolvedPhotoRequests, EqualRequestsAreOneKey) {
   EXPECT_EQ(ResolvedPhotoRequest{4}, ResolvedPhotoRequest{4});
   EXPECT_NE(ResolvedPhotoRequest{4}, ResolvedPhotoRequest{5});
   EXPECT_EQ(std::hash<ResolvedPhotoRequest>{}({4}), std::hash<ResolvedPhotoRequest>{}({4}));
 }
 
-// Fetches run only when the test runs them.
-class ManualFetches {
- public:
-  std::function<void(std::function<void()>)> poster() {
-    return [this](std::function<void()> job) {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    };
-  }
-  int runAll() {
-    int count = 0;
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::lock_guard lock(mutex_);
-        if (jobs_.empty()) return count;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-      ++count;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<std::function<void()>> jobs_;
-};
-
 TEST(ResolvedPhotoObservation, FetchesAgainAfterCommitsToTheEightTablesOnly) {
-  ManualFetches fetches;
+  // Fetches run only when the test runs them.
+  testing::ManualQueue fetches;
   Database database = testing::openProjectFixtureDatabase(fetches.poster());
   std::int64_t photo = 0;
   database.write([&](Connection& c) {
