@@ -10,7 +10,7 @@
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
-#include "ManualQueue.h"
+#include "TestSupport/ManualQueue.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {

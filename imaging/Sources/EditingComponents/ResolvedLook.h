@@ -63,6 +63,15 @@ struct SelectedLook {
 
   // The default look's selection: no reference, not modified.
   static SelectedLook defaultLook() { return {}; }
+  // A selection of the project look `lookId` (no reference for none).
+  static SelectedLook fromLookId(std::optional<std::int64_t> lookId, bool isModified) {
+    return {lookId ? std::optional(LookReference::fromInt(*lookId)) : std::nullopt, isModified};
+  }
+  // The id of the referenced project look; none without a reference.
+  std::optional<std::int64_t> lookId() const {
+    if (!lookReference) return std::nullopt;
+    return lookReference->intValue();
+  }
 
   friend bool operator==(const SelectedLook&, const SelectedLook&) = default;
   template <class H>

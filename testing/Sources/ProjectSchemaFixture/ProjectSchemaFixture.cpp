@@ -36,8 +36,10 @@ void createPerOpeningObjects(Connection& connection) {
 
 }  // namespace
 
-Database openProjectFixtureDatabase() {
-  Database database = Database::inMemory(projectDatabaseConfiguration());
+Database openProjectFixtureDatabase(std::function<void(std::function<void()>)> observationExecutor) {
+  DatabaseConfiguration configuration = projectDatabaseConfiguration();
+  configuration.observationExecutor = std::move(observationExecutor);
+  Database database = Database::inMemory(std::move(configuration));
   database.writeWithoutTransaction([](Connection& connection) { copyMigratedDatabase(connection); });
   database.write([](Connection& connection) { createPerOpeningObjects(connection); });
   return database;
