@@ -3,12 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <filesystem>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
-#include "FileEnumeration/FileOperations.h"
 #include "Coding/UUID.h"
+#include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
 
