@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Coding/UUID.h"
+#include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
 
@@ -146,11 +148,19 @@ void ProjectStorageService::updateAttachedProjectPath(const ProjectDatabaseRefer
   std::string path = newURL.fileSystemPath();
   session.scratch->setTrackedProjectPath(path);
   try {
+    // Nothing there to attach: the project stays attached as it is (its open
+    // files follow a move) rather than being detached with nothing to put
+    // back in its place.
+    if (!fileExists(path)) throw FileError(FileError::Code::fileNoSuchFile, path, ENOENT);
     // Outside any transaction, so that the writer (and every reader) lets go
     // of the old file. Attaching prepares each connection again, which
     // recreates the project's temporary triggers; the writer set-ups bring
-    // back those of other components (the undo engine's).
-    session.database.detach(kProjectSchema);
+    // back those of other components (the undo engine's). A session whose
+    // project an earlier attempt detached but could not attach again has
+    // nothing to detach, and must still follow the next path it is told.
+    bool attached = session.database.writeWithoutTransaction(
+        [](Connection& connection) { return hasSchema(connection, kProjectSchema); });
+    if (attached) session.database.detach(kProjectSchema);
     session.database.attach(attachmentURI(path), kProjectSchema);
     session.database.runWriterSetUps();
   } catch (const std::exception& error) {

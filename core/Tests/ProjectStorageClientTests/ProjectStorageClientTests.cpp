@@ -285,5 +285,33 @@ TEST_F(ProjectSessions, AMovedProjectIsFollowedWithItsTriggersAndUndo) {
   client.closeProjectDatabase(trip);
 }
 
+TEST_F(ProjectSessions, AFailedReattachLeavesASessionThatALaterOneStillRepoints) {
+  // Targets that hold no database the session could attach.
+  std::ofstream(directory.path() / "NotADatabase.sqlite") << "This is no database file, not even close to one.";
+  const std::vector<std::pair<std::string, URL>> wrongTargets = {
+      {"nothing there", package("Nowhere.peloraproject").databaseURL()},
+      {"a file that is no database", URL::fileURL((directory.path() / "NotADatabase.sqlite").string(), false)},
+  };
+  for (const auto& [label, wrong] : wrongTargets) {
+    SCOPED_TRACE(label);
+    auto trip = reference("Trip.peloraproject");
+    client.prepareProject(trip, [](const Database&) {});
+    auto session = *client.getProjectDatabase(trip);
+    fs::rename(directory.path() / "Trip.peloraproject", directory.path() / "Moved.peloraproject");
+
+    LogCapture log;
+    client.updateAttachedProjectPath(trip, wrong);
+    EXPECT_EQ(log.messages("PhotoEditor", "ProjectStorageService").size(), 1u);
+    // The right place, told next, is followed: reads and writes reach it.
+    client.updateAttachedProjectPath(trip, package("Moved.peloraproject").databaseURL());
+    session.write([](Connection& c) { c.execute("UPDATE projects SET name = 'Found'"); });
+    EXPECT_EQ(projectName(session), "Found");
+    EXPECT_EQ(log.messages("PhotoEditor", "ProjectStorageService").size(), 1u);
+
+    client.closeProjectDatabase(trip);
+    fs::rename(directory.path() / "Moved.peloraproject", directory.path() / "Trip.peloraproject");
+  }
+}
+
 }  // namespace
 }  // namespace pelora

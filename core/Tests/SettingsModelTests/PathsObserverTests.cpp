@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "Concurrency/Task.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "SettingsModel/PathBindingClient.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsTestDatabase.h"
@@ -179,6 +182,41 @@ TEST_F(PathsObserverTest, RunKeepsThisMachinesBindingsLiveUntilCancelled) {
   EXPECT_EQ(nextWithin(reopened), open());
   again.cancel();
   again.wait();
+}
+
+TEST_F(PathsObserverTest, AFailedReadOfTheBindingsIsLoggedAndTheNextCommitIsFollowed) {
+  std::filesystem::create_directory(scratch.path() / "A");
+  auto here = bind(scratch.path() / "A");
+  // A location without its scheme fails the whole read of the list.
+  database.write([&](Connection& c) {
+    c.execute("UPDATE pathBindings SET currentUrl = '/no/scheme/' WHERE id = ?", here.id);
+  });
+  LogCapture log;
+  Task<void> running([this] { client.run(); });
+  ASSERT_TRUE(waitForStarts(1));
+  auto statuses = client.statusStream(here.id);
+  // The failed read is logged (before the mended row comes, which would
+  // take the error's place in the delivery).
+  auto loggedError = [&] {
+    auto messages = log.messages("PhotoEditor", "PathsObserver");
+    return std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+      return message.rfind("bindings observation error: ", 0) == 0;
+    });
+  };
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!loggedError() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(loggedError());
+
+  // Mended, the row reaches the manager with the next commit.
+  database.write([&](Connection& c) {
+    c.execute("UPDATE pathBindings SET currentUrl = ? WHERE id = ?",
+              RootURL::fromFileSystemPath((scratch.path() / "A").string()), here.id);
+  });
+  EXPECT_EQ(nextWithin(statuses), open());
+
+  running.cancel();
+  running.wait();
+  EXPECT_EQ(drainWithin(statuses), std::vector<PathBindingStatus>{missing()});
 }
 
 TEST_F(PathsObserverTest, ASecondStartIsReportedAndChangesNothing) {
