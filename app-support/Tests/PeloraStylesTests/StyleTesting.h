@@ -1,0 +1,57 @@
+// Helpers of the style kit's tests: the application, grabbing and colour checks.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <cmath>
+#include <string>
+
+namespace pelora::testing {
+
+inline QApplication& application() {
+  static int argc = 1;
+  static char name[] = "PeloraStylesTests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    QApplication::setEffectEnabled(Qt::UI_General, false);
+    return a;
+  }();
+  return *app;
+}
+
+// Renders the widget and its children on a transparent image at a scale.
+inline QImage grab(QWidget& widget, qreal scale = 1.0) {
+  application();
+  widget.ensurePolished();
+  if (widget.layout()) widget.layout()->activate();
+  QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// An 8-bit gray of a white level, as Qt stores a colour.
+inline int level8(double white) { return int(std::lround(white * 255)); }
+
+inline std::string describe(QRgb p) {
+  return "(" + std::to_string(qRed(p)) + ", " + std::to_string(qGreen(p)) + ", " + std::to_string(qBlue(p)) + ", " +
+         std::to_string(qAlpha(p)) + ")";
+}
+
+// Whether a premultiplied pixel is the colour within `tolerance` per channel.
+inline bool near(QRgb pixel, QColor expected, int tolerance = 2) {
+  const QRgb e = expected.rgba();
+  const QRgb p = qUnpremultiply(pixel);
+  return std::abs(qRed(p) - qRed(e)) <= tolerance && std::abs(qGreen(p) - qGreen(e)) <= tolerance &&
+         std::abs(qBlue(p) - qBlue(e)) <= tolerance && std::abs(qAlpha(p) - qAlpha(e)) <= tolerance;
+}
+
+inline QColor gray(double white, double opacity = 1.0) {
+  return QColor::fromRgbF(float(white), float(white), float(white), float(opacity));
+}
+
+}  // namespace pelora::testing
