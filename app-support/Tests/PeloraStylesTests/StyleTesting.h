@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QGraphicsEffect>
+#include <QLayout>
 #include <QWidget>
 #include <cmath>
 #include <string>
@@ -26,7 +28,10 @@ inline QApplication& application() {
 inline QImage grab(QWidget& widget, qreal scale = 1.0) {
   application();
   widget.ensurePolished();
-  if (widget.layout()) widget.layout()->activate();
+  // Qt draws a widget's graphics effect when it grabs the widget, not when
+  // the widget renders itself.
+  if (widget.graphicsEffect() && scale == 1.0)
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
