@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QEnterEvent>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QVariantAnimation>
@@ -68,7 +69,10 @@ void strokeOnEdge(QPainter& painter, const QRectF& rect, qreal radius, qreal lin
 }
 
 qreal displayScale(const QPainter& painter) {
-  const QPaintDevice* device = painter.device();
+  // The engine's device is the one pixels land on, also when a widget is
+  // rendered into an image of another scale.
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
   return device ? device->devicePixelRatioF() : 1.0;
 }
 

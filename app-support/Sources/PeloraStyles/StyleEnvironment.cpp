@@ -1,6 +1,7 @@
 #include "PeloraStyles/StyleEnvironment.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -11,10 +12,29 @@ namespace pelora {
 
 namespace {
 
+class EnvironmentNode;
+void applyPalette(QWidget* widget, EnvironmentNode& n);
+
 // What one widget sets; a child object of the widget, so it ends with it.
 class EnvironmentNode : public QObject {
  public:
-  using QObject::QObject;
+  explicit EnvironmentNode(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
+
+  // Roles resolved from styles follow the widget into a new place in the
+  // tree, and a new inherited palette.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && derivesRoles() && !applying) {
+      switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Show:
+        case QEvent::PaletteChange: applyPalette(widget_, *this); break;
+        default: break;
+      }
+    }
+    return false;
+  }
+
+  bool applying = false;
 
   std::optional<CanvasColor> canvasColor;
   std::optional<PeloraContentColorScheme> contentScheme;
@@ -26,7 +46,13 @@ class EnvironmentNode : public QObject {
   ShapeStyle tint;
   ShapeStyle background;
 
-  bool setsPalette() const { return colorScheme || tint || background; }
+  bool setsPalette() const { return colorScheme || derivesRoles(); }
+  // Roles resolved from styles: the background, the tint, and the text
+  // roles of Qt's own widgets from the primary level.
+  bool derivesRoles() const { return tint || background || foreground[0]; }
+
+ private:
+  QWidget* widget_;
 };
 
 EnvironmentNode* findNode(const QWidget* widget) {
@@ -96,19 +122,28 @@ QPalette paletteWithAllRoles(QPalette source) {
   return out;
 }
 
-void applyPalette(QWidget* widget, const EnvironmentNode& n) {
-  if (!n.setsPalette()) return;
+void applyPalette(QWidget* widget, EnvironmentNode& n) {
+  if (!n.setsPalette() || n.applying) return;
+  n.applying = true;
   QPalette palette = n.colorScheme ? colorSchemePalette(*n.colorScheme) : QPalette();
   if (!n.colorScheme) palette.setResolveMask(0);
-  if (n.background || n.tint) {
+  if (n.derivesRoles()) {
     // Styles resolve in the widget's environment, with its own scheme.
     StyleEnvironment env = fold(widget, true);
     if (n.colorScheme) env.palette = palette;
     if (n.background) palette.setColor(QPalette::Window, n.background(env));
     if (n.tint) palette.setColor(QPalette::Highlight, n.tint(env));
+    if (n.foreground[0]) {
+      const QColor primary = env.foreground(HierarchicalLevel::primary);
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, primary);
+    }
   }
-  widget->setPalette(palette);
+  // Setting the same palette again would still send change events down.
+  if (widget->palette() != palette || widget->palette().resolveMask() != palette.resolveMask())
+    widget->setPalette(palette);
   if (n.background) widget->setAutoFillBackground(true);
+  n.applying = false;
 }
 
 // Re-resolves the palette roles set from styles below `widget` and repaints
@@ -117,7 +152,7 @@ void refresh(QWidget* widget) {
   if (EnvironmentNode* n = findNode(widget)) applyPalette(widget, *n);
   widget->update();
   for (QWidget* child : widget->findChildren<QWidget*>()) {
-    if (EnvironmentNode* n = findNode(child); n && (n->tint || n->background)) applyPalette(child, *n);
+    if (EnvironmentNode* n = findNode(child); n && n->derivesRoles()) applyPalette(child, *n);
     child->update();
   }
 }

@@ -97,7 +97,8 @@ void setCanvasSurfaceActive(QWidget* widget, bool value);
 void setPrimaryActionButtonStyle(QWidget* widget, PrimaryActionButtonStyle value);
 // Sets the system colour scheme: the widget's palette becomes the scheme's.
 void setColorScheme(QWidget* widget, ColorScheme value);
-// Sets the levels given (absent levels keep the surroundings').
+// Sets the levels given (absent levels keep the surroundings'). Qt's own
+// widgets below draw their text in the primary level.
 void setForegroundStyles(QWidget* widget, ForegroundSetting primary, ForegroundSetting secondary = {},
                          ForegroundSetting tertiary = {});
 // The tint: the palette's Highlight, resolved in the widget's environment.

@@ -39,6 +39,12 @@ inline QImage grab(QWidget& widget, qreal scale = 1.0) {
   return image;
 }
 
+// Lays out a widget tree now, from the top down, at the sizes it has.
+inline void layOut(QWidget& widget) {
+  if (widget.layout()) widget.layout()->setGeometry(widget.rect());
+  for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) layOut(*child);
+}
+
 // An 8-bit gray of a white level, as Qt stores a colour.
 inline int level8(double white) { return int(std::lround(white * 255)); }
 
