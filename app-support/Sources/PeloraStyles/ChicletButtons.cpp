@@ -90,9 +90,7 @@ ChicletToolsButton::ChicletToolsButton(ChicletButtonStyle style, std::function<v
                                        QWidget* parent)
     : HoverButton(parent), style_(style), label_(std::move(label)), spring_(this) {
   setFixedSize(32, 30);
-  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  connect(this, &QAbstractButton::pressed, this, [this] { spring_.setPressed(true); });
-  connect(this, &QAbstractButton::released, this, [this] { spring_.setPressed(false); });
+  setAction(std::move(action));
 }
 
 void ChicletToolsButton::paintEvent(QPaintEvent*) {
@@ -112,9 +110,7 @@ ChicletTextButton::ChicletTextButton(std::function<void()> action, const QString
   setText(text);
   setFont(systemFont(12, QFont::Medium));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  connect(this, &QAbstractButton::pressed, this, [this] { spring_.setPressed(true); });
-  connect(this, &QAbstractButton::released, this, [this] { spring_.setPressed(false); });
+  setAction(std::move(action));
 }
 
 QSize ChicletTextButton::sizeHint() const {
@@ -164,9 +160,7 @@ const QFont& iconFont() {
 ChicletToolsBareButton::ChicletToolsBareButton(std::function<void()> action, ChicletLabel label, QWidget* parent)
     : HoverButton(parent), label_(std::move(label)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  connect(this, &QAbstractButton::pressed, this, [this] { update(); });
-  connect(this, &QAbstractButton::released, this, [this] { update(); });
+  setAction(std::move(action));
 }
 
 QSize ChicletToolsBareButton::sizeHint() const {
@@ -189,9 +183,7 @@ ChicletToolsModeButton::ChicletToolsModeButton(bool isActive, std::function<void
     : HoverButton(parent), isActive_(isActive), label_(std::move(label)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   canvasForegroundStyles(this);
-  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  connect(this, &QAbstractButton::pressed, this, [this] { update(); });
-  connect(this, &QAbstractButton::released, this, [this] { update(); });
+  setAction(std::move(action));
 }
 
 void ChicletToolsModeButton::setActive(bool isActive) {

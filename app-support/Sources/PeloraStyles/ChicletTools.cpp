@@ -24,7 +24,7 @@ ChicletToolsContainer::ChicletToolsContainer(QWidget* parent) : ChicletRow(5, QM
   environment::setPeloraEditorColorScheme(this, PeloraEditorColorScheme::light);
   // The plate and the content are one layer that casts the shadow.
   auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 26));
+  shadow->setColor(Color::white(0).withOpacity(0.1));
   shadow->setBlurRadius(5);
   shadow->setOffset(0, 5);
   setGraphicsEffect(shadow);
@@ -36,7 +36,7 @@ void ChicletToolsContainer::paintEvent(QPaintEvent*) {
   const QRectF frame = rect();
   if (styleEnvironment(this).canvasColor == CanvasColor::white) {
     painter.fillPath(continuousRoundedRect(frame, 6), QColor(Color::gray90()));
-    strokeInside(painter, frame, 6, 1, QColor(0, 0, 0, 20));
+    strokeInside(painter, frame, 6, 1, Color::white(0).withOpacity(0.08));
   } else {
     painter.fillPath(continuousRoundedRect(frame, 6), QColor(Color::gray85()));
   }
@@ -76,9 +76,7 @@ void ChicletToolsBox::paintEvent(QPaintEvent*) {
 ChicletToolbar::ToolbarButton::ToolbarButton(std::function<void()> action, ChicletLabel label, QWidget* parent)
     : HoverButton(parent), label_(std::move(label)), spring_(this) {
   setFixedSize(32, 30);
-  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  connect(this, &QAbstractButton::pressed, this, [this] { spring_.setPressed(true); });
-  connect(this, &QAbstractButton::released, this, [this] { spring_.setPressed(false); });
+  setAction(std::move(action));
 }
 
 void ChicletToolbar::ToolbarButton::paintEvent(QPaintEvent*) {

@@ -194,7 +194,9 @@ qreal springEasing(qreal progress) {
 }
 }  // namespace
 
-PressSpring::PressSpring(QWidget* owner) : owner_(owner), animation_(new QVariantAnimation(owner)) {
+PressSpring::PressSpring(QAbstractButton* owner) : owner_(owner), animation_(new QVariantAnimation(owner)) {
+  QObject::connect(owner, &QAbstractButton::pressed, owner, [this] { setPressed(true); });
+  QObject::connect(owner, &QAbstractButton::released, owner, [this] { setPressed(false); });
   QEasingCurve curve;
   curve.setCustomType(springEasing);
   animation_->setEasingCurve(curve);
@@ -224,6 +226,12 @@ void PressSpring::setPressed(bool pressed) {
 HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::pressed, this, [this] { update(); });
+  connect(this, &QAbstractButton::released, this, [this] { update(); });
+}
+
+void HoverButton::setAction(std::function<void()> action) {
+  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
 bool HoverButton::event(QEvent* event) {

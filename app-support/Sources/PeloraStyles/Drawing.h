@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -61,26 +62,30 @@ bool animationsEnabled();
 // run for 220 ms, after which the remaining motion is below 0.3 %.
 class PressSpring {
  public:
-  explicit PressSpring(QWidget* owner);
+  // Follows the owner's pressed and released signals.
+  explicit PressSpring(QAbstractButton* owner);
   void setPressed(bool pressed);
   qreal value() const { return value_; }
   QVariantAnimation* animation() const { return animation_; }
 
  private:
-  QWidget* owner_;
+  QAbstractButton* owner_;
   QVariantAnimation* animation_;
   qreal value_ = 0;
   bool pressed_ = false;
 };
 
 // A button that tracks the pointer: hover is set on entering and cleared on
-// leaving, at once. Disabled means the widget is disabled.
+// leaving, at once; pressing and releasing repaint it. Disabled means the
+// widget is disabled.
 class HoverButton : public QAbstractButton {
  public:
   explicit HoverButton(QWidget* parent = nullptr);
   bool isHover() const { return isHover_; }
 
  protected:
+  // Runs `action` on every completed click.
+  void setAction(std::function<void()> action);
   bool event(QEvent* event) override;
   void setHover(bool hover);
 

@@ -48,7 +48,7 @@ class SectionBox : public QWidget {
     const QRectF frame = rect();
     painter.fillPath(continuousRoundedRect(frame, 6),
                      LinedSections::sectionBackground(styleEnvironment(this).peloraEditorColorScheme));
-    strokeInside(painter, frame, 6, 1, QColor(255, 255, 255, 13));
+    strokeInside(painter, frame, 6, 1, Color::gray100().withOpacity(0.05));
   }
 };
 

@@ -16,11 +16,6 @@ constexpr qreal kStackSpacing = 8;
 
 QSize ceilSize(const QSizeF& size) { return {int(std::ceil(size.width() - 1e-9)), int(std::ceil(size.height() - 1e-9))}; }
 
-void connectAction(QAbstractButton* button, std::function<void()> action) {
-  if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
-  QObject::connect(button, &QAbstractButton::pressed, button, [button] { button->update(); });
-  QObject::connect(button, &QAbstractButton::released, button, [button] { button->update(); });
-}
 }  // namespace
 
 QSizeF ShortcutCaption::size() const {
@@ -96,7 +91,7 @@ PrimaryBrightButton::PrimaryBrightButton(const QString& title, PrimaryBrightButt
   } else {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
-  connectAction(this, std::move(action));
+  setAction(std::move(action));
 }
 
 QFont PrimaryBrightButton::labelFont() const {
@@ -186,7 +181,7 @@ PrimaryBrightSolidButton::PrimaryBrightSolidButton(const QString& title, std::fu
   setText(title);
   setFont(systemFont(12, QFont::DemiBold));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connectAction(this, std::move(action));
+  setAction(std::move(action));
 }
 
 QSize PrimaryBrightSolidButton::sizeHint() const {
@@ -245,7 +240,7 @@ PrimaryActionButton::PrimaryActionButton(const QString& title, std::optional<QKe
   setText(title);
   if (shortcut && !shortcut->isEmpty()) hint_ = primaryActionShortcutCaption(*shortcut);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connectAction(this, std::move(action));
+  setAction(std::move(action));
 }
 
 QSize PrimaryActionButton::sizeHint() const {

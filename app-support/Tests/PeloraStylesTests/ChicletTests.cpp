@@ -16,18 +16,10 @@ namespace {
 using testing::application;
 using testing::describe;
 using testing::grab;
+using testing::hover;
 using testing::gray;
 using testing::near;
 
-void hover(QWidget* widget, bool inside) {
-  if (inside) {
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(widget, &enter);
-  } else {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(widget, &leave);
-  }
-}
 
 // A fixed-size stand-in for caller content.
 QWidget* block(int w, int h) {
@@ -223,6 +215,7 @@ TEST(ChicletButtonTest, ThePressSpringAnimatesOnlyWhenEffectsAreOn) {
   application();
   QApplication::setEffectEnabled(Qt::UI_General, true);
   const bool effectsOn = animationsEnabled();
+  EXPECT_TRUE(effectsOn);
   ChicletToolsButton button([] {}, "A");
   emit button.pressed();
   if (effectsOn) {
@@ -316,6 +309,24 @@ TEST(ChicletBareAndModeButtonTest, OpacitiesByState) {
     hover(&mode, c.hovered);
     EXPECT_DOUBLE_EQ(mode.opacity(), c.opacity) << c.active << c.hovered << c.enabled;
   }
+}
+
+TEST(ChicletBareAndModeButtonTest, TheRealPointerHoversADisabledBareButton) {
+  application();
+  QWidget window;
+  window.resize(120, 60);
+  auto* bare = new ChicletToolsBareButton([] {}, Symbol::xmark, &window);
+  bare->setGeometry(10, 10, 31, 20);
+  bare->setEnabled(false);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::mouseMove(&window, QPoint(100, 50));
+  EXPECT_EQ(bare->opacity(), 0.5);
+  QTest::mouseMove(bare, QPoint(29, 10));  // beside the narrow symbol
+  EXPECT_TRUE(bare->isHover());
+  EXPECT_EQ(bare->opacity(), 1.0);
+  QTest::mouseMove(&window, QPoint(100, 50));
+  EXPECT_FALSE(bare->isHover());
 }
 
 TEST(ChicletBareAndModeButtonTest, ClicksCountOverTheWholeWidth) {

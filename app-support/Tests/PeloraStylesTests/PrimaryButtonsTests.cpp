@@ -17,13 +17,10 @@ namespace {
 using testing::application;
 using testing::describe;
 using testing::grab;
+using testing::hover;
 using testing::gray;
 using testing::near;
 
-void hover(QWidget* widget) {
-  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-  QApplication::sendEvent(widget, &enter);
-}
 
 // Lays a widget out alone in a row of the given width.
 void placeInRow(QWidget& host, QWidget* widget, int width) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QEnterEvent>
 #include <QImage>
 #include <QGraphicsEffect>
 #include <QLayout>
@@ -43,6 +44,17 @@ inline QImage grab(QWidget& widget, qreal scale = 1.0) {
 inline void layOut(QWidget& widget) {
   if (widget.layout()) widget.layout()->setGeometry(widget.rect());
   for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) layOut(*child);
+}
+
+// Sends the pointer into or out of a widget.
+inline void hover(QWidget* widget, bool inside = true) {
+  if (inside) {
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+  }
 }
 
 // An 8-bit gray of a white level, as Qt stores a colour.
