@@ -1,0 +1,254 @@
+#include "PeloraStyles/Drawing.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pelora {
+
+namespace {
+// How far a continuous corner reaches along each side, in radii.
+constexpr qreal kCornerReach = 1.528665;
+// Control-point position along the reach (0 = at the corner's end point, 1 =
+// at the corner itself), chosen so the curve's midpoint matches the arc's.
+constexpr qreal kControl = 1.0 - 0.178;
+}  // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius) {
+  QPainterPath path;
+  if (rect.isEmpty()) return path;
+  const qreal reach = std::min({radius * kCornerReach, rect.width() / 2, rect.height() / 2});
+  if (reach <= 0) {
+    path.addRect(rect);
+    return path;
+  }
+  const qreal c = reach * kControl;  // distance of a control point from the corner's end
+  const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+  path.moveTo(l + reach, t);
+  path.lineTo(r - reach, t);
+  path.cubicTo(r - reach + c, t, r, t + reach - c, r, t + reach);
+  path.lineTo(r, b - reach);
+  path.cubicTo(r, b - reach + c, r - reach + c, b, r - reach, b);
+  path.lineTo(l + reach, b);
+  path.cubicTo(l + reach - c, b, l, b - reach + c, l, b - reach);
+  path.lineTo(l, t + reach);
+  path.cubicTo(l, t + reach - c, l + reach - c, t, l + reach, t);
+  path.closeSubpath();
+  return path;
+}
+
+namespace {
+void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, qreal lineWidth, const QColor& color) {
+  if (color.alpha() == 0 || lineWidth <= 0) return;
+  QPen pen(color, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(continuousRoundedRect(rect, radius));
+  painter.restore();
+}
+}  // namespace
+
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, qreal lineWidth, const QColor& color) {
+  const qreal h = lineWidth / 2;
+  strokeRounded(painter, rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h), lineWidth, color);
+}
+
+void strokeOnEdge(QPainter& painter, const QRectF& rect, qreal radius, qreal lineWidth, const QColor& color) {
+  strokeRounded(painter, rect, radius, lineWidth, color);
+}
+
+qreal displayScale(const QPainter& painter) {
+  // The engine's device is the one pixels land on, also when a widget is
+  // rendered into an image of another scale.
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+  return device ? device->devicePixelRatioF() : 1.0;
+}
+
+qreal hairline(const QPainter& painter) { return 1.0 / displayScale(painter); }
+
+QFont systemFont(qreal pixelSize, QFont::Weight weight) {
+  QFont font = QApplication::font();
+  font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+  font.setWeight(weight);
+  return font;
+}
+
+std::optional<Symbol> symbolNamed(std::string_view name) {
+  if (name == "arrow.counterclockwise") return Symbol::arrowCounterclockwise;
+  if (name == "xmark") return Symbol::xmark;
+  if (name == "checkmark") return Symbol::checkmark;
+  if (name == "magnifyingglass.circle.fill") return Symbol::magnifyingglassCircleFill;
+  if (name == "return") return Symbol::returnKey;
+  return std::nullopt;
+}
+
+QSizeF symbolSize(const QFont& font) {
+  const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+  const qreal size = std::round(pixels * 1.15);
+  return {size, size};
+}
+
+namespace {
+qreal strokeFactor(QFont::Weight weight) {
+  if (weight >= QFont::Bold) return 0.14;
+  if (weight >= QFont::DemiBold) return 0.12;
+  if (weight >= QFont::Medium) return 0.105;
+  return 0.09;
+}
+}  // namespace
+
+void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color, QFont::Weight weight) {
+  const qreal s = std::min(box.width(), box.height());
+  const QRectF sq(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+  auto at = [&](qreal x, qreal y) { return QPointF(sq.left() + x * s, sq.top() + y * s); };
+  QPen pen(color, s * strokeFactor(weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  switch (symbol) {
+    case Symbol::arrowCounterclockwise: {
+      // An open circle whose end at the top carries a head pointing left.
+      const QRectF circle(at(0.14, 0.16), at(0.86, 0.88));
+      QPainterPath arc;
+      arc.arcMoveTo(circle, 100);
+      arc.arcTo(circle, 100, -290);
+      painter.drawPath(arc);
+      const QPointF tip = at(0.40, 0.17);
+      QPainterPath head;
+      head.moveTo(at(0.55, 0.03));
+      head.lineTo(tip);
+      head.lineTo(at(0.55, 0.31));
+      painter.drawPath(head);
+      break;
+    }
+    case Symbol::xmark:
+      painter.drawLine(at(0.22, 0.22), at(0.78, 0.78));
+      painter.drawLine(at(0.78, 0.22), at(0.22, 0.78));
+      break;
+    case Symbol::checkmark: {
+      QPainterPath check;
+      check.moveTo(at(0.16, 0.54));
+      check.lineTo(at(0.40, 0.78));
+      check.lineTo(at(0.84, 0.22));
+      painter.drawPath(check);
+      break;
+    }
+    case Symbol::magnifyingglassCircleFill: {
+      // A filled disc with the glass cut out, so the background shows through.
+      QPainterPath disc;
+      disc.addEllipse(sq.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
+      QPainterPath glass;
+      glass.addEllipse(QRectF(at(0.27, 0.25), at(0.61, 0.59)));
+      glass.moveTo(at(0.57, 0.55));
+      glass.lineTo(at(0.73, 0.72));
+      QPainterPathStroker stroker;
+      stroker.setWidth(s * 0.085);
+      stroker.setCapStyle(Qt::RoundCap);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(color);
+      painter.drawPath(disc.subtracted(stroker.createStroke(glass)));
+      break;
+    }
+    case Symbol::returnKey: {
+      QPainterPath line;
+      line.moveTo(at(0.80, 0.20));
+      line.lineTo(at(0.80, 0.62));
+      line.lineTo(at(0.22, 0.62));
+      painter.drawPath(line);
+      QPainterPath head;
+      head.moveTo(at(0.40, 0.44));
+      head.lineTo(at(0.22, 0.62));
+      head.lineTo(at(0.40, 0.80));
+      painter.drawPath(head);
+      break;
+    }
+  }
+  painter.restore();
+}
+
+bool animationsEnabled() { return QApplication::isEffectEnabled(Qt::UI_General); }
+
+namespace {
+constexpr qreal kSpringSeconds = 0.22;
+
+qreal springEasing(qreal progress) {
+  if (progress >= 1) return 1;
+  constexpr qreal omega = 2 * std::numbers::pi / 0.15;
+  constexpr qreal zeta = 0.85;
+  const qreal omegaD = omega * std::sqrt(1 - zeta * zeta);
+  const qreal t = progress * kSpringSeconds;
+  return 1 - std::exp(-zeta * omega * t) * (std::cos(omegaD * t) + zeta * omega / omegaD * std::sin(omegaD * t));
+}
+}  // namespace
+
+PressSpring::PressSpring(QAbstractButton* owner) : owner_(owner), animation_(new QVariantAnimation(owner)) {
+  QObject::connect(owner, &QAbstractButton::pressed, owner, [this] { setPressed(true); });
+  QObject::connect(owner, &QAbstractButton::released, owner, [this] { setPressed(false); });
+  QEasingCurve curve;
+  curve.setCustomType(springEasing);
+  animation_->setEasingCurve(curve);
+  animation_->setDuration(int(kSpringSeconds * 1000));
+  QObject::connect(animation_, &QVariantAnimation::valueChanged, owner, [this](const QVariant& v) {
+    value_ = v.toReal();
+    owner_->update();
+  });
+}
+
+void PressSpring::setPressed(bool pressed) {
+  if (pressed == pressed_) return;
+  pressed_ = pressed;
+  const qreal target = pressed ? 1 : 0;
+  animation_->stop();
+  if (!animationsEnabled()) {
+    value_ = target;
+    owner_->update();
+    return;
+  }
+  // Starts from wherever the last motion got to.
+  animation_->setStartValue(value_);
+  animation_->setEndValue(target);
+  animation_->start();
+}
+
+HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::pressed, this, [this] { update(); });
+  connect(this, &QAbstractButton::released, this, [this] { update(); });
+}
+
+void HoverButton::setAction(std::function<void()> action) {
+  if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+bool HoverButton::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter: setHover(true); break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave: setHover(false); break;
+    default: break;
+  }
+  return QAbstractButton::event(event);
+}
+
+void HoverButton::setHover(bool hover) {
+  if (isHover_ == hover) return;
+  isHover_ = hover;
+  update();
+}
+
+}  // namespace pelora

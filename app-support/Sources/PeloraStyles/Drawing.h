@@ -1,0 +1,96 @@
+// The drawing primitives of the style kit: the one continuous-corner rounded
+// rectangle every control uses, strokes inside or on an edge, hairlines,
+// system fonts at the kit's pixel sizes, the kit's symbols painted in any
+// colour, and the press spring.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QPainter;
+class QVariantAnimation;
+
+namespace pelora {
+
+// A rounded rectangle with continuous corners: each corner starts its curve
+// 1.53 radii from the corner, so the straight edge flows into the bend
+// without the kink of a circular arc. The corner is one cubic per side whose
+// midpoint lies where a circular arc of the same radius would put it.
+// Corners shrink together when the rectangle is too small for them.
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+
+// Strokes the rounded rectangle inside `rect`: the path is inset by half the
+// line width, so the line lies entirely within the rectangle.
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, qreal lineWidth, const QColor& color);
+// Strokes the rounded rectangle along its edge (half the line outside).
+void strokeOnEdge(QPainter& painter, const QRectF& rect, qreal radius, qreal lineWidth, const QColor& color);
+
+// One device pixel, in device-independent pixels, for the device painted on.
+qreal hairline(const QPainter& painter);
+// The display scale of the device painted on.
+qreal displayScale(const QPainter& painter);
+
+// The application's font at a pixel size and weight.
+QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Symbols the kit paints itself, so they take any foreground colour.
+enum class Symbol { arrowCounterclockwise, xmark, checkmark, magnifyingglassCircleFill, returnKey };
+// The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
+// "checkmark", "magnifyingglass.circle.fill", "return"), if the kit has it.
+std::optional<Symbol> symbolNamed(std::string_view name);
+// The box a symbol takes in a font: a square a little larger than the font's
+// pixel size.
+QSizeF symbolSize(const QFont& font);
+// Paints the symbol centred in `box`, its strokes as heavy as the weight.
+void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color,
+                 QFont::Weight weight = QFont::Normal);
+
+// Whether the application's UI effects (animations) are on.
+bool animationsEnabled();
+
+// The press spring (response 0.15 s, damping 0.85): animates a value from 0
+// (released) to 1 (pressed) and back, repainting the owner as it moves. It
+// follows only the pressed flag; without UI effects the value jumps.
+//   x(t) = 1 - e^(-ζωt) (cos(ω_d t) + ζω/ω_d sin(ω_d t)),
+//   ω = 2π / 0.15, ζ = 0.85, ω_d = ω √(1 - ζ²),
+// run for 220 ms, after which the remaining motion is below 0.3 %.
+class PressSpring {
+ public:
+  // Follows the owner's pressed and released signals.
+  explicit PressSpring(QAbstractButton* owner);
+  void setPressed(bool pressed);
+  qreal value() const { return value_; }
+  QVariantAnimation* animation() const { return animation_; }
+
+ private:
+  QAbstractButton* owner_;
+  QVariantAnimation* animation_;
+  qreal value_ = 0;
+  bool pressed_ = false;
+};
+
+// A button that tracks the pointer: hover is set on entering and cleared on
+// leaving, at once; pressing and releasing repaint it. Disabled means the
+// widget is disabled.
+class HoverButton : public QAbstractButton {
+ public:
+  explicit HoverButton(QWidget* parent = nullptr);
+  bool isHover() const { return isHover_; }
+
+ protected:
+  // Runs `action` on every completed click.
+  void setAction(std::function<void()> action);
+  bool event(QEvent* event) override;
+  void setHover(bool hover);
+
+ private:
+  bool isHover_ = false;
+};
+
+}  // namespace pelora
