@@ -177,6 +177,19 @@ TEST_F(SyncerFixture, BindingStatesMarkUnavailableOrRequestARescan) {
   send(bindingState(c, PathBindingState::Open{}));
   advance(250ms);
   EXPECT_EQ(count("Reconcile project"), 3);
+  EXPECT_EQ(count("watch start"), 2) << "a folder still watched is not watched again";
+}
+
+TEST_F(SyncerFixture, AFolderThatComesBackIsWatchedAgain) {
+  RootURL later = RootURL::fromFileSystemPath((temporary.path() / "Later").string());
+  auto d = projectsFolder(later, 4);
+  send(snapshot({d}));
+  EXPECT_EQ(count("Could not watch " + later.path()), 1);
+  std::filesystem::create_directories(later.path());
+  send(bindingState(d, PathBindingState::Open{}));
+  EXPECT_EQ(exactly("watch start " + later.path()), 2);
+  send(bindingState(d, PathBindingState::Open{}));
+  EXPECT_EQ(exactly("watch start " + later.path()), 2);
 }
 
 TEST_F(SyncerFixture, StoppingForgetsEveryFolder) {

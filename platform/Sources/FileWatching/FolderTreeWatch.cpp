@@ -27,6 +27,7 @@ constexpr std::uint32_t kFolderMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOD
 struct FolderTreeWatch::State {
   Handlers handlers;
   std::atomic<bool> stopped{false};
+  std::atomic<bool> rootLost{false};
   // Held while a handler runs, so that stopping waits for one in progress.
   std::recursive_mutex handling;
   int inotify = -1;
@@ -111,6 +112,7 @@ struct FolderTreeWatch::State {
         }
         auto folder = paths.find(event->wd);
         if (event->mask & IN_IGNORED) {
+          if (event->wd == rootWatch) rootLost = true;
           if (folder != paths.end()) paths.erase(folder);
           continue;
         }
@@ -168,6 +170,8 @@ FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers) : s
   state.watchTree(state.rootPath);
   state.reader = std::thread([self = state_] { self->run(); });
 }
+
+bool FolderTreeWatch::isWatching() const { return !state_->rootLost.load(); }
 
 FolderTreeWatch::~FolderTreeWatch() {
   {

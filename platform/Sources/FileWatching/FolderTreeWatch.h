@@ -36,6 +36,11 @@ class FolderTreeWatch {
   // from a handler.
   ~FolderTreeWatch();
   FolderTreeWatch(const FolderTreeWatch&) = delete;
+
+  // False once the folder itself is no longer watched (deleted, or its
+  // volume unmounted); nothing more is reported then.
+  bool isWatching() const;
+
   FolderTreeWatch& operator=(const FolderTreeWatch&) = delete;
 
  private:

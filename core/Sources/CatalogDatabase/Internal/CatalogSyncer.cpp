@@ -148,8 +148,14 @@ void CatalogSyncer::directoryChanged(const RootURL& folder) {
 void CatalogSyncer::bindingOpened(const ProjectConfiguration& configuration) {
   actor_.run([&] {
     if (!configuration.pathBinding) return;
-    if (auto it = rootReconcilers_.find(configuration.pathBinding->currentUrl); it != rootReconcilers_.end())
-      it->second->schedule();
+    const RootURL& folder = configuration.pathBinding->currentUrl;
+    auto it = rootReconcilers_.find(folder);
+    if (it == rootReconcilers_.end()) return;
+    // inotify loses a folder whose volume goes away: watch it again once it
+    // is back.
+    if (auto observer = observers_.find(folder); observer != observers_.end() && !observer->second->isWatching())
+      observer->second->start();
+    it->second->schedule();
   });
 }
 

@@ -4,7 +4,8 @@
 // and removed as folders come and go), requests a rescan of each, then runs
 // the sweep with every configuration; a binding going offline or becoming
 // unresolvable marks its folder's rows unavailable (the watch stays); one
-// opening again requests a rescan; a change inside a watched folder requests
+// opening again requests a rescan, and watches the folder again when the
+// watch was lost with its volume; a change inside a watched folder requests
 // a rescan. Rescans are debounced per folder (RootReconciler).
 //
 // Its state is touched only on its actor; its root reconcilers share that

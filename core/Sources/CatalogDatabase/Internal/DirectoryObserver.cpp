@@ -22,6 +22,7 @@ DirectoryObserver::~DirectoryObserver() = default;
 void DirectoryObserver::start() {
   std::string path = url_.path();
   auto onChange = onChange_;
+  watch_.reset();
   try {
     watch_ = std::make_unique<FolderTreeWatch>(
         path, FolderTreeWatch::Handlers{
@@ -46,6 +47,8 @@ void DirectoryObserver::start() {
   }
   logger().debug("watch start %s", path.c_str());
 }
+
+bool DirectoryObserver::isWatching() const { return watch_ && watch_->isWatching(); }
 
 void DirectoryObserver::stop() {
   watch_.reset();

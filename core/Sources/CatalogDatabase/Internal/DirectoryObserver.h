@@ -23,11 +23,14 @@ class DirectoryObserver {
   DirectoryObserver& operator=(const DirectoryObserver&) = delete;
 
   const RootURL& url() const { return url_; }
-  bool isWatching() const { return watch_ != nullptr; }
+  // Whether the folder is watched now: false before `start`, after `stop`,
+  // when it could not be watched, and once it went away (deleted, or its
+  // volume unmounted).
+  bool isWatching() const;
 
-  // Starts watching and logs "watch start <path>". A folder that cannot be
-  // watched (absent, its volume offline) is logged as an error and stays
-  // unwatched.
+  // Starts watching (again) and logs "watch start <path>". A folder that
+  // cannot be watched (absent, its volume offline) is logged as an error
+  // and stays unwatched.
   void start();
   // Stops watching and logs "watch stop <path>".
   void stop();
