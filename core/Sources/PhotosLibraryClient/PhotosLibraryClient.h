@@ -1,11 +1,22 @@
 // The system photo library as the program sees it: the albums and folders
 // that the user made, each with its assets, and whether the program may
 // read them. Reached through the dependency client `PhotosLibraryClient`.
+//
+// On this platform the library is a folder of our own: "Photos Library" in
+// the user's Pictures folder, unless the preference "photosLibraryPath" (a
+// JSON string) names another. Below it, a folder holding image or movie
+// files is an album (its files, not its subfolders, are its assets); one
+// holding only folders is a folder of albums; titles are folder names.
+// Identifiers are name-based UUIDs of the path inside the library, an
+// asset's followed by "/L0/001", so they stay the same across launches.
+// Without a readable library folder, access is not possible (restricted)
+// and the tree is empty.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +27,7 @@
 #include "Coding/Coding.h"
 #include "Concurrency/AsyncStream.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
@@ -50,6 +62,9 @@ struct PhotosLibraryCollection {
 };
 PELORA_ENUM_TEXTS(PhotosLibraryCollection::Kind, {album, "album"}, {folder, "folder"})
 
+// The kind of media of an asset, with the platform's numbers.
+enum class PhotosAssetMediaType : int { unknown = 0, image = 1, video = 2, audio = 3 };
+
 class Image;  // an image of the engine (ImageEngine/Image.h)
 
 // The kind of one stored resource of an asset, with the platform's numbers.
@@ -74,12 +89,25 @@ struct PhotosAssetResource {
 struct PhotosLibraryClient {
   // The current authorization for read-write access; never asks the user.
   std::function<PhotosAuthorizationStatus()> authorizationStatus;
+  // Asks for read-write access and answers the resulting status.
+  std::function<PhotosAuthorizationStatus()> requestAuthorization;
   // The library's top-level user albums and folders with their contents:
   // the current list at once, then a new complete list after each change
   // that touches them. Holds at most the newest list not yet taken; ending
   // the stream stops observing the library.
   std::function<AsyncStream<std::vector<PhotosLibraryCollection>>()> collections;
-
+  // The image assets of the album, or of every album below the folder (depth
+  // first, in order), each once at its first place; empty for an identifier
+  // the library does not hold.
+  std::function<std::vector<PhotosAssetLocalIdentifier>(const PhotosCollectionLocalIdentifier&)>
+      imageLocalIdentifiers;
+  // The media type of every asset the library holds among `assets`.
+  std::function<std::map<PhotosAssetLocalIdentifier, PhotosAssetMediaType>(
+      const std::vector<PhotosAssetLocalIdentifier>&)>
+      mediaTypes;
+  // Shows the asset, or opens the album's folder, in the file manager.
+  std::function<void(const PhotosAssetLocalIdentifier&)> showAssetInPhotosApp;
+  std::function<void(const PhotosCollectionLocalIdentifier&)> showCollectionInPhotosApp;
 
   // The resources of the asset with this local identifier, in the library's
   // order; nothing when the library holds no such asset.
@@ -102,7 +130,31 @@ struct PhotosLibraryClient {
   std::function<void(std::int32_t)> cancelImageRequest;
 
   static constexpr std::string_view dependencyName = "photosLibraryClient";
+  // The library folder of the preferences (read at each call).
+  static PhotosLibraryClient liveValue();
+  static PhotosLibraryClient previewValue() { return liveValue(); }
   static PhotosLibraryClient testValue();
+
+  // The library kept in `folder` (read at each call); `open` is handed the
+  // file URL text of what a show operation opens. `assetResources` and
+  // `writeResourceData` serve the files; `requestImage` answers nothing.
+  static PhotosLibraryClient folderLibrary(std::function<std::filesystem::path()> folder,
+                                           std::function<void(const std::string&)> open);
 };
+
+// The library folder: the preference "photosLibraryPath", else "Photos
+// Library" in the user's Pictures folder.
+std::filesystem::path photosLibraryFolder();
+
+// The asset that a file handed out by the photo library stands for, from its
+// URL's path alone (never touching the file system): below a folder
+// "com.apple.Photos.NSItemProvider" (the last such), the "uuid" and "code"
+// pairs of the component after it ("<uuid>/L0/<code>"); else, in a
+// ".photoslibrary" package outside its syndication scope, a file name
+// starting with a UUID ("<uuid>/L0/001"); else none.
+std::optional<PhotosAssetLocalIdentifier> photosAssetLocalIdentifier(const URL& url);
+// Whether the file lies under "scopes/syndication" right inside the first
+// ".photoslibrary" package of its path.
+bool isInPhotosSyndicationScope(const URL& url);
 
 }  // namespace pelora

@@ -1,0 +1,58 @@
+#include "CatalogDatabase/Internal/DirectoryObserver.h"
+
+#include <system_error>
+
+#include "FileWatching/FolderTreeWatch.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+const Logger& logger() {
+  static const Logger instance("CatalogSyncer");
+  return instance;
+}
+}  // namespace
+
+DirectoryObserver::DirectoryObserver(RootURL url, std::function<void()> onChange)
+    : url_(std::move(url)), onChange_(std::make_shared<std::function<void()>>(std::move(onChange))) {}
+
+DirectoryObserver::~DirectoryObserver() = default;
+
+void DirectoryObserver::start() {
+  std::string path = url_.path();
+  auto onChange = onChange_;
+  watch_.reset();
+  try {
+    watch_ = std::make_unique<FolderTreeWatch>(
+        path, FolderTreeWatch::Handlers{
+                  .onFolderChanged =
+                      [path, onChange] {
+                        logger().debug("contents changed at %s", path.c_str());
+                        (*onChange)();
+                      },
+                  .onItemChanged =
+                      [onChange](const std::string& item) {
+                        logger().debug("subitem changed at %s", item.c_str());
+                        (*onChange)();
+                      },
+                  .onItemMoved =
+                      [onChange](const std::string& from, const std::string& to) {
+                        logger().debug("subitem moved %s → %s", from.c_str(), to.c_str());
+                        (*onChange)();
+                      },
+              });
+  } catch (const std::system_error& error) {
+    logger().error("Could not watch %s: %s", path.c_str(), error.what());
+  }
+  logger().debug("watch start %s", path.c_str());
+}
+
+bool DirectoryObserver::isWatching() const { return watch_ && watch_->isWatching(); }
+
+void DirectoryObserver::stop() {
+  watch_.reset();
+  logger().debug("watch stop %s", url_.path().c_str());
+}
+
+}  // namespace pelora

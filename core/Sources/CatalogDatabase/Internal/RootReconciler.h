@@ -1,0 +1,51 @@
+// Turns the rescan requests of one projects folder into scans that are
+// debounced and coalesced: requests less than 250 ms apart give one scan
+// 250 ms after the last of them (on the registry's continuous clock), and
+// any number of requests while a scan runs give exactly one more scan as
+// soon as it ends. A folder never has two scans at once.
+//
+// It has no serial context of its own: every operation runs on the actor
+// it is given (`isolation`, the syncer's), so the owner calls it directly
+// and its tasks come back to that actor to change its state. The scan runs
+// on a detached task, off the actor.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Actor.h"
+#include "Concurrency/Task.h"
+
+namespace pelora {
+
+class RootReconciler : public std::enable_shared_from_this<RootReconciler> {
+ public:
+  static constexpr Clock::Duration debounceInterval = std::chrono::milliseconds(250);
+
+  // `scan` must not throw. The clock is read from the registry here.
+  static std::shared_ptr<RootReconciler> make(Actor& isolation, std::function<void()> scan);
+
+  // Requests a scan.
+  void schedule();
+  // Drops the waiting debounce and any pending request; a running scan runs
+  // to its end and starts no follow-up.
+  void cancel();
+
+  RootReconciler(Actor& isolation, std::function<void()> scan, std::shared_ptr<Clock> clock);
+
+ private:
+  void startScan();
+  void scanFinished();
+  void launchScan();
+
+  Actor& isolation_;
+  std::function<void()> scan_;
+  std::optional<Task<void>> debounceTask_;
+  std::optional<Task<void>> inflight_;
+  bool pending_ = false;
+  std::shared_ptr<Clock> clock_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,133 @@
+#include "FileWatching/FolderTreeWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+// Every report, in order, and a bounded wait for a given one.
+class TreeRecorder {
+ public:
+  FolderTreeWatch::Handlers handlers() {
+    return {.onFolderChanged = [this] { push("folder"); },
+            .onItemChanged = [this](const std::string& path) { push("changed " + path); },
+            .onItemMoved = [this](const std::string& from, const std::string& to) {
+              push("moved " + from + " -> " + to);
+            }};
+  }
+  // Waits (at most ten seconds) until `report` has been made.
+  bool waitFor(const std::string& report) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return std::find(reports_.begin(), reports_.end(), report) != reports_.end();
+    });
+  }
+  long count(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    return std::count_if(reports_.begin(), reports_.end(),
+                         [&](const std::string& r) { return r.starts_with(prefix); });
+  }
+  std::vector<std::string> reports() {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+ private:
+  void push(std::string report) {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> reports_;
+};
+
+void touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+
+TEST(FolderTreeWatch, ReportsChangesAtAnyDepthIncludingNewFolders) {
+  testing::TemporaryDirectory scratch;
+  auto root = scratch.path();
+  std::filesystem::create_directories(root / "Existing" / "Deep");
+  TreeRecorder recorder;
+  FolderTreeWatch watch(root.string(), recorder.handlers());
+
+  touch(root / "Existing" / "Deep" / "a.txt");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "Existing" / "Deep" / "a.txt").string()));
+  std::filesystem::create_directory(root / "New");
+  ASSERT_TRUE(recorder.waitFor("changed " + (root / "New").string()));
+  touch(root / "New" / "b.txt");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "New" / "b.txt").string()));
+  std::filesystem::remove(root / "Existing" / "Deep" / "a.txt");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "Existing" / "Deep" / "a.txt").string()));
+}
+
+TEST(FolderTreeWatch, AMoveInsideIsOneMoveAndMovesAcrossTheEdgeAreChanges) {
+  testing::TemporaryDirectory scratch;
+  auto root = scratch.path() / "Watched";
+  auto outside = scratch.path() / "Outside";
+  std::filesystem::create_directories(root / "A.peloraproject");
+  std::filesystem::create_directories(root / "2025");
+  std::filesystem::create_directories(outside);
+  TreeRecorder recorder;
+  FolderTreeWatch watch(root.string(), recorder.handlers());
+
+  std::filesystem::rename(root / "A.peloraproject", root / "2025" / "B.peloraproject");
+  std::string move = "moved " + (root / "A.peloraproject").string() + " -> " + (root / "2025" / "B.peloraproject").string();
+  ASSERT_TRUE(recorder.waitFor(move));
+  // The moved folder is watched at its new place.
+  touch(root / "2025" / "B.peloraproject" / "Project.json");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "2025" / "B.peloraproject" / "Project.json").string()));
+  EXPECT_EQ(recorder.count("moved "), 1);
+
+  std::filesystem::rename(root / "2025" / "B.peloraproject", outside / "B.peloraproject");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "2025" / "B.peloraproject").string()));
+  std::filesystem::rename(outside / "B.peloraproject", root / "C.peloraproject");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "C.peloraproject").string()));
+  touch(root / "C.peloraproject" / "Project.sqlite");
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "C.peloraproject" / "Project.sqlite").string()));
+  EXPECT_EQ(recorder.count("moved "), 1);
+}
+
+TEST(FolderTreeWatch, AFolderThatCannotBeWatchedIsRefused) {
+  testing::TemporaryDirectory scratch;
+  TreeRecorder recorder;
+  EXPECT_THROW(FolderTreeWatch((scratch.path() / "Missing").string(), recorder.handlers()), std::system_error);
+}
+
+TEST(FolderTreeWatch, StoppingFromAHandlerEndsTheReports) {
+  testing::TemporaryDirectory scratch;
+  std::mutex mutex;
+  std::condition_variable stopped;
+  std::unique_ptr<FolderTreeWatch> watch;
+  int reports = 0;
+  {
+    std::lock_guard lock(mutex);
+    watch = std::make_unique<FolderTreeWatch>(
+        scratch.path().string(), FolderTreeWatch::Handlers{.onItemChanged = [&](const std::string&) {
+          std::lock_guard lock(mutex);
+          ++reports;
+          watch.reset();
+          stopped.notify_all();
+        }});
+  }
+  touch(scratch.path() / "a");
+  touch(scratch.path() / "b");
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(stopped.wait_for(lock, std::chrono::seconds(10), [&] { return !watch; }));
+  EXPECT_EQ(reports, 1);
+}
+
+}  // namespace
+}  // namespace pelora
