@@ -26,8 +26,10 @@ std::size_t hashEditingScopes(const EditingScopes& scopes);
 struct ToastEvent {
   // An export has finished.
   struct ExportEvent {
+    // First cases carry no member initialisers, which would keep their
+    // variants from being default-constructed inside this unfinished type.
     struct Completed {
-      std::int64_t count = 0;  // photos written
+      std::int64_t count;  // photos written
       PELORA_CASE(Completed, "completed", count)
     };
     std::variant<Completed> value;
@@ -124,7 +126,7 @@ struct ToastEvent {
   // How relocating missing files ended.
   struct LocateOutcome {
     struct Located {
-      std::int64_t files = 0;
+      std::int64_t files;
       PELORA_CASE(Located, "located", files)
     };
     struct LocatedPartly {

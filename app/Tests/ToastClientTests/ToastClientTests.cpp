@@ -11,6 +11,10 @@ namespace {
 
 using Outcome = ToastEvent::ImportOutcome;
 
+// States that hold events need a default.
+static_assert(std::is_default_constructible_v<ToastEvent>);
+static_assert(std::is_default_constructible_v<ToastEvent::LocateOutcome>);
+
 TEST(ToastClientTests, EverySubscriberGetsEachLaterEventOnceAndNoEarlierOne) {
   auto client = ToastClient::makeBus();
   client.send(ToastEvent::undo("Before"));  // nobody listens: dropped
