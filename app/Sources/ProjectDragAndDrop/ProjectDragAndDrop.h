@@ -95,6 +95,7 @@ using URLsDropAction = DropAction<std::vector<URL>>;
 //     payloads of this project (nothing when none is).
 class ProjectItemsDropRules : public TypedDropDelegate {
  public:
+  using Message = ProjectItemsDropAction;
   ProjectItemsDropRules(std::optional<UUID> projectUUID, std::function<void(ProjectItemsDropAction)> send)
       : projectUUID_(std::move(projectUUID)), send_(std::move(send)) {}
 
@@ -119,6 +120,7 @@ class ProjectItemsDropRules : public TypedDropDelegate {
 //     all of them in order.
 class FileURLDropRules : public TypedDropDelegate {
  public:
+  using Message = URLsDropAction;
   FileURLDropRules(std::optional<UUID> projectUUID, std::function<void(URLsDropAction)> send)
       : projectUUID_(std::move(projectUUID)), send_(std::move(send)) {}
 
@@ -134,29 +136,29 @@ class FileURLDropRules : public TypedDropDelegate {
   std::function<void(URLsDropAction)> send_;
 };
 
-// Drop targets of a feature: messages become actions of the feature's store
-// through `toAction`. The identified kinds send `id` along, so one action can
+// Drop targets of a feature: the messages of `Rules` become actions of the
+// feature's store through `toAction`.
+template <class Rules, class S, class A>
+class StoreDropDelegate : public Rules {
+ public:
+  using Message = typename Rules::Message;
+  StoreDropDelegate(StoreView<S, A> store, std::optional<UUID> projectUUID, std::function<A(Message)> toAction)
+      : Rules(std::move(projectUUID), [store, toAction = std::move(toAction)](Message message) {
+          store.send(toAction(std::move(message)));
+        }) {}
+};
+
+// The same, sending `id` along with each message, so that one action can
 // serve many rows.
-template <class S, class A>
-class ProjectItemsDropDelegate : public ProjectItemsDropRules {
+template <class Rules, class S, class A, class ID>
+class StoreIdentifiedDropDelegate : public Rules {
  public:
-  ProjectItemsDropDelegate(StoreView<S, A> store, std::optional<UUID> projectUUID,
-                           std::function<A(ProjectItemsDropAction)> toAction)
-      : ProjectItemsDropRules(std::move(projectUUID), [store, toAction = std::move(toAction)](auto message) {
-          store.send(toAction(std::move(message)));
-        }) {}
-};
-
-template <class S, class A, class ID>
-class ProjectItemsIdentifiedDropDelegate : public ProjectItemsDropRules {
- public:
-  ProjectItemsIdentifiedDropDelegate(StoreView<S, A> store, ID id, std::optional<UUID> projectUUID,
-                                     std::function<A(ID, ProjectItemsDropAction)> toAction)
-      : ProjectItemsDropRules(std::move(projectUUID),
-                              [store, id, toAction = std::move(toAction)](auto message) {
-                                store.send(toAction(id, std::move(message)));
-                              }),
-        id_(id) {}
+  using Message = typename Rules::Message;
+  StoreIdentifiedDropDelegate(StoreView<S, A> store, ID id, std::optional<UUID> projectUUID,
+                              std::function<A(ID, Message)> toAction)
+      : Rules(std::move(projectUUID),
+              [store, id, toAction = std::move(toAction)](Message message) { store.send(toAction(id, std::move(message))); }),
+        id_(std::move(id)) {}
   const ID& id() const { return id_; }
 
  private:
@@ -164,30 +166,13 @@ class ProjectItemsIdentifiedDropDelegate : public ProjectItemsDropRules {
 };
 
 template <class S, class A>
-class FileURLDropDelegate : public FileURLDropRules {
- public:
-  FileURLDropDelegate(StoreView<S, A> store, std::optional<UUID> projectUUID,
-                      std::function<A(URLsDropAction)> toAction)
-      : FileURLDropRules(std::move(projectUUID), [store, toAction = std::move(toAction)](auto message) {
-          store.send(toAction(std::move(message)));
-        }) {}
-};
-
+using ProjectItemsDropDelegate = StoreDropDelegate<ProjectItemsDropRules, S, A>;
 template <class S, class A, class ID>
-class FileURLIdentifiedDropDelegate : public FileURLDropRules {
- public:
-  FileURLIdentifiedDropDelegate(StoreView<S, A> store, ID id, std::optional<UUID> projectUUID,
-                                std::function<A(ID, URLsDropAction)> toAction)
-      : FileURLDropRules(std::move(projectUUID),
-                         [store, id, toAction = std::move(toAction)](auto message) {
-                           store.send(toAction(id, std::move(message)));
-                         }),
-        id_(id) {}
-  const ID& id() const { return id_; }
-
- private:
-  ID id_;
-};
+using ProjectItemsIdentifiedDropDelegate = StoreIdentifiedDropDelegate<ProjectItemsDropRules, S, A, ID>;
+template <class S, class A>
+using FileURLDropDelegate = StoreDropDelegate<FileURLDropRules, S, A>;
+template <class S, class A, class ID>
+using FileURLIdentifiedDropDelegate = StoreIdentifiedDropDelegate<FileURLDropRules, S, A, ID>;
 
 // The local file: URLs of drag data or of the clipboard, in order; empty when
 // any URL there cannot be read.
