@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Concurrency/AsyncStream.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dumping/Dump.h"
 #include "IssueReporting/IssueReporting.h"
@@ -294,6 +295,12 @@ class Shared {
   // from the one last seen. Ends when the subscription is destroyed.
   SharedSubscription observe(std::function<void(const T&)> onChange) const;
 
+  // The value now, then each later value, on the writer's thread; a value
+  // equal to the one passed on just before it is skipped. Only the newest
+  // value waits for a slow consumer. Ends when the consumer ends it.
+  AsyncStream<T> changes() const
+    requires std::equality_comparable<T>;
+
   // Whether both refer to the same storage and path.
   bool isSameReference(const Shared& other) const { return box_ == other.box_ && lens_ == other.lens_; }
   const std::string& description() const { return box_->description(); }
@@ -362,6 +369,11 @@ class SharedReader {
     return SharedReader<M>(shared_.field(member));
   }
   SharedSubscription observe(std::function<void(const T&)> onChange) const { return shared_.observe(std::move(onChange)); }
+  AsyncStream<T> changes() const
+    requires std::equality_comparable<T>
+  {
+    return shared_.changes();
+  }
 
   friend bool operator==(const SharedReader& a, const SharedReader& b) { return a.shared_ == b.shared_; }
 
@@ -413,6 +425,47 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
     observation->ended = true;
     subscription->reset();
   });
+}
+
+template <class T>
+AsyncStream<T> Shared<T>::changes() const
+  requires std::equality_comparable<T>
+{
+  // Subscribed before the first read, so no write falls between the two.
+  // Each write reads the value anew under `mutex`, so the stream follows the
+  // order of the writes even when writers race.
+  struct Feed {
+    std::mutex mutex;
+    std::optional<T> last;
+    SharedSubscription subscription;
+  };
+  auto [stream, continuation] = AsyncStream<T>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+  auto feed = std::make_shared<Feed>();
+  Shared self = *this;
+  auto pass = [feed, self, continuation = continuation] {
+    std::lock_guard lock(feed->mutex);
+    T now = self.get();
+    if (feed->last && *feed->last == now) return;
+    feed->last = now;
+    continuation.yield(std::move(now));
+  };
+  auto subscription = box_->subscribe(pass);
+  {
+    std::lock_guard lock(feed->mutex);
+    feed->subscription = std::move(subscription);
+  }
+  pass();
+  // The subscription holds the continuation; ending the stream drops both.
+  continuation.onTermination([weak = std::weak_ptr<Feed>(feed)](AsyncStreamTermination) {
+    if (auto feed = weak.lock()) {
+      SharedSubscription ended;
+      {
+        std::lock_guard lock(feed->mutex);
+        ended = std::move(feed->subscription);
+      }
+    }
+  });
+  return std::move(stream);
 }
 
 template <class T>

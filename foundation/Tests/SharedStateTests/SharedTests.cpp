@@ -199,5 +199,65 @@ TEST(SharedTests, RacingWritersLeaveStorageWithTheValueInMemory) {
   });
 }
 
+// Every kind of key streams the same way: its value at subscription, then
+// each later value once, and a write that changes nothing is not passed on.
+TEST(SharedTests, ChangeStreamsOfEveryKindOfKeyPassOnEachNewValueOnce) {
+  testing::TemporaryDirectory folder;
+  struct Case {
+    const char* name;
+    SharedKey key;
+  };
+  const std::vector<Case> cases = {
+      {"in memory", SharedKey::inMemory("counter")},
+      {"preference", SharedKey::preference("view/counter")},
+      {"file", SharedKey::file(folder.path() / "counter.json")},
+  };
+  dependency<UserPreferencesKey>()->setText("view/counter", "0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shared<int> reading(c.key, 0);
+    Shared<int> writing(c.key, 0);
+    auto stream = SharedReader<int>(reading).changes();
+    EXPECT_EQ(stream.next(), 0);
+    writing.set(1);
+    EXPECT_EQ(stream.next(), 1);
+    writing.set(1);
+    writing.set(2);
+    EXPECT_EQ(stream.next(), 2);
+  }
+}
+
+TEST(SharedTests, AChangeStreamKeepsOnlyTheNewestValueForALateConsumer) {
+  Shared<int> value(SharedKey::inMemory("late"), 0);
+  auto stream = value.changes();
+  for (int i = 1; i <= 3; ++i) value.set(i);
+  EXPECT_EQ(stream.next(), 3);
+  value.set(4);
+  EXPECT_EQ(stream.next(), 4);
+}
+
+TEST(SharedTests, AFieldStreamSkipsWritesOfOtherFields) {
+  Shared<Scope> scope(Scope{});
+  auto stream = scope.field(&Scope::crop).changes();
+  EXPECT_EQ(stream.next(), false);
+  scope.withLock([](Scope& s) { s.balance.push_back("exposure"); });
+  scope.withLock([](Scope& s) { s.crop = true; });
+  EXPECT_EQ(stream.next(), true);
+}
+
+TEST(SharedTests, EndingAChangeStreamStopsItsSubscription) {
+  Shared<int> value(SharedKey::inMemory("ended"), 0);
+  {
+    auto stream = value.changes();
+    EXPECT_EQ(stream.next(), 0);
+    stream.cancel();
+    EXPECT_EQ(stream.next(), std::nullopt);
+  }
+  // Writes after the end reach no stream (and must not crash).
+  value.set(1);
+  auto again = value.changes();
+  EXPECT_EQ(again.next(), 1);
+}
+
 }  // namespace
 }  // namespace pelora

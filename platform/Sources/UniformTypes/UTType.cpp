@@ -27,6 +27,9 @@ const std::vector<Declaration>& declarations() {
       {"public.folder", {"public.directory"}, {}},
       {"com.apple.package", {"public.directory"}, {}},
       {"public.symlink", {"public.item"}, {}},
+      // Locations. Drags and the clipboard carry both as text/uri-list.
+      {"public.url", {"public.data"}, {}, "text/uri-list"},
+      {"public.file-url", {"public.url"}, {}, "text/uri-list"},
       {"public.composite-content", {"public.content"}, {}},
       {"public.archive", {"public.data"}, {}},
       {"public.database", {"public.data"}, {}},
@@ -104,6 +107,9 @@ const std::vector<Declaration>& declarations() {
       {"us.sorvanel.ProjectPackage", {"com.apple.package"}, {}},
       {"co.sorvanel.pelora.project-folder", {"public.folder"}, {}},
       {"co.sorvanel.pelora.look", {"public.data"}, {"peloralook"}},
+      // The payload of photos dragged inside the application.
+      {"co.sorvanel.pelora.draggedProjectItems", {"public.data"}, {},
+       "application/x-co.sorvanel.pelora.draggedProjectItems"},
       {"org.quorvane.PhotoEditor.project", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.photo", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.source", {"public.json"}, {}},
@@ -195,6 +201,19 @@ std::optional<UTType> UTType::fromFilenameExtension(std::string_view extension, 
   return std::nullopt;
 }
 
+std::optional<UTType> UTType::fromMIMEType(std::string_view mimeType) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (const auto& declaration : declarations()) {
+    if (!declaration.mimeType) continue;
+    std::string_view candidate = declaration.mimeType;
+    if (candidate.size() == mimeType.size() &&
+        std::equal(candidate.begin(), candidate.end(), mimeType.begin(),
+                   [&](char a, char b) { return lower(a) == lower(b); }))
+      return UTType(declaration.identifier);
+  }
+  return std::nullopt;
+}
+
 std::optional<UTType> UTType::fromFilenameExtension(std::string_view extension) {
   return fromFilenameExtension(extension, data());
 }
@@ -211,6 +230,8 @@ PELORA_SYSTEM_TYPE(directory, "public.directory")
 PELORA_SYSTEM_TYPE(folder, "public.folder")
 PELORA_SYSTEM_TYPE(package, "com.apple.package")
 PELORA_SYSTEM_TYPE(symbolicLink, "public.symlink")
+PELORA_SYSTEM_TYPE(url, "public.url")
+PELORA_SYSTEM_TYPE(fileURL, "public.file-url")
 PELORA_SYSTEM_TYPE(text, "public.text")
 PELORA_SYSTEM_TYPE(plainText, "public.plain-text")
 PELORA_SYSTEM_TYPE(xml, "public.xml")

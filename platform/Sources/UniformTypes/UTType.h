@@ -37,6 +37,9 @@ class UTType {
   // ignored) and that conforms to `supertype`; no value when none does.
   static std::optional<UTType> fromFilenameExtension(std::string_view extension, const UTType& supertype);
   static std::optional<UTType> fromFilenameExtension(std::string_view extension);
+  // The first declared type whose MIME type is `mimeType` (ASCII case
+  // ignored); no value when none is.
+  static std::optional<UTType> fromMIMEType(std::string_view mimeType);
 
   // System types.
   static const UTType& item();             // public.item
@@ -46,6 +49,8 @@ class UTType {
   static const UTType& folder();           // public.folder
   static const UTType& package();          // com.apple.package
   static const UTType& symbolicLink();     // public.symlink
+  static const UTType& url();              // public.url
+  static const UTType& fileURL();          // public.file-url
   static const UTType& text();             // public.text
   static const UTType& plainText();        // public.plain-text
   static const UTType& xml();              // public.xml

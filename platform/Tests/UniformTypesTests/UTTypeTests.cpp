@@ -66,7 +66,8 @@ TEST(UTType, EveryDeclaredParentIsDeclaredAndReachesARoot) {
   std::set<std::string> seen;
   std::vector<UTType> pending{UTType::item(),  UTType::rawImage(), UTType::jpeg(), UTType::heic(), UTType::heif(),
                               UTType::xml(),   UTType::json(),     UTType::movie(), UTType::audio(),
-                              UTType::package(), UTType::symbolicLink(), UTType::plainText(), UTType::png()};
+                              UTType::package(), UTType::symbolicLink(), UTType::plainText(), UTType::png(),
+                              UTType::fileURL()};
   while (!pending.empty()) {
     UTType type = pending.back();
     pending.pop_back();
@@ -75,6 +76,20 @@ TEST(UTType, EveryDeclaredParentIsDeclaredAndReachesARoot) {
     EXPECT_TRUE(type.conforms(UTType::item()) || type.conforms(UTType::content())) << type.identifier();
     for (const auto& parent : type.supertypes()) pending.push_back(parent);
   }
+}
+
+TEST(UTType, MIMETypesMapToTheFirstDeclaredTypeCaseInsensitively) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"image/jpeg", "public.jpeg"},
+      {"IMAGE/PNG", "public.png"},
+      {"text/uri-list", "public.url"},
+      {"application/x-co.sorvanel.pelora.draggedProjectItems", "co.sorvanel.pelora.draggedProjectItems"},
+  };
+  for (const auto& [mime, identifier] : cases) EXPECT_EQ(UTType::fromMIMEType(mime), UTType(identifier)) << mime;
+  EXPECT_FALSE(UTType::fromMIMEType("application/x-unknown"));
+  EXPECT_TRUE(UTType::fileURL().conforms(UTType::url()));
+  EXPECT_FALSE(UTType::url().conforms(UTType::fileURL()));
+  EXPECT_EQ(UTType::fileURL().preferredMIMEType(), "text/uri-list");
 }
 
 }  // namespace

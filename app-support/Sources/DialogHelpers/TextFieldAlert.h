@@ -1,0 +1,127 @@
+// The one-line text prompt: a window-modal dialog on the asking widget's
+// window with a question, an optional explanation, a text field prefilled
+// with a proposal (part of it selected), a confirm button (the default, so
+// Return confirms) and "Cancel" (Escape cancels).
+//
+// A feature asks by setting an optional item in its state; the binding shows
+// the prompt for that item, hands the entered text to `onConfirm`, and sends
+// the action that clears the item when the prompt closes:
+//
+//   textFieldAlert<Project>(panel, store.view(),
+//       [](const State& s) { return s.renaming; }, Action{renameDismissed{}},
+//       {.title = [](const Project&) { return "Rename Project"; },
+//        .confirmTitle = [](const Project&) { return "Rename"; },
+//        .initialText = [](const Project& p) { return p.name; },
+//        .onConfirm = [&](const Project& p, const std::string& name) { ... }});
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "FeatureStore/Store.h"
+
+class QDialog;
+
+namespace pelora {
+
+// A range of a text in UTF-16 code units (as QString counts).
+struct TextSelection {
+  int location = 0;
+  int length = 0;
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+struct TextFieldAlertRequest {
+  std::string title;                   // the bold question
+  std::optional<std::string> message;  // the explanation below it
+  std::string confirmTitle;
+  std::string initialText;
+  // Selected at start; absent selects the whole text, a length of 0 puts the
+  // caret there.
+  std::optional<TextSelection> selection;
+};
+
+// Shows the prompt on `window` and calls `completion` once, on the main
+// thread, with the entered text trimmed of white space and line breaks at
+// both ends, or with nothing when the user cancelled or left it empty (or
+// the window went away first). Answers the dialog, which deletes itself
+// when closed.
+QDialog* presentTextFieldAlert(const TextFieldAlertRequest& request, QWidget* window,
+                               std::function<void(std::optional<std::string>)> completion);
+
+// How the prompt for one item reads and what confirming does.
+template <class Item>
+struct TextFieldAlert {
+  std::function<std::string(const Item&)> title;
+  std::optional<std::string> message;
+  std::function<std::string(const Item&)> confirmTitle;
+  std::function<std::string(const Item&)> initialText;
+  std::function<std::optional<TextSelection>(const std::string&)> selection = [](const std::string&) {
+    return std::optional<TextSelection>();
+  };
+  std::function<void(const Item&, const std::string&)> onConfirm;
+};
+
+namespace detail {
+
+// Holds a widget's prompt binding for as long as the widget lives, and a
+// request made while the widget was hidden until it is shown.
+class TextFieldAlertPresenter final : public QObject {
+ public:
+  explicit TextFieldAlertPresenter(QWidget* widget);
+  void keep(ObservationToken token) { token_ = std::move(token); }
+  // Shows now when the widget is visible, else when it is next shown.
+  void request(std::function<void()> show);
+  void withdraw() { pending_ = nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> widget_;
+  std::function<void()> pending_;
+  ObservationToken token_;
+};
+
+}  // namespace detail
+
+// Binds the prompt to `widget`: each later change of `item(state)` to an
+// item shows the prompt for it (an item present when binding shows nothing);
+// when the prompt closes, `onConfirm` runs if text was entered, then
+// `clear` is sent.
+template <class Item, class S, class A, class Projection>
+void textFieldAlert(QWidget* widget, StoreView<S, A> view, Projection item, A clear, TextFieldAlert<Item> alert) {
+  auto* presenter = new detail::TextFieldAlertPresenter(widget);
+  auto first = std::make_shared<bool>(true);
+  auto shared = std::make_shared<const TextFieldAlert<Item>>(std::move(alert));
+  QPointer<QWidget> guard(widget);
+  presenter->keep(view.observe(std::move(item), [=](const std::optional<Item>& current) {
+    if (std::exchange(*first, false)) return;
+    if (!current) {
+      presenter->withdraw();
+      return;
+    }
+    presenter->request([=, requested = *current] {
+      if (!guard) return;
+      TextFieldAlertRequest request;
+      request.initialText = shared->initialText(requested);
+      request.title = shared->title(requested);
+      request.message = shared->message;
+      request.confirmTitle = shared->confirmTitle(requested);
+      request.selection = shared->selection(request.initialText);
+      presentTextFieldAlert(request, guard->window(), [=](std::optional<std::string> text) {
+        if (text && shared->onConfirm) shared->onConfirm(requested, *text);
+        view.send(clear);
+      });
+    });
+  }));
+}
+
+}  // namespace pelora

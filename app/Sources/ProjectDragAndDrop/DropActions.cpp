@@ -1,0 +1,15 @@
+#include "ProjectDragAndDrop/DropActions.h"
+
+namespace pelora {
+
+void updateTargetedDropAction(const Shared<std::optional<TargetedDropAction>>& targeted, bool isTargeted,
+                              const TargetedDropAction& action) {
+  targeted.withLock([&](std::optional<TargetedDropAction>& current) {
+    if (isTargeted)
+      current = action;
+    else
+      current.reset();
+  });
+}
+
+}  // namespace pelora
