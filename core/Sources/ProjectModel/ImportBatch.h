@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Database/EnumColumns.h"
@@ -20,6 +22,86 @@ enum class ImportBatchStatus { notStarted, inProgress, importing, processing, co
 PELORA_ENUM_TEXTS(ImportBatchStatus, {notStarted, "notStarted"}, {inProgress, "inProgress"},
                   {importing, "importing"}, {processing, "processing"}, {completed, "completed"},
                   {failed, "failed"})
+
+// Batches waiting to be taken by the import engine.
+inline constexpr ImportBatchStatus kWaitingImportBatchStatuses[] = {ImportBatchStatus::notStarted,
+                                                                    ImportBatchStatus::inProgress};
+// Batches whose items are not all added yet: waiting or being imported.
+inline constexpr ImportBatchStatus kUnfinishedImportBatchStatuses[] = {
+    ImportBatchStatus::notStarted, ImportBatchStatus::inProgress, ImportBatchStatus::importing};
+
+// How the import engine ends a batch: completed, or failed with a message.
+struct ImportBatchEnd {
+  std::optional<std::string> failureMessage;  // absent: completed
+
+  static ImportBatchEnd completed() { return {}; }
+  static ImportBatchEnd failed(std::string message) { return {std::move(message)}; }
+  friend bool operator==(const ImportBatchEnd&, const ImportBatchEnd&) = default;
+};
+
+// What ending a batch did to its row: kept with its final status, or removed
+// (an empty batch that never reached processing), together with its default
+// group when that group went with it.
+struct ImportBatchEnded {
+  struct Kept {
+    friend bool operator==(const Kept&, const Kept&) = default;
+  };
+  struct Removed {
+    std::optional<std::int64_t> deletedGroupId;
+    friend bool operator==(const Removed&, const Removed&) = default;
+  };
+  std::variant<Kept, Removed> value;
+
+  static ImportBatchEnded kept() { return {Kept{}}; }
+  static ImportBatchEnded removed(std::optional<std::int64_t> deletedGroupId = std::nullopt) {
+    return {Removed{deletedGroupId}};
+  }
+  bool isKept() const { return std::holds_alternative<Kept>(value); }
+  // The group deleted with the batch, for the browsing model to forget.
+  std::optional<std::int64_t> deletedGroupId() const {
+    const auto* removed = std::get_if<Removed>(&value);
+    return removed ? removed->deletedGroupId : std::nullopt;
+  }
+  friend bool operator==(const ImportBatchEnded&, const ImportBatchEnded&) = default;
+};
+
+class Connection;
+
+// The import engine's operations on batches. Each runs on the caller's write
+// and passes database and decoding errors on unchanged.
+namespace importBatches {
+// importing -> notStarted for the project's batches; `statusError` kept.
+void resetImporting(Connection& connection, std::int64_t projectId);
+// Takes at most `limit` waiting batches of the project, lowest ids first:
+// each becomes importing without an error. No limit above 0 takes none.
+std::vector<std::int64_t> claimPending(Connection& connection, std::int64_t projectId, std::int64_t limit);
+// processing without an error, whatever the current status; an unknown id
+// changes nothing. With counts, also the found and skipped-duplicate counts.
+void markProcessing(Connection& connection, std::int64_t batchId);
+void markProcessing(Connection& connection, std::int64_t batchId, std::int64_t foundItemsCount,
+                    std::int64_t skippedDuplicateCount);
+// The project's processing batches whose items are all processed or failed
+// (a batch without items included; a deferred item holds its batch back).
+std::vector<std::int64_t> readyToComplete(Connection& connection, std::int64_t projectId);
+// Ends a batch. One that never reached processing, has no items and is not
+// a watched-folder batch is deleted, with its default group when that group
+// came from an import (has an origin), holds no photo and is no other
+// batch's default group: `removed`. Any other batch keeps its row as
+// completed (error cleared) or failed (the message stored): `kept`. An
+// unknown id is `removed` without a group and writes nothing.
+ImportBatchEnded end(Connection& connection, std::int64_t batchId, const ImportBatchEnd& end);
+// Deletes the batch's items that are not started, processing or deferred
+// and have no pipeline document, then ends it as completed.
+ImportBatchEnded cancel(Connection& connection, std::int64_t batchId);
+// The unfinished batches whose request is a transfer copy of run `runId`.
+std::vector<std::int64_t> unfinishedTransferCopyBatchIds(Connection& connection, const UUID& runId);
+// Ends each of them in that order; the first error stops it.
+std::vector<ImportBatchEnded> endTransferCopyRun(Connection& connection, const UUID& runId,
+                                                 const ImportBatchEnd& end);
+// `"imports"."status" IN (...)` of the waiting and the unfinished statuses.
+SQLFragment isPending();
+SQLFragment isUnfinished();
+}  // namespace importBatches
 
 // JSON: one key per field, the five optionals left out when absent.
 template <class Key>
@@ -59,6 +141,31 @@ struct ImportBatchRow {
   static SQLFragment isWatchedFolder() {
     return "json_type(" + SQLFragment::column(tableName, "request") + ", '$.watchedFolder') IS NOT NULL";
   }
+
+  static void resetImporting(Connection& c, std::int64_t projectId) { importBatches::resetImporting(c, projectId); }
+  static std::vector<std::int64_t> claimPending(Connection& c, std::int64_t projectId, std::int64_t limit) {
+    return importBatches::claimPending(c, projectId, limit);
+  }
+  static void markProcessing(Connection& c, std::int64_t batchId) { importBatches::markProcessing(c, batchId); }
+  static void markProcessing(Connection& c, std::int64_t batchId, std::int64_t found, std::int64_t skipped) {
+    importBatches::markProcessing(c, batchId, found, skipped);
+  }
+  static std::vector<std::int64_t> readyToComplete(Connection& c, std::int64_t projectId) {
+    return importBatches::readyToComplete(c, projectId);
+  }
+  static ImportBatchEnded end(Connection& c, std::int64_t batchId, const ImportBatchEnd& how) {
+    return importBatches::end(c, batchId, how);
+  }
+  static ImportBatchEnded cancel(Connection& c, std::int64_t batchId) { return importBatches::cancel(c, batchId); }
+  static std::vector<std::int64_t> unfinishedTransferCopyBatchIds(Connection& c, const UUID& runId) {
+    return importBatches::unfinishedTransferCopyBatchIds(c, runId);
+  }
+  static std::vector<ImportBatchEnded> endTransferCopyRun(Connection& c, const UUID& runId,
+                                                          const ImportBatchEnd& how) {
+    return importBatches::endTransferCopyRun(c, runId, how);
+  }
+  static SQLFragment isPending() { return importBatches::isPending(); }
+  static SQLFragment isUnfinished() { return importBatches::isUnfinished(); }
 };
 using ImportBatch = ImportBatchRow<RowKey>;
 

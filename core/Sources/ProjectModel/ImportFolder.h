@@ -40,6 +40,30 @@ std::int64_t findOrInsertImportFolder(Connection& connection, const RootURL& roo
                                       const std::optional<BookmarkedURL>& bookmark,
                                       std::optional<FolderWatch> watch);
 
+// The watch of the project's folder at `root`. With no state, the folder's
+// watch ends (folders below it keep theirs; no row is created). With a
+// state: false, writing nothing, when `root` lies below a watched folder;
+// otherwise the watched folders below `root` stop being watched (their watch
+// moves into this one) and the folder's row, inserted when missing, takes the
+// state. A root lies below another when its text is longer and begins with
+// the other's (root texts end with "/", so this is folder containment).
+bool setImportFolderWatch(Connection& connection, std::optional<FolderWatch> watch, const RootURL& root,
+                          std::int64_t projectId);
+// Ends the watch of the folder at `root` and of every folder below it;
+// folders above it keep theirs.
+void stopWatchingImportFolder(Connection& connection, const RootURL& root, std::int64_t projectId);
+// The project's folder at `oldRoot` now lies at `newRoot`. When the project
+// has a folder there already, the items move to it, the old row is deleted,
+// the old watch state is kept only where that folder had none and the
+// bookmark replaces its own only when one is given; otherwise the row is
+// renamed in place, keeping its id and watch and taking `bookmark` (NULL
+// when none). Answers the id that now stands for the folder, or nothing
+// (writing nothing) when the project has no folder at `oldRoot`. Relative
+// paths of the items are never rewritten.
+std::optional<std::int64_t> relocateImportFolder(Connection& connection, std::int64_t projectId,
+                                                 const RootURL& oldRoot, const RootURL& newRoot,
+                                                 const std::optional<BookmarkedURL>& bookmark);
+
 // A project holds a root at most once. JSON: id, projectId, rootUrl, and
 // bookmark and watch when present.
 template <class Key>
@@ -65,6 +89,18 @@ struct ImportFolderRow {
                                    const std::optional<BookmarkedURL>& bookmark = std::nullopt,
                                    std::optional<FolderWatch> watch = std::nullopt) {
     return findOrInsertImportFolder(connection, root, projectId, bookmark, watch);
+  }
+  static bool setWatch(Connection& connection, std::optional<FolderWatch> watch, const RootURL& root,
+                       std::int64_t projectId) {
+    return setImportFolderWatch(connection, watch, root, projectId);
+  }
+  static void stopWatching(Connection& connection, const RootURL& root, std::int64_t projectId) {
+    stopWatchingImportFolder(connection, root, projectId);
+  }
+  static std::optional<std::int64_t> relocate(Connection& connection, std::int64_t projectId,
+                                              const RootURL& oldRoot, const RootURL& newRoot,
+                                              const std::optional<BookmarkedURL>& bookmark = std::nullopt) {
+    return relocateImportFolder(connection, projectId, oldRoot, newRoot, bookmark);
   }
 };
 using ImportFolder = ImportFolderRow<RowKey>;

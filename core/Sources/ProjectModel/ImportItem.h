@@ -76,7 +76,16 @@ SQLFragment hasPipelineDocument();
 struct ImportItemUpdates {
   // notStarted, no error text.
   static SQLAssignments resetStatus();
+  // `extractedMetadata` in its stored form, then `originalFileName`,
+  // `originalDateTime` and `originalDateTimeOffset` from its image metadata,
+  // so the three columns always mirror the stored document: each NULL when
+  // there is no metadata or it lacks that value.
+  static SQLAssignments setExtractedMetadata(const std::optional<ExtractedMetadata>& metadata);
 };
+
+// True for the items whose file is missing or whose folder's volume is
+// offline (the rows of the view `unavailableImportItems`).
+SQLFragment importItemIsUnavailable();
 
 template <class Key>
 struct ImportItemRow {
@@ -145,6 +154,10 @@ struct ImportItemRow {
   }
 
   using Updates = ImportItemUpdates;
+  static SQLAssignments setExtractedMetadata(const std::optional<ExtractedMetadata>& metadata) {
+    return ImportItemUpdates::setExtractedMetadata(metadata);
+  }
+  static SQLFragment isUnavailable() { return importItemIsUnavailable(); }
   static void resetInterruptedProcessing(Connection& c) { importItemStatus::resetInterruptedProcessing(c); }
   static void markProcessing(Connection& c, std::int64_t id) { importItemStatus::markProcessing(c, id); }
   static bool isProcessing(Connection& c, std::int64_t id) { return importItemStatus::isProcessing(c, id); }

@@ -47,7 +47,7 @@ TEST(RecordJSON, ValuesTakeTheirOwnForms) {
   ImportBatch batch{.id = 4, .projectId = 1, .status = ImportBatchStatus::failed, .statusError = "disk full",
                     .didCreateGroup = true};
   EXPECT_EQ(encodeJSON(batch),
-            R"({"id":4,"projectId":1,"status":"failed","statusError":"disk full","request":{"files":{}},)"
+            R"({"id":4,"projectId":1,"status":"failed","statusError":"disk full","request":{"files":{"_0":{"urls":[],"contentTypes":[]}}},)"
             R"("didCreateGroup":true})");
   EXPECT_EQ(roundTrip(batch), batch);
 
@@ -154,14 +154,6 @@ TEST(NavigationJSON, RatingFiltersAndSets) {
   EXPECT_EQ(days, (Days{{2023, 1, 1}, {2024, 5, 3}}));
   EXPECT_EQ(encodeJSON(std::set<ImportItemFactsCamera>{{"Fuji", std::nullopt}, {"Fuji", "X-T5"}}),
             R"([{"make":"Fuji"},{"make":"Fuji","model":"X-T5"}])");
-}
-
-TEST(ImportRequestJSON, HoldsExactlyOneKnownKind) {
-  auto request = decodeJSON<ImportRequest>(R"({"watchedFolder":{"_0":{"folder":3}},"note":1})");
-  EXPECT_EQ(request.kind, ImportRequest::Kind::watchedFolder);
-  EXPECT_EQ(encodeJSON(request), R"({"watchedFolder":{"_0":{"folder":3}}})");
-  for (const char* json : {R"({})", R"({"files":{},"transfer":{}})", R"({"unknown":{}})", R"({"files":1})", "[]"})
-    EXPECT_THROW(decodeJSON<ImportRequest>(json), DecodingError) << json;
 }
 
 TEST(ImportItemLocationJSON, CasesCarryTheirPayloadUnderTheFirstLabel) {

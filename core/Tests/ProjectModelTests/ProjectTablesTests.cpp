@@ -221,7 +221,7 @@ TEST_F(ProjectTables, ADraftEditWithOnlyItsImageStoresTheDeclaredDefaults) {
 TEST_F(ProjectTables, ADraftBatchWithOnlyItsProjectAndRequestStoresTheDefaults) {
   auto batch = insert(*connection, ImportBatch::Draft{.projectId = 1});
   EXPECT_EQ(storedRow("imports", TableColumns<ImportBatch>::allColumns(), batch),
-            std::to_string(batch) + R"(,1,NULL,'notStarted',NULL,NULL,'{"files":{}}',NULL,NULL,0)");
+            std::to_string(batch) + R"(,1,NULL,'notStarted',NULL,NULL,'{"files":{"_0":{"urls":[],"contentTypes":[]}}}',NULL,NULL,0)");
   connection->execute("UPDATE imports SET status = 'failed', statusError = 'The disk is full.'");
   auto read = *findByKey<ImportBatch>(*connection, batch);
   EXPECT_EQ(read.status, ImportBatchStatus::failed);

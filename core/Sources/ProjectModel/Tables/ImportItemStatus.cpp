@@ -1,4 +1,5 @@
 #include "Database/Connection.h"
+#include "Database/JSONColumn.h"
 #include "ProjectModel/ImportItem.h"
 
 namespace pelora {
@@ -56,6 +57,24 @@ SQLFragment hasPipelineDocument() { return items("pipelineDocument") + " IS NOT 
 
 SQLAssignments ImportItemUpdates::resetStatus() {
   return {assign("status", status(ImportItemStatus::notStarted)), assign("statusError", SQLFragment("NULL"))};
+}
+
+SQLAssignments ImportItemUpdates::setExtractedMetadata(const std::optional<ExtractedMetadata>& metadata) {
+  const ImageMetadata* image = metadata ? &metadata->imageMetadata : nullptr;
+  auto valueOrNull = [](const auto& optional, auto convert) {
+    return SQLFragment::value(optional ? DatabaseValue(convert(*optional)) : DatabaseValue());
+  };
+  return {assign("extractedMetadata", valueOrNull(metadata, [](const auto& m) { return encodeColumnJSON(m); })),
+          assign("originalFileName",
+                 valueOrNull(image ? image->originalFileName : std::nullopt, [](const auto& v) { return v; })),
+          assign("originalDateTime", valueOrNull(image ? image->captureDateTime : std::nullopt,
+                                                 [](const auto& v) { return v.rawValue(); })),
+          assign("originalDateTimeOffset", valueOrNull(image ? image->captureOffsetSeconds : std::nullopt,
+                                                       [](const auto& v) { return v; }))};
+}
+
+SQLFragment importItemIsUnavailable() {
+  return items("id") + R"( IN (SELECT "importItemId" FROM "unavailableImportItems"))";
 }
 
 }  // namespace pelora

@@ -1,31 +1,49 @@
 #include "ProjectModel/Tables/ImportRequest.h"
 
-#include <optional>
+#include "ProjectModel/ProjectGroup.h"
 
 namespace pelora {
 
-void Codable<ImportRequest>::encode(Encoder& e, const ImportRequest& value) {
-  e.encodeEmptyObject();
-  e.field(enumText(value.kind), [&](Encoder& payload) { encodeValue(payload, value.payload); });
+namespace {
+
+std::string eventNameOr(const std::optional<std::string>& eventName, const std::string& fallback) {
+  return eventName && !eventName->empty() ? *eventName : fallback;
 }
 
+}  // namespace
+
+std::string ImportRequest::groupName(Date date) const {
+  auto chosenFolderOr = [&](const std::vector<URL>& urls) {
+    if (urls.size() == 1 && urls.front().hasDirectoryPath()) return urls.front().lastPathComponent();
+    return ProjectGroup::importedName(date);
+  };
+  return std::visit(
+      [&](const auto& request) -> std::string {
+        using R = std::decay_t<decltype(request)>;
+        if constexpr (std::is_same_v<R, FilesImportRequest> || std::is_same_v<R, FilesDragAndDropImportRequest>) {
+          return chosenFolderOr(request.urls);
+        } else if constexpr (std::is_same_v<R, TransferImportRequest>) {
+          if (request.eventName && !request.eventName->empty()) return *request.eventName;
+          if (request.urls.empty()) return ProjectGroup::importedName(date);
+          return request.urls.front().deletingLastPathComponent().lastPathComponent();
+        } else if constexpr (std::is_same_v<R, TransferWatchRequest>) {
+          return eventNameOr(request.eventName, request.folder.lastPathComponent());
+        } else if constexpr (std::is_same_v<R, TransferCopyRequest>) {
+          return eventNameOr(request.eventName, request.destination.url().lastPathComponent());
+        } else if constexpr (std::is_same_v<R, WatchedFolderRequest>) {
+          return request.folder.url().lastPathComponent();
+        } else {
+          return ProjectGroup::importedName(date);
+        }
+      },
+      payload);
+}
+
+void Codable<ImportRequest>::encode(Encoder& e, const ImportRequest& value) { encodeValue(e, value.payload); }
+
 ImportRequest Codable<ImportRequest>::decode(const Decoder& d) {
-  if (d.kind() != Decoder::Kind::object) d.typeMismatch("a keyed object");
-  std::optional<ImportRequest::Kind> kind;
-  int found = 0;
-  for (const auto& [candidate, text] : enumTexts<ImportRequest::Kind>()) {
-    if (!d.contains(text)) continue;
-    ++found;
-    kind = candidate;
-  }
-  if (found != 1) d.fail(DecodingError::Kind::typeMismatch, std::string(kInvalidNumberOfKeys));
-  ImportRequest request;
-  request.kind = *kind;
-  request.payload = d.field(enumText(*kind), [](const Decoder& payload) {
-    if (payload.kind() != Decoder::Kind::object) payload.typeMismatch("a keyed object");
-    return decodeValue<JSONDocument>(payload);
-  });
-  return request;
+  if (d.kind() != Decoder::Kind::object) d.fail(DecodingError::Kind::typeMismatch, std::string(kInvalidNumberOfKeys));
+  return ImportRequest(decodeValue<ImportRequest::Payload>(d));
 }
 
 }  // namespace pelora
