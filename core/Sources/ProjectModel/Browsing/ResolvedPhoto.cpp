@@ -3,6 +3,7 @@
 #include "EditsModel/EditGeometry.h"
 #include "ProjectModel/Editing/ComponentFields.h"
 #include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/Tables/ImportItemUrlResolving.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -95,22 +96,10 @@ std::optional<ItemUnavailability> ResolvedPhoto::unavailability() const {
   return std::nullopt;
 }
 
-std::optional<URL> ResolvedPhoto::url() const {
-  if (!location || !rootUrl) return std::nullopt;
-  const auto* file = std::get_if<ImportItemFile>(&*location);
-  if (!file) return std::nullopt;
-  auto joined = URL::fromString(rootUrl->rawValue() + file->relativeUrl.rawValue());
-  if (!joined || !joined->isFileURL()) return std::nullopt;
-  return joined;
-}
+std::optional<URL> ResolvedPhoto::url() const { return importItemURL(rootUrl, location); }
 
 std::optional<ImageSourceReference> ResolvedPhoto::imageSourceReference() const {
-  if (!location) return std::nullopt;
-  if (const auto* asset = std::get_if<ImportItemPhotosAsset>(&*location))
-    return ImageSourceReference::photosAsset({asset->assetLocalIdentifier, contentType.utType()});
-  auto fileURL = url();
-  if (!fileURL) return std::nullopt;
-  return ImageSourceReference::fromFileURL(std::move(*fileURL));
+  return importItemImageSourceReference(rootUrl, location, contentType);
 }
 
 LookComponent ResolvedPhoto::lookComponent() const {

@@ -9,7 +9,9 @@ std::optional<URL> importItemURL(const std::optional<RootURL>& rootUrl,
   if (!file) return std::nullopt;
   // Both texts are percent-encoded and the root ends with "/", so joining
   // them as text gives the file URL without re-encoding anything.
-  return URL::fromString(rootUrl->rawValue() + file->relativeUrl.rawValue());
+  auto joined = URL::fromString(rootUrl->rawValue() + file->relativeUrl.rawValue());
+  if (!joined || !joined->isFileURL()) return std::nullopt;
+  return joined;
 }
 
 std::optional<ImageSourceReference> importItemImageSourceReference(const std::optional<RootURL>& rootUrl,

@@ -27,7 +27,7 @@ concept ImportItemUrlResolving = requires(const T& item) {
 // The file of a `file` location below `rootUrl`: the root's text directly
 // followed by the relative URL's text (percent escapes kept), parsed. None
 // without a root, without a location, for a photo-library asset, or when the
-// joined text does not parse.
+// joined text does not parse as a file URL.
 std::optional<URL> importItemURL(const std::optional<RootURL>& rootUrl,
                                  const std::optional<ImportItemLocation>& location);
 
