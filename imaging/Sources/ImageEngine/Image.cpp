@@ -143,7 +143,11 @@ ImagePtr Image::settingProperties(JSONDocument properties) const {
 
 ImagePtr Image::croppedTo(const Rect& rect) const {
   if (rect.contains(extent_)) return self();
-  if (kind_ == Kind::crop) return inputs_[0]->croppedTo(extent_.intersection(rect));
+  // Two crops in a row cut once, unless the outer one carries properties of
+  // its own.
+  if (kind_ == Kind::crop && inputs_[0]->properties_ == properties_) {
+    return inputs_[0]->croppedTo(extent_.intersection(rect));
+  }
   return std::make_shared<engine::CropImage>(self(), rect);
 }
 
