@@ -4,13 +4,14 @@
 
 #include "ImageRendering/DisplayDomainRenderer.h"
 #include "ImageRendering/PipelineRenderer.h"
-#include "RenderTestSupport.h"
+#include "../PhotographyPipelineTests/PipelineTestSupport.h"
 
 namespace pelora {
 namespace {
 
 using testsupport::imageOf;
 using testsupport::pixels;
+using testsupport::expectNear;
 using testsupport::RGB;
 
 const std::vector<RGB> kColours{{0.01f, 0.02f, 0.03f}, {0.18f, 0.18f, 0.18f}, {0.5f, 0.3f, 0.2f}, {2.0f, 1.0f, 0.4f}};
@@ -41,12 +42,6 @@ DisplayDomainRenderer renderer(const PipelineDescriptor& descriptor, const Edits
 }
 
 std::vector<RGB> rendered(const DisplayDomainRenderer& r) { return pixels(r.render().ciImage, kColours.size()); }
-
-void expectNear(const std::vector<RGB>& a, const std::vector<RGB>& b, float tolerance = 1e-6f) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[i][c], b[i][c], tolerance) << "pixel " << i << " channel " << c;
-}
 
 std::vector<std::string> nodeNames(const BitmapGraph& graph) {
   std::vector<std::string> names;

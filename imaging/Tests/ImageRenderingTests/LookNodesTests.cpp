@@ -2,22 +2,17 @@
 
 #include "DRT2499/DRT2499Filters.h"
 #include "ImageRendering/LookNodes.h"
-#include "RenderTestSupport.h"
+#include "../PhotographyPipelineTests/PipelineTestSupport.h"
 
 namespace pelora {
 namespace {
 
 using testsupport::imageOf;
 using testsupport::pixels;
+using testsupport::expectNear;
 using testsupport::RGB;
 
 const std::vector<RGB> kColours{{0.05f, 0.1f, 0.2f}, {0.336f, 0.336f, 0.336f}, {0.5f, 0.3f, 0.2f}, {0.7f, 0.6f, 0.65f}};
-
-void expectNear(const std::vector<RGB>& a, const std::vector<RGB>& b, float tolerance = 1e-6f) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[i][c], b[i][c], tolerance) << "pixel " << i << " channel " << c;
-}
 
 EffectiveValue<IntermediateNode> effectiveNode(IntermediateNode::Tool tool, bool inForce = true) {
   return EffectiveValue<IntermediateNode>(IntermediateNode(UUID::random(), "node", std::move(tool), true), true,

@@ -2,8 +2,10 @@
 
 #include "Coding/JSON.h"
 #include "Coding/JSONDocument.h"
+#include "Dependencies/Dependencies.h"
+#include "NativeDomainClient/NativeDomainClient.h"
 #include "ImageRendering/PipelineRenderer.h"
-#include "RenderTestSupport.h"
+#include "../PhotographyPipelineTests/PipelineTestSupport.h"
 
 namespace pelora {
 namespace {
@@ -130,6 +132,29 @@ TEST(RemovingOrientationProperties, DropsTheThreeOrientationKeysOnly) {
   EXPECT_EQ(pixels(stripped, 1)[0], pixels(image, 1)[0]);
   const ImagePtr plain = imageOf({{0.1f, 0.2f, 0.3f}});
   EXPECT_EQ(removingOrientationProperties(plain), plain);
+}
+
+TEST(PipelineRenderer, ExportRenderDecodesAndDropsOrientationProperties) {
+  auto client = NativeDomainClient::testValue();
+  int decodes = 0;
+  client.openLibRAWData = [&](const LibRAWDataRequest&) {
+    ++decodes;
+    const ImagePtr decoded = Image::constant({0.2f, 0.2f, 0.2f, 1})->croppedTo({0, 0, 6, 4})->settingProperties(
+        JSONDocument::fromText(R"({"Orientation":6,"{TIFF}":{"Orientation":6,"Model":"M"},"ColorModel":"RGB"})"));
+    return NativeDomainImage::openDomain(ManagedImage(decoded));
+  };
+  const ManagedImage out = withDependencies(
+      [&](DependencyValues& values) { values.set<NativeDomainClient>(std::move(client)); },
+      [&] { return renderer(PipelineDescriptor::libRAW2499()).render(ResourcePack::empty()); });
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(out.ciImage->extent().width, 6);
+  EXPECT_EQ(out.ciImage->extent().height, 4);
+  // Only geometry keeps properties, so the decoder's do not reach the formed
+  // image; whatever does carries no orientation.
+  if (const auto& properties = out.ciImage->properties()) {
+    const Json json = parseJSON(properties->text());
+    EXPECT_FALSE(json.contains("Orientation"));
+  }
 }
 
 TEST(ImageProperties, GeometryKeepsThemAndKernelsDoNot) {

@@ -55,15 +55,23 @@ TEST(BitmapAdjustments, RunTheStepsInTheirFixedOrder) {
   ASSERT_EQ(out.size(), 1u);
   std::vector<std::string> chain = kernelChain(out[0].image.ciImage, source);
   std::reverse(chain.begin(), chain.end());
-  const std::vector<std::string> expected{"gammaAdjust", "contrast", "exposureAdjust", "gain", "lift"};
-  ASSERT_GE(chain.size(), expected.size() + 4);
-  EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 5), expected);
-  // Tone curve, then offset, colour controls (saturation + 1) and the mixer.
-  const auto at = [&](const std::string& name) { return std::find(chain.begin(), chain.end(), name) - chain.begin(); };
-  EXPECT_LT(at("lift"), at("offset"));
-  EXPECT_LT(at("offset"), at("colorControls"));
-  EXPECT_LT(at("colorControls"), at("colorMatrix"));
-  EXPECT_EQ(static_cast<std::size_t>(at("colorMatrix")), chain.size() - 1);
+  // gamma, contrast, exposure, gain, lift, the tone curve, offset, colour
+  // controls (saturation + 1), the monochrome mixer; a normal full blend adds nothing.
+  ASSERT_EQ(chain.size(), 9u);
+  const std::vector<std::string> known{"gammaAdjust", "contrast", "exposureAdjust", "gain", "lift"};
+  EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 5), known);
+  EXPECT_EQ(chain[6], "offset");
+  EXPECT_EQ(chain[7], "colorControls");
+  EXPECT_EQ(chain[8], "colorMatrix");
+  const ImagePtr& mixer = out[0].image.ciImage;
+  const KernelApplication& controls = *mixer->inputs()[0]->kernelApplication();
+  EXPECT_EQ(controls.arguments, (KernelArguments{static_cast<double>(1.2f), 0.0, 1.0}));
+
+  // A partial blend composites the adjusted image over the input last.
+  node.blend.opacity = 0.5;
+  const ImagePtr blended = node.transform({{ManagedImage(source)}})[0].image.ciImage;
+  ASSERT_TRUE(blended->kernelApplication());
+  EXPECT_EQ(blended->inputs().back(), source);
 }
 
 TEST(BitmapAdjustments, IdentitySettingsKeepThePixelsButAlwaysAddExposureAndColourControls) {

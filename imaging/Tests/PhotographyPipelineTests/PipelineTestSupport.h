@@ -1,5 +1,7 @@
-// Small images for the pipeline tests and their rendered values.
+// Small images for the pipeline and rendering tests and their rendered values.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
@@ -29,6 +31,13 @@ inline std::vector<RGB> pixels(const ImagePtr& image, std::size_t count, double 
   std::vector<RGB> result(count);
   for (std::size_t i = 0; i < count; ++i) result[i] = {row[i * 4], row[i * 4 + 1], row[i * 4 + 2]};
   return result;
+}
+
+// Every channel of every pixel within `tolerance`.
+inline void expectNear(const std::vector<RGB>& a, const std::vector<RGB>& b, float tolerance = 1e-6f) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[i][c], b[i][c], tolerance) << "pixel " << i << " channel " << c;
 }
 
 }  // namespace pelora::testsupport

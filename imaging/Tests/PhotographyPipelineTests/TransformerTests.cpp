@@ -11,16 +11,11 @@ namespace {
 
 using testsupport::imageOf;
 using testsupport::pixels;
+using testsupport::expectNear;
 using testsupport::RGB;
 
 const std::vector<RGB> kColours{{0.0f, 0.0f, 0.0f}, {0.02f, 0.05f, 0.1f}, {0.18f, 0.18f, 0.18f},
                                 {0.9f, 0.3f, 0.1f}, {1.0f, 1.0f, 1.0f},   {4.0f, 2.0f, 0.5f}};
-
-void expectNear(const std::vector<RGB>& a, const std::vector<RGB>& b, float tolerance = 1e-6f) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[i][c], b[i][c], tolerance) << "pixel " << i << " channel " << c;
-}
 
 std::vector<std::string> names(const GraphOutput<BitmapNode>& output) {
   std::vector<std::string> result;
