@@ -134,7 +134,9 @@ const CompositeKernelRef& mixKernel() {
   return kernel;
 }
 
-const ColorKernelRef& exposureKernel() {
+}  // namespace
+
+const ColorKernelRef& exposureAdjustKernel() {
   static const ColorKernelRef kernel = KernelRegistry::shared().add(
       ColorKernel::make("exposureAdjust", {ArgumentKind::number}, [](const KernelArguments& arguments) {
         const auto gain = static_cast<float>(std::exp2(arguments.number(0)));
@@ -165,6 +167,8 @@ const ColorKernelRef& colorControlsKernel() {
       }));
   return kernel;
 }
+
+namespace {
 
 const GeneralKernelRef& convolutionKernel() {
   static const GeneralKernelRef kernel = KernelRegistry::shared().add(GeneralKernel::make(
@@ -225,7 +229,7 @@ const GeneralKernelRef& convolutionKernel() {
 
 ImagePtr exposureAdjusted(const ImagePtr& image, double ev) {
   if (!image || ev == 0) return image;
-  return exposureKernel()->apply(image, {ev});
+  return exposureAdjustKernel()->apply(image, {ev});
 }
 
 ImagePtr colorControlled(const ImagePtr& image, double saturation, double brightness, double contrast) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ImageEngine/Image.h"
+#include "ImageEngine/Kernel.h"
 
 namespace pelora {
 
@@ -31,6 +32,11 @@ ImagePtr mixed(const ImagePtr& input, const ImagePtr& background, double amount)
 // Exposure: each colour channel times 2^ev (kernel "exposureAdjust"); ev 0
 // answers the image itself.
 ImagePtr exposureAdjusted(const ImagePtr& image, double ev);
+
+// The two kernels above, for callers that must add the pass even where its
+// setting is neutral (an adjustments block adds both always).
+const ColorKernelRef& exposureAdjustKernel();
+const ColorKernelRef& colorControlsKernel();
 
 // Colour controls (kernel "colorControls"), on unpremultiplied colour, in
 // this order: saturation s about Rec. 709 luminance Y, c ← Y + s·(c − Y);

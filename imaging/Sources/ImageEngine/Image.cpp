@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "Coding/JSONDocument.h"
 #include "ImageEngine/ColorMatching.h"
 #include "ImageEngine/ImageNodes.h"
 
@@ -23,7 +24,19 @@ Image::Image(Kind kind, const Rect& extent, ColorProfileRef colorSpace, std::vec
       pixelBounds_(PixelRect::covering(extent)),
       colorSpace_(std::move(colorSpace)),
       identifier_(nextIdentifier()),
-      inputs_(std::move(inputs)) {}
+      inputs_(std::move(inputs)) {
+  // Geometry and caching keep what the image says about itself.
+  switch (kind) {
+    case Kind::crop:
+    case Kind::transform:
+    case Kind::clamp:
+    case Kind::lanczos:
+    case Kind::intermediate:
+      if (!inputs_.empty() && inputs_[0]) properties_ = inputs_[0]->properties_;
+      break;
+    default: break;
+  }
+}
 
 Image::~Image() = default;
 
@@ -118,11 +131,23 @@ const ImagePtr& Image::empty() {
   return image;
 }
 
+ImagePtr Image::settingProperties(JSONDocument properties) const {
+  // A crop to the whole extent passes the pixels through untouched.
+  const ImagePtr& input = kind_ == Kind::crop ? inputs_[0] : self();
+  auto image = std::make_shared<engine::CropImage>(input, extent_);
+  image->properties_ = std::make_shared<const JSONDocument>(std::move(properties));
+  return image;
+}
+
 // ---------------------------------------------------------------- geometry
 
 ImagePtr Image::croppedTo(const Rect& rect) const {
   if (rect.contains(extent_)) return self();
-  if (kind_ == Kind::crop) return inputs_[0]->croppedTo(extent_.intersection(rect));
+  // Two crops in a row cut once, unless the outer one carries properties of
+  // its own.
+  if (kind_ == Kind::crop && inputs_[0]->properties_ == properties_) {
+    return inputs_[0]->croppedTo(extent_.intersection(rect));
+  }
   return std::make_shared<engine::CropImage>(self(), rect);
 }
 

@@ -25,6 +25,8 @@
 
 namespace pelora {
 
+class JSONDocument;
+
 class Image : public std::enable_shared_from_this<Image> {
  public:
   enum class Kind : std::uint8_t {
@@ -66,6 +68,14 @@ class Image : public std::enable_shared_from_this<Image> {
   // clamps, transforms, Lanczos scaling and intermediates, absent for
   // everything else.
   const ColorProfileRef& colorSpace() const { return colorSpace_; }
+  // The metadata the image carries (a JSON object such as decoders and file
+  // writers read: orientation, EXIF, TIFF and IPTC dictionaries); null when
+  // it has none. Crops, transforms, clamps, Lanczos scaling and
+  // intermediates keep their input's; every other image starts without.
+  const std::shared_ptr<const JSONDocument>& properties() const { return properties_; }
+  // The same pixels with `properties` in place of the image's own (a new
+  // image that passes its input through).
+  ImagePtr settingProperties(JSONDocument properties) const;
   // Unique for the life of the process (never reused, unlike addresses).
   std::uint64_t identifier() const { return identifier_; }
   const std::vector<ImagePtr>& inputs() const { return inputs_; }
@@ -143,6 +153,7 @@ class Image : public std::enable_shared_from_this<Image> {
   ColorProfileRef colorSpace_;
   std::uint64_t identifier_;
   std::vector<ImagePtr> inputs_;
+  std::shared_ptr<const JSONDocument> properties_;
 };
 
 }  // namespace pelora

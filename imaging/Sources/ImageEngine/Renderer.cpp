@@ -6,6 +6,7 @@
 #include <tbb/scalable_allocator.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -354,14 +355,25 @@ PixelRect clampedRegion(const PixelRect& rect, const PixelRect& bounds) {
 }
 
 struct TransformPlan {
-  enum class Mode { translate, separable, general } mode = Mode::general;
+  // translate: whole-pixel move; flip: whole-pixel move with the x and/or y
+  // axis mirrored (signX, signY = ±1), each output pixel one input pixel.
+  enum class Mode { translate, flip, separable, general } mode = Mode::general;
   std::int64_t dx = 0, dy = 0;
+  int signX = 1, signY = 1;
   ResamplingFilter filterX = ResamplingFilter::tent, filterY = ResamplingFilter::tent;
   double scaleX = 1, offsetX = 0, scaleY = 1, offsetY = 0;
   int samplesX = 1, samplesY = 1;
 };
 
 bool isWhole(double v) { return std::floor(v) == v && std::fabs(v) < 1e15; }
+
+// The input pixels a whole-pixel flip reads for `out`: output x takes input
+// x − dx (sign +1) or dx − x − 1 (sign −1), and the same along y.
+PixelRect flipRegion(const TransformPlan& plan, const PixelRect& out) {
+  const std::int64_t x0 = plan.signX > 0 ? out.x - plan.dx : plan.dx - out.maxX();
+  const std::int64_t y0 = plan.signY > 0 ? out.y - plan.dy : plan.dy - out.maxY();
+  return {x0, y0, out.width, out.height};
+}
 
 TransformPlan planTransform(const TransformImage& node, bool defaultQuality) {
   const AffineTransform& t = node.transform;
@@ -372,6 +384,14 @@ TransformPlan planTransform(const TransformImage& node, bool defaultQuality) {
   if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
     if (t.a == 1 && t.d == 1 && isWhole(t.tx) && isWhole(t.ty)) {
       plan.mode = TransformPlan::Mode::translate;
+      plan.dx = static_cast<std::int64_t>(t.tx);
+      plan.dy = static_cast<std::int64_t>(t.ty);
+      return plan;
+    }
+    if (std::fabs(t.a) == 1 && std::fabs(t.d) == 1 && isWhole(t.tx) && isWhole(t.ty)) {
+      plan.mode = TransformPlan::Mode::flip;
+      plan.signX = t.a > 0 ? 1 : -1;
+      plan.signY = t.d > 0 ? 1 : -1;
       plan.dx = static_cast<std::int64_t>(t.tx);
       plan.dy = static_cast<std::int64_t>(t.ty);
       return plan;
@@ -420,7 +440,9 @@ std::int64_t temporaryArea(const Image& node, const PixelRect& region, const std
     case Image::Kind::transform: {
       const TransformPlan plan = planTransform(static_cast<const TransformImage&>(node), highQualityDefault);
       if (plan.mode == TransformPlan::Mode::translate) return 0;
-      if (plan.mode == TransformPlan::Mode::general) return inputs[0].area();
+      if (plan.mode == TransformPlan::Mode::general || plan.mode == TransformPlan::Mode::flip) {
+        return inputs[0].area();
+      }
       return out.width * inputs[0].height + kBandPixels;
     }
     case Image::Kind::lanczos: return out.width * inputs[0].height + kBandPixels;
@@ -517,6 +539,7 @@ std::vector<PixelRect> Render::inputRegions(const Image& node, const PixelRect& 
         case TransformPlan::Mode::translate:
           regions[0] = {out.x - plan.dx, out.y - plan.dy, out.width, out.height};
           break;
+        case TransformPlan::Mode::flip: regions[0] = flipRegion(plan, out); break;
         case TransformPlan::Mode::separable:
           regions[0] = separableRegion(plan.filterX, plan.scaleX, plan.offsetX, plan.filterY, plan.scaleY,
                                        plan.offsetY, out);
@@ -877,6 +900,26 @@ void Render::evaluateTransform(const TransformImage& node, const TileView& desti
       const TileView moved{{inner.x - plan.dx, inner.y - plan.dy, inner.width, inner.height}, target.data,
                            target.stride};
       evaluate(input, moved);
+      return;
+    }
+    case TransformPlan::Mode::flip: {
+      // The mirrored block once, then its rows (and, for x, its pixels) in
+      // reverse: exact, with no resampling.
+      TileBuffer buffer(flipRegion(plan, inner));
+      evaluate(input, buffer.view());
+      const ConstTileView source = buffer.constView();
+      for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+        const std::int64_t sy = plan.signY > 0 ? y - plan.dy : plan.dy - y - 1;
+        const float* from = source.row(sy);
+        float* to = target.row(y);
+        if (plan.signX > 0) {
+          std::memcpy(to, from, static_cast<std::size_t>(inner.width) * 4 * sizeof(float));
+        } else {
+          for (std::int64_t i = 0; i < inner.width; ++i) {
+            std::memcpy(to + 4 * i, from + 4 * (inner.width - 1 - i), 4 * sizeof(float));
+          }
+        }
+      }
       return;
     }
     case TransformPlan::Mode::separable:

@@ -138,7 +138,14 @@ ColorKernelRef makeLibRAWKernel() {
     const ExposureSaturation tail(a.number(0), a.number(1));
     return ColorKernel::RowFunction([=](const PlanarRow& row) {
       float* planes[3] = {row.r, row.g, row.b};
+      // Rows without a clipped value (the common case) need only the gains,
+      // which is what the repair loop gives for them, bit for bit.
+      bool anyClipped = false;
       if (mode == 2) {
+        for (std::size_t i = 0; i < row.count; ++i)
+          anyClipped |= (row.r[i] >= 1.0f) | (row.g[i] >= 1.0f) | (row.b[i] >= 1.0f);
+      }
+      if (mode == 2 && anyClipped) {
         for (std::size_t i = 0; i < row.count; ++i) {
           bool clipped[3];
           float b[3];

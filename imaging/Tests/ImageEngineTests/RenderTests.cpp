@@ -372,6 +372,34 @@ TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
   EXPECT_EQ(twice->inputs()[0], nearest);
 }
 
+TEST(Render, WholePixelFlipsMirrorExactly) {
+  ImageContext context(threads(3));
+  const ImagePtr image = noiseImage(37, 23, 5);
+  const std::vector<PixelF> source = renderPixels(context, image, image->extent());
+  struct Case {
+    double a, d;
+  };
+  for (const Case& c : {Case{1, -1}, Case{-1, 1}, Case{-1, -1}}) {
+    // Mirrored about the image's own centre lines, then moved by whole pixels.
+    const AffineTransform t{c.a, 0, 0, c.d, (c.a < 0 ? 37.0 : 0.0) + 3, (c.d < 0 ? 23.0 : 0.0) - 2};
+    const ImagePtr flipped = image->transformed(t);
+    EXPECT_EQ(flipped->extent(), (Rect{3, -2, 37, 23}));
+    const std::vector<PixelF> pixels = renderPixels(context, flipped, flipped->extent());
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int sx = c.a < 0 ? 36 - x : x, sy = c.d < 0 ? 22 - y : y;
+        const PixelF& expected = source[sy * 37 + sx];
+        const PixelF& p = pixels[y * 37 + x];
+        ASSERT_TRUE(p.r == expected.r && p.g == expected.g && p.b == expected.b && p.a == expected.a)
+            << c.a << "," << c.d << " at " << x << "," << y;
+      }
+    }
+    // A part of the flipped image reads the matching part of the source.
+    const std::vector<PixelF> part = renderPixels(context, flipped, {10, 5, 4, 3});
+    EXPECT_EQ(part.front().r, pixels[(21 - 1 - 7) * 37 + (10 - 3)].r);  // top row y = 7, column x = 10
+  }
+}
+
 TEST(Render, StrongReductionsReadTheSourceInBands) {
   // 4000 × 4000 to 40 × 40: each output tile reads its footprint band by band.
   const ImagePtr large = Image::constant({0.2f, 0.4f, 0.6f, 1})->croppedTo({0, 0, 4000, 4000});

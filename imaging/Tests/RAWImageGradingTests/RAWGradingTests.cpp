@@ -146,6 +146,14 @@ TEST(RAWGrading, HighlightModes) {
   EXPECT_FLOAT_EQ(fixed[0].r, std::max(2.0f, std::max(0.8f / 1, 0.6f / 0.5f) * 2));
   EXPECT_EQ(fixed[1], (PixelF{1, 0.5f, 0.25f, 1}));  // all clipped: white w of balance H
   EXPECT_EQ(fixed[2], (PixelF{0.4f, 0.3f, 0.15f, 1}));
+
+  // A row without clipped values grades its pixels as a row with one does.
+  const std::vector<PixelF> unclipped{{0.2f, 0.3f, 0.1f, 1}, {0.9f, 0.05f, 0.6f, 1}, {-0.1f, 0.5f, 0.99f, 1}};
+  std::vector<PixelF> mixed = unclipped;
+  mixed.push_back({1, 1, 1, 1});
+  const auto alone = render(input.apply(floatImage(unclipped)));
+  const auto beside = render(input.apply(floatImage(mixed)));
+  for (std::size_t i = 0; i < unclipped.size(); ++i) EXPECT_EQ(alone[i], beside[i]) << i;
 }
 
 }  // namespace
