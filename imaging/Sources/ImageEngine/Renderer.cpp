@@ -609,20 +609,26 @@ void Render::materialise(const Image& node, const PixelRect& region) {
     stored_[&node] = std::move(pixels);
     return;
   }
-  // A whole-region kernel: one call over everything this render needs.
+  // A whole-region kernel: one call over everything this render needs. Its
+  // inputs are computed tile by tile on the render's threads (the pixels do
+  // not depend on the tiling), and it writes straight into the stored pixels.
   const auto& g = static_cast<const GeneralKernelImage&>(node);
   const std::vector<PixelRect> regions = inputRegions(node, region);
   std::vector<TileBuffer> inputs;
   std::vector<ConstTileView> views;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     inputs.emplace_back(regions[i]);
-    if (!regions[i].isEmpty()) evaluate(*node.inputs()[i], inputs.back().view());
+    if (!regions[i].isEmpty()) {
+      const Image& input = *node.inputs()[i];
+      const TileView whole = inputs.back().view();
+      forEachTile(regions[i], chooseTileShape(input, regions[i]),
+                  [&](std::size_t, const PixelRect& tile) { evaluate(input, subview(whole, tile)); });
+    }
     views.push_back(inputs.back().constView());
   }
-  TileBuffer output(region);
-  g.processor.process(output.view(), views);
   auto pixels = std::make_shared<StoredPixels>(region, false);
-  pixels->write(output.constView());
+  g.processor.process(TileView{region, static_cast<float*>(pixels->data), static_cast<std::ptrdiff_t>(pixels->stride)},
+                      views);
   stored_[&node] = std::move(pixels);
 }
 
