@@ -832,6 +832,25 @@ void Render::evaluateClamp(const ClampImage& node, const TileView& destination) 
     clearOutside(destination, {});
     return;
   }
+  const PixelRect inner = destination.rect.intersection(bounds);
+  if (!inner.isEmpty()) {
+    // The pixels inside go straight into place; each row is then extended
+    // with its edge pixels, and the rows beyond copy the nearest full row.
+    evaluate(input, subview(destination, inner));
+    for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+      const float* first = destination.pixel(inner.x, y);
+      const float* last = destination.pixel(inner.maxX() - 1, y);
+      for (float* p = destination.row(y); p != first; p += 4) std::memcpy(p, first, 16);
+      float* end = destination.row(y) + destination.rect.width * 4;
+      for (float* p = destination.pixel(inner.maxX(), y); p != end; p += 4) std::memcpy(p, last, 16);
+    }
+    const auto rowBytes = static_cast<std::size_t>(destination.rect.width) * 16;
+    for (std::int64_t y = destination.rect.y; y < inner.y; ++y) std::memcpy(destination.row(y), destination.row(inner.y), rowBytes);
+    for (std::int64_t y = inner.maxY(); y < destination.rect.maxY(); ++y) {
+      std::memcpy(destination.row(y), destination.row(inner.maxY() - 1), rowBytes);
+    }
+    return;
+  }
   TileBuffer buffer(region);
   evaluate(input, buffer.view());
   const ConstTileView source = buffer.constView();
