@@ -11,6 +11,7 @@
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/GaussianRows.h"
 #include "ImageEngine/Kernel.h"
+#include "ImageEngine/TileBuffer.h"
 
 namespace pelora {
 
@@ -59,16 +60,22 @@ void forBands(std::int64_t count, bool parallel, const Body& body) {
 }
 
 // Scratch floats, uninitialised (fresh zeroed pages would cost more than the
-// blur of a tile).
+// blur of a tile), from the engine's scratch allocator.
 struct Scratch {
-  std::unique_ptr<float[]> data;
+  float* data = nullptr;
   std::size_t size = 0;
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { engine::freeScratch(data); }
   float* get(std::size_t floats) {
     if (size < floats) {
-      data.reset(new float[floats]);
+      engine::freeScratch(data);
+      data = nullptr;
+      data = static_cast<float*>(engine::allocateScratch(floats * sizeof(float)));
       size = floats;
     }
-    return data.get();
+    return data;
   }
 };
 

@@ -13,9 +13,9 @@ namespace pelora {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void SymmetricFilter(const float* centre, std::ptrdiff_t step, const float* weights, int radius,
-                     float* HWY_RESTRICT out, std::size_t count) {
-  const hn::ScalableTag<float> d;
+template <class D>
+void SymmetricFilterWith(D d, const float* centre, std::ptrdiff_t step, const float* weights, int radius,
+                         float* HWY_RESTRICT out, std::size_t count) {
   const std::size_t N = hn::Lanes(d);
   const auto w0 = hn::Set(d, weights[0]);
   std::size_t i = 0;
@@ -63,6 +63,18 @@ void SymmetricFilter(const float* centre, std::ptrdiff_t step, const float* weig
   }
   hn::Store(a, d, lo);
   std::memcpy(out + i, lo, rest * sizeof(float));
+}
+
+void SymmetricFilter(const float* centre, std::ptrdiff_t step, const float* weights, int radius,
+                     float* HWY_RESTRICT out, std::size_t count) {
+  // Along a row the taps sit 16 bytes apart, so most wide loads would
+  // straddle two cache lines; vectors of at most 8 floats straddle fewer.
+  // Every lane does the same operations at any width.
+  if (step == 4) {
+    SymmetricFilterWith(hn::CappedTag<float, 8>(), centre, step, weights, radius, out, count);
+  } else {
+    SymmetricFilterWith(hn::ScalableTag<float>(), centre, step, weights, radius, out, count);
+  }
 }
 
 void LatticeFilter(const float* centre, std::ptrdiff_t latticeStep, const float* weights, int radius,
