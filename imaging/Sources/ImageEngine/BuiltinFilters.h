@@ -32,8 +32,12 @@
 //
 // Blurs with R above 64 process the whole region they are asked for in one
 // call (kernel "gaussianBlurWholeRegion", its passes split over the render's
-// threads) so that tiles do not each read an apron of R pixels again; below
-// that, tiles with their aprons cost less than one region buffer.
+// threads) so that tiles do not each read an apron of R pixels again; so do
+// blurs with R above 24 of images up to 8 megapixels, whose region buffers
+// stay small and whose consumers at another scale (a blur of a downscaled
+// image read back at full size) then read the result instead of computing it
+// again, apron and all, for every tile. Other blurs run tile by tile: there
+// the aprons cost less than region buffers.
 #pragma once
 
 #include <array>
