@@ -3,13 +3,20 @@
 // of the output's bytes in the same run. Each benchmark reports its
 // "x memcpy" ratio: its time per render over the memcpy's. Denoise runs at
 // blur radius 1, the grain without a render context (texture made afresh).
+// On a shared machine the wall time says little about 8 cores: "cpu/8 x
+// memcpy" also reports the process's CPU time per render divided by 8 (the
+// wall time the render would take on 8 cores of its own if it kept them all
+// busy), over the same memcpy.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
 #include "MPSKernels/Border.h"
 #include "MPSKernels/Denoise.h"
@@ -55,18 +62,28 @@ double memcpySeconds() {
   return seconds;
 }
 
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class Make>
 void runTool(benchmark::State& state, Make make) {
   const ImageContext context(ImageContext::Options{.cacheIntermediates = false});
   Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
   const Rect extent = source()->extent();
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processSeconds();
     context.render(make(source()), extent, output.mutableView());
+    cpu += processSeconds() - cpuStart;
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["x memcpy"] = total / static_cast<double>(state.iterations()) / memcpySeconds();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["x memcpy"] = total / iterations / memcpySeconds();
+  state.counters["cpu/8 x memcpy"] = cpu / 8 / iterations / memcpySeconds();
 }
 
 void BM_Border(benchmark::State& s) {
@@ -90,6 +107,13 @@ void BM_Grain(benchmark::State& s) {
 void BM_Denoise(benchmark::State& s) {
   runTool(s, [](const ImagePtr& i) { return DenoiseInput{1, 0.25, 1}.apply(i); });
 }
+// The blur the tools share, alone, at σ of the exact form (3) and of the
+// lattice form (7.3, 20, 100).
+void BM_GaussianBlur(benchmark::State& s) {
+  const double sigma = static_cast<double>(s.range(0)) / 10;
+  runTool(s, [sigma](const ImagePtr& i) { return gaussianBlurred(i, sigma); });
+}
+BENCHMARK(BM_GaussianBlur)->Arg(30)->Arg(73)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Border)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,118 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
 
 namespace pelora {
 
 namespace {
-
-constexpr std::int64_t kWholeRegionRadius = 64;
-
-std::int64_t radiusFor(double sigma) { return static_cast<std::int64_t>(std::ceil(4 * sigma)); }
-
-GeneralKernelRef makeBlurKernel(const char* name, bool wholeRegion) {
-  return GeneralKernel::make(
-      name, 1, {ArgumentKind::number},
-      [](const KernelArguments& arguments) {
-        const double sigma = arguments.number(0);
-        const std::vector<float> w = gaussianWeights(sigma);
-        const auto R = static_cast<std::int64_t>(w.size()) - 1;
-        GeneralKernel::Processor processor;
-        processor.regionOfInterest = [R](std::size_t, const Rect& output) {
-          return Rect{output.x - static_cast<double>(R), output.y - static_cast<double>(R),
-                      output.width + 2 * static_cast<double>(R), output.height + 2 * static_cast<double>(R)};
-        };
-        processor.process = [w, R](const TileView& out, std::span<const ConstTileView> inputs) {
-          const ConstTileView& in = inputs[0];
-          const std::int64_t x0 = out.rect.x, width = out.rect.width;
-          const std::int64_t y0 = out.rect.y - R, rows = out.rect.height + 2 * R;
-          const bool columnsInside = in.rect.x <= x0 - R && in.rect.maxX() >= x0 + width + R;
-          // Rows [begin, end) of the horizontal pass into `horizontal`.
-          const auto horizontalPass = [&](std::int64_t begin, std::int64_t end, float* horizontal,
-                                          std::vector<float>& line) {
-            if (line.size() < static_cast<std::size_t>((width + 2 * R) * 4)) {
-              line.resize(static_cast<std::size_t>((width + 2 * R) * 4));
-            }
-            for (std::int64_t j = begin; j < end; ++j) {
-              const std::int64_t y = y0 + j;
-              if (columnsInside && y >= in.rect.y && y < in.rect.maxY()) {
-                const float* source = in.pixel(x0 - R, y);
-                std::copy(source, source + (width + 2 * R) * 4, line.begin());
-              } else {
-                for (std::int64_t i = 0; i < width + 2 * R; ++i) {
-                  const PixelF p = in.read(x0 - R + i, y);
-                  float* l = &line[static_cast<std::size_t>(i * 4)];
-                  l[0] = p.r, l[1] = p.g, l[2] = p.b, l[3] = p.a;
-                }
-              }
-              float* h = horizontal + j * width * 4;
-              for (std::int64_t i = 0; i < width; ++i) {
-                const float* centre = &line[static_cast<std::size_t>((i + R) * 4)];
-                float s[4] = {w[0] * centre[0], w[0] * centre[1], w[0] * centre[2], w[0] * centre[3]};
-                for (std::int64_t k = 1; k <= R; ++k) {
-                  const float* a = centre - k * 4;
-                  const float* b = centre + k * 4;
-                  for (int c = 0; c < 4; ++c) s[c] += w[static_cast<std::size_t>(k)] * (a[c] + b[c]);
-                }
-                std::copy(s, s + 4, h + i * 4);
-              }
-            }
-          };
-          // Output rows [begin, end) of the vertical pass.
-          const auto verticalPass = [&](std::int64_t begin, std::int64_t end, const float* horizontal) {
-            for (std::int64_t j = begin; j < end; ++j) {
-              float* target = out.row(out.rect.y + j);
-              const float* centre = horizontal + (j + R) * width * 4;
-              for (std::int64_t i = 0; i < width * 4; ++i) target[i] = w[0] * centre[i];
-              for (std::int64_t k = 1; k <= R; ++k) {
-                const float* a = centre - k * width * 4;
-                const float* b = centre + k * width * 4;
-                const float wk = w[static_cast<std::size_t>(k)];
-                for (std::int64_t i = 0; i < width * 4; ++i) target[i] += wk * (a[i] + b[i]);
-              }
-            }
-          };
-          const auto needed = static_cast<std::size_t>(width * rows * 4);
-          constexpr std::size_t kKeptFloats = std::size_t{1} << 20;
-          if (needed <= kKeptFloats) {
-            // A tile: buffers kept per thread from tile to tile, so no fresh
-            // (zeroed) pages for every tile.
-            thread_local std::vector<float> kept, line;
-            if (kept.size() < needed) kept.resize(needed);
-            horizontalPass(0, rows, kept.data(), line);
-            verticalPass(0, out.rect.height, kept.data());
-            return;
-          }
-          // A whole region: both passes split into bands of rows on the
-          // render's threads. Each pixel is computed as above, so the result
-          // does not depend on the split.
-          std::vector<float> horizontal(needed);
-          tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, rows, 32),
-                            [&](const tbb::blocked_range<std::int64_t>& band) {
-                              std::vector<float> line;
-                              horizontalPass(band.begin(), band.end(), horizontal.data(), line);
-                            });
-          tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, out.rect.height, 32),
-                            [&](const tbb::blocked_range<std::int64_t>& band) {
-                              verticalPass(band.begin(), band.end(), horizontal.data());
-                            });
-        };
-        return processor;
-      },
-      GeneralKernelOptions{.wholeRegion = wholeRegion});
-}
-
-const GeneralKernelRef& blurKernel(bool wholeRegion) {
-  static const GeneralKernelRef tiled = KernelRegistry::shared().add(makeBlurKernel("gaussianBlur", false));
-  static const GeneralKernelRef whole =
-      KernelRegistry::shared().add(makeBlurKernel("gaussianBlurWholeRegion", true));
-  return wholeRegion ? whole : tiled;
-}
 
 const CompositeKernelRef& mixKernel() {
   static const CompositeKernelRef kernel = KernelRegistry::shared().add(
@@ -249,29 +143,6 @@ ImagePtr mixed(const ImagePtr& input, const ImagePtr& background, double amount)
   if (amount == 0) return background;
   if (amount == 1) return input;
   return mixKernel()->apply(input->extent().unionWith(background->extent()), {input, background}, {amount});
-}
-
-std::vector<float> gaussianWeights(double sigma) {
-  if (!(sigma > 0) || !std::isfinite(sigma)) return {1.0f};
-  const std::int64_t R = radiusFor(sigma);
-  std::vector<double> w(static_cast<std::size_t>(R + 1));
-  double sum = 0;
-  for (std::int64_t k = 0; k <= R; ++k) {
-    w[static_cast<std::size_t>(k)] = std::exp(-static_cast<double>(k * k) / (2 * sigma * sigma));
-    sum += k == 0 ? w[0] : 2 * w[static_cast<std::size_t>(k)];
-  }
-  std::vector<float> out(w.size());
-  std::transform(w.begin(), w.end(), out.begin(), [sum](double v) { return static_cast<float>(v / sum); });
-  return out;
-}
-
-ImagePtr gaussianBlurred(const ImagePtr& image, double sigma) {
-  if (!image || !(sigma > 0) || !std::isfinite(sigma)) return image;
-  const Rect extent = image->extent();
-  if (extent.isEmpty()) return image;
-  const bool whole = radiusFor(sigma) > kWholeRegionRadius;
-  const ImagePtr clamped = image->clampedToExtent();
-  return blurKernel(whole)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(extent);
 }
 
 ImagePtr materialized(const ImagePtr& image, PixelFormat format) {

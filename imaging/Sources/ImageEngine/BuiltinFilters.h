@@ -4,13 +4,40 @@
 // outwards), convolved with a separable Gaussian of standard deviation σ and
 // cropped back to the extent. The kernel is sampled at whole pixels,
 // w_k ∝ exp(−k² / 2σ²) for |k| ≤ R, R = ceil(4σ), normalised to sum 1 (the
-// tail beyond 4σ holds less than 1e-4 of the weight). Every pixel depends only
-// on the input pixels within R of it, so tiles and thread counts do not change
-// a result. Blurs with R above 64 process the whole region they are asked for
-// in one call (kernel "gaussianBlurWholeRegion", its rows split over the
-// render's threads) so that tiles do not each read an apron of R pixels
-// again; below that, tiles with their aprons cost less than one region
-// buffer.
+// tail beyond 4σ holds less than 1e-4 of the weight).
+//
+// Small σ (below 3·2 = 6): every pixel is that sum, a horizontal pass and then
+// a vertical one.
+//
+// Larger σ: the exact sum is evaluated only on a lattice of step
+// h = floor(σ / 3) anchored in absolute coordinates, the points (i·h, j·h)
+// (a vertical pass at the lattice rows, then a horizontal pass at the
+// lattice columns), and every other pixel is interpolated from the 4 × 4
+// lattice points around it with cubic Lagrange weights, along rows and then
+// down columns. For a pixel at t = (x − m·h)/h ∈ [0, 1) past lattice point m
+// the weights of points m−1 … m+2 are
+//   −t(t−1)(t−2)/6,  (t+1)(t−1)(t−2)/2,  −(t+1)t(t−2)/2,  (t+1)t(t−1)/6,
+// so lattice pixels keep their exact values. Error bound, for input values
+// in [0, 1]: the blurred image f has |∂⁴f/∂x⁴| ≤ ½·∫|G⁗| = 1.4003/σ⁴ (the
+// kernel's fourth derivative integrates to 0, so the input may be taken
+// about ½); 4-point interpolation errs by at most (9/16)/4!·h⁴·|f⁗| along
+// one axis, and the second axis adds its own error plus the first one's
+// times the weights' absolute sum (1.25), so
+//   |error| ≤ 2.25 · 0.0234 · 1.4003 · (h/σ)⁴ = 0.0738 · (h/σ)⁴ ≤ 9.1e-4
+// for h ≤ σ/3, plus the cut tail (< 1e-4). The cost per pixel then no longer
+// grows with σ. Each lattice value and each interpolated pixel is computed
+// from the same inputs by the same operations wherever a tile falls, so the
+// lattice form, like the exact one, gives identical pixels for any tiling
+// and thread count.
+//
+// Blurs with R above 64 process the whole region they are asked for in one
+// call (kernel "gaussianBlurWholeRegion", its passes split over the render's
+// threads) so that tiles do not each read an apron of R pixels again; so do
+// blurs with R above 24 of images up to 8 megapixels, whose region buffers
+// stay small and whose consumers at another scale (a blur of a downscaled
+// image read back at full size) then read the result instead of computing it
+// again, apron and all, for every tile. Other blurs run tile by tile: there
+// the aprons cost less than region buffers.
 #pragma once
 
 #include <array>
@@ -61,5 +88,12 @@ ImagePtr materialized(const ImagePtr& image, PixelFormat format);
 
 // The normalised weights w_0 … w_R of one side (w_{−k} = w_k).
 std::vector<float> gaussianWeights(double sigma);
+
+// The blur's lattice step h for σ: floor(σ / kGaussianSigmasPerLatticeStep)
+// when that is at least kGaussianMinimumLatticeStep, else 1 (every pixel
+// exact).
+inline constexpr double kGaussianSigmasPerLatticeStep = 3;
+inline constexpr int kGaussianMinimumLatticeStep = 2;
+int gaussianLatticeStep(double sigma);
 
 }  // namespace pelora

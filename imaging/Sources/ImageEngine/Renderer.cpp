@@ -632,20 +632,26 @@ void Render::materialise(const Image& node, const PixelRect& region) {
     stored_[&node] = std::move(pixels);
     return;
   }
-  // A whole-region kernel: one call over everything this render needs.
+  // A whole-region kernel: one call over everything this render needs. Its
+  // inputs are computed tile by tile on the render's threads (the pixels do
+  // not depend on the tiling), and it writes straight into the stored pixels.
   const auto& g = static_cast<const GeneralKernelImage&>(node);
   const std::vector<PixelRect> regions = inputRegions(node, region);
   std::vector<TileBuffer> inputs;
   std::vector<ConstTileView> views;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     inputs.emplace_back(regions[i]);
-    if (!regions[i].isEmpty()) evaluate(*node.inputs()[i], inputs.back().view());
+    if (!regions[i].isEmpty()) {
+      const Image& input = *node.inputs()[i];
+      const TileView whole = inputs.back().view();
+      forEachTile(regions[i], chooseTileShape(input, regions[i]),
+                  [&](std::size_t, const PixelRect& tile) { evaluate(input, subview(whole, tile)); });
+    }
     views.push_back(inputs.back().constView());
   }
-  TileBuffer output(region);
-  g.processor.process(output.view(), views);
   auto pixels = std::make_shared<StoredPixels>(region, false);
-  pixels->write(output.constView());
+  g.processor.process(TileView{region, static_cast<float*>(pixels->data), static_cast<std::ptrdiff_t>(pixels->stride)},
+                      views);
   stored_[&node] = std::move(pixels);
 }
 
@@ -847,6 +853,25 @@ void Render::evaluateClamp(const ClampImage& node, const TileView& destination) 
   const PixelRect region = clampedRegion(destination.rect, bounds);
   if (region.isEmpty()) {
     clearOutside(destination, {});
+    return;
+  }
+  const PixelRect inner = destination.rect.intersection(bounds);
+  if (!inner.isEmpty()) {
+    // The pixels inside go straight into place; each row is then extended
+    // with its edge pixels, and the rows beyond copy the nearest full row.
+    evaluate(input, subview(destination, inner));
+    for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
+      const float* first = destination.pixel(inner.x, y);
+      const float* last = destination.pixel(inner.maxX() - 1, y);
+      for (float* p = destination.row(y); p != first; p += 4) std::memcpy(p, first, 16);
+      float* end = destination.row(y) + destination.rect.width * 4;
+      for (float* p = destination.pixel(inner.maxX(), y); p != end; p += 4) std::memcpy(p, last, 16);
+    }
+    const auto rowBytes = static_cast<std::size_t>(destination.rect.width) * 16;
+    for (std::int64_t y = destination.rect.y; y < inner.y; ++y) std::memcpy(destination.row(y), destination.row(inner.y), rowBytes);
+    for (std::int64_t y = inner.maxY(); y < destination.rect.maxY(); ++y) {
+      std::memcpy(destination.row(y), destination.row(inner.maxY() - 1), rowBytes);
+    }
     return;
   }
   TileBuffer buffer(region);

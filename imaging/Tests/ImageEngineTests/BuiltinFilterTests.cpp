@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
@@ -62,6 +63,85 @@ TEST(GaussianBlur, MatchesADoublePrecisionGaussianOnAnyThreadCount) {
       const auto single = middleRow(blurred, 1);
       EXPECT_EQ(middleRow(blurred, 8), single) << "sigma " << sigma;
       for (std::size_t x = 0; x < width; ++x) ASSERT_NEAR(single[x], expected[x], 2e-3) << "sigma " << sigma << " x " << x;
+    }
+  }
+}
+
+// An image of size × size grey pixels u(x)·u(y) at `origin`.
+ImagePtr separableImage(const std::vector<double>& u, const Point& origin) {
+  const int size = static_cast<int>(u.size());
+  std::vector<PixelF> pixels;
+  for (int row = 0; row < size; ++row) {
+    for (int x = 0; x < size; ++x) {
+      const auto v = static_cast<float>(u[static_cast<std::size_t>(size - 1 - row)] * u[static_cast<std::size_t>(x)]);
+      pixels.push_back({v, v, v, 1});
+    }
+  }
+  return testing::floatImage(size, size, pixels)->transformed(AffineTransform::translation(origin.x, origin.y));
+}
+
+// Interpolated pixels (σ of 6 and more) stay within the bound in both
+// directions at once: a corner step and an impulse, u(x)·u(y), blur to the
+// product of the one-dimensional references. The lattice is anchored in
+// absolute coordinates, so the image is also tried off the origin.
+TEST(GaussianBlur, LatticeFormStaysWithinItsBoundInTwoDimensions) {
+  const ImageContext context;
+  for (const double sigma : {6.01, 9.0, 20.0, 100.0}) {
+    ASSERT_GE(gaussianLatticeStep(sigma), 2) << sigma;
+    const std::size_t size = sigma > 50 ? 1001 : 241;
+    std::vector<double> impulse(size, 0.0), step(size, 0.0);
+    impulse[size / 2 + 3] = 1;
+    for (std::size_t x = size / 2 - 5; x < size; ++x) step[x] = 1;
+    for (const auto& u : {impulse, step}) {
+      const auto expected = reference(u, sigma);
+      for (const Point origin : {Point{0, 0}, Point{-37, 13}}) {
+        const ImagePtr image = separableImage(u, origin);
+        const auto pixels = testing::renderPixels(context, gaussianBlurred(image, sigma), image->extent());
+        double worst = 0;
+        for (std::size_t row = 0; row < size; ++row) {
+          for (std::size_t x = 0; x < size; ++x) {
+            const double want = expected[size - 1 - row] * expected[x];
+            worst = std::max(worst, std::fabs(pixels[row * size + x].g - want));
+          }
+        }
+        EXPECT_LT(worst, 2e-3) << "sigma " << sigma << " origin " << origin.x;
+      }
+    }
+  }
+}
+
+// Every pixel is computed the same way whatever tile or band it falls in:
+// parts rendered on their own, with 1 or 3 threads, equal the whole render.
+// Both kernels (tiles with aprons, one whole region) are tried in both forms.
+TEST(GaussianBlur, PixelsDoNotDependOnTilesOrThreads) {
+  const ImagePtr image = testing::noiseImage(700, 520, 5)->transformed(AffineTransform::translation(-91, 37));
+  gaussianBlurred(image, 1);  // registers the kernels
+  const ImagePtr clamped = image->clampedToExtent();
+  const Rect E = image->extent();
+  const ImageContext all(ImageContext::Options{.maximumThreads = 8});
+  const std::vector<Rect> parts{{E.x + 1, E.y + 3, 300, 211}, {E.x + 257, E.y + 100, 317, 260}, {E.x + 690, E.y, 10, 520}};
+  for (const char* name : {"gaussianBlur", "gaussianBlurWholeRegion"}) {
+    for (const double sigma : {3.0, 7.3, 20.0, 100.0}) {
+      const ImagePtr blurred =
+          KernelRegistry::shared().generalKernel(name)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(E);
+      const auto whole = testing::renderPixels(all, blurred, E);
+      const auto at = [&](double x, double y) {
+        return whole[static_cast<std::size_t>((E.maxY() - 1 - y) * E.width + (x - E.x))];
+      };
+      for (const int threads : {1, 3}) {
+        const ImageContext context(ImageContext::Options{.maximumThreads = threads});
+        for (const Rect& part : parts) {
+          const auto pixels = testing::renderPixels(context, blurred, part);
+          std::size_t differing = 0;
+          for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const double x = part.x + static_cast<double>(i % static_cast<std::size_t>(part.width));
+            const double y = part.maxY() - 1 - static_cast<double>(i / static_cast<std::size_t>(part.width));
+            const PixelF want = at(x, y);
+            if (std::memcmp(&pixels[i], &want, sizeof(PixelF)) != 0) ++differing;
+          }
+          EXPECT_EQ(differing, 0u) << name << " sigma " << sigma << " threads " << threads << " part " << part.x;
+        }
+      }
     }
   }
 }
