@@ -110,8 +110,8 @@ DNGInstructionPoint Rectilinear1Instruction::warpedPoint(DNGInstructionPoint p) 
   const double dx = p.x - imageCenter.x, dy = p.y - imageCenter.y;
   const double r2 = dx * dx + dy * dy;
   const double f = k[0] + r2 * (k[1] + r2 * (k[2] + r2 * k[3]));
-  return {imageCenter.x + f * dx + k[4] * (r2 + 2 * dx * dx) + 2 * k[5] * dx * dy,
-          imageCenter.y + f * dy + k[5] * (r2 + 2 * dy * dy) + 2 * k[4] * dx * dy};
+  return {imageCenter.x + f * dx + 2 * k[4] * dx * dy + k[5] * (r2 + 2 * dx * dx),
+          imageCenter.y + f * dy + k[4] * (r2 + 2 * dy * dy) + 2 * k[5] * dx * dy};
 }
 
 double Rectilinear2Instruction::maximumDeviationFromIdentity() const {

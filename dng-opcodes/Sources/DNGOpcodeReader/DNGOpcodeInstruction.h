@@ -56,8 +56,10 @@ struct Rectilinear1Instruction {
   double maximumDeviationFromIdentity() const;
   bool isNearIdentity(double tolerance) const { return maximumDeviationFromIdentity() < tolerance; }
   // Plane 0, d = p − c, r² = dx² + dy², f = kr0 + kr1 r² + kr2 r⁴ + kr3 r⁶:
-  //   x' = cx + f dx + kt0 (r² + 2dx²) + 2 kt1 dx dy
-  //   y' = cy + f dy + kt1 (r² + 2dy²) + 2 kt0 dx dy
+  //   x' = cx + f dx + 2 kt0 dx dy + kt1 (r² + 2dx²)
+  //   y' = cy + f dy + kt0 (r² + 2dy²) + 2 kt1 dx dy
+  // (the DNG format's tangential terms, as in Brown's model: kt0 pairs with
+  // 2 dx dy on x and with r² + 2dy² on y)
   // `p` itself when fewer than six coefficients exist.
   DNGInstructionPoint warpedPoint(DNGInstructionPoint p) const;
 };

@@ -236,8 +236,8 @@ GeneralKernelRef rectilinearKernel() {
       const auto& c = k[static_cast<std::size_t>(q)];
       const double r2 = dx * dx + dy * dy;
       const double f1 = (c[0] - 1) + r2 * (c[1] + r2 * (c[2] + r2 * c[3]));
-      ox = f1 * dx + c[4] * (r2 + 2 * dx * dx) + 2 * c[5] * dx * dy;
-      oy = f1 * dy + c[5] * (r2 + 2 * dy * dy) + 2 * c[4] * dx * dy;
+      ox = f1 * dx + 2 * c[4] * dx * dy + c[5] * (r2 + 2 * dx * dx);
+      oy = f1 * dy + c[4] * (r2 + 2 * dy * dy) + 2 * c[5] * dx * dy;
     });
   });
 }
@@ -263,8 +263,8 @@ GeneralKernelRef rectilinear2Kernel() {
       for (int i = 14; i >= 1; --i) f1 = rr2 * (c[static_cast<std::size_t>(i)] + f1);
       f1 += c[0] - 1;
       if (reciprocal && f1 + 1 != 0) f1 = 1 / (f1 + 1) - 1;
-      ox = f1 * dx + c[15] * (r2 + 2 * dx * dx) + 2 * c[16] * dx * dy;
-      oy = f1 * dy + c[16] * (r2 + 2 * dy * dy) + 2 * c[15] * dx * dy;
+      ox = f1 * dx + 2 * c[15] * dx * dy + c[16] * (r2 + 2 * dx * dx);
+      oy = f1 * dy + c[15] * (r2 + 2 * dy * dy) + 2 * c[16] * dx * dy;
     });
   });
 }

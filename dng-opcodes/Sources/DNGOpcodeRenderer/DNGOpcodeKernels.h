@@ -20,8 +20,8 @@
 //   fisheye:      θ = atan r, s = (kr0 θ + kr1 θ³ + kr2 θ⁵ + kr3 θ⁷) / r,
 //                 source = pixel + m (s − 1) Δ   (none when r ≤ 1e-10)
 //   rectilinear:  f = kr0 + kr1 r² + kr2 r⁴ + kr3 r⁶,
-//                 source u = u + m ((f − 1) Δx + kt0 (r² + 2Δx²) + 2 kt1 Δx Δy),
-//                 source v = v + m ((f − 1) Δy + kt1 (r² + 2Δy²) + 2 kt0 Δx Δy)
+//                 source u = u + m ((f − 1) Δx + 2 kt0 Δx Δy + kt1 (r² + 2Δx²)),
+//                 source v = v + m ((f − 1) Δy + kt0 (r² + 2Δy²) + 2 kt1 Δx Δy)
 //   rectilinear2: as rectilinear with f = Σ_{i<15} kr_i r^(2i), r first
 //                 clamped to the valid range [min, max] when max > min, and
 //                 f replaced by 1 / f when `useReciprocal` (and f ≠ 0).

@@ -167,8 +167,10 @@ TEST(DNGOpcodeInstruction, PointAndGainOperations) {
   const Rectilinear1Instruction rect{1, {1, 0.5, 0, 0, 0.01, 0.02}, {0.5, 0.5}};
   const auto p = rect.warpedPoint({0.7, 0.4});
   const double dx = 0.2, dy = -0.1, r2 = dx * dx + dy * dy, f = 1 + 0.5 * r2;
-  EXPECT_NEAR(p.x, 0.5 + f * dx + 0.01 * (r2 + 2 * dx * dx) + 2 * 0.02 * dx * dy, 1e-15);
-  EXPECT_NEAR(p.y, 0.5 + f * dy + 0.02 * (r2 + 2 * dy * dy) + 2 * 0.01 * dx * dy, 1e-15);
+  // Tangential terms as the DNG format defines them (Brown's model): kt0
+  // with 2 dx dy on x and r² + 2dy² on y, kt1 the other way round.
+  EXPECT_NEAR(p.x, 0.5 + f * dx + 2 * 0.01 * dx * dy + 0.02 * (r2 + 2 * dx * dx), 1e-15);
+  EXPECT_NEAR(p.y, 0.5 + f * dy + 0.01 * (r2 + 2 * dy * dy) + 2 * 0.02 * dx * dy, 1e-15);
 
   const VignetteRadialInstruction zero{{0, 0, 0, 0, 0}, {0.5, 0.5}};
   for (double r : {0.0, 0.3, 1.0, 2.0}) EXPECT_EQ(zero.gain(r), 1);

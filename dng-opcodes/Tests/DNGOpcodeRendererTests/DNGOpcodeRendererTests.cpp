@@ -165,6 +165,20 @@ TEST(DNGOpcodeRenderer, FisheyeAndSecondFormWarps) {
   EXPECT_NEAR(halved.at(60, 40).g, py + 0.5 * (40 - py), 1e-3);
 }
 
+TEST(DNGOpcodeRenderer, TheSecondFormWarpsLikeTheFirstWithTheSameTerms) {
+  const DNGOpcodeRenderer renderer;
+  const Rectilinear1Instruction first{1, plane(1, 0.08, -0.02, 0, 0.004, -0.003), {0.3, 0.6}};
+  std::vector<double> second(19, 0);  // kr0…kr14, kt0, kt1, an empty valid range
+  second[0] = 1, second[1] = 0.08, second[2] = -0.02, second[15] = 0.004, second[16] = -0.003;
+  const auto a = render(renderer.render(gradient(), {first}));
+  const auto b = render(renderer.render(gradient(), {Rectilinear2Instruction{1, second, {0.3, 0.6}, false}}));
+  for (int v = 0; v < kH; v += 3)
+    for (int u = 0; u < kW; u += 3) {
+      ASSERT_NEAR(a.at(u, v).r, b.at(u, v).r, 1e-4) << u << ", " << v;
+      ASSERT_NEAR(a.at(u, v).g, b.at(u, v).g, 1e-4) << u << ", " << v;
+    }
+}
+
 TEST(DNGOpcodeRenderer, VignetteAndGainMap) {
   const DNGOpcodeRenderer renderer;
   const auto vignette = render(renderer.render(gradient(), {VignetteRadialInstruction{{0.5, 0, 0, 0, 0}, {0.5, 0.5}}}));

@@ -71,6 +71,15 @@ namespace {
 
 using Progress = std::function<void(double)>;
 
+// The library's name for a resource is data from outside: only its last
+// component is used, so a name holding "/" or ".." cannot place the file
+// outside the new folder.
+std::filesystem::path safeFileName(const std::string& name) {
+  const std::filesystem::path last = std::filesystem::path(name).filename();
+  if (last.empty() || last == "." || last == "..") return "resource";
+  return last;
+}
+
 ImageSourceFileRef openAsset(const ImageSource& source, const PhotosAssetSource& asset, bool networkAllowed,
                              const Progress& progress) {
   const auto library = dependency<PhotosLibraryClient>();
@@ -78,7 +87,7 @@ ImageSourceFileRef openAsset(const ImageSource& source, const PhotosAssetSource&
   std::filesystem::create_directories(directory);  // throws: nothing else is done
   try {
     const auto resource = fetchResource(asset, library);
-    const auto target = directory / resource.originalFilename;
+    const auto target = directory / safeFileName(resource.originalFilename);
     // Progress reported after the write finished is not forwarded.
     auto finished = std::make_shared<std::pair<std::mutex, bool>>();
     library.writeResourceData(asset.localIdentifier, resource, target, networkAllowed,

@@ -75,13 +75,14 @@ TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {
 struct FakeLibrary {
   bool cloudOnly = false;
   std::shared_ptr<std::latch> gate;  // when set, the write waits for it after its first progress
+  std::string rawName = "IMG.DNG";
   PhotosLibraryClient client() const {
     auto library = PhotosLibraryClient::testValue();
-    library.assetResources = [](const PhotosAssetLocalIdentifier& id) -> std::optional<std::vector<PhotosAssetResource>> {
+    library.assetResources = [rawName = rawName](const PhotosAssetLocalIdentifier& id) -> std::optional<std::vector<PhotosAssetResource>> {
       if (id.rawValue != "asset-1") return std::nullopt;
       return std::vector<PhotosAssetResource>{{PhotosAssetResourceType::video, "public.mpeg-4", "IMG.MOV"},
                                               {PhotosAssetResourceType::photo, "public.jpeg", "IMG.JPG"},
-                                              {PhotosAssetResourceType::alternatePhoto, "com.adobe.raw-image", "IMG.DNG"}};
+                                              {PhotosAssetResourceType::alternatePhoto, "com.adobe.raw-image", rawName}};
     };
     library.writeResourceData = [cloudOnly = cloudOnly, gate = gate](const PhotosAssetLocalIdentifier&,
                                                         const PhotosAssetResource& resource,
@@ -127,6 +128,35 @@ TEST(ImageSourceReaderTests, OpeningAnAssetWritesItsResourceIntoANewTemporaryFol
     file.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
   });
+}
+
+TEST(ImageSourceReaderTests, AnAssetFileNameCannotLeaveItsFolder) {
+  testing::TemporaryDirectory temporary;
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.path().string());
+  const struct {
+    std::string recorded;
+    std::string written;
+  } cases[] = {{"../escaped.dng", "escaped.dng"},
+               {(temporary.path() / "absolute.dng").string(), "absolute.dng"},
+               {"sub/dir/IMG.DNG", "IMG.DNG"},
+               {"..", "resource"},
+               {"", "resource"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    withLibrary(FakeLibrary{.rawName = c.recorded}, [&] {
+      auto stream = ImageSourceReader{}.open(ImageSource::photosAsset({{"asset-1"}, UTType("com.adobe.raw-image")}));
+      ImageSourceFileRef file;
+      while (auto event = stream.next())
+        if (const auto* o = event->opened()) file = o->file;
+      ASSERT_TRUE(file && file->temporaryDirectory);
+      const std::filesystem::path written = file->url.fileSystemPath();
+      EXPECT_EQ(written.parent_path(), std::filesystem::path(file->temporaryDirectory->fileSystemPath()));
+      EXPECT_EQ(written.filename(), c.written);
+      EXPECT_TRUE(std::filesystem::exists(written));
+      file.reset();
+      EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));  // nothing was written beside the folder
+    });
+  }
 }
 
 TEST(ImageSourceReaderTests, AssetFailures) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -84,14 +86,20 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
+    // A file counts by its end, holes included: a sparse member can place a
+    // few stored bytes far into a file the loader would then read whole.
+    std::int64_t end = 0;
     for (;;) {
       const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
       if (read == ARCHIVE_EOF) break;
       if (read < ARCHIVE_WARN) refuse(name + ": " + archive_error_string(reader.get()));
-      written += static_cast<std::int64_t>(size);
-      if (written > limits.maximumExtractedBytes) refuse(name + ": Archive expands beyond the size limit");
+      if (offset < 0 || static_cast<std::uint64_t>(offset) + size >
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maximumExtractedBytes - written, 0)))
+        refuse(name + ": Archive expands beyond the size limit");
+      end = std::max(end, static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size));
       if (::pwrite(file.fd, block, size, offset) != static_cast<ssize_t>(size)) refuse(name + ": Write failed");
     }
+    written += end;
   }
   if (!found) refuse("*/data/db: Not found in archive");
 }

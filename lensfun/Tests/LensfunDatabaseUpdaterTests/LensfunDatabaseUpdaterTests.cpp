@@ -228,6 +228,57 @@ TEST(LensfunDatabaseUpdater, CapsEntriesAndExtractedBytes) {
   }
 }
 
+// A sparse member stores a few bytes but stands for a file of its whole
+// size, holes included: the cap counts that size.
+TEST(LensfunDatabaseUpdater, CapsTheSizeOfSparseMembers) {
+  TemporaryDirectory folder;
+  const fs::path archive = folder.path() / "sparse.tar.gz";
+  {
+    std::string bytes;
+    ::archive* writer = archive_write_new();
+    archive_write_add_filter_gzip(writer);
+    archive_write_set_format_pax(writer);
+    archive_write_open(
+        writer, &bytes, nullptr,
+        [](::archive*, void* context, const void* data, size_t size) -> la_ssize_t {
+          static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+          return static_cast<la_ssize_t>(size);
+        },
+        nullptr);
+    constexpr la_int64_t kSize = 1 << 20;
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "t/data/db/a.xml");
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, kSize);
+    archive_entry_sparse_add_entry(entry, 0, 16);
+    archive_entry_sparse_add_entry(entry, kSize - 16, 16);
+    archive_write_header(writer, entry);
+    const std::string logical(static_cast<std::size_t>(kSize), 'x');
+    archive_write_data(writer, logical.data(), logical.size());
+    archive_entry_free(entry);
+    archive_write_close(writer);
+    archive_write_free(writer);
+    ASSERT_LT(bytes.size(), 64u * 1024) << "the writer stored the holes";
+    writeFile(archive, bytes);
+  }
+  const fs::path staging = folder.path() / "staging";
+  fs::create_directories(staging);
+  try {
+    extractLensfunDatabase(archive, staging, {.maximumExtractedBytes = 4096});
+    ADD_FAILURE() << "expected a refusal; extracted "
+                  << (fs::exists(staging / "a.xml") ? fs::file_size(staging / "a.xml") : 0) << " bytes";
+  } catch (const LensfunDatabaseUpdateError& error) {
+    EXPECT_EQ(error.kind, LensfunDatabaseUpdateError::Kind::extractionFailed);
+    EXPECT_EQ(error.output, "t/data/db/a.xml: Archive expands beyond the size limit");
+  }
+  // Within the cap the same member extracts at its whole size.
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  extractLensfunDatabase(archive, staging, {.maximumExtractedBytes = 2 << 20});
+  EXPECT_EQ(fs::file_size(staging / "a.xml"), 1u << 20);
+}
+
 TEST(LensfunDatabaseUpdater, CacheFoldersFollowTheEnvironment) {
   TemporaryDirectory folder;
   const ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", folder.path().string());
