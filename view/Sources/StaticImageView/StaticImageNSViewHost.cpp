@@ -23,7 +23,11 @@ void StaticImageNSViewHost::paintEvent(QPaintEvent*) {
 void StaticImageNSViewHost::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   view_->setBounds({static_cast<double>(width()), static_cast<double>(height())});
-  view_->layout();
+  // Laid out only while shown: Qt delivers the size of a widget resized
+  // before it is shown just ahead of the show event, and a layout then would
+  // start a picture at the out-of-window scale that the show replaces at once
+  // (and whose render would run on for nothing).
+  if (isVisible()) view_->layout();
 }
 
 void StaticImageNSViewHost::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 // A widget that shows one StaticImageNSView on its own (a single picture, or
 // a test): it reports its size and device pixel ratio to the view, with no
-// window scale while hidden, and paints it.
+// window scale while hidden, and paints it. It lays the view out only while
+// shown.
 #pragma once
 
 #include <memory>

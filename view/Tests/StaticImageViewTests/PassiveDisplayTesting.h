@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -48,8 +49,15 @@ struct GeneratorProbe {
     changed.wait(lock, [&] { return arrived > 0; });
   }
 
+  // Every output scale a key or a generation was asked for.
+  std::vector<double> outputScales() {
+    std::lock_guard lock(mutex);
+    return scalesAsked;
+  }
+
   std::mutex mutex;
   std::condition_variable changed;
+  std::vector<double> scalesAsked;
   bool gated = false;
   int arrived = 0;
 };
@@ -66,6 +74,10 @@ struct ProbeGenerator {
 
   CacheIdentity cacheIdentity() const { return id; }
   double imageScaleForOutputScale(double scale) const {
+    {
+      std::lock_guard lock(probe->mutex);
+      probe->scalesAsked.push_back(scale);
+    }
     return powersOfTwo ? std::exp2(std::ceil(std::log2(scale))) : scale;
   }
   std::optional<DisplayImage> generate(const DisplayImageConfig& config, std::stop_token stop) const {

@@ -221,6 +221,11 @@ TEST(StaticImageNSViewHost, FollowsItsSizeAndVisibility) {
   deliverMainQueue();
   QApplication::processEvents();
   ASSERT_TRUE(view->hasImage());
+  // Only the shown size was asked for: the size Qt delivers just before the
+  // show started nothing at the out-of-window scale (a render that would
+  // have run on past the test).
+  for (const double scale : generator.probe->outputScales()) EXPECT_DOUBLE_EQ(scale, 0.6);
+  EXPECT_EQ(generator.probe->calls, 1);
   const QImage grab = host.grab().toImage();
   if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) grab.save(dir + "/static-image-nsview.png");
   // Upright: the picture's upper half at the top.

@@ -122,8 +122,9 @@ Bitmap PassiveDisplayImageCache::resolveImage(const PassiveDisplayImageCacheKey&
   // The request runs on a task of its own and this caller waits for it, so
   // every caller, the first included, stops waiting when its task is
   // cancelled while the picture is still made and kept for the others.
-  State* state = state_.get();
-  Task<Bitmap> request([state, key, producer] {
+  // The request holds the state: it may start after this caller stopped
+  // waiting and the cache was destroyed (it then ends with CancellationError).
+  Task<Bitmap> request([state = state_, key, producer] {
     return state->cache.value(
         key,
         [state, producer]() -> Bitmap {
