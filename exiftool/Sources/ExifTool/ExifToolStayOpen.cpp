@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -76,15 +77,44 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+// Whether ExifTool's argument-file reading would trim an assignment: in a line
+// "-Name#", white space, "=" ("+=", "-=", "<=") and a space, it drops the white
+// space before the "=" and the one space after it, so "-Artist= x" would
+// write "x". Name characters are those of a tag name (letters, digits, "_",
+// "-", ":"); bytes beyond ASCII count as name characters too, so in doubt the
+// argument is refused rather than changed.
+bool isTrimmedAssignment(std::string_view argument) {
+  auto isNameCharacter = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '_' || c == '-' || c == ':' || byte >= 0x80;
+  };
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  std::size_t at = 1;
+  while (at < argument.size() && isNameCharacter(argument[at])) ++at;
+  if (at == 1) return false;
+  if (at < argument.size() && argument[at] == '#') ++at;
+  const std::size_t nameEnd = at;
+  while (at < argument.size() && isASCIISpace(argument[at])) ++at;
+  const bool spaceBefore = at > nameEnd;
+  if (at < argument.size() && (argument[at] == '+' || argument[at] == '<' || argument[at] == '-')) ++at;
+  if (at >= argument.size() || argument[at] != '=') return false;
+  return spaceBefore || (at + 1 < argument.size() && argument[at + 1] == ' ');
+}
+
 // ExifTool reads its argument file line by line, dropping blank lines and
-// lines starting with "#" and stripping leading white space and the line
-// end: such an argument would arrive changed, split or not at all.
+// lines starting with "#", stripping leading white space and the line end,
+// and trimming around the "=" of an assignment: such an argument would arrive
+// changed, split or not at all.
 void checkArgument(const std::string& argument) {
   if (argument.empty()) throw std::invalid_argument("an ExifTool argument cannot be empty");
   if (argument.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     throw std::invalid_argument("an ExifTool argument cannot hold a line break or NUL: " + argument);
   if (isASCIISpace(argument.front()) || argument.front() == '#')
     throw std::invalid_argument("an ExifTool argument cannot begin with white space or \"#\": " + argument);
+  if (isTrimmedAssignment(argument))
+    throw std::invalid_argument(
+        "an ExifTool assignment cannot have white space before its \"=\" or begin its value with a space: " +
+        argument);
 }
 
 // The first line "{ready<N>}" in `buffer` from `from` on (at its start or after a line
