@@ -41,6 +41,7 @@ class EnvironmentNode : public QObject {
   std::optional<PeloraEditorColorScheme> editorScheme;
   std::optional<bool> isCanvasSurfaceActive;
   std::optional<PrimaryActionButtonStyle> primaryActionButtonStyle;
+  std::optional<KeyboardLayout> keyboardLayout;
   std::array<std::optional<ForegroundSetting>, 3> foreground;
   std::optional<ColorScheme> colorScheme;
   ShapeStyle tint;
@@ -89,6 +90,7 @@ StyleEnvironment fold(const QWidget* widget, bool includeWidget) {
     if (n.editorScheme) env.peloraEditorColorScheme = *n.editorScheme;
     if (n.isCanvasSurfaceActive) env.isCanvasSurfaceActive = *n.isCanvasSurfaceActive;
     if (n.primaryActionButtonStyle) env.primaryActionButtonStyle = *n.primaryActionButtonStyle;
+    if (n.keyboardLayout) env.keyboardLayout = *n.keyboardLayout;
     if (n.colorScheme) env.colorScheme = *n.colorScheme;
     const auto outer = env.foregroundStyles;
     for (std::size_t level = 0; level < 3; ++level) {
@@ -159,6 +161,11 @@ void refresh(QWidget* widget) {
 
 }  // namespace
 
+int keyboardLayoutChangeEvent() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
 QColor StyleEnvironment::foreground(HierarchicalLevel level) const {
   const ShapeStyle& style = foregroundStyles[std::size_t(level)];
   if (style) return style(*this);
@@ -218,6 +225,15 @@ void setCanvasSurfaceActive(QWidget* widget, bool value) {
 void setPrimaryActionButtonStyle(QWidget* widget, PrimaryActionButtonStyle value) {
   node(widget).primaryActionButtonStyle = value;
   refresh(widget);
+}
+void setKeyboardLayout(QWidget* widget, const KeyboardLayout& value) {
+  EnvironmentNode& n = node(widget);
+  const KeyboardLayout before = styleEnvironment(widget).keyboardLayout;
+  n.keyboardLayout = value;
+  if (before == value) return;
+  QEvent change{QEvent::Type(keyboardLayoutChangeEvent())};
+  QApplication::sendEvent(widget, &change);
+  for (QWidget* child : widget->findChildren<QWidget*>()) QApplication::sendEvent(child, &change);
 }
 void setColorScheme(QWidget* widget, ColorScheme value) {
   node(widget).colorScheme = value;

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "CanvasColor/CanvasColor.h"
+#include "XKBKeyboard/KeyboardLayout.h"
 
 class QWidget;
 
@@ -67,6 +68,8 @@ struct StyleEnvironment {
   PeloraEditorColorScheme peloraEditorColorScheme = PeloraEditorColorScheme::dark;
   bool isCanvasSurfaceActive = false;
   PrimaryActionButtonStyle primaryActionButtonStyle = PrimaryActionButtonStyle::filled;
+  // The live keyboard layout, written at window roots; empty until then.
+  KeyboardLayout keyboardLayout;
   // Unset levels follow the palette: its window text, at 55 % and 30 %
   // opacity for the secondary and tertiary levels.
   std::array<ShapeStyle, 3> foregroundStyles;
@@ -84,6 +87,9 @@ struct StyleEnvironment {
 // The environment a widget draws in.
 StyleEnvironment styleEnvironment(const QWidget* widget);
 
+// The event type sent through a subtree whose keyboard layout changed.
+int keyboardLayoutChangeEvent();
+
 // The light and the dark palette of the system colour scheme.
 QPalette colorSchemePalette(ColorScheme scheme);
 
@@ -95,6 +101,10 @@ void setPeloraContentColorScheme(QWidget* widget, PeloraContentColorScheme value
 void setPeloraEditorColorScheme(QWidget* widget, PeloraEditorColorScheme value);
 void setCanvasSurfaceActive(QWidget* widget, bool value);
 void setPrimaryActionButtonStyle(QWidget* widget, PrimaryActionButtonStyle value);
+// Sets the keyboard layout. When it differs from the one before, every
+// widget of the subtree receives an event of `keyboardLayoutChangeEvent()`
+// (sent, not posted), so texts made from it can be renewed at once.
+void setKeyboardLayout(QWidget* widget, const KeyboardLayout& value);
 // Sets the system colour scheme: the widget's palette becomes the scheme's.
 void setColorScheme(QWidget* widget, ColorScheme value);
 // Sets the levels given (absent levels keep the surroundings'). Qt's own
