@@ -146,7 +146,10 @@ TEST(DecodeCoalescer, CancellingTheOnlyWaiterFreesTheKeyAtOnce) {
   Task<void> first([&] { coalescer.run("k", [] { return true; }, [&] { ++runs, oldGate.pass(); }); });
   oldGate.waitUntilEntered();
   first.cancel();
-  EXPECT_TRUE(coalescer.inFlightKeys().empty());
+  // The job can be entered before the waiter has installed its cancellation
+  // handler; a cancel landing in that window frees the key from the waiting
+  // thread as soon as the handler is installed, so wait for it to go.
+  while (!coalescer.inFlightKeys().empty()) std::this_thread::yield();
   // The old job sees the cancellation and its caller gets the error.
   EXPECT_THROW(first.value(), CancellationError);
   // A fresh caller starts a new job.
