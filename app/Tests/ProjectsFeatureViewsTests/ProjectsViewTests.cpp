@@ -137,6 +137,28 @@ TEST(ProjectsViewTests, TheFooterFollowsTheFolderStatus) {
   EXPECT_EQ(f.sent().back(), "newProjectButtonTapped");
 }
 
+TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(1)});
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Offline{std::nullopt}});
+  const auto id = CatalogProject::ID(UUID::fromInteger(1));
+  QMenu* menu = f.view->grid()->makeContextMenu(id, f.view.get());
+  std::vector<std::string> titles, sent;
+  for (QAction* action : menu->actions()) {
+    titles.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    if (action->isSeparator()) continue;
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    sent.push_back(f.sent().back());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Open Project", "Show in Finder", "-", "Rename Project\u2026",
+                                              "Move Project to Trash"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"projectTapped", "showInFinderButtonTapped", "renameProjectButtonTapped",
+                                            "moveToTrashButtonTapped"}));
+  delete menu;
+  if (auto* box = f.view->trashConfirmation()) box->close();
+}
+
 TEST(ProjectsViewTests, EachEditOfTheFilterSendsTheWholeText) {
   Fixture f;
   f.sent().clear();
@@ -245,6 +267,8 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
     EXPECT_GE(window.centralWidget()->minimumHeight(), 500);
     window.show();
     EXPECT_EQ(recorder.sent->back(), "task");
+    window.setWindowState(Qt::WindowFullScreen);
+    EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
     window.close();
     EXPECT_FALSE(window.isVisible());
     recorder.sent->clear();
