@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DialogHelpers/TextFieldAlert.h"
+#include "PeloraStyles/Marks.h"
 #include "PeloraStyles/Palette.h"
 
 namespace pelora {
@@ -51,11 +52,25 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
   footer->setMinimumHeight(40);
   auto* footerLayout = new QHBoxLayout(footer);
   footerLayout->setContentsMargins(0, 0, 10, 0);
-  showProjectsButton_ = new QPushButton("Show Projects in Finder", footer);
+  // A plain button whose whole label (the kit's icon, 5 px, the title) takes clicks.
+  showProjectsButton_ = new QPushButton(footer);
   showProjectsButton_->setFlat(true);
   showProjectsButton_->setFocusPolicy(Qt::NoFocus);
   showProjectsButton_->setFont(footerFont());
-  showProjectsButton_->setIcon(QIcon::fromTheme("system-search"));
+  showProjectsButton_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+  {
+    auto* label = new QHBoxLayout(showProjectsButton_);
+    label->setContentsMargins(4, 2, 4, 2);
+    label->setSpacing(5);
+    auto* icon = new ShowInFinderIcon(showProjectsButton_);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* title = new QLabel("Show Projects in Finder", showProjectsButton_);
+    title->setFont(footerFont());
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(icon, 0, Qt::AlignVCenter);
+    label->addWidget(title, 0, Qt::AlignVCenter);
+    showProjectsButton_->setMinimumSize(label->sizeHint());
+  }
   warningLabel_ = new QLabel(footer);
   warningLabel_->setFont(footerFont());
   QPalette warning = warningLabel_->palette();
