@@ -1,0 +1,94 @@
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
+
+#include <cstdio>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+namespace pelora {
+
+namespace {
+constexpr int kWidth = 800;
+constexpr int kHeight = 500;
+constexpr std::string_view kFrameName = "Projects";
+}  // namespace
+
+ProjectsWindowController::ProjectsWindowController(ProjectsView::View view, WindowFrameStore frames, QWidget* parent)
+    : QMainWindow(parent), store_(view), frames_(std::move(frames)) {
+  setWindowTitle("Projects");
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+  palette.setColor(QPalette::WindowText, Qt::white);
+  palette.setColor(QPalette::Button, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  setPalette(palette);
+
+  view_ = new ProjectsView(view, this);
+  setCentralWidget(view_);
+  auto* toolbar = new QToolBar(this);
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  auto* leading = new QWidget(toolbar);
+  leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* trailing = new QWidget(toolbar);
+  trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  toolbar->addWidget(leading);
+  toolbar->addWidget(view_->searchField())->setVisible(true);
+  toolbar->addWidget(trailing);
+  toolbar->addWidget(view_->sortButton())->setVisible(true);
+  addToolBar(Qt::TopToolBarArea, toolbar);
+
+  // The content area starts, and stays at least, at 800 × 500.
+  view_->setMinimumSize(kWidth, kHeight);
+  resize(sizeHint());
+  if (auto frame = frames_.frame(kFrameName)) {
+    setGeometry(frame->x, frame->y, frame->width, frame->height);
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    QSize size = sizeHint();
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  restored_ = true;
+}
+
+void ProjectsWindowController::saveFrame() const {
+  if (!restored_) return;
+  QRect g = geometry();
+  frames_.save(kFrameName, WindowFrame{g.x(), g.y(), g.width(), g.height()});
+}
+
+void ProjectsWindowController::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  store_.send(ProjectsFeature::task{});
+}
+
+void ProjectsWindowController::closeEvent(QCloseEvent* event) {
+  saveFrame();
+  event->ignore();
+  hide();
+}
+
+void ProjectsWindowController::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowFullScreen)) {
+    // Full screen has no meaning for this window: it returns to its frame.
+    std::puts("Projects window: full screen is not supported (fullScreenNone, fullScreenDisallowsTiling, "
+              "fullScreenAuxiliary, fullScreenPrimary)");
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+  }
+}
+
+void ProjectsWindowController::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (isVisible()) saveFrame();
+}
+
+void ProjectsWindowController::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible()) saveFrame();
+}
+
+}  // namespace pelora

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "FeatureStore/Store.h"
+#include "ProjectsFeature/ProjectsFeature.h"
+#include "ProjectsFeatureViews/ProjectsView.h"
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectsFeature;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "ProjectsFeatureViewsTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Records what the views send and applies only bindings, rows and statuses,
+// so a test sees exactly the views' own actions.
+struct Recorder {
+  using State = F::State;
+  using Action = F::Action;
+  std::shared_ptr<std::vector<std::string>> sent = std::make_shared<std::vector<std::string>>();
+  Effect<Action> reduce(State& state, const Action& action) const {
+    std::string name = describeCase(action);
+    sent->push_back(name.starts_with('.') ? name.substr(1) : name);
+    if (const auto* b = std::get_if<F::binding>(&action)) b->action.apply(state);
+    if (const auto* r = std::get_if<F::rowsLoaded>(&action)) state.rows = r->rows;
+    if (const auto* s = std::get_if<F::pathBindingStatus>(&action)) state.pathBindingStatus = s->status;
+    if (const auto* t = std::get_if<F::renameProjectButtonTapped>(&action)) state.renaming = F::RenamingState{t->id, "Alpha"};
+    if (const auto* t = std::get_if<F::moveToTrashButtonTapped>(&action))
+      state.movingToTrash = F::MovingToTrashState{t->id, "Alpha"};
+    return {};
+  }
+};
+
+CatalogProject project(std::uint64_t n, std::string name, std::optional<std::int64_t> count = std::nullopt,
+                       std::string folder = "/nonexistent") {
+  CatalogProject row;
+  row.id = CatalogProject::ID(UUID::fromInteger(n));
+  row.currentPackageUrl = RootURL::fromFileSystemPath(folder + "/" + name + ".peloraproject");
+  row.metadata.displayName = std::move(name);
+  row.metadata.imageCount = count;
+  return row;
+}
+
+std::vector<CatalogProject> projects(int n) {
+  std::vector<CatalogProject> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(project(i + 1, "Project " + std::to_string(i + 1), i));
+  return rows;
+}
+
+struct Fixture {
+  Recorder recorder;
+  std::unique_ptr<Store<Recorder>> store;
+  std::unique_ptr<ProjectsView> view;
+  Fixture() {
+    application();
+    auto preferences = UserPreferences::inMemory();
+    auto references = SharedReferences::make({});
+    auto prepare = [=](DependencyValues& values) {
+      values.set<UserPreferencesKey>(preferences);
+      values.set<SharedReferencesKey>(references);
+    };
+    F::State state = withDependencies(prepare, [] { return F::State(); });
+    store = std::make_unique<Store<Recorder>>(std::move(state), recorder, prepare);
+    view = std::make_unique<ProjectsView>(store->view());
+    view->resize(800, 560);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  std::vector<std::string>& sent() { return *recorder.sent; }
+};
+
+TEST(ProjectsViewTests, TheGridAlwaysFillsRowsOfFourWithAtLeastTwelveCells) {
+  Fixture f;
+  struct Case {
+    int projects, cells, empty;
+  };
+  for (const Case c : {Case{0, 12, 11}, Case{8, 12, 3}, Case{11, 12, 0}, Case{12, 16, 3}}) {
+    f.store->send(F::rowsLoaded{projects(c.projects)});
+    ProjectsGrid* grid = f.view->grid();
+    EXPECT_EQ(grid->cellCount(), c.cells) << c.projects;
+    int empty = 0;
+    for (int i = 0; i < grid->cellCount(); ++i) empty += grid->kind(i) == ProjectsGrid::CellKind::empty;
+    EXPECT_EQ(empty, c.empty) << c.projects;
+    EXPECT_EQ(grid->kind(0), ProjectsGrid::CellKind::newProject);
+  }
+  // 780 px of grid: four columns of at least 180 with gaps of 2.
+  EXPECT_EQ(f.view->grid()->columns(), 4);
+  EXPECT_GE(f.view->grid()->cellRect(0).width(), 180);
+  EXPECT_EQ(f.view->grid()->cellRect(1).left() - f.view->grid()->cellRect(0).right() - 1, 2);
+}
+
+TEST(ProjectsViewTests, TheFooterFollowsTheFolderStatus) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(2)});
+  // pending: all disabled, the button shown without a warning.
+  EXPECT_FALSE(f.view->grid()->isAvailable());
+  EXPECT_FALSE(f.view->showProjectsButton()->isHidden());
+  EXPECT_FALSE(f.view->showProjectsButton()->isEnabled());
+  EXPECT_TRUE(f.view->warningLabel()->isHidden());
+  const QRect cell = f.view->grid()->cellRect(1);
+  QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(f.sent().back(), "rowsLoaded");  // no click went through
+
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Offline{"Card"}});
+  EXPECT_TRUE(f.view->showProjectsButton()->isHidden());
+  EXPECT_FALSE(f.view->warningLabel()->isHidden());
+  EXPECT_TRUE(f.view->warningLabel()->text().contains(
+      "\"Card\" isn't connected. Reconnect it, or choose a different location in Settings."));
+
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  EXPECT_TRUE(f.view->grid()->isAvailable());
+  EXPECT_TRUE(f.view->showProjectsButton()->isEnabled());
+  QTest::mouseClick(f.view->showProjectsButton(), Qt::LeftButton);
+  EXPECT_EQ(f.sent().back(), "showProjectsInFinderButtonTapped");
+  QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, f.view->grid()->cellRect(1).center());
+  EXPECT_EQ(f.sent().back(), "projectTapped");
+  QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, f.view->grid()->cellRect(0).center());
+  EXPECT_EQ(f.sent().back(), "newProjectButtonTapped");
+}
+
+TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(1)});
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Offline{std::nullopt}});
+  const auto id = CatalogProject::ID(UUID::fromInteger(1));
+  QMenu* menu = f.view->grid()->makeContextMenu(id, f.view.get());
+  std::vector<std::string> titles, sent;
+  for (QAction* action : menu->actions()) {
+    titles.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    if (action->isSeparator()) continue;
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    sent.push_back(f.sent().back());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Open Project", "Show in Finder", "-", "Rename Project\u2026",
+                                              "Move Project to Trash"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"projectTapped", "showInFinderButtonTapped", "renameProjectButtonTapped",
+                                            "moveToTrashButtonTapped"}));
+  delete menu;
+  if (auto* box = f.view->trashConfirmation()) box->close();
+}
+
+TEST(ProjectsViewTests, EachEditOfTheFilterSendsTheWholeText) {
+  Fixture f;
+  f.sent().clear();
+  QTest::keyClicks(f.view->searchField(), "ab");
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{"searchTextChanged", "searchTextChanged"}));
+  EXPECT_EQ(f.store->state().searchText.get(), "");  // the recorder writes nothing: the view did not either
+}
+
+TEST(ProjectsViewTests, CancellingTheRenameSendsOnlyTheBindingToNil) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(1)});
+  f.sent().clear();
+  f.store->send(F::renameProjectButtonTapped{CatalogProject::ID(UUID::fromInteger(1))});
+  QApplication::processEvents();
+  QDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) dialog = d;
+  for (QObject* child : f.view->window()->findChildren<QDialog*>())
+    if (auto* d = qobject_cast<QDialog*>(child); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  dialog->reject();
+  QApplication::processEvents();
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{"renameProjectButtonTapped", "binding"}));
+  EXPECT_FALSE(f.store->state().renaming.has_value());
+}
+
+TEST(ProjectsViewTests, TheTrashConfirmationSendsTheConfirmationOrClears) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(1)});
+  for (bool confirm : {true, false}) {
+    f.sent().clear();
+    f.store->send(F::moveToTrashButtonTapped{CatalogProject::ID(UUID::fromInteger(1))});
+    QMessageBox* box = f.view->trashConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "Move \u201CAlpha\u201D to Trash?");
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* b : box->buttons())
+      if ((b->text() == "Move to Trash") == confirm) button = b;
+    button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.sent().back(), confirm ? "moveToTrashConfirmationButtonTapped" : "binding");
+    if (confirm) f.store->send(F::binding{BindingAction<F::State>::set(&F::State::movingToTrash, std::optional<F::MovingToTrashState>())});
+  }
+}
+
+TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate) {
+  Fixture f;
+  EXPECT_EQ(photoCountText(1), "1 photo");
+  EXPECT_EQ(photoCountText(2), "2 photos");
+
+  auto folder = std::filesystem::temp_directory_path() / ("projects-view-" + UUID::random().uuidString());
+  std::filesystem::create_directories(folder / "Alpha.peloraproject");
+  QImage cover(40, 30, QImage::Format_RGB32);
+  cover.fill(Qt::red);
+  ASSERT_TRUE(cover.save(QString::fromStdString((folder / "Alpha.peloraproject" / "Project.jpg").string())));
+
+  auto row = project(1, "Alpha", 3, folder.string());
+  row.metadata.coverImageMtime = Date::fromSecondsSince1970(100);
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  f.store->send(F::rowsLoaded{{row}});
+  ProjectsGrid* grid = f.view->grid();
+  grid->viewport()->repaint();
+  EXPECT_EQ(grid->coverLoads(), 1);
+  QTRY_VERIFY(grid->hasCover(row.id));
+
+  row.metadata.displayName = "Alpha renamed";
+  f.store->send(F::rowsLoaded{{row}});
+  grid->viewport()->repaint();
+  EXPECT_EQ(grid->coverLoads(), 1);
+
+  row.metadata.coverImageMtime = Date::fromSecondsSince1970(200);
+  f.store->send(F::rowsLoaded{{row}});
+  grid->viewport()->repaint();
+  EXPECT_EQ(grid->coverLoads(), 2);
+  QTRY_VERIFY(grid->hasCover(row.id));
+
+  EXPECT_EQ(grid->dimming(1), 0.4);
+  QTest::mouseMove(grid->viewport(), grid->cellRect(1).center());
+  QMouseEvent move(QEvent::MouseMove, QPointF(grid->cellRect(1).center()), QPointF(grid->mapToGlobal(grid->cellRect(1).center())),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &move);
+  EXPECT_EQ(grid->hoveredCell(), 1);
+  EXPECT_EQ(grid->dimming(1), 0.1);
+
+  if (const char* out = std::getenv("PELORA_GRAB_DIR"))
+    f.view->grab().save(QString::fromStdString(std::string(out) + "/projects-view.png"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
+  application();
+  auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
+  Recorder recorder;
+  auto preferences = UserPreferences::inMemory();
+  auto references = SharedReferences::make({});
+  auto prepare = [=](DependencyValues& values) {
+    values.set<UserPreferencesKey>(preferences);
+    values.set<SharedReferencesKey>(references);
+  };
+  F::State state = withDependencies(prepare, [] { return F::State(); });
+  Store<Recorder> store(std::move(state), recorder, prepare);
+  {
+    ProjectsWindowController window(store.view(), WindowFrameStore(file));
+    EXPECT_EQ(window.windowTitle(), "Projects");
+    EXPECT_GE(window.centralWidget()->minimumWidth(), 800);
+    EXPECT_GE(window.centralWidget()->minimumHeight(), 500);
+    window.show();
+    EXPECT_EQ(recorder.sent->back(), "task");
+    window.setWindowState(Qt::WindowFullScreen);
+    EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    recorder.sent->clear();
+    window.show();
+    EXPECT_EQ(*recorder.sent, (std::vector<std::string>{"task"}));
+    if (const char* out = std::getenv("PELORA_GRAB_DIR"))
+      window.grab().save(QString::fromStdString(std::string(out) + "/projects-window.png"));
+    window.setGeometry(40, 50, 900, 640);
+    window.saveFrame();
+  }
+  ProjectsWindowController again(store.view(), WindowFrameStore(file));
+  EXPECT_EQ(again.geometry().size(), QSize(900, 640));
+  std::filesystem::remove_all(file);
+}
+
+}  // namespace
+}  // namespace pelora
