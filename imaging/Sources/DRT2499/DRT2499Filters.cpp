@@ -369,9 +369,16 @@ ImagePtr drt2499GamutMapper(const ImagePtr& image) {
   return applyingDRT2499GamutMapper(image, DRT2499GamutOperation::mapper);
 }
 
+// Neutral settings are an exact identity, so the filter hands back its input
+// instead of adding a kernel that would copy every pixel unchanged. `==`
+// rather than `!=` so that NaN counts as a setting to apply.
 ImagePtr CIDRT2499IntermediateCurvesFilter::outputImage() const {
   if (!ready()) return nullptr;
   const auto& r = *inputConfig_;
+  const bool neutral = r.saturation == 1 && r.contrast == 0 && r.displayWhiteTarget == 1 &&
+                       r.displayBlackTarget == 0 && r.temperature == 0 && r.tint == 0 && r.temperatureSkew == 0 &&
+                       r.tintSkew == 0;
+  if (neutral) return *inputImage_;
   return loadDRT2499Kernel("drt_2499_intermediate_curves")
       ->apply(*inputImage_, {r.saturation, r.contrast, r.displayWhiteTarget, r.displayBlackTarget, r.temperature,
                              r.tint, r.temperatureSkew, r.tintSkew, r.shadowMix, r.highMix});
@@ -383,6 +390,10 @@ ImagePtr applyingDRT2499IntermediateCurves(const ImagePtr& image, const DRT2499I
 ImagePtr CIDRT2499IntermediateGradeFilter::outputImage() const {
   if (!ready()) return nullptr;
   const auto& r = *inputConfig_;
+  // The pivot only matters with a contrast; see the curves filter above.
+  const bool neutral = r.lift == 0 && r.power == 1 && r.gain == 1 && r.contrast == 1 && r.saturation == 1 &&
+                       r.offset == 0 && r.shadow == 0 && r.highlight == 0;
+  if (neutral) return *inputImage_;
   return loadDRT2499Kernel("drt_2499_intermediate_grading")
       ->apply(*inputImage_,
               {r.lift, r.power, r.gain, r.contrast, r.pivot, r.saturation, r.offset, r.shadow, r.highlight});

@@ -5,8 +5,8 @@
 // float passes for the arithmetic between the transcendental steps, double
 // passes for the encoding, decoding and powers (which the per-pixel functions
 // also evaluate in double or need double to stay within the encoding's
-// round-trip bound), and for the hue curves a scalar pass that evaluates the
-// per-pixel hueCurve on each pixel's angle. Arithmetic is written in the
+// round-trip bound), and for the hue curves a pass that picks each pixel's
+// segment of the curve by comparisons. Arithmetic is written in the
 // per-pixel functions' order of operations, unfused, so most results agree
 // bit for bit and the rest to a few units in the last place.
 #undef HWY_TARGET_INCLUDE
@@ -334,7 +334,46 @@ HWY_INLINE Polar ToPolar(DF d, const OpponentV& o) {
   return {chroma, degrees, hn::And(hn::Gt(chroma, hn::Zero(d)), hn::IsFinite(chroma))};
 }
 
-// The curve's value at each pixel's hue, into `curve` (scalar: a table walk).
+constexpr std::array<float, 8> kHueCentres{0, 30, 60, 120, 180, 240, 300, 360};
+
+// hueCurve of DRT2499Maths.h on a vector of angles in 0…360 (lanes outside
+// that are left to the caller). The segment is picked by comparisons instead
+// of a table walk, and the easing is written in the scalar function's order;
+// the compiler may still fuse a multiply and an add, so a lane can differ
+// from the scalar function by a few units in the last place.
+HWY_INLINE VF HueCurveV(DF d, const std::array<float, 7>& values, VF hue) {
+  VF from = S(d, values[0]), to = S(d, values[1]), low = S(d, kHueCentres[0]),
+     width = S(d, kHueCentres[1] - kHueCentres[0]);
+  for (size_t k = 1; k < 7; ++k) {
+    const auto above = hn::Ge(hue, S(d, kHueCentres[k]));
+    from = hn::IfThenElse(above, S(d, values[k]), from);
+    to = hn::IfThenElse(above, S(d, values[(k + 1) % 7]), to);
+    low = hn::IfThenElse(above, S(d, kHueCentres[k]), low);
+    width = hn::IfThenElse(above, S(d, kHueCentres[k + 1] - kHueCentres[k]), width);
+  }
+  const VF t = hn::Div(hn::Sub(hue, low), width);
+  const VF s = hn::Mul(hn::Mul(t, t), hn::Sub(S(d, 3.0f), hn::Mul(S(d, 2.0f), t)));
+  return hn::Add(from, hn::Mul(hn::Sub(to, from), s));
+}
+
+// In place: each angle becomes the curve's value there.
+void HueCurveValues(const std::array<float, 7>& values, float* HWY_RESTRICT degrees, size_t count) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VF hue = hn::LoadU(d, degrees + i);
+    const auto inRange = hn::And(hn::Ge(hue, hn::Zero(d)), hn::Lt(hue, S(d, 360.0f)));
+    if (hn::AllTrue(d, inRange)) {
+      hn::StoreU(HueCurveV(d, values, hue), d, degrees + i);
+    } else {  // NaN or a wrapped angle (rare): the scalar function folds them
+      for (size_t j = i; j < i + N; ++j) degrees[j] = hueCurve(values, degrees[j]);
+    }
+  }
+  for (; i < count; ++i) degrees[i] = hueCurve(values, degrees[i]);
+}
+
+// The curve's value at each pixel's hue, into `curve`.
 void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::vector<float>& curve) {
   const DF d;
   const size_t N = hn::Lanes(d);
@@ -343,7 +382,7 @@ void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::ve
     const RGBV c{hn::LoadU(d, row.r + i), hn::LoadU(d, row.g + i), hn::LoadU(d, row.b + i)};
     hn::StoreU(ToPolar(d, Opponent(d, c)).degrees, d, curve.data() + i);
   }
-  for (float& v : curve) v = hueCurve(values, v);
+  HueCurveValues(values, curve.data(), row.count);
 }
 
 thread_local std::vector<float> tCurve;
@@ -411,6 +450,7 @@ HWY_EXPORT(IntermediateCurvesRow);
 HWY_EXPORT(HuevsLuminanceRow);
 HWY_EXPORT(HuevsSaturationRow);
 HWY_EXPORT(HuevsHueRow);
+HWY_EXPORT(HueCurveValues);
 
 void encode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Encode)(values, count); }
 void decode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Decode)(values, count); }
@@ -437,6 +477,9 @@ void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(HuevsSaturationRow)(f, row);
 }
 void huevsHue(const HuevsHue& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(HuevsHueRow)(f, row); }
+void hueCurve(const std::array<float, 7>& values, float* degrees, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(HueCurveValues)(values, degrees, count);
+}
 
 }  // namespace pelora::drt2499::rows
 #endif

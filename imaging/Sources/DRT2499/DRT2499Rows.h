@@ -15,6 +15,7 @@
 // multiple of kRowPadding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "DRT2499/DRT2499Maths.h"
@@ -37,5 +38,10 @@ void intermediateCurves(const IntermediateCurves& f, const PlanarRow& row);
 void huevsLuminance(const HuevsLuminance& f, const PlanarRow& row);
 void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row);
 void huevsHue(const HuevsHue& f, const PlanarRow& row);
+
+// In place over `count` angles in degrees (any count): each becomes
+// hueCurve(values, angle), to within 2⁻²¹ of the largest of 1 and the
+// values' magnitudes (a multiply-add may be fused).
+void hueCurve(const std::array<float, 7>& values, float* degrees, std::size_t count);
 
 }  // namespace pelora::drt2499::rows

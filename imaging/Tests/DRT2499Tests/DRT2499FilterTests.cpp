@@ -251,6 +251,42 @@ TEST(DRT2499Huevs, RunsOnlyTheStagesThatAreNotNeutral) {
   EXPECT_NE(applyingDRT2499IntermediateHuevs(image, nan), image);
 }
 
+TEST(DRT2499Grading, NeutralGradeAndCurvesAddNoKernel) {
+  const ImagePtr image = imageOf({{0.5f, 0.2f, 0.1f}});
+  const double nan = std::nan("");
+  // Each setting moved alone from neutral, and whether that must add a kernel.
+  const std::vector<std::pair<DRT2499IntermediateGradingInput, bool>> grades{
+      {{0, 1, 1, 1, 0, 1, 0, 0, 0}, false},   {{0, 1, 1, 1, 2.5, 1, 0, 0, 0}, false},  // pivot without contrast
+      {{0.1, 1, 1, 1, 0, 1, 0, 0, 0}, true},  {{0, 1.1, 1, 1, 0, 1, 0, 0, 0}, true},
+      {{0, 1, 1.1, 1, 0, 1, 0, 0, 0}, true},  {{0, 1, 1, 1.1, 0, 1, 0, 0, 0}, true},
+      {{0, 1, 1, 1, 0, 1.1, 0, 0, 0}, true},  {{0, 1, 1, 1, 0, 1, 0.1, 0, 0}, true},
+      {{0, 1, 1, 1, 0, 1, 0, 0.01, 0}, true}, {{0, 1, 1, 1, 0, 1, 0, 0, 0.1}, true},
+      {{nan, 1, 1, 1, 0, 1, 0, 0, 0}, true},
+  };
+  for (const auto& [grade, adds] : grades) {
+    const ImagePtr out = applyingDRT2499IntermediateGrade(image, grade);
+    EXPECT_EQ(out != image, adds) << toJson(grade).dump();
+    if (adds) {
+      EXPECT_EQ(applied(out).kernelName, "drt_2499_intermediate_grading");
+    }
+  }
+  const std::vector<std::pair<DRT2499IntermediateCurvesInput, bool>> curves{
+      {{1, 0, 1, 0, 0, 0, 0, 0, 1, 1}, false},      {{1, 0, 1, 0, 0, 0, 0, 0, 0.2, 0.3}, false},  // mixes without shifts
+      {{0.9, 0, 1, 0, 0, 0, 0, 0, 1, 1}, true},     {{1, 0.1, 1, 0, 0, 0, 0, 0, 1, 1}, true},
+      {{1, 0, 0.9, 0, 0, 0, 0, 0, 1, 1}, true},     {{1, 0, 1, 0.1, 0, 0, 0, 0, 1, 1}, true},
+      {{1, 0, 1, 0, 0.1, 0, 0, 0, 1, 1}, true},     {{1, 0, 1, 0, 0, 0.1, 0, 0, 1, 1}, true},
+      {{1, 0, 1, 0, 0, 0, 0.1, 0, 1, 1}, true},     {{1, 0, 1, 0, 0, 0, 0, 0.1, 1, 1}, true},
+      {{1, nan, 1, 0, 0, 0, 0, 0, 1, 1}, true},
+  };
+  for (const auto& [curve, adds] : curves) {
+    const ImagePtr out = applyingDRT2499IntermediateCurves(image, curve);
+    EXPECT_EQ(out != image, adds) << toJson(curve).dump();
+    if (adds) {
+      EXPECT_EQ(applied(out).kernelName, "drt_2499_intermediate_curves");
+    }
+  }
+}
+
 TEST(DRT2499Kernels, ArgumentsOfTheLookupTableAndWhiteBalanceStages) {
   const ImagePtr image = imageOf({{0.5f, 0.5f, 0.5f}});
   EXPECT_EQ(applied(applyingLUTInputColorSpace(image, {LUTInputColorSpace::panasonicVGamut, true})).kernelName,

@@ -148,6 +148,36 @@ TEST(DRT2499Rows, EncodingKeepsItsPublishedPointsAndRoundTrip) {
   EXPECT_NEAR(points[1], 0.513837f, 1e-6);
 }
 
+// The vector curve may fuse a multiply and an add where the scalar one rounds
+// twice, so it is held to 2⁻²¹ of the curve's largest value (at least 1): a
+// few units in the last place.
+TEST(DRT2499Rows, HueCurveMatchesThePerPixelCurve) {
+  std::vector<float> angles;
+  for (int i = 0; i < 36000; ++i) angles.push_back(static_cast<float>(i) * 0.01f);
+  for (float c : {0.0f, 30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 300.0f, 360.0f})
+    for (float v : {std::nextafter(c, -1.0f), c, std::nextafter(c, 400.0f)}) angles.push_back(v);
+  // Angles the scalar function folds: NaN, ±∞, negative and past a turn.
+  for (float v : {std::nanf(""), INFINITY, -INFINITY, -30.0f, -0.0f, 725.0f, 359.99997f, 1e-30f}) angles.push_back(v);
+  angles.push_back(17.0f);  // an odd count, so the tail runs too
+  const std::vector<std::array<float, 7>> curves{
+      {0.2f, 0, 0, 0, 0, 0, 0}, {1, 1.2f, 0.8f, 1.5f, 0.3f, 2, 1}, {-0.3f, 0.1f, -1, 0.7f, 0, 0.25f, 0.9f}};
+  for (const auto& values : curves) {
+    std::vector<float> out = angles;
+    rows::hueCurve(values, out.data(), out.size());
+    float scale = 1;
+    for (float v : values) scale = std::max(scale, std::fabs(v));
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      const float expected = hueCurve(values, angles[i]);
+      if (std::isnan(expected)) {  // ±∞ has no angle
+        ASSERT_TRUE(std::isnan(out[i])) << angles[i];
+        continue;
+      }
+      ASSERT_LE(std::fabs(out[i] - expected), std::ldexp(scale, -21))
+          << "angle " << angles[i] << ": " << out[i] << " instead of " << expected;
+    }
+  }
+}
+
 TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {
   const auto colours = spread(-0.5f, 2, true);
   const std::function<void(const PlanarRow&)> neutral[] = {
