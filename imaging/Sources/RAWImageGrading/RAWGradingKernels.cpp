@@ -7,14 +7,13 @@
 
 #include "ImageEngine/ColorMath.h"
 #include "RAWImageGrading/RAWGrading.h"
+#include "RAWImageGrading/RAWGradingRows.h"
 
 namespace pelora {
 
 namespace {
 
 using engine::Matrix3;
-
-constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 
 struct Vec3 {
   double v[3];
@@ -62,40 +61,14 @@ std::array<float, 9> narrow(const Matrix3& m) {
   return out;
 }
 
-void applyMatrix(const PlanarRow& row, const std::array<float, 9>& m) {
-  for (std::size_t i = 0; i < row.count; ++i) {
-    const float r = row.r[i], g = row.g[i], b = row.b[i];
-    row.r[i] = m[0] * r + m[1] * g + m[2] * b;
-    row.g[i] = m[3] * r + m[4] * g + m[5] * b;
-    row.b[i] = m[6] * r + m[7] * g + m[8] * b;
-  }
+// The exposure and saturation settings of a grading pass, each skipped when
+// neutral.
+void setExposureSaturation(raw_grading::RowSettings& settings, double ev, double s) {
+  settings.exposes = ev != 0;
+  settings.exposureGain = static_cast<float>(std::exp2(ev));
+  settings.saturates = s != 1;
+  settings.saturation = static_cast<float>(s);
 }
-
-// Exposure then saturation, each skipped when neutral.
-struct ExposureSaturation {
-  float gain = 1;
-  float saturation = 1;
-  bool exposes = false;
-  bool saturates = false;
-
-  ExposureSaturation(double ev, double s)
-      : gain(static_cast<float>(std::exp2(ev))), saturation(static_cast<float>(s)), exposes(ev != 0), saturates(s != 1) {}
-
-  void operator()(const PlanarRow& row) const {
-    if (exposes) {
-      for (float* plane : {row.r, row.g, row.b})
-        for (std::size_t i = 0; i < row.count; ++i) plane[i] *= gain;
-    }
-    if (saturates) {
-      for (std::size_t i = 0; i < row.count; ++i) {
-        const float y = kLumaR * row.r[i] + kLumaG * row.g[i] + kLumaB * row.b[i];
-        row.r[i] = y + saturation * (row.r[i] - y);
-        row.g[i] = y + saturation * (row.g[i] - y);
-        row.b[i] = y + saturation * (row.b[i] - y);
-      }
-    }
-  }
-};
 
 ColorKernelRef makeCIRAWKernel() {
   using K = ArgumentKind;
@@ -105,14 +78,15 @@ ColorKernelRef makeCIRAWKernel() {
         const auto& reference = a.vector(3);
         if (gains.size() != 3 || reference.size() != 3)
           throw KernelError("Kernel 'ciraw_grading' expects gains and a white of three numbers");
-        const ExposureSaturation tail(a.number(0), a.number(1));
-        std::optional<std::array<float, 9>> balance;
+        raw_grading::RowSettings settings;
+        setExposureSaturation(settings, a.number(0), a.number(1));
         if (const auto m = whiteBalanceMatrix(Vec3{{1 / gains[0], 1 / gains[1], 1 / gains[2]}},
-                                              Vec3{{reference[0], reference[1], reference[2]}}))
-          balance = narrow(*m);
-        return ColorKernel::RowFunction([balance, tail](const PlanarRow& row) {
-          if (balance) applyMatrix(row, *balance);
-          tail(row);
+                                              Vec3{{reference[0], reference[1], reference[2]}})) {
+          settings.applyMatrix = true;
+          settings.matrix = narrow(*m);
+        }
+        return ColorKernel::RowFunction([settings](const PlanarRow& row) {
+          raw_grading::gradeRows(settings, row.r, row.g, row.b, row.count);
         });
       });
 }
@@ -131,52 +105,19 @@ ColorKernelRef makeLibRAWKernel() {
     const std::array<float, 3> balance{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
     std::array<float, 9> matrix{};
     for (std::size_t i = 0; i < 9; ++i) matrix[i] = static_cast<float>(a.number(5 + i));
-    const bool applyGains = gains != std::array<float, 3>{1, 1, 1};
-    const bool applyMatrixStep = matrix != std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const float white = std::min({gains[0], gains[1], gains[2]});
+    raw_grading::RowSettings settings;
+    settings.mode = mode == 1 || mode == 2 ? static_cast<int>(mode) : 0;
+    settings.gains = gains;
+    settings.applyGains = gains != std::array<float, 3>{1, 1, 1};
+    settings.white = std::min({gains[0], gains[1], gains[2]});
+    settings.balance = balance;
     const float balanceMax = std::max({balance[0], balance[1], balance[2]});
-    const ExposureSaturation tail(a.number(0), a.number(1));
-    return ColorKernel::RowFunction([=](const PlanarRow& row) {
-      float* planes[3] = {row.r, row.g, row.b};
-      // Rows without a clipped value (the common case) need only the gains,
-      // which is what the repair loop gives for them, bit for bit.
-      bool anyClipped = false;
-      if (mode == 2) {
-        for (std::size_t i = 0; i < row.count; ++i)
-          anyClipped |= (row.r[i] >= 1.0f) | (row.g[i] >= 1.0f) | (row.b[i] >= 1.0f);
-      }
-      if (mode == 2 && anyClipped) {
-        for (std::size_t i = 0; i < row.count; ++i) {
-          bool clipped[3];
-          float b[3];
-          float level = 0;
-          bool anyUnclipped = false;
-          for (int c = 0; c < 3; ++c) {
-            clipped[c] = planes[c][i] >= 1.0f;
-            b[c] = gains[c] * planes[c][i];
-            if (!clipped[c]) {
-              level = anyUnclipped ? std::max(level, b[c] / balance[c]) : b[c] / balance[c];
-              anyUnclipped = true;
-            }
-          }
-          for (int c = 0; c < 3; ++c) {
-            if (!anyUnclipped) {
-              planes[c][i] = white * balance[c] / balanceMax;
-            } else {
-              planes[c][i] = clipped[c] ? std::max(b[c], level * balance[c]) : b[c];
-            }
-          }
-        }
-      } else if (applyGains) {
-        for (int c = 0; c < 3; ++c)
-          for (std::size_t i = 0; i < row.count; ++i) planes[c][i] *= gains[c];
-      }
-      if (mode == 1) {
-        for (float* plane : planes)
-          for (std::size_t i = 0; i < row.count; ++i) plane[i] = std::min(plane[i], white);
-      }
-      if (applyMatrixStep) applyMatrix(row, matrix);
-      tail(row);
+    for (int c = 0; c < 3; ++c) settings.allClipped[c] = settings.white * balance[c] / balanceMax;
+    settings.matrix = matrix;
+    settings.applyMatrix = matrix != std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    setExposureSaturation(settings, a.number(0), a.number(1));
+    return ColorKernel::RowFunction([settings](const PlanarRow& row) {
+      raw_grading::gradeRows(settings, row.r, row.g, row.b, row.count);
     });
   });
 }
