@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
@@ -37,11 +38,18 @@ std::string imageText(const NativeDomainImage& image) {
 
 std::string bytesText(std::int64_t bytes) { return formatByteCount(bytes, ByteCountStyle::memory); }
 
+int processorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 // The one context proxies are materialised with; it keeps nothing between
 // renders.
 const ImageContext& bakeContext() {
-  static const ImageContext kContext(ImageContext::Options{
-      .name = "NativeDomainProxyCache", .workingFormat = PixelFormat::rgbah, .cacheIntermediates = false});
+  static const ImageContext kContext(ImageContext::Options{.name = "NativeDomainProxyCache",
+                                                           .workingFormat = PixelFormat::rgbah,
+                                                           .cacheIntermediates = false});
   return kContext;
 }
 
@@ -53,7 +61,20 @@ NativeDomainImage bake(const NativeDomainImage& image, PixelFormat format, const
   if (isInfiniteOrEmpty(ciImage->extent())) return image;
   const Rect bounds = PixelRect::covering(ciImage->extent()).rect();
   try {
-    Bitmap bitmap = bakeContext().createBitmap(ciImage, bounds, format, ColorProfile::working(), currentStopToken());
+    // Rendered from a thread of its own: a pool thread that ran oneTBB work
+    // would stay attached to it for the life of the pool, keeping its
+    // workers from being joined at exit.
+    Bitmap bitmap;
+    std::exception_ptr failure;
+    const std::stop_token stop = currentStopToken();
+    std::thread([&] {
+      try {
+        bitmap = bakeContext().createBitmap(ciImage, bounds, format, ColorProfile::working(), stop);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
     ImagePtr baked = Image::make(std::move(bitmap), ColorProfile::working())
                          ->transformed(AffineTransform::translation(bounds.x, bounds.y));
     return NativeDomainImage(std::move(baked), inputType);
@@ -168,12 +189,7 @@ NativeDomainProxyCache::NativeDomainProxyCache(std::int64_t working1kLimit, std:
                                              PixelFormat::rgbaf, false)),
       client_(std::move(client)) {}
 
-int NativeDomainProxyCache::working1kFillLimit() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int count = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 2;
-  return std::clamp(count, 2, 12);
-}
+int NativeDomainProxyCache::working1kFillLimit() { return std::clamp(processorCount(), 2, 12); }
 
 NativeDomainProxyCache::TierState& NativeDomainProxyCache::tier(const NativeDomainDiskProxyReadRequest& disk) {
   return isWorking1k(disk.size) ? *working1k_ : *larger_;
