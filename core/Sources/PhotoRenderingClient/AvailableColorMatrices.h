@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "CameraSupportClient/CameraList.h"
 #include "Coding/Coding.h"
 #include "EditsModel/ColorMatrixKey.h"
 #include "ImageMetaModel/ColorMatrix.h"
@@ -54,27 +53,6 @@ struct AvailableColorMatrices {
   static AvailableColorMatrices fromLibRAWMetadata(const LibRAWRenderingMetadata& metadata);
   // DNG files: one `librawBuiltin` option with d50; white balance with d50.
   static AvailableColorMatrices fromDNGLibRAWMetadata(const LibRAWRenderingMetadata& metadata);
-
-  // A photo's options, from the first source that applies:
-  //   1. monochrome LibRaw metadata: one `librawBuiltin` option, identity;
-  //   2. a camera-list entry (`fromCamera`), when it gives options;
-  //   3. DNG LibRaw metadata; 4. other LibRaw metadata;
-  //   5. nothing, with the identity white-balance transform.
-  static AvailableColorMatrices make(const std::optional<CameraList::Camera>& camera,
-                                     const std::optional<LibRAWRenderingMetadata>& libRAW, bool isDNG);
-
-  // The camera-list case. With A the first nine values of the Adobe matrix
-  // (XYZ to camera, row-major) and S the sRGB-to-XYZ (D50) matrix:
-  //   C = A · S, s_i = Σ_j C[i][j], P = (diag(1/s) · C)⁻¹, g_i = 1/s_i.
-  // With LibRaw metadata the gains become its `adjustedGains(g)` when that
-  // gives any (by the analog balance or the as-shot gains), else stay.
-  // Options: adobe (P, g), then pelora (its nine values as given, g) when
-  // present; white balance uses the adobe transform.
-  // Nothing (with an error logged) when the Adobe matrix has fewer than nine
-  // values, a row sum is zero or the normalised matrix is singular; a second
-  // matrix without exactly nine values is left out with an error logged.
-  static std::optional<AvailableColorMatrices> fromCamera(const CameraList::Camera& camera,
-                                                          const std::optional<LibRAWRenderingMetadata>& libRAW);
 
   // With a key: its option (`option(for:)`), no other type tried. Without:
   // the best option of the first type that has one of pelora, adobe,

@@ -199,7 +199,7 @@ TEST(ImageSourceServiceTests, FetchInfoCombinesSupportMetadataAndMatrices) {
   EXPECT_EQ(info->pipelineDocument, PipelineDocument(fixture.support.pipelineOptions));
   ASSERT_TRUE(info->metadata.libRAW);
   EXPECT_EQ(info->availableColorMatrices,
-            AvailableColorMatrices::make(std::nullopt, info->metadata.libRAW, /*isDNG=*/true));
+            availableColorMatrices(std::nullopt, info->metadata.libRAW, /*isDNG=*/true));
 
   Fixture jpeg;
   const auto none = jpeg.service().fetchInfo(ImageSourceReference::fromFileURL(folder.write("photo.jpg")));

@@ -134,7 +134,7 @@ std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const Im
   ImageRenderingMetadata metadata = readRenderingMetadata(*file, inputTypes);
   const auto* raw = support.imageSupport.raw();
   const bool isDNG = raw && raw->rawImageType.libRAWIsDNG;
-  auto matrices = AvailableColorMatrices::make(support.camera, metadata.libRAW, isDNG);
+  auto matrices = availableColorMatrices(support.camera, metadata.libRAW, isDNG);
   return PhotoRenderingInfoResponse{std::move(metadata), std::move(document), std::move(matrices)};
 }
 

@@ -16,6 +16,7 @@
 #include "LensCorrectionsClient/LensCorrectionsClient.h"
 #include "NativeDomainClient/NativeDomainClient.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "PhotoRenderingClientLive/Internal/CameraColorMatrices.h"
 #include "SimpleCaching/SimpleAsyncCache.h"
 
 namespace pelora {
