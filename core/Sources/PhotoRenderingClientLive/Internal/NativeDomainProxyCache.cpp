@@ -1,0 +1,261 @@
+#include "PhotoRenderingClientLive/Internal/NativeDomainProxyCache.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "ByteCountFormatting/ByteCountFormatting.h"
+#include "Concurrency/Cancellation.h"
+#include "ImageEngine/ImageContext.h"
+#include "Logging/Logger.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
+#include "NativeDomainRendering/NativeDomainRenderer.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger kLogger("PhotoRenderingClient");
+  return kLogger;
+}
+
+bool isInfiniteOrEmpty(const Rect& extent) {
+  const double limit = static_cast<double>(PixelRect::kInfinitePixelCoordinate);
+  return !(extent.width > 0 && extent.height > 0) || !(extent.width < limit && extent.height < limit) ||
+         !(std::fabs(extent.x) < limit && std::fabs(extent.y) < limit);
+}
+
+std::string imageText(const NativeDomainImage& image) {
+  const Rect& extent = image.ciImage()->extent();
+  return "(" + std::to_string(static_cast<std::int64_t>(extent.width)) + " × " +
+         std::to_string(static_cast<std::int64_t>(extent.height)) + ")";
+}
+
+std::string bytesText(std::int64_t bytes) { return formatByteCount(bytes, ByteCountStyle::memory); }
+
+int processorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The one context proxies are materialised with; it keeps nothing between
+// renders.
+const ImageContext& bakeContext() {
+  static const ImageContext kContext(ImageContext::Options{.name = "NativeDomainProxyCache",
+                                                           .workingFormat = PixelFormat::rgbah,
+                                                           .cacheIntermediates = false});
+  return kContext;
+}
+
+// The image's pixels rendered once into a bitmap of `format`, placed over the
+// same extent; the image unchanged when its extent is empty or infinite, or
+// when the bitmap cannot be made (logged).
+NativeDomainImage bake(const NativeDomainImage& image, PixelFormat format, const PipelineInputType& inputType) {
+  const ImagePtr& ciImage = image.ciImage();
+  if (isInfiniteOrEmpty(ciImage->extent())) return image;
+  const Rect bounds = PixelRect::covering(ciImage->extent()).rect();
+  try {
+    // Rendered from a thread of its own: a pool thread that ran oneTBB work
+    // would stay attached to it for the life of the pool, keeping its
+    // workers from being joined at exit.
+    Bitmap bitmap;
+    std::exception_ptr failure;
+    const std::stop_token stop = currentStopToken();
+    std::thread([&] {
+      try {
+        bitmap = bakeContext().createBitmap(ciImage, bounds, format, ColorProfile::working(), stop);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
+    ImagePtr baked = Image::make(std::move(bitmap), ColorProfile::working())
+                         ->transformed(AffineTransform::translation(bounds.x, bounds.y));
+    return NativeDomainImage(std::move(baked), inputType);
+  } catch (const RenderError& error) {
+    if (error.code == RenderError::Code::cancelled) throw CancellationError();
+    logger().error("NativeDomainProxyCache failed to bake %s", imageText(image).c_str());
+    return image;
+  }
+}
+
+std::uint32_t orientationNumber(const NativeDomainProxyReadMemoryRequest& memory) {
+  if (memory.pipelineInputType == PipelineInputType::displayDomainInput()) return 1;
+  const auto orientation = memory.config.orientation(memory.pipelineInputType);
+  return orientation ? static_cast<std::uint32_t>(exifOrientation(*orientation)) : 1;
+}
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+ImageCacheDelegate::ImageCacheDelegate(std::int64_t bytesLimit, int bytesPerPixel)
+    : bytesPerPixel_(bytesPerPixel), bytesLimit_(bytesLimit) {}
+
+std::int64_t ImageCacheDelegate::cost(const NativeDomainImage& image) const {
+  const Rect& extent = image.ciImage()->extent();
+  if (isInfiniteOrEmpty(extent)) return 0;
+  const double bytes = static_cast<double>(PixelRect::covering(extent).area()) * bytesPerPixel_;
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  return bytes >= static_cast<double>(kMax) ? kMax : static_cast<std::int64_t>(bytes);
+}
+
+void ImageCacheDelegate::added(const NativeDomainImage& image) {
+  const std::int64_t bytes = cost(image);
+  std::string text = imageText(image);
+  executor_->enqueue([self = shared_from_this(), bytes, text] {
+    auto* const me = self.get();
+    me->bytesUsed_ = me->bytesUsed_ > std::numeric_limits<std::int64_t>::max() - bytes ? std::numeric_limits<std::int64_t>::max()
+                                                                                : me->bytesUsed_ + bytes;
+    me->itemCount_ += 1;
+    logger().debug("NativeDomainProxyCache added %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(), text.c_str(),
+                   static_cast<long>(me->itemCount_), bytesText(me->bytesUsed_).c_str(), bytesText(me->bytesLimit_).c_str());
+  });
+}
+
+void ImageCacheDelegate::evicted(const NativeDomainImage& image) {
+  const std::int64_t bytes = cost(image);
+  std::string text = imageText(image);
+  executor_->enqueue([self = shared_from_this(), bytes, text] {
+    auto* const me = self.get();
+    me->itemCount_ = std::max<std::int64_t>(me->itemCount_ - 1, 0);
+    me->bytesUsed_ = std::max<std::int64_t>(me->bytesUsed_ - bytes, 0);
+    logger().debug("NativeDomainProxyCache evicted %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(),
+                   text.c_str(), static_cast<long>(me->itemCount_), bytesText(me->bytesUsed_).c_str(),
+                   bytesText(me->bytesLimit_).c_str());
+  });
+}
+
+void ImageCacheDelegate::setBytesLimit(std::int64_t limit) {
+  runOn(*executor_, [&] { bytesLimit_ = limit; });
+}
+
+NativeDomainCacheUsage ImageCacheDelegate::usage() {
+  return runOn(*executor_, [&] { return NativeDomainCacheUsage{bytesUsed_, bytesLimit_, itemCount_}; });
+}
+
+NativeDomainProxyCache::Key NativeDomainProxyCache::Key::make(const NativeDomainProxyReadMemoryRequest& memory,
+                                                              const NativeDomainDiskProxyReadRequest& disk) {
+  Key key{disk.fileCacheKey(), {}, memory.lensCorrectionType, memory.lensCorrections, memory.perspective};
+  const auto& denoise = memory.inputs.base.denoise;
+  key.denoise = EffectiveValue<Denoise>(denoise.value, denoise.isEnabled,
+                                        memory.inputs.isParentEnabled && memory.inputs.isBaseEnabled &&
+                                            denoise.isEnabled);
+  return key;
+}
+
+std::size_t NativeDomainProxyCache::Key::hashValue() const {
+  Hasher h;
+  h.combine(diskCacheKey);
+  h.combine(denoise.isBaseEnabled);
+  h.combine(denoise.isParentEnabled);
+  h.combine(lensCorrectionType.has_value());
+  h.combine(lensCorrections.isBaseEnabled);
+  h.combine(lensCorrections.isParentEnabled);
+  h.combine(perspective.desqueeze);
+  h.combine(perspective.lensShiftV);
+  h.combine(perspective.lensShiftH);
+  h.combine(perspective.shear);
+  return static_cast<std::size_t>(h.finalize());
+}
+
+struct NativeDomainProxyCache::TierState {
+  TierState(const char* name, std::int64_t limit, int fills, PixelFormat format, bool bakes)
+      : delegate(std::make_shared<ImageCacheDelegate>(limit, format == PixelFormat::rgbaf ? 16 : 8)),
+        cache(fills, ConcurrencyLimiter::Order::lifo,
+              [delegate = delegate](const Tier::Cache::Cache::ValueBox& box) { delegate->evicted(box.wrappedValue); },
+              [name, limit](Tier::Cache::Cache::Storage& storage) {
+                storage.setName(name);
+                storage.setTotalCostLimit(limit);
+              }),
+        format(format),
+        bakes(bakes) {}
+  std::shared_ptr<ImageCacheDelegate> delegate;
+  Tier cache;
+  const PixelFormat format;
+  const bool bakes;  // as the fill log reports it
+};
+
+NativeDomainProxyCache::NativeDomainProxyCache(std::int64_t working1kLimit, std::int64_t largerLimit,
+                                               NativeDomainRenderingProxyClient client)
+    : larger_(std::make_shared<TierState>("NativeDomainProxyCache:larger", largerLimit, 4, PixelFormat::rgbah, true)),
+      working1k_(std::make_shared<TierState>("NativeDomainProxyCache:working1k", working1kLimit, working1kFillLimit(),
+                                             PixelFormat::rgbaf, false)),
+      client_(std::move(client)) {}
+
+int NativeDomainProxyCache::working1kFillLimit() { return std::clamp(processorCount(), 2, 12); }
+
+NativeDomainProxyCache::TierState& NativeDomainProxyCache::tier(const NativeDomainDiskProxyReadRequest& disk) {
+  return isWorking1k(disk.size) ? *working1k_ : *larger_;
+}
+
+std::optional<NativeDomainImage> NativeDomainProxyCache::fulfill(const NativeDomainProxyReadMemoryRequest& memory,
+                                                                 const NativeDomainDiskProxyReadRequest& disk) {
+  const Key key = Key::make(memory, disk);
+  return tier(disk).cache.cachedValue(key);
+}
+
+NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMemoryRequest& memory,
+                                                  const NativeDomainDiskProxyReadRequest& disk) {
+  const Key key = Key::make(memory, disk);
+  TierState& state = tier(disk);
+  std::shared_ptr<TierState> shared = &state == larger_.get() ? larger_ : working1k_;
+  auto fill = [memory, disk, shared, client = client_]() -> NativeDomainImage {
+    const NativeDomainRenderer renderer(NativeDomainRenderParameters{
+        memory.pipelineInputType, disk.source, orientationNumber(memory), memory.config.lensCorrections,
+        memory.inputs, memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto proxy = client.readFile(disk);
+    const bool hit = proxy.has_value();
+    if (!proxy) {
+      withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+        client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
+      });
+      checkCancellation();
+      proxy = client.readFile(disk);
+      if (!proxy) throw FailedToReadProxyError();
+    }
+    checkCancellation();
+    const auto t1 = Clock::now();
+    NativeDomainImage image = renderer.applyCorrections(proxy->ciImage());
+    const auto t2 = Clock::now();
+    image = bake(image, shared->format, disk.pipelineInputType);
+    const auto t3 = Clock::now();
+    // Posted before the cache stores the image, so it precedes any eviction.
+    shared->delegate->added(image);
+    logger().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
+                   disk.description().c_str(), hit ? "hit" : "generate", shared->bakes ? "true" : "false",
+                   seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
+    return image;
+  };
+  return state.cache.value(key, fill, [delegate = state.delegate](const NativeDomainImage& image) {
+    return delegate->cost(image);
+  });
+}
+
+NativeDomainProxyCacheUsage NativeDomainProxyCache::usage() {
+  auto working1k = working1k_->delegate->usage();
+  auto larger = larger_->delegate->usage();
+  return {working1k, larger};
+}
+
+void NativeDomainProxyCache::setLimits(std::int64_t working1kLimit, std::int64_t largerLimit) {
+  working1k_->cache.setTotalCostLimit(working1kLimit);
+  working1k_->delegate->setBytesLimit(working1kLimit);
+  larger_->cache.setTotalCostLimit(largerLimit);
+  larger_->delegate->setBytesLimit(largerLimit);
+}
+
+void NativeDomainProxyCache::removeAll() {
+  working1k_->cache.removeAll();
+  larger_->cache.removeAll();
+}
+
+}  // namespace pelora

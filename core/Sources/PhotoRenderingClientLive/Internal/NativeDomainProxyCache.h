@@ -1,0 +1,105 @@
+// The in-memory tier of the proxy cache: decoded photos in the native domain
+// at a proxy size, with denoise, lens corrections and perspective applied,
+// in two byte-budgeted tiers. "working1k" holds proxies of short edge 1024
+// (materialised in 32-bit floats, keeping the decoder's precision); "larger"
+// holds every other size (materialised in half floats). A miss reads the
+// disk proxy, writing it first when missing.
+//
+// Cost of a proxy: the bytes its pixels hold, whole pixels of its extent ×
+// bytes per pixel of its tier (16 working1k, 8 larger); 0 for an empty or
+// infinite extent (never materialised); saturating at INT64_MAX.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Concurrency/Executor.h"
+#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "SimpleCaching/LimitedAsyncCache.h"
+
+namespace pelora {
+
+// The disk proxy was still missing after it was written.
+struct FailedToReadProxyError : std::exception {
+  const char* what() const noexcept override { return "FailedToReadProxyError"; }
+};
+
+// Counts the items and bytes of one tier. Reports are applied one at a time,
+// in the order they are posted, on the accountant's own serial executor, so
+// an image evicted right after it was stored is counted added first.
+class ImageCacheDelegate : public std::enable_shared_from_this<ImageCacheDelegate> {
+ public:
+  ImageCacheDelegate(std::int64_t bytesLimit, int bytesPerPixel);
+
+  void added(const NativeDomainImage& image);
+  void evicted(const NativeDomainImage& image);
+  // Applied before it returns.
+  void setBytesLimit(std::int64_t limit);
+  NativeDomainCacheUsage usage();
+
+  std::int64_t cost(const NativeDomainImage& image) const;
+  int bytesPerPixel() const { return bytesPerPixel_; }
+
+ private:
+  std::shared_ptr<SerialExecutor> executor_ = SerialExecutor::make();
+  const int bytesPerPixel_;
+  // Touched only on the executor.
+  std::int64_t itemCount_ = 0;
+  std::int64_t bytesUsed_ = 0;
+  std::int64_t bytesLimit_;
+};
+
+class NativeDomainProxyCache {
+ public:
+  struct Key {
+    std::string diskCacheKey;
+    EffectiveValue<Denoise> denoise;
+    std::optional<LensCorrectionType> lensCorrectionType;
+    EffectiveValue<EditLensCorrections> lensCorrections;
+    PerspectiveWarpSettings perspective;
+
+    static Key make(const NativeDomainProxyReadMemoryRequest& memory, const NativeDomainDiskProxyReadRequest& disk);
+    friend bool operator==(const Key&, const Key&) = default;
+    std::size_t hashValue() const;
+  };
+  using Tier = LimitedAsyncCache<Key, NativeDomainImage>;
+
+  static constexpr std::int64_t defaultWorking1kLimit = std::int64_t{1} << 30;
+  static constexpr std::int64_t defaultLargerLimit = std::int64_t{1} << 31;
+
+  NativeDomainProxyCache(std::int64_t working1kLimit, std::int64_t largerLimit,
+                         NativeDomainRenderingProxyClient nativeDomainRenderingProxyClient);
+
+  // The cached proxy or nothing; never reads, decodes or waits for a fill.
+  std::optional<NativeDomainImage> fulfill(const NativeDomainProxyReadMemoryRequest& memory,
+                                           const NativeDomainDiskProxyReadRequest& disk);
+  // The cached proxy, or a new one; equal concurrent requests share a fill.
+  NativeDomainImage resolve(const NativeDomainProxyReadMemoryRequest& memory,
+                            const NativeDomainDiskProxyReadRequest& disk);
+  NativeDomainProxyCacheUsage usage();
+
+  // Each tier's byte limit, then its accountant's.
+  void setLimits(std::int64_t working1kLimit, std::int64_t largerLimit);
+  void removeAll();
+
+  static bool isWorking1k(const ImageSize& size) { return size == ImageSize::shortEdge(1024); }
+  // The machine's processors this process may run on, clamped to 2...12.
+  static int working1kFillLimit();
+
+ private:
+  struct TierState;
+  TierState& tier(const NativeDomainDiskProxyReadRequest& disk);
+  std::shared_ptr<TierState> larger_;
+  std::shared_ptr<TierState> working1k_;
+  NativeDomainRenderingProxyClient client_;
+};
+
+}  // namespace pelora
+
+template <>
+struct std::hash<pelora::NativeDomainProxyCache::Key> {
+  std::size_t operator()(const pelora::NativeDomainProxyCache::Key& key) const noexcept { return key.hashValue(); }
+};

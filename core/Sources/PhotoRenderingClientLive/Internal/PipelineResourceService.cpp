@@ -1,0 +1,86 @@
+#include "PhotoRenderingClientLive/Internal/PipelineResourceService.h"
+
+#include "Concurrency/Cancellation.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger kLogger("ResouresClient.ResourceService");
+  return kLogger;
+}
+
+ResourcePack packOf(std::unordered_map<ResourceRequestID, Resource> resources) {
+  ResourcePack pack;
+  for (const auto& [id, resource] : resources) pack.requestIds.insert(id);
+  pack.resources = std::move(resources);
+  return pack;
+}
+
+}  // namespace
+
+std::shared_ptr<PipelineResourceService::LutCache> PipelineResourceService::makeLutCache() {
+  return std::make_shared<LutCache>(LutCache::Cache::EvictionCallback{}, [](LutCache::Cache::Storage& storage) {
+    storage.setTotalCostLimit(lutCacheByteLimit);
+  });
+}
+
+std::optional<ResourcePack> PipelineResourceService::fulfill(const ResourcePackRequest& request, bool silently) const {
+  const long n = static_cast<long>(request.requests.size());
+  std::unordered_map<ResourceRequestID, Resource> resources;
+  long i = 0;
+  for (const auto& item : request.requests) {
+    ++i;
+    const ResourceRequestID id = item.id();
+    auto table = lutCache->cachedValue(id);
+    if (!table) {
+      if (!silently) logger().debug("Fulfilling %ld/%ld %s failed, returning nil", i, n, id.description().c_str());
+      return std::nullopt;
+    }
+    resources.insert_or_assign(id, Resource{std::move(*table)});
+  }
+  return packOf(std::move(resources));
+}
+
+ResourcePack PipelineResourceService::resolve(const ResourcePackRequest& request) const {
+  const long n = static_cast<long>(request.requests.size());
+  logger().debug("Resolving %ld requests", n);
+  std::unordered_map<ResourceRequestID, Resource> resources;
+  long i = 0;
+  for (const auto& item : request.requests) {
+    ++i;
+    if (isCancelled()) {
+      logger().debug("❌ Resolve was cancelled on %ld/%ld", i, n);
+      throw CancellationError();
+    }
+    const ResourceRequestID id = item.id();
+    logger().debug("Resolving %ld/%ld %s", i, n, id.description().c_str());
+    const PipelineResourceService self = *this;
+    LUTInput table = lutCache->value(
+        id, [self, source = item.colorCube] { return self.loadLutInput(source); },
+        [](const LUTInput& table) { return static_cast<std::int64_t>(table.cubeData.size()); });
+    resources.insert_or_assign(id, Resource{std::move(table)});
+  }
+  if (isCancelled()) {
+    logger().debug("❌ Resolve was cancelled after all requests");
+    throw CancellationError();
+  }
+  return packOf(std::move(resources));
+}
+
+ResourcePack PipelineResourceService::resourcePack(const RenderConfig& config) const {
+  const ResourcePackRequest request(config.pipelineDescriptor, config.edits);
+  if (auto pack = fulfill(request, true)) return std::move(*pack);
+  return resolve(request);
+}
+
+LUTInput PipelineResourceService::loadLutInput(const ColorCubeSource& source) const {
+  logger().info("⚠️ Loading LUT %s", source.description().c_str());
+  const ColorCubeSource toParse = pipelineResourcesProviderClient.getColorCubeSource(source);
+  ParsedColorCube parsed = colorCubeClient.parseColorCube(toParse);
+  return LUTInput{std::move(parsed.cubeData), parsed.cubeDimension};
+}
+
+}  // namespace pelora

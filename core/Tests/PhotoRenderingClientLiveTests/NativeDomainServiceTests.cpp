@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "Dependencies/Dependencies.h"
+#include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Photo {
+  fs::path path = fs::temp_directory_path() / ("nds-" + std::to_string(::getpid()) + ".jpg");
+  Photo() { std::ofstream(path) << "bytes"; }
+  ~Photo() { fs::remove(path); }
+  ImageSourceReference reference() const { return ImageSourceReference::fromFileURL(URL::fileURL(path.string())); }
+};
+
+struct Recorder {
+  std::mutex lock;
+  std::vector<NativeDomainDiskProxyWriteRequest> writes;
+  std::vector<NativeDomainDiskProxyReadRequest> reads;
+  NativeDomainRenderingProxyClient client() {
+    NativeDomainRenderingProxyClient c;
+    c.writeFiles = [this](const NativeDomainDiskProxyWriteRequest& w) {
+      std::lock_guard l(lock);
+      writes.push_back(w);
+    };
+    c.readFile = [this](const NativeDomainDiskProxyReadRequest& r) -> std::optional<NativeDomainImage> {
+      std::lock_guard l(lock);
+      reads.push_back(r);
+      return NativeDomainImage(Image::make(Bitmap(PixelFormat::rgbaf, 4, 4), ColorProfile::working()),
+                               r.pipelineInputType);
+    };
+    return c;
+  }
+};
+
+NativeDomainService makeService(Recorder& recorder) {
+  return {std::make_shared<NativeDomainProxyCache>(1 << 20, 1 << 20, recorder.client()), ImageSourceService{}};
+}
+
+NativeDomainProxyReadMemoryRequest memoryRequest(const ImageSourceReference& reference) {
+  NativeDomainProxyReadMemoryRequest r{PipelineInputType::displayDomainInput(),
+                                       reference,
+                                       {},
+                                       {},
+                                       std::nullopt,
+                                       {},
+                                       {},
+                                       {NativeDomainProxyConstraint::shortEdge2560(), {}, {}, 1}};
+  r.inputs.base.denoise.isEnabled = false;
+  return r;
+}
+
+TEST(NativeDomainServiceTests, LadderOfProxySizes) {
+  const auto s1024 = ImageSize::shortEdge(1024), s2560 = ImageSize::shortEdge(2560), native = ImageSize::native();
+  struct Case {
+    PixelSize size;
+    std::vector<ImageSize> expected;
+  };
+  const Case cases[] = {
+      {{4000, 3000}, {s1024, native}},
+      {{8000, 6000}, {s1024, s2560, native}},
+      {{1500, 1024}, {native}},
+      {{800, 600}, {native}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NativeDomainService::ladder(c.size), c.expected) << c.size.width() << "×" << c.size.height();
+}
+
+TEST(NativeDomainServiceTests, MemoryProxiesNeedAResolvedSource) {
+  Photo photo;
+  Recorder recorder;
+  const auto service = makeService(recorder);
+  const auto request = memoryRequest(photo.reference());
+  EXPECT_FALSE(service.fulfill(request));
+
+  const auto resolved = service.resolve(request);
+  ASSERT_TRUE(resolved);
+  ASSERT_EQ(recorder.reads.size(), 1u);
+  EXPECT_EQ(recorder.reads[0].size, ImageSize::shortEdge(2560));
+  EXPECT_EQ(service.fulfill(request), resolved);
+
+  // Another denoise setting reads the same disk proxy.
+  auto denoised = request;
+  denoised.inputs.base.denoise.isEnabled = true;
+  EXPECT_FALSE(service.fulfill(denoised));
+
+  const auto gone = ImageSourceReference::fromFileURL(URL::fileURL("/nonexistent/photo.jpg"));
+  EXPECT_FALSE(service.resolve(memoryRequest(gone)));
+  EXPECT_EQ(recorder.reads.size(), 1u);
+}
+
+TEST(NativeDomainServiceTests, GeneratedDiskProxiesFollowTheLadder) {
+  Photo photo;
+  Recorder recorder;
+  const auto service = makeService(recorder);
+  withDependencies([&](DependencyValues& values) { values.set<NativeDomainRenderingProxyClient>(recorder.client()); },
+                   [&] {
+                     GenerateNativeDomainDiskProxiesRequest jpeg{photo.reference(),
+                                                                 PipelineInputType::displayDomainInput(),
+                                                                 {},
+                                                                 std::nullopt,
+                                                                 std::nullopt};
+                     jpeg.metadata.ciImage = CIImageRenderingMetadata{PixelSize(8000, 6000)};
+                     service.generateDiskProxies(jpeg);
+
+                     // A LibRaw photo without its LibRaw part writes nothing.
+                     auto raw = jpeg;
+                     raw.pipelineInputType = PipelineInputType::usingLibRAW();
+                     service.generateDiskProxies(raw);
+                   });
+  ASSERT_EQ(recorder.writes.size(), 1u);
+  EXPECT_EQ(recorder.writes[0].pipelineInputType, PipelineInputType::displayDomainInput());
+  EXPECT_EQ(recorder.writes[0].sizes,
+            (std::vector<ImageSize>{ImageSize::shortEdge(1024), ImageSize::shortEdge(2560), ImageSize::native()}));
+  EXPECT_EQ(recorder.writes[0].source, *service.imageSourceService.resolveImageSource(photo.reference()));
+}
+
+}  // namespace
+}  // namespace pelora
