@@ -77,7 +77,7 @@ void createPackage(const DatabaseConfiguration& configuration, const ProjectPack
     throw failed();
   }
   try {
-    auto source = Database::openPool(copyFrom->fileUrl.fileSystemPath(), configuration);
+    auto source = ProjectStorageService::openExistingProjectFile(*copyFrom, configuration);
     source.backup(*database);
   } catch (const std::exception&) {
     throw failed();
@@ -131,6 +131,8 @@ ProjectLocation renameLocation(const ProjectLocation& location, const std::strin
 }
 
 URL backupDatabase(const DatabaseConfiguration& configuration, const ProjectDatabaseReference& reference) {
+  // Opened first: a project file that is gone fails before anything is made.
+  auto pool = ProjectStorageService::openExistingProjectFile(reference, configuration);
   URL backups = reference.fileUrl.deletingLastPathComponent().appending("Backups", DirectoryHint::isDirectory);
   auto environment = dependency<DistibutionClient>().currentDistributionEnvironment();
   std::error_code error;
@@ -139,7 +141,6 @@ URL backupDatabase(const DatabaseConfiguration& configuration, const ProjectData
   std::string name = "Project-" + backupStamp(dependency<DateGenerator>()()) + "-" +
                      std::string(enumText(environment.channel)) + "-" + environment.version.rawValue + ".sqlite";
   URL backup = backups.appending(name, DirectoryHint::notDirectory);
-  auto pool = Database::openPool(reference.fileUrl.fileSystemPath(), configuration);
   pool.backup(backup.fileSystemPath());
   return backup;
 }

@@ -7,6 +7,7 @@
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Coding/UUID.h"
+#include "Database/DatabaseError.h"
 #include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
@@ -70,9 +71,23 @@ std::string ProjectStorageService::attachmentURI(const std::string& path) {
   return "file:" + percentEncodePath(path) + "?mode=rw";
 }
 
+Database ProjectStorageService::openExistingProjectFile(const ProjectDatabaseReference& reference,
+                                                       DatabaseConfiguration configuration) {
+  std::string path = reference.fileUrl.fileSystemPath();
+  try {
+    return Database::openPool(attachmentURI(path), std::move(configuration));
+  } catch (const DatabaseError&) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+      throw ProjectStorageError(ProjectStorageError::Code::missingProjectDatabase, reference.fileUrl);
+    }
+    throw;
+  }
+}
+
 // A pool on the project file itself, with the project's connection set-up.
 Database ProjectStorageService::openDirect(const ProjectDatabaseReference& reference) const {
-  return Database::openPool(reference.fileUrl.fileSystemPath(), database_.configuration());
+  return openExistingProjectFile(reference, database_.configuration());
 }
 
 // Runs `steps` on a direct pool, then closes it (drops the last handle),

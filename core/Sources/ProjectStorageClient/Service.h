@@ -80,6 +80,12 @@ class ProjectStorageService {
   // The URI by which a session attaches a project file: read-write, never
   // created.
   static std::string attachmentURI(const std::string& path);
+  // A pool on a project file that must already be there, opened through
+  // attachmentURI so that a file gone since it was located is never created
+  // empty in its place. A missing file throws ProjectStorageError
+  // (missingProjectDatabase); other failures throw DatabaseError.
+  static Database openExistingProjectFile(const ProjectDatabaseReference& reference,
+                                          DatabaseConfiguration configuration);
 
  private:
   Database openDirect(const ProjectDatabaseReference& reference) const;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
@@ -116,6 +117,42 @@ TEST_F(ProjectStorage, ABackupHoldsEveryRowUnderAStampedName) {
                                                                        ".sqlite"));
   auto copy = Database::openSingle(backup.fileSystemPath());
   EXPECT_EQ(projectName(copy), "Trip");
+}
+
+TEST_F(ProjectStorage, ADatabaseGoneFromItsPackageFailsEveryDirectOpeningAndIsNotCreated) {
+  struct Case {
+    const char* name;
+    std::function<void(ProjectStorageClient&, const ProjectDatabaseReference&, int& bodies)> open;
+  };
+  const std::vector<Case> cases = {
+      {"prepare",
+       [](auto& client, const auto& trip, int& bodies) {
+         client.prepareProject(trip, [&](const Database&) { ++bodies; });
+       }},
+      {"inspect",
+       [](auto& client, const auto& trip, int& bodies) {
+         client.withDirectProjectDatabase(trip, [&](const Database&) { ++bodies; });
+       }},
+      {"backup", [](auto& client, const auto& trip, int&) { client.backupProjectDatabase(trip); }},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const fs::path packagePath = std::string(testCase.name) + ".peloraproject";
+    makeProject(packagePath);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      fs::remove(directory.path() / packagePath / (std::string("Project.sqlite") + suffix));
+    }
+    auto trip = reference(packagePath);
+    int bodies = 0;
+    auto error = storageErrorOf([&] { testCase.open(client, trip, bodies); });
+    EXPECT_EQ(error.code, Code::missingProjectDatabase);
+    EXPECT_EQ(error.url, package(packagePath).databaseURL());
+    EXPECT_EQ(bodies, 0);
+    EXPECT_FALSE(client.getProjectDatabase(trip));
+    EXPECT_TRUE(fs::is_directory(directory.path() / packagePath));
+    EXPECT_FALSE(fs::exists(directory.path() / packagePath / "Project.sqlite"));
+    EXPECT_FALSE(fs::exists(directory.path() / packagePath / "Backups"));
+  }
 }
 
 TEST_F(ProjectStorage, RenamingMovesFoldersAndPackagesAndRefusesBadNames) {
