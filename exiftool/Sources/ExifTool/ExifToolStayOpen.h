@@ -63,9 +63,6 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // The process identifier of the present process, if any.
   std::optional<int> processIdentifier();
 
-  // Shuts the process down now, if there is one (as the idle timeout does).
-  void release();
-
   // Private, through `make`.
   ExifToolStayOpen(ExifToolScript script, std::optional<std::chrono::nanoseconds> idleTimeout,
                    std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock);
@@ -75,6 +72,11 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
     std::uint64_t id;
     Continuation<void> continuation;
   };
+
+  // Shuts the process down now, if there is one (as the idle timeout does).
+  // Not for callers: run while a command waits on the output, it would
+  // destroy the stream that command reads from.
+  void release();
 
   // Steps of `actor_`.
   void waitForTurn();
