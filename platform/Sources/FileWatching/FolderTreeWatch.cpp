@@ -65,6 +65,23 @@ struct FolderTreeWatch::State {
     }
   }
 
+  // A folder moved out of the tree: inotify watches follow the inode, so
+  // its watches (and those below it) would go on reporting, under paths it
+  // no longer has, what happens in it outside the tree.
+  void forget(const std::string& folder) {
+    for (auto it = paths.begin(); it != paths.end();) {
+      const std::string& path = it->second;
+      bool inside = path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                                       path[folder.size()] == '/');
+      if (inside && it->first != rootWatch) {
+        ::inotify_rm_watch(inotify, it->first);
+        it = paths.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   template <class F>
   void deliver(F&& handler) {
     std::lock_guard lock(handling);
@@ -89,12 +106,17 @@ struct FolderTreeWatch::State {
       ssize_t length = ::read(inotify, buffer, sizeof buffer);
       if (length <= 0) continue;
       // A moved-from waits for its moved-to, which inotify queues next.
-      // Unpaired, the item left the tree (a folder's watches then end by
-      // themselves).
-      std::optional<std::pair<std::uint32_t, std::string>> movedFrom;
+      // Unpaired, the item left the tree; a folder's watches are dropped.
+      struct MovedFrom {
+        std::uint32_t cookie;
+        std::string path;
+        bool isFolder;
+      };
+      std::optional<MovedFrom> movedFrom;
       auto flushMovedFrom = [&] {
         if (!movedFrom) return;
-        changed(movedFrom->second);
+        if (movedFrom->isFolder) forget(movedFrom->path);
+        changed(movedFrom->path);
         movedFrom.reset();
       };
       for (char* at = buffer; at < buffer + length;) {
@@ -130,12 +152,12 @@ struct FolderTreeWatch::State {
         std::string path = folder->second + "/" + event->name;
         if (event->mask & IN_MOVED_FROM) {
           flushMovedFrom();
-          movedFrom.emplace(event->cookie, path);
+          movedFrom = MovedFrom{event->cookie, path, isFolder};
           continue;
         }
         if (event->mask & IN_MOVED_TO) {
-          if (movedFrom && movedFrom->first == event->cookie) {
-            std::string from = std::move(movedFrom->second);
+          if (movedFrom && movedFrom->cookie == event->cookie) {
+            std::string from = std::move(movedFrom->path);
             movedFrom.reset();
             if (isFolder) relocate(from, path);
             deliver([&] {

@@ -100,6 +100,27 @@ TEST(FolderTreeWatch, AMoveInsideIsOneMoveAndMovesAcrossTheEdgeAreChanges) {
   EXPECT_EQ(recorder.count("moved "), 1);
 }
 
+TEST(FolderTreeWatch, AFolderMovedOutOfTheTreeIsNoLongerReported) {
+  testing::TemporaryDirectory scratch;
+  auto root = scratch.path() / "Watched";
+  auto outside = scratch.path() / "Outside";
+  std::filesystem::create_directories(root / "A.peloraproject" / "Proxies");
+  std::filesystem::create_directories(outside);
+  TreeRecorder recorder;
+  FolderTreeWatch watch(root.string(), recorder.handlers());
+
+  std::filesystem::rename(root / "A.peloraproject", outside / "A.peloraproject");
+  ASSERT_TRUE(recorder.waitFor("changed " + (root / "A.peloraproject").string()));
+  // Work inside the moved folder happens outside the tree now; a change in
+  // the tree made after it is reported after anything the work caused.
+  touch(outside / "A.peloraproject" / "Project.sqlite");
+  touch(outside / "A.peloraproject" / "Proxies" / "1.heic");
+  touch(root / "marker");
+  ASSERT_TRUE(recorder.waitFor("changed " + (root / "marker").string()));
+  for (const auto& report : recorder.reports())
+    EXPECT_FALSE(report.starts_with("changed " + (root / "A.peloraproject").string() + "/")) << report;
+}
+
 TEST(FolderTreeWatch, AFolderThatCannotBeWatchedIsRefused) {
   testing::TemporaryDirectory scratch;
   TreeRecorder recorder;
