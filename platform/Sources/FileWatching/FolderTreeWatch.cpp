@@ -19,8 +19,11 @@ namespace pelora {
 
 namespace {
 
-constexpr std::uint32_t kFolderMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                      IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t kRootMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+// Links inside the tree are not followed (they may lead out of it or round
+// in a loop); the watched folder itself may be reached through one.
+constexpr std::uint32_t kFolderMask = kRootMask | IN_DONT_FOLLOW;
 
 }  // namespace
 
@@ -45,7 +48,7 @@ struct FolderTreeWatch::State {
 
   // Watches `path` and every folder below it (links are not followed).
   void watchTree(const std::string& path) {
-    int watch = ::inotify_add_watch(inotify, path.c_str(), kFolderMask);
+    int watch = ::inotify_add_watch(inotify, path.c_str(), path == rootPath ? kRootMask : kFolderMask);
     if (watch < 0) return;
     paths[watch] = path;
     std::error_code error;
@@ -185,7 +188,7 @@ FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers) : s
   state.rootPath = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
   state.inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (state.inotify < 0) throw std::system_error(errno, std::generic_category(), "inotify_init1");
-  state.rootWatch = ::inotify_add_watch(state.inotify, state.rootPath.c_str(), kFolderMask);
+  state.rootWatch = ::inotify_add_watch(state.inotify, state.rootPath.c_str(), kRootMask);
   if (state.rootWatch < 0) throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
   state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (state.wake < 0) throw std::system_error(errno, std::generic_category(), "eventfd");

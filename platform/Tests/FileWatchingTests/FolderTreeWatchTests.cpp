@@ -121,6 +121,20 @@ TEST(FolderTreeWatch, AFolderMovedOutOfTheTreeIsNoLongerReported) {
     EXPECT_FALSE(report.starts_with("changed " + (root / "A.peloraproject").string() + "/")) << report;
 }
 
+TEST(FolderTreeWatch, AFolderReachedThroughALinkIsWatchedUnderTheLinksPath) {
+  testing::TemporaryDirectory scratch;
+  auto real = scratch.path() / "Volume" / "Projects";
+  std::filesystem::create_directories(real / "2025");
+  auto link = scratch.path() / "Projects";
+  std::filesystem::create_directory_symlink(real, link);
+  TreeRecorder recorder;
+  FolderTreeWatch watch(link.string(), recorder.handlers());
+
+  touch(real / "2025" / "Project.json");
+  EXPECT_TRUE(recorder.waitFor("changed " + (link / "2025" / "Project.json").string()));
+  EXPECT_TRUE(watch.isWatching());
+}
+
 TEST(FolderTreeWatch, AFolderThatCannotBeWatchedIsRefused) {
   testing::TemporaryDirectory scratch;
   TreeRecorder recorder;
