@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -203,6 +204,47 @@ TEST_F(SyncerFixture, StoppingForgetsEveryFolder) {
   EXPECT_EQ(count("Reconcile project"), 0);
   send(snapshot({a, b}));
   EXPECT_TRUE(syncer->watchedFolders().empty()) << "no further events are consumed";
+}
+
+// Releasing a syncer while one of its folders is being scanned: the scan
+// keeps the syncer (whose actor its end is handled on) alive until then.
+TEST(CatalogSyncer, AScanInFlightKeepsAReleasedSyncerAlive) {
+  testing::TemporaryDirectory temporary;
+  auto clock = TestClock::make();
+  auto tracker = ActivityTracker::make();
+  std::atomic<int> scans{0};
+  ProjectFilesystemClient files;
+  files.discoverProjects = [clock, &scans](const RootURL&) {
+    ++scans;
+    clock->sleep(1s);
+    return std::vector<ProjectLocation>{};
+  };
+  auto [stream, continuation] = AsyncStream<ProjectConfigurationEvent>::makeStream();
+  ProjectConfigurationsObserverClient configurations = ProjectConfigurationsObserverClient::testValue();
+  configurations.events = [stream = stream] { return stream; };
+  testing::MovableDate date;
+  auto syncer = std::make_shared<CatalogSyncer>(
+      CatalogReconciler{testing::migratedCatalog(), testing::onMachine("machine-a"), files, date.generator()},
+      configurations);
+  tracker->run([&] {
+    withDependencies([&](DependencyValues& values) { values.set<ContinuousClockKey>(clock); },
+                     [&] { syncer->start(); });
+  });
+  continuation.yield(snapshot({projectsFolder(RootURL::fromFileSystemPath(temporary.path().string()), 1)}));
+  tracker->waitUntilIdle();
+  clock->advance(250ms);
+  tracker->waitUntilIdle();
+  ASSERT_EQ(scans.load(), 1);
+
+  std::weak_ptr<CatalogSyncer> released = syncer;
+  syncer->stop();
+  syncer.reset();
+  EXPECT_FALSE(released.expired());
+  clock->advance(1s);
+  tracker->waitUntilIdle();
+  EXPECT_TRUE(released.expired());
+  EXPECT_EQ(scans.load(), 1);
+  continuation.finish();
 }
 
 TEST(CatalogSyncClient, RunStartsTheSyncerUntilCancelled) {

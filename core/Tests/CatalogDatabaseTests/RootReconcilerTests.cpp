@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 struct RootReconcilerFixture : ::testing::Test {
   std::shared_ptr<TestClock> clock = TestClock::make();
   std::shared_ptr<ActivityTracker> tracker = ActivityTracker::make();
-  Actor isolation;
+  std::shared_ptr<Actor> isolation = std::make_shared<Actor>();
   std::mutex mutex;
   std::vector<long> starts;
   std::shared_ptr<RootReconciler> reconciler = std::make_shared<RootReconciler>(

@@ -129,8 +129,11 @@ void CatalogSyncer::applyConfigurations(const std::vector<ProjectConfiguration>&
       observer->start();
       observers_.emplace(url, std::move(observer));
       auto values = DependencyValues::current();
+      // The actor is shared through the syncer's own ownership: a scan that
+      // runs keeps the syncer alive until its end is handled.
       rootReconcilers_[url] = RootReconciler::make(
-          actor_, [values, reconciler = reconciler_, configuration = configuration] {
+          std::shared_ptr<Actor>(shared_from_this(), &actor_),
+          [values, reconciler = reconciler_, configuration = configuration] {
             withDependencies(values, [&] { reconciler.rescan(configuration); });
           });
     }

@@ -6,15 +6,18 @@
 
 namespace pelora {
 
-std::shared_ptr<RootReconciler> RootReconciler::make(Actor& isolation, std::function<void()> scan) {
-  return std::make_shared<RootReconciler>(isolation, std::move(scan), dependency<ContinuousClockKey>());
+std::shared_ptr<RootReconciler> RootReconciler::make(std::shared_ptr<Actor> isolation, std::function<void()> scan) {
+  return std::make_shared<RootReconciler>(std::move(isolation), std::move(scan), dependency<ContinuousClockKey>());
 }
 
-RootReconciler::RootReconciler(Actor& isolation, std::function<void()> scan, std::shared_ptr<Clock> clock)
+RootReconciler::RootReconciler(std::shared_ptr<Actor> isolation, std::function<void()> scan,
+                               std::shared_ptr<Clock> clock)
     : isolation_(isolation), scan_(std::move(scan)), clock_(std::move(clock)) {}
 
 void RootReconciler::schedule() {
-  isolation_.run([&] {
+  auto isolation = isolation_.lock();
+  if (!isolation) return;
+  isolation->run([&] {
     if (inflight_) {
       pending_ = true;
       return;
@@ -31,7 +34,9 @@ void RootReconciler::schedule() {
       if (token.stop_requested()) return;
       auto self = weak.lock();
       if (!self) return;
-      self->isolation_.run([&] {
+      auto isolation = self->isolation_.lock();
+      if (!isolation) return;
+      isolation->run([&] {
         // A newer request or a cancel may have come in while this task was
         // on its way here; only the current wait starts a scan.
         if (token.stop_requested()) return;
@@ -42,7 +47,9 @@ void RootReconciler::schedule() {
 }
 
 void RootReconciler::cancel() {
-  isolation_.run([&] {
+  auto isolation = isolation_.lock();
+  if (!isolation) return;
+  isolation->run([&] {
     if (debounceTask_) debounceTask_->cancel();
     debounceTask_.reset();
     pending_ = false;
@@ -60,13 +67,16 @@ void RootReconciler::startScan() {
 }
 
 void RootReconciler::launchScan() {
-  inflight_.emplace(Task<void>::detached([self = shared_from_this()] {
+  // Called on the isolation, so it is alive here; the scan keeps it so.
+  auto isolation = isolation_.lock();
+  if (!isolation) return;
+  inflight_.emplace(Task<void>::detached([self = shared_from_this(), isolation] {
     try {
       self->scan_();
     } catch (const std::exception& error) {
       reportIssue(std::string("A folder scan threw: ") + error.what());
     }
-    self->isolation_.run([&] { self->scanFinished(); });
+    isolation->run([&] { self->scanFinished(); });
   }));
 }
 

@@ -7,7 +7,10 @@
 // It has no serial context of its own: every operation runs on the actor
 // it is given (`isolation`, the syncer's), so the owner calls it directly
 // and its tasks come back to that actor to change its state. The scan runs
-// on a detached task, off the actor.
+// on a detached task, off the actor. The actor is held weakly, so that its
+// owner may hold the reconciler; a running scan holds it (and the owner
+// whose ownership the pointer shares) until the scan's end has been
+// handled on it.
 #pragma once
 
 #include <functional>
@@ -25,7 +28,7 @@ class RootReconciler : public std::enable_shared_from_this<RootReconciler> {
   static constexpr Clock::Duration debounceInterval = std::chrono::milliseconds(250);
 
   // `scan` must not throw. The clock is read from the registry here.
-  static std::shared_ptr<RootReconciler> make(Actor& isolation, std::function<void()> scan);
+  static std::shared_ptr<RootReconciler> make(std::shared_ptr<Actor> isolation, std::function<void()> scan);
 
   // Requests a scan.
   void schedule();
@@ -33,14 +36,14 @@ class RootReconciler : public std::enable_shared_from_this<RootReconciler> {
   // to its end and starts no follow-up.
   void cancel();
 
-  RootReconciler(Actor& isolation, std::function<void()> scan, std::shared_ptr<Clock> clock);
+  RootReconciler(std::shared_ptr<Actor> isolation, std::function<void()> scan, std::shared_ptr<Clock> clock);
 
  private:
   void startScan();
   void scanFinished();
   void launchScan();
 
-  Actor& isolation_;
+  std::weak_ptr<Actor> isolation_;
   std::function<void()> scan_;
   std::optional<Task<void>> debounceTask_;
   std::optional<Task<void>> inflight_;
