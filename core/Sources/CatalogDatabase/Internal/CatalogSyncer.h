@@ -33,6 +33,8 @@ class CatalogSyncer : public std::enable_shared_from_this<CatalogSyncer> {
   // Reads the reconciler's values and the configurations observer client
   // from the current dependencies.
   static std::shared_ptr<CatalogSyncer> make();
+  // Held by a std::shared_ptr (std::make_shared): its folders' scans share
+  // that ownership while they run.
   CatalogSyncer(CatalogReconciler reconciler, ProjectConfigurationsObserverClient configurations);
 
   // Logs "start" and consumes configuration events until stopped. Starting
