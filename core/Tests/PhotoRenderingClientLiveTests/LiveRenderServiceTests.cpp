@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Coding/JSON.h"
+#include "Concurrency/Task.h"
 #include "Coding/JSONDocument.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageContext.h"
@@ -224,6 +225,22 @@ TEST(LiveRenderServiceTests, GrainTexturesAreSharedOnlyByMaximumCaching) {
   });
 }
 
+// The grain texture and the proxy are materialised with oneTBB; started on a
+// pool thread, that work must leave the thread unattached, or the test main
+// reports oneTBB's workers still in use at exit.
+TEST(LiveRenderServiceTests, RendersStartedOnPoolThreadsRunOnThreadsOfTheirOwn) {
+  Harness h;
+  RenderConfig config = h.display(withGrain());
+  config.caching = RenderConfig::CachingMode::maximum;
+  const Task<bool> task([&] {
+    return h.run([&] {
+      return h.client.resolveForDisplay(1, config).has_value() && h.client.renderForExport(config).has_value();
+    });
+  });
+  EXPECT_TRUE(task.value());
+  EXPECT_EQ(h.grainTextures(), 1u);
+}
+
 TEST(LiveRenderServiceTests, ClearCacheEmptiesProxiesAndGrainButKeepsSourcesAndTables) {
   Harness h;
   RenderConfig config = h.lut();
@@ -309,6 +326,29 @@ TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrient
     RenderConfig gone = h.display();
     gone.source = ImageSourceReference::fromFileURL(URL::fileURL((h.folder.path / "gone.jpg").string()));
     EXPECT_FALSE(h.client.renderForExport(gone));
+  });
+}
+
+TEST(LiveRenderServiceTests, LensCorrectionsAreReadFromTheOpenedFileOnly) {
+  Harness h;
+  LensCorrectionsClient lens;
+  lens.readLensCorrectionsMetadata = [](const ImageSourceFile& file) {
+    LensCorrectionsMetadata metadata;
+    metadata.dngOpcodeInstructions.emplace();
+    EXPECT_EQ(file.url.lastPathComponent(), "photo.jpg");
+    return metadata;
+  };
+  h.values.set<LensCorrectionsClient>(lens);
+  const PhotoRenderingClient client = makePhotoRenderingClient(h.run([] { return LiveRenderServices::make(); }));
+  h.run([&] {
+    const auto response = client.fetchLensCorrections(h.reference());
+    ASSERT_TRUE(response);
+    ASSERT_TRUE(response->lensCorrectionsMetadata);
+    EXPECT_TRUE(response->lensCorrectionsMetadata->dngOpcodeInstructions);
+    // A file that cannot be opened gives no response, not an empty one.
+    fs::remove(h.photo);
+    const auto gone = ImageSourceReference::fromFileURL(URL::fileURL((h.folder.path / "other.jpg").string()));
+    EXPECT_FALSE(client.fetchLensCorrections(gone));
   });
 }
 
