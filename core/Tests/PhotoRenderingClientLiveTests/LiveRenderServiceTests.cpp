@@ -13,6 +13,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "MPSKernels/Grain.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
@@ -301,6 +302,41 @@ TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline
 
     fs::remove(h.photo);
     EXPECT_FALSE(h.client.performImport(ImageSourceReference::fromFileURL(URL::fileURL(h.photo.string() + "x"))));
+  });
+}
+
+TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {
+  Harness h;
+  using Priority = std::optional<NativeDomainAccessPriority>;
+  std::vector<std::pair<std::string, Priority>> seen;
+  const auto record = [&](std::string what) {
+    const auto& scope = NativeDomainAccess::current.get();
+    seen.emplace_back(std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt);
+  };
+  NativeDomainClient decoder = NativeDomainClient::testValue();
+  decoder.openCIImageMeta = [&](const ImageSourceFileRef&) {
+    record("read");
+    return CIImageMetadata(CGSize{kWidth, kHeight});
+  };
+  h.values.set<NativeDomainClient>(decoder);
+  NativeDomainRenderingProxyClient proxies = NativeDomainRenderingProxyClient::testValue();
+  proxies.writeFiles = [&](const NativeDomainDiskProxyWriteRequest&) { record("write"); };
+  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  const PhotoRenderingClient client = makePhotoRenderingClient(h.run([] { return LiveRenderServices::make(); }));
+
+  const auto foreground = Priority(NativeDomainAccessPriority::foreground),
+             background = Priority(NativeDomainAccessPriority::background);
+  h.run([&] {
+    const auto info = client.fetchInfo(h.reference());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", foreground}}));
+    seen.clear();
+    ASSERT_TRUE(client.performImport(h.reference()));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", background}, {"write", background}}));
+    seen.clear();
+    client.generateNativeDomainDiskProxies(
+        {h.reference(), PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"write", background}}));
   });
 }
 
