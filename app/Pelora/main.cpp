@@ -12,6 +12,7 @@
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectApp_AppKit/MainWindow.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "Concurrency/Task.h"
@@ -31,6 +32,8 @@ int runApplication(int argc, char** argv) {
   pelora::installQtMainQueue();
   // Photos decode through LibRaw, the system RAW stand-in and the file readers.
   pelora::registerNativeDomainLiveValues();
+  // One render service, with its caches, serves every window.
+  pelora::registerPhotoRenderingClientLiveValue();
   // Until a project window installs its own, undoable writes go to an engine
   // over the placeholder database that tracks no table.
   pelora::registerLiveValue<pelora::UndoEngine>(
