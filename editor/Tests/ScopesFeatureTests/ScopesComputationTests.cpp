@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
 #include "ImageEngine/Image.h"
 #include "ScopesFeature/ScopesComputation.h"
+#include "ScopesTesting.h"
 
 namespace pelora {
 namespace {
@@ -15,21 +15,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// An image of working-space (extended linear sRGB) pixels; (x, y) with y = 0
-// the top row.
-ImagePtr pixelImage(int width, int height, const std::function<PixelF(int, int)>& pixel) {
-  Bitmap bitmap(PixelFormat::rgbaf, width, height);
-  auto view = bitmap.mutableView();
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<PixelF*>(view.row(y));
-    for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
-  }
-  return Image::make(std::move(bitmap), nullptr);
-}
-
-ImagePtr uniformImage(int width, int height, float value) {
-  return pixelImage(width, height, [value](int, int) { return PixelF{value, value, value, 1}; });
-}
+using testing::pixelImage;
+using testing::uniformImage;
 
 struct RGBA8 {
   std::uint8_t r, g, b, a;

@@ -16,6 +16,7 @@
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "ScopesFeature/ScopesComputation.h"
 #include "ScopesFeature/ScopesModel.h"
+#include "ScopesTesting.h"
 
 namespace pelora {
 namespace {
@@ -24,20 +25,10 @@ using namespace std::chrono_literals;
 
 RenderConfig photo(const std::string& name, int width = 600, int height = 400,
                    PipelineDescriptor descriptor = PipelineDescriptor::libRAW2499()) {
-  ImageRenderingConfig config;
-  config.libRAW = LibRAWRenderingConfig::make(PixelSize(width, height), ImageOrientation::up, 0, {2, 1, 1.5},
-                                              CameraToSRGB::identity(), CameraToSRGB::identity());
-  return RenderConfig{RenderConfig::CachingMode::minimum, descriptor,
-                      ImageSourceReference::fromFileURL(URL::fileURL("/photos/" + name + ".dng")), std::move(config),
-                      EffectiveValue<Edits>(), false};
+  return testing::scopesPhoto(name, width, height, descriptor);
 }
 
-ImagePtr greyImage(float value) {
-  Bitmap bitmap(PixelFormat::rgbaf, 16, 16);
-  auto* pixels = reinterpret_cast<PixelF*>(bitmap.mutableData());
-  for (int i = 0; i < 16 * 16; ++i) pixels[i] = PixelF{value, value, value, 1};
-  return Image::make(std::move(bitmap), nullptr);
-}
+ImagePtr greyImage(float value) { return testing::uniformImage(16, 16, value); }
 
 // A render service whose display renders wait until the test releases them,
 // one at a time, so the test decides what happens during a computation.
