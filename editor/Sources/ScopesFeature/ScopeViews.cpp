@@ -44,14 +44,6 @@ QImage qImage(const ScopeImage& image) {
                 static_cast<qsizetype>(image.bitmap.rowBytes()), format);
 }
 
-void drawStretched(QPainter& painter, const std::optional<ScopeImage>& image, const QRectF& rect) {
-  if (!image || image->bitmap.isEmpty()) return;
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(rect, qImage(*image));
-  painter.restore();
-}
-
 struct Target {
   QPointF unit;
   QColor color;
@@ -116,31 +108,31 @@ void ScopesHistogramView::paintEvent(QPaintEvent*) {
   }
 }
 
-ScopesWaveformView::ScopesWaveformView(QWidget* parent) : QWidget(parent) {}
+ScopesImageView::ScopesImageView(QWidget* parent) : QWidget(parent) {}
 
-void ScopesWaveformView::setImage(std::optional<ScopeImage> image) {
+void ScopesImageView::setImage(std::optional<ScopeImage> image) {
   if (image == image_) return;
   image_ = std::move(image);
   update();
 }
 
-void ScopesWaveformView::paintEvent(QPaintEvent*) {
+void ScopesImageView::drawImage(QPainter& painter) const {
+  if (!image_ || image_->bitmap.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRectF(0, 0, width(), height()), qImage(*image_));
+  painter.restore();
+}
+
+void ScopesImageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  drawStretched(painter, image_, QRectF(0, 0, width(), height()));
-}
-
-ScopesColorWaveformView::ScopesColorWaveformView(QWidget* parent) : QWidget(parent) {}
-
-void ScopesColorWaveformView::setImage(std::optional<ScopeImage> image) {
-  if (image == image_) return;
-  image_ = std::move(image);
-  update();
+  drawImage(painter);
 }
 
 void ScopesColorWaveformView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  drawImage(painter);
   painter.setRenderHint(QPainter::Antialiasing);
-  drawStretched(painter, image_, QRectF(0, 0, width(), height()));
 
   const QRectF inset = QRectF(0, 0, width(), height()).adjusted(10, 10, -10, -10);
   std::array<QPointF, 6> points;

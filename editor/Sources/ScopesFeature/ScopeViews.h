@@ -12,6 +12,7 @@
 #include "ScopesFeature/ScopesResult.h"
 
 class QPaintEvent;
+class QPainter;
 
 namespace pelora {
 
@@ -33,35 +34,38 @@ class ScopesHistogramView : public QWidget {
   std::vector<double> binsR_, binsG_, binsB_;
 };
 
-// The waveform image stretched over the whole view without smoothing.
-class ScopesWaveformView : public QWidget {
+// A view of one scope image, stretched over the whole view without
+// smoothing (blocky cells); nothing without an image.
+class ScopesImageView : public QWidget {
  public:
-  explicit ScopesWaveformView(QWidget* parent = nullptr);
+  explicit ScopesImageView(QWidget* parent = nullptr);
   void setImage(std::optional<ScopeImage> image);
   const std::optional<ScopeImage>& image() const { return image_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void drawImage(QPainter& painter) const;
 
  private:
   std::optional<ScopeImage> image_;
 };
 
-// The colour plot stretched over the whole view, under a hexagon through six
-// hue targets on the rectangle inset by 10 px: red top centre, yellow and
-// green on the left at a quarter and three quarters down, cyan bottom
-// centre, blue and magenta on the right.
-class ScopesColorWaveformView : public QWidget {
+// The waveform image.
+class ScopesWaveformView : public ScopesImageView {
  public:
-  explicit ScopesColorWaveformView(QWidget* parent = nullptr);
-  void setImage(std::optional<ScopeImage> image);
-  const std::optional<ScopeImage>& image() const { return image_; }
+  using ScopesImageView::ScopesImageView;
+};
+
+// The colour plot image under a hexagon through six hue targets on the
+// rectangle inset by 10 px: red top centre, yellow and green on the left at
+// a quarter and three quarters down, cyan bottom centre, blue and magenta on
+// the right.
+class ScopesColorWaveformView : public ScopesImageView {
+ public:
+  using ScopesImageView::ScopesImageView;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  std::optional<ScopeImage> image_;
 };
 
 }  // namespace pelora

@@ -32,16 +32,6 @@ std::uint64_t uptimeNanoseconds() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 // The measurement, on a thread of its own: a pool thread that ran oneTBB
 // work would stay attached to oneTBB for the life of the pool, keeping its
 // workers from being joined at exit.
@@ -73,8 +63,11 @@ std::optional<ScopesResult> computeOutcome(const RenderConfig& config, double sc
     return result;
   } catch (const CancellationError&) {
     return std::nullopt;
+  } catch (const std::exception& error) {
+    reportIssue(std::string("Scopes could not be computed: ") + error.what());
+    return std::nullopt;
   } catch (...) {
-    reportIssue("Scopes could not be computed: " + describe(std::current_exception()));
+    reportIssue("Scopes could not be computed.");
     return std::nullopt;
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMenu>
 
 #include "Dependencies/BuiltinDependencies.h"
@@ -128,6 +129,24 @@ TEST(ScopesFeatureTests, AKindPickedInOneViewShowsInEveryViewAndIsRemembered) {
     ScopesView view(store.view());
     EXPECT_EQ(shownKind(view), ScopeKind::waveform);
   });
+}
+
+TEST(ScopesFeatureTests, ARightClickOpensThePicker) {
+  application();
+  Store<ScopesFeature> store(ScopesFeature::State{scopeSelection(), nullptr});
+  ScopesView view(store.view());
+  view.resize(302, view.heightForWidth(302));
+  view.show();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 40), view.mapToGlobal(QPoint(40, 40)));
+  QApplication::sendEvent(&view, &click);
+  auto* menu = view.findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->actions().size(), 3);
+  menu->actions().at(2)->trigger();
+  menu->close();
+  EXPECT_EQ(store.state().selectedScope.get(), ScopeKind::colorWaveform);
+  EXPECT_EQ(shownKind(view), ScopeKind::colorWaveform);
 }
 
 TEST(ScopesFeatureTests, ScopesTakeTheOfferedWidthAndTheirOwnHeight) {
