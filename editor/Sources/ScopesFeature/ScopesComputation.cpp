@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
+#include <tbb/parallel_for.h>
+
 #include "CoreImageTools/ImageSize.h"
 
 namespace pelora {
@@ -154,16 +158,30 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   ScopesResult result;
   result.colorWaveformImage = makeColorPlotImage(buffer.data(), width, height);
 
-  std::array<std::array<std::uint32_t, kHistogramBins>, 3> counts{};
-  for (std::size_t index = 0; index < pixelCount; ++index) {
-    float* pixel = buffer.data() + index * 4;
-    if (!isFiniteColor(pixel)) continue;
+  // Encoding is the costly part (three powers a pixel): it runs over blocks
+  // of pixels on oneTBB, each counting on its own; whole-number sums do not
+  // depend on how the blocks fall.
+  using Counts = std::array<std::array<std::uint32_t, kHistogramBins>, 3>;
+  tbb::combinable<Counts> blockCounts([] { return Counts{}; });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixelCount, 2048),
+                    [&](const tbb::blocked_range<std::size_t>& block) {
+                      Counts& local = blockCounts.local();
+                      for (std::size_t index = block.begin(); index != block.end(); ++index) {
+                        float* pixel = buffer.data() + index * 4;
+                        if (!isFiniteColor(pixel)) continue;
+                        for (int channel = 0; channel < 3; ++channel) {
+                          const float encoded = std::pow(std::max(pixel[channel], 0.0f), kEncodingPower);
+                          pixel[channel] = encoded;
+                          local[channel][truncatedIndex(encoded * float(kHistogramBins), kHistogramBins - 1)] += 1;
+                        }
+                      }
+                    });
+  Counts counts{};
+  blockCounts.combine_each([&](const Counts& local) {
     for (int channel = 0; channel < 3; ++channel) {
-      const float encoded = std::pow(std::max(pixel[channel], 0.0f), kEncodingPower);
-      pixel[channel] = encoded;
-      counts[channel][truncatedIndex(encoded * float(kHistogramBins), kHistogramBins - 1)] += 1;
+      for (int bin = 0; bin < kHistogramBins; ++bin) counts[channel][bin] += local[channel][bin];
     }
-  }
+  });
   const float d = static_cast<float>(pixelCount) / float(kHistogramBins) * 6.0f;
   std::array<std::vector<double>*, 3> bins{&result.histogramBinsR, &result.histogramBinsG, &result.histogramBinsB};
   for (int channel = 0; channel < 3; ++channel) {
