@@ -23,7 +23,10 @@
 //
 // Pixels with a non-finite red, green or blue count nowhere. All arithmetic
 // is in 32-bit floats in the order written, so results are exact and the
-// same on every machine. Runs on any thread; nothing here touches Qt.
+// same on every machine. Nothing here touches Qt. The render and the
+// encoding run on oneTBB's workers: a caller on a task-pool thread runs it
+// on a thread of its own, as ScopesModel does, so that the pool thread does
+// not stay attached to oneTBB.
 #pragma once
 
 #include <optional>
