@@ -34,9 +34,11 @@ PELORA_PALETTE_ENTRY(warningOrange, 1.0, 0.62, 0.34)
 PELORA_PALETTE_ENTRY(warningOrangeAlt, 1.0, 0.63, 0.34)
 PELORA_PALETTE_ENTRY(sage, 0.76, 0.77, 0.61)
 PELORA_PALETTE_ENTRY(sand, 0.91, 0.87, 0.77)
-// The usual light-appearance system yellow and green.
+// The usual light-appearance system red, yellow, green and blue.
+PELORA_PALETTE_ENTRY(systemRed, 1.0, 59.0 / 255.0, 48.0 / 255.0)
 PELORA_PALETTE_ENTRY(systemYellow, 1.0, 0.8, 0.0)
 PELORA_PALETTE_ENTRY(systemGreen, 0.204, 0.78, 0.349)
+PELORA_PALETTE_ENTRY(systemBlue, 0.0, 122.0 / 255.0, 1.0)
 PELORA_PALETTE_ENTRY(ultraThickMaterial, 0.96, 0.96, 0.96, 0.92)
 
 #undef PELORA_PALETTE_ENTRY

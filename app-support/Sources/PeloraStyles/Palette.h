@@ -48,8 +48,10 @@ struct Color {
   static SRGBColor white(double level);
   // Fixed system colours the kit draws with on Linux, where no system palette
   // offers them.
+  static const SRGBColor& systemRed();
   static const SRGBColor& systemYellow();
   static const SRGBColor& systemGreen();
+  static const SRGBColor& systemBlue();
   static const SRGBColor& ultraThickMaterial();  // a translucent light wash
 };
 
