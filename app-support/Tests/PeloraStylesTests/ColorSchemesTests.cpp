@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
 
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Marks.h"
@@ -134,6 +135,35 @@ TEST(ColorSchemesTest, PartsUsedAloneFollowALaterSchemeChange) {
   EXPECT_EQ(panel->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::light).color(QPalette::Base));
   environment::setColorScheme(&window, ColorScheme::dark);
   EXPECT_EQ(panel->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::dark).color(QPalette::Base));
+}
+
+// A key declared outside the style kit.
+struct ExampleLengthKey {
+  using Value = double;
+  static Value defaultValue() { return 4; }
+};
+struct ExampleNameKey {
+  using Value = std::string;
+  static Value defaultValue() { return "none"; }
+};
+
+TEST(StyleEnvironmentTest, KeyedValuesComeFromTheNearestSetterElseTheirDefault) {
+  application();
+  QWidget outer;
+  auto* middle = new QWidget(&outer);
+  auto* inner = new QWidget(middle);
+  EXPECT_EQ(styleEnvironment(inner).value<ExampleLengthKey>(), 4);
+
+  environment::set<ExampleLengthKey>(&outer, 10);
+  environment::set<ExampleNameKey>(&outer, "outer");
+  environment::set<ExampleLengthKey>(middle, 20);
+  const StyleEnvironment env = styleEnvironment(inner);
+  EXPECT_EQ(env.value<ExampleLengthKey>(), 20);
+  EXPECT_EQ(env.value<ExampleNameKey>(), "outer") << "keys are independent";
+  EXPECT_EQ(styleEnvironment(&outer).value<ExampleLengthKey>(), 10);
+
+  inner->setParent(&outer);
+  EXPECT_EQ(styleEnvironment(inner).value<ExampleLengthKey>(), 10) << "read where the widget is now";
 }
 
 TEST(CanvasStylesTest, LevelsFollowTheCanvasColor) {
