@@ -28,6 +28,11 @@ inline QApplication& application() {
   return *app;
 }
 
+// A first base of fixtures that hold widgets as members.
+struct WithApplication {
+  WithApplication() { application(); }
+};
+
 inline std::shared_ptr<TestClock> testClock() {
   return std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
 }
