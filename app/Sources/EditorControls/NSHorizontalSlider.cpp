@@ -67,7 +67,7 @@ QRectF NSHorizontalSliderBaseCell::deltaRect(const QRectF& knob) const {
 // MARK: - Drawing cells
 
 void NSHorizontalSliderCell::drawBar(QPainter& painter, const QRectF& rect, bool) const {
-  painter.fillPath(capsulePath(rect), colors_.bar);
+  painter.fillPath(capsulePath(rect), colors().bar);
 }
 
 QRectF NSHorizontalSliderCell::drawnKnobRect() const {
@@ -78,25 +78,25 @@ QRectF NSHorizontalSliderCell::drawnKnobRect() const {
 }
 
 void NSHorizontalSliderCell::drawKnob(QPainter& painter, const QRectF&) const {
-  fillCircle(painter, drawnKnobRect(), isOnDefault() ? colors_.defaultKnob : colors_.activeKnob);
+  fillCircle(painter, drawnKnobRect(), knobColor());
 }
 
 void NSHorizontalSliderDeltaCell::drawBar(QPainter& painter, const QRectF& rect, bool) const {
   const QPainterPath capsule = capsulePath(rect);
-  painter.fillPath(capsule, colors_.baseBar);
-  fillGradient(painter, capsule, colors_.overlayBar);
+  painter.fillPath(capsule, colors().baseBar);
+  fillGradient(painter, capsule, colors().overlayBar);
 }
 
 void NSHorizontalSliderDeltaCell::drawKnob(QPainter& painter, const QRectF& knob) const {
-  if (!isOnDefault()) fillRounded(painter, deltaRect(knob), knob.width() / 2, colors_.deltaBar);
-  fillCircle(painter, knob, isOnDefault() ? colors_.defaultKnob : colors_.activeKnob);
+  if (!isOnDefault()) fillRounded(painter, deltaRect(knob), knob.width() / 2, colors().deltaBar);
+  fillCircle(painter, knob, knobColor());
 }
 
 void NSHorizontalSliderGradientCell::drawBar(QPainter& painter, const QRectF& rect, bool) const {
-  std::vector<QColor> colors = colors_.gradientBar;
+  std::vector<QColor> bar = colors().gradientBar;
   if (!isOnDefault())
-    for (QColor& color : colors) color.setAlphaF(float(colors_.deltaBackgroundOpacity));
-  fillGradient(painter, capsulePath(rect), colors);
+    for (QColor& color : bar) color.setAlphaF(float(colors().deltaBackgroundOpacity));
+  fillGradient(painter, capsulePath(rect), bar);
 }
 
 void NSHorizontalSliderGradientCell::drawKnob(QPainter& painter, const QRectF& knob) const {
@@ -108,9 +108,9 @@ void NSHorizontalSliderGradientCell::drawKnob(QPainter& painter, const QRectF& k
     const qreal radius = knob.width() / 2;
     band.addRoundedRect(deltaRect(knob), radius, radius);
     painter.setClipPath(band, Qt::IntersectClip);
-    fillGradient(painter, capsulePath(barRect(true)), colors_.gradientBar);
+    fillGradient(painter, capsulePath(barRect(true)), colors().gradientBar);
   }
-  fillCircle(painter, knob, isOnDefault() ? colors_.defaultKnob : colors_.activeKnob);
+  fillCircle(painter, knob, knobColor());
   painter.restore();
 }
 

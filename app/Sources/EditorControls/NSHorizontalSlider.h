@@ -53,62 +53,67 @@ class NSHorizontalSliderBaseCell : public SliderCell, public NSResettableSliderC
   qreal knobSize_;
 };
 
-// Plain bar and knob.
-class NSHorizontalSliderCell final : public NSHorizontalSliderBaseCell {
+// A base cell with a colours record fixed when the cell is made.
+template <class Colors>
+class NSHorizontalSliderColoredCell : public NSHorizontalSliderBaseCell {
  public:
-  struct Colors {
-    QColor bar, defaultKnob, activeKnob;
-  };
-  NSHorizontalSliderCell(Colors colors, qreal knobSize) : NSHorizontalSliderBaseCell(knobSize), colors_(std::move(colors)) {}
+  NSHorizontalSliderColoredCell(Colors colors, qreal knobSize)
+      : NSHorizontalSliderBaseCell(knobSize), colors_(std::move(colors)) {}
   const Colors& colors() const { return colors_; }
+
+ protected:
+  const QColor& knobColor() const { return isOnDefault() ? colors_.defaultKnob : colors_.activeKnob; }
+
+ private:
+  Colors colors_;
+};
+
+struct NSHorizontalSliderCellColors {
+  QColor bar, defaultKnob, activeKnob;
+};
+// Plain bar and knob.
+class NSHorizontalSliderCell final : public NSHorizontalSliderColoredCell<NSHorizontalSliderCellColors> {
+ public:
+  using Colors = NSHorizontalSliderCellColors;
+  using NSHorizontalSliderColoredCell::NSHorizontalSliderColoredCell;
 
   void drawBar(QPainter& painter, const QRectF& rect, bool flipped) const override;
   void drawKnob(QPainter& painter, const QRectF& knob) const override;
   // Where the knob is drawn: on the bar inset by (16 − k) / 2 at each end,
   // so it stays inside the capsule's round ends, at the knob's top.
   QRectF drawnKnobRect() const;
-
- private:
-  Colors colors_;
 };
 
+struct NSHorizontalSliderDeltaCellColors {
+  QColor baseBar;
+  std::vector<QColor> overlayBar;
+  QColor deltaBar, defaultKnob, activeKnob;
+};
 // A colour band over the bar and a solid band from the default to the knob.
-class NSHorizontalSliderDeltaCell final : public NSHorizontalSliderBaseCell {
+class NSHorizontalSliderDeltaCell final : public NSHorizontalSliderColoredCell<NSHorizontalSliderDeltaCellColors> {
  public:
-  struct Colors {
-    QColor baseBar;
-    std::vector<QColor> overlayBar;
-    QColor deltaBar, defaultKnob, activeKnob;
-  };
-  NSHorizontalSliderDeltaCell(Colors colors, qreal knobSize)
-      : NSHorizontalSliderBaseCell(knobSize), colors_(std::move(colors)) {}
-  const Colors& colors() const { return colors_; }
+  using Colors = NSHorizontalSliderDeltaCellColors;
+  using NSHorizontalSliderColoredCell::NSHorizontalSliderColoredCell;
 
   void drawBar(QPainter& painter, const QRectF& rect, bool flipped) const override;
   void drawKnob(QPainter& painter, const QRectF& knob) const override;
-
- private:
-  Colors colors_;
 };
 
+struct NSHorizontalSliderGradientCellColors {
+  std::vector<QColor> gradientBar;
+  QColor backgroundBar;  // kept for callers; the drawing does not use it
+  qreal deltaBackgroundOpacity = 0;
+  QColor defaultKnob, activeKnob;
+};
 // A gradient bar, faded except between the default and the knob.
-class NSHorizontalSliderGradientCell final : public NSHorizontalSliderBaseCell {
+class NSHorizontalSliderGradientCell final
+    : public NSHorizontalSliderColoredCell<NSHorizontalSliderGradientCellColors> {
  public:
-  struct Colors {
-    std::vector<QColor> gradientBar;
-    QColor backgroundBar;  // kept for callers; the drawing does not use it
-    qreal deltaBackgroundOpacity = 0;
-    QColor defaultKnob, activeKnob;
-  };
-  NSHorizontalSliderGradientCell(Colors colors, qreal knobSize)
-      : NSHorizontalSliderBaseCell(knobSize), colors_(std::move(colors)) {}
-  const Colors& colors() const { return colors_; }
+  using Colors = NSHorizontalSliderGradientCellColors;
+  using NSHorizontalSliderColoredCell::NSHorizontalSliderColoredCell;
 
   void drawBar(QPainter& painter, const QRectF& rect, bool flipped) const override;
   void drawKnob(QPainter& painter, const QRectF& knob) const override;
-
- private:
-  Colors colors_;
 };
 
 // A resettable slider that takes the height of the horizontal cells (16)
