@@ -83,6 +83,12 @@ class ResettableSliderRepresentableThrottled : public QWidget {
     observeOuterValue();
   }
 
+  // A view taken away during an edit (its panel closed mid-drag) ends the
+  // interaction it began, so the shared tracker is not left busy for good.
+  ~ResettableSliderRepresentableThrottled() override {
+    if (isInteracting_) endInteraction();
+  }
+
   const std::shared_ptr<Model>& model() const { return model_; }
   ResettableSliderRepresentable<Slider>& representable() const { return *representable_; }
   Slider* slider() const { return representable_->slider(); }
@@ -103,7 +109,7 @@ class ResettableSliderRepresentableThrottled : public QWidget {
 
  private:
   ControlBinding<double> modelBinding() {
-    Model* model = model_.get();
+    std::shared_ptr<Model> model = model_;
     return {
         [this, model] { return model->read(isEnabled()); },
         [this, model](double x) { model->write(isEnabled(), x); },
@@ -128,15 +134,21 @@ class ResettableSliderRepresentableThrottled : public QWidget {
     });
   }
 
+  static InteractionID interaction() { return InteractionID::slider("resettableSlider"); }
+
   void editingChanged(bool isEditing) {
-    const Shared<InteractionTracker> tracker = interactionTracker();
-    const InteractionID id = InteractionID::slider("resettableSlider");
     if (isEditing) {
-      tracker.withLock([&](InteractionTracker& current) { current.begin(id); });
+      isInteracting_ = true;
+      interactionTracker().withLock([](InteractionTracker& current) { current.begin(interaction()); });
       return;
     }
     value_.set(model_->publisher.get());
-    tracker.withLock([&](InteractionTracker& current) { current.end(id); });
+    endInteraction();
+  }
+
+  void endInteraction() {
+    isInteracting_ = false;
+    interactionTracker().withLock([](InteractionTracker& current) { current.end(interaction()); });
   }
 
   ControlBinding<double> value_;
@@ -144,6 +156,7 @@ class ResettableSliderRepresentableThrottled : public QWidget {
   ResettableSliderRepresentable<Slider>* representable_;
   ObservationToken modelValueToken_;
   ObservationToken outerValueToken_;
+  bool isInteracting_ = false;
 };
 
 }  // namespace pelora

@@ -287,5 +287,14 @@ TEST(ResettableSliderRepresentableThrottled, ADisabledSliderShowsTheThrottledVal
   EXPECT_EQ(f.slider().doubleValue(), 0.75);
 }
 
+TEST(ResettableSliderRepresentableThrottled, AViewClosedDuringADragLeavesTheTrackerIdle) {
+  ThrottleFixture f;
+  f.send(Pointer::press, 2 + 8 + 98);
+  ASSERT_TRUE(f.isTracked());
+  delete f.view;
+  f.view = nullptr;
+  EXPECT_FALSE(f.isTracked());
+}
+
 }  // namespace
 }  // namespace pelora
