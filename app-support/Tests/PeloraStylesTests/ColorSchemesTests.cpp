@@ -32,6 +32,25 @@ TEST(PaletteTest, EntriesAreExactSRGBValues) {
   EXPECT_EQ(Color::primaryBright(), Color::accentGreen());
 }
 
+TEST(PaletteTest, HueSaturationBrightnessColours) {
+  struct Case {
+    double hue, saturation, brightness;
+    SRGBColor expected;
+  };
+  const Case cases[] = {
+      {0, 1, 1, {1, 0, 0, 1}},         {1.0 / 3, 1, 1, {0, 1, 0, 1}},         {2.0 / 3, 0.8, 1, {0.2, 0.2, 1, 1}},
+      {0.1, 1, 1, {1, 0.6, 0, 1}},     {0.5, 0.5, 0.5, {0.25, 0.5, 0.5, 1}},  {2.0 / 3, 1, 0, {0, 0, 0, 1}},
+      {1.25, 1, 1, {0.5, 1, 0, 1}},    {0.9, 0, 0.7, {0.7, 0.7, 0.7, 1}},
+  };
+  for (const Case& c : cases) {
+    const SRGBColor color = Color::hsb(c.hue, c.saturation, c.brightness, 0.3);
+    EXPECT_NEAR(color.red, c.expected.red, 1e-12) << c.hue;
+    EXPECT_NEAR(color.green, c.expected.green, 1e-12) << c.hue;
+    EXPECT_NEAR(color.blue, c.expected.blue, 1e-12) << c.hue;
+    EXPECT_EQ(color.opacity, 0.3);
+  }
+}
+
 TEST(PaletteTest, PrimaryBrightIgnoresTheColorScheme) {
   application();
   QWidget root;

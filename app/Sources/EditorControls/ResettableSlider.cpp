@@ -6,7 +6,7 @@
 
 namespace pelora {
 
-ResettableSlider::ResettableSlider(ControlBinding<double> value, double defaultValue, SliderRange range,
+ResettableSlider::ResettableSlider(ControlBinding<double> value, double defaultValue, ClosedRange range,
                                    QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);

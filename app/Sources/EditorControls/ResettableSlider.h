@@ -17,7 +17,7 @@ class ResettableSlider : public QWidget {
  public:
   static constexpr qreal disabledOpacity = 0.4;
 
-  ResettableSlider(ControlBinding<double> value, double defaultValue, SliderRange range, QWidget* parent = nullptr);
+  ResettableSlider(ControlBinding<double> value, double defaultValue, ClosedRange range, QWidget* parent = nullptr);
 
   // The opacity the slider is drawn with.
   qreal opacity() const;

@@ -15,15 +15,9 @@
 #include "EditorControls/ControlBinding.h"
 #include "EditorControls/NSResettableSlider.h"
 #include "EditorControls/SliderColorScheme.h"
+#include "EditsModel/SettingInterfaces.h"
 
 namespace pelora {
-
-// The closed range of a slider.
-struct SliderRange {
-  double lowerBound = 0;
-  double upperBound = 1;
-  friend bool operator==(const SliderRange&, const SliderRange&) = default;
-};
 
 // The target of one hosted slider: writes the slider's value into the
 // binding and tracks the edit.
@@ -63,7 +57,7 @@ class ResettableSliderRepresentable : public QWidget {
  public:
   using Coordinator = ResettableSliderCoordinator;
 
-  ResettableSliderRepresentable(ControlBinding<double> value, double defaultValue, SliderRange range,
+  ResettableSliderRepresentable(ControlBinding<double> value, double defaultValue, ClosedRange range,
                                 std::function<void(Slider&)> configure = {},
                                 std::function<void(bool)> onEditingChanged = {}, QWidget* parent = nullptr)
       : QWidget(parent),
@@ -92,7 +86,7 @@ class ResettableSliderRepresentable : public QWidget {
     defaultValue_ = value;
     updateSlider();
   }
-  void setRange(SliderRange range) {
+  void setRange(ClosedRange range) {
     range_ = range;
     updateSlider();
   }
@@ -145,7 +139,7 @@ class ResettableSliderRepresentable : public QWidget {
 
   ControlBinding<double> value_;
   double defaultValue_;
-  SliderRange range_;
+  ClosedRange range_;
   std::function<void(Slider&)> configure_;
   std::shared_ptr<Coordinator> coordinator_;
   Slider* slider_ = nullptr;

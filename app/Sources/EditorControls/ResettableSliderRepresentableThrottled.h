@@ -65,7 +65,7 @@ class ResettableSliderRepresentableThrottled : public QWidget {
   // `model` is seeded by the caller with the binding's current value and
   // kept for the life of the view.
   ResettableSliderRepresentableThrottled(ControlBinding<double> value, std::shared_ptr<Model> model,
-                                         double defaultValue, SliderRange range,
+                                         double defaultValue, ClosedRange range,
                                          std::function<void(Slider&)> configure = {}, QWidget* parent = nullptr)
       : QWidget(parent), value_(std::move(value)), model_(std::move(model)) {
     auto* layout = new QHBoxLayout(this);
@@ -98,7 +98,7 @@ class ResettableSliderRepresentableThrottled : public QWidget {
     observeOuterValue();
   }
   void setDefaultValue(double value) { representable_->setDefaultValue(value); }
-  void setRange(SliderRange range) { representable_->setRange(range); }
+  void setRange(ClosedRange range) { representable_->setRange(range); }
 
  protected:
   void changeEvent(QEvent* event) override {

@@ -1,7 +1,6 @@
 #include "EditorControls/SliderColorScheme.h"
 
 #include <QColor>
-#include <cmath>
 
 #include "EditorControls/NSHorizontalSlider.h"
 
@@ -91,37 +90,20 @@ std::size_t hashValue(const SliderColorScheme& scheme) {
   return seed;
 }
 
-SRGBColor hsbColor(double hue, double saturation, double brightness, double opacity) {
-  // The hexcone model: six sectors of hue, each blending two primaries.
-  const double h = (hue - std::floor(hue)) * 6;
-  const int sector = int(h) % 6;
-  const double f = h - std::floor(h);
-  const double v = brightness;
-  const double p = v * (1 - saturation), q = v * (1 - saturation * f), t = v * (1 - saturation * (1 - f));
-  switch (sector) {
-    case 0: return {v, t, p, opacity};
-    case 1: return {q, v, p, opacity};
-    case 2: return {p, v, t, opacity};
-    case 3: return {p, q, v, opacity};
-    case 4: return {t, p, v, opacity};
-    default: return {v, p, q, opacity};
-  }
-}
-
 SliderColorScheme EditorControls::temperatureGradientColors() {
-  return SliderColorScheme::delta({hsbColor(2.0 / 3, 0.8, 1, 0.2), hsbColor(0.1, 1, 1, 0.2)});
+  return SliderColorScheme::delta({Color::hsb(2.0 / 3, 0.8, 1, 0.2), Color::hsb(0.1, 1, 1, 0.2)});
 }
 SliderColorScheme EditorControls::tintGradientColors() {
-  return SliderColorScheme::delta({hsbColor(1.0 / 3, 0.8, 1, 0.2), hsbColor(0.83, 0.8, 1, 0.2)});
+  return SliderColorScheme::delta({Color::hsb(1.0 / 3, 0.8, 1, 0.2), Color::hsb(0.83, 0.8, 1, 0.2)});
 }
 SliderColorScheme EditorControls::redGradientColors() {
-  return SliderColorScheme::delta({hsbColor(0, 1, 0, 0), hsbColor(0, 1, 1, 0.25)});
+  return SliderColorScheme::delta({Color::hsb(0, 1, 0, 0), Color::hsb(0, 1, 1, 0.25)});
 }
 SliderColorScheme EditorControls::greenGradientColors() {
-  return SliderColorScheme::delta({hsbColor(1.0 / 3, 1, 0, 0), hsbColor(1.0 / 3, 1, 1, 0.23)});
+  return SliderColorScheme::delta({Color::hsb(1.0 / 3, 1, 0, 0), Color::hsb(1.0 / 3, 1, 1, 0.23)});
 }
 SliderColorScheme EditorControls::blueGradientColors() {
-  return SliderColorScheme::delta({hsbColor(2.0 / 3, 1, 0, 0), hsbColor(2.0 / 3, 0.8, 1, 0.35)});
+  return SliderColorScheme::delta({Color::hsb(2.0 / 3, 1, 0, 0), Color::hsb(2.0 / 3, 0.8, 1, 0.35)});
 }
 
 void sliderColorScheme(QWidget* widget, SliderColorScheme scheme) {

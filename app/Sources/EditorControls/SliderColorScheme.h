@@ -62,9 +62,6 @@ struct EditorControls {
   static SliderColorScheme blueGradientColors();
 };
 
-// An sRGB colour from hue (0 to 1), saturation and brightness, at `opacity`.
-SRGBColor hsbColor(double hue, double saturation, double brightness, double opacity = 1);
-
 // The environment key of the slider colour scheme; the default scheme where
 // nothing sets it.
 struct SliderColorSchemeEnvironmentKey {

@@ -49,20 +49,6 @@ TEST(SliderColorScheme, FadedGradientMultipliesEachOpacityKeepingTheOrder) {
 }
 
 TEST(SliderColorScheme, NamedSchemesAreTwoColourDeltasFromHueSaturationBrightness) {
-  struct Case {
-    double hue, saturation, brightness;
-    SRGBColor expected;
-  };
-  const Case cases[] = {
-      {0, 1, 1, {1, 0, 0, 1}},       {1.0 / 3, 1, 1, {0, 1, 0, 1}}, {2.0 / 3, 0.8, 1, {0.2, 0.2, 1, 1}},
-      {0.1, 1, 1, {1, 0.6, 0, 1}},  {0.5, 0.5, 0.5, {0.25, 0.5, 0.5, 1}}, {2.0 / 3, 1, 0, {0, 0, 0, 1}},
-  };
-  for (const Case& c : cases) {
-    const SRGBColor color = hsbColor(c.hue, c.saturation, c.brightness);
-    EXPECT_NEAR(color.red, c.expected.red, 1e-12) << c.hue;
-    EXPECT_NEAR(color.green, c.expected.green, 1e-12) << c.hue;
-    EXPECT_NEAR(color.blue, c.expected.blue, 1e-12) << c.hue;
-  }
   const auto temperature = std::get<SliderColorScheme::Delta>(EditorControls::temperatureGradientColors().value).colors;
   ASSERT_EQ(temperature.size(), 2u);
   EXPECT_NEAR(temperature[0].red, 0.2, 1e-12);
