@@ -1,5 +1,7 @@
 #include "PeloraStyles/Palette.h"
 
+#include <cmath>
+
 namespace pelora {
 
 namespace {
@@ -44,6 +46,23 @@ PELORA_PALETTE_ENTRY(ultraThickMaterial, 0.96, 0.96, 0.96, 0.92)
 #undef PELORA_PALETTE_ENTRY
 
 SRGBColor Color::white(double level) { return rgb(level, level, level); }
+
+SRGBColor Color::hsb(double hue, double saturation, double brightness, double opacity) {
+  // Six sectors of hue, each blending two primaries.
+  const double h = (hue - std::floor(hue)) * 6;
+  const int sector = int(h) % 6;
+  const double f = h - std::floor(h);
+  const double v = brightness;
+  const double p = v * (1 - saturation), q = v * (1 - saturation * f), t = v * (1 - saturation * (1 - f));
+  switch (sector) {
+    case 0: return {v, t, p, opacity};
+    case 1: return {q, v, p, opacity};
+    case 2: return {p, v, t, opacity};
+    case 3: return {p, q, v, opacity};
+    case 4: return {t, p, v, opacity};
+    default: return {v, p, q, opacity};
+  }
+}
 
 QColor PrimaryBright(const StyleEnvironment&) { return Color::accentGreen(); }
 
