@@ -16,6 +16,7 @@
 #include "ProjectsFeature/ProjectsFeature.h"
 #include "ProjectsFeatureViews/ProjectsView.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "PeloraStyles/Marks.h"
 
 namespace pelora {
 namespace {
@@ -282,6 +283,43 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
   ProjectsWindowController again(store.view(), WindowFrameStore(file));
   EXPECT_EQ(again.geometry().size(), QSize(900, 640));
   std::filesystem::remove_all(file);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// The brightest grey level drawn over `widget`, as its window shows it.
+int brightestLevel(QWidget* widget) {
+  QWidget* top = widget->window();
+  const QImage image = top->grab().toImage();
+  const QRect area(widget->mapTo(top, QPoint(0, 0)), widget->size());
+  int brightest = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) brightest = std::max(brightest, qGray(image.pixel(x, y)));
+  return brightest;
+}
+
+TEST(ProjectsViewTests, TheViewIsDressedInTheDarkEditorSchemeAndItsFooterButtonReadsOnIt) {
+  Fixture f;
+  // The dark editor scheme's background (white 0.13) fills the padding
+  // around the grid.
+  const QImage image = f.view->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(4, image.height() / 2)), QColor(33, 33, 33));
+  // The footer button's title reads on that background whether the button
+  // can be pressed or not, dimmer while it cannot; its icon too.
+  QLabel* title = f.view->showProjectsButton()->findChild<QLabel*>();
+  ASSERT_NE(title, nullptr);
+  const int pending = brightestLevel(title);
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  ASSERT_TRUE(f.view->showProjectsButton()->isEnabled());
+  const int open = brightestLevel(title);
+  EXPECT_GE(open, 230);
+  EXPECT_GE(pending, 90);
+  EXPECT_LT(pending, open);
+  EXPECT_GE(brightestLevel(f.view->showProjectsButton()->findChild<ShowInFinderIcon*>()), 230);
 }
 
 }  // namespace
