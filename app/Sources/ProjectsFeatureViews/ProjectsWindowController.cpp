@@ -73,12 +73,17 @@ void ProjectsWindowController::closeEvent(QCloseEvent* event) {
 
 void ProjectsWindowController::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowFullScreen)) {
-    // Full screen has no meaning for this window: it returns to its frame.
-    std::puts("Projects window: full screen is not supported (fullScreenNone, fullScreenDisallowsTiling, "
-              "fullScreenAuxiliary, fullScreenPrimary)");
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-  }
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+  const bool isFullScreen = windowState() & Qt::WindowFullScreen;
+  if (wasFullScreen == isFullScreen) return;
+  // Each full-screen transition is only reported, by name; full screen has
+  // no meaning for this window, so it returns to its frame at once (and
+  // reports leaving it).
+  std::puts(isFullScreen ? "windowWillEnterFullScreen" : "windowWillExitFullScreen");
+  std::puts(isFullScreen ? "windowDidEnterFullScreen" : "windowDidExitFullScreen");
+  std::fflush(stdout);
+  if (isFullScreen) setWindowState(windowState() & ~Qt::WindowFullScreen);
 }
 
 void ProjectsWindowController::moveEvent(QMoveEvent* event) {

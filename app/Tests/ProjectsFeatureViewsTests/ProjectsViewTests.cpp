@@ -268,8 +268,11 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
     EXPECT_GE(window.centralWidget()->minimumHeight(), 500);
     window.show();
     EXPECT_EQ(recorder.sent->back(), "task");
+    ::testing::internal::CaptureStdout();
     window.setWindowState(Qt::WindowFullScreen);
     EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "windowWillEnterFullScreen\nwindowDidEnterFullScreen\nwindowWillExitFullScreen\nwindowDidExitFullScreen\n");
     window.close();
     EXPECT_FALSE(window.isVisible());
     recorder.sent->clear();
