@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QThreadPool>
 
+#include <utility>
+
 #include "PeloraStyles/Palette.h"
 #include "ProjectStorage/ProjectLayout.h"
 
@@ -246,10 +248,17 @@ bool ProjectsGrid::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
+// A cell is clicked like a button: pressed and released on the same cell.
+void ProjectsGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = cellAt(event->position().toPoint());
+}
+
 void ProjectsGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !isAvailable_) return;
+  if (event->button() != Qt::LeftButton) return;
+  const int pressed = std::exchange(pressed_, -1);
+  if (!isAvailable_) return;
   int index = cellAt(event->position().toPoint());
-  if (index < 0) return;
+  if (index < 0 || index != pressed) return;
   if (kind(index) == CellKind::newProject && handlers_.newProject) handlers_.newProject();
   if (kind(index) == CellKind::project && handlers_.open) handlers_.open(rows_[index - 1].id);
 }

@@ -138,6 +138,27 @@ TEST(ProjectsViewTests, TheFooterFollowsTheFolderStatus) {
   EXPECT_EQ(f.sent().back(), "newProjectButtonTapped");
 }
 
+TEST(ProjectsViewTests, ACellTakesOnlyAClickThatBothPressesAndReleasesOnIt) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(2)});
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  QWidget* viewport = f.view->grid()->viewport();
+  const QPoint first = f.view->grid()->cellRect(1).center(), second = f.view->grid()->cellRect(2).center();
+  const QPoint newProject = f.view->grid()->cellRect(0).center();
+  struct Case {
+    QPoint press, release;
+    std::string sent;  // empty: nothing
+  };
+  for (const Case& c : {Case{first, second, ""}, Case{newProject, first, ""}, Case{first, newProject, ""},
+                        Case{second, second, "projectTapped"}, Case{newProject, newProject, "newProjectButtonTapped"}}) {
+    f.sent().clear();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, c.press);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, c.release);
+    EXPECT_EQ(f.sent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent})
+        << c.press.x() << "," << c.press.y() << " -> " << c.release.x() << "," << c.release.y();
+  }
+}
+
 TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
   Fixture f;
   f.store->send(F::rowsLoaded{projects(1)});
