@@ -62,7 +62,16 @@ void ProjectsWindowController::saveFrame() const {
 
 void ProjectsWindowController::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  store_.send(ProjectsFeature::task{});
+  appearance_.cancel();
+  appearance_ = store_.send(ProjectsFeature::task{});
+}
+
+// What the showing started (the list's and the folder's observations) stops
+// while nobody sees it; the next showing starts it again.
+void ProjectsWindowController::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  appearance_.cancel();
+  appearance_ = {};
 }
 
 void ProjectsWindowController::closeEvent(QCloseEvent* event) {

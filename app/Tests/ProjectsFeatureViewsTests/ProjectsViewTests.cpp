@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 
+#include "Concurrency/AsyncStream.h"
 #include "FeatureStore/Store.h"
 #include "ProjectsFeature/ProjectsFeature.h"
 #include "ProjectsFeatureViews/ProjectsView.h"
@@ -268,6 +270,46 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   if (const char* out = std::getenv("PELORA_GRAB_DIR"))
     f.view->grab().save(QString::fromStdString(std::string(out) + "/projects-view.png"));
   std::filesystem::remove_all(folder);
+}
+
+// Answers `task` with an effect that runs until it is cancelled, as the
+// feature's observations do, and tells how many of them run.
+struct LongTask {
+  using State = F::State;
+  using Action = F::Action;
+  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+  Effect<Action> reduce(State&, const Action& action) const {
+    if (!std::holds_alternative<F::task>(action)) return {};
+    return Effect<Action>::run([running = running](Send<Action>) {
+      ++*running;
+      auto [stream, continuation] = AsyncStream<int>::makeStream();
+      while (stream.next()) {
+      }
+      --*running;
+    });
+  }
+};
+
+TEST(ProjectsViewTests, HidingTheWindowEndsTheEffectsItsShowingStarted) {
+  application();
+  auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
+  LongTask reducer;
+  auto preferences = UserPreferences::inMemory();
+  auto references = SharedReferences::make({});
+  auto prepare = [=](DependencyValues& values) {
+    values.set<UserPreferencesKey>(preferences);
+    values.set<SharedReferencesKey>(references);
+  };
+  F::State state = withDependencies(prepare, [] { return F::State(); });
+  Store<LongTask> store(std::move(state), reducer, prepare);
+  ProjectsWindowController window(store.view(), WindowFrameStore(file));
+  for (int showing = 0; showing < 2; ++showing) {
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reducer.running->load() == 1; }));
+    window.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reducer.running->load() == 0; })) << "showing " << showing;
+  }
+  std::filesystem::remove_all(file);
 }
 
 TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
