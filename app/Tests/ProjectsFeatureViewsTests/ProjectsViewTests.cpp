@@ -246,7 +246,7 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   ProjectsGrid* grid = f.view->grid();
   grid->viewport()->repaint();
   EXPECT_EQ(grid->coverLoads(), 1);
-  QTRY_VERIFY(grid->hasCover(row.id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasCover(row.id); }));
 
   row.metadata.displayName = "Alpha renamed";
   f.store->send(F::rowsLoaded{{row}});
@@ -257,7 +257,7 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   f.store->send(F::rowsLoaded{{row}});
   grid->viewport()->repaint();
   EXPECT_EQ(grid->coverLoads(), 2);
-  QTRY_VERIFY(grid->hasCover(row.id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasCover(row.id); }));
 
   EXPECT_EQ(grid->dimming(1), 0.4);
   QTest::mouseMove(grid->viewport(), grid->cellRect(1).center());
