@@ -161,6 +161,39 @@ TEST(ProjectsViewTests, ACellTakesOnlyAClickThatBothPressesAndReleasesOnIt) {
   }
 }
 
+// The topmost row of a cell's padded content that holds white name ink.
+int nameInkTop(const QImage& image, const QRect& cell) {
+  const QRect content = cell.adjusted(20, 20, -20, -20);
+  for (int y = content.top(); y <= content.bottom(); ++y)
+    for (int x = content.left(); x <= content.right(); ++x)
+      if (qGray(image.pixel(x, y)) > 240) return y - cell.top();
+  return -1;
+}
+
+TEST(ProjectsViewTests, ALongNameWrapsOntoASecondLineAndIsCutAfterIt) {
+  Fixture f;
+  // Names without a photo count, so only the name draws white.
+  f.store->send(F::rowsLoaded{{project(1, "Short"), project(2, "Wedding of Anna and Bartholomew in the old town hall"),
+                               project(3, "Supercalifragilisticexpialidociousprojectname"),
+                               project(4, "Wedding of Anna and Bartholomew in the old town hall of Krak\u00F3w, "
+                                          "the reception and the long night after it")}});
+  ProjectsGrid* grid = f.view->grid();
+  const QImage image = grid->viewport()->grab().toImage();
+  const int oneLine = nameInkTop(image, grid->cellRect(1));
+  ASSERT_GT(oneLine, 0);
+  QFont font;
+  font.setPixelSize(14);
+  const int lineSpacing = QFontMetrics(font).height();
+  for (int index : {2, 3, 4}) {
+    const int top = nameInkTop(image, grid->cellRect(index));
+    ASSERT_GT(top, 0) << index;
+    // A second line above the first: the ink starts about a line higher, and
+    // no third line starts above that.
+    EXPECT_LE(top, oneLine - lineSpacing * 2 / 3) << index;
+    EXPECT_GE(top, oneLine - lineSpacing * 3 / 2) << index;
+  }
+}
+
 TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
   Fixture f;
   f.store->send(F::rowsLoaded{projects(1)});
