@@ -44,7 +44,15 @@ ProjectsWindowController::ProjectsWindowController(ProjectsView::View view, Wind
   // The content area starts, and stays at least, at 800 × 500.
   view_->setMinimumSize(kWidth, kHeight);
   resize(sizeHint());
-  if (auto frame = frames_.frame(kFrameName)) {
+  // A saved frame counts only while some screen still shows part of it (a
+  // frame left on a display that is gone would open the window out of reach).
+  const auto frame = frames_.frame(kFrameName);
+  const auto onScreen = [](const QRect& rect) {
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (screen->availableGeometry().intersects(rect)) return true;
+    return false;
+  };
+  if (frame && onScreen(QRect(frame->x, frame->y, frame->width, frame->height))) {
     setGeometry(frame->x, frame->y, frame->width, frame->height);
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -399,6 +400,26 @@ int brightestLevel(QWidget* widget) {
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) brightest = std::max(brightest, qGray(image.pixel(x, y)));
   return brightest;
+}
+
+TEST(ProjectsViewTests, AFrameSavedOnAScreenThatIsGoneOpensCentredInstead) {
+  application();
+  auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
+  WindowFrameStore frames(file);
+  ASSERT_TRUE(frames.save("Projects", WindowFrame{40000, 30000, 900, 640}));
+  Recorder recorder;
+  auto preferences = UserPreferences::inMemory();
+  auto references = SharedReferences::make({});
+  auto prepare = [=](DependencyValues& values) {
+    values.set<UserPreferencesKey>(preferences);
+    values.set<SharedReferencesKey>(references);
+  };
+  F::State state = withDependencies(prepare, [] { return F::State(); });
+  Store<Recorder> store(std::move(state), recorder, prepare);
+  ProjectsWindowController window(store.view(), frames);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.geometry().center())) << window.geometry().x() << "," << window.geometry().y();
+  std::filesystem::remove_all(file);
 }
 
 TEST(ProjectsViewTests, TheViewIsDressedInTheDarkEditorSchemeAndItsFooterButtonReadsOnIt) {
