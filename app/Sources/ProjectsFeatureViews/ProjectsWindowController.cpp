@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include "PeloraStyles/StyleEnvironment.h"
+
 namespace pelora {
 
 namespace {
@@ -19,11 +21,11 @@ constexpr std::string_view kFrameName = "Projects";
 ProjectsWindowController::ProjectsWindowController(ProjectsView::View view, WindowFrameStore frames, QWidget* parent)
     : QMainWindow(parent), store_(view), frames_(std::move(frames)) {
   setWindowTitle("Projects");
+  // The dark appearance for everything in the window (the toolbar's field
+  // included), on a background of white 0.08.
+  environment::setColorScheme(this, ColorScheme::dark);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  palette.setColor(QPalette::Button, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
-  palette.setColor(QPalette::ButtonText, Qt::white);
   setPalette(palette);
 
   view_ = new ProjectsView(view, this);

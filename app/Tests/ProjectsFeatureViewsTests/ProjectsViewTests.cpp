@@ -361,6 +361,11 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
   {
     ProjectsWindowController window(store.view(), WindowFrameStore(file));
     EXPECT_EQ(window.windowTitle(), "Projects");
+    // The whole window is in the dark appearance, its toolbar's filter field
+    // included, on a background of white 0.08.
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    EXPECT_LT(window.projectsView()->searchField()->palette().color(QPalette::Base).lightnessF(), 0.5);
+    EXPECT_GT(window.projectsView()->searchField()->palette().color(QPalette::Text).lightnessF(), 0.5);
     EXPECT_GE(window.centralWidget()->minimumWidth(), 800);
     EXPECT_GE(window.centralWidget()->minimumHeight(), 500);
     window.show();
