@@ -70,20 +70,26 @@ std::vector<CatalogProject> projects(int n) {
   return rows;
 }
 
+// A store of `reducer` over its own in-memory preferences.
+template <class Reducer>
+std::unique_ptr<Store<Reducer>> windowStore(Reducer reducer) {
+  auto preferences = UserPreferences::inMemory();
+  auto references = SharedReferences::make({});
+  auto prepare = [=](DependencyValues& values) {
+    values.set<UserPreferencesKey>(preferences);
+    values.set<SharedReferencesKey>(references);
+  };
+  F::State state = withDependencies(prepare, [] { return F::State(); });
+  return std::make_unique<Store<Reducer>>(std::move(state), std::move(reducer), prepare);
+}
+
 struct Fixture {
   Recorder recorder;
   std::unique_ptr<Store<Recorder>> store;
   std::unique_ptr<ProjectsView> view;
   Fixture() {
     application();
-    auto preferences = UserPreferences::inMemory();
-    auto references = SharedReferences::make({});
-    auto prepare = [=](DependencyValues& values) {
-      values.set<UserPreferencesKey>(preferences);
-      values.set<SharedReferencesKey>(references);
-    };
-    F::State state = withDependencies(prepare, [] { return F::State(); });
-    store = std::make_unique<Store<Recorder>>(std::move(state), recorder, prepare);
+    store = windowStore(recorder);
     view = std::make_unique<ProjectsView>(store->view());
     view->resize(800, 560);
     view->show();
@@ -328,15 +334,8 @@ TEST(ProjectsViewTests, HidingTheWindowEndsTheEffectsItsShowingStarted) {
   application();
   auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
   LongTask reducer;
-  auto preferences = UserPreferences::inMemory();
-  auto references = SharedReferences::make({});
-  auto prepare = [=](DependencyValues& values) {
-    values.set<UserPreferencesKey>(preferences);
-    values.set<SharedReferencesKey>(references);
-  };
-  F::State state = withDependencies(prepare, [] { return F::State(); });
-  Store<LongTask> store(std::move(state), reducer, prepare);
-  ProjectsWindowController window(store.view(), WindowFrameStore(file));
+  auto store = windowStore(reducer);
+  ProjectsWindowController window(store->view(), WindowFrameStore(file));
   for (int showing = 0; showing < 2; ++showing) {
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return reducer.running->load() == 1; }));
@@ -350,16 +349,9 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
   application();
   auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
   Recorder recorder;
-  auto preferences = UserPreferences::inMemory();
-  auto references = SharedReferences::make({});
-  auto prepare = [=](DependencyValues& values) {
-    values.set<UserPreferencesKey>(preferences);
-    values.set<SharedReferencesKey>(references);
-  };
-  F::State state = withDependencies(prepare, [] { return F::State(); });
-  Store<Recorder> store(std::move(state), recorder, prepare);
+  auto store = windowStore(recorder);
   {
-    ProjectsWindowController window(store.view(), WindowFrameStore(file));
+    ProjectsWindowController window(store->view(), WindowFrameStore(file));
     EXPECT_EQ(window.windowTitle(), "Projects");
     // The whole window is in the dark appearance, its toolbar's filter field
     // included, on a background of white 0.08.
@@ -385,7 +377,7 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
     window.setGeometry(40, 50, 900, 640);
     window.saveFrame();
   }
-  ProjectsWindowController again(store.view(), WindowFrameStore(file));
+  ProjectsWindowController again(store->view(), WindowFrameStore(file));
   EXPECT_EQ(again.geometry().size(), QSize(900, 640));
   std::filesystem::remove_all(file);
 }
@@ -412,16 +404,8 @@ TEST(ProjectsViewTests, AFrameSavedOnAScreenThatIsGoneOpensCentredInstead) {
   auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
   WindowFrameStore frames(file);
   ASSERT_TRUE(frames.save("Projects", WindowFrame{40000, 30000, 900, 640}));
-  Recorder recorder;
-  auto preferences = UserPreferences::inMemory();
-  auto references = SharedReferences::make({});
-  auto prepare = [=](DependencyValues& values) {
-    values.set<UserPreferencesKey>(preferences);
-    values.set<SharedReferencesKey>(references);
-  };
-  F::State state = withDependencies(prepare, [] { return F::State(); });
-  Store<Recorder> store(std::move(state), recorder, prepare);
-  ProjectsWindowController window(store.view(), frames);
+  auto store = windowStore(Recorder{});
+  ProjectsWindowController window(store->view(), frames);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(screen.contains(window.geometry().center())) << window.geometry().x() << "," << window.geometry().y();
   std::filesystem::remove_all(file);
