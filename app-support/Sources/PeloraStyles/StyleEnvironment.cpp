@@ -138,9 +138,11 @@ void applyPalette(QWidget* widget, EnvironmentNode& n) {
     if (n.background) palette.setColor(QPalette::Window, n.background(env));
     if (n.tint) palette.setColor(QPalette::Highlight, n.tint(env));
     if (n.foreground[0]) {
+      // Disabled text keeps the colour scheme's own, so a disabled label or
+      // field still reads as disabled.
       const QColor primary = env.foreground(HierarchicalLevel::primary);
       for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, primary);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, primary);
     }
   }
   // Setting the same palette again would still send change events down.

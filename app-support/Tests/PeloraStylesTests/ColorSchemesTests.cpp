@@ -117,6 +117,22 @@ TEST(ColorSchemesTest, DressingSetsStylesTintAndSystemScheme) {
   EXPECT_EQ(content->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::light).color(QPalette::Base));
 }
 
+TEST(ColorSchemesTest, QtWidgetsKeepTheirDisabledLookUnderADressedScheme) {
+  application();
+  for (PeloraEditorColorScheme scheme : kAllPeloraEditorColorSchemes) {
+    QWidget window;
+    peloraEditorColorScheme(&window, scheme);
+    const QPalette palette = window.palette();
+    const QColor primary = styleEnvironment(&window).foreground(HierarchicalLevel::primary);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      EXPECT_EQ(palette.color(QPalette::Active, role), primary) << int(scheme) << " " << role;
+      EXPECT_EQ(palette.color(QPalette::Inactive, role), primary) << int(scheme) << " " << role;
+      // A disabled label or field does not read like an enabled one.
+      EXPECT_NE(palette.color(QPalette::Disabled, role), primary) << int(scheme) << " " << role;
+    }
+  }
+}
+
 TEST(ColorSchemesTest, ANestedSchemeWinsForItsSubtree) {
   application();
   QWidget window;
