@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -20,6 +21,8 @@ namespace {
 using engine::cubicAlongRow;
 using engine::latticeFilter;
 using engine::symmetricFilter;
+using engine::symmetricFilterRows;
+using engine::weightedSum;
 using engine::weightedSum4;
 
 constexpr std::int64_t kWholeRegionRadius = 64;
@@ -79,22 +82,40 @@ struct Scratch {
   }
 };
 
-// Pixels [x, x + count) of row y: straight from the input when it has them,
-// else read into `line` (clear outside the input).
-const float* inputRow(const ConstTileView& in, std::int64_t x, std::int64_t y, std::int64_t count, Scratch& line) {
-  if (in.rect.x <= x && in.rect.maxX() >= x + count && in.rect.y <= y && in.rect.maxY() > y) return in.pixel(x, y);
+// An input read as if clamped to `bounds`: pixel (x, y) is the pixel of
+// `bounds` nearest to it. `bounds` lies inside the view; a stage only asks
+// for points whose nearest pixel of the image lies in its region of
+// interest, which the view covers.
+struct Clamped {
+  ConstTileView view;
+  PixelRect bounds;
+
+  std::int64_t clampX(std::int64_t x) const { return std::clamp(x, bounds.x, bounds.maxX() - 1); }
+  std::int64_t clampY(std::int64_t y) const { return std::clamp(y, bounds.y, bounds.maxY() - 1); }
+  const float* pixel(std::int64_t x, std::int64_t y) const { return view.pixel(clampX(x), clampY(y)); }
+};
+
+// Pixels [x, x + count) of row y of the clamped input: straight from the
+// view when they lie inside the bounds, else read into `line` with the edge
+// pixels repeated.
+const float* clampedRow(const Clamped& in, std::int64_t x, std::int64_t y, std::int64_t count, Scratch& line) {
+  const PixelRect& b = in.bounds;
+  if (b.x <= x && b.maxX() >= x + count) return in.pixel(x, y);
   float* l = line.get(static_cast<std::size_t>(count * 4));
-  for (std::int64_t i = 0; i < count; ++i) {
-    const PixelF p = in.read(x + i, y);
-    l[i * 4] = p.r, l[i * 4 + 1] = p.g, l[i * 4 + 2] = p.b, l[i * 4 + 3] = p.a;
-  }
+  const std::int64_t inside0 = std::clamp(b.x, x, x + count), inside1 = std::clamp(b.maxX(), x, x + count);
+  const float* first = in.pixel(b.x, y);
+  const float* last = in.pixel(b.maxX() - 1, y);
+  for (std::int64_t i = x; i < inside0; ++i) std::memcpy(l + (i - x) * 4, first, 16);
+  if (inside1 > inside0) std::memcpy(l + (inside0 - x) * 4, in.pixel(inside0, y), static_cast<std::size_t>(inside1 - inside0) * 16);
+  for (std::int64_t i = std::max(inside1, x); i < x + count; ++i) std::memcpy(l + (i - x) * 4, last, 16);
   return l;
 }
 
-// The symmetric filter down columns, a strip of the row at a time.
-void verticalFilter(const float* centre, std::ptrdiff_t step, const float* w, int R, float* out, std::size_t count) {
+// The symmetric filter down columns whose rows are `taps` (2R + 1 of them,
+// the centre row in the middle), a strip of the row at a time.
+void verticalFilter(const float* const* taps, const float* w, int R, float* out, std::size_t count) {
   for (std::size_t at = 0; at < count; at += kStripFloats) {
-    symmetricFilter(centre + at, step, w, R, out + at, std::min(kStripFloats, count - at));
+    symmetricFilterRows(taps, at, w, R, out + at, std::min(kStripFloats, count - at));
   }
 }
 
@@ -121,30 +142,53 @@ Plan planFor(double sigma) {
   return plan;
 }
 
+// The input pixels one blur reads for `output` (before clamping).
+PixelRect regionRead(const Plan& plan, const PixelRect& output) {
+  const std::int64_t R = plan.radius;
+  if (plan.step == 1) return {output.x - R, output.y - R, output.width + 2 * R, output.height + 2 * R};
+  const std::int64_t h = plan.step;
+  const std::int64_t left = (floorDiv(output.x, h) - 1) * h - R;
+  const std::int64_t right = (floorDiv(output.maxX() - 1, h) + 2) * h + R + 1;
+  const std::int64_t bottom = (floorDiv(output.y, h) - 1) * h - R;
+  const std::int64_t top = (floorDiv(output.maxY() - 1, h) + 2) * h + R + 1;
+  return {left, bottom, right - left, top - bottom};
+}
+
+// Pointers to the rows y − R … y + R of the clamped input at column x.
+void tapsAt(const Clamped& in, std::int64_t x, std::int64_t y, int R, std::vector<const float*>& taps) {
+  taps.resize(static_cast<std::size_t>(2 * R + 1));
+  for (int k = -R; k <= R; ++k) taps[static_cast<std::size_t>(k + R)] = in.pixel(x, y + k);
+}
+
 // Every pixel exactly: a horizontal pass over the output's columns for the
-// rows the vertical pass needs, then the vertical pass.
-void blurExactly(const Plan& plan, const TileView& out, const ConstTileView& in) {
+// rows of the input the vertical pass needs (rows beyond the bounds repeat
+// the edge rows, so only rows inside are filtered), then the vertical pass.
+void blurExactly(const Plan& plan, const TileView& out, const Clamped& in, bool parallel) {
   const int R = plan.radius;
   const float* w = plan.weights.data();
   const std::int64_t x0 = out.rect.x, width = out.rect.width;
-  const std::int64_t y0 = out.rect.y - R, rows = out.rect.height + 2 * R;
+  const std::int64_t y0 = std::max(out.rect.y - R, in.bounds.y);
+  const std::int64_t y1 = std::min(out.rect.maxY() + R, in.bounds.maxY());
+  const std::int64_t rows = y1 - y0;
   const auto rowFloats = static_cast<std::size_t>(width * 4);
   const std::size_t stride = paddedStride(rowFloats);
-  const bool parallel = out.rect.area() > kParallelPixels;
   thread_local Scratch kept;
   Scratch owned;
   float* horizontal = (parallel ? owned : kept).get(stride * static_cast<std::size_t>(rows));
   forBands(rows, parallel, [&](std::int64_t begin, std::int64_t end) {
     thread_local Scratch line;
     for (std::int64_t j = begin; j < end; ++j) {
-      const float* source = inputRow(in, x0 - R, y0 + j, width + 2 * R, line);
+      const float* source = clampedRow(in, x0 - R, y0 + j, width + 2 * R, line);
       symmetricFilter(source + 4 * R, 4, w, R, horizontal + static_cast<std::size_t>(j) * stride, rowFloats);
     }
   });
+  const Clamped filtered{{PixelRect{x0, y0, width, rows}, horizontal, static_cast<std::ptrdiff_t>(stride)},
+                         PixelRect{x0, y0, width, rows}};
   forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
+    thread_local std::vector<const float*> taps;
     for (std::int64_t j = begin; j < end; ++j) {
-      verticalFilter(horizontal + static_cast<std::size_t>(j + R) * stride, static_cast<std::ptrdiff_t>(stride), w, R,
-                     out.row(out.rect.y + j), rowFloats);
+      tapsAt(filtered, x0, out.rect.y + j, R, taps);
+      verticalFilter(taps.data(), w, R, out.row(out.rect.y + j), rowFloats);
     }
   });
 }
@@ -152,7 +196,9 @@ void blurExactly(const Plan& plan, const TileView& out, const ConstTileView& in)
 // The lattice form: exact values at the points whose coordinates are both
 // multiples of h (a vertical pass at lattice rows, then a horizontal pass
 // at lattice columns), cubic interpolation along rows, then down columns.
-void blurOnLattice(const Plan& plan, const TileView& out, const ConstTileView& in) {
+// The vertical pass runs over the columns inside the bounds only; columns
+// beyond repeat the edge columns, and so do their sums.
+void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, bool parallel) {
   const int R = plan.radius;
   const std::int64_t h = plan.step;
   const float* w = plan.weights.data();
@@ -161,12 +207,12 @@ void blurOnLattice(const Plan& plan, const TileView& out, const ConstTileView& i
   const std::int64_t iy0 = floorDiv(out.rect.y, h) - 1, iy1 = floorDiv(out.rect.maxY() - 1, h) + 2;
   const std::int64_t columns = ix1 - ix0 + 1, rows = iy1 - iy0 + 1;
   const std::int64_t vx0 = ix0 * h - R, vWidth = (ix1 - ix0) * h + 2 * R + 1;
+  const std::int64_t cx0 = std::clamp(in.bounds.x, vx0, vx0 + vWidth);
+  const std::int64_t cx1 = std::clamp(in.bounds.maxX(), vx0, vx0 + vWidth);
   const auto vFloats = static_cast<std::size_t>(vWidth * 4);
-  const std::size_t blockStride = paddedStride(vFloats);
   const auto lFloats = static_cast<std::size_t>(columns * 4);
   const auto xFloats = static_cast<std::size_t>(width * 4);
   const auto urows = static_cast<std::size_t>(rows);
-  const bool parallel = out.rect.area() > kParallelPixels;
   thread_local Scratch keptV, keptL, keptX;
   thread_local std::vector<int> keptIndex;
   Scratch ownedV, ownedL, ownedX;
@@ -185,26 +231,13 @@ void blurOnLattice(const Plan& plan, const TileView& out, const ConstTileView& i
     phase[i] = static_cast<int>(x0 + i - m * h);
   }
   forBands(rows, parallel, [&](std::int64_t begin, std::int64_t end) {
-    thread_local Scratch block;
+    thread_local std::vector<const float*> taps;
     for (std::int64_t j = begin; j < end; ++j) {
-      const std::int64_t y = (iy0 + j) * h;
-      const float* centre;
-      std::ptrdiff_t step;
-      if (in.rect.x <= vx0 && in.rect.maxX() >= vx0 + vWidth && in.rect.y <= y - R && in.rect.maxY() > y + R) {
-        centre = in.pixel(vx0, y);
-        step = in.stride;
-      } else {
-        float* b = block.get(blockStride * static_cast<std::size_t>(2 * R + 1));
-        Scratch line;
-        for (int k = -R; k <= R; ++k) {
-          std::memcpy(b + static_cast<std::size_t>(k + R) * blockStride, inputRow(in, vx0, y + k, vWidth, line),
-                      vFloats * sizeof(float));
-        }
-        centre = b + static_cast<std::size_t>(R) * blockStride;
-        step = static_cast<std::ptrdiff_t>(blockStride);
-      }
       float* v = vertical + static_cast<std::size_t>(j) * vFloats;
-      verticalFilter(centre, step, w, R, v, vFloats);
+      tapsAt(in, cx0, (iy0 + j) * h, R, taps);
+      verticalFilter(taps.data(), w, R, v + (cx0 - vx0) * 4, static_cast<std::size_t>(cx1 - cx0) * 4);
+      for (std::int64_t x = vx0; x < cx0; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx0 - vx0) * 4, 16);
+      for (std::int64_t x = cx1; x < vx0 + vWidth; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx1 - 1 - vx0) * 4, 16);
       float* l = lattice + static_cast<std::size_t>(j) * lFloats;
       latticeFilter(v + 4 * R, h, w, R, l, static_cast<std::size_t>(columns));
       cubicAlongRow(l, base, phase, plan.cubic.data(), along + static_cast<std::size_t>(j) * xFloats,
@@ -222,33 +255,88 @@ void blurOnLattice(const Plan& plan, const TileView& out, const ConstTileView& i
   });
 }
 
+void blur(const Plan& plan, const TileView& out, const Clamped& in, bool parallel) {
+  if (plan.step == 1) {
+    blurExactly(plan, out, in, parallel);
+  } else {
+    blurOnLattice(plan, out, in, parallel);
+  }
+}
+
+// A chain of blurs and the weights of their sum (see chainedGaussianBlurs).
+struct Chain {
+  std::vector<Plan> blurs;
+  std::vector<float> weights;
+  PixelRect bounds;  // of the image the chain clamps to
+
+  // The rectangles each blur computes for `output`: the last one `output`
+  // itself, each other one what the next reads of it, within the bounds.
+  std::vector<PixelRect> regions(const PixelRect& output) const {
+    std::vector<PixelRect> out(blurs.size());
+    out.back() = output.intersection(bounds);
+    for (std::size_t i = blurs.size() - 1; i > 0; --i) out[i - 1] = regionRead(blurs[i], out[i]).intersection(bounds);
+    return out;
+  }
+};
+
+// Every blur of the chain over its region, the earlier ones into scratch
+// (kept by the thread between tiles), the last one into `out`, then the
+// weighted sum in place.
+void runChain(const Chain& chain, const TileView& out, const ConstTileView& input) {
+  const std::size_t n = chain.blurs.size();
+  const std::vector<PixelRect> regions = chain.regions(out.rect);
+  const bool parallel = regions.front().area() > kParallelPixels;
+  constexpr std::size_t kMost = kMaximumChainedBlurs;
+  thread_local std::array<Scratch, kMost> kept;
+  std::array<Scratch, kMost> owned;
+  std::array<TileView, kMost> results;
+  Clamped in{input, chain.bounds.intersection(input.rect)};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 == n) {
+      results[i] = out;
+    } else {
+      const auto stride = paddedStride(static_cast<std::size_t>(regions[i].width) * 4);
+      float* data = (parallel ? owned : kept)[i].get(stride * static_cast<std::size_t>(regions[i].height));
+      results[i] = TileView{regions[i], data, static_cast<std::ptrdiff_t>(stride)};
+    }
+    blur(chain.blurs[i], results[i], in, parallel);
+    in = Clamped{{results[i].rect, results[i].data, results[i].stride}, results[i].rect};
+  }
+  if (n == 1 && chain.weights[0] == 1) return;
+  forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t j = begin; j < end; ++j) {
+      const std::int64_t y = out.rect.y + j;
+      const float* rows[kMost];
+      for (std::size_t i = 0; i < n; ++i) rows[i] = results[i].pixel(out.rect.x, y);
+      weightedSum(rows, chain.weights.data(), static_cast<int>(n), out.row(y), static_cast<std::size_t>(out.rect.width) * 4);
+    }
+  });
+}
+
 GeneralKernelRef makeBlurKernel(const char* name, bool wholeRegion) {
   return GeneralKernel::make(
-      name, 1, {ArgumentKind::number},
+      name, 1, {ArgumentKind::integers, ArgumentKind::vector, ArgumentKind::vector},
       [](const KernelArguments& arguments) {
-        auto plan = std::make_shared<const Plan>(planFor(arguments.number(0)));
+        const auto& b = arguments.integers(0);
+        const auto& sigmas = arguments.vector(1);
+        const auto& weights = arguments.vector(2);
+        if (b.size() != 4 || b[2] <= 0 || b[3] <= 0) throw KernelError("gaussianBlur: bounds must be x, y, width, height");
+        if (sigmas.empty() || sigmas.size() > kMaximumChainedBlurs || weights.size() != sigmas.size()) {
+          throw KernelError("gaussianBlur: 1 to 4 sigmas, one weight each");
+        }
+        auto chain = std::make_shared<Chain>();
+        chain->bounds = PixelRect{b[0], b[1], b[2], b[3]};
+        for (const double sigma : sigmas) chain->blurs.push_back(planFor(sigma));
+        for (const double weight : weights) chain->weights.push_back(static_cast<float>(weight));
         GeneralKernel::Processor processor;
-        processor.regionOfInterest = [plan](std::size_t, const Rect& output) {
-          const double R = plan->radius;
-          if (plan->step == 1) return Rect{output.x - R, output.y - R, output.width + 2 * R, output.height + 2 * R};
-          const std::int64_t h = plan->step;
-          const auto x0 = static_cast<std::int64_t>(std::floor(output.x));
-          const auto y0 = static_cast<std::int64_t>(std::floor(output.y));
-          const auto x1 = static_cast<std::int64_t>(std::ceil(output.maxX()));
-          const auto y1 = static_cast<std::int64_t>(std::ceil(output.maxY()));
-          const auto left = static_cast<double>((floorDiv(x0, h) - 1) * h) - R;
-          const auto right = static_cast<double>((floorDiv(x1 - 1, h) + 2) * h) + R + 1;
-          const auto bottom = static_cast<double>((floorDiv(y0, h) - 1) * h) - R;
-          const auto top = static_cast<double>((floorDiv(y1 - 1, h) + 2) * h) + R + 1;
-          return Rect{left, bottom, right - left, top - bottom};
+        processor.regionOfInterest = [chain](std::size_t, const Rect& output) {
+          const PixelRect first = chain->regions(PixelRect::covering(output)).front();
+          if (first.isEmpty()) return Rect{};
+          return regionRead(chain->blurs.front(), first).rect();
         };
-        processor.process = [plan](const TileView& out, std::span<const ConstTileView> inputs) {
-          if (out.rect.isEmpty()) return;
-          if (plan->step == 1) {
-            blurExactly(*plan, out, inputs[0]);
-          } else {
-            blurOnLattice(*plan, out, inputs[0]);
-          }
+        processor.process = [chain](const TileView& out, std::span<const ConstTileView> inputs) {
+          if (out.rect.isEmpty() || inputs[0].rect.intersection(chain->bounds).isEmpty()) return;
+          runChain(*chain, out, inputs[0]);
         };
         return processor;
       },
@@ -284,15 +372,29 @@ int gaussianLatticeStep(double sigma) {
   return h >= kGaussianMinimumLatticeStep ? h : 1;
 }
 
-ImagePtr gaussianBlurred(const ImagePtr& image, double sigma) {
-  if (!image || !(sigma > 0) || !std::isfinite(sigma)) return image;
+ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sigmas,
+                              std::span<const double> weights) {
+  if (!image || sigmas.empty() || sigmas.size() > kMaximumChainedBlurs || weights.size() != sigmas.size()) {
+    throw KernelError("chainedGaussianBlurs: 1 to 4 sigmas, one weight each");
+  }
   const Rect extent = image->extent();
-  if (extent.isEmpty()) return image;
-  const std::int64_t R = radiusFor(sigma);
+  const PixelRect bounds = image->pixelBounds();
+  if (extent.isEmpty() || bounds.isEmpty()) return image;
+  std::int64_t R = 0;
+  for (const double sigma : sigmas) R = std::max(R, static_cast<std::int64_t>(gaussianWeights(sigma).size()) - 1);
   const bool whole = R > kWholeRegionRadius ||
                      (R > kSmallImageWholeRegionRadius && extent.width * extent.height <= kSmallImagePixels);
-  const ImagePtr clamped = image->clampedToExtent();
-  return blurKernel(whole)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(extent);
+  KernelArguments arguments{std::vector<std::int64_t>{bounds.x, bounds.y, bounds.width, bounds.height},
+                            std::vector<double>(sigmas.begin(), sigmas.end()),
+                            std::vector<double>(weights.begin(), weights.end())};
+  return blurKernel(whole)->apply(extent, {image}, arguments);
+}
+
+ImagePtr gaussianBlurred(const ImagePtr& image, double sigma) {
+  if (!image || !(sigma > 0) || !std::isfinite(sigma)) return image;
+  if (image->extent().isEmpty()) return image;
+  const double one = 1;
+  return chainedGaussianBlurs(image, {&sigma, 1}, {&one, 1});
 }
 
 }  // namespace pelora
