@@ -35,9 +35,10 @@ constexpr std::int64_t kSmallImageWholeRegionRadius = 24;
 // Outputs larger than this (a whole region, or a tile a caller made huge)
 // split their passes over the render's threads.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 18;
-// Floats of a row the vertical passes take at a time, so the rows they sum
-// stay in the cache.
-constexpr std::size_t kStripFloats = 1024;
+// Bytes of the rows a vertical pass sums for one strip of columns: it runs
+// down a strip before the next, so the rows it shares between one output
+// row and the next stay in the L1 cache.
+constexpr std::size_t kStripBytes = 32 * 1024;
 
 // A row stride for scratch rows of `floats`: one cache line more than a
 // multiple of 64 bytes, so the many rows a vertical pass reads at once do
@@ -111,12 +112,26 @@ const float* clampedRow(const Clamped& in, std::int64_t x, std::int64_t y, std::
   return l;
 }
 
-// The symmetric filter down columns whose rows are `taps` (2R + 1 of them,
-// the centre row in the middle), a strip of the row at a time.
-void verticalFilter(const float* const* taps, const float* w, int R, float* out, std::size_t count) {
-  for (std::size_t at = 0; at < count; at += kStripFloats) {
-    symmetricFilterRows(taps, at, w, R, out + at, std::min(kStripFloats, count - at));
+// The vertical filter for a band of output rows: out(j) is output row j's
+// floats, taps(j) its 2R + 1 input rows (the centre in the middle). The band
+// is filtered a strip of columns at a time, down all its rows.
+template <class Taps, class Out>
+void verticalBand(std::int64_t begin, std::int64_t end, const float* w, int R, std::size_t count, const Taps& taps,
+                  const Out& out) {
+  const std::size_t rows = static_cast<std::size_t>(2 * R + 1);
+  const std::size_t strip = std::clamp<std::size_t>(kStripBytes / sizeof(float) / rows / 64 * 64, 64, 1024);
+  for (std::size_t at = 0; at < count; at += strip) {
+    const std::size_t n = std::min(strip, count - at);
+    for (std::int64_t j = begin; j < end; ++j) symmetricFilterRows(taps(j), at, w, R, out(j) + at, n);
   }
+}
+
+// Pointers to the rows [first, first + count) of a clamped input at column
+// x: the taps of row y are the 2R + 1 from y − R on.
+std::vector<const float*> clampedRows(const Clamped& in, std::int64_t x, std::int64_t first, std::int64_t count) {
+  std::vector<const float*> rows(static_cast<std::size_t>(count));
+  for (std::int64_t r = 0; r < count; ++r) rows[static_cast<std::size_t>(r)] = in.pixel(x, first + r);
+  return rows;
 }
 
 struct Plan {
@@ -154,12 +169,6 @@ PixelRect regionRead(const Plan& plan, const PixelRect& output) {
   return {left, bottom, right - left, top - bottom};
 }
 
-// Pointers to the rows y − R … y + R of the clamped input at column x.
-void tapsAt(const Clamped& in, std::int64_t x, std::int64_t y, int R, std::vector<const float*>& taps) {
-  taps.resize(static_cast<std::size_t>(2 * R + 1));
-  for (int k = -R; k <= R; ++k) taps[static_cast<std::size_t>(k + R)] = in.pixel(x, y + k);
-}
-
 // Every pixel exactly: a horizontal pass over the output's columns for the
 // rows of the input the vertical pass needs (rows beyond the bounds repeat
 // the edge rows, so only rows inside are filtered), then the vertical pass.
@@ -184,12 +193,10 @@ void blurExactly(const Plan& plan, const TileView& out, const Clamped& in, bool 
   });
   const Clamped filtered{{PixelRect{x0, y0, width, rows}, horizontal, static_cast<std::ptrdiff_t>(stride)},
                          PixelRect{x0, y0, width, rows}};
+  const std::vector<const float*> taps = clampedRows(filtered, x0, out.rect.y - R, out.rect.height + 2 * R);
   forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
-    thread_local std::vector<const float*> taps;
-    for (std::int64_t j = begin; j < end; ++j) {
-      tapsAt(filtered, x0, out.rect.y + j, R, taps);
-      verticalFilter(taps.data(), w, R, out.row(out.rect.y + j), rowFloats);
-    }
+    verticalBand(begin, end, w, R, rowFloats, [&](std::int64_t j) { return taps.data() + j; },
+                 [&](std::int64_t j) { return out.row(out.rect.y + j); });
   });
 }
 
@@ -230,12 +237,14 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, boo
     base[i] = static_cast<int>(m - 1 - ix0);
     phase[i] = static_cast<int>(x0 + i - m * h);
   }
+  const std::vector<const float*> taps = clampedRows(in, cx0, iy0 * h - R, (rows - 1) * h + 2 * R + 1);
   forBands(rows, parallel, [&](std::int64_t begin, std::int64_t end) {
-    thread_local std::vector<const float*> taps;
+    verticalBand(
+        begin, end, w, R, static_cast<std::size_t>(cx1 - cx0) * 4,
+        [&](std::int64_t j) { return taps.data() + j * h; },
+        [&](std::int64_t j) { return vertical + static_cast<std::size_t>(j) * vFloats + (cx0 - vx0) * 4; });
     for (std::int64_t j = begin; j < end; ++j) {
       float* v = vertical + static_cast<std::size_t>(j) * vFloats;
-      tapsAt(in, cx0, (iy0 + j) * h, R, taps);
-      verticalFilter(taps.data(), w, R, v + (cx0 - vx0) * 4, static_cast<std::size_t>(cx1 - cx0) * 4);
       for (std::int64_t x = vx0; x < cx0; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx0 - vx0) * 4, 16);
       for (std::int64_t x = cx1; x < vx0 + vWidth; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx1 - 1 - vx0) * 4, 16);
       float* l = lattice + static_cast<std::size_t>(j) * lFloats;
