@@ -19,6 +19,7 @@ namespace pelora {
 namespace {
 
 using engine::cubicAlongRow;
+using engine::linearCombination;
 using engine::latticeFilter;
 using engine::symmetricFilter;
 using engine::symmetricFilterRows;
@@ -115,15 +116,20 @@ const float* clampedRow(const Clamped& in, std::int64_t x, std::int64_t y, std::
 // The vertical filter for a band of output rows: out(j) is output row j's
 // floats, taps(j) its 2R + 1 input rows (the centre in the middle). The band
 // is filtered a strip of columns at a time, down all its rows.
+// Runs body(at, n) over the strips [at, at + n) of `count` floats, each
+// narrow enough that `rows` rows of it fit the budget.
+template <class Body>
+void forStrips(std::size_t count, std::size_t rows, const Body& body) {
+  const std::size_t strip = std::clamp<std::size_t>(kStripBytes / sizeof(float) / rows / 64 * 64, 64, 1024);
+  for (std::size_t at = 0; at < count; at += strip) body(at, std::min(strip, count - at));
+}
+
 template <class Taps, class Out>
 void verticalBand(std::int64_t begin, std::int64_t end, const float* w, int R, std::size_t count, const Taps& taps,
                   const Out& out) {
-  const std::size_t rows = static_cast<std::size_t>(2 * R + 1);
-  const std::size_t strip = std::clamp<std::size_t>(kStripBytes / sizeof(float) / rows / 64 * 64, 64, 1024);
-  for (std::size_t at = 0; at < count; at += strip) {
-    const std::size_t n = std::min(strip, count - at);
+  forStrips(count, static_cast<std::size_t>(2 * R + 1), [&](std::size_t at, std::size_t n) {
     for (std::int64_t j = begin; j < end; ++j) symmetricFilterRows(taps(j), at, w, R, out(j) + at, n);
-  }
+  });
 }
 
 // Pointers to the rows [first, first + count) of a clamped input at column
@@ -200,12 +206,65 @@ void blurExactly(const Plan& plan, const TileView& out, const Clamped& in, bool 
   });
 }
 
+// A blur in the lattice form held as its lattice rows interpolated along
+// x: row j holds, for the columns [x, x + width), the values at
+// y = (iy0 + j)·h; any row y in between is Σ_a cubic[phase][a] · row
+// (m − 1 + a) for m = floor(y / h) (the last pass of the lattice form).
+struct AlongRows {
+  const Plan* plan = nullptr;
+  const float* data = nullptr;
+  std::size_t stride = 0;  // floats
+  std::int64_t x = 0, width = 0, iy0 = 0;
+
+  const float* row(std::int64_t index) const { return data + static_cast<std::size_t>(index - iy0) * stride; }
+  // Row y over the columns [x, x + width) into `out`.
+  void interpolate(std::int64_t y, float* out) const {
+    const std::int64_t h = plan->step;
+    const std::int64_t m = floorDiv(y, h);
+    const float* four[4];
+    for (int a = 0; a < 4; ++a) four[a] = row(m - 1 + a);
+    weightedSum4(four, plan->cubic.data() + 4 * (y - m * h), out, static_cast<std::size_t>(width) * 4);
+  }
+};
+
+// The weights of a vertical pass at row Y over rows held as AlongRows:
+// Σ_k w_|k| · b(clamp(Y + k)) = Σ_j W_j · row(j), each clamped row being
+// its four rows' cubic mix. W is summed in double and runs over the rows
+// [first, first + count).
+struct RowWeights {
+  std::int64_t first = 0;
+  std::vector<float> weights;
+};
+
+RowWeights composeWeights(const Plan& plan, const AlongRows& rows, const Clamped& bounds, std::int64_t Y) {
+  const int R = plan.radius;
+  const std::int64_t g = rows.plan->step;
+  const float* cubic = rows.plan->cubic.data();
+  const std::int64_t low = floorDiv(bounds.clampY(Y - R), g) - 1, high = floorDiv(bounds.clampY(Y + R), g) + 2;
+  std::vector<double> sum(static_cast<std::size_t>(high - low + 1), 0.0);
+  for (int k = -R; k <= R; ++k) {
+    const std::int64_t r = bounds.clampY(Y + k);
+    const std::int64_t m = floorDiv(r, g);
+    const double wk = plan.weights[static_cast<std::size_t>(std::abs(k))];
+    for (int a = 0; a < 4; ++a) sum[static_cast<std::size_t>(m - 1 + a - low)] += wk * cubic[4 * (r - m * g) + a];
+  }
+  RowWeights out;
+  out.first = low;
+  out.weights.assign(sum.begin(), sum.end());
+  return out;
+}
+
 // The lattice form: exact values at the points whose coordinates are both
 // multiples of h (a vertical pass at lattice rows, then a horizontal pass
 // at lattice columns), cubic interpolation along rows, then down columns.
 // The vertical pass runs over the columns inside the bounds only; columns
-// beyond repeat the edge columns, and so do their sums.
-void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, bool parallel) {
+// beyond repeat the edge columns, and so do their sums. It reads the input
+// `in` (pixels) or, when `from` is given, a blur held as AlongRows (whose
+// own rows then need not be interpolated). With `keep`, the blur stops
+// before the last pass and leaves its rows there (in `store`) instead of
+// writing `out`.
+void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, const AlongRows* from, bool parallel,
+                   AlongRows* keep = nullptr, Scratch* store = nullptr) {
   const int R = plan.radius;
   const std::int64_t h = plan.step;
   const float* w = plan.weights.data();
@@ -226,7 +285,7 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, boo
   std::vector<int> ownedIndex;
   float* vertical = (parallel ? ownedV : keptV).get(vFloats * urows);
   float* lattice = (parallel ? ownedL : keptL).get(lFloats * urows);
-  float* along = (parallel ? ownedX : keptX).get(xFloats * urows);
+  float* along = (store ? *store : parallel ? ownedX : keptX).get(xFloats * urows);
   // Per output column: its first lattice point (from ix0) and its phase.
   std::vector<int>& index = parallel ? ownedIndex : keptIndex;
   if (index.size() < static_cast<std::size_t>(width * 2)) index.resize(static_cast<std::size_t>(width * 2));
@@ -237,12 +296,31 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, boo
     base[i] = static_cast<int>(m - 1 - ix0);
     phase[i] = static_cast<int>(x0 + i - m * h);
   }
-  const std::vector<const float*> taps = clampedRows(in, cx0, iy0 * h - R, (rows - 1) * h + 2 * R + 1);
+  const auto vertically = [&](std::int64_t j) {
+    return vertical + static_cast<std::size_t>(j) * vFloats + (cx0 - vx0) * 4;
+  };
+  const auto count = static_cast<std::size_t>(cx1 - cx0) * 4;
+  std::vector<const float*> taps;
+  std::vector<RowWeights> composed;
+  if (from) {
+    composed.resize(urows);
+    for (std::int64_t j = 0; j < rows; ++j) composed[static_cast<std::size_t>(j)] = composeWeights(plan, *from, in, (iy0 + j) * h);
+  } else {
+    taps = clampedRows(in, cx0, iy0 * h - R, (rows - 1) * h + 2 * R + 1);
+  }
   forBands(rows, parallel, [&](std::int64_t begin, std::int64_t end) {
-    verticalBand(
-        begin, end, w, R, static_cast<std::size_t>(cx1 - cx0) * 4,
-        [&](std::int64_t j) { return taps.data() + j * h; },
-        [&](std::int64_t j) { return vertical + static_cast<std::size_t>(j) * vFloats + (cx0 - vx0) * 4; });
+    if (from) {
+      const std::size_t offset = static_cast<std::size_t>(cx0 - from->x) * 4;
+      forStrips(count, static_cast<std::size_t>(2 * R / from->plan->step + 5), [&](std::size_t at, std::size_t n) {
+        for (std::int64_t j = begin; j < end; ++j) {
+          const RowWeights& c = composed[static_cast<std::size_t>(j)];
+          linearCombination(from->row(c.first) + offset + at, static_cast<std::ptrdiff_t>(from->stride),
+                            c.weights.data(), static_cast<int>(c.weights.size()), vertically(j) + at, n);
+        }
+      });
+    } else {
+      verticalBand(begin, end, w, R, count, [&](std::int64_t j) { return taps.data() + j * h; }, vertically);
+    }
     for (std::int64_t j = begin; j < end; ++j) {
       float* v = vertical + static_cast<std::size_t>(j) * vFloats;
       for (std::int64_t x = vx0; x < cx0; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx0 - vx0) * 4, 16);
@@ -253,23 +331,14 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, boo
                     static_cast<std::size_t>(width));
     }
   });
-  forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t j = begin; j < end; ++j) {
-      const std::int64_t y = out.rect.y + j;
-      const std::int64_t m = floorDiv(y, h);
-      const float* four[4];
-      for (int a = 0; a < 4; ++a) four[a] = along + static_cast<std::size_t>(m - 1 + a - iy0) * xFloats;
-      weightedSum4(four, plan.cubic.data() + 4 * (y - m * h), out.row(y), xFloats);
-    }
-  });
-}
-
-void blur(const Plan& plan, const TileView& out, const Clamped& in, bool parallel) {
-  if (plan.step == 1) {
-    blurExactly(plan, out, in, parallel);
-  } else {
-    blurOnLattice(plan, out, in, parallel);
+  const AlongRows result{&plan, along, xFloats, x0, width, iy0};
+  if (keep) {
+    *keep = result;
+    return;
   }
+  forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t j = begin; j < end; ++j) result.interpolate(out.rect.y + j, out.row(out.rect.y + j));
+  });
 }
 
 // A chain of blurs and the weights of their sum (see chainedGaussianBlurs).
@@ -288,9 +357,11 @@ struct Chain {
   }
 };
 
-// Every blur of the chain over its region, the earlier ones into scratch
-// (kept by the thread between tiles), the last one into `out`, then the
-// weighted sum in place.
+// Every blur of the chain over its region, the last one into `out`, then
+// the weighted sum in place. An earlier blur is kept (in scratch the thread
+// keeps between tiles) as pixels, or, when it and the next one both take the
+// lattice form, as its AlongRows: the next blur's vertical pass then sums
+// those rows with composed weights, and no full-size copy of it is made.
 void runChain(const Chain& chain, const TileView& out, const ConstTileView& input) {
   const std::size_t n = chain.blurs.size();
   const std::vector<PixelRect> regions = chain.regions(out.rect);
@@ -298,26 +369,57 @@ void runChain(const Chain& chain, const TileView& out, const ConstTileView& inpu
   constexpr std::size_t kMost = kMaximumChainedBlurs;
   thread_local std::array<Scratch, kMost> kept;
   std::array<Scratch, kMost> owned;
-  std::array<TileView, kMost> results;
+  std::array<TileView, kMost> pixels;
+  std::array<AlongRows, kMost> along;
   Clamped in{input, chain.bounds.intersection(input.rect)};
+  const AlongRows* from = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
+    const Plan& plan = chain.blurs[i];
+    Scratch& scratch = (parallel ? owned : kept)[i];
+    if (i + 1 < n && plan.step > 1 && chain.blurs[i + 1].step > 1) {
+      blurOnLattice(plan, TileView{regions[i], nullptr, 0}, in, from, parallel, &along[i], &scratch);
+      from = &along[i];
+      in = Clamped{{regions[i], nullptr, 0}, regions[i]};
+      continue;
+    }
     if (i + 1 == n) {
-      results[i] = out;
+      pixels[i] = out;
     } else {
       const auto stride = paddedStride(static_cast<std::size_t>(regions[i].width) * 4);
-      float* data = (parallel ? owned : kept)[i].get(stride * static_cast<std::size_t>(regions[i].height));
-      results[i] = TileView{regions[i], data, static_cast<std::ptrdiff_t>(stride)};
+      pixels[i] = TileView{regions[i], scratch.get(stride * static_cast<std::size_t>(regions[i].height)),
+                           static_cast<std::ptrdiff_t>(stride)};
     }
-    blur(chain.blurs[i], results[i], in, parallel);
-    in = Clamped{{results[i].rect, results[i].data, results[i].stride}, results[i].rect};
+    if (plan.step == 1) {
+      blurExactly(plan, pixels[i], in, parallel);
+    } else {
+      blurOnLattice(plan, pixels[i], in, from, parallel);
+    }
+    from = nullptr;
+    in = Clamped{{pixels[i].rect, pixels[i].data, pixels[i].stride}, pixels[i].rect};
   }
   if (n == 1 && chain.weights[0] == 1) return;
+  const auto floats = static_cast<std::size_t>(out.rect.width) * 4;
   forBands(out.rect.height, parallel, [&](std::int64_t begin, std::int64_t end) {
+    thread_local Scratch rowsKept;
+    float* interpolated = rowsKept.get(floats * kMost);
     for (std::int64_t j = begin; j < end; ++j) {
       const std::int64_t y = out.rect.y + j;
       const float* rows[kMost];
-      for (std::size_t i = 0; i < n; ++i) rows[i] = results[i].pixel(out.rect.x, y);
-      weightedSum(rows, chain.weights.data(), static_cast<int>(n), out.row(y), static_cast<std::size_t>(out.rect.width) * 4);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (pixels[i].data) {
+          rows[i] = pixels[i].pixel(out.rect.x, y);
+        } else {
+          // Its rows cover its region; the output's columns lie inside.
+          float* row = interpolated + i * floats;
+          AlongRows part = along[i];
+          part.data += static_cast<std::size_t>(out.rect.x - part.x) * 4;
+          part.x = out.rect.x;
+          part.width = out.rect.width;
+          part.interpolate(y, row);
+          rows[i] = row;
+        }
+      }
+      weightedSum(rows, chain.weights.data(), static_cast<int>(n), out.row(y), floats);
     }
   });
 }

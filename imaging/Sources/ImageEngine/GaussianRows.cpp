@@ -99,6 +99,49 @@ void SymmetricFilterRows(const float* const* rows, std::size_t offset, const flo
   SymmetricFilterWith(hn::ScalableTag<float>(), RowTaps{rows, radius, offset}, weights, radius, out, count);
 }
 
+void LinearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n,
+                       float* HWY_RESTRICT out, std::size_t count) {
+  const hn::ScalableTag<float> d;
+  const std::size_t N = hn::Lanes(d);
+  std::size_t i = 0;
+  for (; i + 4 * N <= count; i += 4 * N) {
+    const float* c = first + i;
+    const auto w0 = hn::Set(d, weights[0]);
+    auto a0 = hn::Mul(w0, hn::LoadU(d, c));
+    auto a1 = hn::Mul(w0, hn::LoadU(d, c + N));
+    auto a2 = hn::Mul(w0, hn::LoadU(d, c + 2 * N));
+    auto a3 = hn::Mul(w0, hn::LoadU(d, c + 3 * N));
+    for (int t = 1; t < n; ++t) {
+      const auto wt = hn::Set(d, weights[t]);
+      const float* r = c + t * stride;
+      a0 = hn::MulAdd(wt, hn::LoadU(d, r), a0);
+      a1 = hn::MulAdd(wt, hn::LoadU(d, r + N), a1);
+      a2 = hn::MulAdd(wt, hn::LoadU(d, r + 2 * N), a2);
+      a3 = hn::MulAdd(wt, hn::LoadU(d, r + 3 * N), a3);
+    }
+    hn::StoreU(a0, d, out + i);
+    hn::StoreU(a1, d, out + i + N);
+    hn::StoreU(a2, d, out + i + 2 * N);
+    hn::StoreU(a3, d, out + i + 3 * N);
+  }
+  for (; i + N <= count; i += N) {
+    auto a = hn::Mul(hn::Set(d, weights[0]), hn::LoadU(d, first + i));
+    for (int t = 1; t < n; ++t) a = hn::MulAdd(hn::Set(d, weights[t]), hn::LoadU(d, first + t * stride + i), a);
+    hn::StoreU(a, d, out + i);
+  }
+  if (i == count) return;
+  const std::size_t rest = count - i;
+  HWY_ALIGN float v[hn::MaxLanes(d)] = {};
+  std::memcpy(v, first + i, rest * sizeof(float));
+  auto a = hn::Mul(hn::Set(d, weights[0]), hn::Load(d, v));
+  for (int t = 1; t < n; ++t) {
+    std::memcpy(v, first + t * stride + i, rest * sizeof(float));
+    a = hn::MulAdd(hn::Set(d, weights[t]), hn::Load(d, v), a);
+  }
+  hn::Store(a, d, v);
+  std::memcpy(out + i, v, rest * sizeof(float));
+}
+
 void LatticeFilter(const float* centre, std::ptrdiff_t latticeStep, const float* weights, int radius,
                    float* HWY_RESTRICT out, std::size_t points) {
   const hn::CappedTag<float, 4> d;  // one RGBA pixel (or part of one)
@@ -202,6 +245,7 @@ namespace pelora::engine {
 
 HWY_EXPORT(SymmetricFilter);
 HWY_EXPORT(LatticeFilter);
+HWY_EXPORT(LinearCombination);
 HWY_EXPORT(CubicAlongRow);
 HWY_EXPORT(WeightedSum4);
 HWY_EXPORT(WeightedSum);
@@ -215,6 +259,11 @@ void symmetricFilter(const float* centre, std::ptrdiff_t step, const float* weig
 void symmetricFilterRows(const float* const* rows, std::size_t offset, const float* weights, int radius, float* out,
                          std::size_t count) {
   HWY_DYNAMIC_DISPATCH(SymmetricFilterRows)(rows, offset, weights, radius, out, count);
+}
+
+void linearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n, float* out,
+                       std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(LinearCombination)(first, stride, weights, n, out, count);
 }
 
 void latticeFilter(const float* centre, std::ptrdiff_t latticeStep, const float* weights, int radius, float* out,

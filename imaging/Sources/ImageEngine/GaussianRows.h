@@ -23,6 +23,11 @@ void symmetricFilter(const float* centre, std::ptrdiff_t step, const float* weig
 void symmetricFilterRows(const float* const* rows, std::size_t offset, const float* weights, int radius, float* out,
                          std::size_t count);
 
+// out[f] = Σ_{t<n} weights[t] · first[t·stride + f] for f in [0, count),
+// summed in that order of t (n ≥ 1): any weights over n evenly spaced rows.
+void linearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n, float* out,
+                       std::size_t count);
+
 // The same filter along a row of RGBA pixels, evaluated only at every
 // `latticeStep`-th pixel: out[4p + c] is the value at pixel p·latticeStep
 // (channel c) for p in [0, points).

@@ -142,7 +142,7 @@ TEST(GaussianBlur, PixelsDoNotDependOnTilesOrThreads) {
                                      {{20.0}, {1}},
                                      {{100.0}, {1}},
                                      {{4.4, 7.6}, {2.0 / 3, 1.0 / 3}},
-                                     {{5.0, 13.0, 34.0}, {0.25, 0.25, 0.5}}};
+                                     {{6.5, 13.0, 34.0}, {0.25, 0.25, 0.5}}};
   for (const char* name : {"gaussianBlur", "gaussianBlurWholeRegion"}) {
     for (const ChainCase& c : cases) {
       const ImagePtr blurred = blurKernelImage(name, image, c.sigmas, c.weights);
@@ -206,11 +206,11 @@ TEST(GaussianBlur, ChainEqualsSeparateBlursAndMixes) {
     }
     return most;
   };
-  const std::vector<double> two{2.5, 6.3}, three{3, 8, 21};
+  const std::vector<double> two{2.5, 6.3}, three{6.5, 13, 34};
   const ImagePtr b1 = gaussianBlurred(image, 2.5), b2 = gaussianBlurred(b1, 6.3);
   EXPECT_LT(worst(chainedGaussianBlurs(image, two, std::vector<double>{2.0 / 3, 1.0 / 3}), mixed(b2, b1, 1.0 / 3)),
             1e-6f);
-  const ImagePtr c1 = gaussianBlurred(image, 3), c2 = gaussianBlurred(c1, 8), c3 = gaussianBlurred(c2, 21);
+  const ImagePtr c1 = gaussianBlurred(image, 6.5), c2 = gaussianBlurred(c1, 13), c3 = gaussianBlurred(c2, 34);
   EXPECT_LT(worst(chainedGaussianBlurs(image, three, std::vector<double>{0.25, 0.25, 0.5}),
                   mixed(mixed(c1, c2, 0.5), c3, 0.5)),
             1e-6f);

@@ -62,7 +62,7 @@ TEST(Glow, ChainedGlowEqualsSeparateBlursAndMixes) {
   const ImagePtr image = spot(120, 0.1f);
   const Rect E = image->extent();
   for (const double scale : {1.0, 0.5}) {
-    const GlowPlan diffusion{scale, {2.0, 5.0, 13.0}, {0.5, 0.5}};
+    const GlowPlan diffusion{scale, {6.2, 12.0, 25.0}, {0.5, 0.5}};
     const GlowPlan halation{scale, {1.5, 2.6}, {1.0 / 3}};
     ImagePtr source = image;
     if (scale != 1) {
@@ -74,7 +74,7 @@ TEST(Glow, ChainedGlowEqualsSeparateBlursAndMixes) {
       if (scale == 1) return glow->croppedTo(E);
       return glow->clampedToExtent()->transformed(AffineTransform::scale(1 / scale, 1 / scale))->croppedTo(E);
     };
-    const ImagePtr d1 = gaussianBlurred(source, 2), d2 = gaussianBlurred(d1, 5), d3 = gaussianBlurred(d2, 13);
+    const ImagePtr d1 = gaussianBlurred(source, 6.2), d2 = gaussianBlurred(d1, 12), d3 = gaussianBlurred(d2, 25);
     const ImagePtr h1 = gaussianBlurred(source, 1.5), h2 = gaussianBlurred(h1, 2.6);
     const std::vector<std::pair<GlowPlan, ImagePtr>> cases{
         {diffusion, upscaled(mixed(mixed(d1, d2, 0.5), d3, 0.5))}, {halation, upscaled(mixed(h2, h1, 1.0 / 3))}};
