@@ -38,9 +38,15 @@
 // the image by σ₁, b_i the blur of b_{i−1} clamped to the same bounds by
 // σ_i, and the answer is Σ c_i·b_i, summed in that order. Each b_i is
 // computed once for a tile, over what the next blur reads of it, and never
-// stored as an image of its own; each is exactly the pixels the blur of the
-// clamped b_{i−1} gives, so the chain equals separate blurs and mixes up to
-// the rounding of the sum (a few units in the last place).
+// stored as an image of its own. Where b_i and b_{i+1} both take the lattice
+// form, b_i is kept as its lattice rows interpolated along x (1/h of its
+// rows), and b_{i+1}'s vertical pass at lattice row Y sums those rows with
+// the composed weights W_j = Σ_k w_|k|·c_j(clamp(Y + k)), c_j(y) being
+// row j's cubic weight at row y (summed in double): the same linear map as
+// interpolating every row and then filtering, with h times fewer terms and
+// no full-size copy. The chain therefore equals separate blurs and mixes up
+// to rounding: a few units in the last place (tests hold it to 1e-6 on
+// values in [0, 1]).
 //
 // Blurs with R above 64 process the whole region they are asked for in one
 // call (kernel "gaussianBlurWholeRegion", its passes split over the render's

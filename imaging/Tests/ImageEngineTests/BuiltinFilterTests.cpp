@@ -190,9 +190,9 @@ TEST(GaussianBlur, ClampsLikeTheEnginesClamp) {
 }
 
 // A chain in one kernel equals the blurs one after another, each of the
-// last (clamped), and the mixes of the glow tools, within a few units in
-// the last place (only the sum is rounded differently). A chain of one blur
-// by 0 is the image exactly.
+// last (clamped), and the mixes of the glow tools, within 1e-6: a few units
+// in the last place, as the sum and the composed weights of lattice blurs
+// round differently. A chain of one blur by 0 is the image exactly.
 TEST(GaussianBlur, ChainEqualsSeparateBlursAndMixes) {
   const ImageContext context;
   const ImagePtr image = testing::noiseImage(260, 190, 3)->transformed(AffineTransform::translation(7, -5));

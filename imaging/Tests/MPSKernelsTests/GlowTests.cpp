@@ -57,7 +57,7 @@ TEST(Glow, PlansFollowTheImageSize) {
 
 // The glow runs its chain of blurs in one kernel; it equals blurring one
 // blur after another and mixing them as the plans say (blur 1 over blur 2,
-// that over blur 3; blur 2 over blur 1), up to the rounding of the sum.
+// that over blur 3; blur 2 over blur 1), up to rounding (values up to 4).
 TEST(Glow, ChainedGlowEqualsSeparateBlursAndMixes) {
   const ImagePtr image = spot(120, 0.1f);
   const Rect E = image->extent();
