@@ -40,6 +40,8 @@ constexpr std::int64_t kParallelPixels = std::int64_t{1} << 18;
 // down a strip before the next, so the rows it shares between one output
 // row and the next stay in the L1 cache.
 constexpr std::size_t kStripBytes = 32 * 1024;
+// Lattice rows whose vertical sums are made (and buffered) at a time.
+constexpr std::int64_t kLatticeRowsAtATime = 8;
 
 // A row stride for scratch rows of `floats`: one cache line more than a
 // multiple of 64 bytes, so the many rows a vertical pass reads at once do
@@ -279,11 +281,10 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, con
   const auto lFloats = static_cast<std::size_t>(columns * 4);
   const auto xFloats = static_cast<std::size_t>(width * 4);
   const auto urows = static_cast<std::size_t>(rows);
-  thread_local Scratch keptV, keptL, keptX;
+  thread_local Scratch keptL, keptX;
   thread_local std::vector<int> keptIndex;
-  Scratch ownedV, ownedL, ownedX;
+  Scratch ownedL, ownedX;
   std::vector<int> ownedIndex;
-  float* vertical = (parallel ? ownedV : keptV).get(vFloats * urows);
   float* lattice = (parallel ? ownedL : keptL).get(lFloats * urows);
   float* along = (store ? *store : parallel ? ownedX : keptX).get(xFloats * urows);
   // Per output column: its first lattice point (from ix0) and its phase.
@@ -296,9 +297,6 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, con
     base[i] = static_cast<int>(m - 1 - ix0);
     phase[i] = static_cast<int>(x0 + i - m * h);
   }
-  const auto vertically = [&](std::int64_t j) {
-    return vertical + static_cast<std::size_t>(j) * vFloats + (cx0 - vx0) * 4;
-  };
   const auto count = static_cast<std::size_t>(cx1 - cx0) * 4;
   std::vector<const float*> taps;
   std::vector<RowWeights> composed;
@@ -308,27 +306,38 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, con
   } else {
     taps = clampedRows(in, cx0, iy0 * h - R, (rows - 1) * h + 2 * R + 1);
   }
+  // A few lattice rows at a time: their vertical sums, a strip of columns
+  // at a time down those rows, into a buffer the thread keeps; then each
+  // row's horizontal pass and interpolation along it.
   forBands(rows, parallel, [&](std::int64_t begin, std::int64_t end) {
-    if (from) {
-      const std::size_t offset = static_cast<std::size_t>(cx0 - from->x) * 4;
-      forStrips(count, static_cast<std::size_t>(2 * R / from->plan->step + 5), [&](std::size_t at, std::size_t n) {
-        for (std::int64_t j = begin; j < end; ++j) {
-          const RowWeights& c = composed[static_cast<std::size_t>(j)];
-          linearCombination(from->row(c.first) + offset + at, static_cast<std::ptrdiff_t>(from->stride),
-                            c.weights.data(), static_cast<int>(c.weights.size()), vertically(j) + at, n);
-        }
-      });
-    } else {
-      verticalBand(begin, end, w, R, count, [&](std::int64_t j) { return taps.data() + j * h; }, vertically);
-    }
-    for (std::int64_t j = begin; j < end; ++j) {
-      float* v = vertical + static_cast<std::size_t>(j) * vFloats;
-      for (std::int64_t x = vx0; x < cx0; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx0 - vx0) * 4, 16);
-      for (std::int64_t x = cx1; x < vx0 + vWidth; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx1 - 1 - vx0) * 4, 16);
-      float* l = lattice + static_cast<std::size_t>(j) * lFloats;
-      latticeFilter(v + 4 * R, h, w, R, l, static_cast<std::size_t>(columns));
-      cubicAlongRow(l, base, phase, plan.cubic.data(), along + static_cast<std::size_t>(j) * xFloats,
-                    static_cast<std::size_t>(width));
+    thread_local Scratch verticalKept;
+    float* vertical = verticalKept.get(vFloats * static_cast<std::size_t>(kLatticeRowsAtATime));
+    for (std::int64_t first = begin; first < end; first += kLatticeRowsAtATime) {
+      const std::int64_t last = std::min(first + kLatticeRowsAtATime, end);
+      const auto vertically = [&](std::int64_t j) {
+        return vertical + static_cast<std::size_t>(j - first) * vFloats + (cx0 - vx0) * 4;
+      };
+      if (from) {
+        const std::size_t offset = static_cast<std::size_t>(cx0 - from->x) * 4;
+        forStrips(count, static_cast<std::size_t>(2 * R / from->plan->step + 5), [&](std::size_t at, std::size_t n) {
+          for (std::int64_t j = first; j < last; ++j) {
+            const RowWeights& c = composed[static_cast<std::size_t>(j)];
+            linearCombination(from->row(c.first) + offset + at, static_cast<std::ptrdiff_t>(from->stride),
+                              c.weights.data(), static_cast<int>(c.weights.size()), vertically(j) + at, n);
+          }
+        });
+      } else {
+        verticalBand(first, last, w, R, count, [&](std::int64_t j) { return taps.data() + j * h; }, vertically);
+      }
+      for (std::int64_t j = first; j < last; ++j) {
+        float* v = vertical + static_cast<std::size_t>(j - first) * vFloats;
+        for (std::int64_t x = vx0; x < cx0; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx0 - vx0) * 4, 16);
+        for (std::int64_t x = cx1; x < vx0 + vWidth; ++x) std::memcpy(v + (x - vx0) * 4, v + (cx1 - 1 - vx0) * 4, 16);
+        float* l = lattice + static_cast<std::size_t>(j) * lFloats;
+        latticeFilter(v + 4 * R, h, w, R, l, static_cast<std::size_t>(columns));
+        cubicAlongRow(l, base, phase, plan.cubic.data(), along + static_cast<std::size_t>(j) * xFloats,
+                      static_cast<std::size_t>(width));
+      }
     }
   });
   const AlongRows result{&plan, along, xFloats, x0, width, iy0};
