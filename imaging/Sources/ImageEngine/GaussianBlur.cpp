@@ -110,14 +110,13 @@ const float* clampedRow(const Clamped& in, std::int64_t x, std::int64_t y, std::
   const float* first = in.pixel(b.x, y);
   const float* last = in.pixel(b.maxX() - 1, y);
   for (std::int64_t i = x; i < inside0; ++i) std::memcpy(l + (i - x) * 4, first, 16);
-  if (inside1 > inside0) std::memcpy(l + (inside0 - x) * 4, in.pixel(inside0, y), static_cast<std::size_t>(inside1 - inside0) * 16);
+  if (inside1 > inside0) {
+    std::memcpy(l + (inside0 - x) * 4, in.pixel(inside0, y), static_cast<std::size_t>(inside1 - inside0) * 16);
+  }
   for (std::int64_t i = std::max(inside1, x); i < x + count; ++i) std::memcpy(l + (i - x) * 4, last, 16);
   return l;
 }
 
-// The vertical filter for a band of output rows: out(j) is output row j's
-// floats, taps(j) its 2R + 1 input rows (the centre in the middle). The band
-// is filtered a strip of columns at a time, down all its rows.
 // Runs body(at, n) over the strips [at, at + n) of `count` floats, each
 // narrow enough that `rows` rows of it fit the budget.
 template <class Body>
@@ -126,6 +125,9 @@ void forStrips(std::size_t count, std::size_t rows, const Body& body) {
   for (std::size_t at = 0; at < count; at += strip) body(at, std::min(strip, count - at));
 }
 
+// The vertical filter for a band of output rows: out(j) is output row j's
+// floats, taps(j) its 2R + 1 input rows (the centre in the middle). The band
+// is filtered a strip of columns at a time, down all its rows.
 template <class Taps, class Out>
 void verticalBand(std::int64_t begin, std::int64_t end, const float* w, int R, std::size_t count, const Taps& taps,
                   const Out& out) {
@@ -231,8 +233,8 @@ struct AlongRows {
 
 // The weights of a vertical pass at row Y over rows held as AlongRows:
 // Σ_k w_|k| · b(clamp(Y + k)) = Σ_j W_j · row(j), each clamped row being
-// its four rows' cubic mix. W is summed in double and runs over the rows
-// [first, first + count).
+// its four rows' cubic mix. W is summed in double; weights[t] is row
+// first + t's.
 struct RowWeights {
   std::int64_t first = 0;
   std::vector<float> weights;
@@ -302,7 +304,9 @@ void blurOnLattice(const Plan& plan, const TileView& out, const Clamped& in, con
   std::vector<RowWeights> composed;
   if (from) {
     composed.resize(urows);
-    for (std::int64_t j = 0; j < rows; ++j) composed[static_cast<std::size_t>(j)] = composeWeights(plan, *from, in, (iy0 + j) * h);
+    for (std::int64_t j = 0; j < rows; ++j) {
+      composed[static_cast<std::size_t>(j)] = composeWeights(plan, *from, in, (iy0 + j) * h);
+    }
   } else {
     taps = clampedRows(in, cx0, iy0 * h - R, (rows - 1) * h + 2 * R + 1);
   }
@@ -440,7 +444,9 @@ GeneralKernelRef makeBlurKernel(const char* name, bool wholeRegion) {
         const auto& b = arguments.integers(0);
         const auto& sigmas = arguments.vector(1);
         const auto& weights = arguments.vector(2);
-        if (b.size() != 4 || b[2] <= 0 || b[3] <= 0) throw KernelError("gaussianBlur: bounds must be x, y, width, height");
+        if (b.size() != 4 || b[2] <= 0 || b[3] <= 0) {
+          throw KernelError("gaussianBlur: bounds must be x, y, width, height");
+        }
         if (sigmas.empty() || sigmas.size() > kMaximumChainedBlurs || weights.size() != sigmas.size()) {
           throw KernelError("gaussianBlur: 1 to 4 sigmas, one weight each");
         }
