@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <span>
 
 #include <tbb/blocked_range.h>
@@ -506,6 +507,10 @@ ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sig
   const Rect extent = image->extent();
   const PixelRect bounds = image->pixelBounds();
   if (extent.isEmpty() || bounds.isEmpty()) return image;
+  // No blur at all: every b_i is the image, so weights that sum to 1 give
+  // it back as it is (as mixes of the image with itself do).
+  const bool blurs = std::any_of(sigmas.begin(), sigmas.end(), [](double s) { return s > 0 && std::isfinite(s); });
+  if (!blurs && std::accumulate(weights.begin(), weights.end(), 0.0) == 1) return image;
   std::int64_t R = 0;
   for (const double sigma : sigmas) R = std::max(R, static_cast<std::int64_t>(gaussianWeights(sigma).size()) - 1);
   const bool whole = R > kWholeRegionRadius ||

@@ -192,7 +192,8 @@ TEST(GaussianBlur, ClampsLikeTheEnginesClamp) {
 // A chain in one kernel equals the blurs one after another, each of the
 // last (clamped), and the mixes of the glow tools, within 1e-6: a few units
 // in the last place, as the sum and the composed weights of lattice blurs
-// round differently. A chain of one blur by 0 is the image exactly.
+// round differently. A blur by 0 passes its input on as it is; chains
+// without a blur are the image itself.
 TEST(GaussianBlur, ChainEqualsSeparateBlursAndMixes) {
   const ImageContext context;
   const ImagePtr image = testing::noiseImage(260, 190, 3)->transformed(AffineTransform::translation(7, -5));
@@ -214,7 +215,8 @@ TEST(GaussianBlur, ChainEqualsSeparateBlursAndMixes) {
   EXPECT_LT(worst(chainedGaussianBlurs(image, three, std::vector<double>{0.25, 0.25, 0.5}),
                   mixed(mixed(c1, c2, 0.5), c3, 0.5)),
             1e-6f);
-  EXPECT_EQ(worst(chainedGaussianBlurs(image, std::vector<double>{0}, std::vector<double>{1}), image), 0.0f);
+  EXPECT_EQ(chainedGaussianBlurs(image, std::vector<double>{0, 0}, std::vector<double>{2.0 / 3, 1.0 / 3}), image);
+  EXPECT_EQ(worst(chainedGaussianBlurs(image, std::vector<double>{0, 2.5}, std::vector<double>{0, 1}), b1), 0.0f);
 
   EXPECT_THROW(chainedGaussianBlurs(image, {}, {}), KernelError);
   EXPECT_THROW(chainedGaussianBlurs(image, two, std::vector<double>{1}), KernelError);
