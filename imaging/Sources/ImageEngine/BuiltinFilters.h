@@ -75,8 +75,9 @@ ImagePtr gaussianBlurred(const ImagePtr& image, double sigma);
 // Σ weights_i · b_i over the image's extent for the chain b₁ … b_n of blurs
 // by `sigmas` (each of the one before, clamped; see above), n from 1 to
 // kMaximumChainedBlurs. A σ ≤ 0 leaves its blur's input as it is; when
-// every σ is, weights summing to 1 answer the image itself. Throws
-// KernelError for no sigmas, too many, or a weight count that differs.
+// every σ is, weights summing to 1 answer the image itself. A null image
+// gives null. Throws KernelError for no sigmas, too many, or a weight count
+// that differs.
 inline constexpr std::size_t kMaximumChainedBlurs = 4;
 ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sigmas, std::span<const double> weights);
 

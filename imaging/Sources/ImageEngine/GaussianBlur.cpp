@@ -462,7 +462,15 @@ GeneralKernelRef makeBlurKernel(const char* name, bool wholeRegion) {
           return regionRead(chain->blurs.front(), first).rect();
         };
         processor.process = [chain](const TileView& out, std::span<const ConstTileView> inputs) {
-          if (out.rect.isEmpty() || inputs[0].rect.intersection(chain->bounds).isEmpty()) return;
+          if (out.rect.isEmpty()) return;
+          if (inputs[0].rect.intersection(chain->bounds).isEmpty()) {
+            // Nothing of the image to read (the engine does not ask for such
+            // a tile, which the image's bounds contain): clear.
+            for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+              std::memset(out.row(y), 0, static_cast<std::size_t>(out.rect.width) * 16);
+            }
+            return;
+          }
           runChain(*chain, out, inputs[0]);
         };
         return processor;
@@ -501,7 +509,8 @@ int gaussianLatticeStep(double sigma) {
 
 ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sigmas,
                               std::span<const double> weights) {
-  if (!image || sigmas.empty() || sigmas.size() > kMaximumChainedBlurs || weights.size() != sigmas.size()) {
+  if (!image) return image;
+  if (sigmas.empty() || sigmas.size() > kMaximumChainedBlurs || weights.size() != sigmas.size()) {
     throw KernelError("chainedGaussianBlurs: 1 to 4 sigmas, one weight each");
   }
   const Rect extent = image->extent();
@@ -512,7 +521,9 @@ ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sig
   const bool blurs = std::any_of(sigmas.begin(), sigmas.end(), [](double s) { return s > 0 && std::isfinite(s); });
   if (!blurs && std::accumulate(weights.begin(), weights.end(), 0.0) == 1) return image;
   std::int64_t R = 0;
-  for (const double sigma : sigmas) R = std::max(R, static_cast<std::int64_t>(gaussianWeights(sigma).size()) - 1);
+  for (const double sigma : sigmas) {
+    if (sigma > 0 && std::isfinite(sigma)) R = std::max(R, radiusFor(sigma));
+  }
   const bool whole = R > kWholeRegionRadius ||
                      (R > kSmallImageWholeRegionRadius && extent.width * extent.height <= kSmallImagePixels);
   KernelArguments arguments{std::vector<std::int64_t>{bounds.x, bounds.y, bounds.width, bounds.height},
