@@ -371,11 +371,12 @@ struct Chain {
   }
 };
 
-// Every blur of the chain over its region, the last one into `out`, then
-// the weighted sum in place. An earlier blur is kept (in scratch the thread
-// keeps between tiles) as pixels, or, when it and the next one both take the
-// lattice form, as its AlongRows: the next blur's vertical pass then sums
-// those rows with composed weights, and no full-size copy of it is made.
+// Every blur of the chain over its region, then the weighted sum into
+// `out`. A blur is kept (in scratch the thread keeps between tiles) as
+// pixels, or, when it and the next one both take the lattice form, as its
+// AlongRows: the next blur's vertical pass then sums those rows with
+// composed weights, and no full-size copy of it is made. The last blur goes
+// straight into `out` when it is the only one, else it too is kept.
 void runChain(const Chain& chain, const TileView& out, const ConstTileView& input) {
   const std::size_t n = chain.blurs.size();
   const std::vector<PixelRect> regions = chain.regions(out.rect);
@@ -390,13 +391,16 @@ void runChain(const Chain& chain, const TileView& out, const ConstTileView& inpu
   for (std::size_t i = 0; i < n; ++i) {
     const Plan& plan = chain.blurs[i];
     Scratch& scratch = (parallel ? owned : kept)[i];
-    if (i + 1 < n && plan.step > 1 && chain.blurs[i + 1].step > 1) {
+    // The last blur of a chain is kept that way too, so that the sum makes
+    // each output row in one pass.
+    const bool last = i + 1 == n;
+    if (plan.step > 1 && (last ? n > 1 : chain.blurs[i + 1].step > 1)) {
       blurOnLattice(plan, TileView{regions[i], nullptr, 0}, in, from, parallel, &along[i], &scratch);
       from = &along[i];
       in = Clamped{{regions[i], nullptr, 0}, regions[i]};
       continue;
     }
-    if (i + 1 == n) {
+    if (last) {
       pixels[i] = out;
     } else {
       const auto stride = paddedStride(static_cast<std::size_t>(regions[i].width) * 4);
