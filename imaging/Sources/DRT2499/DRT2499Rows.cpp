@@ -159,7 +159,8 @@ HWY_INLINE VF InverseToneScale(DF d, VF y) {
   return hn::CopySign(hn::Div(hn::Mul(S(d, kToneK), ay), hn::Sub(S(d, kToneP), ay)), y);
 }
 
-void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) {
+// The scene stages before the encoding (steps 1–4 of SceneToIntermediate).
+void SceneStages(const SceneToIntermediate& f, const PlanarRow& row) {
   if (f.saturationIn != 1 || f.rotates || f.attenuates || f.den != 1) {
     Matrix3 difference;  // H − B, as the per-pixel blend computes it
     for (int i = 0; i < 3; ++i)
@@ -189,14 +190,39 @@ void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) 
       return c;
     });
   }
+}
+
+void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) {
+  SceneStages(f, row);
   EncodePlanes(row);
+}
+
+HWY_INLINE RGBV DisplayStages(DF d, const IntermediateToDisplay& f, RGBV c) {
+  if (f.resaturates) c = Apply(d, f.O, c);
+  return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
 }
 
 void IntermediateToDisplayRow(const IntermediateToDisplay& f, const PlanarRow& row) {
   DecodePlanes(row);
+  FloatPass(row, [&](DF d, RGBV c, size_t) { return DisplayStages(d, f, c); });
+}
+
+// What decode(encode(x)) passes on, without the logarithm and the power: on
+// the linear segment the same two float operations (x·M, then ÷ M, which
+// double rounding leaves equal to the double quotient), so the same bits;
+// above it x itself, capped at 2¹²⁶ as the decoding caps its exponent (NaN
+// gives the cap, as there). The pair would only add its round-trip error.
+HWY_INLINE VF RoundTrip(DF d, VF x) {
+  const VF cap = S(d, 0x1p126f);
+  const VF linear = hn::Div(hn::Mul(x, S(d, kM)), S(d, kM));
+  const VF high = hn::IfThenElse(hn::IsNaN(x), cap, hn::Min(x, cap));
+  return hn::IfThenElse(hn::Le(x, S(d, kLinCut)), linear, high);
+}
+
+void SceneToDisplayRow(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row) {
+  SceneStages(scene, row);
   FloatPass(row, [&](DF d, RGBV c, size_t) {
-    if (f.resaturates) c = Apply(d, f.O, c);
-    return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
+    return DisplayStages(d, display, RGBV{RoundTrip(d, c.r), RoundTrip(d, c.g), RoundTrip(d, c.b)});
   });
 }
 
@@ -443,6 +469,7 @@ HWY_EXPORT(EncodePlanes);
 HWY_EXPORT(DecodePlanes);
 HWY_EXPORT(SceneToIntermediateRow);
 HWY_EXPORT(IntermediateToDisplayRow);
+HWY_EXPORT(SceneToDisplayRow);
 HWY_EXPORT(DisplayToIntermediateRow);
 HWY_EXPORT(DisplayGradingRow);
 HWY_EXPORT(IntermediateGradingRow);
@@ -461,6 +488,9 @@ void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row) {
 }
 void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(IntermediateToDisplayRow)(f, row);
+}
+void sceneToDisplay(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(SceneToDisplayRow)(scene, display, row);
 }
 void displayToIntermediate(const DisplayToIntermediate& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(DisplayToIntermediateRow)(f, row);
