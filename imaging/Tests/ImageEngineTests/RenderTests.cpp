@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/Kernel.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/Resampling.h"
 #include "TestImages.h"
 
 namespace pelora {
@@ -344,6 +346,54 @@ TEST(Render, ResamplingKeepsFlatAreasFlat) {
       ASSERT_NEAR(p.b, 0.75f, 2e-6);
       ASSERT_NEAR(p.a, 1.0f, 2e-6);
     }
+  }
+}
+
+// The horizontal resampling pass against the plain per-channel loop it
+// stands in for, on every SIMD target: the same bits (NaN, infinities and −0
+// among the pixels), with the taps outside the source tile skipped, for
+// outputs that read the tile whole, in part or not at all.
+TEST(Render, HorizontalResamplingGivesThePlainLoopsBits) {
+  constexpr std::int64_t kX = 10, kWidth = 61, kRows = 3;
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> value(-0.5f, 2);
+  std::vector<float> source(kWidth * kRows * 4);
+  for (float& v : source) v = value(random);
+  const float special[] = {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, -0.0f, 1e30f};
+  for (std::size_t i = 0; i < std::size(special); ++i) source[(i * 37 + 5) % source.size()] = special[i];
+  const ConstTileView in{{kX, 0, kWidth, kRows}, source.data(), kWidth * 4};
+  struct Case {
+    engine::ResamplingFilter filter;
+    double scale, offset;
+  };
+  const Case cases[] = {{engine::ResamplingFilter::lanczos3, 0.37, 0},
+                        {engine::ResamplingFilter::lanczos3, 0.64, 0},
+                        {engine::ResamplingFilter::mitchell, 0.41, 3.3},
+                        {engine::ResamplingFilter::tent, 2.5, 0.3}};
+  const auto targets = hwy::SupportedAndGeneratedTargets();
+  for (const Case& c : cases) {
+    const auto start = static_cast<std::int64_t>(std::floor(kX * c.scale + c.offset)) - 4;
+    const auto count = static_cast<std::int64_t>(std::ceil(kWidth * c.scale)) + 8;
+    const engine::AxisWeights w = engine::axisWeights(c.filter, c.scale, c.offset, start, count);
+    std::vector<float> expected(count * kRows * 4);
+    for (std::int64_t y = 0; y < kRows; ++y)
+      for (std::int64_t o = 0; o < count; ++o) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < w.taps[o]; ++k) {
+          const std::int64_t x = w.first[o] + k;
+          if (x < kX || x >= kX + kWidth) continue;
+          for (int ch = 0; ch < 4; ++ch) sum[ch] += w.weights[o * w.maxTaps + k] * in.pixel(x, y)[ch];
+        }
+        std::memcpy(&expected[(y * count + o) * 4], sum, sizeof sum);
+      }
+    for (const std::int64_t target : targets) {
+      hwy::SetSupportedTargetsForTest(target);
+      std::vector<float> out(count * kRows * 4, -1.0f);
+      engine::horizontalPass(in, w, {{start, 0, count, kRows}, out.data(), count * 4});
+      EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0)
+          << hwy::TargetName(target) << ", scale " << c.scale;
+    }
+    hwy::SetSupportedTargetsForTest(0);
   }
 }
 
