@@ -13,6 +13,7 @@
 #include "ImageEngine/Kernel.h"
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Resampling.h"
+#include "ImageEngine/TileBuffer.h"
 #include "TestImages.h"
 
 namespace pelora {
@@ -395,6 +396,26 @@ TEST(Render, HorizontalResamplingGivesThePlainLoopsBits) {
     }
     hwy::SetSupportedTargetsForTest(0);
   }
+}
+
+// Large scratch blocks (here the resampling bands) are kept after a render
+// and handed to the next: a render that fills them with NaN in between
+// must leave no trace in a repeated render, whose edges read clear pixels
+// outside its source.
+TEST(Render, ReusedScratchBlocksCarryNoEarlierPixels) {
+  ImageContext context(threads(4));
+  const ImagePtr photo = noiseImage(900, 700, 11)->lanczosScaled(0.45);
+  const Rect bounds{-3, -2, 420, 330};  // past the scaled extent on every side
+  const Bitmap first = context.createBitmap(photo, bounds, PixelFormat::rgbaf);
+  const ImagePtr poison = Image::constant({NAN, NAN, NAN, NAN})->croppedTo({0, 0, 1500, 1100})->lanczosScaled(0.45);
+  const Bitmap poisoned = context.createBitmap(poison, {0, 0, 600, 450}, PixelFormat::rgbaf);
+  EXPECT_TRUE(std::isnan(reinterpret_cast<const float*>(poisoned.data())[0]));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_GT(engine::pooledScratchBytes(), 0u) << "the bands were kept";
+#endif
+  const Bitmap again = context.createBitmap(photo, bounds, PixelFormat::rgbaf);
+  ASSERT_EQ(first.byteCount(), again.byteCount());
+  EXPECT_EQ(std::memcmp(first.data(), again.data(), first.byteCount()), 0);
 }
 
 TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
