@@ -5,7 +5,9 @@
 // exact identities), but with vector maths:
 // - the intermediate encoding and decoding, and every signed power, are
 //   evaluated in double precision lanes and rounded once to float, as the
-//   per-pixel functions do;
+//   per-pixel functions do, with a logarithm and an exponential good to
+//   about 1e-9 and 1e-8 of their values (short series in place of full
+//   double precision, which a float result cannot show);
 // - the density factor, the hue angle (atan2 from a polynomial arctangent)
 //   and the hue rotation's sine and cosine are evaluated in float lanes.
 // Results agree with the per-pixel functions to a few parts in 10⁶ of the
