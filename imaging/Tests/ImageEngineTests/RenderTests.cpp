@@ -109,9 +109,10 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
   }
 }
 
-// A colour run written straight into an integer bitmap gives the codes of
-// its float render clamped (NaN to 0) and rounded to nearest even, in the
-// vector body and the scalar tail of a row alike (an odd width), for opaque,
+// A colour run written straight into an integer bitmap (16-, 8- and 10-bit
+// codes) gives the codes of its float render clamped (NaN to 0) and rounded
+// to nearest even, in the vector body and the scalar tail of a row alike (an
+// odd width), from planar and from interleaved rows, for opaque,
 // translucent and clear pixels, NaN and infinities included; half and float
 // outputs give the float render's bits.
 TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
@@ -139,20 +140,36 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
   const ImageContext context(threads(4));
   const Rect bounds{0, 0, kWidth, kHeight};
   const Bitmap floats = context.createBitmap(image, bounds, PixelFormat::rgbaf, nullptr);
-  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
-    SCOPED_TRACE(name(format));
-    const float maximum = format == PixelFormat::rgba16 ? 65535.0f : 255.0f;
-    const Bitmap fused = context.createBitmap(image, bounds, format, nullptr);
-    for (int y = 0; y < kHeight; ++y) {
-      const auto* expected = reinterpret_cast<const float*>(floats.view().row(y));
-      for (int i = 0; i < 4 * kWidth; ++i) {
-        const float x = expected[i];
-        const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
-        const auto code = static_cast<std::uint32_t>(std::nearbyint(c * maximum));
+  const auto codeOf = [](float x, float maximum) {
+    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+    return static_cast<std::uint32_t>(std::nearbyint(c * maximum));
+  };
+  // The run itself hands its rows over planar; a crop of it hands over
+  // premultiplied float rows, which the row writer packs.
+  const Rect part{0, 0, kWidth, kHeight - 1};
+  const std::pair<ImagePtr, Rect> renders[] = {{image, bounds}, {image->croppedTo(part), part}};
+  for (const auto& [rendered, area] : renders) {
+    const Bitmap reference = context.createBitmap(rendered, area, PixelFormat::rgbaf, nullptr);
+    for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8, PixelFormat::rgb10}) {
+      SCOPED_TRACE(name(format));
+      const Bitmap fused = context.createBitmap(rendered, area, format, nullptr);
+      for (int y = 0; y < reference.height(); ++y) {
+        const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
         const std::byte* at = fused.view().row(y);
-        const std::uint32_t got = format == PixelFormat::rgba16 ? reinterpret_cast<const std::uint16_t*>(at)[i]
-                                                                : static_cast<std::uint32_t>(at[i]);
-        ASSERT_EQ(got, code) << "row " << y << " value " << i << " from " << x;
+        for (int i = 0; i < 4 * kWidth; ++i) {
+          const float x = expected[i];
+          if (format == PixelFormat::rgb10) {
+            if (i % 4 != 0) continue;
+            const std::uint32_t word = codeOf(x, 1023) | codeOf(expected[i + 1], 1023) << 10 |
+                                       codeOf(expected[i + 2], 1023) << 20 | 3u << 30;
+            ASSERT_EQ(reinterpret_cast<const std::uint32_t*>(at)[i / 4], word) << "row " << y << " pixel " << i / 4;
+            continue;
+          }
+          const std::uint32_t got = format == PixelFormat::rgba16 ? reinterpret_cast<const std::uint16_t*>(at)[i]
+                                                                  : static_cast<std::uint32_t>(at[i]);
+          ASSERT_EQ(got, codeOf(x, format == PixelFormat::rgba16 ? 65535.0f : 255.0f))
+              << "row " << y << " value " << i << " from " << x;
+        }
       }
     }
   }
