@@ -574,6 +574,11 @@ class Render {
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
+  // Nodes whose evaluation, all the way down, reaches its destination only
+  // through row() and pixel(), so a view with a negative stride serves as
+  // well as a buffer: the engine's own nodes. Kernels that process a whole
+  // tile (composite and general) are not in it.
+  std::unordered_set<const Image*> rowViewSafe_;
   std::int64_t renderPixels_ = 0;
 };
 
@@ -681,6 +686,17 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
       PixelRect& target = needed_[node.inputs()[i].get()];
       target = target.unionWith(regions[i]);
     }
+  }
+  for (const Image* node : order) {
+    switch (node->kind()) {
+      case Image::Kind::compositeKernel:
+      case Image::Kind::generalKernel:
+      case Image::Kind::reduction: continue;
+      default: break;
+    }
+    const auto& inputs = node->inputs();
+    if (std::all_of(inputs.begin(), inputs.end(), [&](const ImagePtr& input) { return rowViewSafe_.count(input.get()); }))
+      rowViewSafe_.insert(node);
   }
   for (const Image* node : order) {
     const PixelRect region = needed_[node];
@@ -1006,6 +1022,14 @@ void Render::evaluateTransform(const TransformImage& node, const TileView& desti
       return;
     }
     case TransformPlan::Mode::flip: {
+      if (plan.signX > 0 && rowViewSafe_.count(&input)) {
+        // Rows mirrored only: the input is evaluated straight into the
+        // tile through a view that walks its rows backwards.
+        const PixelRect source = flipRegion(plan, inner);
+        const TileView mirrored{source, target.row(inner.maxY() - 1), -target.stride};
+        evaluate(input, mirrored);
+        return;
+      }
       // The mirrored block once, then its rows (and, for x, its pixels) in
       // reverse: exact, with no resampling.
       TileBuffer buffer(flipRegion(plan, inner));

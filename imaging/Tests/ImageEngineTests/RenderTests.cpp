@@ -460,31 +460,46 @@ TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
   EXPECT_EQ(twice->inputs()[0], nearest);
 }
 
+// Flips of a bitmap, of colour kernels over a clamp (which a row flip
+// renders straight into the tile through a backward view) and of a
+// composite (rendered into a buffer first) mirror their source exactly; two
+// row flips around a crop give back the source.
 TEST(Render, WholePixelFlipsMirrorExactly) {
   ImageContext context(threads(3));
-  const ImagePtr image = noiseImage(37, 23, 5);
-  const std::vector<PixelF> source = renderPixels(context, image, image->extent());
-  struct Case {
-    double a, d;
-  };
-  for (const Case& c : {Case{1, -1}, Case{-1, 1}, Case{-1, -1}}) {
-    // Mirrored about the image's own centre lines, then moved by whole pixels.
-    const AffineTransform t{c.a, 0, 0, c.d, (c.a < 0 ? 37.0 : 0.0) + 3, (c.d < 0 ? 23.0 : 0.0) - 2};
-    const ImagePtr flipped = image->transformed(t);
-    EXPECT_EQ(flipped->extent(), (Rect{3, -2, 37, 23}));
-    const std::vector<PixelF> pixels = renderPixels(context, flipped, flipped->extent());
-    for (int y = 0; y < 23; ++y) {
-      for (int x = 0; x < 37; ++x) {
-        const int sx = c.a < 0 ? 36 - x : x, sy = c.d < 0 ? 22 - y : y;
-        const PixelF& expected = source[sy * 37 + sx];
-        const PixelF& p = pixels[y * 37 + x];
-        ASSERT_TRUE(p.r == expected.r && p.g == expected.g && p.b == expected.b && p.a == expected.a)
-            << c.a << "," << c.d << " at " << x << "," << y;
+  const auto& registry = KernelRegistry::shared();
+  const ImagePtr noise = noiseImage(37, 23, 5);
+  const ImagePtr graded = registry.colorKernel("gammaAdjust")
+                              ->apply(noise->clampedToExtent(), {0.8})
+                              ->croppedTo(noise->extent());
+  const ImagePtr sources[] = {noise, graded, noiseImage(37, 23, 6)->composited(graded)};
+  for (const ImagePtr& image : sources) {
+    const std::vector<PixelF> source = renderPixels(context, image, image->extent());
+    struct Case {
+      double a, d;
+    };
+    for (const Case& c : {Case{1, -1}, Case{-1, 1}, Case{-1, -1}}) {
+      // Mirrored about the image's own centre lines, then moved by whole pixels.
+      const AffineTransform t{c.a, 0, 0, c.d, (c.a < 0 ? 37.0 : 0.0) + 3, (c.d < 0 ? 23.0 : 0.0) - 2};
+      const ImagePtr flipped = image->transformed(t);
+      EXPECT_EQ(flipped->extent(), (Rect{3, -2, 37, 23}));
+      const std::vector<PixelF> pixels = renderPixels(context, flipped, flipped->extent());
+      for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) {
+          const int sx = c.a < 0 ? 36 - x : x, sy = c.d < 0 ? 22 - y : y;
+          const PixelF& expected = source[sy * 37 + sx];
+          const PixelF& p = pixels[y * 37 + x];
+          ASSERT_TRUE(p.r == expected.r && p.g == expected.g && p.b == expected.b && p.a == expected.a)
+              << c.a << "," << c.d << " at " << x << "," << y;
+        }
       }
+      // A part of the flipped image reads the matching part of the source.
+      const std::vector<PixelF> part = renderPixels(context, flipped, {10, 5, 4, 3});
+      EXPECT_EQ(part.front().r, pixels[(21 - 1 - 7) * 37 + (10 - 3)].r);  // top row y = 7, column x = 10
     }
-    // A part of the flipped image reads the matching part of the source.
-    const std::vector<PixelF> part = renderPixels(context, flipped, {10, 5, 4, 3});
-    EXPECT_EQ(part.front().r, pixels[(21 - 1 - 7) * 37 + (10 - 3)].r);  // top row y = 7, column x = 10
+    const AffineTransform rows{1, 0, 0, -1, 0, 23};
+    const ImagePtr twice = image->transformed(rows)->croppedTo({0, 0, 37, 22})->transformed(rows);
+    const std::vector<PixelF> back = renderPixels(context, twice, {0, 1, 37, 22});
+    ASSERT_EQ(std::memcmp(back.data(), source.data(), back.size() * sizeof(PixelF)), 0);
   }
 }
 
