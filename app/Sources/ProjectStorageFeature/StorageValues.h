@@ -10,6 +10,7 @@
 
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "Dumping/Dump.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectStorage/ProjectLayout.h"
