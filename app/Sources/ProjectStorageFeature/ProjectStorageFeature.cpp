@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Database/Observation.h"
+#include "Logging/Logger.h"
 #include "ProjectStorageClient/Client.h"
 #include "SettingsModel/ProjectConfiguration.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -39,7 +40,69 @@ Effect<Action> reduceProjectChild(StorageFeature::State& state, const Action& ac
   return child.reduce(state, action);
 }
 
+const Logger& logger() {
+  static const Logger instance("ProjectStorageFeature");
+  return instance;
+}
+
 }  // namespace
+
+std::string StorageFeature::StorageError::title() const {
+  if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value))
+    return "Failed to Load Project";
+  return "Cannot Open Project";
+}
+
+std::string StorageFeature::StorageError::description() const {
+  return std::visit(
+      [](const auto& error) -> std::string {
+        using E = std::decay_t<decltype(error)>;
+        if constexpr (std::is_same_v<E, blocked>)
+          return "This project was last opened by a newer version of the app. Please update to open it.";
+        else if constexpr (std::is_same_v<E, failedToSetupDatabase>)
+          return "An error occurred while setting up the project database.";
+        else if constexpr (std::is_same_v<E, failedToLoadProject>)
+          return "The project could not be loaded.";
+        else if constexpr (std::is_same_v<E, multipleProjectsInFolder>)
+          return "This folder contains more than one project. Open one of the projects inside it.";
+        else if constexpr (std::is_same_v<E, notAProject>)
+          return "There is no project at this location.";
+        else
+          return "This project is missing its database.";
+      },
+      value);
+}
+
+namespace {
+// The screen for a failure of opening (what the error carries survives only
+// in the log).
+StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
+  using Error = StorageFeature::StorageError;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ProjectStorageError& storageError) {
+    using Code = ProjectStorageError::Code;
+    switch (storageError.code) {
+      case Code::missingProjectDatabase: return Error{Error::missingProjectDatabase{}};
+      case Code::notAProjectFolder:
+      case Code::noProjectPackageInFolder: return Error{Error::notAProject{}};
+      case Code::multipleProjectPackagesInFolder: return Error{Error::multipleProjectsInFolder{}};
+      default: return Error{Error::failedToLoadProject{}};
+    }
+  } catch (const UnrecognizedProjectType&) {
+    return Error{Error::notAProject{}};
+  } catch (...) {
+  }
+  return Error{Error::failedToLoadProject{}};
+}
+}  // namespace
+
+StorageFeature::Status statusForError(const std::exception_ptr& error) {
+  logger().error("statusForError: %s", errorDescription(error).c_str());
+  StorageFeature::Status status;
+  status.value = StorageFeature::Status::error{storageErrorFor(error)};
+  return status;
+}
 
 std::string errorDescription(const std::exception_ptr& error) {
   if (!error) return "No error.";
