@@ -15,12 +15,14 @@ namespace {
 
 using Feature = ProjectStorageFeature;
 
+// The width of the error and confirm panels.
+constexpr int kPanelWidth = 460;
+
 QLabel* wrappedLabel(const QString& text, QWidget* parent, const char* name) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  label->setMaximumWidth(460);
   return label;
 }
 
@@ -93,12 +95,14 @@ QWidget* statusDisplay(const Feature::Status& status, QWidget* parent) {
 StorageErrorView::StorageErrorView(const ProjectStorageFeature::StorageError& error, QWidget* parent)
     : QWidget(parent) {
   setObjectName("StorageErrorView");
+  // Wrapped texts take the panel's width; a fixed one keeps them readable.
+  setFixedWidth(kPanelWidth);
   auto* layout = new QVBoxLayout(this);
   title_ = wrappedLabel(QString::fromStdString(error.title()), this, "title");
   title_->setFont(titleFont(font()));
   description_ = wrappedLabel(QString::fromStdString(error.description()), this, "description");
-  layout->addWidget(title_, 0, Qt::AlignHCenter);
-  layout->addWidget(description_, 0, Qt::AlignHCenter);
+  layout->addWidget(title_);
+  layout->addWidget(description_);
 }
 
 QString strongEmphasisHTML(const std::string& text) {
@@ -120,22 +124,22 @@ QString strongEmphasisHTML(const std::string& text) {
 
 ConfirmOpenView::ConfirmOpenView(View view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
   setObjectName("ConfirmOpenView");
+  setFixedWidth(kPanelWidth);
   const auto& state = view_.state();
   auto* layout = new QVBoxLayout(this);
   auto* title = wrappedLabel(tr(ConfirmOpenFeature::title), this, "title");
   title->setFont(titleFont(font()));
-  layout->addWidget(title, 0, Qt::AlignHCenter);
+  layout->addWidget(title);
   if (auto channel = ConfirmOpenFeature::channelSentence(state.policy)) {
     auto* label = wrappedLabel(strongEmphasisHTML(*channel), this, "channelSentence");
     label->setTextFormat(Qt::RichText);
-    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addWidget(label);
     if (auto compatibility = ConfirmOpenFeature::compatibilitySentence(state.policy))
-      layout->addWidget(wrappedLabel(QString::fromStdString(*compatibility), this, "compatibilitySentence"), 0,
-                        Qt::AlignHCenter);
+      layout->addWidget(wrappedLabel(QString::fromStdString(*compatibility), this, "compatibilitySentence"));
   }
   auto* warning = wrappedLabel(tr(ConfirmOpenFeature::warning), this, "warning");
   warning->setFont(footnoteFont(font()));
-  layout->addWidget(warning, 0, Qt::AlignHCenter);
+  layout->addWidget(warning);
   openAnyway_ = new QPushButton(tr(ConfirmOpenFeature::openAnywayTitle), this);
   openAnyway_->setObjectName("openAnyway");
   openAnyway_->setDefault(true);

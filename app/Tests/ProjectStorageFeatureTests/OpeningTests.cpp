@@ -109,6 +109,34 @@ TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepa
   });
 }
 
+TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
+  auto package = makePackage("Trip");
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+  store.setExhaustivity(Exhaustivity::off);
+  store.send(F::openURL{package.fileURL(), true});
+  store.receive<F::storageReady>();
+  store.receive<F::delegate>();
+  ASSERT_TRUE(store.state().project.editor);
+
+  store.send(forwarded(ProjectFeature::projects{ProjectFeature::ProjectsSidebar::delegate{
+      ProjectFeature::ProjectsSidebar::didRequestRenameProject{"Holiday"}}}));
+  store.receive<F::storageDidMove>();
+  auto moved = store.state().openedProject.get();
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->displayName(), "Holiday");
+  // The window root shares the reference and sees the move at once.
+  EXPECT_EQ(store.state().project.editor->openedProject.get(), moved);
+  auto reference = store.state().preparedStorage->databaseReference;
+  store.send(F::closeStorage{});
+  EXPECT_TRUE(fs::is_directory(directory.path() / "Holiday.peloraproject"));
+  client.withDirectProjectDatabase(ProjectDatabaseReference(moved->package()), [](const Database& database) {
+    EXPECT_EQ(database.read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projects"); }),
+              std::optional<std::string>("Holiday"));
+  });
+  EXPECT_EQ(client.getProjectDatabase(reference), std::nullopt);
+}
+
 TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
   TestStore<F> store(F::State(), F{}, prepare());
   store.setTimeout(std::chrono::seconds(20));
