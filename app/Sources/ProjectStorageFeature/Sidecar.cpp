@@ -123,8 +123,21 @@ void ProjectCoverRequest::Info::write(const ProjectPackage& package) const {
   try {
     // JPEG holds 8-bit sRGB.
     const Rect& extent = image->extent();
-    Bitmap bitmap = coverContext().createBitmap(image, extent, PixelFormat::rgba8,
-                                                ColorProfile::named(NamedColorSpace::sRGB), currentStopToken());
+    // Rendered from a thread of its own: a pool thread that ran oneTBB work
+    // would stay attached to it for the life of the pool, keeping its
+    // workers from being joined at exit.
+    Bitmap bitmap;
+    std::exception_ptr failure;
+    const std::stop_token stop = currentStopToken();
+    std::thread([&] {
+      try {
+        bitmap = coverContext().createBitmap(image, extent, PixelFormat::rgba8,
+                                             ColorProfile::named(NamedColorSpace::sRGB), stop);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
     cover = ProjectCoverImage::fromImage(bitmap);
   } catch (const RenderError& error) {
     if (error.code == RenderError::Code::cancelled) throw CancellationError();
