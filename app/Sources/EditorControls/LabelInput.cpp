@@ -93,6 +93,8 @@ void LabelInput::changeEvent(QEvent* event) {
 }
 
 bool LabelInput::eventFilter(QObject* watched, QEvent* event) {
+  // The label is watched from before the field around it is made.
+  if (!field_) return QWidget::eventFilter(watched, event);
   if (watched == field_->content() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && isEnabled()) {
     field_->setEditing(true);

@@ -70,7 +70,7 @@ class LabelInput : public QWidget {
   double defaultValue_;
   ClosedRange range_;
   QWidget* sizing_;
-  EditableNumberField* field_;
+  EditableNumberField* field_ = nullptr;
   ObservationToken observation_;
 };
 
