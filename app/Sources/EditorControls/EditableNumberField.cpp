@@ -28,6 +28,14 @@ EditableNumberField::EditableNumberField(double value, int fractionLength, Conte
   showContent();
 }
 
+QSize EditableNumberField::sizeHint() const {
+  return content_.widget->sizeHint().expandedTo(QSize(0, textField_->minimumSizeHint().height()));
+}
+
+QSize EditableNumberField::minimumSizeHint() const {
+  return content_.widget->minimumSizeHint().expandedTo(QSize(0, textField_->minimumSizeHint().height()));
+}
+
 void EditableNumberField::setValue(double value) {
   value_ = value;
   editedValue_ = value;

@@ -55,6 +55,10 @@ class EditableNumberField : public QWidget {
   QLineEdit* textField() const { return textField_; }
   QWidget* content() const { return content_.widget; }
 
+  // The read-out's size: the text field takes the width of what it replaces.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -103,7 +103,12 @@ AuditioningControl::AuditioningControl(Kind kind, QWidget* widget, QWidget* labe
   OptionKeyObserver::shared();
   environment::set<IsAuditioningInstalledKey>(widget_, true);
   watch(widget_);
+}
+
+void AuditioningControl::start() {
+  // A label already on screen listens from now on.
   if (widget_->isVisible()) setObserving(true);
+  refresh();
 }
 
 AuditioningControl::~AuditioningControl() = default;

@@ -101,6 +101,8 @@ class AuditioningControl : public QObject {
   // Writes the saved value back and clears it.
   virtual void restoreValue() = 0;
 
+  // Called once the value can be read: starts listening when shown.
+  void start();
   // The value or its default changed.
   void valueChanged() { refresh(); }
   // Ends a press in progress as a release does. Types that hold the value
@@ -157,7 +159,7 @@ class BasicAuditioningControl : public AuditioningControl {
                           T defaultValue)
       : AuditioningControl(kind, widget, label, dot), value_(std::move(value)), defaultValue_(std::move(defaultValue)) {
     observation_ = value_.observeChanges([this] { valueChanged(); });
-    valueChanged();
+    start();
   }
 
   void writeDefault() override {

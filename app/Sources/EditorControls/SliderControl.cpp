@@ -25,9 +25,24 @@ std::optional<QString> SliderControlLabel::string() const {
 
 namespace {
 
+// The rows below `widget`, in the order of the widget tree. (The row types
+// carry no meta-object of their own, so Qt's typed search cannot tell them.)
+std::vector<SliderControlView*> rowsBelow(QWidget* widget) {
+  std::vector<SliderControlView*> rows;
+  for (QWidget* child : widget->findChildren<QWidget*>())
+    if (auto* row = dynamic_cast<SliderControlView*>(child)) rows.push_back(row);
+  return rows;
+}
+
+InlineSliderPlaceholderPreference* preferenceOf(QWidget* widget) {
+  for (QObject* child : widget->children())
+    if (auto* preference = dynamic_cast<InlineSliderPlaceholderPreference*>(child)) return preference;
+  return nullptr;
+}
+
 void relayOutRows(QWidget* widget) {
   if (auto* row = dynamic_cast<SliderControlView*>(widget)) row->environmentChanged();
-  for (SliderControlView* row : widget->findChildren<SliderControlView*>()) row->environmentChanged();
+  for (SliderControlView* row : rowsBelow(widget)) row->environmentChanged();
 }
 
 // Characters as a reader counts them: grapheme clusters.
@@ -53,15 +68,13 @@ void inlineSliderAlignment(QWidget* widget, Qt::Alignment alignment) {
 void inlineSliderControlStyle(QWidget* widget, Qt::Alignment alignment) {
   environment::set<SliderControlStyleKey>(widget, SliderControlStyle::inlineStyle());
   inlineSliderAlignment(widget, alignment);
-  if (!widget->findChild<InlineSliderPlaceholderPreference*>(QString(), Qt::FindDirectChildrenOnly))
-    new InlineSliderPlaceholderPreference(widget);
+  if (!preferenceOf(widget)) new InlineSliderPlaceholderPreference(widget);
 }
 
 void inlineCompactSliderControlStyle(QWidget* widget, Qt::Alignment alignment) {
   environment::set<SliderControlStyleKey>(widget, SliderControlStyle::inlineCompact());
   inlineSliderAlignment(widget, alignment);
-  if (!widget->findChild<InlineSliderPlaceholderPreference*>(QString(), Qt::FindDirectChildrenOnly))
-    new InlineSliderPlaceholderPreference(widget);
+  if (!preferenceOf(widget)) new InlineSliderPlaceholderPreference(widget);
 }
 
 // MARK: - Collecting the longest label
@@ -91,8 +104,7 @@ bool InlineSliderPlaceholderPreference::eventFilter(QObject* watched, QEvent* ev
 
 void InlineSliderPlaceholderPreference::labelsChanged(QWidget* widget) {
   for (QWidget* w = widget; w; w = w->parentWidget())
-    for (QObject* child : w->children())
-      if (auto* preference = dynamic_cast<InlineSliderPlaceholderPreference*>(child)) preference->schedule();
+    if (auto* preference = preferenceOf(w)) preference->schedule();
 }
 
 void InlineSliderPlaceholderPreference::schedule() {
@@ -119,7 +131,7 @@ std::optional<QString> InlineSliderPlaceholderPreference::longest(const std::vec
 void InlineSliderPlaceholderPreference::collect() {
   scheduled_ = false;
   std::vector<QString> labels;
-  for (SliderControlView* row : widget_->findChildren<SliderControlView*>())
+  for (SliderControlView* row : rowsBelow(widget_))
     if (auto text = row->label().string()) labels.push_back(*text);
   // Only a change of the collected labels goes further.
   if (hasCollected_ && labels == collected_) return;
@@ -197,6 +209,11 @@ SliderControlView::SliderControlView(SliderControlLabel label, bool isEnabled, Q
   replaceLabel(label_);
   setEnabled(isEnabled_);
   layOut();
+}
+
+SliderControlView::~SliderControlView() {
+  // The groups above collect again once this row is gone.
+  InlineSliderPlaceholderPreference::labelsChanged(this);
 }
 
 void SliderControlView::setRowEnabled(bool isEnabled) {

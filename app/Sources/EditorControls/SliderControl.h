@@ -152,6 +152,8 @@ class SliderControlView : public QWidget {
   // Reads the style and placeholder again and lays out anew if needed.
   void environmentChanged();
 
+  ~SliderControlView() override;
+
   virtual bool isModified() const = 0;
   // Writes the default value.
   virtual void reset() = 0;

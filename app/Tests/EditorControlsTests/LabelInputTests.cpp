@@ -135,6 +135,8 @@ TEST_F(InputTest, KeepsTheWidthOfTheDefaultsLabelShowingAndEditing) {
   startEditing(*input);
   EXPECT_GE(input->width(), defaultWidth);
   EXPECT_GE(input->sizeHint().width(), defaultWidth);
+  EXPECT_GE(input->field()->textField()->width(), defaultWidth);
+  testing::grab(window).save(QString::fromStdString(::testing::TempDir()) + "/label-input-editing.png");
 }
 
 TEST_F(InputTest, AFormatChangeBetweenKindsShowsANewInputNotEditing) {
