@@ -64,12 +64,7 @@ QWidget* LabelInput::makeLabel(double value) {
   return new FloatLabel(value, fractionLength_, alignment_, this);
 }
 
-void LabelInput::showValue(QWidget* label, double value) {
-  if (auto* kelvin = dynamic_cast<KelvinLabel*>(label))
-    kelvin->setValue(value);
-  else if (auto* number = dynamic_cast<FloatLabel*>(label))
-    number->setValue(value);
-}
+void LabelInput::showValue(QWidget* label, double value) { static_cast<NumberLabel*>(label)->setValue(value); }
 
 void LabelInput::setFractionLength(int fractionLength) {
   if (isKelvin_ || fractionLength == fractionLength_) return;

@@ -21,15 +21,29 @@ QSize sizeWith(const QSize& base, const QLabel& label, const QString& sizing) {
 
 }  // namespace
 
-FloatLabel::FloatLabel(double value, int fractionLength, Qt::Alignment alignment, QWidget* parent)
-    : QLabel(parent), value_(value), fractionLength_(std::max(fractionLength, 0)) {
+NumberLabel::NumberLabel(double value, Qt::Alignment alignment, QWidget* parent) : QLabel(parent), value_(value) {
   setAlignment(alignment);
   setTextFormat(Qt::PlainText);
+}
+
+void NumberLabel::setValue(double value) {
+  value_ = value;
   refresh();
 }
 
-void FloatLabel::setValue(double value) {
-  value_ = value;
+QSize NumberLabel::sizeHint() const { return sizeWith(QLabel::sizeHint(), *this, sizing()); }
+QSize NumberLabel::minimumSizeHint() const { return sizeWith(QLabel::minimumSizeHint(), *this, sizing()); }
+
+void NumberLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) {
+    refresh();
+    updateGeometry();
+  }
+  QLabel::changeEvent(event);
+}
+
+FloatLabel::FloatLabel(double value, int fractionLength, Qt::Alignment alignment, QWidget* parent)
+    : NumberLabel(value, alignment, parent), fractionLength_(std::max(fractionLength, 0)) {
   refresh();
 }
 
@@ -49,32 +63,13 @@ QString FloatLabel::shownText(double value, int fractionLength) {
 
 QString FloatLabel::sizingText(int fractionLength) { return formatNumber(-1, fractionLength); }
 
-QSize FloatLabel::sizeHint() const { return sizeWith(QLabel::sizeHint(), *this, sizingText(fractionLength_)); }
-QSize FloatLabel::minimumSizeHint() const {
-  return sizeWith(QLabel::minimumSizeHint(), *this, sizingText(fractionLength_));
-}
-
-void FloatLabel::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange) {
-    refresh();
-    updateGeometry();
-  }
-  QLabel::changeEvent(event);
-}
-
 void FloatLabel::refresh() {
   setText(shownText(value_, fractionLength_));
   setToolTip(formatNumber(value_, fractionLength_));
 }
 
-KelvinLabel::KelvinLabel(double value, Qt::Alignment alignment, QWidget* parent) : QLabel(parent), value_(value) {
-  setAlignment(alignment);
-  setTextFormat(Qt::PlainText);
-  refresh();
-}
-
-void KelvinLabel::setValue(double value) {
-  value_ = value;
+KelvinLabel::KelvinLabel(double value, Qt::Alignment alignment, QWidget* parent)
+    : NumberLabel(value, alignment, parent) {
   refresh();
 }
 
@@ -91,17 +86,6 @@ QString KelvinLabel::shownText(double value) {
 QString KelvinLabel::toolTipText(double value) { return formatNumber(value, 0) + QStringLiteral(" kelvin"); }
 
 QString KelvinLabel::sizingText() { return formatNumber(-1, 2); }
-
-QSize KelvinLabel::sizeHint() const { return sizeWith(QLabel::sizeHint(), *this, sizingText()); }
-QSize KelvinLabel::minimumSizeHint() const { return sizeWith(QLabel::minimumSizeHint(), *this, sizingText()); }
-
-void KelvinLabel::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange) {
-    refresh();
-    updateGeometry();
-  }
-  QLabel::changeEvent(event);
-}
 
 void KelvinLabel::refresh() {
   setText(shownText(value_));

@@ -18,6 +18,17 @@
 namespace pelora {
 namespace {
 
+void altKey(QWidget& target, bool down) {
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
+  QApplication::sendEvent(&target, &event);
+}
+
+void altMouse(QWidget& target, QEvent::Type type) {
+  QMouseEvent event(type, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::AltModifier);
+  QApplication::sendEvent(&target, &event);
+}
+
 void doubleClick(QWidget& target) {
   const QPointF at(2, 2);
   QMouseEvent event(QEvent::MouseButtonDblClick, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -196,32 +207,22 @@ TEST_F(SliderControlTest, ADoubleClickOnTheLabelWritesTheDefaultUnlessDisabled) 
   doubleClick(*disabled->labelWidget());
   EXPECT_EQ(values.back()->get(), 0.7);
   // Nor does Alt audition it.
-  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-  QApplication::sendEvent(&panel, &alt);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                    Qt::AltModifier);
-  QApplication::sendEvent(disabled->labelWidget(), &press);
+  altKey(panel, true);
+  altMouse(*disabled->labelWidget(), QEvent::MouseButtonPress);
   EXPECT_EQ(values.back()->get(), 0.7);
   EXPECT_FALSE(disabled->auditioning()->isActive());
-  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-  QApplication::sendEvent(&panel, &altUp);
+  altKey(panel, false);
 }
 
 TEST_F(SliderControlTest, TheLabelAuditionsItsRow) {
   auto* control = row("Exposure", 0.7);
   settle();
-  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-  QApplication::sendEvent(&panel, &alt);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                    Qt::AltModifier);
-  QApplication::sendEvent(control->labelWidget(), &press);
+  altKey(panel, true);
+  altMouse(*control->labelWidget(), QEvent::MouseButtonPress);
   EXPECT_EQ(values.back()->get(), 0.0);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                      Qt::AltModifier);
-  QApplication::sendEvent(control->labelWidget(), &release);
+  altMouse(*control->labelWidget(), QEvent::MouseButtonRelease);
   EXPECT_EQ(values.back()->get(), 0.7);
-  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-  QApplication::sendEvent(&panel, &altUp);
+  altKey(panel, false);
 }
 
 TEST_F(SliderControlTest, DrawsAGroupOfRealRows) {
