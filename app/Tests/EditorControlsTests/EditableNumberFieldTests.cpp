@@ -89,6 +89,16 @@ TEST_F(FieldTest, LosingFocusSubmits) {
   EXPECT_FALSE(field->isEditing());
 }
 
+TEST_F(FieldTest, APopupOrAnInactiveWindowTakesTheFocusWithoutEndingTheEdit) {
+  field->setEditing(true);
+  for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(field->textField(), &out);
+    EXPECT_TRUE(field->isEditing()) << reason;
+  }
+  EXPECT_TRUE(submitted.empty());
+}
+
 TEST_F(FieldTest, TextThatIsNotANumberKeepsTheNumberBeforeIt) {
   // Pasted as a whole, as typing "1e999" passes through 1e99 on its way.
   for (const char* text : {"abc", "nan", "inf", "1e999", "1.2.3"}) {
