@@ -76,7 +76,9 @@ TEST_F(LabelControlTest, HighlightsByAltEnabledAndModified) {
     const std::string name = std::to_string(c.alt) + std::to_string(c.enabled) + std::to_string(c.modified);
     EXPECT_EQ(labelControl->isTinted(), c.tinted) << name;
     EXPECT_EQ(labelColor() == tint(), c.tinted) << name;
-    if (!c.tinted) EXPECT_EQ(labelColor(), plain) << name;
+    if (!c.tinted) {
+      EXPECT_EQ(labelColor(), plain) << name;
+    }
     EXPECT_EQ(labelControl->labelOpacity(), c.opacity) << name;
     // The title keeps its colour and shows the dot instead.
     EXPECT_EQ(header->isTinted(), false) << name;
@@ -136,6 +138,11 @@ TEST_F(LabelControlTest, APressCutOffEndsAsAReleaseDoes) {
       {"Alt released first", [](LabelControlTest& t) { altKey(t.panel, false); }},
       {"label hidden", [](LabelControlTest& t) { t.label->hide(); }},
       {"disabled", [](LabelControlTest& t) { t.panel.setEnabled(false); }},
+      {"window deactivated",
+       [](LabelControlTest& t) {
+         QEvent deactivate(QEvent::WindowDeactivate);
+         QApplication::sendEvent(t.label, &deactivate);
+       }},
   };
   for (const auto& c : cuts) {
     label->show();
