@@ -155,6 +155,9 @@ TEST_F(RangedRowTest, ShowingTheRealValueTheLabelIsRealWhileTheSliderIsMapped) {
 
 TEST_F(RangedRowTest, ShowingTheViewValueTheLabelIsMapped) {
   auto* row = mappedRow(true);
+  panel.resize(260, 60);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/range-mapped.png");
   row->input()->input()->commit(std::nullopt);
   EXPECT_DOUBLE_EQ(value.get(), 50) << "the label's default is the mapped default, stored through viewToReal";
   row->input()->input()->commit(7);

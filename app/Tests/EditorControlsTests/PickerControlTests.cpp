@@ -127,7 +127,7 @@ TEST_F(PickerControlTest, ALongTextKeepsTheChevronAtTheTrailingEdge) {
   }
   EXPECT_TRUE(longRow->face()->shownText().endsWith(QChar(0x2026)));
   EXPECT_GE(shortRow->face()->height(), 24) << "minimum height 16 plus padding";
-  testing::grab(panel).save("/tmp/i80/picker.png");
+  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/picker.png");
 }
 
 TEST_F(PickerControlTest, AClickOnTheFaceOpensTheMenuWhoseChoicesWriteThroughTheCallersBinding) {

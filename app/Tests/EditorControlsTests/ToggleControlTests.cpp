@@ -116,7 +116,7 @@ TEST_F(ToggleControlTest, DrawsTheCheckboxOnAndOff) {
   auto* on = row();
   value.set(true);
   QImage image = testing::grab(*on);
-  image.save("/tmp/i80/toggle-on.png");
+  image.save(QString::fromStdString(::testing::TempDir()) + "/toggle-on.png");
   const QPoint origin = on->checkbox()->mapTo(on, QPoint(0, 0));
   EXPECT_TRUE(testing::near(image.pixel(origin + QPoint(2, 10)), PrimaryBright(styleEnvironment(on)), 3))
       << testing::describe(image.pixel(origin + QPoint(2, 10)));
@@ -126,7 +126,7 @@ TEST_F(ToggleControlTest, DrawsTheCheckboxOnAndOff) {
   EXPECT_LT(darkest, 40) << "a black check mark";
   value.set(false);
   image = testing::grab(*on);
-  image.save("/tmp/i80/toggle-off.png");
+  image.save(QString::fromStdString(::testing::TempDir()) + "/toggle-off.png");
   EXPECT_EQ(qAlpha(image.pixel(origin + QPoint(6, 6))), 0) << "off is an outline only";
   EXPECT_GT(qAlpha(image.pixel(origin + QPoint(0, 6))), 100);
 }

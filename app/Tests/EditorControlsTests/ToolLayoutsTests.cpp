@@ -85,7 +85,7 @@ TEST_F(ToolLayoutsTest, GapsBetweenGroupsRowsAndAcrossASpacer) {
   auto* loose = new ControlsGroupBox(false, looseTitle, {looseRow});
   auto* tools = new ToolsStack({first, tight, loose});
   place(tools);
-  testing::grab(panel).save("/tmp/i80/layouts.png");
+  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/layouts.png");
   EXPECT_EQ(top(b, tools) - bottom(a, tools), 10);
   EXPECT_EQ(top(c, tools) - bottom(b, tools), 20);
   EXPECT_EQ(top(tight, tools) - bottom(first, tools), 30);
