@@ -113,6 +113,12 @@ TEST_F(PickerControlTest, TheLabelSitsCloserUnderDarkSchemes) {
     EXPECT_EQ(gap(picker), expected) << int(scheme);
     delete picker;
   }
+  auto* shown = row();
+  for (const auto& [scheme, expected] : cases) {
+    peloraEditorColorScheme(&panel, scheme);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(gap(shown), expected) << "a shown row follows a change of scheme " << int(scheme);
+  }
 }
 
 TEST_F(PickerControlTest, ALongTextKeepsTheChevronAtTheTrailingEdge) {

@@ -69,6 +69,13 @@ TEST_F(ToggleControlTest, WithAltHeldNothingFlipsAndAPressAuditionsTheDefault) {
   QTest::mouseRelease(toggle, Qt::LeftButton, Qt::AltModifier, {toggle->width() - 3, 5});
   EXPECT_FALSE(value.get()) << "and its own value after release, without a flip";
 
+  altKey(panel, true);
+  value.set(false);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(toggle->label()->palette().color(QPalette::WindowText),
+            PeloraEditorColorSchemeTint(styleEnvironment(toggle)))
+      << "a changed row's label is drawn in the tint while Alt is held";
+
   value.set(true);  // now at its default: the press is masked, the click reaches the row
   QTest::mouseClick(toggle, Qt::LeftButton, Qt::AltModifier, {toggle->width() - 3, 5});
   EXPECT_TRUE(value.get());
