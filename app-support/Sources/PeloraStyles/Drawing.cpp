@@ -92,6 +92,7 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "magnifyingglass.circle.fill") return Symbol::magnifyingglassCircleFill;
   if (name == "return") return Symbol::returnKey;
   if (name == "circle.fill") return Symbol::circleFill;
+  if (name == "chevron.up.chevron.down") return Symbol::chevronUpChevronDown;
   return std::nullopt;
 }
 
@@ -174,6 +175,20 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
       head.lineTo(at(0.22, 0.62));
       head.lineTo(at(0.40, 0.80));
       painter.drawPath(head);
+      break;
+    }
+    case Symbol::chevronUpChevronDown: {
+      // Two narrow chevrons, one above the other, pointing apart.
+      QPainterPath up;
+      up.moveTo(at(0.30, 0.40));
+      up.lineTo(at(0.50, 0.18));
+      up.lineTo(at(0.70, 0.40));
+      QPainterPath down;
+      down.moveTo(at(0.30, 0.60));
+      down.lineTo(at(0.50, 0.82));
+      down.lineTo(at(0.70, 0.60));
+      painter.drawPath(up);
+      painter.drawPath(down);
       break;
     }
     case Symbol::circleFill:

@@ -185,7 +185,7 @@ class SliderControlView : public QWidget {
 };
 
 template <class T>
-class SliderControl final : public SliderControlView {
+class SliderControl : public SliderControlView {
  public:
   SliderControl(SliderControlLabel label, ControlBinding<T> currentValue, T defaultValue, bool isEnabled,
                 QWidget* value, QWidget* control, QWidget* parent = nullptr)
