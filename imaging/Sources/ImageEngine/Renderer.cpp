@@ -1132,14 +1132,42 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   // unchanged, so the run goes on through them: a pass back into premultiplied
   // floats and out again would only cost time (and, for translucent pixels,
   // the rounding of a multiply and a divide by alpha).
+  // So does a whole-pixel mirroring, a crop and the same mirroring again
+  // (the second undoes the first).
+  const auto mirroring = [&](const Image* node, TransformPlan& plan) {
+    if (node->kind() != Image::Kind::transform || stored_.count(node)) return false;
+    plan = planTransform(static_cast<const TransformImage&>(*node), settings_.highQualityDownsample);
+    return plan.mode == TransformPlan::Mode::flip && (plan.signX < 0 || plan.dx == 0) &&
+           (plan.signY < 0 || plan.dy == 0);
+  };
+  const auto throughMirrors = [&](const Image* node) -> const Image* {
+    TransformPlan outer, back;
+    if (!mirroring(node, outer) || !node->pixelBounds().contains(inner)) return nullptr;
+    const PixelRect mirrored = flipRegion(outer, inner);
+    const Image* crop = node->inputs()[0].get();
+    if (crop->kind() != Image::Kind::crop || stored_.count(crop) || !crop->pixelBounds().contains(mirrored)) {
+      return nullptr;
+    }
+    const Image* second = crop->inputs()[0].get();
+    if (!mirroring(second, back) || !second->pixelBounds().contains(mirrored) || back.signX != outer.signX ||
+        back.signY != outer.signY || back.dx != outer.dx || back.dy != outer.dy) {
+      return nullptr;
+    }
+    return second->inputs()[0].get();
+  };
   const auto passOn = [&](const Image* node) {
     while (!stored_.count(node)) {
       const Image::Kind kind = node->kind();
       const bool unchanged = ((kind == Image::Kind::crop || kind == Image::Kind::intermediate) &&
                               node->pixelBounds().contains(inner)) ||
                              (kind == Image::Kind::clamp && node->inputs()[0]->pixelBounds().contains(inner));
-      if (!unchanged) break;
-      node = node->inputs()[0].get();
+      if (unchanged) {
+        node = node->inputs()[0].get();
+      } else if (const Image* below = throughMirrors(node)) {
+        node = below;
+      } else {
+        break;
+      }
     }
     return node;
   };

@@ -185,8 +185,9 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
 // the same bits as the same values held as floats, in the vector body and
 // the scalar tail of a row (an odd width), for every kind of half (NaN,
 // infinities, subnormals, negatives) and every kind of alpha (opaque,
-// translucent, clear, negative). And a crop, a clamp or an intermediate that
-// is not kept between two kernels of a run changes no bit: the run goes on
+// translucent, clear, negative). And a crop, a clamp, an intermediate that is
+// not kept, or a mirroring, a crop and the mirroring back, between two
+// kernels of a run changes no bit: the run goes on
 // through them rather than rounding through premultiplied floats.
 TEST(Render, HalfSourcesAndPassThroughNodesKeepTheRunsBits) {
   constexpr int kWidth = 1037, kHeight = 23;
@@ -214,11 +215,14 @@ TEST(Render, HalfSourcesAndPassThroughNodesKeepTheRunsBits) {
   const ImagePtr fromFloats = first(Image::make(std::move(floats), nullptr));
   const Bitmap expected = context.createBitmap(second(fromFloats), area, PixelFormat::rgbaf, nullptr);
   const ImagePtr fromHalves = first(Image::make(std::move(halves), nullptr));
+  const AffineTransform flipY{1, 0, 0, -1, 0, kHeight};
   const std::pair<const char*, ImagePtr> cases[] = {
       {"half source", second(fromHalves)},
       {"crop", second(fromFloats->croppedTo(area))},
       {"clamp", second(fromFloats->clampedToExtent())},
       {"intermediate", second(fromFloats->insertingIntermediate())},
+      {"mirrored, cropped and mirrored back",
+       second(fromFloats->transformed(flipY, true)->croppedTo(area)->transformed(flipY, true))},
       {"half source, crop of a clamp", second(fromHalves->clampedToExtent()->croppedTo(area))},
   };
   for (const auto& [label, image] : cases) {
