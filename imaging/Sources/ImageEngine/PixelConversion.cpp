@@ -83,6 +83,48 @@ void HalvesToFloats(const uint16_t* HWY_RESTRICT source, float* HWY_RESTRICT des
   for (; i < count; ++i) destination[i] = halfBitsToFloat(source[i]);
 }
 
+// Premultiplied half RGBA straight into unpremultiplied planes, one pass
+// instead of a float row and a second pass over it: the operations of
+// HalvesToFloats and then Deinterleave's unpremultiplying, so the same bits.
+void HalvesToUnpremultipliedPlanar(const uint16_t* HWY_RESTRICT source, const PlanarRow& row, size_t count) {
+  const DF df;
+  const DI di;
+  const hn::Rebind<uint16_t, DF> d16;
+  const hn::RebindToUnsigned<DF> du;
+  const size_t N = hn::Lanes(df);
+  const VF one = hn::Set(df, 1.0f);
+  const auto toFloat = [&](auto halves) { return FloatFromHalfBits(df, hn::BitCast(di, hn::PromoteTo(du, halves))); };
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    hn::Vec<decltype(d16)> hr, hg, hb, ha;
+    hn::LoadInterleaved4(d16, source + 4 * i, hr, hg, hb, ha);
+    const VF va = toFloat(ha);
+    const VF inverse = hn::IfThenElseZero(hn::Ne(va, hn::Zero(df)), hn::Div(one, va));
+    hn::StoreU(hn::Mul(toFloat(hr), inverse), df, row.r + i);
+    hn::StoreU(hn::Mul(toFloat(hg), inverse), df, row.g + i);
+    hn::StoreU(hn::Mul(toFloat(hb), inverse), df, row.b + i);
+    hn::StoreU(va, df, row.a + i);
+  }
+  for (; i < count; ++i) {
+    const float a = halfBitsToFloat(source[4 * i + 3]);
+    const float inverse = a != 0.0f ? 1.0f / a : 0.0f;
+    row.r[i] = halfBitsToFloat(source[4 * i]) * inverse;
+    row.g[i] = halfBitsToFloat(source[4 * i + 1]) * inverse;
+    row.b[i] = halfBitsToFloat(source[4 * i + 2]) * inverse;
+    row.a[i] = a;
+  }
+}
+
+bool ReadSourceRowToPlanar(int formatValue, int alphaValue, const std::byte* HWY_RESTRICT source,
+                           const PlanarRow& row) {
+  if (static_cast<PixelFormat>(formatValue) != PixelFormat::rgbah ||
+      static_cast<AlphaMode>(alphaValue) != AlphaMode::premultiplied) {
+    return false;
+  }
+  HalvesToUnpremultipliedPlanar(reinterpret_cast<const uint16_t*>(source), row, row.count);
+  return true;
+}
+
 // Unsigned normalised integers → floats: value · (1 / max).
 template <typename T>
 void UnormToFloats(const T* HWY_RESTRICT source, float* HWY_RESTRICT destination, size_t count, float scale) {
@@ -348,6 +390,7 @@ namespace pelora {
 HWY_EXPORT(FloatsToHalves);
 HWY_EXPORT(HalvesToFloats);
 HWY_EXPORT(ReadSourceRow);
+HWY_EXPORT(ReadSourceRowToPlanar);
 HWY_EXPORT(WriteOutputRow);
 HWY_EXPORT(WritePlanarRow);
 
@@ -361,6 +404,9 @@ void convertHalvesToFloats(const std::uint16_t* source, float* destination, std:
 namespace engine {
 void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source, float* rgba, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ReadSourceRow)(static_cast<int>(format), static_cast<int>(alpha), source, rgba, count);
+}
+bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte* source, const PlanarRow& row) {
+  return HWY_DYNAMIC_DISPATCH(ReadSourceRowToPlanar)(static_cast<int>(format), static_cast<int>(alpha), source, row);
 }
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(WriteOutputRow)(static_cast<int>(format), rgba, destination, count);

@@ -12,6 +12,12 @@ namespace pelora::engine {
 // Reads `count` pixels of a source row into premultiplied float RGBA.
 void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source, float* rgba, std::size_t count);
 
+// Reads `row.count` pixels of a source row straight into unpremultiplied
+// planes, the same bits as readSourceRow followed by unpremultiplying into
+// planes. Returns false, having written nothing, for the formats and alpha
+// modes it does not read this way (callers take the two-pass path).
+bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte* source, const PlanarRow& row);
+
 // Writes `count` premultiplied float RGBA pixels in a render format: integer
 // formats are clamped to 0…1 (NaN to 0) and rounded to nearest even.
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count);

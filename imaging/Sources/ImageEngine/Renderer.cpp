@@ -1128,11 +1128,54 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   clearOutside(destination, inner);
   if (inner.isEmpty()) return;
   // Fuse the run of colour kernels below this one that cover the same pixels.
+  // Crops, clamps and intermediates that are not kept pass these pixels on
+  // unchanged, so the run goes on through them: a pass back into premultiplied
+  // floats and out again would only cost time (and, for translucent pixels,
+  // the rounding of a multiply and a divide by alpha).
+  // So does a whole-pixel mirroring, a crop and the same mirroring again
+  // (the second undoes the first).
+  const auto mirroring = [&](const Image* node, TransformPlan& plan) {
+    if (node->kind() != Image::Kind::transform || stored_.count(node)) return false;
+    plan = planTransform(static_cast<const TransformImage&>(*node), settings_.highQualityDownsample);
+    return plan.mode == TransformPlan::Mode::flip && (plan.signX < 0 || plan.dx == 0) &&
+           (plan.signY < 0 || plan.dy == 0);
+  };
+  const auto throughMirrors = [&](const Image* node) -> const Image* {
+    TransformPlan outer, back;
+    if (!mirroring(node, outer) || !node->pixelBounds().contains(inner)) return nullptr;
+    const PixelRect mirrored = flipRegion(outer, inner);
+    const Image* crop = node->inputs()[0].get();
+    if (crop->kind() != Image::Kind::crop || stored_.count(crop) || !crop->pixelBounds().contains(mirrored)) {
+      return nullptr;
+    }
+    const Image* second = crop->inputs()[0].get();
+    if (!mirroring(second, back) || !second->pixelBounds().contains(mirrored) || back.signX != outer.signX ||
+        back.signY != outer.signY || back.dx != outer.dx || back.dy != outer.dy) {
+      return nullptr;
+    }
+    return second->inputs()[0].get();
+  };
+  const auto passOn = [&](const Image* node) {
+    while (!stored_.count(node)) {
+      const Image::Kind kind = node->kind();
+      const bool unchanged = ((kind == Image::Kind::crop || kind == Image::Kind::intermediate) &&
+                              node->pixelBounds().contains(inner)) ||
+                             (kind == Image::Kind::clamp && node->inputs()[0]->pixelBounds().contains(inner));
+      if (unchanged) {
+        node = node->inputs()[0].get();
+      } else if (const Image* below = throughMirrors(node)) {
+        node = below;
+      } else {
+        break;
+      }
+    }
+    return node;
+  };
   std::vector<const ColorKernelImage*> chain{&top};
-  const Image* base = top.inputs()[0].get();
+  const Image* base = passOn(top.inputs()[0].get());
   while (base->kind() == Image::Kind::colorKernel && base->pixelBounds().contains(inner) && !stored_.count(base)) {
     chain.push_back(static_cast<const ColorKernelImage*>(base));
-    base = base->inputs()[0].get();
+    base = passOn(base->inputs()[0].get());
   }
   const TileView region = subview(destination, inner);
   // A source that is cheap to read row by row is read just before its row
@@ -1151,6 +1194,14 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
     });
     if (channelWise && hasCodeTables(bitmap->format())) table = codeTable(top, chain, bitmap->format());
   }
+  // A bitmap wholly under the run is read straight into the planes, without
+  // the float row in between.
+  const Bitmap* directBitmap = nullptr;
+  AlphaMode directAlpha = AlphaMode::premultiplied;
+  if (base->kind() == Image::Kind::bitmap && base->pixelBounds().contains(inner) && !stored_.count(base)) {
+    directBitmap = &static_cast<const BitmapImage*>(base)->bitmap;
+    directAlpha = static_cast<const BitmapImage*>(base)->alpha;
+  }
   PlanarScratch scratch(width);
   const PlanarRow padded = scratch.row(paddedPixels(inner.width));
   const PlanarRow exact = scratch.row(width);
@@ -1168,8 +1219,15 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
         continue;
       }
     }
-    if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
-    rows::unpremultiplyToPlanar(pixels, exact);
+    const std::byte* direct = nullptr;
+    if (directBitmap) {
+      direct = directBitmap->data() + static_cast<std::size_t>(directBitmap->height() - 1 - y) * directBitmap->rowBytes() +
+               static_cast<std::size_t>(inner.x) * bytesPerPixel(directBitmap->format());
+    }
+    if (!direct || !readSourceRowToPlanar(directBitmap->format(), directAlpha, direct, exact)) {
+      if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
+      rows::unpremultiplyToPlanar(pixels, exact);
+    }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
     if (sink) {
       sink->planar(inner.x, y, exact);

@@ -181,6 +181,59 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
   }
 }
 
+// A colour run reads a premultiplied half bitmap straight into its planes:
+// the same bits as the same values held as floats, in the vector body and
+// the scalar tail of a row (an odd width), for every kind of half (NaN,
+// infinities, subnormals, negatives) and every kind of alpha (opaque,
+// translucent, clear, negative). And a crop, a clamp, an intermediate that is
+// not kept, or a mirroring, a crop and the mirroring back, between two
+// kernels of a run changes no bit: the run goes on
+// through them rather than rounding through premultiplied floats.
+TEST(Render, HalfSourcesAndPassThroughNodesKeepTheRunsBits) {
+  constexpr int kWidth = 1037, kHeight = 23;
+  std::mt19937 random(37);
+  Bitmap halves(PixelFormat::rgbah, kWidth, kHeight);
+  Bitmap floats(PixelFormat::rgbaf, kWidth, kHeight);
+  const std::uint16_t alphas[] = {0x3C00, 0x3C00, 0x3800, 0x0000, 0x2E66, 0x8000, 0xB400};
+  for (int y = 0; y < kHeight; ++y) {
+    auto* codes = reinterpret_cast<std::uint16_t*>(halves.mutableView().row(y));
+    for (int i = 0; i < 4 * kWidth; ++i) {
+      codes[i] = static_cast<std::uint16_t>(random());
+      if (i % 4 == 3) codes[i] = (i / 4) % 41 == 0 ? codes[i] : alphas[(i / 4 + y) % std::size(alphas)];
+    }
+    engine::halvesToFloats(codes, reinterpret_cast<float*>(floats.mutableView().row(y)), 4 * kWidth);
+  }
+  const auto& registry = KernelRegistry::shared();
+  const std::vector<double> matrix{0.9, 0.1, 0, 0, 0.05, 0.9, 0.05, 0, 0, 0.2, 0.8, 0, 0, 0, 0, 1, 0.01, 0, -0.01, 0};
+  const auto first = [&](const ImagePtr& source) { return registry.colorKernel("colorMatrix")->apply(source, {matrix}); };
+  const auto second = [&](const ImagePtr& input) { return registry.colorKernel("gammaAdjust")->apply(input, {1.1}); };
+  ImageContext::Options options = threads(4);
+  options.cacheIntermediates = false;
+  const ImageContext context(options);
+  // All but the top and bottom rows, so that the crop is a node of its own.
+  const Rect area{0, 1, kWidth, kHeight - 2};
+  const ImagePtr fromFloats = first(Image::make(std::move(floats), nullptr));
+  const Bitmap expected = context.createBitmap(second(fromFloats), area, PixelFormat::rgbaf, nullptr);
+  const ImagePtr fromHalves = first(Image::make(std::move(halves), nullptr));
+  const AffineTransform flipY{1, 0, 0, -1, 0, kHeight};
+  const std::pair<const char*, ImagePtr> cases[] = {
+      {"half source", second(fromHalves)},
+      {"crop", second(fromFloats->croppedTo(area))},
+      {"clamp", second(fromFloats->clampedToExtent())},
+      {"intermediate", second(fromFloats->insertingIntermediate())},
+      {"mirrored, cropped and mirrored back",
+       second(fromFloats->transformed(flipY, true)->croppedTo(area)->transformed(flipY, true))},
+      {"half source, crop of a clamp", second(fromHalves->clampedToExtent()->croppedTo(area))},
+  };
+  for (const auto& [label, image] : cases) {
+    const Bitmap got = context.createBitmap(image, area, PixelFormat::rgbaf, nullptr);
+    int firstDifferentRow = -1;
+    for (int y = expected.height() - 1; y >= 0; --y)
+      if (std::memcmp(got.view().row(y), expected.view().row(y), 16 * kWidth) != 0) firstDifferentRow = y;
+    EXPECT_EQ(firstDifferentRow, -1) << label;
+  }
+}
+
 // Streaming stores (large outputs) write the same codes as ordinary ones,
 // from an aligned start and from one that is not.
 TEST(Render, StreamedRowsMatchStoredRows) {
