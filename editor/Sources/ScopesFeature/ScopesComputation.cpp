@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <tbb/blocked_range.h>
-#include <tbb/combinable.h>
-#include <tbb/parallel_for.h>
 
 #include "CoreImageTools/ImageSize.h"
 
@@ -33,6 +30,106 @@ int truncatedIndex(float value, int limit) {
 
 std::uint8_t channelByte(float value) { return static_cast<std::uint8_t>(std::min(255.0f, value)); }
 
+// A channel's histogram bin and waveform level, as defined:
+// trunc(min(127, 128 · max(v, 0)^(1/2.2))) for a v known not to be NaN.
+int encodedLevel(float value) {
+  const float encoded = std::pow(std::max(value, 0.0f), kEncodingPower);
+  return truncatedIndex(encoded * float(kHistogramBins), kHistogramBins - 1);
+}
+
+// The same level without a power per value. The level only ever rises with
+// v: the power is computed in double precision, whose error is far below
+// the step between neighbouring floats, and only then rounded to float, so
+// no two neighbouring inputs come out in reverse order. Positive floats
+// also order like their bit patterns. So each level has a first float that
+// reaches it, found once by bisection on the definition itself, and a
+// value's level is the number of those firsts at or below its bits. A table
+// over the top 16 bits gives the level at the start of each run of 65,536
+// floats; the few runs that hold a first are finished with a short walk.
+class LevelTable {
+ public:
+  LevelTable() {
+    first_[0] = 0;
+    for (int level = 1; level < kHistogramBins; ++level) {
+      std::uint32_t low = first_[level - 1];
+      std::uint32_t high = kInfinityBits;  // reaches every level
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (encodedLevel(std::bit_cast<float>(middle)) >= level) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
+      }
+      first_[level] = low;
+    }
+    int level = 0;
+    for (std::uint32_t run = 0; run < kRuns; ++run) {
+      while (level + 1 < kHistogramBins && first_[level + 1] <= run << 16) ++level;
+      runStart_[run] = static_cast<std::uint8_t>(level);
+    }
+  }
+
+  // For a finite v.
+  int level(float value) const {
+    if (!(value > 0.0f)) return 0;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    int level = runStart_[bits >> 16];
+    while (level + 1 < kHistogramBins && bits >= first_[level + 1]) ++level;
+    return level;
+  }
+
+ private:
+  static constexpr std::uint32_t kInfinityBits = 0x7F800000u;
+  static constexpr std::uint32_t kRuns = kInfinityBits >> 16;
+  std::array<std::uint32_t, kHistogramBins> first_{};
+  std::array<std::uint8_t, kRuns> runStart_{};
+};
+
+const LevelTable& levelTableInstance() {
+  static const LevelTable table;
+  return table;
+}
+
+// The waveform image of per-channel counts (level-major, `width` columns):
+// √(count / N) · 255 with N the largest count; none when all are zero. The
+// bytes depend on the count alone, so they are worked out once per count.
+std::optional<ScopeImage> waveformImageFromCounts(const std::uint32_t* const tables[3], int width, int levels) {
+  const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(levels);
+  std::uint32_t fullest = 0;
+  for (int channel = 0; channel < 3; ++channel) {
+    fullest = std::max(fullest, *std::max_element(tables[channel], tables[channel] + cells));
+  }
+  if (fullest == 0) return std::nullopt;
+  const float n = static_cast<float>(fullest);
+  const auto byteOf = [n](std::uint32_t count) {
+    return channelByte(std::sqrt(static_cast<float>(count) / n) * 255.0f);
+  };
+  // A table as long as the counts are few (always, for a scope's small render).
+  std::vector<std::uint8_t> bytes;
+  constexpr std::uint32_t kTabled = 1u << 16;
+  if (fullest < kTabled) {
+    bytes.resize(fullest + 1);
+    for (std::uint32_t count = 0; count <= fullest; ++count) bytes[count] = byteOf(count);
+  }
+
+  Bitmap bitmap(PixelFormat::rgba8, width, levels);
+  MutableBitmapView view = bitmap.mutableView();
+  for (int level = 0; level < levels; ++level) {
+    std::uint8_t* row = reinterpret_cast<std::uint8_t*>(view.row(levels - 1 - level));
+    const std::size_t start = static_cast<std::size_t>(width) * static_cast<std::size_t>(level);
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
+      for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t count = tables[channel][start + static_cast<std::size_t>(x)];
+        out[channel] = bytes.empty() ? byteOf(count) : bytes[count];
+      }
+      out[3] = 255;
+    }
+  }
+  return ScopeImage{std::move(bitmap), AlphaMode::premultiplied};
+}
+
 }  // namespace
 
 const ImageContext& scopesImageContext() {
@@ -41,6 +138,8 @@ const ImageContext& scopesImageContext() {
       .name = "scopes", .workingFormat = PixelFormat::rgbah, .cacheIntermediates = false});
   return context;
 }
+
+int scopeLevel(float linear) { return levelTableInstance().level(linear); }
 
 std::optional<ScopeImage> makeColorPlotImage(const float* pixels, int width, int height) {
   constexpr int kCells = kPlotSize * kPlotSize;
@@ -114,25 +213,8 @@ std::optional<ScopeImage> makeWaveformImage(const float* pixels, int width, int 
       }
     }
   }
-  std::uint32_t fullest = 0;
-  for (const auto& table : tables) fullest = std::max(fullest, *std::max_element(table.begin(), table.end()));
-  if (fullest == 0) return std::nullopt;
-
-  Bitmap bitmap(PixelFormat::rgba8, width, levels);
-  MutableBitmapView view = bitmap.mutableView();
-  const float n = static_cast<float>(fullest);
-  for (int level = 0; level < levels; ++level) {
-    std::uint8_t* row = reinterpret_cast<std::uint8_t*>(view.row(levels - 1 - level));
-    for (int x = 0; x < width; ++x) {
-      const std::size_t cell = static_cast<std::size_t>(x) + static_cast<std::size_t>(width) * level;
-      std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
-      for (int channel = 0; channel < 3; ++channel) {
-        out[channel] = channelByte(std::sqrt(static_cast<float>(tables[channel][cell]) / n) * 255.0f);
-      }
-      out[3] = 255;
-    }
-  }
-  return ScopeImage{std::move(bitmap), AlphaMode::premultiplied};
+  const std::uint32_t* const counts[3] = {tables[0].data(), tables[1].data(), tables[2].data()};
+  return waveformImageFromCounts(counts, width, levels);
 }
 
 ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, double boxSize) {
@@ -158,30 +240,31 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   ScopesResult result;
   result.colorWaveformImage = makeColorPlotImage(buffer.data(), width, height);
 
-  // Encoding is the costly part (three powers a pixel): it runs over blocks
-  // of pixels on oneTBB, each counting on its own; whole-number sums do not
-  // depend on how the blocks fall.
-  using Counts = std::array<std::array<std::uint32_t, kHistogramBins>, 3>;
-  tbb::combinable<Counts> blockCounts([] { return Counts{}; });
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixelCount, 2048),
-                    [&](const tbb::blocked_range<std::size_t>& block) {
-                      Counts& local = blockCounts.local();
-                      for (std::size_t index = block.begin(); index != block.end(); ++index) {
-                        float* pixel = buffer.data() + index * 4;
-                        if (!isFiniteColor(pixel)) continue;
-                        for (int channel = 0; channel < 3; ++channel) {
-                          const float encoded = std::pow(std::max(pixel[channel], 0.0f), kEncodingPower);
-                          pixel[channel] = encoded;
-                          local[channel][truncatedIndex(encoded * float(kHistogramBins), kHistogramBins - 1)] += 1;
-                        }
-                      }
-                    });
-  Counts counts{};
-  blockCounts.combine_each([&](const Counts& local) {
-    for (int channel = 0; channel < 3; ++channel) {
-      for (int bin = 0; bin < kHistogramBins; ++bin) counts[channel][bin] += local[channel][bin];
+  // One pass gives both the histogram and the waveform: a channel's bin and
+  // its waveform level are the same number (values at or above 1 land in the
+  // last of 128 either way), found from the linear value without a power.
+  const LevelTable& levelTable = levelTableInstance();
+  std::array<std::array<std::uint32_t, kHistogramBins>, 3> counts{};
+  // Per channel, level-major: a column's count at a level. A pixel count of
+  // at most 256 × 256 would fit in 16 bits, but the rows of a tall box may
+  // not: keep 32.
+  std::vector<std::uint32_t> waveform(static_cast<std::size_t>(width) * kHistogramBins * 3, 0);
+  std::uint32_t* waveformTables[3] = {waveform.data(), waveform.data() + std::size_t(width) * kHistogramBins,
+                                      waveform.data() + 2 * std::size_t(width) * kHistogramBins};
+  std::size_t finitePixels = 0;
+  for (int y = 0; y < height; ++y) {
+    const float* row = buffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    for (int x = 0; x < width; ++x) {
+      const float* pixel = row + static_cast<std::size_t>(x) * 4;
+      if (!isFiniteColor(pixel)) continue;
+      ++finitePixels;
+      for (int channel = 0; channel < 3; ++channel) {
+        const int level = levelTable.level(pixel[channel]);
+        counts[channel][level] += 1;
+        waveformTables[channel][static_cast<std::size_t>(x) + static_cast<std::size_t>(width) * level] += 1;
+      }
     }
-  });
+  }
   const float d = static_cast<float>(pixelCount) / float(kHistogramBins) * 6.0f;
   std::array<std::vector<double>*, 3> bins{&result.histogramBinsR, &result.histogramBinsG, &result.histogramBinsB};
   for (int channel = 0; channel < 3; ++channel) {
@@ -190,7 +273,7 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
       (*bins[channel])[bin] = static_cast<double>(std::min(static_cast<float>(counts[channel][bin]) / d, 1.0f));
     }
   }
-  result.waveformImage = makeWaveformImage(buffer.data(), width, height, kHistogramBins, 1.0f);
+  if (finitePixels > 0) result.waveformImage = waveformImageFromCounts(waveformTables, width, kHistogramBins);
   return result;
 }
 

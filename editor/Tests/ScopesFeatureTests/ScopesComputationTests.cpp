@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -198,6 +200,40 @@ TEST(ScopesComputationTests, WaveformShowsTheRootOfEachCountPerColumn) {
 
   const std::vector<float> nothingFinite = {kNaN, 0, 0, 1};
   EXPECT_FALSE(makeWaveformImage(nothingFinite.data(), 1, 1, 128, 1.0f));
+}
+
+// The level as defined, power and all.
+int levelByDefinition(float v) {
+  const float encoded = std::pow(std::max(v, 0.0f), 0.45454544f);
+  return static_cast<int>(std::min(127.0f, encoded * 128.0f));
+}
+
+TEST(ScopesComputationTests, LevelsAgreeWithThePowerAtEveryStep) {
+  const auto fromBits = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+  for (const float v : {-0.0f, -1.0f, -kInfinity, 0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.18f,
+                        1.0f, std::nextafter(1.0f, 0.0f), 1.5f, 1e30f, std::numeric_limits<float>::max()}) {
+    EXPECT_EQ(scopeLevel(v), levelByDefinition(v)) << v;
+  }
+  // A sweep of the floats up to 2 (past the last step), and every float
+  // near each step it crosses, where an off-by-one would show.
+  const std::uint32_t end = std::bit_cast<std::uint32_t>(2.0f);
+  constexpr std::uint32_t kStride = 1021;
+  int steps = 0;
+  for (std::uint32_t bits = 0; bits + kStride <= end; bits += kStride) {
+    const float v = fromBits(bits);
+    ASSERT_EQ(scopeLevel(v), levelByDefinition(v)) << v;
+    if (levelByDefinition(fromBits(bits + kStride)) == levelByDefinition(v)) continue;
+    std::uint32_t low = bits, high = bits + kStride;  // the level changes within (low, high]
+    while (high - low > 1) {
+      const std::uint32_t middle = low + (high - low) / 2;
+      (levelByDefinition(fromBits(middle)) == levelByDefinition(v) ? low : high) = middle;
+    }
+    for (std::uint32_t near = high - 64; near <= high + 64; ++near) {
+      ASSERT_EQ(scopeLevel(fromBits(near)), levelByDefinition(fromBits(near))) << fromBits(near);
+    }
+    ++steps;
+  }
+  EXPECT_EQ(steps, 127);
 }
 
 TEST(ScopesComputationTests, EqualMeasurementsCompareEqual) {
