@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "CoreImageTools/ImageSize.h"
@@ -26,6 +27,16 @@ bool isFiniteColor(const float* pixel) {
 int truncatedIndex(float value, int limit) {
   const float capped = std::min(static_cast<float>(limit), value);
   return static_cast<int>(capped);
+}
+
+// Four lanes, operated on lane by lane with IEEE rules (GCC's vectors).
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int __attribute__((vector_size(16)));
+
+Floats4 loadFloats4(const float* values) {
+  Floats4 result;
+  std::memcpy(&result, values, sizeof result);
+  return result;
 }
 
 std::uint8_t channelByte(float value) { return static_cast<std::uint8_t>(std::min(255.0f, value)); }
@@ -148,29 +159,61 @@ std::optional<ScopeImage> makeColorPlotImage(const float* pixels, int width, int
   std::vector<float> sumB(kCells, 0.0f);
   std::vector<std::uint32_t> hits(kCells, 0);
   const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
-  for (std::size_t index = 0; index < count; ++index) {
-    const float* pixel = pixels + index * 4;
-    if (!isFiniteColor(pixel)) continue;
-    const float r = pixel[0];
-    const float g = pixel[1];
-    const float b = pixel[2];
-    const float m = std::max(std::max(r, g), b);
-    if (m <= 0.0f) continue;
-    const float rn = std::clamp(r / m, 0.0f, 1.0f);
-    const float gn = std::clamp(g / m, 0.0f, 1.0f);
-    const float bn = std::clamp(b / m, 0.0f, 1.0f);
-    const float a = (rn - gn) / 1.4142135f;
-    const float bb = (2.0f * bn - rn - gn) / -2.4494896f;
-    const float x = ((a * 0.5f - bb * 0.8660254f) / 0.70710677f * 0.5f + 0.5f) * 64.0f;
-    const float y = ((a * 0.8660254f + bb * 0.5f) / 0.8164966f * 0.5f + 0.5f) * 64.0f;
-    const int i = static_cast<int>(std::min(63.0f, x));
-    const int j = static_cast<int>(std::min(63.0f, y));
-    if (i < 0 || j < 0) continue;
-    const int cell = i + kPlotSize * j;
-    sumR[cell] += rn;
-    sumG[cell] += gn;
-    sumB[cell] += bn;
-    hits[cell] += 1;
+  // In three steps per batch of pixels: their channels gathered into rows
+  // (unmeasurable pixels as black, which no cell takes); where each falls
+  // and its normalised colour, four pixels at a time (the same operations in
+  // the same order, each exact, so the same floats as one at a time); then
+  // the sums, in pixel order as ever, so each cell adds up the same floats
+  // in the same order.
+  constexpr std::size_t kBatch = 256;
+  alignas(64) float batchR[kBatch];
+  alignas(64) float batchG[kBatch];
+  alignas(64) float batchB[kBatch];
+  alignas(64) int batchCell[kBatch];
+  for (std::size_t first = 0; first < count; first += kBatch) {
+    const std::size_t size = std::min(kBatch, count - first);
+    const float* batch = pixels + first * 4;
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      const float* pixel = batch + k * 4;
+      const bool finite = k < size && isFiniteColor(pixel);
+      batchR[k] = finite ? pixel[0] : 0.0f;
+      batchG[k] = finite ? pixel[1] : 0.0f;
+      batchB[k] = finite ? pixel[2] : 0.0f;
+    }
+    for (std::size_t k = 0; k < size; k += 4) {
+      const Floats4 r = loadFloats4(batchR + k);
+      const Floats4 g = loadFloats4(batchG + k);
+      const Floats4 b = loadFloats4(batchB + k);
+      // std::max, std::min and std::clamp, lane by lane, with their rules.
+      const auto maximum = [](Floats4 p, Floats4 q) { return p < q ? q : p; };
+      const auto clampUnit = [](Floats4 v) { return v < 0.0f ? Floats4{} : (1.0f < v ? Floats4{} + 1.0f : v); };
+      const auto minimum63 = [](Floats4 v) { return v < 63.0f ? v : Floats4{} + 63.0f; };
+      const Floats4 m = maximum(maximum(r, g), b);
+      const Ints4 measured = m > 0.0f;
+      const Floats4 divisor = measured ? m : Floats4{} + 1.0f;
+      const Floats4 rn = clampUnit(r / divisor);
+      const Floats4 gn = clampUnit(g / divisor);
+      const Floats4 bn = clampUnit(b / divisor);
+      const Floats4 a = (rn - gn) / 1.4142135f;
+      const Floats4 bb = (2.0f * bn - rn - gn) / -2.4494896f;
+      const Floats4 x = ((a * 0.5f - bb * 0.8660254f) / 0.70710677f * 0.5f + 0.5f) * 64.0f;
+      const Floats4 y = ((a * 0.8660254f + bb * 0.5f) / 0.8164966f * 0.5f + 0.5f) * 64.0f;
+      const Ints4 i = __builtin_convertvector(minimum63(x), Ints4);
+      const Ints4 j = __builtin_convertvector(minimum63(y), Ints4);
+      const Ints4 cell = (measured & (i >= 0) & (j >= 0)) ? i + kPlotSize * j : Ints4{} - 1;
+      std::memcpy(batchR + k, &rn, sizeof rn);
+      std::memcpy(batchG + k, &gn, sizeof gn);
+      std::memcpy(batchB + k, &bn, sizeof bn);
+      std::memcpy(batchCell + k, &cell, sizeof cell);
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+      const int cell = batchCell[k];
+      if (cell < 0) continue;
+      sumR[cell] += batchR[k];
+      sumG[cell] += batchG[k];
+      sumB[cell] += batchB[k];
+      hits[cell] += 1;
+    }
   }
   const std::uint32_t fullest = *std::max_element(hits.begin(), hits.end());
   if (fullest == 0) return std::nullopt;
