@@ -171,6 +171,45 @@ TEST(ScopesComputationTests, PureHuesLandOnTheCornersOfTheHexagon) {
   EXPECT_FALSE(makeColorPlotImage(&black.r, 1, 1));
 }
 
+TEST(ScopesComputationTests, AColourLandsInItsCellWhereverItLiesInTheImage) {
+  // Six hues among black and unmeasurable pixels, repeated over 37 × 9
+  // pixels so each hue falls at every place within the batches the plot is
+  // worked out in: each still lands in its own cell, in its own colour, and
+  // nothing else shows. Blue comes twice in the pattern (full and half
+  // bright), so its cell is the fullest.
+  const std::vector<PixelF> pattern = {{1, 0, 0, 1},        {0, 0, 0, 1},  {1, 1, 0, 1},   {kNaN, 1, 0, 1},
+                                       {0, 1, 0, 1},        {0, 1, 1, 1},  {-1, -2, 0, 1}, {0, 0, 1, 1},
+                                       {1, kInfinity, 0, 1}, {1, 0, 1, 1}, {0, 0, 0.5f, 1}};
+  constexpr int kWidth = 37, kHeight = 9;
+  std::vector<float> pixels;
+  for (int index = 0; index < kWidth * kHeight; ++index) {
+    const PixelF& p = pattern[static_cast<std::size_t>(index) % pattern.size()];
+    pixels.insert(pixels.end(), {p.r, p.g, p.b, p.a});
+  }
+  const auto image = makeColorPlotImage(pixels.data(), kWidth, kHeight);
+  ASSERT_TRUE(image);
+  struct Cell {
+    int column, row;
+    RGBA8 colour;
+  };
+  const Cell cells[] = {{32, 0, {255, 0, 0, 0}},  {0, 15, {255, 255, 0, 0}},  {63, 15, {255, 0, 255, 0}},
+                        {0, 47, {0, 255, 0, 0}},  {63, 47, {0, 0, 255, 255}}, {32, 63, {0, 255, 255, 0}}};
+  std::vector<std::pair<int, int>> expected;
+  for (const Cell& cell : cells) {
+    expected.emplace_back(cell.column, cell.row);
+    const RGBA8 found = pixelAt(*image, cell.column, cell.row);
+    EXPECT_EQ((RGBA8{found.r, found.g, found.b, 0}), (RGBA8{cell.colour.r, cell.colour.g, cell.colour.b, 0}))
+        << cell.column << ", " << cell.row;
+    if (cell.colour.a == 255) {
+      EXPECT_EQ(found.a, 255);
+    } else {
+      EXPECT_LT(found.a, 255);
+    }
+  }
+  std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+  EXPECT_EQ(visibleCells(*image), expected);
+}
+
 TEST(ScopesComputationTests, ColourPlotAveragesACellAndFadesSparseCells) {
   // Two bright reds of different brightness share one cell (only hue counts);
   // one blue sits alone: alpha 0.3 + 0.7 · (1/2)^0.25 of the fullest.
