@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "CoreImageTools/ImageSize.h"
@@ -273,15 +274,16 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   const int width = std::max(1, static_cast<int>(scaledExtent.width));
   const int height = std::max(1, static_cast<int>(scaledExtent.height));
   const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  std::vector<float> buffer(pixelCount * 4, 0.0f);
-  const MutableBitmapView destination{reinterpret_cast<std::byte*>(buffer.data()), width, height,
+  // Left unset: a render that returns has written every pixel of its bounds.
+  const std::unique_ptr<float[]> buffer = std::make_unique_for_overwrite<float[]>(pixelCount * 4);
+  const MutableBitmapView destination{reinterpret_cast<std::byte*>(buffer.get()), width, height,
                                       static_cast<std::size_t>(width) * 16, PixelFormat::rgbaf};
   // Extended, so values below 0 and above 1 reach the measurements.
   context.render(scaled, Rect{scaledExtent.x, scaledExtent.y, double(width), double(height)}, destination,
                  ColorProfile::named(NamedColorSpace::extendedLinearDisplayP3));
 
   ScopesResult result;
-  result.colorWaveformImage = makeColorPlotImage(buffer.data(), width, height);
+  result.colorWaveformImage = makeColorPlotImage(buffer.get(), width, height);
 
   // One pass gives both the histogram and the waveform: a channel's bin and
   // its waveform level are the same number (values at or above 1 land in the
@@ -296,7 +298,7 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
                                       waveform.data() + 2 * std::size_t(width) * kHistogramBins};
   std::size_t finitePixels = 0;
   for (int y = 0; y < height; ++y) {
-    const float* row = buffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    const float* row = buffer.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     for (int x = 0; x < width; ++x) {
       const float* pixel = row + static_cast<std::size_t>(x) * 4;
       if (!isFiniteColor(pixel)) continue;
