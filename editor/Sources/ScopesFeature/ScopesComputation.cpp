@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "CoreImageTools/ImageSize.h"
@@ -142,6 +143,53 @@ std::optional<ScopeImage> waveformImageFromCounts(const std::uint32_t* const tab
   return ScopeImage{std::move(bitmap), AlphaMode::premultiplied};
 }
 
+// The two large blocks a computation works in, kept for the next one:
+// fresh blocks of this size come straight from the system, and having it
+// clear their pages costs more than the measuring. One set is kept; a
+// computation running beside another makes its own.
+struct Scratch {
+  std::unique_ptr<float[]> pixels;
+  std::size_t pixelFloats = 0;
+  std::vector<std::uint32_t> waveform;
+
+  float* pixelsFor(std::size_t floats) {
+    if (pixelFloats < floats) {
+      pixels = std::make_unique_for_overwrite<float[]>(floats);
+      pixelFloats = floats;
+    }
+    return pixels.get();
+  }
+};
+
+class ScratchLease {
+ public:
+  ScratchLease() {
+    const std::lock_guard lock(mutex());
+    scratch_ = std::move(spare());
+    if (!scratch_) scratch_ = std::make_unique<Scratch>();
+  }
+  ~ScratchLease() {
+    const std::lock_guard lock(mutex());
+    if (!spare()) spare() = std::move(scratch_);
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+
+  Scratch& operator*() const { return *scratch_; }
+  Scratch* operator->() const { return scratch_.get(); }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static std::unique_ptr<Scratch>& spare() {
+    static std::unique_ptr<Scratch> instance;
+    return instance;
+  }
+  std::unique_ptr<Scratch> scratch_;
+};
+
 }  // namespace
 
 const ImageContext& scopesImageContext() {
@@ -274,16 +322,18 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   const int width = std::max(1, static_cast<int>(scaledExtent.width));
   const int height = std::max(1, static_cast<int>(scaledExtent.height));
   const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  // Left unset: a render that returns has written every pixel of its bounds.
-  const std::unique_ptr<float[]> buffer = std::make_unique_for_overwrite<float[]>(pixelCount * 4);
-  const MutableBitmapView destination{reinterpret_cast<std::byte*>(buffer.get()), width, height,
+  const ScratchLease scratch;
+  // Left as it is: a render that returns has written every pixel of its
+  // bounds.
+  const float* const buffer = scratch->pixelsFor(pixelCount * 4);
+  const MutableBitmapView destination{reinterpret_cast<std::byte*>(scratch->pixels.get()), width, height,
                                       static_cast<std::size_t>(width) * 16, PixelFormat::rgbaf};
   // Extended, so values below 0 and above 1 reach the measurements.
   context.render(scaled, Rect{scaledExtent.x, scaledExtent.y, double(width), double(height)}, destination,
                  ColorProfile::named(NamedColorSpace::extendedLinearDisplayP3));
 
   ScopesResult result;
-  result.colorWaveformImage = makeColorPlotImage(buffer.get(), width, height);
+  result.colorWaveformImage = makeColorPlotImage(buffer, width, height);
 
   // One pass gives both the histogram and the waveform: a channel's bin and
   // its waveform level are the same number (values at or above 1 land in the
@@ -293,12 +343,13 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   // Per channel, level-major: a column's count at a level. A pixel count of
   // at most 256 × 256 would fit in 16 bits, but the rows of a tall box may
   // not: keep 32.
-  std::vector<std::uint32_t> waveform(static_cast<std::size_t>(width) * kHistogramBins * 3, 0);
+  std::vector<std::uint32_t>& waveform = scratch->waveform;
+  waveform.assign(static_cast<std::size_t>(width) * kHistogramBins * 3, 0);
   std::uint32_t* waveformTables[3] = {waveform.data(), waveform.data() + std::size_t(width) * kHistogramBins,
                                       waveform.data() + 2 * std::size_t(width) * kHistogramBins};
   std::size_t finitePixels = 0;
   for (int y = 0; y < height; ++y) {
-    const float* row = buffer.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    const float* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     for (int x = 0; x < width; ++x) {
       const float* pixel = row + static_cast<std::size_t>(x) * 4;
       if (!isFiniteColor(pixel)) continue;
