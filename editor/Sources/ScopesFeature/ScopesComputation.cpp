@@ -57,8 +57,7 @@ int encodedLevel(float value) {
 // also order like their bit patterns. So each level has a first float that
 // reaches it, found once by bisection on the definition itself, and a
 // value's level is the number of those firsts at or below its bits. A table
-// over the top 16 bits gives the level at the start of each run of 65,536
-// floats; the few runs that hold a first are finished with a short walk.
+// over the top 16 bits tells it from there.
 class LevelTable {
  public:
   LevelTable() {
@@ -76,27 +75,39 @@ class LevelTable {
       }
       first_[level] = low;
     }
+    // A run spans at most 1/128 of its value (its floats share an
+    // exponent), while neighbouring levels' firsts lie at least
+    // (128/127)^2.2, some 1.7 %, apart: no run holds two of them.
     int level = 0;
     for (std::uint32_t run = 0; run < kRuns; ++run) {
-      while (level + 1 < kHistogramBins && first_[level + 1] <= run << 16) ++level;
-      runStart_[run] = static_cast<std::uint8_t>(level);
+      const std::uint32_t start = run << 16;
+      while (level + 1 < kHistogramBins && first_[level + 1] <= start) ++level;
+      std::uint32_t edge = kNoEdge;
+      if (level + 1 < kHistogramBins && first_[level + 1] - start < kNoEdge) edge = first_[level + 1] - start;
+      runs_[run] = static_cast<std::uint32_t>(level) << 17 | edge;
     }
   }
 
-  // For a finite v.
+  // For a finite v: the level where its run starts, plus one past the run's
+  // first of the next level. No branch, as values on either side of a first
+  // are equally likely.
   int level(float value) const {
-    if (!(value > 0.0f)) return 0;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    int level = runStart_[bits >> 16];
-    while (level + 1 < kHistogramBins && bits >= first_[level + 1]) ++level;
-    return level;
+    const std::uint32_t raw = std::bit_cast<std::uint32_t>(value);
+    // Negative values and −0 count as 0, whose run is the first.
+    const std::uint32_t bits = static_cast<std::int32_t>(raw) < 0 ? 0u : raw;
+    const std::uint32_t run = runs_[bits >> 16];
+    return static_cast<int>((run >> 17) + ((bits & 0xFFFFu) >= (run & 0x1FFFFu) ? 1u : 0u));
   }
 
  private:
   static constexpr std::uint32_t kInfinityBits = 0x7F800000u;
   static constexpr std::uint32_t kRuns = kInfinityBits >> 16;
+  // Past every offset within a run.
+  static constexpr std::uint32_t kNoEdge = 1u << 16;
   std::array<std::uint32_t, kHistogramBins> first_{};
-  std::array<std::uint8_t, kRuns> runStart_{};
+  // Per run of 65,536 floats: its starting level (above bit 17) and the
+  // offset in it where the next level begins (kNoEdge for none).
+  std::array<std::uint32_t, kRuns> runs_{};
 };
 
 const LevelTable& levelTableInstance() {
