@@ -266,13 +266,37 @@ std::optional<ScopeImage> makeColorPlotImage(const float* pixels, int width, int
       std::memcpy(batchB + k, &bn, sizeof bn);
       std::memcpy(batchCell + k, &cell, sizeof cell);
     }
+    // Neighbouring pixels mostly share a cell: its sums stay in registers
+    // while they do, and go back when the cell changes.
+    int current = -1;
+    float r = 0, g = 0, b = 0;
+    std::uint32_t n = 0;
     for (std::size_t k = 0; k < size; ++k) {
       const int cell = batchCell[k];
       if (cell < 0) continue;
-      sumR[cell] += batchR[k];
-      sumG[cell] += batchG[k];
-      sumB[cell] += batchB[k];
-      hits[cell] += 1;
+      if (cell != current) {
+        if (current >= 0) {
+          sumR[current] = r;
+          sumG[current] = g;
+          sumB[current] = b;
+          hits[current] = n;
+        }
+        current = cell;
+        r = sumR[cell];
+        g = sumG[cell];
+        b = sumB[cell];
+        n = hits[cell];
+      }
+      r += batchR[k];
+      g += batchG[k];
+      b += batchB[k];
+      n += 1;
+    }
+    if (current >= 0) {
+      sumR[current] = r;
+      sumG[current] = g;
+      sumB[current] = b;
+      hits[current] = n;
     }
   }
   const std::uint32_t fullest = *std::max_element(hits.begin(), hits.end());
@@ -350,7 +374,10 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   // its waveform level are the same number (values at or above 1 land in the
   // last of 128 either way), found from the linear value without a power.
   const LevelTable& levelTable = levelTableInstance();
-  std::array<std::array<std::uint32_t, kHistogramBins>, 3> counts{};
+  // Four sets of counts, by column, so that neighbouring pixels of one
+  // colour do not wait on each other's count; whole numbers, so the sum does
+  // not depend on how they are split.
+  std::array<std::array<std::array<std::uint32_t, kHistogramBins>, 3>, 4> counts{};
   // Per channel, level-major: a column's count at a level. A pixel count of
   // at most 256 × 256 would fit in 16 bits, but the rows of a tall box may
   // not: keep 32.
@@ -367,7 +394,7 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
       ++finitePixels;
       for (int channel = 0; channel < 3; ++channel) {
         const int level = levelTable.level(pixel[channel]);
-        counts[channel][level] += 1;
+        counts[static_cast<std::size_t>(x & 3)][channel][level] += 1;
         waveformTables[channel][static_cast<std::size_t>(x) + static_cast<std::size_t>(width) * level] += 1;
       }
     }
@@ -377,7 +404,9 @@ ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, d
   for (int channel = 0; channel < 3; ++channel) {
     bins[channel]->resize(kHistogramBins);
     for (int bin = 0; bin < kHistogramBins; ++bin) {
-      (*bins[channel])[bin] = static_cast<double>(std::min(static_cast<float>(counts[channel][bin]) / d, 1.0f));
+      const std::uint32_t count =
+          counts[0][channel][bin] + counts[1][channel][bin] + counts[2][channel][bin] + counts[3][channel][bin];
+      (*bins[channel])[bin] = static_cast<double>(std::min(static_cast<float>(count) / d, 1.0f));
     }
   }
   if (finitePixels > 0) result.waveformImage = waveformImageFromCounts(waveformTables, width, kHistogramBins);
