@@ -23,10 +23,10 @@
 //
 // Pixels with a non-finite red, green or blue count nowhere. All arithmetic
 // is in 32-bit floats in the order written, so results are exact and the
-// same on every machine. Nothing here touches Qt. The render and the
-// encoding run on oneTBB's workers: a caller on a task-pool thread runs it
-// on a thread of its own, as ScopesModel does, so that the pool thread does
-// not stay attached to oneTBB.
+// same on every machine. Nothing here touches Qt. The render runs on
+// oneTBB's workers: a caller on a task-pool thread runs it on a thread of
+// its own, as ScopesModel does, so that the pool thread does not stay
+// attached to oneTBB.
 #pragma once
 
 #include <optional>
@@ -46,6 +46,11 @@ const ImageContext& scopesImageContext();
 // pixels. An image whose extent is empty or not finite (or a null image)
 // gives three empty arrays and no images. Throws what the render throws.
 ScopesResult computeScopes(const ImagePtr& image, const ImageContext& context, double boxSize = 256);
+
+// The histogram bin and waveform level of one linear channel value v (not
+// NaN): trunc(min(127, 128 · max(v, 0)^(1/2.2))), without working out the
+// power.
+int scopeLevel(float linear);
 
 // The colour plot of `width` × `height` pixels of four floats each (row after
 // row); none when no pixel has a positive, finite colour.

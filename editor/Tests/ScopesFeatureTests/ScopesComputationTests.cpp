@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -169,6 +171,45 @@ TEST(ScopesComputationTests, PureHuesLandOnTheCornersOfTheHexagon) {
   EXPECT_FALSE(makeColorPlotImage(&black.r, 1, 1));
 }
 
+TEST(ScopesComputationTests, AColourLandsInItsCellWhereverItLiesInTheImage) {
+  // Six hues among black and unmeasurable pixels, repeated over 37 × 9
+  // pixels so each hue falls at every place within the batches the plot is
+  // worked out in: each still lands in its own cell, in its own colour, and
+  // nothing else shows. Blue comes twice in the pattern (full and half
+  // bright), so its cell is the fullest.
+  const std::vector<PixelF> pattern = {{1, 0, 0, 1},        {0, 0, 0, 1},  {1, 1, 0, 1},   {kNaN, 1, 0, 1},
+                                       {0, 1, 0, 1},        {0, 1, 1, 1},  {-1, -2, 0, 1}, {0, 0, 1, 1},
+                                       {1, kInfinity, 0, 1}, {1, 0, 1, 1}, {0, 0, 0.5f, 1}};
+  constexpr int kWidth = 37, kHeight = 9;
+  std::vector<float> pixels;
+  for (int index = 0; index < kWidth * kHeight; ++index) {
+    const PixelF& p = pattern[static_cast<std::size_t>(index) % pattern.size()];
+    pixels.insert(pixels.end(), {p.r, p.g, p.b, p.a});
+  }
+  const auto image = makeColorPlotImage(pixels.data(), kWidth, kHeight);
+  ASSERT_TRUE(image);
+  struct Cell {
+    int column, row;
+    RGBA8 colour;
+  };
+  const Cell cells[] = {{32, 0, {255, 0, 0, 0}},  {0, 15, {255, 255, 0, 0}},  {63, 15, {255, 0, 255, 0}},
+                        {0, 47, {0, 255, 0, 0}},  {63, 47, {0, 0, 255, 255}}, {32, 63, {0, 255, 255, 0}}};
+  std::vector<std::pair<int, int>> expected;
+  for (const Cell& cell : cells) {
+    expected.emplace_back(cell.column, cell.row);
+    const RGBA8 found = pixelAt(*image, cell.column, cell.row);
+    EXPECT_EQ((RGBA8{found.r, found.g, found.b, 0}), (RGBA8{cell.colour.r, cell.colour.g, cell.colour.b, 0}))
+        << cell.column << ", " << cell.row;
+    if (cell.colour.a == 255) {
+      EXPECT_EQ(found.a, 255);
+    } else {
+      EXPECT_LT(found.a, 255);
+    }
+  }
+  std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+  EXPECT_EQ(visibleCells(*image), expected);
+}
+
 TEST(ScopesComputationTests, ColourPlotAveragesACellAndFadesSparseCells) {
   // Two bright reds of different brightness share one cell (only hue counts);
   // one blue sits alone: alpha 0.3 + 0.7 · (1/2)^0.25 of the fullest.
@@ -198,6 +239,40 @@ TEST(ScopesComputationTests, WaveformShowsTheRootOfEachCountPerColumn) {
 
   const std::vector<float> nothingFinite = {kNaN, 0, 0, 1};
   EXPECT_FALSE(makeWaveformImage(nothingFinite.data(), 1, 1, 128, 1.0f));
+}
+
+// The level as defined, power and all.
+int levelByDefinition(float v) {
+  const float encoded = std::pow(std::max(v, 0.0f), 0.45454544f);
+  return static_cast<int>(std::min(127.0f, encoded * 128.0f));
+}
+
+TEST(ScopesComputationTests, LevelsAgreeWithThePowerAtEveryStep) {
+  const auto fromBits = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+  for (const float v : {-0.0f, -1.0f, -kInfinity, 0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.18f,
+                        1.0f, std::nextafter(1.0f, 0.0f), 1.5f, 1e30f, std::numeric_limits<float>::max()}) {
+    EXPECT_EQ(scopeLevel(v), levelByDefinition(v)) << v;
+  }
+  // A sweep of the floats up to 2 (past the last step), and every float
+  // near each step it crosses, where an off-by-one would show.
+  const std::uint32_t end = std::bit_cast<std::uint32_t>(2.0f);
+  constexpr std::uint32_t kStride = 1021;
+  int steps = 0;
+  for (std::uint32_t bits = 0; bits + kStride <= end; bits += kStride) {
+    const float v = fromBits(bits);
+    ASSERT_EQ(scopeLevel(v), levelByDefinition(v)) << v;
+    if (levelByDefinition(fromBits(bits + kStride)) == levelByDefinition(v)) continue;
+    std::uint32_t low = bits, high = bits + kStride;  // the level changes within (low, high]
+    while (high - low > 1) {
+      const std::uint32_t middle = low + (high - low) / 2;
+      (levelByDefinition(fromBits(middle)) == levelByDefinition(v) ? low : high) = middle;
+    }
+    for (std::uint32_t near = high - 64; near <= high + 64; ++near) {
+      ASSERT_EQ(scopeLevel(fromBits(near)), levelByDefinition(fromBits(near))) << fromBits(near);
+    }
+    ++steps;
+  }
+  EXPECT_EQ(steps, 127);
 }
 
 TEST(ScopesComputationTests, EqualMeasurementsCompareEqual) {
