@@ -198,6 +198,12 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
             }));
           }
           effects.push_back(Effect<Action>::run([showsOnboarding](Send<Action>) {
+            auto running = dependency<RunningLaunchEffects>();
+            ++*running;
+            struct Done {
+              std::shared_ptr<std::atomic<int>> running;
+              ~Done() { --*running; }
+            } done{running};
             withTaskGroup<void>([&](TaskGroup<void>& group) {
               if (!showsOnboarding) group.addTask([] { runLaunchSequence(true); });
               group.addTask([] { dependency<CacheBudgetClient>().run(); });

@@ -7,6 +7,7 @@
 // default project configuration for the document layer.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -51,6 +52,15 @@ struct Dumper<FetchedDefaultProjectConfiguration> {
   static void dump(std::string& out, const FetchedDefaultProjectConfiguration& value) {
     dumpInto(out, value.value());
   }
+};
+
+// How many launch effects still run; quitting cancels them and lets the
+// services stop (some stop on the main queue) until none runs.
+struct RunningLaunchEffects {
+  using Value = std::shared_ptr<std::atomic<int>>;
+  static constexpr std::string_view dependencyName = "RunningLaunchEffects";
+  static Value liveValue() { return std::make_shared<std::atomic<int>>(0); }
+  static Value testValue() { return std::make_shared<std::atomic<int>>(0); }
 };
 
 // Whether this launch shows the first-run flow instead of the projects

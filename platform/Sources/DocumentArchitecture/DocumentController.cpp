@@ -142,6 +142,14 @@ std::vector<URL> DocumentController::runOpenPanel(const Validate& validate, cons
   return urls;
 }
 
+void DocumentController::openRecentDocument(const URL& url) {
+  try {
+    openDocumentWithContentsOfURL(url, true);
+  } catch (...) {
+    presentError(std::current_exception());
+  }
+}
+
 void DocumentController::presentError(const std::exception& error) {
   if (dynamic_cast<const UserCancelledError*>(&error)) return;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Pelora"), QString::fromUtf8(error.what()), QMessageBox::Ok,

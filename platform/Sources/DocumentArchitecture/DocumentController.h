@@ -85,6 +85,9 @@ class DocumentController {
   virtual void presentError(const std::exception& error);
   void presentError(std::exception_ptr error);
 
+  // Opens a document chosen among the recent ones; a failure is presented.
+  virtual void openRecentDocument(const URL& url);
+
   RecentDocuments& recentDocuments() { return recent_; }
   void noteNewRecentDocumentURL(const URL& url) { recent_.note(url); }
 
