@@ -1,5 +1,6 @@
 #include "ProjectApp_AppKit/SingleInstance.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <nlohmann/json.hpp>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // and ends, so that no second process opens the same databases.
 #pragma once
 
-#include <QLocalServer>
+class QLocalServer;
 #include <functional>
 #include <memory>
 #include <string>
