@@ -306,7 +306,7 @@ bool AppDelegate::handleAction(std::string_view selector) {
   return false;
 }
 
-int runPeloraApplication(int argc, char** argv) {
+int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
   std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
@@ -340,7 +340,10 @@ int runPeloraApplication(int argc, char** argv) {
   // Paths of the command line are opened as files opened from the desktop:
   // together, right after the launch.
   if (!paths.empty()) delegate.applicationOpenURLs(absoluteURLs(paths));
-  QTimer::singleShot(0, &application, [&delegate] { delegate.applicationDidFinishLaunching(); });
+  QTimer::singleShot(0, &application, [&delegate, launched] {
+    delegate.applicationDidFinishLaunching();
+    if (launched) launched(delegate);
+  });
   // Quitting closes every window first: what is restored next time is what
   // was open when the quit began.
   QuitWatcher quitWatcher(delegate);

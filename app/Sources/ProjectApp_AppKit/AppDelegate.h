@@ -7,6 +7,7 @@
 // reopening, quitting) into actions of the root feature.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +63,9 @@ class AppDelegate {
 void prepareDependencies();
 
 // The whole application: single-instance hand-off, launch, event loop.
-// Answers the process's exit status.
-int runPeloraApplication(int argc, char** argv);
+// Answers the process's exit status. `launched`, when given, runs on the
+// event loop's first turn after the launch (tests drive the application
+// from there and quit it).
+int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched = {});
 
 }  // namespace pelora
