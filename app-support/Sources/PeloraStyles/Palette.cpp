@@ -1,5 +1,7 @@
 #include "PeloraStyles/Palette.h"
 
+#include <cmath>
+
 namespace pelora {
 
 namespace {
@@ -34,14 +36,33 @@ PELORA_PALETTE_ENTRY(warningOrange, 1.0, 0.62, 0.34)
 PELORA_PALETTE_ENTRY(warningOrangeAlt, 1.0, 0.63, 0.34)
 PELORA_PALETTE_ENTRY(sage, 0.76, 0.77, 0.61)
 PELORA_PALETTE_ENTRY(sand, 0.91, 0.87, 0.77)
-// The usual light-appearance system yellow and green.
+// The usual light-appearance system red, yellow, green and blue.
+PELORA_PALETTE_ENTRY(systemRed, 1.0, 59.0 / 255.0, 48.0 / 255.0)
 PELORA_PALETTE_ENTRY(systemYellow, 1.0, 0.8, 0.0)
 PELORA_PALETTE_ENTRY(systemGreen, 0.204, 0.78, 0.349)
+PELORA_PALETTE_ENTRY(systemBlue, 0.0, 122.0 / 255.0, 1.0)
 PELORA_PALETTE_ENTRY(ultraThickMaterial, 0.96, 0.96, 0.96, 0.92)
 
 #undef PELORA_PALETTE_ENTRY
 
 SRGBColor Color::white(double level) { return rgb(level, level, level); }
+
+SRGBColor Color::hsb(double hue, double saturation, double brightness, double opacity) {
+  // Six sectors of hue, each blending two primaries.
+  const double h = (hue - std::floor(hue)) * 6;
+  const int sector = int(h) % 6;
+  const double f = h - std::floor(h);
+  const double v = brightness;
+  const double p = v * (1 - saturation), q = v * (1 - saturation * f), t = v * (1 - saturation * (1 - f));
+  switch (sector) {
+    case 0: return {v, t, p, opacity};
+    case 1: return {q, v, p, opacity};
+    case 2: return {p, v, t, opacity};
+    case 3: return {p, q, v, opacity};
+    case 4: return {t, p, v, opacity};
+    default: return {v, p, q, opacity};
+  }
+}
 
 QColor PrimaryBright(const StyleEnvironment&) { return Color::accentGreen(); }
 

@@ -46,10 +46,15 @@ struct Color {
 
   // An sRGB gray with the given white level and opacity 1.
   static SRGBColor white(double level);
+  // An sRGB colour from hue (0 to 1, wrapping), saturation and brightness
+  // (the hexcone model), at `opacity`.
+  static SRGBColor hsb(double hue, double saturation, double brightness, double opacity = 1);
   // Fixed system colours the kit draws with on Linux, where no system palette
   // offers them.
+  static const SRGBColor& systemRed();
   static const SRGBColor& systemYellow();
   static const SRGBColor& systemGreen();
+  static const SRGBColor& systemBlue();
   static const SRGBColor& ultraThickMaterial();  // a translucent light wash
 };
 

@@ -46,6 +46,7 @@ class EnvironmentNode : public QObject {
   std::optional<ColorScheme> colorScheme;
   ShapeStyle tint;
   ShapeStyle background;
+  std::map<std::type_index, std::shared_ptr<const void>> keyedValues;
 
   bool setsPalette() const { return colorScheme || derivesRoles(); }
   // Roles resolved from styles: the background, the tint, and the text
@@ -92,6 +93,7 @@ StyleEnvironment fold(const QWidget* widget, bool includeWidget) {
     if (n.primaryActionButtonStyle) env.primaryActionButtonStyle = *n.primaryActionButtonStyle;
     if (n.keyboardLayout) env.keyboardLayout = *n.keyboardLayout;
     if (n.colorScheme) env.colorScheme = *n.colorScheme;
+    for (const auto& [key, value] : n.keyedValues) env.keyedValues[key] = value;
     const auto outer = env.foregroundStyles;
     for (std::size_t level = 0; level < 3; ++level) {
       if (!n.foreground[level]) continue;
@@ -136,9 +138,11 @@ void applyPalette(QWidget* widget, EnvironmentNode& n) {
     if (n.background) palette.setColor(QPalette::Window, n.background(env));
     if (n.tint) palette.setColor(QPalette::Highlight, n.tint(env));
     if (n.foreground[0]) {
+      // Disabled text keeps the colour scheme's own, so a disabled label or
+      // field still reads as disabled.
       const QColor primary = env.foreground(HierarchicalLevel::primary);
       for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, primary);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, primary);
     }
   }
   // Setting the same palette again would still send change events down.
@@ -203,6 +207,13 @@ QPalette colorSchemePalette(ColorScheme scheme) {
   }();
   return scheme == ColorScheme::light ? light : dark;
 }
+
+namespace detail {
+void setKeyedValue(QWidget* widget, std::type_index key, std::shared_ptr<const void> value) {
+  node(widget).keyedValues[key] = std::move(value);
+  refresh(widget);
+}
+}  // namespace detail
 
 namespace environment {
 

@@ -10,9 +10,13 @@
 #include <QColor>
 #include <QPalette>
 #include <array>
+#include <concepts>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeindex>
 
 #include "CanvasColor/CanvasColor.h"
 #include "XKBKeyboard/KeyboardLayout.h"
@@ -77,11 +81,34 @@ struct StyleEnvironment {
   QPalette palette;
   qreal displayScale = 1;
   bool isEnabled = true;
+  // Values of keys declared by other modules (see `EnvironmentKey`), by key
+  // type; a key nobody set is absent and reads as its default.
+  std::map<std::type_index, std::shared_ptr<const void>> keyedValues;
+
+  // The value of key `K` here: the nearest setter's, else `K::defaultValue()`.
+  template <class K>
+  typename K::Value value() const {
+    if (auto found = keyedValues.find(std::type_index(typeid(K))); found != keyedValues.end())
+      return *static_cast<const typename K::Value*>(found->second.get());
+    return K::defaultValue();
+  }
 
   // The colour of a foreground level, resolved here.
   QColor foreground(HierarchicalLevel level) const;
   QColor tint() const { return palette.color(QPalette::Highlight); }
   QColor resolve(const ShapeStyle& style) const { return style(*this); }
+};
+
+// A key of the environment declared by the module that owns its value:
+//   struct SliderColorSchemeEnvironmentKey {
+//     using Value = SliderColorScheme;
+//     static Value defaultValue();
+//   };
+// so modules above the style kit add values without the kit knowing them.
+template <class K>
+concept EnvironmentKey = requires {
+  typename K::Value;
+  { K::defaultValue() } -> std::convertible_to<typename K::Value>;
 };
 
 // The environment a widget draws in.
@@ -116,6 +143,19 @@ void setTint(QWidget* widget, ShapeStyle tint);
 // The background: the widget fills itself with the style (the palette's
 // Window role, resolved in the widget's environment).
 void setBackground(QWidget* widget, ShapeStyle background);
+}  // namespace environment
+
+namespace detail {
+void setKeyedValue(QWidget* widget, std::type_index key, std::shared_ptr<const void> value);
+}
+
+namespace environment {
+// Sets the value of key `K` for `widget` and its subtree, and repaints it.
+template <EnvironmentKey K>
+void set(QWidget* widget, typename K::Value value) {
+  detail::setKeyedValue(widget, std::type_index(typeid(K)),
+                        std::make_shared<const typename K::Value>(std::move(value)));
+}
 }  // namespace environment
 
 // The theme of a view: a background, three foreground levels and a tint.

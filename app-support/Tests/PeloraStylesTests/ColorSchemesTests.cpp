@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
 
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Marks.h"
@@ -29,6 +30,25 @@ TEST(PaletteTest, EntriesAreExactSRGBValues) {
   EXPECT_EQ(a.green, 0.62);
   EXPECT_EQ(b.green, 0.63);
   EXPECT_EQ(Color::primaryBright(), Color::accentGreen());
+}
+
+TEST(PaletteTest, HueSaturationBrightnessColours) {
+  struct Case {
+    double hue, saturation, brightness;
+    SRGBColor expected;
+  };
+  const Case cases[] = {
+      {0, 1, 1, {1, 0, 0, 1}},         {1.0 / 3, 1, 1, {0, 1, 0, 1}},         {2.0 / 3, 0.8, 1, {0.2, 0.2, 1, 1}},
+      {0.1, 1, 1, {1, 0.6, 0, 1}},     {0.5, 0.5, 0.5, {0.25, 0.5, 0.5, 1}},  {2.0 / 3, 1, 0, {0, 0, 0, 1}},
+      {1.25, 1, 1, {0.5, 1, 0, 1}},    {0.9, 0, 0.7, {0.7, 0.7, 0.7, 1}},
+  };
+  for (const Case& c : cases) {
+    const SRGBColor color = Color::hsb(c.hue, c.saturation, c.brightness, 0.3);
+    EXPECT_NEAR(color.red, c.expected.red, 1e-12) << c.hue;
+    EXPECT_NEAR(color.green, c.expected.green, 1e-12) << c.hue;
+    EXPECT_NEAR(color.blue, c.expected.blue, 1e-12) << c.hue;
+    EXPECT_EQ(color.opacity, 0.3);
+  }
 }
 
 TEST(PaletteTest, PrimaryBrightIgnoresTheColorScheme) {
@@ -97,6 +117,22 @@ TEST(ColorSchemesTest, DressingSetsStylesTintAndSystemScheme) {
   EXPECT_EQ(content->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::light).color(QPalette::Base));
 }
 
+TEST(ColorSchemesTest, QtWidgetsKeepTheirDisabledLookUnderADressedScheme) {
+  application();
+  for (PeloraEditorColorScheme scheme : kAllPeloraEditorColorSchemes) {
+    QWidget window;
+    peloraEditorColorScheme(&window, scheme);
+    const QPalette palette = window.palette();
+    const QColor primary = styleEnvironment(&window).foreground(HierarchicalLevel::primary);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      EXPECT_EQ(palette.color(QPalette::Active, role), primary) << int(scheme) << " " << role;
+      EXPECT_EQ(palette.color(QPalette::Inactive, role), primary) << int(scheme) << " " << role;
+      // A disabled label or field does not read like an enabled one.
+      EXPECT_NE(palette.color(QPalette::Disabled, role), primary) << int(scheme) << " " << role;
+    }
+  }
+}
+
 TEST(ColorSchemesTest, ANestedSchemeWinsForItsSubtree) {
   application();
   QWidget window;
@@ -134,6 +170,35 @@ TEST(ColorSchemesTest, PartsUsedAloneFollowALaterSchemeChange) {
   EXPECT_EQ(panel->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::light).color(QPalette::Base));
   environment::setColorScheme(&window, ColorScheme::dark);
   EXPECT_EQ(panel->palette().color(QPalette::Base), colorSchemePalette(ColorScheme::dark).color(QPalette::Base));
+}
+
+// A key declared outside the style kit.
+struct ExampleLengthKey {
+  using Value = double;
+  static Value defaultValue() { return 4; }
+};
+struct ExampleNameKey {
+  using Value = std::string;
+  static Value defaultValue() { return "none"; }
+};
+
+TEST(StyleEnvironmentTest, KeyedValuesComeFromTheNearestSetterElseTheirDefault) {
+  application();
+  QWidget outer;
+  auto* middle = new QWidget(&outer);
+  auto* inner = new QWidget(middle);
+  EXPECT_EQ(styleEnvironment(inner).value<ExampleLengthKey>(), 4);
+
+  environment::set<ExampleLengthKey>(&outer, 10);
+  environment::set<ExampleNameKey>(&outer, "outer");
+  environment::set<ExampleLengthKey>(middle, 20);
+  const StyleEnvironment env = styleEnvironment(inner);
+  EXPECT_EQ(env.value<ExampleLengthKey>(), 20);
+  EXPECT_EQ(env.value<ExampleNameKey>(), "outer") << "keys are independent";
+  EXPECT_EQ(styleEnvironment(&outer).value<ExampleLengthKey>(), 10);
+
+  inner->setParent(&outer);
+  EXPECT_EQ(styleEnvironment(inner).value<ExampleLengthKey>(), 10) << "read where the widget is now";
 }
 
 TEST(CanvasStylesTest, LevelsFollowTheCanvasColor) {

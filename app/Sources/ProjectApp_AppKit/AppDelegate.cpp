@@ -20,6 +20,7 @@
 #include "Logging/Logger.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectApp_AppKit/AppClient.h"
@@ -318,6 +319,8 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
 
   installQtMainQueue();
   registerNativeDomainLiveValues();
+  // One render service, with its caches, serves every window.
+  registerPhotoRenderingClientLiveValue();
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { dependency<SharedReferencesKey>()->flush(); });
   // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and

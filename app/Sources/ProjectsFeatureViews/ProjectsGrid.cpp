@@ -8,7 +8,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QThreadPool>
+
+#include <utility>
 
 #include "PeloraStyles/Palette.h"
 #include "ProjectStorage/ProjectLayout.h"
@@ -27,6 +30,32 @@ QFont systemFont(int pixelSize, QFont::Weight weight) {
   font.setWeight(weight);
   return font;
 }
+
+// A cell's name: as much as fits on the first line (broken between words,
+// or inside a word too long for a line), then the rest on a second line,
+// cut with an ellipsis when it does not fit either.
+QStringList nameLines(const QString& name, const QFont& font, int width) {
+  QTextLayout layout(name, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (!first.isValid()) {
+    layout.endLayout();
+    return {name};
+  }
+  first.setLineWidth(width);
+  layout.endLayout();
+  // The white space at the break belongs to neither line.
+  qsizetype end = first.textStart() + first.textLength();
+  qsizetype headEnd = end, restStart = end;
+  while (headEnd > 0 && name[headEnd - 1].isSpace()) --headEnd;
+  while (restStart < name.size() && name[restStart].isSpace()) ++restStart;
+  if (restStart >= name.size()) return {name};
+  return {name.left(headEnd), QFontMetrics(font).elidedText(name.mid(restStart), Qt::ElideRight, width)};
+}
+
 }  // namespace
 
 std::string photoCountText(std::int64_t count) {
@@ -202,22 +231,14 @@ void ProjectsGrid::paintEvent(QPaintEvent*) {
         }
         painter.setFont(systemFont(14, QFont::DemiBold));
         QFontMetrics metrics(painter.font());
-        QString name = QString::fromStdString(row.metadata.displayName);
-        QRect bound = metrics.boundingRect(QRect(0, 0, content.width(), 10000), Qt::TextWordWrap, name);
-        int lines = std::min(2, std::max(1, bound.height() / std::max(1, metrics.lineSpacing())));
-        int height = lines * metrics.lineSpacing();
-        if (lines == 2 && bound.height() > height) {
-          // Keep two lines: elide the rest of the second.
-          QString first;
-          int cut = name.size();
-          while (cut > 0 && metrics.boundingRect(QRect(0, 0, content.width(), 10000), Qt::TextWordWrap,
-                                                 name.left(cut)).height() > metrics.lineSpacing())
-            --cut;
-          first = name.left(cut);
-          name = first + metrics.elidedText(name.mid(cut), Qt::ElideRight, content.width());
+        const QStringList lines =
+            nameLines(QString::fromStdString(row.metadata.displayName), painter.font(), content.width());
+        // Bottom-aligned: the last line sits on the stack's bottom edge.
+        qreal baseline = bottom - metrics.descent();
+        for (qsizetype line = lines.size() - 1; line >= 0; --line) {
+          painter.drawText(QPointF(content.left(), baseline), lines[line]);
+          baseline -= metrics.lineSpacing();
         }
-        painter.drawText(QRect(content.left(), bottom - height, content.width(), height),
-                         Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, name);
         break;
       }
     }
@@ -246,10 +267,17 @@ bool ProjectsGrid::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
+// A cell is clicked like a button: pressed and released on the same cell.
+void ProjectsGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = cellAt(event->position().toPoint());
+}
+
 void ProjectsGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !isAvailable_) return;
+  if (event->button() != Qt::LeftButton) return;
+  const int pressed = std::exchange(pressed_, -1);
+  if (!isAvailable_) return;
   int index = cellAt(event->position().toPoint());
-  if (index < 0) return;
+  if (index < 0 || index != pressed) return;
   if (kind(index) == CellKind::newProject && handlers_.newProject) handlers_.newProject();
   if (kind(index) == CellKind::project && handlers_.open) handlers_.open(rows_[index - 1].id);
 }

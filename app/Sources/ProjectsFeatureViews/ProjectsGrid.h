@@ -67,6 +67,7 @@ class ProjectsGrid : public QAbstractScrollArea {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
   void contextMenuEvent(QContextMenuEvent*) override;
@@ -89,6 +90,7 @@ class ProjectsGrid : public QAbstractScrollArea {
   std::vector<CatalogProject> rows_;
   bool isAvailable_ = false;
   int hovered_ = -1;
+  int pressed_ = -1;  // the cell a left press began on, until its release
   int coverLoads_ = 0;
   std::map<std::string, Cover> covers_;  // by project id text
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DialogHelpers/TextFieldAlert.h"
+#include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Marks.h"
 #include "PeloraStyles/Palette.h"
 
@@ -28,17 +29,9 @@ QFont footerFont() {
 
 ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(view) {
   auto send = [view](F::Action action) { view.send(std::move(action)); };
-  // The dark editor scheme: grey 0.08 behind everything, light text.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
-  palette.setColor(QPalette::Base, Color::gray13().qColor());
-  palette.setColor(QPalette::WindowText, Qt::white);
-  palette.setColor(QPalette::Text, Qt::white);
-  palette.setColor(QPalette::ButtonText, Qt::white);
-  palette.setColor(QPalette::Button, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
-  palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 120));
-  setPalette(palette);
-  setAutoFillBackground(true);
+  // The dark editor scheme: its background behind everything, its
+  // foreground levels, tint and the dark palette for everything inside.
+  peloraEditorColorScheme(this, PeloraEditorColorScheme::dark);
   grid_ = new ProjectsGrid(
       {.newProject = [send] { send(F::newProjectButtonTapped{}); },
        .open = [send](const CatalogProject::ID& id) { send(F::projectTapped{id}); },
@@ -57,7 +50,8 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
   showProjectsButton_->setFlat(true);
   showProjectsButton_->setFocusPolicy(Qt::NoFocus);
   showProjectsButton_->setFont(footerFont());
-  showProjectsButton_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+  // No style sheet: a widget under one stops taking its parents' palette, and
+  // the title and icon then drew in the application's default (black) text.
   {
     auto* label = new QHBoxLayout(showProjectsButton_);
     label->setContentsMargins(4, 2, 4, 2);

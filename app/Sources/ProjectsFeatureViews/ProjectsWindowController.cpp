@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include "PeloraStyles/StyleEnvironment.h"
+
 namespace pelora {
 
 namespace {
@@ -19,11 +21,11 @@ constexpr std::string_view kFrameName = "Projects";
 ProjectsWindowController::ProjectsWindowController(ProjectsView::View view, WindowFrameStore frames, QWidget* parent)
     : QMainWindow(parent), store_(view), frames_(std::move(frames)) {
   setWindowTitle("Projects");
+  // The dark appearance for everything in the window (the toolbar's field
+  // included), on a background of white 0.08.
+  environment::setColorScheme(this, ColorScheme::dark);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  palette.setColor(QPalette::Button, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
-  palette.setColor(QPalette::ButtonText, Qt::white);
   setPalette(palette);
 
   view_ = new ProjectsView(view, this);
@@ -44,7 +46,15 @@ ProjectsWindowController::ProjectsWindowController(ProjectsView::View view, Wind
   // The content area starts, and stays at least, at 800 × 500.
   view_->setMinimumSize(kWidth, kHeight);
   resize(sizeHint());
-  if (auto frame = frames_.frame(kFrameName)) {
+  // A saved frame counts only while some screen still shows part of it (a
+  // frame left on a display that is gone would open the window out of reach).
+  const auto frame = frames_.frame(kFrameName);
+  const auto onScreen = [](const QRect& rect) {
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (screen->availableGeometry().intersects(rect)) return true;
+    return false;
+  };
+  if (frame && onScreen(QRect(frame->x, frame->y, frame->width, frame->height))) {
     setGeometry(frame->x, frame->y, frame->width, frame->height);
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
@@ -62,7 +72,16 @@ void ProjectsWindowController::saveFrame() const {
 
 void ProjectsWindowController::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  store_.send(ProjectsFeature::task{});
+  appearance_.cancel();
+  appearance_ = store_.send(ProjectsFeature::task{});
+}
+
+// What the showing started (the list's and the folder's observations) stops
+// while nobody sees it; the next showing starts it again.
+void ProjectsWindowController::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  appearance_.cancel();
+  appearance_ = {};
 }
 
 void ProjectsWindowController::closeEvent(QCloseEvent* event) {
@@ -73,12 +92,17 @@ void ProjectsWindowController::closeEvent(QCloseEvent* event) {
 
 void ProjectsWindowController::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowFullScreen)) {
-    // Full screen has no meaning for this window: it returns to its frame.
-    std::puts("Projects window: full screen is not supported (fullScreenNone, fullScreenDisallowsTiling, "
-              "fullScreenAuxiliary, fullScreenPrimary)");
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-  }
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+  const bool isFullScreen = windowState() & Qt::WindowFullScreen;
+  if (wasFullScreen == isFullScreen) return;
+  // Each full-screen transition is only reported, by name; full screen has
+  // no meaning for this window, so it returns to its frame at once (and
+  // reports leaving it).
+  std::puts(isFullScreen ? "windowWillEnterFullScreen" : "windowWillExitFullScreen");
+  std::puts(isFullScreen ? "windowDidEnterFullScreen" : "windowDidExitFullScreen");
+  std::fflush(stdout);
+  if (isFullScreen) setWindowState(windowState() & ~Qt::WindowFullScreen);
 }
 
 void ProjectsWindowController::moveEvent(QMoveEvent* event) {

@@ -8,14 +8,18 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 
+#include "Concurrency/AsyncStream.h"
 #include "FeatureStore/Store.h"
 #include "ProjectsFeature/ProjectsFeature.h"
 #include "ProjectsFeatureViews/ProjectsView.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "PeloraStyles/Marks.h"
 
 namespace pelora {
 namespace {
@@ -66,20 +70,26 @@ std::vector<CatalogProject> projects(int n) {
   return rows;
 }
 
+// A store of `reducer` over its own in-memory preferences.
+template <class Reducer>
+std::unique_ptr<Store<Reducer>> windowStore(Reducer reducer) {
+  auto preferences = UserPreferences::inMemory();
+  auto references = SharedReferences::make({});
+  auto prepare = [=](DependencyValues& values) {
+    values.set<UserPreferencesKey>(preferences);
+    values.set<SharedReferencesKey>(references);
+  };
+  F::State state = withDependencies(prepare, [] { return F::State(); });
+  return std::make_unique<Store<Reducer>>(std::move(state), std::move(reducer), prepare);
+}
+
 struct Fixture {
   Recorder recorder;
   std::unique_ptr<Store<Recorder>> store;
   std::unique_ptr<ProjectsView> view;
   Fixture() {
     application();
-    auto preferences = UserPreferences::inMemory();
-    auto references = SharedReferences::make({});
-    auto prepare = [=](DependencyValues& values) {
-      values.set<UserPreferencesKey>(preferences);
-      values.set<SharedReferencesKey>(references);
-    };
-    F::State state = withDependencies(prepare, [] { return F::State(); });
-    store = std::make_unique<Store<Recorder>>(std::move(state), recorder, prepare);
+    store = windowStore(recorder);
     view = std::make_unique<ProjectsView>(store->view());
     view->resize(800, 560);
     view->show();
@@ -135,6 +145,60 @@ TEST(ProjectsViewTests, TheFooterFollowsTheFolderStatus) {
   EXPECT_EQ(f.sent().back(), "projectTapped");
   QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, f.view->grid()->cellRect(0).center());
   EXPECT_EQ(f.sent().back(), "newProjectButtonTapped");
+}
+
+TEST(ProjectsViewTests, ACellTakesOnlyAClickThatBothPressesAndReleasesOnIt) {
+  Fixture f;
+  f.store->send(F::rowsLoaded{projects(2)});
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  QWidget* viewport = f.view->grid()->viewport();
+  const QPoint first = f.view->grid()->cellRect(1).center(), second = f.view->grid()->cellRect(2).center();
+  const QPoint newProject = f.view->grid()->cellRect(0).center();
+  struct Case {
+    QPoint press, release;
+    std::string sent;  // empty: nothing
+  };
+  for (const Case& c : {Case{first, second, ""}, Case{newProject, first, ""}, Case{first, newProject, ""},
+                        Case{second, second, "projectTapped"}, Case{newProject, newProject, "newProjectButtonTapped"}}) {
+    f.sent().clear();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, c.press);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, c.release);
+    EXPECT_EQ(f.sent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent})
+        << c.press.x() << "," << c.press.y() << " -> " << c.release.x() << "," << c.release.y();
+  }
+}
+
+// The topmost row of a cell's padded content that holds white name ink.
+int nameInkTop(const QImage& image, const QRect& cell) {
+  const QRect content = cell.adjusted(20, 20, -20, -20);
+  for (int y = content.top(); y <= content.bottom(); ++y)
+    for (int x = content.left(); x <= content.right(); ++x)
+      if (qGray(image.pixel(x, y)) > 240) return y - cell.top();
+  return -1;
+}
+
+TEST(ProjectsViewTests, ALongNameWrapsOntoASecondLineAndIsCutAfterIt) {
+  Fixture f;
+  // Names without a photo count, so only the name draws white.
+  f.store->send(F::rowsLoaded{{project(1, "Short"), project(2, "Wedding of Anna and Bartholomew in the old town hall"),
+                               project(3, "Supercalifragilisticexpialidociousprojectname"),
+                               project(4, "Wedding of Anna and Bartholomew in the old town hall of Krak\u00F3w, "
+                                          "the reception and the long night after it")}});
+  ProjectsGrid* grid = f.view->grid();
+  const QImage image = grid->viewport()->grab().toImage();
+  const int oneLine = nameInkTop(image, grid->cellRect(1));
+  ASSERT_GT(oneLine, 0);
+  QFont font;
+  font.setPixelSize(14);
+  const int lineSpacing = QFontMetrics(font).height();
+  for (int index : {2, 3, 4}) {
+    const int top = nameInkTop(image, grid->cellRect(index));
+    ASSERT_GT(top, 0) << index;
+    // A second line above the first: the ink starts about a line higher, and
+    // no third line starts above that.
+    EXPECT_LE(top, oneLine - lineSpacing * 2 / 3) << index;
+    EXPECT_GE(top, oneLine - lineSpacing * 3 / 2) << index;
+  }
 }
 
 TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
@@ -222,7 +286,7 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   ProjectsGrid* grid = f.view->grid();
   grid->viewport()->repaint();
   EXPECT_EQ(grid->coverLoads(), 1);
-  QTRY_VERIFY(grid->hasCover(row.id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasCover(row.id); }));
 
   row.metadata.displayName = "Alpha renamed";
   f.store->send(F::rowsLoaded{{row}});
@@ -233,7 +297,7 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   f.store->send(F::rowsLoaded{{row}});
   grid->viewport()->repaint();
   EXPECT_EQ(grid->coverLoads(), 2);
-  QTRY_VERIFY(grid->hasCover(row.id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasCover(row.id); }));
 
   EXPECT_EQ(grid->dimming(1), 0.4);
   QTest::mouseMove(grid->viewport(), grid->cellRect(1).center());
@@ -248,27 +312,61 @@ TEST(ProjectsViewTests, CellsCountPhotosHoverAndReloadCoversOnlyForANewCoverDate
   std::filesystem::remove_all(folder);
 }
 
+// Answers `task` with an effect that runs until it is cancelled, as the
+// feature's observations do, and tells how many of them run.
+struct LongTask {
+  using State = F::State;
+  using Action = F::Action;
+  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+  Effect<Action> reduce(State&, const Action& action) const {
+    if (!std::holds_alternative<F::task>(action)) return {};
+    return Effect<Action>::run([running = running](Send<Action>) {
+      ++*running;
+      auto [stream, continuation] = AsyncStream<int>::makeStream();
+      while (stream.next()) {
+      }
+      --*running;
+    });
+  }
+};
+
+TEST(ProjectsViewTests, HidingTheWindowEndsTheEffectsItsShowingStarted) {
+  application();
+  auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
+  LongTask reducer;
+  auto store = windowStore(reducer);
+  ProjectsWindowController window(store->view(), WindowFrameStore(file));
+  for (int showing = 0; showing < 2; ++showing) {
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reducer.running->load() == 1; }));
+    window.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reducer.running->load() == 0; })) << "showing " << showing;
+  }
+  std::filesystem::remove_all(file);
+}
+
 TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
   application();
   auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
   Recorder recorder;
-  auto preferences = UserPreferences::inMemory();
-  auto references = SharedReferences::make({});
-  auto prepare = [=](DependencyValues& values) {
-    values.set<UserPreferencesKey>(preferences);
-    values.set<SharedReferencesKey>(references);
-  };
-  F::State state = withDependencies(prepare, [] { return F::State(); });
-  Store<Recorder> store(std::move(state), recorder, prepare);
+  auto store = windowStore(recorder);
   {
-    ProjectsWindowController window(store.view(), WindowFrameStore(file));
+    ProjectsWindowController window(store->view(), WindowFrameStore(file));
     EXPECT_EQ(window.windowTitle(), "Projects");
+    // The whole window is in the dark appearance, its toolbar's filter field
+    // included, on a background of white 0.08.
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    EXPECT_LT(window.projectsView()->searchField()->palette().color(QPalette::Base).lightnessF(), 0.5);
+    EXPECT_GT(window.projectsView()->searchField()->palette().color(QPalette::Text).lightnessF(), 0.5);
     EXPECT_GE(window.centralWidget()->minimumWidth(), 800);
     EXPECT_GE(window.centralWidget()->minimumHeight(), 500);
     window.show();
     EXPECT_EQ(recorder.sent->back(), "task");
+    ::testing::internal::CaptureStdout();
     window.setWindowState(Qt::WindowFullScreen);
     EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "windowWillEnterFullScreen\nwindowDidEnterFullScreen\nwindowWillExitFullScreen\nwindowDidExitFullScreen\n");
     window.close();
     EXPECT_FALSE(window.isVisible());
     recorder.sent->clear();
@@ -279,9 +377,58 @@ TEST(ProjectsViewTests, TheWindowHidesOnCloseSendsTaskOnShowAndKeepsItsFrame) {
     window.setGeometry(40, 50, 900, 640);
     window.saveFrame();
   }
-  ProjectsWindowController again(store.view(), WindowFrameStore(file));
+  ProjectsWindowController again(store->view(), WindowFrameStore(file));
   EXPECT_EQ(again.geometry().size(), QSize(900, 640));
   std::filesystem::remove_all(file);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// The brightest grey level drawn over `widget`, as its window shows it.
+int brightestLevel(QWidget* widget) {
+  QWidget* top = widget->window();
+  const QImage image = top->grab().toImage();
+  const QRect area(widget->mapTo(top, QPoint(0, 0)), widget->size());
+  int brightest = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) brightest = std::max(brightest, qGray(image.pixel(x, y)));
+  return brightest;
+}
+
+TEST(ProjectsViewTests, AFrameSavedOnAScreenThatIsGoneOpensCentredInstead) {
+  application();
+  auto file = std::filesystem::temp_directory_path() / ("frames-" + UUID::random().uuidString());
+  WindowFrameStore frames(file);
+  ASSERT_TRUE(frames.save("Projects", WindowFrame{40000, 30000, 900, 640}));
+  auto store = windowStore(Recorder{});
+  ProjectsWindowController window(store->view(), frames);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.geometry().center())) << window.geometry().x() << "," << window.geometry().y();
+  std::filesystem::remove_all(file);
+}
+
+TEST(ProjectsViewTests, TheViewIsDressedInTheDarkEditorSchemeAndItsFooterButtonReadsOnIt) {
+  Fixture f;
+  // The dark editor scheme's background (white 0.13) fills the padding
+  // around the grid.
+  const QImage image = f.view->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(4, image.height() / 2)), QColor(33, 33, 33));
+  // The footer button's title reads on that background whether the button
+  // can be pressed or not, dimmer while it cannot; its icon too.
+  QLabel* title = f.view->showProjectsButton()->findChild<QLabel*>();
+  ASSERT_NE(title, nullptr);
+  const int pending = brightestLevel(title);
+  f.store->send(F::pathBindingStatus{PathBindingStatus::Open{}});
+  ASSERT_TRUE(f.view->showProjectsButton()->isEnabled());
+  const int open = brightestLevel(title);
+  EXPECT_GE(open, 230);
+  EXPECT_GE(pending, 90);
+  EXPECT_LT(pending, open);
+  EXPECT_GE(brightestLevel(f.view->showProjectsButton()->findChild<ShowInFinderIcon*>()), 230);
 }
 
 }  // namespace

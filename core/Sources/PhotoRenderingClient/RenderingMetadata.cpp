@@ -132,8 +132,13 @@ CIRAWRenderingConfig ciRAWRenderingConfig(const CIRAWRenderingMetadata& m) {
 
 std::optional<RGBGains> LibRAWRenderingMetadata::adjustedGains(const RGBGains& gains) const {
   auto divided = [&](const WhiteBalanceGains& by) -> std::optional<RGBGains> {
-    if (by.red == 0 || by.green1 == 0 || by.blue == 0) return std::nullopt;
-    return RGBGains{gains.r / by.red, gains.g / by.green1, gains.b / by.blue};
+    // A damaged file can carry zero, infinite or NaN balances; dividing by them would put
+    // non-finite gains into the colour transform, so the gains stay as they were.
+    auto usable = [](float v) { return v != 0 && std::isfinite(v); };
+    if (!usable(by.red) || !usable(by.green1) || !usable(by.blue)) return std::nullopt;
+    const RGBGains result{gains.r / by.red, gains.g / by.green1, gains.b / by.blue};
+    if (!std::isfinite(result.r) || !std::isfinite(result.g) || !std::isfinite(result.b)) return std::nullopt;
+    return result;
   };
   const auto& asShot = asShotWhiteBalanceGains;
   auto nearOne = [](float value) { return std::fabs(static_cast<double>(value) - 1) < 0.01; };

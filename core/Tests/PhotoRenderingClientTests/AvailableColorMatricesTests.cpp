@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Coding/JSON.h"
 #include "Logging/Logger.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
@@ -148,6 +150,17 @@ TEST(AvailableColorMatricesTests, AdjustedGains) {
   // A zero divisor gives no result rather than infinite gains.
   m.hasPreAppliedWhiteBalance = true;
   m.asShotWhiteBalanceGains = {2, 1, 0, 1};
+  EXPECT_FALSE(m.adjustedGains({4, 1, 3}));
+  // Nor do infinite or NaN balances from a damaged file.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (auto balance : {LibRAWRenderingMetadata::WhiteBalanceGains{2, inf, 1, 1},
+                       LibRAWRenderingMetadata::WhiteBalanceGains{nan, 1, 1, 1}}) {
+    m.asShotWhiteBalanceGains = balance;
+    EXPECT_FALSE(m.adjustedGains({4, 1, 3}));
+  }
+  m.hasPreAppliedWhiteBalance = false;
+  m.asShotWhiteBalanceGains = {1, 1, 1, 1};
+  m.analogBalance = {1, nan, 1, 1};
   EXPECT_FALSE(m.adjustedGains({4, 1, 3}));
 }
 

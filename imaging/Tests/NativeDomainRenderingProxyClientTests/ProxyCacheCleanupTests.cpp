@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +93,47 @@ TEST_F(ProxyCacheCleanupTest, ABudgetOfZeroEmptiesTheFolderButKeepsIt) {
   EXPECT_TRUE(fs::exists(proxies() / "dd" / ".directory"));
   EXPECT_FALSE(fs::exists(proxies() / "dd" / "ee"));
   EXPECT_EQ(ProxyCacheCleanup::usage(proxiesURL()).fileCount, 0);
+}
+
+// Marks a folder immutable for its lifetime, so that not even root can
+// remove the files in it; `active` is false where the file system or the
+// process's privileges do not allow it.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int immutable = flags_ | FS_IMMUTABLE_FL;
+    active_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &immutable) == 0;
+  }
+  ~ImmutableFolder() {
+    if (active_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool active_ = false;
+};
+
+TEST_F(ProxyCacheCleanupTest, AFileThatCannotBeRemovedIsNotCountedAndTheWalkGoesOn) {
+  const auto stuck = add("aa/bb/old.heic", 1, 1000);
+  const auto next = add("cc/dd/new.heic", 1, 2000);
+  const auto each = allocated(next);
+  const ImmutableFolder guard(stuck.parent_path());
+  if (!guard.active()) GTEST_SKIP() << "cannot make a folder immutable here";
+  LogCapture capture;
+  // The oldest file stays, so the total is still above the budget and the
+  // next file goes.
+  EXPECT_EQ(ProxyCacheCleanup::cleanup(proxiesURL(), each), (ProxyCacheCleanupResult{1, each}));
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_FALSE(fs::exists(next));
+  const auto messages = capture.messages("PhotoEditor", "ProxyCacheCleanup");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Proxy cache cleanup: removed 1 files, reclaimed " + formatByteCount(each));
 }
 
 TEST_F(ProxyCacheCleanupTest, AMissingFolderHasNoFilesAndTheCapacityOfItsVolume) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
@@ -14,6 +13,7 @@
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainRendering/NativeDomainRenderer.h"
+#include "PhotoRenderingClientLive/Internal/OwnedThread.h"
 
 namespace pelora {
 
@@ -61,20 +61,7 @@ NativeDomainImage bake(const NativeDomainImage& image, PixelFormat format, const
   if (isInfiniteOrEmpty(ciImage->extent())) return image;
   const Rect bounds = PixelRect::covering(ciImage->extent()).rect();
   try {
-    // Rendered from a thread of its own: a pool thread that ran oneTBB work
-    // would stay attached to it for the life of the pool, keeping its
-    // workers from being joined at exit.
-    Bitmap bitmap;
-    std::exception_ptr failure;
-    const std::stop_token stop = currentStopToken();
-    std::thread([&] {
-      try {
-        bitmap = bakeContext().createBitmap(ciImage, bounds, format, ColorProfile::working(), stop);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
+    Bitmap bitmap = bakeContext().createBitmap(ciImage, bounds, format, ColorProfile::working(), currentStopToken());
     ImagePtr baked = Image::make(std::move(bitmap), ColorProfile::working())
                          ->transformed(AffineTransform::translation(bounds.x, bounds.y));
     return NativeDomainImage(std::move(baked), inputType);
@@ -206,38 +193,46 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
   const Key key = Key::make(memory, disk);
   TierState& state = tier(disk);
   std::shared_ptr<TierState> shared = &state == larger_.get() ? larger_ : working1k_;
+  // Decoding, correcting and baking may use oneTBB, so the fill keeps off the
+  // pool thread it is started on.
   auto fill = [memory, disk, shared, client = client_]() -> NativeDomainImage {
-    const NativeDomainRenderer renderer(NativeDomainRenderParameters{
-        memory.pipelineInputType, disk.source, orientationNumber(memory), memory.config.lensCorrections,
-        memory.inputs, memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto proxy = client.readFile(disk);
-    const bool hit = proxy.has_value();
-    if (!proxy) {
-      withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
-        client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
-      });
-      checkCancellation();
-      proxy = client.readFile(disk);
-      if (!proxy) throw FailedToReadProxyError();
-    }
-    checkCancellation();
-    const auto t1 = Clock::now();
-    NativeDomainImage image = renderer.applyCorrections(proxy->ciImage());
-    const auto t2 = Clock::now();
-    image = bake(image, shared->format, disk.pipelineInputType);
-    const auto t3 = Clock::now();
-    // Posted before the cache stores the image, so it precedes any eviction.
-    shared->delegate->added(image);
-    logger().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
-                   disk.description().c_str(), hit ? "hit" : "generate", shared->bakes ? "true" : "false",
-                   seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
-    return image;
+    return runOffTaskPool([&] { return fillProxy(memory, disk, *shared, client); });
   };
   return state.cache.value(key, fill, [delegate = state.delegate](const NativeDomainImage& image) {
     return delegate->cost(image);
   });
+}
+
+NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
+                                                    const NativeDomainDiskProxyReadRequest& disk, TierState& tier,
+                                                    const NativeDomainRenderingProxyClient& client) {
+  const NativeDomainRenderer renderer(NativeDomainRenderParameters{
+      memory.pipelineInputType, disk.source, orientationNumber(memory), memory.config.lensCorrections, memory.inputs,
+      memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto proxy = client.readFile(disk);
+  const bool hit = proxy.has_value();
+  if (!proxy) {
+    withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+      client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
+    });
+    checkCancellation();
+    proxy = client.readFile(disk);
+    if (!proxy) throw FailedToReadProxyError();
+  }
+  checkCancellation();
+  const auto t1 = Clock::now();
+  NativeDomainImage image = renderer.applyCorrections(proxy->ciImage());
+  const auto t2 = Clock::now();
+  image = bake(image, tier.format, disk.pipelineInputType);
+  const auto t3 = Clock::now();
+  // Posted before the cache stores the image, so it precedes any eviction.
+  tier.delegate->added(image);
+  logger().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
+                 disk.description().c_str(), hit ? "hit" : "generate", tier.bakes ? "true" : "false",
+                 seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
+  return image;
 }
 
 NativeDomainProxyCacheUsage NativeDomainProxyCache::usage() {
@@ -247,15 +242,16 @@ NativeDomainProxyCacheUsage NativeDomainProxyCache::usage() {
 }
 
 void NativeDomainProxyCache::setLimits(std::int64_t working1kLimit, std::int64_t largerLimit) {
-  working1k_->cache.setTotalCostLimit(working1kLimit);
-  working1k_->delegate->setBytesLimit(working1kLimit);
+  // Both tiers' own limits first, then both accountants'.
   larger_->cache.setTotalCostLimit(largerLimit);
+  working1k_->cache.setTotalCostLimit(working1kLimit);
   larger_->delegate->setBytesLimit(largerLimit);
+  working1k_->delegate->setBytesLimit(working1kLimit);
 }
 
 void NativeDomainProxyCache::removeAll() {
-  working1k_->cache.removeAll();
   larger_->cache.removeAll();
+  working1k_->cache.removeAll();
 }
 
 }  // namespace pelora

@@ -81,7 +81,7 @@ class NativeDomainProxyCache {
                             const NativeDomainDiskProxyReadRequest& disk);
   NativeDomainProxyCacheUsage usage();
 
-  // Each tier's byte limit, then its accountant's.
+  // Both tiers' byte limits (larger first), then both accountants'.
   void setLimits(std::int64_t working1kLimit, std::int64_t largerLimit);
   void removeAll();
 
@@ -92,6 +92,11 @@ class NativeDomainProxyCache {
  private:
   struct TierState;
   TierState& tier(const NativeDomainDiskProxyReadRequest& disk);
+  // Reads the disk proxy (writing it first when missing), applies the
+  // corrections and materialises the result in the tier's format.
+  static NativeDomainImage fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
+                                     const NativeDomainDiskProxyReadRequest& disk, TierState& tier,
+                                     const NativeDomainRenderingProxyClient& client);
   std::shared_ptr<TierState> larger_;
   std::shared_ptr<TierState> working1k_;
   NativeDomainRenderingProxyClient client_;

@@ -1,0 +1,201 @@
+#include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
+
+#include "Dependencies/Dependencies.h"
+#include "ImageRendering/PipelineRenderer.h"
+#include "IssueReporting/IssueReporting.h"
+#include "MPSKernels/Grain.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
+#include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+
+namespace pelora {
+
+namespace {
+
+// Answers from the resources provider of the dependencies in effect at each
+// call, so every project's tables come from that project.
+PipelineResourcesProviderClient currentResourcesProvider() {
+  PipelineResourcesProviderClient provider;
+  provider.getColorCubeSource = [](const ColorCubeSource& source) {
+    return dependency<PipelineResourcesProviderClient>().getColorCubeSource(source);
+  };
+  provider.setColorCubeSource = [](const URL& url, const ParsedColorCube& cube) {
+    dependency<PipelineResourcesProviderClient>().setColorCubeSource(url, cube);
+  };
+  return provider;
+}
+
+PipelineRenderer rendererFor(const RenderConfig& config, const ImageSource& source) {
+  return PipelineRenderer{config.pipelineDescriptor, source, config.config, config.edits,
+                          ResourceInstanceID::defaultValue()};
+}
+
+// Steps shared by the two display operations; `resolving` picks the
+// asynchronous form of each lookup.
+std::optional<DisplayRenderResponse> renderForDisplay(const LiveRenderServices& services, double outputScale,
+                                                      const RenderConfig& config, bool resolving) {
+  const auto nativeSize = config.orientedNativeSize();
+  if (!nativeSize) {
+    if (resolving) throw MissingNativeSizeError();
+    return std::nullopt;
+  }
+  const NativeDomainProxySize proxySize =
+      NativeDomainProxySize::select(outputScale, *nativeSize, config.effectiveGeometry());
+
+  const std::optional<ImageSource> source =
+      resolving ? services.imageSourceService.resolveImageSource(config.source)
+                : services.imageSourceService.imageSourceCache->cachedValue(config.source);
+  if (!source) return std::nullopt;
+
+  const NativeDomainProxyReadMemoryRequest request = displayMemoryRequest(config, proxySize);
+  const std::optional<NativeDomainImage> image =
+      resolving ? services.nativeDomainService.resolve(request) : services.nativeDomainService.fulfill(request);
+  if (!image) return std::nullopt;
+
+  std::optional<ResourcePack> pack;
+  if (resolving) {
+    pack = services.pipelineResourceService.resourcePack(config);
+  } else {
+    pack = services.pipelineResourceService.fulfill(ResourcePackRequest(config.pipelineDescriptor, config.edits),
+                                                    false);
+    if (!pack) return std::nullopt;
+  }
+
+  const PipelineRenderer renderer = rendererFor(config, *source);
+  const auto render = [&] {
+    return renderer.render(*image, ImageSize::native(), *pack, DisplayDomainRenderConfiguration::allEnabled());
+  };
+  const ManagedImage rendered = runOffTaskPool([&] {
+    // Only the interactive display keeps grain textures between renders.
+    if (config.caching == RenderConfig::CachingMode::maximum)
+      return RenderContext::withValue(services.renderContext, render);
+    return render();
+  });
+  const Rect extent = rendered.ciImage->extent();
+  ImagePtr moved = rendered.ciImage->transformed(AffineTransform::translation(-extent.x, -extent.y));
+  return DisplayRenderResponse{proxySize.scale, std::move(moved)};
+}
+
+}  // namespace
+
+LiveRenderServices LiveRenderServices::make() {
+  ImageSourceService imageSourceService;
+  imageSourceService.cameraSupportClient = dependency<CameraSupportClient>();
+  imageSourceService.lensCorrectionsClient = dependency<LensCorrectionsClient>();
+  imageSourceService.nativeDomainClient = dependency<NativeDomainClient>();
+  imageSourceService.sourceReader = ImageSourceReader{.isNetworkAccessAllowed = true};
+  imageSourceService.imageSourceCache = ImageSourceService::makeSourceCache();
+
+  auto proxyCache = std::make_shared<NativeDomainProxyCache>(NativeDomainProxyCache::defaultWorking1kLimit,
+                                                             NativeDomainProxyCache::defaultLargerLimit,
+                                                             dependency<NativeDomainRenderingProxyClient>());
+  NativeDomainService nativeDomainService{proxyCache, imageSourceService};
+
+  PipelineResourceService pipelineResourceService;
+  pipelineResourceService.colorCubeClient = dependency<ColorCubeClient>();
+  pipelineResourceService.pipelineResourcesProviderClient = currentResourcesProvider();
+  pipelineResourceService.lutCache = PipelineResourceService::makeLutCache();
+
+  RenderContext renderContext([](RenderContext& context) {
+    context.set<GrainCacheKey>(std::make_shared<GrainTextureCache>(2));
+  });
+
+  return LiveRenderServices{std::move(imageSourceService), std::move(proxyCache), std::move(nativeDomainService),
+                            std::move(pipelineResourceService), std::move(renderContext)};
+}
+
+NativeDomainProxyReadMemoryRequest displayMemoryRequest(const RenderConfig& config,
+                                                       const NativeDomainProxySize& proxySize) {
+  // The same derivation as the pipeline renderer's decode, so a display proxy
+  // carries exactly the settings a full render would apply.
+  const bool effective = config.edits.isEnabled();
+  const Edits& document = config.edits.base;
+  return NativeDomainProxyReadMemoryRequest{
+      config.pipelineDescriptor.inputType(),
+      config.source,
+      config.config,
+      EffectiveValue<EditInputs>(document.inputs, document.inputs.isEnabled, effective),
+      effective ? document.lensCorrectionType : std::nullopt,
+      EffectiveValue<EditLensCorrections>(document.lensCorrections, document.lensCorrections.isEnabled, effective),
+      appliedPerspective(config.edits),
+      proxySize};
+}
+
+PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services) {
+  const ImageSourceService images = services.imageSourceService;
+  const NativeDomainService natives = services.nativeDomainService;
+  using Info = PhotoRenderingClient::Info;
+
+  return PhotoRenderingClient(
+      /*fetchInfo*/
+      [images](const ImageSourceReference& reference) -> Info {
+        return withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
+                                              [&] { return images.fetchInfo(reference); });
+      },
+      /*performImport*/
+      [images, natives](const ImageSourceReference& reference) -> Info {
+        return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
+          auto response = images.fetchInfo(reference);
+          if (!response) return std::nullopt;
+          const auto& current = response->pipelineDocument.current;
+          if (!current) {
+            reportIssue("performImport is missing inputType");
+            return response;
+          }
+          const GenerateNativeDomainDiskProxiesRequest request{
+              reference, current->inputType(), response->metadata, response->availableColorMatrices,
+              LensCorrectionsSupport(response->metadata.lensCorrections)};
+          runOffTaskPool([&] { natives.generateDiskProxies(request); });
+          return response;
+        });
+      },
+      /*fetchLensCorrections*/
+      [images](const ImageSourceReference& reference) -> std::optional<LensCorrectionsResponse> {
+        const auto file = images.openImageSource(reference);
+        if (!file) return std::nullopt;
+        return LensCorrectionsResponse{images.lensCorrectionsClient.readLensCorrectionsMetadata(**file)};
+      },
+      /*fulfillImageSource*/
+      [images](const ImageSourceReference& reference) { return images.imageSourceCache->cachedValue(reference); },
+      /*resolveImageSource*/
+      [images](const ImageSourceReference& reference) { return images.resolveImageSource(reference); },
+      /*openImageSource*/
+      [images](const ImageSourceReference& reference) { return images.openImageSource(reference); },
+      /*fulfillNativeDomainImage*/
+      [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.fulfill(request); },
+      /*resolveNativeDomainImage*/
+      [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.resolve(request); },
+      /*generateNativeDomainDiskProxies*/
+      [natives](const GenerateNativeDomainDiskProxiesRequest& request) {
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background,
+                                       [&] { runOffTaskPool([&] { natives.generateDiskProxies(request); }); });
+      },
+      /*renderForExport*/
+      [images, resources = services.pipelineResourceService](const RenderConfig& config) -> std::optional<ManagedImage> {
+        const auto source = images.resolveImageSource(config.source);
+        if (!source) return std::nullopt;
+        const ResourcePack pack = resources.resourcePack(config);
+        const PipelineRenderer renderer = rendererFor(config, *source);
+        return runOffTaskPool([&] { return renderer.render(pack); });
+      },
+      /*fulfillForDisplay*/
+      [services](double outputScale, const RenderConfig& config) {
+        return renderForDisplay(services, outputScale, config, false);
+      },
+      /*resolveForDisplay*/
+      [services](double outputScale, const RenderConfig& config) {
+        return renderForDisplay(services, outputScale, config, true);
+      },
+      /*getCacheUsage*/
+      [cache = services.proxyCache] { return cache->usage(); },
+      /*setCacheLimits*/
+      [cache = services.proxyCache](const NativeDomainProxyCacheLimits& limits) {
+        cache->setLimits(limits.working1k, limits.larger);
+      },
+      /*clearCache*/
+      [cache = services.proxyCache, context = services.renderContext] {
+        cache->removeAll();
+        if (const auto grain = context.get<GrainCacheKey>()) grain->removeAll();
+      });
+}
+
+}  // namespace pelora

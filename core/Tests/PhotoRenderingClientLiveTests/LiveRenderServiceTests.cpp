@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "Coding/JSON.h"
+#include "Concurrency/Task.h"
+#include "Coding/JSONDocument.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "MPSKernels/Grain.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+struct TempFolder {
+  fs::path path = fs::temp_directory_path() / ("live-render-" + std::to_string(::getpid()) + "-" +
+                                               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  TempFolder() { fs::create_directories(path); }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+// A 2 × 2 × 2 identity cube.
+constexpr std::string_view kIdentityCube =
+    "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+
+// Every client the service reaches, faked in memory except the cube parser:
+// disk proxies always exist (a flat grey at the photo's size, placed away
+// from the origin) and are counted; the decoder answers the photo's size and
+// decodes to an image whose properties carry an orientation.
+struct Harness {
+  TempFolder folder;
+  fs::path photo = folder.path / "photo.jpg";
+  std::vector<PipelineOption> options{{PixelSize(kWidth, kHeight), PipelineInputType::displayDomainInput()}};
+
+  struct Disk {
+    std::mutex lock;
+    int reads = 0;
+    std::vector<NativeDomainDiskProxyWriteRequest> writes;
+    bool failWrites = false;
+  };
+  std::shared_ptr<Disk> disk = std::make_shared<Disk>();
+
+  DependencyValues values;
+  LiveRenderServices services;
+  PhotoRenderingClient client;
+
+  Harness() {
+    std::ofstream(photo) << "bytes";
+    values = DependencyValues::current();
+    CameraSupportClient support;
+    support.getCameraSupport = [options = &options](const ImageSourceFileRef&) {
+      return CameraSupportResponse{{ImageSupport::JPGImage{{UTType::jpeg()}, {}}}, *options, std::nullopt};
+    };
+    values.set<CameraSupportClient>(support);
+    LensCorrectionsClient lens;
+    lens.readLensCorrectionsMetadata = [](const ImageSourceFile&) { return LensCorrectionsMetadata{}; };
+    values.set<LensCorrectionsClient>(lens);
+    NativeDomainClient decoder = NativeDomainClient::testValue();
+    decoder.openCIImageMeta = [](const ImageSourceFileRef&) { return CIImageMetadata(CGSize{kWidth, kHeight}); };
+    decoder.openCIImageData = [](const CIImageDataRequest&) {
+      const ImagePtr image = Image::constant({0.4f, 0.4f, 0.4f, 1})
+                                 ->croppedTo({0, 0, kWidth, kHeight})
+                                 ->settingProperties(JSONDocument::fromText(
+                                     R"({"Orientation":6,"{TIFF}":{"Orientation":6},"DPIWidth":72})"));
+      return NativeDomainImage::displayDomain(ManagedImage(image));
+    };
+    values.set<NativeDomainClient>(decoder);
+    NativeDomainRenderingProxyClient proxies = NativeDomainRenderingProxyClient::testValue();
+    proxies.readFile = [disk = disk](const NativeDomainDiskProxyReadRequest& request) -> std::optional<NativeDomainImage> {
+      std::lock_guard lock(disk->lock);
+      ++disk->reads;
+      const ImagePtr image = Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({7, 5, kWidth, kHeight});
+      return NativeDomainImage(image, request.pipelineInputType);
+    };
+    proxies.writeFiles = [disk = disk](const NativeDomainDiskProxyWriteRequest& request) {
+      std::lock_guard lock(disk->lock);
+      if (disk->failWrites) throw std::runtime_error("disk full");
+      disk->writes.push_back(request);
+    };
+    values.set<NativeDomainRenderingProxyClient>(proxies);
+    values.set<ColorCubeClient>(ColorCubeClient::liveValue());
+    values.set<PipelineResourcesProviderClient>(PipelineResourcesProviderClient::previewValue());
+    services = withDependencies(values, [] { return LiveRenderServices::make(); });
+    client = makePhotoRenderingClient(services);
+  }
+
+  template <class F>
+  decltype(auto) run(F&& body) {
+    return withDependencies(values, std::forward<F>(body));
+  }
+
+  ImageSourceReference reference() const { return ImageSourceReference::fromFileURL(URL::fileURL(photo.string())); }
+
+  RenderConfig display(Edits edits = Edits::defaultValue()) const {
+    ImageRenderingConfig rendering;
+    rendering.ciImage = CIImageRenderingConfig{PixelSize(kWidth, kHeight)};
+    return RenderConfig{.pipelineDescriptor = PipelineDescriptor::displayDomain(),
+                        .source = reference(),
+                        .config = rendering,
+                        .edits = EffectiveValue<Edits>(std::move(edits), true, true)};
+  }
+
+  // An open-domain photo whose LUT formation applies the identity cube.
+  RenderConfig lut() const {
+    RenderConfig config = display();
+    config.pipelineDescriptor = PipelineDescriptor::libRAWLUT();
+    config.config.ciImage.reset();
+    config.config.libRAW = LibRAWRenderingConfig::make(PixelSize(kWidth, kHeight), ImageOrientation::up, 0, RGBGains{},
+                                                       CameraToSRGB{}, CameraToSRGB{});
+    config.edits.base.formations.usingLUT.colorCube.value.source =
+        ColorCubeSource::sourceData(Data(kIdentityCube));
+    return config;
+  }
+
+  int reads() {
+    std::lock_guard lock(disk->lock);
+    return disk->reads;
+  }
+
+  std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
+};
+
+Edits withGrain() {
+  Grain grain;
+  grain.size = {{0.5}, true};
+  Edits edits = Edits::defaultValue();
+  edits.intermediates.lookGraph = IntermediateGraph({IntermediateNode(UUID::random(), "Grain", grain, true)});
+  return edits;
+}
+
+void expectAtOrigin(const DisplayRenderResponse& response, double width, double height) {
+  const Rect extent = response.ciImage->extent();
+  EXPECT_EQ(extent.x, 0);
+  EXPECT_EQ(extent.y, 0);
+  EXPECT_EQ(extent.width, width);
+  EXPECT_EQ(extent.height, height);
+}
+
+TEST(LiveRenderServiceTests, DisplayWithoutNativeSizeIsAbsentOrMissingNativeSizeError) {
+  Harness h;
+  RenderConfig config = h.display();
+  config.config.ciImage.reset();
+  config.config.libRAW = LibRAWRenderingConfig::make(PixelSize(kWidth, kHeight), ImageOrientation::up, 0, RGBGains{},
+                                                     CameraToSRGB{}, CameraToSRGB{});
+  h.run([&] {
+    ASSERT_TRUE(h.client.resolveImageSource(config.source));
+    EXPECT_FALSE(h.client.fulfillForDisplay(1, config));
+    EXPECT_THROW(h.client.resolveForDisplay(1, config), MissingNativeSizeError);
+  });
+  EXPECT_EQ(h.reads(), 0);
+}
+
+TEST(LiveRenderServiceTests, DisplayRendersResolveOnceThenFulfilFromMemory) {
+  Harness h;
+  const RenderConfig config = h.display();
+  h.run([&] {
+    // Before the source was ever resolved nothing is read.
+    EXPECT_FALSE(h.client.fulfillForDisplay(1, config));
+    EXPECT_EQ(h.reads(), 0);
+
+    const auto resolved = h.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(resolved);
+    // A photo this small has only the native rung.
+    EXPECT_EQ(resolved->outputScale, 1);
+    expectAtOrigin(*resolved, kWidth, kHeight);
+
+    const auto fulfilled = h.client.fulfillForDisplay(0.25, config);
+    ASSERT_TRUE(fulfilled);
+    expectAtOrigin(*fulfilled, kWidth, kHeight);
+    EXPECT_EQ(h.reads(), 1);
+    const ImageContext context;
+    const PixelF pixel = context.readPixel(fulfilled->ciImage, {kWidth / 2.0, kHeight / 2.0});
+    EXPECT_GT(pixel.a, 0.99f);
+
+    EXPECT_EQ(h.client.getCacheUsage().larger.itemCount, 1);
+  });
+}
+
+TEST(LiveRenderServiceTests, LookupTablesAreLoadedByResolveAndThenServeFulfil) {
+  Harness h;
+  const RenderConfig config = h.lut();
+  h.run([&] {
+    ASSERT_TRUE(h.client.resolveImageSource(config.source));
+    const auto proxy = NativeDomainProxySize::select(1, {kWidth, kHeight}, config.effectiveGeometry());
+    ASSERT_TRUE(h.client.resolveNativeDomainImage(displayMemoryRequest(config, proxy)));
+    {
+      LogCapture capture;
+      EXPECT_FALSE(h.client.fulfillForDisplay(1, config));
+      const auto lines = capture.messages("PhotoEditor", "ResouresClient.ResourceService");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_TRUE(lines[0].starts_with("Fulfilling 1/1 ")) << lines[0];
+    }
+    const auto resolved = h.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(resolved);
+    expectAtOrigin(*resolved, kWidth, kHeight);
+    EXPECT_TRUE(h.client.fulfillForDisplay(1, config));
+    EXPECT_EQ(h.reads(), 1);
+  });
+}
+
+TEST(LiveRenderServiceTests, GrainTexturesAreSharedOnlyByMaximumCaching) {
+  Harness h;
+  RenderConfig config = h.display(withGrain());
+  h.run([&] {
+    config.caching = RenderConfig::CachingMode::minimum;
+    ASSERT_TRUE(h.client.resolveForDisplay(1, config));
+    EXPECT_EQ(h.grainTextures(), 0u);
+    config.caching = RenderConfig::CachingMode::maximum;
+    ASSERT_TRUE(h.client.resolveForDisplay(1, config));
+    EXPECT_EQ(h.grainTextures(), 1u);
+    // The binding ends with the render.
+    EXPECT_FALSE(RenderContext::current());
+  });
+}
+
+// The grain texture and the proxy are materialised with oneTBB; started on a
+// pool thread, that work must leave the thread unattached, or the test main
+// reports oneTBB's workers still in use at exit.
+TEST(LiveRenderServiceTests, RendersStartedOnPoolThreadsRunOnThreadsOfTheirOwn) {
+  Harness h;
+  RenderConfig config = h.display(withGrain());
+  config.caching = RenderConfig::CachingMode::maximum;
+  const Task<bool> task([&] {
+    return h.run([&] {
+      return h.client.resolveForDisplay(1, config).has_value() && h.client.renderForExport(config).has_value();
+    });
+  });
+  EXPECT_TRUE(task.value());
+  EXPECT_EQ(h.grainTextures(), 1u);
+}
+
+TEST(LiveRenderServiceTests, ClearCacheEmptiesProxiesAndGrainButKeepsSourcesAndTables) {
+  Harness h;
+  RenderConfig config = h.lut();
+  config.edits.base.intermediates = withGrain().intermediates;
+  config.caching = RenderConfig::CachingMode::maximum;
+  h.run([&] {
+    ASSERT_TRUE(h.client.resolveForDisplay(1, config));
+    const NativeDomainProxyCacheUsage before = h.client.getCacheUsage();
+    EXPECT_EQ(before.larger.itemCount, 1);
+    EXPECT_EQ(before.larger.bytesUsed, std::int64_t{kWidth} * kHeight * 8);
+    EXPECT_EQ(h.grainTextures(), 1u);
+
+    h.client.clearCache();
+    const NativeDomainProxyCacheUsage after = h.client.getCacheUsage();
+    EXPECT_EQ(after.larger, (NativeDomainCacheUsage{0, NativeDomainProxyCache::defaultLargerLimit, 0}));
+    EXPECT_EQ(after.working1k, (NativeDomainCacheUsage{0, NativeDomainProxyCache::defaultWorking1kLimit, 0}));
+    EXPECT_EQ(h.grainTextures(), 0u);
+    EXPECT_TRUE(h.client.fulfillImageSource(config.source));
+    EXPECT_TRUE(h.services.pipelineResourceService.fulfill(
+        ResourcePackRequest(config.pipelineDescriptor, config.edits), true));
+    // Only the proxy has to be read again.
+    EXPECT_FALSE(h.client.fulfillForDisplay(1, config));
+    ASSERT_TRUE(h.client.resolveForDisplay(1, config));
+    EXPECT_EQ(h.reads(), 2);
+  });
+}
+
+TEST(LiveRenderServiceTests, CacheLimitsShowAtOnce) {
+  Harness h;
+  h.client.setCacheLimits({1000, 2000});
+  const NativeDomainProxyCacheUsage usage = h.client.getCacheUsage();
+  EXPECT_EQ(usage.working1k.bytesLimit, 1000);
+  EXPECT_EQ(usage.larger.bytesLimit, 2000);
+}
+
+TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline) {
+  Harness h;
+  h.run([&] {
+    const auto imported = h.client.performImport(h.reference());
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->metadata.ciImage->orientedNativeSize, PixelSize(kWidth, kHeight));
+    ASSERT_EQ(h.disk->writes.size(), 1u);
+    EXPECT_EQ(h.disk->writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+
+    // No pipeline option: the information comes back, no proxy is made.
+    h.options.clear();
+    ExpectedIssues issue("performImport is missing inputType");
+    const auto unsupported = h.client.performImport(h.reference());
+    EXPECT_EQ(issue.matched(), 1);
+    ASSERT_TRUE(unsupported);
+    EXPECT_FALSE(unsupported->pipelineDocument.current);
+    EXPECT_EQ(h.disk->writes.size(), 1u);
+
+    // A failing proxy write fails the import.
+    h.options = {{PixelSize(kWidth, kHeight), PipelineInputType::displayDomainInput()}};
+    h.disk->failWrites = true;
+    EXPECT_THROW(h.client.performImport(h.reference()), std::runtime_error);
+
+    fs::remove(h.photo);
+    EXPECT_FALSE(h.client.performImport(ImageSourceReference::fromFileURL(URL::fileURL(h.photo.string() + "x"))));
+  });
+}
+
+TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {
+  Harness h;
+  using Priority = std::optional<NativeDomainAccessPriority>;
+  std::vector<std::pair<std::string, Priority>> seen;
+  const auto record = [&](std::string what) {
+    const auto& scope = NativeDomainAccess::current.get();
+    seen.emplace_back(std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt);
+  };
+  NativeDomainClient decoder = NativeDomainClient::testValue();
+  decoder.openCIImageMeta = [&](const ImageSourceFileRef&) {
+    record("read");
+    return CIImageMetadata(CGSize{kWidth, kHeight});
+  };
+  h.values.set<NativeDomainClient>(decoder);
+  NativeDomainRenderingProxyClient proxies = NativeDomainRenderingProxyClient::testValue();
+  proxies.writeFiles = [&](const NativeDomainDiskProxyWriteRequest&) { record("write"); };
+  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  const PhotoRenderingClient client = makePhotoRenderingClient(h.run([] { return LiveRenderServices::make(); }));
+
+  const auto foreground = Priority(NativeDomainAccessPriority::foreground),
+             background = Priority(NativeDomainAccessPriority::background);
+  h.run([&] {
+    const auto info = client.fetchInfo(h.reference());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", foreground}}));
+    seen.clear();
+    ASSERT_TRUE(client.performImport(h.reference()));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", background}, {"write", background}}));
+    seen.clear();
+    client.generateNativeDomainDiskProxies(
+        {h.reference(), PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"write", background}}));
+  });
+}
+
+TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrientation) {
+  Harness h;
+  h.run([&] {
+    for (auto caching : {RenderConfig::CachingMode::minimum, RenderConfig::CachingMode::maximum}) {
+      RenderConfig config = h.display(withGrain());
+      config.caching = caching;
+      const auto exported = h.client.renderForExport(config);
+      ASSERT_TRUE(exported);
+      EXPECT_EQ(exported->ciImage->extent().width, kWidth);
+      EXPECT_EQ(exported->ciImage->extent().height, kHeight);
+      if (const auto& properties = exported->ciImage->properties()) {
+        const Json json = parseJSON(properties->text());
+        EXPECT_FALSE(json.contains("Orientation"));
+        EXPECT_FALSE(json.contains("{TIFF}") && json["{TIFF}"].contains("Orientation"));
+      }
+    }
+    // No proxy, no grain texture kept.
+    EXPECT_EQ(h.reads(), 0);
+    EXPECT_EQ(h.grainTextures(), 0u);
+    RenderConfig gone = h.display();
+    gone.source = ImageSourceReference::fromFileURL(URL::fileURL((h.folder.path / "gone.jpg").string()));
+    EXPECT_FALSE(h.client.renderForExport(gone));
+  });
+}
+
+TEST(LiveRenderServiceTests, LensCorrectionsAreReadFromTheOpenedFileOnly) {
+  Harness h;
+  LensCorrectionsClient lens;
+  lens.readLensCorrectionsMetadata = [](const ImageSourceFile& file) {
+    LensCorrectionsMetadata metadata;
+    metadata.dngOpcodeInstructions.emplace();
+    EXPECT_EQ(file.url.lastPathComponent(), "photo.jpg");
+    return metadata;
+  };
+  h.values.set<LensCorrectionsClient>(lens);
+  const PhotoRenderingClient client = makePhotoRenderingClient(h.run([] { return LiveRenderServices::make(); }));
+  h.run([&] {
+    const auto response = client.fetchLensCorrections(h.reference());
+    ASSERT_TRUE(response);
+    ASSERT_TRUE(response->lensCorrectionsMetadata);
+    EXPECT_TRUE(response->lensCorrectionsMetadata->dngOpcodeInstructions);
+    // A file that cannot be opened gives no response, not an empty one.
+    fs::remove(h.photo);
+    const auto gone = ImageSourceReference::fromFileURL(URL::fileURL((h.folder.path / "other.jpg").string()));
+    EXPECT_FALSE(client.fetchLensCorrections(gone));
+  });
+}
+
+TEST(LiveRenderServiceTests, MemoryRequestTakesDecodeSettingsOnlyFromAnEditInEffect) {
+  Harness h;
+  Edits edits = Edits::defaultValue();
+  edits.lensCorrectionType = LensCorrectionType::dng();
+  edits.geometry.perspective.value.settings.value.shear = 0.2;
+  edits.inputs.isEnabled = false;
+  struct Case {
+    bool isBaseEnabled, isParentEnabled;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    RenderConfig config = h.display(edits);
+    config.edits.isBaseEnabled = c.isBaseEnabled;
+    config.edits.isParentEnabled = c.isParentEnabled;
+    const bool effective = c.isBaseEnabled && c.isParentEnabled;
+    const auto proxy = NativeDomainProxySize::select(1, {kWidth, kHeight}, config.effectiveGeometry());
+    const NativeDomainProxyReadMemoryRequest request = displayMemoryRequest(config, proxy);
+    SCOPED_TRACE(effective);
+    EXPECT_EQ(request.inputs.isParentEnabled, effective);
+    EXPECT_FALSE(request.inputs.isBaseEnabled);
+    EXPECT_EQ(request.lensCorrections.isParentEnabled, effective);
+    EXPECT_EQ(request.lensCorrectionType, effective ? std::optional(LensCorrectionType::dng()) : std::nullopt);
+    EXPECT_EQ(request.perspective.shear, effective ? 0.2 : Perspective::defaultSettings().shear);
+    EXPECT_EQ(request.proxySize, proxy);
+    EXPECT_EQ(request.pipelineInputType, PipelineInputType::displayDomainInput());
+  }
+}
+
+TEST(LiveRenderServiceTests, TheRegistryKeepsTheRecordItBuilt) {
+  Harness h;
+  registerPhotoRenderingClientLiveValue();
+  DependencyValues live = h.values;
+  live.setContext(DependencyContext::live);
+  withDependencies(live, [&] {
+    const PhotoRenderingClient first = dependency<PhotoRenderingClient>();
+    ASSERT_TRUE(first.resolveImageSource(h.reference()));
+    const PhotoRenderingClient second = dependency<PhotoRenderingClient>();
+    EXPECT_TRUE(second.fulfillImageSource(h.reference()));
+    // A record built anew shares nothing.
+    EXPECT_FALSE(livePhotoRenderingClient().fulfillImageSource(h.reference()));
+  });
+}
+
+TEST(LiveRenderServiceTests, SidewaysJPEGIsImportedAndDisplayedAtItsTurnedSize) {
+  Harness h;
+  const fs::path jpeg = h.folder.path / "sideways.jpg";
+  testing::writeJPEG(jpeg, {.width = 40, .height = 24, .red = 200, .green = 60, .blue = 30, .orientation = 6});
+  const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(jpeg.string()));
+  h.options = {{PixelSize(24, 40), PipelineInputType::displayDomainInput()}};
+  DependencyValues values = h.values;
+  values.set<NativeDomainClient>(liveNativeDomainClient());
+  values.set<NativeDomainRenderingProxyClient>(
+      NativeDomainRenderingProxyClient::live(URL::fileURL((h.folder.path / "Proxies").string(), true)));
+  const LiveRenderServices services = withDependencies(values, [] { return LiveRenderServices::make(); });
+  const PhotoRenderingClient client = makePhotoRenderingClient(services);
+  withDependencies(values, [&] {
+    const auto info = client.performImport(reference);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(info->metadata.ciImage);
+    EXPECT_EQ(info->metadata.ciImage->orientedNativeSize, PixelSize(24, 40));
+
+    const RenderConfig config{.pipelineDescriptor = PipelineDescriptor::displayDomain(),
+                              .source = reference,
+                              .config = info->metadata.renderingConfig(std::nullopt),
+                              .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+    const auto response = client.resolveForDisplay(1, config);
+    ASSERT_TRUE(response);
+    expectAtOrigin(*response, 24, 40);
+    const ImageContext context;
+    const PixelF pixel =
+        context.readPixel(response->ciImage, {12, 20}, ColorProfile::named(NamedColorSpace::sRGB));
+    EXPECT_NEAR(pixel.r, 200 / 255.0, 0.04);
+    EXPECT_NEAR(pixel.g, 60 / 255.0, 0.04);
+    EXPECT_NEAR(pixel.b, 30 / 255.0, 0.04);
+  });
+}
+
+}  // namespace
+}  // namespace pelora
