@@ -30,6 +30,24 @@
 // lattice form, like the exact one, gives identical pixels for any tiling
 // and thread count.
 //
+// The blur reads the image as clamped to its pixel bounds itself: rows
+// beyond them are the edge rows (read in place, not copied), columns beyond
+// them repeat the edge values, so no clamped copy of the image is made.
+//
+// Chained blurs (chainedGaussianBlurs) run in one kernel: b₁ is the blur of
+// the image by σ₁, b_i the blur of b_{i−1} clamped to the same bounds by
+// σ_i, and the answer is Σ c_i·b_i, summed in that order. Each b_i is
+// computed once for a tile, over what the next blur reads of it, and never
+// stored as an image of its own. Where b_i and b_{i+1} both take the lattice
+// form, b_i is kept as its lattice rows interpolated along x (1/h of its
+// rows), and b_{i+1}'s vertical pass at lattice row Y sums those rows with
+// the composed weights W_j = Σ_k w_|k|·c_j(clamp(Y + k)), c_j(y) being
+// row j's cubic weight at row y (summed in double): the same linear map as
+// interpolating every row and then filtering, with h times fewer terms and
+// no full-size copy. The chain therefore equals separate blurs and mixes up
+// to rounding: a few units in the last place (tests hold it to 1e-6 on
+// values in [0, 1]).
+//
 // Blurs with R above 64 process the whole region they are asked for in one
 // call (kernel "gaussianBlurWholeRegion", its passes split over the render's
 // threads) so that tiles do not each read an apron of R pixels again; so do
@@ -37,10 +55,13 @@
 // stay small and whose consumers at another scale (a blur of a downscaled
 // image read back at full size) then read the result instead of computing it
 // again, apron and all, for every tile. Other blurs run tile by tile: there
-// the aprons cost less than region buffers.
+// the aprons cost less than region buffers. A chain goes by its largest R.
+// Both kernels ("gaussianBlur" tile by tile) take the bounds to clamp to
+// (integers x, y, width, height), the sigmas and the weights (vectors).
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "ImageEngine/Image.h"
@@ -50,6 +71,15 @@ namespace pelora {
 
 // The blur; σ ≤ 0 (or not finite) answers the image itself.
 ImagePtr gaussianBlurred(const ImagePtr& image, double sigma);
+
+// Σ weights_i · b_i over the image's extent for the chain b₁ … b_n of blurs
+// by `sigmas` (each of the one before, clamped; see above), n from 1 to
+// kMaximumChainedBlurs. A σ ≤ 0 leaves its blur's input as it is; when
+// every σ is, weights summing to 1 answer the image itself. A null image
+// gives null. Throws KernelError for no sigmas, too many, or a weight count
+// that differs.
+inline constexpr std::size_t kMaximumChainedBlurs = 4;
+ImagePtr chainedGaussianBlurs(const ImagePtr& image, std::span<const double> sigmas, std::span<const double> weights);
 
 // Mix: background + (input − background) · amount, per premultiplied channel
 // (kernel "mix"). Amount 0 answers the background and 1 the input, as they

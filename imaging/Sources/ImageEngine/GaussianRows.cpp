@@ -13,23 +13,40 @@ namespace pelora {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-template <class D>
-void SymmetricFilterWith(D d, const float* centre, std::ptrdiff_t step, const float* weights, int radius,
-                         float* HWY_RESTRICT out, std::size_t count) {
+// Where the taps of a symmetric filter lie: at a fixed step from the centre
+// (along a row, or down rows of one buffer) ...
+struct StridedTaps {
+  const float* centre;
+  std::ptrdiff_t step;
+  const float* at(int k, std::size_t i) const { return centre + k * step + static_cast<std::ptrdiff_t>(i); }
+};
+
+// ... or on rows of their own (the rows of a clamped image repeat its edge
+// rows): rows[radius + k] is tap k.
+struct RowTaps {
+  const float* const* rows;
+  int radius;
+  std::size_t offset;
+  const float* at(int k, std::size_t i) const { return rows[radius + k] + offset + i; }
+};
+
+template <class D, class Taps>
+void SymmetricFilterWith(D d, const Taps& taps, const float* weights, int radius, float* HWY_RESTRICT out,
+                         std::size_t count) {
   const std::size_t N = hn::Lanes(d);
   const auto w0 = hn::Set(d, weights[0]);
   std::size_t i = 0;
   // Four vectors at a time, so that four chains of multiply-adds overlap.
   for (; i + 4 * N <= count; i += 4 * N) {
-    const float* c = centre + i;
+    const float* c = taps.at(0, i);
     auto a0 = hn::Mul(w0, hn::LoadU(d, c));
     auto a1 = hn::Mul(w0, hn::LoadU(d, c + N));
     auto a2 = hn::Mul(w0, hn::LoadU(d, c + 2 * N));
     auto a3 = hn::Mul(w0, hn::LoadU(d, c + 3 * N));
     for (int k = 1; k <= radius; ++k) {
       const auto wk = hn::Set(d, weights[k]);
-      const float* lo = c - k * step;
-      const float* hi = c + k * step;
+      const float* lo = taps.at(-k, i);
+      const float* hi = taps.at(k, i);
       a0 = hn::MulAdd(wk, hn::Add(hn::LoadU(d, lo), hn::LoadU(d, hi)), a0);
       a1 = hn::MulAdd(wk, hn::Add(hn::LoadU(d, lo + N), hn::LoadU(d, hi + N)), a1);
       a2 = hn::MulAdd(wk, hn::Add(hn::LoadU(d, lo + 2 * N), hn::LoadU(d, hi + 2 * N)), a2);
@@ -41,10 +58,9 @@ void SymmetricFilterWith(D d, const float* centre, std::ptrdiff_t step, const fl
     hn::StoreU(a3, d, out + i + 3 * N);
   }
   for (; i + N <= count; i += N) {
-    const float* c = centre + i;
-    auto a = hn::Mul(w0, hn::LoadU(d, c));
+    auto a = hn::Mul(w0, hn::LoadU(d, taps.at(0, i)));
     for (int k = 1; k <= radius; ++k) {
-      a = hn::MulAdd(hn::Set(d, weights[k]), hn::Add(hn::LoadU(d, c - k * step), hn::LoadU(d, c + k * step)), a);
+      a = hn::MulAdd(hn::Set(d, weights[k]), hn::Add(hn::LoadU(d, taps.at(-k, i)), hn::LoadU(d, taps.at(k, i))), a);
     }
     hn::StoreU(a, d, out + i);
   }
@@ -54,11 +70,11 @@ void SymmetricFilterWith(D d, const float* centre, std::ptrdiff_t step, const fl
   const std::size_t rest = count - i;
   HWY_ALIGN float lo[hn::MaxLanes(d)] = {};
   HWY_ALIGN float hi[hn::MaxLanes(d)] = {};
-  std::memcpy(lo, centre + i, rest * sizeof(float));
+  std::memcpy(lo, taps.at(0, i), rest * sizeof(float));
   auto a = hn::Mul(w0, hn::Load(d, lo));
   for (int k = 1; k <= radius; ++k) {
-    std::memcpy(lo, centre + i - k * step, rest * sizeof(float));
-    std::memcpy(hi, centre + i + k * step, rest * sizeof(float));
+    std::memcpy(lo, taps.at(-k, i), rest * sizeof(float));
+    std::memcpy(hi, taps.at(k, i), rest * sizeof(float));
     a = hn::MulAdd(hn::Set(d, weights[k]), hn::Add(hn::Load(d, lo), hn::Load(d, hi)), a);
   }
   hn::Store(a, d, lo);
@@ -70,11 +86,60 @@ void SymmetricFilter(const float* centre, std::ptrdiff_t step, const float* weig
   // Along a row the taps sit 16 bytes apart, so most wide loads would
   // straddle two cache lines; vectors of at most 8 floats straddle fewer.
   // Every lane does the same operations at any width.
+  const StridedTaps taps{centre, step};
   if (step == 4) {
-    SymmetricFilterWith(hn::CappedTag<float, 8>(), centre, step, weights, radius, out, count);
+    SymmetricFilterWith(hn::CappedTag<float, 8>(), taps, weights, radius, out, count);
   } else {
-    SymmetricFilterWith(hn::ScalableTag<float>(), centre, step, weights, radius, out, count);
+    SymmetricFilterWith(hn::ScalableTag<float>(), taps, weights, radius, out, count);
   }
+}
+
+void SymmetricFilterRows(const float* const* rows, std::size_t offset, const float* weights, int radius,
+                         float* HWY_RESTRICT out, std::size_t count) {
+  SymmetricFilterWith(hn::ScalableTag<float>(), RowTaps{rows, radius, offset}, weights, radius, out, count);
+}
+
+void LinearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n,
+                       float* HWY_RESTRICT out, std::size_t count) {
+  const hn::ScalableTag<float> d;
+  const std::size_t N = hn::Lanes(d);
+  std::size_t i = 0;
+  for (; i + 4 * N <= count; i += 4 * N) {
+    const float* c = first + i;
+    const auto w0 = hn::Set(d, weights[0]);
+    auto a0 = hn::Mul(w0, hn::LoadU(d, c));
+    auto a1 = hn::Mul(w0, hn::LoadU(d, c + N));
+    auto a2 = hn::Mul(w0, hn::LoadU(d, c + 2 * N));
+    auto a3 = hn::Mul(w0, hn::LoadU(d, c + 3 * N));
+    for (int t = 1; t < n; ++t) {
+      const auto wt = hn::Set(d, weights[t]);
+      const float* r = c + t * stride;
+      a0 = hn::MulAdd(wt, hn::LoadU(d, r), a0);
+      a1 = hn::MulAdd(wt, hn::LoadU(d, r + N), a1);
+      a2 = hn::MulAdd(wt, hn::LoadU(d, r + 2 * N), a2);
+      a3 = hn::MulAdd(wt, hn::LoadU(d, r + 3 * N), a3);
+    }
+    hn::StoreU(a0, d, out + i);
+    hn::StoreU(a1, d, out + i + N);
+    hn::StoreU(a2, d, out + i + 2 * N);
+    hn::StoreU(a3, d, out + i + 3 * N);
+  }
+  for (; i + N <= count; i += N) {
+    auto a = hn::Mul(hn::Set(d, weights[0]), hn::LoadU(d, first + i));
+    for (int t = 1; t < n; ++t) a = hn::MulAdd(hn::Set(d, weights[t]), hn::LoadU(d, first + t * stride + i), a);
+    hn::StoreU(a, d, out + i);
+  }
+  if (i == count) return;
+  const std::size_t rest = count - i;
+  HWY_ALIGN float v[hn::MaxLanes(d)] = {};
+  std::memcpy(v, first + i, rest * sizeof(float));
+  auto a = hn::Mul(hn::Set(d, weights[0]), hn::Load(d, v));
+  for (int t = 1; t < n; ++t) {
+    std::memcpy(v, first + t * stride + i, rest * sizeof(float));
+    a = hn::MulAdd(hn::Set(d, weights[t]), hn::Load(d, v), a);
+  }
+  hn::Store(a, d, v);
+  std::memcpy(out + i, v, rest * sizeof(float));
 }
 
 void LatticeFilter(const float* centre, std::ptrdiff_t latticeStep, const float* weights, int radius,
@@ -136,35 +201,39 @@ void CubicAlongRow(const float* lattice, const int* base, const int* phase, cons
   }
 }
 
-void WeightedSum4(const float* const* rows, const float* weights, float* HWY_RESTRICT out, std::size_t count) {
+// out[f] = Σ_{a<n} weights[a] · rows[a][f], in that order of a. `out` may be
+// the last row (each vector is loaded before it is stored).
+template <int n>
+void WeightedSumOf(const float* const* rows, const float* weights, float* out, std::size_t count) {
   const hn::ScalableTag<float> d;
   const std::size_t N = hn::Lanes(d);
-  const auto w0 = hn::Set(d, weights[0]);
-  const auto w1 = hn::Set(d, weights[1]);
-  const auto w2 = hn::Set(d, weights[2]);
-  const auto w3 = hn::Set(d, weights[3]);
-  const float* r0 = rows[0];
-  const float* r1 = rows[1];
-  const float* r2 = rows[2];
-  const float* r3 = rows[3];
   std::size_t i = 0;
   for (; i + N <= count; i += N) {
-    auto a = hn::Mul(w0, hn::LoadU(d, r0 + i));
-    a = hn::MulAdd(w1, hn::LoadU(d, r1 + i), a);
-    a = hn::MulAdd(w2, hn::LoadU(d, r2 + i), a);
-    a = hn::MulAdd(w3, hn::LoadU(d, r3 + i), a);
+    auto a = hn::Mul(hn::Set(d, weights[0]), hn::LoadU(d, rows[0] + i));
+    for (int r = 1; r < n; ++r) a = hn::MulAdd(hn::Set(d, weights[r]), hn::LoadU(d, rows[r] + i), a);
     hn::StoreU(a, d, out + i);
   }
   if (i == count) return;
   const std::size_t rest = count - i;
-  HWY_ALIGN float v[4][hn::MaxLanes(d)] = {};
-  for (int r = 0; r < 4; ++r) std::memcpy(v[r], rows[r] + i, rest * sizeof(float));
-  auto a = hn::Mul(w0, hn::Load(d, v[0]));
-  a = hn::MulAdd(w1, hn::Load(d, v[1]), a);
-  a = hn::MulAdd(w2, hn::Load(d, v[2]), a);
-  a = hn::MulAdd(w3, hn::Load(d, v[3]), a);
+  HWY_ALIGN float v[n][hn::MaxLanes(d)] = {};
+  for (int r = 0; r < n; ++r) std::memcpy(v[r], rows[r] + i, rest * sizeof(float));
+  auto a = hn::Mul(hn::Set(d, weights[0]), hn::Load(d, v[0]));
+  for (int r = 1; r < n; ++r) a = hn::MulAdd(hn::Set(d, weights[r]), hn::Load(d, v[r]), a);
   hn::Store(a, d, v[0]);
   std::memcpy(out + i, v[0], rest * sizeof(float));
+}
+
+void WeightedSum4(const float* const* rows, const float* weights, float* HWY_RESTRICT out, std::size_t count) {
+  WeightedSumOf<4>(rows, weights, out, count);
+}
+
+void WeightedSum(const float* const* rows, const float* weights, int n, float* out, std::size_t count) {
+  switch (n) {
+    case 1: WeightedSumOf<1>(rows, weights, out, count); return;
+    case 2: WeightedSumOf<2>(rows, weights, out, count); return;
+    case 3: WeightedSumOf<3>(rows, weights, out, count); return;
+    default: WeightedSumOf<4>(rows, weights, out, count); return;
+  }
 }
 
 }  // namespace HWY_NAMESPACE
@@ -176,12 +245,25 @@ namespace pelora::engine {
 
 HWY_EXPORT(SymmetricFilter);
 HWY_EXPORT(LatticeFilter);
+HWY_EXPORT(LinearCombination);
 HWY_EXPORT(CubicAlongRow);
 HWY_EXPORT(WeightedSum4);
+HWY_EXPORT(WeightedSum);
+HWY_EXPORT(SymmetricFilterRows);
 
 void symmetricFilter(const float* centre, std::ptrdiff_t step, const float* weights, int radius, float* out,
                      std::size_t count) {
   HWY_DYNAMIC_DISPATCH(SymmetricFilter)(centre, step, weights, radius, out, count);
+}
+
+void symmetricFilterRows(const float* const* rows, std::size_t offset, const float* weights, int radius, float* out,
+                         std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(SymmetricFilterRows)(rows, offset, weights, radius, out, count);
+}
+
+void linearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n, float* out,
+                       std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(LinearCombination)(first, stride, weights, n, out, count);
 }
 
 void latticeFilter(const float* centre, std::ptrdiff_t latticeStep, const float* weights, int radius, float* out,
@@ -196,6 +278,10 @@ void cubicAlongRow(const float* lattice, const int* base, const int* phase, cons
 
 void weightedSum4(const float* const* rows, const float* weights, float* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(WeightedSum4)(rows, weights, out, count);
+}
+
+void weightedSum(const float* const* rows, const float* weights, int n, float* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(WeightedSum)(rows, weights, n, out, count);
 }
 
 }  // namespace pelora::engine

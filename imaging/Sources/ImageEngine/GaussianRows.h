@@ -15,6 +15,19 @@ namespace pelora::engine {
 void symmetricFilter(const float* centre, std::ptrdiff_t step, const float* weights, int radius, float* out,
                      std::size_t count);
 
+// The same filter with each tap on a row of its own: rows[radius + k] holds
+// tap k (k in [−radius, radius]); out[f] = w₀·rows[radius][offset + f] +
+// Σ_k w_k·(rows[radius − k][offset + f] + rows[radius + k][offset + f]),
+// by the same operations as symmetricFilter down a column, so a clamped
+// image's repeated edge rows need no copies.
+void symmetricFilterRows(const float* const* rows, std::size_t offset, const float* weights, int radius, float* out,
+                         std::size_t count);
+
+// out[f] = Σ_{t<n} weights[t] · first[t·stride + f] for f in [0, count),
+// summed in that order of t (n ≥ 1): any weights over n evenly spaced rows.
+void linearCombination(const float* first, std::ptrdiff_t stride, const float* weights, int n, float* out,
+                       std::size_t count);
+
 // The same filter along a row of RGBA pixels, evaluated only at every
 // `latticeStep`-th pixel: out[4p + c] is the value at pixel p·latticeStep
 // (channel c) for p in [0, points).
@@ -30,5 +43,9 @@ void cubicAlongRow(const float* lattice, const int* base, const int* phase, cons
 // out[f] = Σ_{a=0…3} weights[a] · rows[a][f] for f in [0, count), summed in
 // that order of a.
 void weightedSum4(const float* const* rows, const float* weights, float* out, std::size_t count);
+
+// out[f] = Σ_{a<n} weights[a] · rows[a][f] for n in 1 … 4, in that order of
+// a; `out` may be the last row.
+void weightedSum(const float* const* rows, const float* weights, int n, float* out, std::size_t count);
 
 }  // namespace pelora::engine

@@ -45,20 +45,17 @@ ImagePtr glowImage(const ImagePtr& image, const GlowPlan& plan) {
   } else {
     source = image;
   }
-  std::vector<ImagePtr> blurs;
-  ImagePtr current = source;
-  for (const double sigma : plan.chainedSigmas) {
-    current = gaussianBlurred(current, sigma);
-    blurs.push_back(current);
-  }
-  // Diffusion mixes blur 1 over blur 2, then that over blur 3; halation
-  // mixes blur 2 over blur 1.
-  ImagePtr glow;
-  if (blurs.size() == 3) {
-    glow = mixed(mixed(blurs[0], blurs[1], plan.mixAmounts[0]), blurs[2], plan.mixAmounts[1]);
+  // The mixes as weights of the blurs. Diffusion mixes blur 1 over blur 2,
+  // then that over blur 3: a₀a₁, (1 − a₀)a₁, 1 − a₁; halation mixes blur 2
+  // over blur 1: 1 − a₀, a₀. One kernel runs the chain.
+  std::vector<double> weights;
+  const auto& a = plan.mixAmounts;
+  if (plan.chainedSigmas.size() == 3) {
+    weights = {a[0] * a[1], (1 - a[0]) * a[1], 1 - a[1]};
   } else {
-    glow = mixed(blurs[1], blurs[0], plan.mixAmounts[0]);
+    weights = {1 - a[0], a[0]};
   }
+  ImagePtr glow = chainedGaussianBlurs(source, plan.chainedSigmas, weights);
   if (s != 1) glow = glow->clampedToExtent()->transformed(AffineTransform::scale(1 / s, 1 / s));
   return glow->croppedTo(E);
 }

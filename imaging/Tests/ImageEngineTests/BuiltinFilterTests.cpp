@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -110,20 +111,41 @@ TEST(GaussianBlur, LatticeFormStaysWithinItsBoundInTwoDimensions) {
   }
 }
 
+// One of the blur kernels by name over the image, clamping to its bounds.
+ImagePtr blurKernelImage(const char* name, const ImagePtr& image, std::vector<double> sigmas,
+                         std::vector<double> weights) {
+  gaussianBlurred(image, 1);  // registers the kernels
+  const PixelRect b = image->pixelBounds();
+  return KernelRegistry::shared().generalKernel(name)->apply(
+      image->extent(), {image},
+      {std::vector<std::int64_t>{b.x, b.y, b.width, b.height}, std::move(sigmas), std::move(weights)});
+}
+
+bool samePixel(const PixelF& a, const PixelF& b) { return std::memcmp(&a, &b, sizeof(PixelF)) == 0; }
+
+struct ChainCase {
+  std::vector<double> sigmas;
+  std::vector<double> weights;
+};
+
 // Every pixel is computed the same way whatever tile or band it falls in:
 // parts rendered on their own, with 1 or 3 threads, equal the whole render.
-// Both kernels (tiles with aprons, one whole region) are tried in both forms.
+// Both kernels (tiles with aprons, one whole region) are tried in both forms
+// and with chains (an exact blur feeding a lattice one; three lattice ones).
 TEST(GaussianBlur, PixelsDoNotDependOnTilesOrThreads) {
   const ImagePtr image = testing::noiseImage(700, 520, 5)->transformed(AffineTransform::translation(-91, 37));
-  gaussianBlurred(image, 1);  // registers the kernels
-  const ImagePtr clamped = image->clampedToExtent();
   const Rect E = image->extent();
   const ImageContext all(ImageContext::Options{.maximumThreads = 8});
   const std::vector<Rect> parts{{E.x + 1, E.y + 3, 300, 211}, {E.x + 257, E.y + 100, 317, 260}, {E.x + 690, E.y, 10, 520}};
+  const std::vector<ChainCase> cases{{{3.0}, {1}},
+                                     {{7.3}, {1}},
+                                     {{20.0}, {1}},
+                                     {{100.0}, {1}},
+                                     {{4.4, 7.6}, {2.0 / 3, 1.0 / 3}},
+                                     {{6.5, 13.0, 34.0}, {0.25, 0.25, 0.5}}};
   for (const char* name : {"gaussianBlur", "gaussianBlurWholeRegion"}) {
-    for (const double sigma : {3.0, 7.3, 20.0, 100.0}) {
-      const ImagePtr blurred =
-          KernelRegistry::shared().generalKernel(name)->apply(clamped->extent(), {clamped}, {sigma})->croppedTo(E);
+    for (const ChainCase& c : cases) {
+      const ImagePtr blurred = blurKernelImage(name, image, c.sigmas, c.weights);
       const auto whole = testing::renderPixels(all, blurred, E);
       const auto at = [&](double x, double y) {
         return whole[static_cast<std::size_t>((E.maxY() - 1 - y) * E.width + (x - E.x))];
@@ -136,14 +158,69 @@ TEST(GaussianBlur, PixelsDoNotDependOnTilesOrThreads) {
           for (std::size_t i = 0; i < pixels.size(); ++i) {
             const double x = part.x + static_cast<double>(i % static_cast<std::size_t>(part.width));
             const double y = part.maxY() - 1 - static_cast<double>(i / static_cast<std::size_t>(part.width));
-            const PixelF want = at(x, y);
-            if (std::memcmp(&pixels[i], &want, sizeof(PixelF)) != 0) ++differing;
+            if (!samePixel(pixels[i], at(x, y))) ++differing;
           }
-          EXPECT_EQ(differing, 0u) << name << " sigma " << sigma << " threads " << threads << " part " << part.x;
+          EXPECT_EQ(differing, 0u) << name << " sigma " << c.sigmas.back() << " threads " << threads << " part "
+                                   << part.x;
         }
       }
     }
   }
+}
+
+// The kernels clamp the image to its bounds themselves: inside the extent
+// they give exactly the pixels of the blur of a wider image made of the
+// engine's clamp of it, whose own clamp is then never reached.
+TEST(GaussianBlur, ClampsLikeTheEnginesClamp) {
+  const ImageContext context;
+  const ImagePtr image = testing::noiseImage(90, 70, 11)->transformed(AffineTransform::translation(-13, 29));
+  const Rect E = image->extent();
+  for (const char* name : {"gaussianBlur", "gaussianBlurWholeRegion"}) {
+    for (const double sigma : {0.5, 3.0, 7.3, 20.0}) {
+      const double margin = std::ceil(4 * sigma) + 2 * gaussianLatticeStep(sigma) + 2;
+      const ImagePtr wide = image->clampedToExtent()->croppedTo(E.insetBy(-margin, -margin));
+      const auto own = testing::renderPixels(context, blurKernelImage(name, image, {sigma}, {1}), E);
+      const auto wider = testing::renderPixels(context, blurKernelImage(name, wide, {sigma}, {1}), E);
+      ASSERT_EQ(own.size(), wider.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < own.size(); ++i) differing += samePixel(own[i], wider[i]) ? 0 : 1;
+      EXPECT_EQ(differing, 0u) << name << " sigma " << sigma;
+    }
+  }
+}
+
+// A chain in one kernel equals the blurs one after another, each of the
+// last (clamped), and the mixes of the glow tools, within 1e-6: a few units
+// in the last place, as the sum and the composed weights of lattice blurs
+// round differently. A blur by 0 passes its input on as it is; chains
+// without a blur are the image itself.
+TEST(GaussianBlur, ChainEqualsSeparateBlursAndMixes) {
+  const ImageContext context;
+  const ImagePtr image = testing::noiseImage(260, 190, 3)->transformed(AffineTransform::translation(7, -5));
+  const Rect E = image->extent();
+  const auto worst = [&](const ImagePtr& a, const ImagePtr& b) {
+    const auto pa = testing::renderPixels(context, a, E), pb = testing::renderPixels(context, b, E);
+    float most = 0;
+    for (std::size_t i = 0; i < pa.size(); ++i) {
+      most = std::max({most, std::fabs(pa[i].r - pb[i].r), std::fabs(pa[i].g - pb[i].g), std::fabs(pa[i].b - pb[i].b),
+                       std::fabs(pa[i].a - pb[i].a)});
+    }
+    return most;
+  };
+  const std::vector<double> two{2.5, 6.3}, three{6.5, 13, 34};
+  const ImagePtr b1 = gaussianBlurred(image, 2.5), b2 = gaussianBlurred(b1, 6.3);
+  EXPECT_LT(worst(chainedGaussianBlurs(image, two, std::vector<double>{2.0 / 3, 1.0 / 3}), mixed(b2, b1, 1.0 / 3)),
+            1e-6f);
+  const ImagePtr c1 = gaussianBlurred(image, 6.5), c2 = gaussianBlurred(c1, 13), c3 = gaussianBlurred(c2, 34);
+  EXPECT_LT(worst(chainedGaussianBlurs(image, three, std::vector<double>{0.25, 0.25, 0.5}),
+                  mixed(mixed(c1, c2, 0.5), c3, 0.5)),
+            1e-6f);
+  EXPECT_EQ(chainedGaussianBlurs(image, std::vector<double>{0, 0}, std::vector<double>{2.0 / 3, 1.0 / 3}), image);
+  EXPECT_EQ(worst(chainedGaussianBlurs(image, std::vector<double>{0, 2.5}, std::vector<double>{0, 1}), b1), 0.0f);
+
+  EXPECT_THROW(chainedGaussianBlurs(image, {}, {}), KernelError);
+  EXPECT_THROW(chainedGaussianBlurs(image, two, std::vector<double>{1}), KernelError);
+  EXPECT_THROW(chainedGaussianBlurs(image, std::vector<double>(5, 1.0), std::vector<double>(5, 0.2)), KernelError);
 }
 
 TEST(GaussianBlur, ZeroSigmaIsTheImageItself) {

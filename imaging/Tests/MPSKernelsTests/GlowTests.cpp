@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
 #include "MPSKernels/Glow.h"
 
@@ -49,6 +53,42 @@ TEST(Glow, PlansFollowTheImageSize) {
                   halation.chainedSigmas[1] * halation.chainedSigmas[1],
               64, 1e-9);
   EXPECT_EQ(halation.mixAmounts, (std::vector<double>{1.0 / 3}));  // 2/3, 1/3
+}
+
+// The glow runs its chain of blurs in one kernel; it equals blurring one
+// blur after another and mixing them as the plans say (blur 1 over blur 2,
+// that over blur 3; blur 2 over blur 1), up to rounding (values up to 4).
+TEST(Glow, ChainedGlowEqualsSeparateBlursAndMixes) {
+  const ImagePtr image = spot(120, 0.1f);
+  const Rect E = image->extent();
+  for (const double scale : {1.0, 0.5}) {
+    const GlowPlan diffusion{scale, {6.2, 12.0, 25.0}, {0.5, 0.5}};
+    const GlowPlan halation{scale, {1.5, 2.6}, {1.0 / 3}};
+    ImagePtr source = image;
+    if (scale != 1) {
+      source = image->clampedToExtent()
+                   ->transformed(AffineTransform::scale(scale, scale))
+                   ->croppedTo(Rect{0, 0, E.width * scale, E.height * scale});
+    }
+    const auto upscaled = [&](const ImagePtr& glow) {
+      if (scale == 1) return glow->croppedTo(E);
+      return glow->clampedToExtent()->transformed(AffineTransform::scale(1 / scale, 1 / scale))->croppedTo(E);
+    };
+    const ImagePtr d1 = gaussianBlurred(source, 6.2), d2 = gaussianBlurred(d1, 12), d3 = gaussianBlurred(d2, 25);
+    const ImagePtr h1 = gaussianBlurred(source, 1.5), h2 = gaussianBlurred(h1, 2.6);
+    const std::vector<std::pair<GlowPlan, ImagePtr>> cases{
+        {diffusion, upscaled(mixed(mixed(d1, d2, 0.5), d3, 0.5))}, {halation, upscaled(mixed(h2, h1, 1.0 / 3))}};
+    for (const auto& [plan, expected] : cases) {
+      const auto got = render(glowImage(image, plan));
+      const auto want = render(expected);
+      ASSERT_EQ(got.size(), want.size());
+      float worst = 0;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        worst = std::max({worst, std::fabs(got[i].r - want[i].r), std::fabs(got[i].a - want[i].a)});
+      }
+      EXPECT_LT(worst, 4e-6f) << "blurs " << plan.chainedSigmas.size() << " scale " << scale;
+    }
+  }
 }
 
 TEST(Glow, AmountGatesAndKernelsTakeTheUnclampedImageFirst) {
