@@ -2,7 +2,9 @@
 // hue-versus curves, intermediate to display) rendered to RGBA16 on all
 // threads, against a memcpy of the same source bytes; and a 65³ .cube parse
 // against a bare strtof loop over its tokens. Each line after the anchor
-// reports "xAnchor", its time as a multiple of the anchor's.
+// reports "xAnchor", its time as a multiple of the anchor's; its CPU column
+// is the whole process's (every thread), which a loaded machine changes less
+// than the wall time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,7 +83,7 @@ void BM_Chain2499ToRGBA16(benchmark::State& state) {
   }
   report(state, 0, total);
 }
-BENCHMARK(BM_Chain2499ToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Chain2499ToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 const std::string& cubeText() {
   static const std::string text = [] {

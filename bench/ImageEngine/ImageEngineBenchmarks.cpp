@@ -202,5 +202,32 @@ void ScaleToDisplay(benchmark::State& state) {
 }
 BENCHMARK(ScaleToDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a photo's disk proxies ask of the engine: the 3840 × 2560 and
+// 1536 × 1024 Lanczos reductions of a 24-megapixel RGBA16 sRGB image,
+// rendered with the high-quality filter into 10-bit sRGB. "xFloor" counts
+// the source's megapixels, which both sizes read; the CPU column is the
+// whole process's (every thread), which a loaded machine changes less than
+// the wall time.
+void LanczosProxySizes(benchmark::State& state) {
+  const ImagePtr source = Image::make(sourceBitmap(), ColorProfile::named(NamedColorSpace::sRGB));
+  std::vector<ImagePtr> scaled;
+  for (const double s : {2560.0 / kHeight, 1024.0 / kHeight}) {
+    scaled.push_back(source->clampedToExtent()->lanczosScaled(s)->croppedTo(
+        {0, 0, std::round(kWidth * s), std::round(kHeight * s)}));
+  }
+  ImageContext::Options options;
+  options.cacheIntermediates = false;
+  options.highQualityDownsample = true;
+  const ImageContext context(options);
+  measure(state, kMegapixels, [&] {
+    for (const ImagePtr& image : scaled) {
+      Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgb10,
+                                           ColorProfile::named(NamedColorSpace::sRGB));
+      benchmark::DoNotOptimize(bitmap.data());
+    }
+  });
+}
+BENCHMARK(LanczosProxySizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 }  // namespace
 }  // namespace pelora

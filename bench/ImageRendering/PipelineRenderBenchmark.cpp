@@ -2,7 +2,8 @@
 // formation) rendered by the pipeline renderer from an in-memory 24-megapixel
 // scene-linear image into RGBA16 sRGB on all threads, against a memcpy of the
 // output's bytes. The render line reports "xAnchor", its time as a multiple
-// of the anchor's; the goal is at most 8 on eight cores.
+// of the anchor's; the goal is at most 8 on eight cores. Its CPU column is
+// the whole process's (every thread).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,7 +77,7 @@ void BM_DefaultPipelineToRGBA16(benchmark::State& state) {
   const double perRun = total / static_cast<double>(state.iterations());
   if (anchorSeconds() > 0) state.counters["xAnchor"] = perRun / anchorSeconds();
 }
-BENCHMARK(BM_DefaultPipelineToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DefaultPipelineToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace pelora

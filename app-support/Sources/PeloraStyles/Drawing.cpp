@@ -91,6 +91,7 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "checkmark") return Symbol::checkmark;
   if (name == "magnifyingglass.circle.fill") return Symbol::magnifyingglassCircleFill;
   if (name == "return") return Symbol::returnKey;
+  if (name == "circle.fill") return Symbol::circleFill;
   return std::nullopt;
 }
 
@@ -175,6 +176,13 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
       painter.drawPath(head);
       break;
     }
+    case Symbol::circleFill:
+      // A dot a little smaller than the box, as the font's filled circle sits
+      // inside its line.
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(color);
+      painter.drawEllipse(sq.adjusted(s * 0.1, s * 0.1, -s * 0.1, -s * 0.1));
+      break;
   }
   painter.restore();
 }

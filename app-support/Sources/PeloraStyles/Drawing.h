@@ -40,9 +40,10 @@ qreal displayScale(const QPainter& painter);
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Symbols the kit paints itself, so they take any foreground colour.
-enum class Symbol { arrowCounterclockwise, xmark, checkmark, magnifyingglassCircleFill, returnKey };
+enum class Symbol { arrowCounterclockwise, xmark, checkmark, magnifyingglassCircleFill, returnKey, circleFill };
 // The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
-// "checkmark", "magnifyingglass.circle.fill", "return"), if the kit has it.
+// "checkmark", "magnifyingglass.circle.fill", "return", "circle.fill"), if the
+// kit has it.
 std::optional<Symbol> symbolNamed(std::string_view name);
 // The box a symbol takes in a font: a square a little larger than the font's
 // pixel size.

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -255,6 +256,33 @@ void NSResettableSlider::mouseUp(QMouseEvent* event) {
   setDoubleValue(defaultValue_);
   if (action_) action_(*this);
   postDidEndContinuousTracking(*this);
+}
+
+bool NSResettableSlider::event(QEvent* event) {
+  // Hidden or disabled, or its window blocked by a modal one, while the
+  // button is down, the slider hears no release: the press ends here.
+  switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::WindowBlocked: abandonPress(); break;
+    case QEvent::EnabledChange:
+      if (!isEnabled()) abandonPress();
+      break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+void NSResettableSlider::abandonPress() {
+  const bool secondPressHeld = clickState_ && std::holds_alternative<SecondClickOnKnob>(*clickState_);
+  if (!isTracking_ && !secondPressHeld) return;
+  // As a release off the knob would: full opacity, no reset, no sequence.
+  setAlphaValue(1);
+  clickState_.reset();
+  if (!std::exchange(isTracking_, false)) return;
+  // Told from the event loop: a hide also comes from a window being
+  // destroyed around the slider, whose parts the observers may reach. A
+  // slider destroyed meanwhile tells nothing.
+  QTimer::singleShot(0, this, [this] { postDidEndContinuousTracking(*this); });
 }
 
 void NSResettableSlider::paintEvent(QPaintEvent*) {

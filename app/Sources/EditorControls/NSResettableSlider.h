@@ -137,6 +137,7 @@ class NSResettableSlider : public QWidget {
   virtual void mouseDown(QMouseEvent* event);
   virtual void mouseUp(QMouseEvent* event);
 
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -151,6 +152,8 @@ class NSResettableSlider : public QWidget {
   // The value whose knob has its origin (left or top edge) at `origin`.
   double valueForKnobOrigin(const QPointF& origin) const;
   void moveKnob(const QPointF& pointer);
+  // Ends a press whose release will not reach the slider.
+  void abandonPress();
 
   double defaultValue_;
   double minValue_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,55 @@ TEST(NSResettableSlider, ResetWithoutActionStillEndsTracking) {
   f.clickKnob(Pointer::doubleClick);
   EXPECT_DOUBLE_EQ(f.slider->doubleValue(), 0.5);
   EXPECT_EQ(f.events, std::vector<std::string>{"end"});
+}
+
+// Qt delivers no release to a slider that is hidden or disabled, or whose
+// window a modal one blocks, while the button is down: the press must end
+// there, or the edit it began stays open (and the interaction busy) for good.
+TEST(NSResettableSlider, APressEndsWhenTheSliderCanNoLongerHearItsRelease) {
+  struct Case {
+    const char* name;
+    std::function<void(NSResettableSlider&)> interrupt;
+  };
+  const Case cases[] = {
+      {"hidden", [](NSResettableSlider& s) { s.hide(); }},
+      {"disabled", [](NSResettableSlider& s) { s.setEnabled(false); }},
+      {"blocked by a modal window",
+       [](NSResettableSlider&) {
+         auto* modal = new QWidget;
+         modal->setAttribute(Qt::WA_DeleteOnClose);
+         modal->setWindowModality(Qt::ApplicationModal);
+         modal->show();
+         modal->close();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      SliderFixture f;
+      f.slider->show();
+      f.send(Pointer::press, f.knob());
+      f.send(Pointer::move, f.knob() + QPointF(49, 0));
+      c.interrupt(*f.slider);
+      QApplication::processEvents();
+      EXPECT_EQ(f.events, (std::vector<std::string>{"action 0.450000", "end"}));
+      EXPECT_FALSE(f.slider->clickState());
+    }
+    {
+      SliderFixture f;
+      f.slider->show();
+      f.clickKnob();
+      f.events.clear();
+      f.send(Pointer::doubleClick, f.knob());
+      ASSERT_DOUBLE_EQ(f.slider->alphaValue(), 0.8);
+      c.interrupt(*f.slider);
+      QApplication::processEvents();
+      EXPECT_DOUBLE_EQ(f.slider->alphaValue(), 1.0) << "a held second press lets go";
+      EXPECT_FALSE(f.slider->clickState());
+      EXPECT_DOUBLE_EQ(f.slider->doubleValue(), 0.2) << "and resets nothing";
+      EXPECT_TRUE(f.events.empty());
+    }
+  }
 }
 
 TEST(NSResettableSlider, PressOnTheBarJumpsThenDragsAndTheWheelIsLeftToTheParent) {

@@ -296,5 +296,17 @@ TEST(ResettableSliderRepresentableThrottled, AViewClosedDuringADragLeavesTheTrac
   EXPECT_FALSE(f.isTracked());
 }
 
+TEST(ResettableSliderRepresentableThrottled, ASliderDisabledDuringADragEndsTheEditWithItsLastValue) {
+  ThrottleFixture f;
+  f.advance(100ms);
+  f.send(Pointer::press, 2 + 8 + 98);  // 0.5, delivered at once
+  f.send(Pointer::move, 2 + 8 + 147);  // 0.75, held for the interval
+  ASSERT_TRUE(f.isTracked());
+  f.window.setEnabled(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.isTracked());
+  EXPECT_EQ(f.outer.get(), 0.75) << "the last value is written at once, as at a release";
+}
+
 }  // namespace
 }  // namespace pelora

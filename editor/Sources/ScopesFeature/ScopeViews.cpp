@@ -80,7 +80,21 @@ void ScopesHistogramView::setBins(std::vector<double> binsR, std::vector<double>
 
 void ScopesHistogramView::paintEvent(QPaintEvent*) {
   if (binsR_.empty()) return;
-  QPainter painter(this);
+  // The fills screen-blend with one another, not with whatever lies behind
+  // the view (a light panel would wash them out): the curves are composed
+  // on a transparent layer of their own, which then goes over the
+  // background as one.
+  const qreal scale = devicePixelRatioF();
+  QImage layer((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) return;
+  layer.setDevicePixelRatio(scale);
+  layer.fill(Qt::transparent);
+  drawCurves(layer);
+  QPainter(this).drawImage(QPointF(0, 0), layer);
+}
+
+void ScopesHistogramView::drawCurves(QImage& layer) const {
+  QPainter painter(&layer);
   painter.setRenderHint(QPainter::Antialiasing);
   const double width = this->width();
   const double height = this->height();

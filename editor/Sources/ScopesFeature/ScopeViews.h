@@ -11,6 +11,7 @@
 
 #include "ScopesFeature/ScopesResult.h"
 
+class QImage;
 class QPaintEvent;
 class QPainter;
 
@@ -31,6 +32,8 @@ class ScopesHistogramView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void drawCurves(QImage& layer) const;
+
   std::vector<double> binsR_, binsG_, binsB_;
 };
 

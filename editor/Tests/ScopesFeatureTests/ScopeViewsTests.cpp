@@ -96,6 +96,35 @@ TEST(ScopeViewsTests, HistogramCurvesReachTheTopOnlyAtFullEnds) {
   EXPECT_GT(qBlue(filled), 0);
 }
 
+TEST(ScopeViewsTests, HistogramFillsBlendWithEachOtherNotWithWhatLiesBehind) {
+  application();
+  // The histogram over a light panel, drawn as a window draws it: the panel
+  // first, the histogram on top.
+  const QColor panel = QColor::fromRgbF(0.74f, 0.74f, 0.74f);
+  QWidget parent;
+  parent.resize(200, 100);
+  QPalette palette = parent.palette();
+  palette.setColor(QPalette::Window, panel);
+  parent.setPalette(palette);
+  parent.setAutoFillBackground(true);
+  auto* view = new ScopesHistogramView(&parent);
+  view->resize(200, 100);
+  view->setBins(std::vector<double>(128, 0.5), {}, {});
+  QImage image(parent.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  parent.render(&image);
+
+  // Inside the red fill: system red at 0.55 over the panel.
+  const QColor red = Color::systemRed();
+  const QRgb inside = image.pixel(100, 80);
+  const auto over = [](double fill, double behind) { return fill * 255 * 0.55 + behind * 255 * 0.45; };
+  EXPECT_NEAR(qRed(inside), over(red.redF(), 0.74), 3);
+  EXPECT_NEAR(qGreen(inside), over(red.greenF(), 0.74), 3);
+  EXPECT_NEAR(qBlue(inside), over(red.blueF(), 0.74), 3);
+  // Above the curve the panel is untouched.
+  EXPECT_EQ(image.pixel(100, 20), panel.rgba());
+}
+
 TEST(ScopeViewsTests, WaveformsStretchWithoutSmoothing) {
   application();
   ScopesWaveformView view;

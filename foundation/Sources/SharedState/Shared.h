@@ -124,7 +124,9 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
   std::uint64_t nextObserver_ = 0;
 };
 
-template <class R>
+// `Stored`: whether the value may have a storage key. Values of their own
+// never do, so their type need not be codable.
+template <class R, bool Stored = true>
 class TypedSharedBox final : public SharedBox {
  public:
   TypedSharedBox(std::weak_ptr<SharedReferences> references, std::string description, R value,
@@ -156,7 +158,7 @@ class TypedSharedBox final : public SharedBox {
 
  protected:
   std::optional<std::pair<SharedKey, std::string>> storedForm() override {
-    if constexpr (requires(const R& r) { encodeJSON(r); }) {
+    if constexpr (Stored && requires(const R& r) { encodeJSON(r); }) {
       if (storage_ && storage_->kind() != SharedKey::Kind::inMemory) {
         try {
           return std::make_pair(*storage_, encodeJSON(value_));
@@ -219,8 +221,8 @@ class Shared {
   Shared() requires std::default_initializable<T> : Shared(T{}) {}
   explicit Shared(T value) {
     const auto& references = detail::currentSharedReferences();
-    box_ = std::make_shared<detail::TypedSharedBox<T>>(references, "Shared<" + shortTypeName(typeid(T)) + ">",
-                                                       std::move(value), std::nullopt);
+    box_ = std::make_shared<detail::TypedSharedBox<T, false>>(
+        references, "Shared<" + shortTypeName(typeid(T)) + ">", std::move(value), std::nullopt);
     lens_ = rootLens();
   }
 

@@ -124,8 +124,7 @@ Factories makeFactories() {
       "drt_2499_scene_to_displaySRGB", concat(concat(concat(concat(numbers(2), matrix), matrix), matrix), matrix),
       [scene](const KernelArguments& a) { return std::pair{scene(a), IntermediateToDisplay{matrixArgument(a, 11)}}; },
       [](const std::pair<SceneToIntermediate, IntermediateToDisplay>& f, const PlanarRow& row) {
-        rows::sceneToIntermediate(f.first, row);
-        rows::intermediateToDisplay(f.second, row);
+        rows::sceneToDisplay(f.first, f.second, row);
       });
   f["drt_2499_displaySRGB_to_2499intermediate"] = rowKernel(
       "drt_2499_displaySRGB_to_2499intermediate", concat(numbers(4), matrix),
@@ -287,10 +286,23 @@ ImagePtr CIDRT2499FromSceneFilter::outputImage() const {
     case Operation::scene_to_intermediate:
       name = "drt_2499_sceneSRGB_to_2499intermediate";
       break;
-    case Operation::intermediate_to_display:
+    case Operation::intermediate_to_display: {
       add(o);
       name = "drt_2499_2499intermediate_to_displaySRGB";
+      // Straight after the scene entry (no stage on the codes between), the
+      // exit joins it as one scene-to-display kernel on the entry's input:
+      // the encoding and decoding between them would only cancel.
+      const ImagePtr& entry = *inputImage_;
+      const KernelApplication* made = entry->kernelApplication();
+      if (made && made->kernelName == "drt_2499_sceneSRGB_to_2499intermediate" && entry->inputs().size() == 1 &&
+          entry->inputs()[0]->extent() == entry->extent()) {
+        std::vector<KernelArgument> joined = made->arguments.values();
+        joined.insert(joined.end(), args.begin(), args.end());
+        return loadDRT2499Kernel("drt_2499_scene_to_displaySRGB")
+            ->apply(entry->inputs()[0], KernelArguments(std::move(joined)));
+      }
       break;
+    }
   }
   return loadDRT2499Kernel(name)->apply(*inputImage_, KernelArguments(std::move(args)));
 }

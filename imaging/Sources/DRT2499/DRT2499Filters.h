@@ -78,6 +78,10 @@ enum class DRT2499SceneOperation { scene_to_display, scene_to_intermediate, inte
 // H = hueRotationMatrix(rot_rh, rot_gh, rot_bh), B = hueRotationMatrix(rot_r,
 // rot_g, rot_b), A = desaturationMatrix(1 − att_r, 1 − att_g, 1 − att_b),
 // O = inverse desaturationMatrix(rsat/10, gsat/10, bsat/10).
+// intermediate_to_display straight on the output of scene_to_intermediate
+// gives the scene_to_display kernel on that kernel's input (its arguments
+// followed by O), which skips the encoding and decoding that would cancel
+// (see rows::sceneToDisplay for how closely).
 struct CIDRT2499FromSceneFilter : DRT2499Filter<DRT2499SceneInput, DRT2499SceneOperation> {
   using Operation = DRT2499SceneOperation;
   ImagePtr outputImage() const override;

@@ -49,13 +49,44 @@ HWY_INLINE void DoublePass(float* HWY_RESTRICT values, size_t count, Op op) {
   }
 }
 
+// log2 x for positive, finite double lanes, to about 1e-9 (ample for float
+// results, cheaper than a full double logarithm): x = 2^e·m with m in
+// [√½, √2), and ln m = 2·atanh(s), s = (m − 1)/(m + 1), |s| ≤ 0.1716, by its
+// series to s⁹ (the next term is under 7e-10).
+HWY_INLINE VD Log2D(DD dd, VD x) {
+  const hn::RebindToSigned<DD> di;
+  const auto bits = hn::BitCast(di, x);
+  const auto offset = hn::Sub(bits, hn::Set(di, std::int64_t{0x3FE6A09E667F3BCD}));  // bits of √½
+  const auto e = hn::ShiftRight<52>(offset);
+  const VD m = hn::BitCast(dd, hn::Sub(bits, hn::ShiftLeft<52>(e)));
+  const VD one = hn::Set(dd, 1.0);
+  const VD s = hn::Div(hn::Sub(m, one), hn::Add(m, one));
+  const VD z = hn::Mul(s, s);
+  VD series = hn::Set(dd, 2.0 / 9);
+  for (const double c : {2.0 / 7, 2.0 / 5, 2.0 / 3, 2.0}) series = hn::MulAdd(series, z, hn::Set(dd, c));
+  return hn::MulAdd(hn::Mul(s, series), hn::Set(dd, kInvLn2), hn::ConvertTo(dd, e));
+}
+
+// 2^t for double lanes t in [−1022, 1023] (callers clamp), to about 1e-8
+// of the result: t = n + f with n whole and |f| ≤ ½, so x = f·ln 2 lies in
+// ±0.347 and e^x is its Taylor polynomial to x⁷ (the rest is under 6e-9),
+// then scaled by 2^n.
+HWY_INLINE VD Exp2D(DD dd, VD t) {
+  const hn::RebindToSigned<DD> di;
+  const VD n = hn::Round(t);
+  const VD x = hn::Mul(hn::Sub(t, n), hn::Set(dd, kLn2));
+  VD power = hn::Set(dd, 1.0 / 5040);
+  for (const double c : {1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0}) power = hn::MulAdd(power, x, hn::Set(dd, c));
+  const auto exponent = hn::Add(hn::ConvertTo(di, n), hn::Set(di, std::int64_t{1023}));
+  return hn::Mul(power, hn::BitCast(dd, hn::ShiftLeft<52>(exponent)));
+}
+
 // encode(x) = x·M for x ≤ LIN_CUT, else (log2(x + A) + B)·C.
 HWY_INLINE VD EncodeD(DD dd, VD x) {
   const VD linear = hn::Mul(x, hn::Set(dd, double{kM}));  // exact: rounds to the float product
-  const VD logs = hn::Mul(
-      hn::Add(hn::Mul(hn::Log(dd, hn::Add(x, hn::Set(dd, double{kA}))), hn::Set(dd, kInvLn2)),
-              hn::Set(dd, double{kB})),
-      hn::Set(dd, double{kC}));
+  // The log lanes of x ≤ LIN_CUT are not used: keep them positive.
+  const VD shifted = hn::Max(hn::Add(x, hn::Set(dd, double{kA})), hn::Set(dd, double{kA}));
+  const VD logs = hn::Mul(hn::Add(Log2D(dd, shifted), hn::Set(dd, double{kB})), hn::Set(dd, double{kC}));
   const VD high = hn::IfThenElse(hn::Or(hn::IsInf(x), hn::IsNaN(x)), x, logs);
   return hn::IfThenElse(hn::Le(x, hn::Set(dd, double{kLinCut})), linear, high);
 }
@@ -67,17 +98,20 @@ HWY_INLINE VD DecodeD(DD dd, VD y) {
   const VD t = hn::Sub(hn::Div(y, hn::Set(dd, double{kC})), hn::Set(dd, double{kB}));
   const VD cap = hn::Set(dd, 126.0);
   const VD capped = hn::IfThenElse(hn::IsNaN(t), cap, hn::Min(t, cap));
-  const VD high = hn::Sub(hn::Exp(dd, hn::Mul(capped, hn::Set(dd, kLn2))), hn::Set(dd, double{kA}));
+  // Lanes below the cut (t down to −∞) are not used: keep them in range.
+  const VD high = hn::Sub(Exp2D(dd, hn::Max(capped, hn::Set(dd, -64.0))), hn::Set(dd, double{kA}));
   return hn::IfThenElse(hn::Le(y, hn::Set(dd, double{kLogCut})), linear, high);
 }
 
 // sign(v)·2^clamp(p·log2|v|, −149, 127); 0 stays as it is, NaN stays NaN.
 HWY_INLINE VD SignedPowerD(DD dd, VD v, double p) {
   const VD av = hn::Abs(v);
-  const VD lg = hn::IfThenElse(hn::IsInf(av), av, hn::Mul(hn::Log(dd, av), hn::Set(dd, kInvLn2)));
-  const VD e = hn::Mul(hn::Set(dd, p), lg);
+  // Zero, ∞ and NaN lanes take the log of 1 and are decided below.
+  const VD finite = hn::IfThenElse(hn::And(hn::Gt(av, hn::Zero(dd)), hn::IsFinite(av)), av, hn::Set(dd, 1.0));
+  const VD lg = hn::IfThenElse(hn::IsInf(av), av, Log2D(dd, finite));
+  const VD e = hn::IfThenElse(hn::IsNaN(av), av, hn::Mul(hn::Set(dd, p), lg));
   const VD clamped = hn::Min(hn::Max(e, hn::Set(dd, -149.0)), hn::Set(dd, 127.0));
-  const VD magnitude = hn::Exp(dd, hn::Mul(clamped, hn::Set(dd, kLn2)));
+  const VD magnitude = Exp2D(dd, hn::IfThenElse(hn::IsNaN(clamped), hn::Zero(dd), clamped));
   const VD result = hn::IfThenElse(hn::IsNaN(e), e, hn::CopySign(magnitude, v));
   return hn::IfThenElse(hn::Eq(v, hn::Zero(dd)), v, result);
 }
@@ -159,7 +193,8 @@ HWY_INLINE VF InverseToneScale(DF d, VF y) {
   return hn::CopySign(hn::Div(hn::Mul(S(d, kToneK), ay), hn::Sub(S(d, kToneP), ay)), y);
 }
 
-void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) {
+// The scene stages before the encoding (steps 1–4 of SceneToIntermediate).
+void SceneStages(const SceneToIntermediate& f, const PlanarRow& row) {
   if (f.saturationIn != 1 || f.rotates || f.attenuates || f.den != 1) {
     Matrix3 difference;  // H − B, as the per-pixel blend computes it
     for (int i = 0; i < 3; ++i)
@@ -189,14 +224,39 @@ void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) 
       return c;
     });
   }
+}
+
+void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) {
+  SceneStages(f, row);
   EncodePlanes(row);
+}
+
+HWY_INLINE RGBV DisplayStages(DF d, const IntermediateToDisplay& f, RGBV c) {
+  if (f.resaturates) c = Apply(d, f.O, c);
+  return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
 }
 
 void IntermediateToDisplayRow(const IntermediateToDisplay& f, const PlanarRow& row) {
   DecodePlanes(row);
+  FloatPass(row, [&](DF d, RGBV c, size_t) { return DisplayStages(d, f, c); });
+}
+
+// What decode(encode(x)) passes on, without the logarithm and the power: on
+// the linear segment the same two float operations (x·M, then ÷ M, which
+// double rounding leaves equal to the double quotient), so the same bits;
+// above it x itself, capped at 2¹²⁶ as the decoding caps its exponent (NaN
+// gives the cap, as there). The pair would only add its round-trip error.
+HWY_INLINE VF RoundTrip(DF d, VF x) {
+  const VF cap = S(d, 0x1p126f);
+  const VF linear = hn::Div(hn::Mul(x, S(d, kM)), S(d, kM));
+  const VF high = hn::IfThenElse(hn::IsNaN(x), cap, hn::Min(x, cap));
+  return hn::IfThenElse(hn::Le(x, S(d, kLinCut)), linear, high);
+}
+
+void SceneToDisplayRow(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row) {
+  SceneStages(scene, row);
   FloatPass(row, [&](DF d, RGBV c, size_t) {
-    if (f.resaturates) c = Apply(d, f.O, c);
-    return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
+    return DisplayStages(d, display, RGBV{RoundTrip(d, c.r), RoundTrip(d, c.g), RoundTrip(d, c.b)});
   });
 }
 
@@ -443,6 +503,7 @@ HWY_EXPORT(EncodePlanes);
 HWY_EXPORT(DecodePlanes);
 HWY_EXPORT(SceneToIntermediateRow);
 HWY_EXPORT(IntermediateToDisplayRow);
+HWY_EXPORT(SceneToDisplayRow);
 HWY_EXPORT(DisplayToIntermediateRow);
 HWY_EXPORT(DisplayGradingRow);
 HWY_EXPORT(IntermediateGradingRow);
@@ -461,6 +522,9 @@ void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row) {
 }
 void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(IntermediateToDisplayRow)(f, row);
+}
+void sceneToDisplay(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(SceneToDisplayRow)(scene, display, row);
 }
 void displayToIntermediate(const DisplayToIntermediate& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(DisplayToIntermediateRow)(f, row);

@@ -5,7 +5,9 @@
 // exact identities), but with vector maths:
 // - the intermediate encoding and decoding, and every signed power, are
 //   evaluated in double precision lanes and rounded once to float, as the
-//   per-pixel functions do;
+//   per-pixel functions do, with a logarithm and an exponential good to
+//   about 1e-9 and 1e-8 of their values (short series in place of full
+//   double precision, which a float result cannot show);
 // - the density factor, the hue angle (atan2 from a polynomial arctangent)
 //   and the hue rotation's sine and cosine are evaluated in float lanes.
 // Results agree with the per-pixel functions to a few parts in 10⁶ of the
@@ -31,6 +33,13 @@ void linearToIntermediate(const PlanarRow& row);
 void intermediateToLinear(const PlanarRow& row);
 void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row);
 void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row);
+// sceneToIntermediate then intermediateToDisplay, without the encoding and
+// decoding between them: the values the pair would decode are the scene
+// stages' values themselves, capped at 2¹²⁶ (NaN too) as the decoding caps
+// them. Bit for bit the pair's result on the encoding's linear segment; above
+// it, the pair's result without its round-trip error (at most 1e-6 of the
+// value up to 1000, and 2⁻¹⁶ of it beyond, before the tone scale).
+void sceneToDisplay(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row);
 void displayToIntermediate(const DisplayToIntermediate& f, const PlanarRow& row);
 void displayGrading(const DisplayGrading& f, const PlanarRow& row);
 void intermediateGrading(const IntermediateGrading& f, const PlanarRow& row);

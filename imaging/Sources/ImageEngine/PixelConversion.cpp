@@ -253,10 +253,46 @@ void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maxi
 void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* HWY_RESTRICT destination,
                     size_t count);
 
+// One rgb10 word per lane: 10-bit codes of premultiplied red, green and blue
+// (clamped, NaN to 0, rounded to nearest even, as the scalar writer does),
+// and the two top bits set.
+HWY_INLINE VI PackRGB10(DF df, VF r, VF g, VF b) {
+  const DI di;
+  const VI word = hn::Or(hn::Or(UnormCode(df, r, 1023.0f), hn::ShiftLeft<10>(UnormCode(df, g, 1023.0f))),
+                         hn::ShiftLeft<20>(UnormCode(df, b, 1023.0f)));
+  return hn::Or(word, hn::Set(di, static_cast<int32_t>(3u << 30)));
+}
+
+// Returns the pixels written: whole vectors only.
+size_t PlanarToRGB10(const PlanarRow& row, std::byte* HWY_RESTRICT destination) {
+  const DF df;
+  const DI di;
+  const size_t N = hn::Lanes(df);
+  size_t i = 0;
+  for (; i + N <= row.count; i += N) {
+    const VF a = hn::LoadU(df, row.a + i);
+    const VI word = PackRGB10(df, hn::Mul(hn::LoadU(df, row.r + i), a), hn::Mul(hn::LoadU(df, row.g + i), a),
+                              hn::Mul(hn::LoadU(df, row.b + i), a));
+    hn::StoreU(word, di, reinterpret_cast<int32_t*>(destination + 4 * i));
+  }
+  return i;
+}
+
 void WritePlanarRow(int formatValue, const PlanarRow& row, std::byte* HWY_RESTRICT destination, bool stream) {
   switch (static_cast<PixelFormat>(formatValue)) {
     case PixelFormat::rgba16: PlanarToUnorm(row, reinterpret_cast<uint16_t*>(destination), 65535.0f, stream); return;
     case PixelFormat::rgba8: PlanarToUnorm(row, reinterpret_cast<uint8_t*>(destination), 255.0f, stream); return;
+    case PixelFormat::rgb10: {
+      const size_t done = PlanarToRGB10(row, destination);
+      if (done == row.count) return;
+      float rgba[4];
+      for (size_t i = done; i < row.count; ++i) {
+        rgba[0] = row.r[i] * row.a[i], rgba[1] = row.g[i] * row.a[i], rgba[2] = row.b[i] * row.a[i];
+        rgba[3] = row.a[i];
+        WriteOutputRow(formatValue, rgba, destination + 4 * i, 1);
+      }
+      return;
+    }
     default: {
       // Other formats: premultiplied floats first, then the row writer.
       thread_local std::vector<float> rgba;
@@ -278,7 +314,16 @@ void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* 
       return;
     case PixelFormat::rgba8: FloatsToUnorm(rgba, reinterpret_cast<uint8_t*>(destination), count * 4, 255.0f); return;
     case PixelFormat::rgb10: {
-      for (size_t i = 0; i < count; ++i) {
+      const DF df;
+      const DI di;
+      const size_t N = hn::Lanes(df);
+      size_t i = 0;
+      for (; i + N <= count; i += N) {
+        VF r, g, b, a;
+        hn::LoadInterleaved4(df, rgba + 4 * i, r, g, b, a);
+        hn::StoreU(PackRGB10(df, r, g, b), di, reinterpret_cast<int32_t*>(destination + 4 * i));
+      }
+      for (; i < count; ++i) {
         uint32_t c[3];
         for (int k = 0; k < 3; ++k) {
           const float x = rgba[4 * i + k];

@@ -12,6 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -87,16 +89,92 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
 void* allocateScratch(std::size_t bytes) { return ::operator new(std::max<std::size_t>(bytes, 1), std::align_val_t{64}); }
 
 void freeScratch(void* memory) { ::operator delete(memory, std::align_val_t{64}); }
+
+std::size_t pooledScratchBytes() { return 0; }
 #else
+namespace {
+
+// Blocks of a megabyte or more (a resampling band, a tile's horizontal
+// pass, a whole-region kernel's input) the allocator hands back to the
+// system when freed, so each one used to come back as fresh pages: a page
+// fault per 4 KB, and the faults and unmappings of every render thread
+// queued on the process's one memory-map lock, which held a render of such
+// tiles to about one core. Freed blocks of that size are therefore kept here
+// and handed out again, up to kPoolBytes in all; a block is taken for a
+// request of at least half its size, so the few sizes of one render share
+// blocks. Every block starts with a header of kHeader bytes that records its
+// capacity (0 for a block the pool does not keep), which keeps the returned
+// memory 64-byte aligned.
+constexpr std::size_t kHeader = 64;
+constexpr std::size_t kPooledMinimum = std::size_t{1} << 20;
+constexpr std::size_t kPooledMaximum = std::size_t{64} << 20;
+constexpr std::size_t kPoolBytes = std::size_t{256} << 20;
+
+class ScratchPool {
+ public:
+  // A kept block of at least `bytes` (and at most twice that); null if none.
+  std::byte* take(std::size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    const auto it = free_.lower_bound(bytes);
+    if (it == free_.end() || it->first > 2 * bytes) return nullptr;
+    std::byte* block = it->second;
+    bytes_ -= it->first;
+    free_.erase(it);
+    return block;
+  }
+  // Keeps `block` of `capacity` bytes if the pool has room; false otherwise.
+  bool keep(std::byte* block, std::size_t capacity) {
+    const std::lock_guard lock(mutex_);
+    if (bytes_ + capacity > kPoolBytes) return false;
+    free_.emplace(capacity, block);
+    bytes_ += capacity;
+    return true;
+  }
+  std::size_t bytes() const {
+    const std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::multimap<std::size_t, std::byte*> free_;  // by capacity
+  std::size_t bytes_ = 0;
+};
+
+// Never destroyed: blocks may be freed by threads that outlive static
+// destruction (oneTBB's workers).
+ScratchPool& scratchPool() {
+  static auto* pool = new ScratchPool;
+  return *pool;
+}
+
+}  // namespace
+
 void* allocateScratch(std::size_t bytes) {
-  void* memory = scalable_aligned_malloc(std::max<std::size_t>(bytes, 64), 64);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
+  bytes = std::max<std::size_t>(bytes, 64);
+  const bool pooled = bytes >= kPooledMinimum && bytes <= kPooledMaximum;
+  std::byte* block = pooled ? scratchPool().take(bytes) : nullptr;
+  if (block == nullptr) {
+    // Pooled blocks are whole megabytes, so nearby sizes fit each other.
+    const std::size_t capacity = pooled ? (bytes + kPooledMinimum - 1) / kPooledMinimum * kPooledMinimum : bytes;
+    block = static_cast<std::byte*>(scalable_aligned_malloc(kHeader + capacity, 64));
+    if (block == nullptr) throw std::bad_alloc();
+    const std::size_t recorded = pooled ? capacity : 0;
+    std::memcpy(block, &recorded, sizeof recorded);
+  }
+  return block + kHeader;
 }
 
 void freeScratch(void* memory) {
-  if (memory != nullptr) scalable_aligned_free(memory);
+  if (memory == nullptr) return;
+  std::byte* block = static_cast<std::byte*>(memory) - kHeader;
+  std::size_t capacity = 0;
+  std::memcpy(&capacity, block, sizeof capacity);
+  if (capacity != 0 && scratchPool().keep(block, capacity)) return;
+  scalable_aligned_free(block);
 }
+
+std::size_t pooledScratchBytes() { return scratchPool().bytes(); }
 #endif
 
 void fill(const TileView& view, const PixelF& value) {
@@ -496,6 +574,11 @@ class Render {
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
+  // Nodes whose evaluation, all the way down, reaches its destination only
+  // through row() and pixel(), so a view with a negative stride serves as
+  // well as a buffer: the engine's own nodes. Kernels that process a whole
+  // tile (composite and general) are not in it.
+  std::unordered_set<const Image*> rowViewSafe_;
   std::int64_t renderPixels_ = 0;
 };
 
@@ -603,6 +686,17 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
       PixelRect& target = needed_[node.inputs()[i].get()];
       target = target.unionWith(regions[i]);
     }
+  }
+  for (const Image* node : order) {
+    switch (node->kind()) {
+      case Image::Kind::compositeKernel:
+      case Image::Kind::generalKernel:
+      case Image::Kind::reduction: continue;
+      default: break;
+    }
+    const auto& inputs = node->inputs();
+    if (std::all_of(inputs.begin(), inputs.end(), [&](const ImagePtr& input) { return rowViewSafe_.count(input.get()); }))
+      rowViewSafe_.insert(node);
   }
   for (const Image* node : order) {
     const PixelRect region = needed_[node];
@@ -928,6 +1022,14 @@ void Render::evaluateTransform(const TransformImage& node, const TileView& desti
       return;
     }
     case TransformPlan::Mode::flip: {
+      if (plan.signX > 0 && rowViewSafe_.count(&input)) {
+        // Rows mirrored only: the input is evaluated straight into the
+        // tile through a view that walks its rows backwards.
+        const PixelRect source = flipRegion(plan, inner);
+        const TileView mirrored{source, target.row(inner.maxY() - 1), -target.stride};
+        evaluate(input, mirrored);
+        return;
+      }
       // The mirrored block once, then its rows (and, for x, its pixels) in
       // reverse: exact, with no resampling.
       TileBuffer buffer(flipRegion(plan, inner));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "ImageEngine/Resampling.h"
@@ -35,6 +36,38 @@ void WeightedRowSum(const float* const* rows, const float* weights, int taps, fl
   }
 }
 
+// One row of RGBA pixels resampled along x: out pixel o is the sum over taps
+// k in [begin[o], end[o]) of weights[o·stride + k] · in pixel offset[o] + k,
+// accumulated in tap order with a separate multiply and add (this file is
+// built without contraction), so every channel gets exactly the bits of the
+// plain per-channel loop.
+void ResampleRow(const float* HWY_RESTRICT in, const std::int64_t* offset, const int* begin, const int* end,
+                 const float* weights, size_t stride, float* HWY_RESTRICT out, size_t count) {
+#if HWY_TARGET == HWY_SCALAR
+  for (size_t o = 0; o < count; ++o, out += 4) {
+    const float* w = weights + o * stride;
+    float r = 0, g = 0, b = 0, a = 0;
+    for (int k = begin[o]; k < end[o]; ++k) {
+      const float* p = in + (offset[o] + k) * 4;
+      r += w[k] * p[0];
+      g += w[k] * p[1];
+      b += w[k] * p[2];
+      a += w[k] * p[3];
+    }
+    out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+  }
+#else
+  const hn::Full128<float> d;
+  for (size_t o = 0; o < count; ++o) {
+    const float* w = weights + o * stride;
+    const float* p = in + offset[o] * 4;
+    auto acc = hn::Zero(d);
+    for (int k = begin[o]; k < end[o]; ++k) acc = hn::Add(acc, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, p + 4 * k)));
+    hn::StoreU(acc, d, out + 4 * o);
+  }
+#endif
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora
 HWY_AFTER_NAMESPACE();
@@ -42,6 +75,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace pelora::engine {
 HWY_EXPORT(WeightedRowSum);
+HWY_EXPORT(ResampleRow);
 
 namespace {
 
@@ -136,31 +170,21 @@ AxisWeights axisWeights(ResamplingFilter filter, double scale, double offset, st
 }
 
 void horizontalPass(const ConstTileView& in, const AxisWeights& w, const TileView& out) {
+  // The taps each output reads inside `in` (the same for every row).
+  const auto count = static_cast<std::size_t>(out.rect.width);
+  std::vector<std::int64_t> offset(count);
+  std::vector<int> begin(count), end(count);
+  for (std::size_t o = 0; o < count; ++o) {
+    const std::int64_t index = out.rect.x + static_cast<std::int64_t>(o) - w.outputStart;
+    const std::int64_t first = w.first[index];
+    offset[o] = first - in.rect.x;
+    begin[o] = static_cast<int>(std::clamp<std::int64_t>(in.rect.x - first, 0, w.taps[index]));
+    end[o] = static_cast<int>(std::clamp<std::int64_t>(in.rect.maxX() - first, begin[o], w.taps[index]));
+  }
+  const float* weights = w.weights.data() + (out.rect.x - w.outputStart) * w.maxTaps;
   for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
-    const float* source = in.row(y);
-    float* destination = out.row(y);
-    for (std::int64_t o = 0; o < out.rect.width; ++o) {
-      const std::int64_t index = out.rect.x + o - w.outputStart;
-      const float* weights = w.weights.data() + index * w.maxTaps;
-      const std::int64_t first = w.first[index];
-      const int taps = w.taps[index];
-      float r = 0, g = 0, b = 0, a = 0;
-      for (int k = 0; k < taps; ++k) {
-        const std::int64_t x = first + k;
-        if (x < in.rect.x || x >= in.rect.maxX()) continue;
-        const float* p = source + (x - in.rect.x) * 4;
-        const float weight = weights[k];
-        r += weight * p[0];
-        g += weight * p[1];
-        b += weight * p[2];
-        a += weight * p[3];
-      }
-      float* q = destination + o * 4;
-      q[0] = r;
-      q[1] = g;
-      q[2] = b;
-      q[3] = a;
-    }
+    HWY_DYNAMIC_DISPATCH(ResampleRow)(in.row(y), offset.data(), begin.data(), end.data(), weights,
+                                      static_cast<std::size_t>(w.maxTaps), out.row(y), count);
   }
 }
 

@@ -9,8 +9,13 @@
 
 namespace pelora::engine {
 
-void* allocateScratch(std::size_t bytes);  // 64-byte aligned; throws std::bad_alloc
+// Uninitialised memory, 64-byte aligned; throws std::bad_alloc. Blocks of a
+// megabyte or more are kept when freed and handed out again (the contents of
+// an earlier use remain: every reader writes what it reads first).
+void* allocateScratch(std::size_t bytes);
 void freeScratch(void* memory);
+// The bytes of freed blocks kept for reuse.
+std::size_t pooledScratchBytes();
 
 inline std::size_t paddedPixels(std::int64_t width) {
   return (static_cast<std::size_t>(width) + kRowPadding - 1) / kRowPadding * kRowPadding;

@@ -161,7 +161,9 @@ GeneralKernelRef makeVignetteKernel() {
         const double centre = shape.profile(shape.distance(0, 0));
         const double rotation = a.number(10), scale = a.number(11) != 0 ? a.number(11) : 1;
         const double cosR = std::cos(-rotation), sinR = std::sin(-rotation);
-        const double cx = origin[0] + cropSize[0] / 2, cy = origin[1] + cropSize[1] / 2;
+        // The crop rectangle is the crop tool's: origin at the image's top-left
+        // corner, y downward; pixel rows here count upward from the bottom.
+        const double cx = origin[0] + cropSize[0] / 2, cy = size[1] - (origin[1] + cropSize[1] / 2);
         const double unit = cropSize[1] > 0 ? cropSize[1] * scale : 1;
         const auto weightAt = [=](double d) {
           const double t = centre != 0 ? shape.profile(d) / centre : 1;

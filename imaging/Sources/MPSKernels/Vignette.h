@@ -7,8 +7,11 @@
 // G = 2^F, colour = (G, G·2^(−2·tint), G·2^(−2·temperature)); N from the
 // shape (VignetteShape::normalisation), capped at 0.5.
 //
-// Kernel "vignette" (1:1 general kernel, positional), per pixel centre p:
-//   u = R(−rotation) · (p − cropOrigin − cropSize/2) / cropHeight / cropScale
+// Kernel "vignette" (1:1 general kernel, positional), per pixel centre p
+// (y upward from the image's bottom edge); the crop rectangle is the crop
+// tool's (origin at the image's top-left corner, y downward), so its centre
+// here is c = (cropX + cropW/2, H − cropY − cropH/2):
+//   u = R(−rotation) · (p − c) / cropHeight / cropScale
 //       (units of the crop's height, origin at its centre);
 //   t = profile(distance(|u|)) / profile(distance(0))  (1 at the centre);
 //   k = clamp((1 − t) / (1 − N), 0, 1)  (0 at the centre, 1 toward corners),

@@ -31,7 +31,10 @@
 //      - fixClip (2): with U the unclipped channels, L = max over j ∈ U of
 //        b_j / H_j (the level the unclipped channels show, in units of H);
 //        each clipped channel i becomes max(b_i, L · H_i); when every channel
-//        is clipped, b = w · H / max(H) (a white of balance H).
+//        is clipped, L is taken over all three (each clipped value is a
+//        lower bound of the true one), which makes b = L · H, a white of
+//        balance H no darker in any channel than the partly clipped pixels
+//        around it.
 //   3. matrix: c ← m · b (rows x, y, z; camera-native to linear sRGB).
 //   4. exposure c ← c · 2^EV; 5. saturation as above.
 #pragma once

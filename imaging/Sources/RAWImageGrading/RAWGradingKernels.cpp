@@ -111,8 +111,6 @@ ColorKernelRef makeLibRAWKernel() {
     settings.applyGains = gains != std::array<float, 3>{1, 1, 1};
     settings.white = std::min({gains[0], gains[1], gains[2]});
     settings.balance = balance;
-    const float balanceMax = std::max({balance[0], balance[1], balance[2]});
-    for (int c = 0; c < 3; ++c) settings.allClipped[c] = settings.white * balance[c] / balanceMax;
     settings.matrix = matrix;
     settings.applyMatrix = matrix != std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
     setExposureSaturation(settings, a.number(0), a.number(1));

@@ -24,14 +24,13 @@ HWY_INLINE VF MinOf(VF a, VF b) { return hn::IfThenElse(hn::Lt(b, a), b, a); }
 
 // The settings as vectors, made once per call.
 struct Constants {
-  VF gain[3], balance[3], allClipped[3], matrix[9];
+  VF gain[3], balance[3], matrix[9];
   VF one, white, exposure, saturation, lumaR, lumaG, lumaB;
 
   Constants(DF d, const raw_grading::RowSettings& s) {
     for (int c = 0; c < 3; ++c) {
       gain[c] = hn::Set(d, s.gains[c]);
       balance[c] = hn::Set(d, s.balance[c]);
-      allClipped[c] = hn::Set(d, s.allClipped[c]);
     }
     for (int i = 0; i < 9; ++i) matrix[i] = hn::Set(d, s.matrix[i]);
     one = hn::Set(d, 1.0f);
@@ -53,21 +52,25 @@ HWY_INLINE void FixClip(DF d, const Constants& k, bool applyGains, VF v[3]) {
     return;
   }
   const hn::Mask<DF> clipped[3] = {c0, c1, c2};
-  VF b[3];
-  for (int c = 0; c < 3; ++c) b[c] = hn::Mul(k.gain[c], v[c]);
-  // L = max over the unclipped channels of b_c / H_c, in channel order.
+  VF b[3], q[3];
+  for (int c = 0; c < 3; ++c) {
+    b[c] = hn::Mul(k.gain[c], v[c]);
+    q[c] = hn::Div(b[c], k.balance[c]);
+  }
+  // L = max over the unclipped channels of b_c / H_c, in channel order, and
+  // the same over every channel for pixels with none unclipped.
   auto anyUnclipped = hn::Not(clipped[0]);
-  VF level = hn::IfThenElseZero(anyUnclipped, hn::Div(b[0], k.balance[0]));
+  VF level = hn::IfThenElseZero(anyUnclipped, q[0]);
+  VF levelOfAll = q[0];
   for (int c = 1; c < 3; ++c) {
     const auto unclipped = hn::Not(clipped[c]);
-    const VF q = hn::Div(b[c], k.balance[c]);
-    level = hn::IfThenElse(unclipped, hn::IfThenElse(anyUnclipped, MaxOf(level, q), q), level);
+    level = hn::IfThenElse(unclipped, hn::IfThenElse(anyUnclipped, MaxOf(level, q[c]), q[c]), level);
     anyUnclipped = hn::Or(anyUnclipped, unclipped);
+    levelOfAll = MaxOf(levelOfAll, q[c]);
   }
-  for (int c = 0; c < 3; ++c) {
-    const VF repaired = hn::IfThenElse(clipped[c], MaxOf(b[c], hn::Mul(level, k.balance[c])), b[c]);
-    v[c] = hn::IfThenElse(anyUnclipped, repaired, k.allClipped[c]);
-  }
+  level = hn::IfThenElse(anyUnclipped, level, levelOfAll);
+  for (int c = 0; c < 3; ++c)
+    v[c] = hn::IfThenElse(clipped[c], MaxOf(b[c], hn::Mul(level, k.balance[c])), b[c]);
 }
 
 HWY_INLINE void GradeVector(DF d, const raw_grading::RowSettings& s, const Constants& k, VF v[3]) {

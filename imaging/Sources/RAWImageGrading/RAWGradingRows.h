@@ -27,12 +27,10 @@ struct RowSettings {
   // them to the values it repairs; g = 1 is exact either way).
   bool applyGains = false;
   std::array<float, 3> gains{1, 1, 1};
-  // w = min(g), the clip level and the white of fully clipped pixels.
+  // w = min(g), the clip level of the clip mode.
   float white = 1;
-  // The highlight balance H and, for fully clipped pixels under fixClip,
-  // w · H_i / max(H), computed as (w · H_i) / max(H) in single precision.
+  // The highlight balance H of fixClip.
   std::array<float, 3> balance{1, 1, 1};
-  std::array<float, 3> allClipped{1, 1, 1};
   // Row-major 3×3 matrix, applied when `applyMatrix`.
   bool applyMatrix = false;
   std::array<float, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -217,6 +218,37 @@ TEST(DRT2499Scene, OperationsPassTheirArguments) {
   expectedExit.rsat = 0.2, expectedExit.gsat = 0.3, expectedExit.bsat = 0.4;
   EXPECT_EQ(exitRecord, expectedExit);
   EXPECT_EQ(exitRecord.att_g, 0.95592);
+}
+
+// The exit straight on the entry is one scene-to-display kernel on the
+// entry's input, the same as the scene_to_display operation gives; with a
+// stage on the codes between them, the exit stays its own kernel. The joined
+// pixels match the two kernels within the encoding's round trip.
+TEST(DRT2499Scene, ExitStraightAfterTheEntryJoinsIt) {
+  const std::vector<RGB> colours = sampleColours();
+  const ImagePtr image = imageOf(colours);
+  DRT2499SceneInput record = defaultDRT2499SceneInput();
+  record.den = 1.2, record.saturationIn = 1.1;
+  const ImagePtr entry = drt2499SceneToIntermediate(image, record);
+  const ImagePtr joined = drt2499IntermediateToDisplay(entry, record);
+  const KernelApplication expected = applied(drt2499SceneToDisplay(image, record));
+  EXPECT_EQ(applied(joined).kernelName, "drt_2499_scene_to_displaySRGB");
+  EXPECT_EQ(applied(joined).arguments, expected.arguments);
+  ASSERT_EQ(joined->inputs().size(), 1u);
+  EXPECT_EQ(joined->inputs()[0], image);
+
+  const ImagePtr graded = applyingDRT2499IntermediateGrade(entry, {0.01, 1.1, 1, 1, 0, 1, 0, 0, 0});
+  const ImagePtr apart = drt2499IntermediateToDisplay(graded, record);
+  EXPECT_EQ(applied(apart).kernelName, "drt_2499_2499intermediate_to_displaySRGB");
+  EXPECT_EQ(apart->inputs()[0], graded);
+
+  const ImagePtr pair =
+      loadDRT2499Kernel("drt_2499_2499intermediate_to_displaySRGB")->apply(entry, applied(apart).arguments);
+  const auto got = render(joined, colours.size()), want = render(pair, colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const float scale = std::max({1.0f, std::fabs(colours[i][0]), std::fabs(colours[i][1]), std::fabs(colours[i][2])});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], want[i][k], 2e-6f * scale) << "colour " << i << " channel " << k;
+  }
 }
 
 TEST(DRT2499Huevs, RunsOnlyTheStagesThatAreNotNeutral) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -176,6 +177,54 @@ TEST(DRT2499Rows, HueCurveMatchesThePerPixelCurve) {
           << "angle " << angles[i] << ": " << out[i] << " instead of " << expected;
     }
   }
+}
+
+// The joined scene-to-display row against the entry and exit rows run one
+// after the other. With a neutral scene record the entry's stages pass
+// values through, so values on the encoding's linear segment must come out
+// bit for bit; everything else within 2e-6 of the largest of 1 and the
+// input channels (the round trip's error as the exit's matrix and tone scale
+// leave it); NaN as the pair gives it (the decoding's cap).
+TEST(DRT2499Rows, SceneToDisplaySkipsOnlyTheRoundTrip) {
+  const IntermediateToDisplay display(desaturationMatrix(0.258f, 0.652f, 0.185f, false));
+  const SceneToIntermediate neutral(1, 1, {}, {}, {});
+  const SceneToIntermediate graded(1.3f, 1.2f, hueRotationMatrix(0.05f, 0.05f, 0.23f),
+                                   hueRotationMatrix(0, 0.3f, -0.02f), desaturationMatrix(0, 0.04408f, 0, true));
+  std::vector<RGB> linear;  // every channel on the linear segment
+  for (float v = -0.02f; v <= kLinCut; v += 1.3e-6f) linear.push_back({v, v * 0.5f, std::nextafter(v, 1.0f)});
+  linear.push_back({kLinCut, std::nextafter(kLinCut, 0.0f), -1e30f});
+  std::vector<RGB> rest = spread(-0.1f, 20, true);
+  for (float v : {std::nanf(""), INFINITY, -INFINITY, 1e38f, 0x1p126f, 0x1p125f, 3e38f, -3e38f})
+    rest.push_back({v, 0.5f, v});
+  const struct {
+    const SceneToIntermediate* scene;
+    const std::vector<RGB>* colours;
+    bool exact;
+  } cases[] = {{&neutral, &linear, true}, {&neutral, &rest, false}, {&graded, &rest, false}};
+  float worst = 0;
+  for (const auto& c : cases) {
+    Planes joined(*c.colours), pair(*c.colours);
+    rows::sceneToDisplay(*c.scene, display, joined.row());
+    rows::sceneToIntermediate(*c.scene, pair.row());
+    rows::intermediateToDisplay(display, pair.row());
+    for (std::size_t i = 0; i < c.colours->size(); ++i) {
+      const RGB got = joined.at(i), expected = pair.at(i);
+      for (int k = 0; k < 3; ++k) {
+        if (c.exact || std::isnan(expected[k])) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(expected[k]))
+              << "colour " << i << " channel " << k << ": " << got[k] << " against " << expected[k];
+        } else {
+          const RGB& in = (*c.colours)[i];
+          const float scale = std::max({1.0f, std::fabs(in[0]), std::fabs(in[1]), std::fabs(in[2])});
+          worst = std::max(worst, std::fabs(got[k] - expected[k]) / scale);
+          ASSERT_LE(std::fabs(got[k] - expected[k]), 2e-6f * scale)
+              << "colour " << in[0] << ", " << in[1] << ", " << in[2] << " channel " << k << ": " << got[k]
+              << " against " << expected[k];
+        }
+      }
+    }
+  }
+  RecordProperty("worst", std::to_string(worst));
 }
 
 TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {

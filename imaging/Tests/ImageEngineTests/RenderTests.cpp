@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/Kernel.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/Resampling.h"
+#include "ImageEngine/TileBuffer.h"
 #include "TestImages.h"
 
 namespace pelora {
@@ -106,9 +109,10 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
   }
 }
 
-// A colour run written straight into an integer bitmap gives the codes of
-// its float render clamped (NaN to 0) and rounded to nearest even, in the
-// vector body and the scalar tail of a row alike (an odd width), for opaque,
+// A colour run written straight into an integer bitmap (16-, 8- and 10-bit
+// codes) gives the codes of its float render clamped (NaN to 0) and rounded
+// to nearest even, in the vector body and the scalar tail of a row alike (an
+// odd width), from planar and from interleaved rows, for opaque,
 // translucent and clear pixels, NaN and infinities included; half and float
 // outputs give the float render's bits.
 TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
@@ -136,20 +140,36 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
   const ImageContext context(threads(4));
   const Rect bounds{0, 0, kWidth, kHeight};
   const Bitmap floats = context.createBitmap(image, bounds, PixelFormat::rgbaf, nullptr);
-  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
-    SCOPED_TRACE(name(format));
-    const float maximum = format == PixelFormat::rgba16 ? 65535.0f : 255.0f;
-    const Bitmap fused = context.createBitmap(image, bounds, format, nullptr);
-    for (int y = 0; y < kHeight; ++y) {
-      const auto* expected = reinterpret_cast<const float*>(floats.view().row(y));
-      for (int i = 0; i < 4 * kWidth; ++i) {
-        const float x = expected[i];
-        const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
-        const auto code = static_cast<std::uint32_t>(std::nearbyint(c * maximum));
+  const auto codeOf = [](float x, float maximum) {
+    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+    return static_cast<std::uint32_t>(std::nearbyint(c * maximum));
+  };
+  // The run itself hands its rows over planar; a crop of it hands over
+  // premultiplied float rows, which the row writer packs.
+  const Rect part{0, 0, kWidth, kHeight - 1};
+  const std::pair<ImagePtr, Rect> renders[] = {{image, bounds}, {image->croppedTo(part), part}};
+  for (const auto& [rendered, area] : renders) {
+    const Bitmap reference = context.createBitmap(rendered, area, PixelFormat::rgbaf, nullptr);
+    for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8, PixelFormat::rgb10}) {
+      SCOPED_TRACE(name(format));
+      const Bitmap fused = context.createBitmap(rendered, area, format, nullptr);
+      for (int y = 0; y < reference.height(); ++y) {
+        const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
         const std::byte* at = fused.view().row(y);
-        const std::uint32_t got = format == PixelFormat::rgba16 ? reinterpret_cast<const std::uint16_t*>(at)[i]
-                                                                : static_cast<std::uint32_t>(at[i]);
-        ASSERT_EQ(got, code) << "row " << y << " value " << i << " from " << x;
+        for (int i = 0; i < 4 * kWidth; ++i) {
+          const float x = expected[i];
+          if (format == PixelFormat::rgb10) {
+            if (i % 4 != 0) continue;
+            const std::uint32_t word = codeOf(x, 1023) | codeOf(expected[i + 1], 1023) << 10 |
+                                       codeOf(expected[i + 2], 1023) << 20 | 3u << 30;
+            ASSERT_EQ(reinterpret_cast<const std::uint32_t*>(at)[i / 4], word) << "row " << y << " pixel " << i / 4;
+            continue;
+          }
+          const std::uint32_t got = format == PixelFormat::rgba16 ? reinterpret_cast<const std::uint16_t*>(at)[i]
+                                                                  : static_cast<std::uint32_t>(at[i]);
+          ASSERT_EQ(got, codeOf(x, format == PixelFormat::rgba16 ? 65535.0f : 255.0f))
+              << "row " << y << " value " << i << " from " << x;
+        }
       }
     }
   }
@@ -347,6 +367,74 @@ TEST(Render, ResamplingKeepsFlatAreasFlat) {
   }
 }
 
+// The horizontal resampling pass against the plain per-channel loop it
+// stands in for, on every SIMD target: the same bits (NaN, infinities and −0
+// among the pixels), with the taps outside the source tile skipped, for
+// outputs that read the tile whole, in part or not at all.
+TEST(Render, HorizontalResamplingGivesThePlainLoopsBits) {
+  constexpr std::int64_t kX = 10, kWidth = 61, kRows = 3;
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> value(-0.5f, 2);
+  std::vector<float> source(kWidth * kRows * 4);
+  for (float& v : source) v = value(random);
+  const float special[] = {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, -0.0f, 1e30f};
+  for (std::size_t i = 0; i < std::size(special); ++i) source[(i * 37 + 5) % source.size()] = special[i];
+  const ConstTileView in{{kX, 0, kWidth, kRows}, source.data(), kWidth * 4};
+  struct Case {
+    engine::ResamplingFilter filter;
+    double scale, offset;
+  };
+  const Case cases[] = {{engine::ResamplingFilter::lanczos3, 0.37, 0},
+                        {engine::ResamplingFilter::lanczos3, 0.64, 0},
+                        {engine::ResamplingFilter::mitchell, 0.41, 3.3},
+                        {engine::ResamplingFilter::tent, 2.5, 0.3}};
+  const auto targets = hwy::SupportedAndGeneratedTargets();
+  for (const Case& c : cases) {
+    const auto start = static_cast<std::int64_t>(std::floor(kX * c.scale + c.offset)) - 4;
+    const auto count = static_cast<std::int64_t>(std::ceil(kWidth * c.scale)) + 8;
+    const engine::AxisWeights w = engine::axisWeights(c.filter, c.scale, c.offset, start, count);
+    std::vector<float> expected(count * kRows * 4);
+    for (std::int64_t y = 0; y < kRows; ++y)
+      for (std::int64_t o = 0; o < count; ++o) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < w.taps[o]; ++k) {
+          const std::int64_t x = w.first[o] + k;
+          if (x < kX || x >= kX + kWidth) continue;
+          for (int ch = 0; ch < 4; ++ch) sum[ch] += w.weights[o * w.maxTaps + k] * in.pixel(x, y)[ch];
+        }
+        std::memcpy(&expected[(y * count + o) * 4], sum, sizeof sum);
+      }
+    for (const std::int64_t target : targets) {
+      hwy::SetSupportedTargetsForTest(target);
+      std::vector<float> out(count * kRows * 4, -1.0f);
+      engine::horizontalPass(in, w, {{start, 0, count, kRows}, out.data(), count * 4});
+      EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0)
+          << hwy::TargetName(target) << ", scale " << c.scale;
+    }
+    hwy::SetSupportedTargetsForTest(0);
+  }
+}
+
+// Large scratch blocks (here the resampling bands) are kept after a render
+// and handed to the next: a render that fills them with NaN in between
+// must leave no trace in a repeated render, whose edges read clear pixels
+// outside its source.
+TEST(Render, ReusedScratchBlocksCarryNoEarlierPixels) {
+  ImageContext context(threads(4));
+  const ImagePtr photo = noiseImage(900, 700, 11)->lanczosScaled(0.45);
+  const Rect bounds{-3, -2, 420, 330};  // past the scaled extent on every side
+  const Bitmap first = context.createBitmap(photo, bounds, PixelFormat::rgbaf);
+  const ImagePtr poison = Image::constant({NAN, NAN, NAN, NAN})->croppedTo({0, 0, 1500, 1100})->lanczosScaled(0.45);
+  const Bitmap poisoned = context.createBitmap(poison, {0, 0, 600, 450}, PixelFormat::rgbaf);
+  EXPECT_TRUE(std::isnan(reinterpret_cast<const float*>(poisoned.data())[0]));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_GT(engine::pooledScratchBytes(), 0u) << "the bands were kept";
+#endif
+  const Bitmap again = context.createBitmap(photo, bounds, PixelFormat::rgbaf);
+  ASSERT_EQ(first.byteCount(), again.byteCount());
+  EXPECT_EQ(std::memcmp(first.data(), again.data(), first.byteCount()), 0);
+}
+
 TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
   ImageContext context(threads(3));
   // 2 x 2 pixels, top row first: red green / blue white.
@@ -372,31 +460,46 @@ TEST(Render, NearestSamplingMagnifiesIntoSharpBlocks) {
   EXPECT_EQ(twice->inputs()[0], nearest);
 }
 
+// Flips of a bitmap, of colour kernels over a clamp (which a row flip
+// renders straight into the tile through a backward view) and of a
+// composite (rendered into a buffer first) mirror their source exactly; two
+// row flips around a crop give back the source.
 TEST(Render, WholePixelFlipsMirrorExactly) {
   ImageContext context(threads(3));
-  const ImagePtr image = noiseImage(37, 23, 5);
-  const std::vector<PixelF> source = renderPixels(context, image, image->extent());
-  struct Case {
-    double a, d;
-  };
-  for (const Case& c : {Case{1, -1}, Case{-1, 1}, Case{-1, -1}}) {
-    // Mirrored about the image's own centre lines, then moved by whole pixels.
-    const AffineTransform t{c.a, 0, 0, c.d, (c.a < 0 ? 37.0 : 0.0) + 3, (c.d < 0 ? 23.0 : 0.0) - 2};
-    const ImagePtr flipped = image->transformed(t);
-    EXPECT_EQ(flipped->extent(), (Rect{3, -2, 37, 23}));
-    const std::vector<PixelF> pixels = renderPixels(context, flipped, flipped->extent());
-    for (int y = 0; y < 23; ++y) {
-      for (int x = 0; x < 37; ++x) {
-        const int sx = c.a < 0 ? 36 - x : x, sy = c.d < 0 ? 22 - y : y;
-        const PixelF& expected = source[sy * 37 + sx];
-        const PixelF& p = pixels[y * 37 + x];
-        ASSERT_TRUE(p.r == expected.r && p.g == expected.g && p.b == expected.b && p.a == expected.a)
-            << c.a << "," << c.d << " at " << x << "," << y;
+  const auto& registry = KernelRegistry::shared();
+  const ImagePtr noise = noiseImage(37, 23, 5);
+  const ImagePtr graded = registry.colorKernel("gammaAdjust")
+                              ->apply(noise->clampedToExtent(), {0.8})
+                              ->croppedTo(noise->extent());
+  const ImagePtr sources[] = {noise, graded, noiseImage(37, 23, 6)->composited(graded)};
+  for (const ImagePtr& image : sources) {
+    const std::vector<PixelF> source = renderPixels(context, image, image->extent());
+    struct Case {
+      double a, d;
+    };
+    for (const Case& c : {Case{1, -1}, Case{-1, 1}, Case{-1, -1}}) {
+      // Mirrored about the image's own centre lines, then moved by whole pixels.
+      const AffineTransform t{c.a, 0, 0, c.d, (c.a < 0 ? 37.0 : 0.0) + 3, (c.d < 0 ? 23.0 : 0.0) - 2};
+      const ImagePtr flipped = image->transformed(t);
+      EXPECT_EQ(flipped->extent(), (Rect{3, -2, 37, 23}));
+      const std::vector<PixelF> pixels = renderPixels(context, flipped, flipped->extent());
+      for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) {
+          const int sx = c.a < 0 ? 36 - x : x, sy = c.d < 0 ? 22 - y : y;
+          const PixelF& expected = source[sy * 37 + sx];
+          const PixelF& p = pixels[y * 37 + x];
+          ASSERT_TRUE(p.r == expected.r && p.g == expected.g && p.b == expected.b && p.a == expected.a)
+              << c.a << "," << c.d << " at " << x << "," << y;
+        }
       }
+      // A part of the flipped image reads the matching part of the source.
+      const std::vector<PixelF> part = renderPixels(context, flipped, {10, 5, 4, 3});
+      EXPECT_EQ(part.front().r, pixels[(21 - 1 - 7) * 37 + (10 - 3)].r);  // top row y = 7, column x = 10
     }
-    // A part of the flipped image reads the matching part of the source.
-    const std::vector<PixelF> part = renderPixels(context, flipped, {10, 5, 4, 3});
-    EXPECT_EQ(part.front().r, pixels[(21 - 1 - 7) * 37 + (10 - 3)].r);  // top row y = 7, column x = 10
+    const AffineTransform rows{1, 0, 0, -1, 0, 23};
+    const ImagePtr twice = image->transformed(rows)->croppedTo({0, 0, 37, 22})->transformed(rows);
+    const std::vector<PixelF> back = renderPixels(context, twice, {0, 1, 37, 22});
+    ASSERT_EQ(std::memcmp(back.data(), source.data(), back.size() * sizeof(PixelF)), 0);
   }
 }
 

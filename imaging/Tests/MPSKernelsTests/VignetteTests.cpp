@@ -80,6 +80,29 @@ TEST(Vignette, DarkensCornersMoreThanTheCentre) {
   for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(stronger[i].r, pixels[i].r + 1e-6f);
 }
 
+TEST(Vignette, CentresOnTheCropMeasuredFromTheTopLeft) {
+  // Crop rectangles come from the crop tool: origin at the image's top-left
+  // corner, y downward. Keeping the top half (or the left half) must centre
+  // the vignette on that half.
+  const int W = 120, H = 80;
+  const ImagePtr image = grey(W, H);
+  struct Case {
+    Rect crop;
+    int row, column;  // the crop's centre pixel, bitmap rows top first
+    int awayRow, awayColumn;  // the centre of the half that is cut away
+  };
+  for (const Case& c : {Case{Rect{0, 0, 120, 40}, 20, 60, 60, 60}, Case{Rect{0, 40, 120, 40}, 60, 60, 20, 60},
+                        Case{Rect{0, 0, 60, 80}, 40, 30, 40, 90}}) {
+    VignetteInput settings{.exposure = -2, .softness = 0.3};
+    settings.cropRect = c.crop;
+    const auto pixels = render(settings.apply(image));
+    const PixelF centre = pixels[static_cast<std::size_t>(c.row * W + c.column)];
+    const PixelF away = pixels[static_cast<std::size_t>(c.awayRow * W + c.awayColumn)];
+    EXPECT_NEAR(centre.r, 0.5f, 5e-3) << c.crop.y << " " << c.crop.width;  // half a pixel off centre
+    EXPECT_LT(away.r, 0.45f) << c.crop.y << " " << c.crop.width;
+  }
+}
+
 TEST(Vignette, TabulatedWeightsFollowTheShape) {
   // Each pixel against the formula evaluated directly at its centre, for a
   // circular shape (n = 2) and a squircular one (n ≠ 2).

@@ -24,23 +24,20 @@ void referencePixel(const RowSettings& s, float& r, float& g, float& b) {
   if (s.mode == 2) {
     bool clipped[3];
     float v[3];
-    float level = 0;
+    float level = 0, levelOfAll = 0;
     bool anyUnclipped = false;
     for (int c = 0; c < 3; ++c) {
       clipped[c] = *p[c] >= 1.0f;
       v[c] = s.gains[c] * *p[c];
+      const float q = v[c] / s.balance[c];
+      levelOfAll = c == 0 ? q : std::max(levelOfAll, q);
       if (!clipped[c]) {
-        level = anyUnclipped ? std::max(level, v[c] / s.balance[c]) : v[c] / s.balance[c];
+        level = anyUnclipped ? std::max(level, q) : q;
         anyUnclipped = true;
       }
     }
-    for (int c = 0; c < 3; ++c) {
-      if (!anyUnclipped) {
-        *p[c] = s.allClipped[c];
-      } else {
-        *p[c] = clipped[c] ? std::max(v[c], level * s.balance[c]) : v[c];
-      }
-    }
+    if (!anyUnclipped) level = levelOfAll;
+    for (int c = 0; c < 3; ++c) *p[c] = clipped[c] ? std::max(v[c], level * s.balance[c]) : v[c];
   } else if (s.applyGains) {
     for (int c = 0; c < 3; ++c) *p[c] *= s.gains[c];
   }
@@ -72,8 +69,6 @@ RowSettings libRAWSettings(int mode, std::array<float, 3> gains, std::array<floa
   s.applyGains = gains != std::array<float, 3>{1, 1, 1};
   s.white = std::min({gains[0], gains[1], gains[2]});
   s.balance = balance;
-  const float balanceMax = std::max({balance[0], balance[1], balance[2]});
-  for (int c = 0; c < 3; ++c) s.allClipped[c] = s.white * balance[c] / balanceMax;
   return s;
 }
 
@@ -175,14 +170,42 @@ TEST(RAWGradingRows, FixClipRepairsAgainstTheBalance) {
   EXPECT_FLOAT_EQ(r[0], 2.4f);
   EXPECT_FLOAT_EQ(g[0], 0.8f);
   EXPECT_FLOAT_EQ(b[0], 0.6f);
-  // All clipped, whatever their values: the white w = 1 of balance H.
-  for (std::size_t i : {std::size_t{1}, std::size_t{3}}) {
-    EXPECT_EQ(r[i], 1.0f);
-    EXPECT_EQ(g[i], 0.5f);
-    EXPECT_EQ(b[i], 0.25f);
-  }
+  // All clipped: the white of balance H at the level of the brightest
+  // channel, L = max(2 / 2, 1 / 1, 1.5 / 0.5) = 3, and for (4, 1, 1)
+  // L = max(8 / 2, 1, 3) = 4.
+  EXPECT_EQ(r[1], 6.0f);
+  EXPECT_EQ(g[1], 3.0f);
+  EXPECT_EQ(b[1], 1.5f);
+  EXPECT_EQ(r[3], 8.0f);
+  EXPECT_EQ(g[3], 4.0f);
+  EXPECT_EQ(b[3], 2.0f);
   EXPECT_FLOAT_EQ(r[2], 0.4f);
   EXPECT_FLOAT_EQ(b[2], 0.15f);
+}
+
+TEST(RAWGradingRows, FixClipNeverMakesAFullyClippedCoreDarkerThanItsRim) {
+  // A highlight brightens from unclipped through partly clipped to fully
+  // clipped: the fully clipped pixel must be at least as bright, channel by
+  // channel, as any pixel whose camera values are all at or below the clip
+  // level, or blown highlights get a dark core inside a brighter rim.
+  const std::vector<float> levels{0, 0.3f, 0.9f, std::nextafter(1.0f, 0.0f), 1};
+  const std::array<float, 3> balances[] = {{1, 1, 1}, {2, 1, 0.5f}, {2, 1, 2}, {0.7f, 1, 1.4f}};
+  const std::array<float, 3> gainsTable[] = {{1, 1, 1}, {2, 1, 1.5f}, {2.1f, 1, 1.6f}, {1.2f, 1, 3}};
+  for (const auto& gains : gainsTable) {
+    for (const auto& balance : balances) {
+      const RowSettings s = libRAWSettings(2, gains, balance);
+      std::vector<float> r{1}, g{1}, b{1};
+      for (float x : levels)
+        for (float y : levels)
+          for (float z : levels) r.push_back(x), g.push_back(y), b.push_back(z);
+      raw_grading::gradeRows(s, r.data(), g.data(), b.data(), r.size());
+      for (std::size_t i = 1; i < r.size(); ++i) {
+        ASSERT_GE(r[0], r[i]) << "gains " << gains[0] << "/" << gains[2] << ", H " << balance[0] << "/" << balance[2];
+        ASSERT_GE(g[0], g[i]) << "gains " << gains[0] << "/" << gains[2] << ", H " << balance[0] << "/" << balance[2];
+        ASSERT_GE(b[0], b[i]) << "gains " << gains[0] << "/" << gains[2] << ", H " << balance[0] << "/" << balance[2];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST(RAWGrading, HighlightModes) {
   EXPECT_FLOAT_EQ(fixed[0].g, 0.8f);
   EXPECT_FLOAT_EQ(fixed[0].b, 0.6f);
   EXPECT_FLOAT_EQ(fixed[0].r, std::max(2.0f, std::max(0.8f / 1, 0.6f / 0.5f) * 2));
-  EXPECT_EQ(fixed[1], (PixelF{1, 0.5f, 0.25f, 1}));  // all clipped: white w of balance H
+  // All clipped: the white of balance H at the brightest channel's level,
+  // max(2 / 2, 1 / 1, 1.5 / 0.5) = 3, no darker than the partly clipped rim.
+  EXPECT_EQ(fixed[1], (PixelF{6, 3, 1.5f, 1}));
   EXPECT_EQ(fixed[2], (PixelF{0.4f, 0.3f, 0.15f, 1}));
 
   // A row without clipped values grades its pixels as a row with one does.

@@ -1,0 +1,97 @@
+#include "ProjectStorageFeature/OpenPolicy.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+#include "Concurrency/LockIsolated.h"
+#include "Dependencies/Dependencies.h"
+#include "DistributionClient/DistributionEnvironment.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectStorageClient/Client.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ProjectStorageFeature");
+  return instance;
+}
+
+bool hasHistoryTable(Connection& connection) {
+  return connection
+      .fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'projectDatabaseHistory'")
+      .has_value();
+}
+
+// How many of the listed migrations, from the first on, are all applied.
+std::size_t completedMigrationCount(Connection& connection, const DatabaseMigrator& migrator) {
+  auto applied = migrator.appliedIdentifiers(connection);
+  std::unordered_set<std::string> set(applied.begin(), applied.end());
+  std::size_t count = 0;
+  for (const auto& identifier : migrator.identifiers()) {
+    if (!set.contains(identifier)) break;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+ReleaseTag resolveStoredTag(Connection& connection, const std::optional<std::string>& defaultRootText,
+                            const ProjectLocation& location, const ReleaseVersion& currentVersion) {
+  if (hasHistoryTable(connection)) {
+    if (auto latest = ProjectDatabaseHistory::latest().fetchOne(connection))
+      return ReleaseTag{latest->channel, latest->version};
+  }
+  if (defaultRootText) {
+    const std::string& text = location.url().rawValue();
+    if (text.starts_with(*defaultRootText)) {
+      auto channel = dependency<DistibutionClient>().currentDistributionEnvironment().channel;
+      logger().info("resolveStoredTag: inferred from path %s/%s", std::string(enumText(channel)).c_str(),
+                    currentVersion.rawValue.c_str());
+      return ReleaseTag{channel, currentVersion};
+    }
+  }
+  logger().info("resolveStoredTag: inferred without path match, assuming release/%s", currentVersion.rawValue.c_str());
+  return ReleaseTag{ReleaseChannel::release, currentVersion};
+}
+
+ProjectOpenPolicy evaluateOpenPolicy(Connection& connection, const DatabaseMigrator& migrator,
+                                     const ReleaseTag& current, const std::optional<std::string>& defaultRootText,
+                                     const ProjectLocation& location) {
+  if (completedMigrationCount(connection, migrator) == 0) return ProjectOpenPolicy::proceed();
+  if (migrator.hasBeenSuperseded(connection)) {
+    logger().info("Policy: superseded \u2192 blocked");
+    return ProjectOpenPolicy::blockedByNewerVersion(current.version);
+  }
+  ReleaseTag stored = resolveStoredTag(connection, defaultRootText, location, current.version);
+  logger().info("Policy: stored=%s current=%s", stored.description().c_str(), current.description().c_str());
+  ProjectOpenPolicy policy = ProjectOpenPolicy::evaluate(stored, current);
+  logger().info("Policy: %s", encodeJSON(policy).c_str());
+  return policy;
+}
+
+ProjectOpenPolicy evaluateOpenPolicy(const InspectedStorage& storage, const std::optional<RootURL>& defaultRoot) {
+  auto environment = dependency<DistibutionClient>().currentDistributionEnvironment();
+  ReleaseTag current{environment.channel, environment.version};
+  std::optional<std::string> rootText;
+  if (defaultRoot) rootText = defaultRoot->rawValue();
+  // The verdict crosses from the body, which may run on another thread.
+  LockIsolated<std::optional<ProjectOpenPolicy>> verdict;
+  dependency<ProjectStorageClient>().withDirectProjectDatabase(
+      storage.databaseReference, [&](const Database& database) {
+        auto policy = database.read([&](Connection& connection) {
+          return evaluateOpenPolicy(connection, projectDatabaseMigrator(), current, rootText, storage.location);
+        });
+        verdict.setValue(std::move(policy));
+      });
+  auto policy = verdict.value();
+  if (!policy) throw std::runtime_error("The open policy could not be evaluated.");
+  return *policy;
+}
+
+}  // namespace pelora

@@ -1,0 +1,533 @@
+#include "ProjectStorageFeature/ProjectStorageFeature.h"
+
+#include <functional>
+#include <utility>
+
+#include "Database/DefaultDatabase.h"
+#include "Database/Observation.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "ImportClient/ImportClient.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Browsing/PhotosLibraryObserver.h"
+#include "ProjectModel/PipelineResourcesProvider.h"
+#include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "ProjectStorageFeature/DefaultLooks.h"
+#include "ProjectStorageFeature/OpenPolicy.h"
+#include "ProjectStorageFeature/Sidecar.h"
+#include "ProjectStorageFeature/StoragePreparation.h"
+#include "ToastClient/ToastClient.h"
+#include <limits>
+#include "Logging/Logger.h"
+#include "ProjectStorageClient/Client.h"
+#include "SettingsModel/ProjectConfiguration.h"
+#include "SettingsModel/SettingsDatabase.h"
+
+namespace pelora {
+
+namespace {
+
+using StorageFeature = ProjectStorageFeature;
+using Action = StorageFeature::Action;
+
+// A reducer chosen anew for every action from the state and the action: it
+// runs the reducer `reader` answers, if any, on the same state and action.
+template <class S, class A>
+class ReducerReader {
+ public:
+  using State = S;
+  using Action = A;
+  using Reader = std::function<std::function<Effect<A>(S&, const A&)>(const S&, const A&)>;
+  explicit ReducerReader(Reader reader) : reader_(std::move(reader)) {}
+  Effect<A> reduce(S& state, const A& action) const {
+    auto reducer = reader_(state, action);
+    if (!reducer) return {};
+    return reducer(state, action);
+  }
+
+ private:
+  Reader reader_;
+};
+
+Effect<Action> reduceProjectChild(StorageFeature::State& state, const Action& action) {
+  static const auto child = scope<StorageFeature>(&StorageFeature::State::project, &StorageFeature::project::action, ConfiguredProject{});
+  return child.reduce(state, action);
+}
+
+const Logger& logger() {
+  static const Logger instance("ProjectStorageFeature");
+  return instance;
+}
+
+}  // namespace
+
+std::string StorageFeature::StorageError::title() const {
+  if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value))
+    return "Failed to Load Project";
+  return "Cannot Open Project";
+}
+
+std::string StorageFeature::StorageError::description() const {
+  return std::visit(
+      [](const auto& error) -> std::string {
+        using E = std::decay_t<decltype(error)>;
+        if constexpr (std::is_same_v<E, blocked>)
+          return "This project was last opened by a newer version of the app. Please update to open it.";
+        else if constexpr (std::is_same_v<E, failedToSetupDatabase>)
+          return "An error occurred while setting up the project database.";
+        else if constexpr (std::is_same_v<E, failedToLoadProject>)
+          return "The project could not be loaded.";
+        else if constexpr (std::is_same_v<E, multipleProjectsInFolder>)
+          return "This folder contains more than one project. Open one of the projects inside it.";
+        else if constexpr (std::is_same_v<E, notAProject>)
+          return "There is no project at this location.";
+        else
+          return "This project is missing its database.";
+      },
+      value);
+}
+
+namespace {
+// The screen for a failure of opening (what the error carries survives only
+// in the log).
+StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
+  using Error = StorageFeature::StorageError;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ProjectStorageError& storageError) {
+    using Code = ProjectStorageError::Code;
+    switch (storageError.code) {
+      case Code::missingProjectDatabase: return Error{Error::missingProjectDatabase{}};
+      case Code::notAProjectFolder:
+      case Code::noProjectPackageInFolder: return Error{Error::notAProject{}};
+      case Code::multipleProjectPackagesInFolder: return Error{Error::multipleProjectsInFolder{}};
+      default: return Error{Error::failedToLoadProject{}};
+    }
+  } catch (const UnrecognizedProjectType&) {
+    return Error{Error::notAProject{}};
+  } catch (...) {
+  }
+  return Error{Error::failedToLoadProject{}};
+}
+}  // namespace
+
+StorageFeature::Status statusForError(const std::exception_ptr& error) {
+  logger().error("statusForError: %s", errorDescription(error).c_str());
+  StorageFeature::Status status;
+  status.value = StorageFeature::Status::error{storageErrorFor(error)};
+  return status;
+}
+
+std::string errorDescription(const std::exception_ptr& error) {
+  if (!error) return "No error.";
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectStorageError& e) {
+    return e.errorDescription();
+  } catch (const UnrecognizedProjectType& e) {
+    return e.errorDescription();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+ObservedProjectsRoot::ObservedProjectsRoot() {
+  auto value = value_;
+  token_ = std::make_shared<ObservationToken>(observeShared(
+      dependency<SettingsDatabaseKey>(), DefaultProjectsRoot{}, mainQueueDelivery(),
+      [value](const std::optional<RootURL>& root) { value.set(root); },
+      // Settings that cannot be read leave the root unknown.
+      [](std::exception_ptr) {}));
+}
+
+Effect<ConfiguredProject::Action> ConfiguredProject::reduce(State& state, const Action& action) const {
+  static const auto body = reducer<ConfiguredProject>([](State&, const Action&) { return Effect<Action>(); })
+                               .ifLet(&State::editor, &editor::action, ProjectFeature{});
+  return body.reduce(state, action);
+}
+
+Effect<StorageFeature::Destination::Action> StorageFeature::Destination::reduce(State& state, const Action& action) const {
+  static const auto body = oneOf<Destination>(enumCase(&confirmOpen::action, ConfirmOpenFeature{}));
+  return body.reduce(state, action);
+}
+
+Effect<Action> StorageFeature::reduce(State& state, const Action& action) const {
+  // The project child runs inside the dependency values captured for the
+  // open project (its database, undo engine, lookup tables, import client,
+  // imports observer, toasts and working set), so the effects it starts
+  // capture them too. Without captured values no child runs.
+  static const ReducerReader<State, Action> projectChild(
+      [](const State& state, const Action&) -> std::function<Effect<Action>(State&, const Action&)> {
+        if (!state.dependencies) return {};
+        return [box = *state.dependencies](State& state, const Action& action) {
+          return box.run([&]() -> Effect<Action> { return reduceProjectChild(state, action); });
+        };
+      });
+  static const auto body =
+      combine(projectChild, reducer<StorageFeature>(&StorageFeature::reduceCore)
+                                .ifLet(&State::destination, &destination::action, Destination{}));
+  return body.reduce(state, action);
+}
+
+
+
+// ---------------------------------------------------------------------------
+// The core reducer.
+
+namespace {
+
+using CancelID = StorageFeature::CancelID;
+using State = StorageFeature::State;
+using Delegate = StorageFeature::Delegate;
+
+Effect<Action> sendFailure(std::exception_ptr error) {
+  return Effect<Action>::send(StorageFeature::storageReady{StorageResult<StorageReadyPayload>::failure(std::move(error))});
+}
+
+Effect<Action> sendDelegate(Delegate::Case message) { return Effect<Action>::send(StorageFeature::delegate{std::move(message)}); }
+
+// An action of the project window root, as the opening feature sends it.
+Action projectAction(ProjectFeature::Action action) {
+  return StorageFeature::project{
+      ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::presented(std::move(action))}};
+}
+
+InspectedStorage inspected(const ProjectLocation& location) {
+  return InspectedStorage{ProjectDatabaseReference(location.package()), location};
+}
+
+void logResolved(const ProjectLocation& location) {
+  std::visit(
+      [](const auto& l) {
+        using L = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<L, ProjectLocation::Folder>)
+          logger().info("resolved project to folder at %s", l.folder.url.path().c_str());
+        else if constexpr (std::is_same_v<L, ProjectLocation::PackageInFolder>)
+          logger().info("resolved project to package in folder at %s", l.package.url.path().c_str());
+        else
+          logger().info("resolved project to package at %s", l.package.url.path().c_str());
+      },
+      location.value);
+}
+
+// Ends in `storageReady` with the error, unless the effect was cancelled.
+template <class F>
+void failingToStorageReady(const Send<Action>& send, F&& body) {
+  try {
+    body();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    if (!isCancelled()) send(StorageFeature::storageReady{StorageResult<StorageReadyPayload>::failure(std::current_exception())});
+  }
+}
+
+// Consumes the preparation stream: progress, then the ready payload.
+void consumePreparation(const Send<Action>& send, const InspectedStorage& storage, const ProjectOpenPolicy& policy) {
+  failingToStorageReady(send, [&] {
+    auto stream = preparationStream(storage, policy);
+    while (auto event = stream.next()) {
+      if (isCancelled()) return;
+      if (const auto* progress = std::get_if<PreparationEvent::MigrationProgress>(&event->value))
+        send(StorageFeature::dataMigrationProgress{progress->fraction});
+      else
+        send(StorageFeature::storageReady{
+            StorageResult<StorageReadyPayload>::success(std::get<PreparationEvent::Ready>(event->value).payload)});
+    }
+  });
+}
+
+Effect<Action> prepareEffect(InspectedStorage storage, ProjectOpenPolicy policy) {
+  return Effect<Action>::run([storage, policy](Send<Action> send) { consumePreparation(send, storage, policy); })
+      .cancellable(CancelID::preparation, true);
+}
+
+Effect<Action> backupEffect(InspectedStorage storage, ProjectOpenPolicy policy) {
+  return Effect<Action>::run([storage, policy](Send<Action> send) {
+           bool backedUp = false;
+           failingToStorageReady(send, [&] {
+             backupProjectStorage(storage);
+             backedUp = true;
+           });
+           if (backedUp && !isCancelled()) consumePreparation(send, storage, policy);
+         })
+      .cancellable(CancelID::preparation, true);
+}
+
+// Inspections and policy evaluations run under `preparation` too: a late
+// answer about a location opened before must not start its preparation
+// (and cancel the newer one's).
+Effect<Action> inspectionEffect(URL url, bool isPackage) {
+  return Effect<Action>::run([url, isPackage](Send<Action> send) {
+           using Result = StorageResult<InspectedStorage>;
+           try {
+             const auto& client = dependency<ProjectStorageClient>();
+             ProjectLocation location = isPackage ? client.locateProjectPackage(url) : client.locateProjectFolder(url);
+             logResolved(location);
+             send(StorageFeature::storageInspected{Result::success(inspected(location))});
+           } catch (const CancellationError&) {
+           } catch (...) {
+             send(StorageFeature::storageInspected{Result::failure(std::current_exception())});
+           }
+         })
+      .cancellable(CancelID::preparation);
+}
+
+Effect<Action> policyEffect(InspectedStorage storage, std::optional<RootURL> root) {
+  return Effect<Action>::run([storage, root](Send<Action> send) {
+           failingToStorageReady(send, [&] {
+             auto policy = evaluateOpenPolicy(storage, root);
+             send(StorageFeature::policyEvaluated{storage, policy});
+           });
+         })
+      .cancellable(CancelID::preparation);
+}
+
+// Runs `body`, reporting its failure as a runtime issue with `message`;
+// cancellation is not reported.
+template <class F>
+void reportingFailures(const std::string& message, F&& body) {
+  try {
+    body();
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    reportIssue(message.empty() ? std::string(error.what()) : message + ": " + error.what());
+  } catch (...) {
+    reportIssue(message.empty() ? std::string("An unknown error occurred.") : message);
+  }
+}
+
+// The dependency values of an open project: its database and undo engine,
+// its lookup tables, import client, imports observer, toasts and working set.
+DependencyValues projectDependencies(const Database& writer, std::int64_t projectId) {
+  DependencyValues values = DependencyValues::current();
+  try {
+    bootstrapDefaultProjectDatabase(values, writer);
+  } catch (const std::exception& error) {
+    // The project still opens; undo stays unavailable.
+    reportIssue(std::string("The undo engine of the project could not be built: ") + error.what());
+  }
+  values.set<PipelineResourcesProviderClient>(projectPipelineResourcesProvider(writer, bundledLUTURL));
+  values.set<ImportClient>(ImportClient::forProject(writer, projectId, std::numeric_limits<std::int64_t>::max(), 2));
+  values.set<ImportsObserverProviderClient>(ImportsObserverProviderClient::forDatabase(writer));
+  values.set<ToastClient>(ToastClient::makeBus());
+  values.set<WorkingSetClient::Key>(std::make_shared<WorkingSetClient>());
+  return values;
+}
+
+Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payload) {
+  auto writer = dependency<ProjectStorageClient>().getProjectDatabase(payload.preparedStorage.databaseReference);
+  if (!writer) {
+    state.status = StorageFeature::Status{StorageFeature::Status::error{
+        StorageFeature::StorageError{StorageFeature::StorageError::failedToSetupDatabase{}}}};
+    return sendDelegate(Delegate::didFailStorage{});
+  }
+  state.status = StorageFeature::Status{StorageFeature::Status::idle{}};
+  state.preparedStorage = payload.preparedStorage;
+  state.openedProject.set(payload.openedProject);
+  state.projectedViewSettings.set(ProjectedViewSettings(payload.viewSettings));
+  DependenciesBox box{projectDependencies(*writer, payload.preparedStorage.projectId)};
+  state.dependencies = box;
+  const auto& settings = state.projectedViewSettings;
+  state.project = ConfiguredProject::State{};
+  state.project.editor = box.run([&] {
+    return ProjectFeature::State(payload.preparedStorage.projectId, state.openedProject, payload.navConfig,
+                                 settings.field(&ProjectedViewSettings::navSession),
+                                 settings.field(&ProjectedViewSettings::canvasColor),
+                                 settings.field(&ProjectedViewSettings::gridColumns),
+                                 settings.field(&ProjectedViewSettings::gridMode),
+                                 settings.field(&ProjectedViewSettings::zoomSettings),
+                                 Shared<AppWindow>(AppWindow::newWindow()),
+                                 Shared<std::optional<TargetedDropAction>>(std::optional<TargetedDropAction>()));
+  });
+
+  std::vector<Effect<Action>> effects;
+  Database database = *writer;
+  auto viewSettings = state.projectedViewSettings;
+  effects.push_back(Effect<Action>::run([viewSettings, database](Send<Action>) { persistViewSettings(viewSettings, database); }));
+  if (payload.openedProject) {
+    UUID uuid = payload.preparedStorage.projectUUID;
+    URL packageURL = payload.openedProject->package().fileURL();
+    effects.push_back(Effect<Action>::run([uuid, packageURL, database](Send<Action> send) {
+      reportingFailures("", [&] {
+        auto id = CatalogProject::recordOpen(uuid, packageURL, [&](const UUID& newUUID) {
+          database.write([&](Connection& c) { c.execute("UPDATE projects SET uuid = ? WHERE id = 1", newUUID); });
+        });
+        if (id) send(StorageFeature::catalogIdentityFound{*id});
+      });
+    }));
+  }
+  for (const auto& request : state.pendingExternalActions)
+    effects.push_back(Effect<Action>::send(projectAction(ProjectFeature::externalActionRequested{request})));
+  state.pendingExternalActions.clear();
+  effects.push_back(sendDelegate(Delegate::didPrepareStorage{payload.preparedStorage.databaseReference}));
+  box.run([&] {
+    effects.push_back(Effect<Action>::run([](Send<Action>) { dependency<ImportsObserverClient>().run(); }));
+    effects.push_back(Effect<Action>::run([](Send<Action>) { dependency<PhotosLibraryObserverClient>().run(); }));
+  });
+  return Effect<Action>::merge(std::move(effects)).cancellable(CancelID::session, true);
+}
+
+void resetForOpening(State& state) {
+  state.status = StorageFeature::Status{StorageFeature::Status::loading{}};
+  state.preparedStorage.reset();
+  state.openedProject.set(std::nullopt);
+  state.dependencies.reset();
+  state.project = ConfiguredProject::State{};
+}
+
+Effect<Action> cancelAll() {
+  return Effect<Action>::merge(Effect<Action>::cancel(CancelID::preparation), Effect<Action>::cancel(CancelID::session));
+}
+
+// The new name of a rename request of the projects sidebar, if `action` is one.
+std::optional<std::string> renameRequest(const StorageFeature::project& action) {
+  const auto* editor = std::get_if<ConfiguredProject::editor>(&action.action);
+  if (!editor || !editor->action.presentedAction()) return std::nullopt;
+  const auto* projects = std::get_if<ProjectFeature::projects>(editor->action.presentedAction());
+  if (!projects) return std::nullopt;
+  const auto* delegate = std::get_if<ProjectFeature::ProjectsSidebar::delegate>(&projects->action);
+  if (!delegate) return std::nullopt;
+  return std::get<ProjectFeature::ProjectsSidebar::didRequestRenameProject>(delegate->message).name;
+}
+
+Effect<Action> metadataUpkeep(const State& state) {
+  auto openedProject = state.openedProject;
+  return state.dependencies->run([&] {
+    return Effect<Action>::run([openedProject](Send<Action> send) {
+      Database database = dependency<DefaultDatabaseKey>();
+      auto clock = dependency<ContinuousClockKey>();
+      auto sidecars = upkeepValues(
+          observedValues<ProjectSidecarRequest::Info>(database, [](Connection& c) { return ProjectSidecarRequest{}.fetch(c); }),
+          clock);
+      auto covers = upkeepValues(
+          observedValues<ProjectCoverRequest::Info>(database, [](Connection& c) { return ProjectCoverRequest{}.fetch(c); }),
+          clock);
+      runProjectMetadataUpkeep(std::move(sidecars), std::move(covers), openedProject,
+                               [&] { send(StorageFeature::didWriteProjectMetadata{}); });
+    });
+  });
+}
+
+}  // namespace
+
+Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, openURL>) {
+          resetForOpening(state);
+          return Effect<Action>::merge(cancelAll(), inspectionEffect(a.url, a.isPackage));
+        } else if constexpr (std::is_same_v<A, storageRequest>) {
+          resetForOpening(state);
+          return Effect<Action>::merge(
+              cancelAll(), Effect<Action>::send(storageInspected{
+                               StorageResult<InspectedStorage>::success(inspected(a.request.location))}));
+        } else if constexpr (std::is_same_v<A, storageInspected>) {
+          if (!a.result.isSuccess()) return sendFailure(a.result.error);
+          return policyEffect(*a.result.value, state.defaultProjectsRoot.get());
+        } else if constexpr (std::is_same_v<A, policyEvaluated>) {
+          return std::visit(
+              [&](const auto& verdict) -> Effect<Action> {
+                using V = std::decay_t<decltype(verdict)>;
+                if constexpr (std::is_same_v<V, ProjectOpenPolicy::Proceed>) {
+                  return prepareEffect(a.inspectedStorage, a.policy);
+                } else if constexpr (std::is_same_v<V, ProjectOpenPolicy::MigrateWithBackup>) {
+                  return backupEffect(a.inspectedStorage, a.policy);
+                } else if constexpr (std::is_same_v<V, ProjectOpenPolicy::ConfirmChannelChange>) {
+                  state.status = Status{Status::idle{}};
+                  state.destination = Destination::State{ConfirmOpenFeature::State{a.inspectedStorage, a.policy}};
+                  return {};
+                } else {
+                  state.status = Status{Status::error{StorageError{StorageError::blocked{a.policy}}}};
+                  return sendDelegate(Delegate::didFailStorage{});
+                }
+              },
+              a.policy.value);
+        } else if constexpr (std::is_same_v<A, destination>) {
+          const auto* presented = a.action.presentedAction();
+          if (!presented) return {};
+          const auto& confirm = std::get<Destination::confirmOpen>(*presented);
+          const auto* message = std::get_if<ConfirmOpenFeature::delegate>(&confirm.action);
+          if (!message) return {};
+          const auto& confirmed = std::get<ConfirmOpenFeature::Delegate::confirmed>(message->message);
+          state.destination.reset();
+          state.status = Status{Status::loading{}};
+          return backupEffect(confirmed.inspectedStorage, confirmed.policy);
+        } else if constexpr (std::is_same_v<A, dataMigrationProgress>) {
+          state.status = Status{Status::migrating{a.fraction}};
+          return {};
+        } else if constexpr (std::is_same_v<A, storageReady>) {
+          if (a.result.isSuccess()) return storageReadySuccess(state, *a.result.value);
+          state.status = statusForError(a.result.error);
+          state.preparedStorage.reset();
+          state.openedProject.set(std::nullopt);
+          state.project = ConfiguredProject::State{};
+          state.destination.reset();
+          return sendDelegate(Delegate::didFailStorage{});
+        } else if constexpr (std::is_same_v<A, externalActionRequested>) {
+          if (!state.project.editor) {
+            state.pendingExternalActions.push_back(a.request);
+            return {};
+          }
+          return Effect<Action>::send(projectAction(ProjectFeature::externalActionRequested{a.request}));
+        } else if constexpr (std::is_same_v<A, pasteCommand>) {
+          if (!state.project.editor) return {};
+          return Effect<Action>::send(projectAction(ProjectFeature::pasteCommand{}));
+        } else if constexpr (std::is_same_v<A, project>) {
+          auto name = renameRequest(a);
+          if (!name) return {};
+          auto location = state.openedProject.get();
+          if (!location) return {};
+          return Effect<Action>::run([location = *location, name = *name](Send<Action> send) {
+            reportingFailures("renameProject", [&] {
+              const auto& client = dependency<ProjectStorageClient>();
+              URL url = location.package().fileURL();
+              auto located = client.locateProject(url);
+              if (!located) throw UnrecognizedProjectType(url);
+              send(storageDidMove{client.renameProjectLocation(*located, name)});
+            });
+          });
+        } else if constexpr (std::is_same_v<A, storageDidMove>) {
+          if (!state.preparedStorage || !state.dependencies) return {};
+          auto writer = dependency<ProjectStorageClient>().getProjectDatabase(state.preparedStorage->databaseReference);
+          if (!writer) return {};
+          const std::string name = a.location.displayName();
+          state.openedProject.set(a.location);
+          return Effect<Action>::run(
+              [reference = state.preparedStorage->databaseReference, location = a.location, name, database = *writer](Send<Action>) {
+                reportingFailures("storageDidMove", [&] {
+                  dependency<ProjectStorageClient>().updateAttachedProjectPath(reference, location.package().databaseURL());
+                  database.write([&](Connection& c) { c.execute("UPDATE projects SET name = ? WHERE id = 1", name); });
+                });
+              });
+        } else if constexpr (std::is_same_v<A, closeStorage>) {
+          if (state.preparedStorage) {
+            reportingFailures("closeStorage", [&] {
+              dependency<ProjectStorageClient>().closeProjectDatabase(state.preparedStorage->databaseReference);
+            });
+          }
+          state.preparedStorage.reset();
+          state.openedProject.set(std::nullopt);
+          state.dependencies.reset();
+          state.project = ConfiguredProject::State{};
+          return cancelAll();
+        } else if constexpr (std::is_same_v<A, writeProjectMetadata>) {
+          if (!state.dependencies || !state.openedProject.get()) return {};
+          return metadataUpkeep(state);
+        } else if constexpr (std::is_same_v<A, catalogIdentityFound>) {
+          state.catalogProjectId = a.id;
+          return {};
+        } else if constexpr (std::is_same_v<A, closeAbandonedTransferWatches>) {
+          // No import engine makes transfer watches yet, so there is nothing
+          // to close.
+          return {};
+        } else {
+          return {};
+        }
+      },
+      action);
+}
+
+}  // namespace pelora

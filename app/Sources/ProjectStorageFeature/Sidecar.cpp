@@ -1,0 +1,165 @@
+#include "ProjectStorageFeature/Sidecar.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "Concurrency/Cancellation.h"
+#include "CoreImageTools/ImageSize.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/Image.h"
+#include "ImageEngine/ImageContext.h"
+#include "IssueReporting/IssueReporting.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "ProjectStorage/ProjectSidecar.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr double kCoverShortSide = 2048;
+
+// One context for every cover write of the process, made on first use.
+const ImageContext& coverContext() {
+  static const ImageContext context(ImageContext::Options{.name = "coverImage", .workingFormat = PixelFormat::rgbah});
+  return context;
+}
+
+// The image downscaled so its shorter side is at most `length`, never
+// enlarged: clamped to its extent, scaled, cropped to the floored result.
+ImagePtr scaledToShortEdge(const ImagePtr& image, double length) {
+  const Rect& extent = image->extent();
+  const double factor = ImageSize::shortEdge(length).scaleFactor(Size{extent.width, extent.height});
+  auto scaled = image->clampedToExtent()->transformed(AffineTransform::scale(factor, factor), false);
+  Rect cropped{std::floor(extent.x * factor), std::floor(extent.y * factor), std::floor(extent.width * factor),
+               std::floor(extent.height * factor)};
+  return scaled->croppedTo(cropped);
+}
+
+bool isMissingFile(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileError& fileError) {
+    return fileError.code == FileError::Code::fileNoSuchFile;
+  } catch (...) {
+    return false;
+  }
+}
+
+template <class Info>
+void upkeepLoop(AsyncStream<Info>& values, const Shared<std::optional<ProjectLocation>>& openedProject,
+                const std::function<void()>& didWrite) {
+  while (auto value = values.next()) {
+    auto location = openedProject.get();
+    if (!location) continue;
+    try {
+      value->write(location->package());
+      if (!isCancelled()) didWrite();
+    } catch (const CancellationError&) {
+    } catch (...) {
+      auto error = std::current_exception();
+      if (isMissingFile(error)) continue;
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        reportIssue(e.what());
+      } catch (...) {
+        reportIssue("An unknown error occurred while writing the project's metadata.");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ProjectSidecarRequest::Info::write(const ProjectPackage& package) const {
+  ProjectSidecar{uuid, imageCount, createdAt}.write(package);
+}
+
+ProjectSidecarRequest::Value ProjectSidecarRequest::fetch(Connection& connection) const {
+  auto row = connection.fetchOne<std::tuple<UUID, std::int64_t, Date>>(
+      "SELECT projects.uuid, count(projectItems.id), projects.createdAt FROM projects "
+      "LEFT JOIN projectItems ON projectItems.projectId = projects.id");
+  if (!row) return std::nullopt;
+  return Info{std::get<0>(*row), std::get<1>(*row), std::get<2>(*row)};
+}
+
+const char* const ProjectCoverRequest::coverItemSQL =
+    "SELECT COALESCE(("
+    "SELECT projectItems.id FROM projectItems WHERE projectItems.id IS "
+    "(SELECT projects.coverItemId FROM projects WHERE projects.id = 1) LIMIT 1"
+    "), ("
+    "SELECT projectItems.id FROM projectItems "
+    "JOIN projectImages ON projectItems.primaryImageId = projectImages.id "
+    "JOIN importItems ON projectImages.importItemId = importItems.id "
+    "WHERE projectItems.rating <> -1 "
+    "ORDER BY projectItems.rating DESC, importItems.originalDateTime ASC NULLS LAST, projectItems.id LIMIT 1"
+    "))";
+
+ProjectCoverRequest::Value ProjectCoverRequest::fetch(Connection& connection) const {
+  auto id = connection.fetchOne<std::optional<std::int64_t>>(coverItemSQL);
+  if (!id || !*id) return std::nullopt;
+  auto photo = ResolvedPhotoRequest{**id}.fetch(connection);
+  if (!photo) return std::nullopt;
+  return Info{std::move(*photo)};
+}
+
+void ProjectCoverRequest::Info::write(const ProjectPackage& package) const {
+  auto config = resolvedPhoto.renderConfig();
+  if (!config) return;
+  if (!resolvedPhoto.pipelineDocument) return;
+  auto option = resolvedPhoto.pipelineDocument->currentOption();
+  if (!option) return;
+  const auto shorter = std::min(option->orientedNativeSize.width(), option->orientedNativeSize.height());
+  // A photo without pixels has no scale to ask for.
+  if (shorter <= 0) return;
+  const double scale = kCoverShortSide / static_cast<double>(shorter);
+  auto response = dependency<PhotoRenderingClient>().resolveForDisplay(scale, *config);
+  if (!response || !response->ciImage) return;
+  auto image = scaledToShortEdge(response->ciImage, kCoverShortSide);
+  std::optional<ProjectCoverImage> cover;
+  try {
+    // JPEG holds 8-bit sRGB.
+    const Rect& extent = image->extent();
+    // Rendered from a thread of its own: a pool thread that ran oneTBB work
+    // would stay attached to it for the life of the pool, keeping its
+    // workers from being joined at exit.
+    Bitmap bitmap;
+    std::exception_ptr failure;
+    const std::stop_token stop = currentStopToken();
+    std::thread([&] {
+      try {
+        bitmap = coverContext().createBitmap(image, extent, PixelFormat::rgba8,
+                                             ColorProfile::named(NamedColorSpace::sRGB), stop);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
+    cover = ProjectCoverImage::fromImage(bitmap);
+  } catch (const RenderError& error) {
+    if (error.code == RenderError::Code::cancelled) throw CancellationError();
+  }
+  if (!cover) {
+    reportIssue("failed to create CGImage for project cover");
+    return;
+  }
+  cover->write(package);
+}
+
+void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
+                              AsyncStream<ProjectCoverRequest::Info> covers,
+                              const Shared<std::optional<ProjectLocation>>& openedProject,
+                              const std::function<void()>& didWrite) {
+  // The cover renders while the sidecar goes on: one loop on a task of its
+  // own, cancelled with the caller.
+  auto stop = currentStopToken();
+  Task<void> coverLoop([&covers, &openedProject, &didWrite] { upkeepLoop(covers, openedProject, didWrite); });
+  std::stop_callback cancelCovers(stop, [coverLoop] { coverLoop.cancel(); });
+  upkeepLoop(sidecars, openedProject, didWrite);
+  coverLoop.wait();
+}
+
+}  // namespace pelora

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "ImportClient/ImportClient.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Browsing/PhotosLibraryObserver.h"
+#include "ProjectStorageClient/Client.h"
+#include "ProjectStorageFeature/ProjectStorageFeature.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using F = ProjectStorageFeature;
+
+ProjectFeature::External failedCopy(int n) {
+  return ProjectFeature::External{ProjectFeature::External::failTransferCopy{UUID::fromInteger(n), "copy " + std::to_string(n)}};
+}
+
+
+F::Action forwarded(ProjectFeature::Action action) {
+  return F::project{ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::presented(std::move(action))}};
+}
+
+// Opening real packages in a temporary folder with the live storage client.
+class Opening : public ::testing::Test {
+ protected:
+  ProjectPackage makePackage(const std::string& name) {
+    ProjectPackage package{*RootURL::fromURL(URL::fileURL((directory.path() / (name + ".peloraproject")).string(), true))};
+    client.createProjectPackage({package, std::nullopt});
+    return package;
+  }
+  std::function<void(DependencyValues&)> prepare() {
+    return [client = client](DependencyValues& values) {
+      values.set<ProjectStorageClient>(client);
+      values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
+      values.set<SettingsDatabaseKey>(withDependencies(values, [] { return openSettingsDatabase(); }));
+      values.set<ImportsObserverClient>(ImportsObserverClient::liveValue());
+      values.set<PhotosLibraryObserverClient>(PhotosLibraryObserverClient{.run = [] {
+        auto [stream, continuation] = AsyncStream<int>::makeStream();
+        while (stream.next()) {
+        }
+      }});
+    };
+  }
+
+  testing::TemporaryDirectory directory;
+  ProjectStorageClient client = ProjectStorageClient::liveValue();
+};
+
+TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepared) {
+  auto package = makePackage("Trip");
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+
+  for (int n : {1, 2, 3})
+    store.send(F::externalActionRequested{failedCopy(n)}, [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(n)); });
+  store.send(F::pasteCommand{});  // dropped: nothing to paste into yet
+
+  store.send(F::openURL{package.fileURL(), true}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  auto location = ProjectLocation::standalone(package);
+  InspectedStorage inspected{ProjectDatabaseReference(package), location};
+  store.receive(F::storageInspected{StorageResult<InspectedStorage>::success(inspected)});
+  store.receive(F::policyEvaluated{inspected, ProjectOpenPolicy::proceed()});
+
+  store.setExhaustivity(Exhaustivity::off);
+  store.receive<F::storageReady>();
+  const auto& state = store.state();
+  EXPECT_TRUE(std::holds_alternative<F::Status::idle>(state.status.value));
+  ASSERT_TRUE(state.preparedStorage.has_value());
+  EXPECT_EQ(state.preparedStorage->databaseReference, inspected.databaseReference);
+  EXPECT_EQ(state.preparedStorage->projectId, 1);
+  EXPECT_EQ(state.openedProject.get(), location);
+  EXPECT_TRUE(state.dependencies.has_value());
+  ASSERT_TRUE(state.project.editor);
+  EXPECT_EQ(state.project.editor->projectId, 1);
+  EXPECT_TRUE(state.project.editor->openedProject.isSameReference(state.openedProject));
+  EXPECT_EQ(state.project.editor->gridColumns.get().count(), 4);
+  EXPECT_TRUE(state.pendingExternalActions.empty());
+
+  // Queued requests first, in arrival order, then the owner.
+  for (int n : {1, 2, 3}) store.receive(forwarded(ProjectFeature::externalActionRequested{failedCopy(n)}));
+  store.receive(F::delegate{F::Delegate::didPrepareStorage{inspected.databaseReference}});
+
+  // Later requests go straight to the project; paste too.
+  store.send(F::externalActionRequested{failedCopy(4)});
+  store.receive(forwarded(ProjectFeature::externalActionRequested{failedCopy(4)}));
+  store.send(F::pasteCommand{});
+  store.receive(forwarded(ProjectFeature::pasteCommand{}));
+
+  // The window's grid columns reach the project row.
+  state.project.editor->gridColumns.withLock([](PhotoGridColumns& columns) { columns.setCount(6); });
+
+  store.send(F::closeStorage{});
+  EXPECT_FALSE(store.state().dependencies);
+  EXPECT_FALSE(store.state().project.editor);
+  EXPECT_EQ(store.state().openedProject.get(), std::nullopt);
+  EXPECT_EQ(client.getProjectDatabase(inspected.databaseReference), std::nullopt);
+  client.withDirectProjectDatabase(inspected.databaseReference, [](const Database& database) {
+    EXPECT_EQ(database.read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT gridColumnCount FROM projects"); }),
+              std::optional<std::int64_t>(6));
+  });
+}
+
+TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
+  auto package = makePackage("Trip");
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+  store.setExhaustivity(Exhaustivity::off);
+  store.send(F::openURL{package.fileURL(), true});
+  store.receive<F::storageReady>();
+  store.receive<F::delegate>();
+  ASSERT_TRUE(store.state().project.editor);
+
+  store.send(forwarded(ProjectFeature::projects{ProjectFeature::ProjectsSidebar::delegate{
+      ProjectFeature::ProjectsSidebar::didRequestRenameProject{"Holiday"}}}));
+  store.receive<F::storageDidMove>();
+  auto moved = store.state().openedProject.get();
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->displayName(), "Holiday");
+  // The window root shares the reference and sees the move at once.
+  EXPECT_EQ(store.state().project.editor->openedProject.get(), moved);
+  auto reference = store.state().preparedStorage->databaseReference;
+  store.send(F::closeStorage{});
+  EXPECT_TRUE(fs::is_directory(directory.path() / "Holiday.peloraproject"));
+  client.withDirectProjectDatabase(ProjectDatabaseReference(moved->package()), [](const Database& database) {
+    EXPECT_EQ(database.read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projects"); }),
+              std::optional<std::string>("Holiday"));
+  });
+  EXPECT_EQ(client.getProjectDatabase(reference), std::nullopt);
+}
+
+TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+  store.send(F::externalActionRequested{failedCopy(1)},
+             [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(1)); });
+  fs::create_directories(directory.path() / "Empty");
+  URL folder = URL::fileURL((directory.path() / "Empty").string(), true);
+  store.send(F::openURL{folder, false}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  store.receive<F::storageInspected>();
+  store.receive<F::storageReady>([](F::State& s) {
+    s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::notAProject{}}}};
+  });
+  store.receive(F::delegate{F::Delegate::didFailStorage{}});
+}
+
+TEST_F(Opening, AChannelChangeAsksFirstAndConfirmingBacksUpBeforePreparing) {
+  auto package = makePackage("Trip");
+  auto location = ProjectLocation::standalone(package);
+  InspectedStorage inspected{ProjectDatabaseReference(package), location};
+  auto policy = ProjectOpenPolicy::confirmChannelChange(ReleaseChannel::release, ReleaseChannel::dev);
+  F::State initial;
+  initial.status = F::Status{F::Status::loading{}};
+  TestStore<F> store(std::move(initial), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+  store.send(F::policyEvaluated{inspected, policy}, [&](F::State& s) {
+    s.status = F::Status{F::Status::idle{}};
+    s.destination = F::Destination::State{ConfirmOpenFeature::State{inspected, policy}};
+  });
+  // Requests wait while the question is shown.
+  store.send(F::externalActionRequested{failedCopy(1)},
+             [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(1)); });
+  store.send(F::destination{PresentationAction<F::Destination::Action>::presented(
+      F::Destination::confirmOpen{ConfirmOpenFeature::openAnywayTapped{}})});
+  store.receive(
+      F::destination{PresentationAction<F::Destination::Action>::presented(F::Destination::confirmOpen{
+          ConfirmOpenFeature::delegate{ConfirmOpenFeature::Delegate::confirmed{inspected, policy}}})},
+      [](F::State& s) {
+        s.destination = std::nullopt;
+        s.status = F::Status{F::Status::loading{}};
+      });
+  store.setExhaustivity(Exhaustivity::off);
+  store.receive<F::storageReady>();
+  EXPECT_TRUE(store.state().project.editor);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path() / "Trip.peloraproject" / "Backups"),
+                          fs::directory_iterator()),
+            1);
+  store.receive(forwarded(ProjectFeature::externalActionRequested{failedCopy(1)}));
+  store.receive(F::delegate{F::Delegate::didPrepareStorage{inspected.databaseReference}});
+  store.send(F::closeStorage{});
+}
+
+TEST_F(Opening, ANewerOpenerBlocksAndStorageWithoutSessionFailsToSetUp) {
+  auto package = makePackage("Trip");
+  InspectedStorage inspected{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+  TestStore<F> store(F::State(), F{}, prepare());
+  auto blocked = ProjectOpenPolicy::blockedByNewerVersion({"1.0"});
+  store.send(F::policyEvaluated{inspected, blocked}, [&](F::State& s) {
+    s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::blocked{blocked}}}};
+  });
+  store.receive(F::delegate{F::Delegate::didFailStorage{}});
+
+  StorageReadyPayload payload{PreparedStorage{inspected.databaseReference, 1, UUID::fromInteger(1)}, inspected.location,
+                              NavConfig{}, ViewSettings{}};
+  store.send(F::storageReady{StorageResult<StorageReadyPayload>::success(payload)}, [](F::State& s) {
+    s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::failedToSetupDatabase{}}}};
+  });
+  store.receive(F::delegate{F::Delegate::didFailStorage{}});
+  // Without an open project, moves and metadata requests do nothing.
+  store.send(F::storageDidMove{inspected.location});
+  store.send(F::writeProjectMetadata{});
+  store.send(F::closeStorage{});
+}
+
+// The kinds of the cancellable effects in an effect tree, by id.
+void cancellableIDs(const Effect<F::Action>& effect, std::vector<AnyID>& ids) {
+  if (effect.kind() == EffectKind::cancellable) ids.push_back(effect.cancellationID());
+  for (const auto& child : effect.children()) cancellableIDs(child, ids);
+}
+
+TEST(OpeningEffects, InspectionAndPolicyEvaluationEndWithANewerOpening) {
+  // Otherwise a late answer about an earlier location could start its
+  // preparation and cancel the newer one's.
+  F::State state;
+  auto package = ProjectPackage{*RootURL::fromRawValue("file:///Shoots/Trip.peloraproject/")};
+  std::vector<AnyID> ids;
+  cancellableIDs(F{}.reduce(state, F::openURL{package.fileURL(), true}), ids);
+  EXPECT_EQ(ids, std::vector<AnyID>{AnyID(F::CancelID::preparation)});
+  ids.clear();
+  InspectedStorage inspected{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+  cancellableIDs(F{}.reduce(state, F::storageInspected{StorageResult<InspectedStorage>::success(inspected)}), ids);
+  EXPECT_EQ(ids, std::vector<AnyID>{AnyID(F::CancelID::preparation)});
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,40 @@
+// The upgrade of a project's rows to their current data versions, run while
+// the project opens, with progress. Until the upgrade steps of the three
+// tables exist, only a project with nothing to upgrade opens: an older one
+// is refused rather than half-upgraded.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "Concurrency/AsyncStream.h"
+#include "Database/Database.h"
+
+namespace pelora {
+
+struct SchemaDataMigrator {
+  // How far the upgrade has come, in steps.
+  struct Update {
+    std::int64_t countTotal = 0;
+    std::int64_t countCompleted = 0;
+    friend bool operator==(const Update&, const Update&) = default;
+  };
+};
+
+// The project's data needs an upgrade this build cannot make.
+struct DataMigrationUnavailable : std::exception {
+  std::int64_t pendingSteps = 0;
+  explicit DataMigrationUnavailable(std::int64_t pendingSteps);
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  std::string description_;
+};
+
+// The updates of the upgrade of the project database `writer`. With nothing
+// pending the stream ends at once; otherwise it fails with
+// DataMigrationUnavailable.
+AsyncStream<SchemaDataMigrator::Update> runDataMigrations(const Database& writer);
+
+}  // namespace pelora
