@@ -24,6 +24,7 @@
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectApp_AppKit/AppClient.h"
+#include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeature/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowFeature.h"
@@ -61,6 +62,10 @@ auto onMainThread(F work) -> decltype(work()) {
   }
 }
 
+AppDocumentController* appDocumentController() {
+  return dynamic_cast<AppDocumentController*>(DocumentController::shared());
+}
+
 AppClient liveAppClient() {
   return {
       .closeAllDocumentsAndAuxiliaryWindows =
@@ -80,20 +85,94 @@ AppClient liveAppClient() {
               return controller ? int(controller->documents().size()) : 0;
             });
           },
-      .openDocuments = [](const std::vector<URL>&) {},
-      .openUntitledDocument = [] {},
+      .openDocuments =
+          [](const std::vector<URL>& urls) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->openDocumentsForApplication(urls);
+            });
+          },
+      .openUntitledDocument =
+          [] {
+            // Begun on the main queue; the caller does not wait for it.
+            QMetaObject::invokeMethod(qApp, [] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              try {
+                controller->openUntitledProject(std::nullopt, true);
+              } catch (const std::exception& error) {
+                reportIssue(std::string("openUntitledDocument failed: ") + error.what());
+              }
+            }, Qt::QueuedConnection);
+          },
       .openProjectsWindow = [] { onMainThread([] { sendApplicationAction("openProjects:"); }); },
       .openSettingsWindow = [] { onMainThread([] { sendApplicationAction("openSettings:"); }); },
       .openTransferWindow =
           [](bool open) { onMainThread([open] { sendApplicationAction(open ? "openTransfer:" : "closeTransfer:"); }); },
-      .currentProjectCatalogId = []() -> std::optional<CatalogProject::ID> { return std::nullopt; },
-      .ensureProjectForHandoff = [](const TransferHandoff&) -> ProjectDatabaseReference {
-        throw MissingDocumentControllerError();
+      .currentProjectCatalogId =
+          []() -> std::optional<CatalogProject::ID> {
+        return onMainThread([]() -> std::optional<CatalogProject::ID> {
+          auto* controller = appDocumentController();
+          if (!controller) return std::nullopt;
+          auto document = controller->currentProjectDocument();
+          if (!document) return std::nullopt;
+          return document->store().state().catalogProjectId;
+        });
       },
-      .beginTransferIntoProject = [](const ProjectTransferStart&) {},
-      .failTransferIntoProject = [](const ProjectTransferStart&, const std::string&) {},
-      .closeAbandonedTransferWatches = [](const ProjectDatabaseReference&, const std::set<UUID>&) {},
-      .saveCurrentProject = [] {},
+      .ensureProjectForHandoff = [](const TransferHandoff& handoff) -> ProjectDatabaseReference {
+        std::shared_ptr<StoragePreparation> preparation;
+        std::optional<ProjectDatabaseReference> prepared;
+        std::exception_ptr failure;
+        onMainThread([&] {
+          auto* controller = appDocumentController();
+          if (!controller) {
+            failure = std::make_exception_ptr(MissingDocumentControllerError());
+            return;
+          }
+          try {
+            auto document = controller->ensureProjectForHandoff(handoff);
+            prepared = document->store().state().databaseReference();
+            preparation = document->preparation();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        });
+        if (failure) std::rethrow_exception(failure);
+        if (prepared) return *prepared;
+        return preparation->databaseReference();
+      },
+      .beginTransferIntoProject =
+          [](const ProjectTransferStart& start) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->beginTransferIntoProject(start);
+            });
+          },
+      .failTransferIntoProject =
+          [](const ProjectTransferStart& start, const std::string& message) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->failTransferIntoProject(start, message);
+            });
+          },
+      .closeAbandonedTransferWatches =
+          [](const ProjectDatabaseReference& reference, const std::set<UUID>& running) {
+            onMainThread([&] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              if (auto document = controller->projectDocument(reference)) {
+                document->store().send(ProjectStorageFeature::closeAbandonedTransferWatches{running});
+              }
+            });
+          },
+      .saveCurrentProject =
+          [] {
+            onMainThread([] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              if (auto document = std::dynamic_pointer_cast<ProjectNSDocument>(
+                      controller->sharedPointer(controller->currentDocument()))) {
+                document->saveDocument();
+              }
+            });
+          },
       .showOnboarding =
           [](bool show) { onMainThread([show] { sendApplicationAction(show ? "openOnboarding:" : "closeOnboarding"); }); },
   };
@@ -222,6 +301,8 @@ void AppDelegate::applicationWillFinishLaunching() {
   }
   dependency<ProjectStorageClient>().purgeHostScratch();
   applyDarkAppearance();
+  // The first document controller made is the shared one.
+  documentController_ = std::make_unique<AppDocumentController>(appStore());
   registerLiveValue<AppClient>([] { return liveAppClient(); });
   registerLiveValue<ApplicationActions>([] {
     return ApplicationActions{.send = [](std::string_view selector) {
@@ -254,6 +335,14 @@ bool AppDelegate::applicationShouldHandleReopen(bool visible) {
   return visible;
 }
 
+void AppDelegate::closeDocuments() {
+  if (!documentController_) return;
+  auto documents = documentController_->documents();
+  for (const auto& document : documents) document->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  documentController_.reset();
+}
+
 void AppDelegate::applicationWillTerminate() { logger().debug("applicationWillTerminate"); }
 
 bool AppDelegate::handleAction(std::string_view selector) {
@@ -276,6 +365,20 @@ bool AppDelegate::handleAction(std::string_view selector) {
   if (selector == "closeTransfer:") return windows && closing(windows->transfer());
   if (selector == "openAbout:") return windows && showing(windows->about());
   QWidget* active = QApplication::activeWindow();
+  if (selector == "newDocument:" || selector == "openDocument:") {
+    auto* controller = appDocumentController();
+    if (!controller) return false;
+    if (selector == "openDocument:") {
+      controller->openDocument();
+      return true;
+    }
+    try {
+      controller->openUntitledProject(std::nullopt, true);
+    } catch (...) {
+      controller->presentError(std::current_exception());
+    }
+    return true;
+  }
   if (selector == "hide:") {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->isVisible() && window->isWindow()) window->showMinimized();
@@ -362,6 +465,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   while (*running > 0 && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  delegate.closeDocuments();
   delegate.windows.reset();
   delegate.appMenuBuilder.reset();
   globalStore.reset();

@@ -22,6 +22,8 @@
 
 namespace pelora {
 
+class AppDocumentController;
+
 // The one store of the root feature, made on first use (after the launch
 // has prepared the dependencies). Main thread only.
 Store<AppFeature>& appStore();
@@ -53,9 +55,12 @@ class AppDelegate {
 
   // The launch effect of the root feature, so quitting can end its services.
   const StoreTask& launchTask() const { return launchTask_; }
+  // Closes the open documents and lets the document controller go.
+  void closeDocuments();
 
  private:
   StoreTask launchTask_;
+  std::unique_ptr<AppDocumentController> documentController_;
 };
 
 // Prepares the process-wide dependencies in launch order; throws the first
