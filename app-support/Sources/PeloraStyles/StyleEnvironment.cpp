@@ -138,11 +138,17 @@ void applyPalette(QWidget* widget, EnvironmentNode& n) {
     if (n.background) palette.setColor(QPalette::Window, n.background(env));
     if (n.tint) palette.setColor(QPalette::Highlight, n.tint(env));
     if (n.foreground[0]) {
-      // Disabled text keeps the colour scheme's own, so a disabled label or
-      // field still reads as disabled.
+      // Under a scheme's own styles, disabled text keeps the colour scheme's
+      // dimmed colour, so a disabled label or field still reads as disabled.
+      // A level picked explicitly (emphasis that already follows the enabled
+      // state) holds in every group.
       const QColor primary = env.foreground(HierarchicalLevel::primary);
-      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, primary);
+      const bool explicitLevel = n.foreground[0]->outerLevel.has_value();
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        if (explicitLevel) palette.setColor(role, primary);
+        else
+          for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, primary);
+      }
     }
   }
   // Setting the same palette again would still send change events down.

@@ -3,19 +3,10 @@
 #include <algorithm>
 
 #include "Coding/UTF8.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -36,11 +27,11 @@ namespace detail {
 
 void reportDropDecodingFailure(const std::string& typeName, const UTType& type, const std::exception_ptr& error) {
   reportIssue("Failed to decode " + typeName + " from data of type: " + type.identifier() + " (" +
-              describe(error) + ")");
+              describeError(error) + ")");
 }
 
 void reportDropLoadingFailure(const UTType& type, const std::exception_ptr& error) {
-  reportIssue("No data of type: " + type.identifier() + " from loadDataRepresentation (" + describe(error) + ")");
+  reportIssue("No data of type: " + type.identifier() + " from loadDataRepresentation (" + describeError(error) + ")");
 }
 
 void enqueueOnMainQueue(std::function<void()> job) { dependency<MainQueueKey>()->enqueue(std::move(job)); }

@@ -7,6 +7,7 @@
 #include "Database/Observation.h"
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/Dependencies.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectStorageClient/Client.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
@@ -20,15 +21,7 @@ namespace {
 
 using Action = ProjectsFeature::Action;
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 std::string trimmed(const std::string& text) {
   constexpr const char* space = " \t\n\r\v\f";

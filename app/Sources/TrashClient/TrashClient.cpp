@@ -4,6 +4,7 @@
 
 #include "FileEnumeration/FileOperations.h"
 #include "FreedesktopTrash/Trash.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -46,18 +47,9 @@ TrashResult TrashResult::make(const std::vector<TrashedItem>& trashed, const std
 }
 
 std::string TrashResult::errorDescription() const {
-  return error ? trashErrorDescription(error) : "no error reported";
+  return error ? describeError(error) : "no error reported";
 }
 
-std::string trashErrorDescription(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& thrown) {
-    return thrown.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 TrashClient TrashClient::live(std::function<RecycleOutcome(const std::vector<URL>&)> recycle) {
   TrashClient client;

@@ -64,9 +64,6 @@ struct TrashResult {
   std::string errorDescription() const;
 };
 
-// The text of an error as logged: its description, or "unknown error".
-std::string trashErrorDescription(const std::exception_ptr& error);
-
 struct TrashClient {
   // Moves all URLs in one request; the live operation never throws.
   std::function<TrashResult(const std::vector<URL>&)> moveToTrash =

@@ -1,5 +1,6 @@
 #include "TrashClient/TrashPlan.h"
 
+#include "IssueReporting/ErrorDescription.h"
 #include "Logging/Logger.h"
 #include "UnicodeText/UnicodeText.h"
 
@@ -9,7 +10,7 @@ bool trashPathLess(const URL& a, const URL& b) { return canonicallyLess(a.path()
 
 void logMoveToTrashFailure(const std::exception_ptr& error) {
   static const Logger logger("TrashPlan");
-  logger.error("Move to trash failed: %s", trashErrorDescription(error).c_str());
+  logger.error("Move to trash failed: %s", describeError(error).c_str());
 }
 
 }  // namespace pelora::detail

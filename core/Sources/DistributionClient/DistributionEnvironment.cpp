@@ -10,9 +10,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "AtomicFiles/AtomicFiles.h"
 #include "Coding/UUID.h"
 #include "MainBundle/MainBundle.h"
-#include "SharedState/SharedReferences.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {

@@ -65,8 +65,4 @@ struct ProjectFilesystemClient {
   static ProjectFilesystemClient testValue() { return {}; }
 };
 
-// The live write: a temporary file in the same folder, written and synced,
-// renamed over the target, then the folder synced. Throws FileError.
-void writeFileAtomically(const std::string& path, const Data& bytes);
-
 }  // namespace pelora

@@ -1,18 +1,13 @@
 #include "SettingsModel/PathBindingStatus.h"
 
+#include "IssueReporting/ErrorDescription.h"
+
 #include <type_traits>
 
 namespace pelora {
 
 std::string localizedDescription(const std::exception_ptr& error) {
-  if (!error) return "The operation couldn't be completed.";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return "The operation couldn't be completed.";
-  }
+  return describeError(error, "The operation couldn't be completed.");
 }
 
 namespace {

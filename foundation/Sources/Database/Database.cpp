@@ -11,6 +11,7 @@
 #include "Concurrency/TaskPool.h"
 #include "Database/Observation.h"
 #include "Database/detail/DatabaseImpl.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 
@@ -361,13 +362,7 @@ void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
       TaskLocalContext::Scope scope(context);
       completion(error);
     } else if (error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& exception) {
-        logger().error("Asynchronous write failed: %s", exception.what());
-      } catch (...) {
-        logger().error("Asynchronous write failed");
-      }
+      logger().error("Asynchronous write failed: %s", describeError(error).c_str());
     }
   });
   if (!posted) throwClosed();

@@ -3,6 +3,7 @@
 #include "Concurrency/Executor.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -24,13 +25,7 @@ namespace pelora::detail {
 
 void logObservationError(std::exception_ptr error) {
   static const Logger logger("DatabaseObservation");
-  try {
-    std::rethrow_exception(std::move(error));
-  } catch (const std::exception& exception) {
-    logger.error("Observed query failed: %s", exception.what());
-  } catch (...) {
-    logger.error("Observed query failed");
-  }
+  logger.error("Observed query failed: %s", describeError(error).c_str());
 }
 
 ObservationCore::ObservationCore(const Database& database) : database_(database.impl()) {}

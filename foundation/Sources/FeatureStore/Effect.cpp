@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -177,14 +178,8 @@ void runGuarded(const std::function<void()>& body, const std::function<void(std:
       }
       return;
     }
-    std::string what = "unknown exception";
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-      what = failure.what();
-    } catch (...) {
-    }
-    reportIssue("An effect threw an error that no handler received: " + what, location);
+    reportIssue("An effect threw an error that no handler received: " + describeError(error, "unknown exception"),
+                location);
   }
 }
 

@@ -1,10 +1,6 @@
 #include "SharedState/SharedReferences.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <random>
-
+#include "AtomicFiles/AtomicFiles.h"
 #include "Clocks/Timing.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
@@ -52,6 +48,8 @@ struct SharedReferences::FileWriter {
     }
     if (!contents) return;
     try {
+      std::error_code ignored;
+      std::filesystem::create_directories(path.parent_path(), ignored);
       writeFileAtomically(path, *contents);
     } catch (const std::exception& error) {
       // The value stays changed in memory; the next change writes it again.
@@ -169,32 +167,6 @@ SharedReferencesKey::Value SharedReferencesKey::testValue() {
   SharedReferences::Options options;
   options.tracksChanges = true;
   return SharedReferences::make(options);
-}
-
-void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-  namespace fs = std::filesystem;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::random_device random;
-  fs::path temporary = path;
-  temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream) throw fs::filesystem_error("cannot create", temporary, std::make_error_code(std::errc::io_error));
-    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    stream.flush();
-    if (!stream) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw fs::filesystem_error("cannot write", temporary, std::make_error_code(std::errc::io_error));
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw fs::filesystem_error("cannot replace", path, error);
-  }
 }
 
 }  // namespace pelora

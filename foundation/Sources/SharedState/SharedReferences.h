@@ -126,8 +126,8 @@ struct SharedReferencesKey {
   static Value testValue();
 };
 
-// Writes `contents` to `path` through a temporary file in the same folder
-// and a rename, creating the folder first. Throws std::filesystem errors.
+// Declared again for code that reaches it through this header; defined and
+// described in AtomicFiles/AtomicFiles.h (it does not make the folder).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace pelora

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AtomicFiles/AtomicFiles.h"
 #include "Coding/JSON.h"
 #include "Logging/Logger.h"
 #include "SharedState/SharedReferences.h"
@@ -68,6 +69,8 @@ void UserPreferences::writeLocked() {
       if (value.is_discarded()) throw std::runtime_error("the value of \"" + name + "\" is not JSON");
       object[name] = std::move(value);
     }
+    std::error_code ignored;
+    std::filesystem::create_directories(path_->parent_path(), ignored);
     writeFileAtomically(*path_, dumpJSON(object, 2));
   } catch (const std::exception& error) {
     // The change stays in memory; the next one tries again.

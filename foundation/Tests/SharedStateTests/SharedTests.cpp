@@ -134,7 +134,8 @@ TEST(SharedTests, AFileIsWrittenAtMostOnceASecondWithTheNewestValue) {
 
 TEST(SharedTests, FlushWritesWhatWaits) {
   testing::TemporaryDirectory folder;
-  auto path = folder.path() / "value.json";
+  // The file's folder does not exist yet: the first write makes it.
+  auto path = folder.path() / "state" / "value.json";
   Shared<int> value(SharedKey::file(path), 0);
   value.set(1);
   value.set(2);

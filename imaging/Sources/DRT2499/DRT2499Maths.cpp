@@ -261,15 +261,58 @@ float hueDegrees(const Opponent& o) {
 
 }  // namespace
 
-float hueCurve(const std::array<float, 7>& values, float hue) {
+namespace {
+
+// The eased curve through the centres, each span leaning from smoothstep
+// towards a straight line by its λ (zero: s + 0 is s, the plain curve).
+float easedCurve(const std::array<float, 7>& values, const std::array<float, 7>& straight, float hue) {
   if (!(hue >= 0 && hue < 360)) hue = std::isnan(hue) ? 0.0f : std::fmod(std::fmod(hue, 360.0f) + 360.0f, 360.0f);
   std::size_t i = 0;
   while (i + 1 < 7 && hue >= kCentres[i + 1]) ++i;
   const float t = (hue - kCentres[i]) / (kCentres[i + 1] - kCentres[i]);
   const float s = t * t * (3 - 2 * t);
+  const float g = s + straight[i] * (t - s);
   const float from = values[i], to = values[(i + 1) % 7];
-  return from + (to - from) * s;
+  return from + (to - from) * g;
 }
+
+}  // namespace
+
+float hueCurve(const std::array<float, 7>& values, float hue) { return easedCurve(values, {}, hue); }
+
+HueRotationCurve monotoneHueRotation(const std::array<float, 7>& values) {
+  HueRotationCurve curve{values, {}};
+  // Pool adjacent violators over the landings p_k = c_k + 30·v_k, red to
+  // magenta (magenta at most 330° never passes red at 360° − 30°).
+  struct Block {
+    double sum;
+    int count;
+  };
+  std::array<Block, 7> blocks{};
+  int top = 0;
+  for (std::size_t k = 0; k < 7; ++k) {
+    blocks[top++] = {kCentres[k] + 30.0 * values[k], 1};
+    while (top > 1 && blocks[top - 2].sum / blocks[top - 2].count > blocks[top - 1].sum / blocks[top - 1].count) {
+      blocks[top - 2].sum += blocks[top - 1].sum;
+      blocks[top - 2].count += blocks[top - 1].count;
+      --top;
+    }
+  }
+  std::size_t k = 0;
+  for (int b = 0; b < top; ++b) {
+    const double landing = blocks[b].sum / blocks[b].count;
+    for (int j = 0; j < blocks[b].count; ++j, ++k)
+      if (blocks[b].count > 1) curve.values[k] = static_cast<float>((landing - kCentres[k]) / 30.0);
+  }
+  for (std::size_t i = 0; i < 7; ++i) {
+    const float fall = curve.values[i] - curve.values[(i + 1) % 7];
+    const float width = kCentres[i + 1] - kCentres[i];
+    if (fall > 0) curve.straight[i] = std::clamp(3 - 2 * width / (30 * fall), 0.0f, 1.0f);
+  }
+  return curve;
+}
+
+float hueRotation(const HueRotationCurve& curve, float hue) { return easedCurve(curve.values, curve.straight, hue); }
 
 RGB HuevsLuminance::operator()(RGB c) const {
   const Opponent o = opponent(c);
@@ -290,10 +333,11 @@ RGB HuevsSaturation::operator()(RGB c) const {
 }
 
 RGB HuevsHue::operator()(RGB c) const {
+  if (values == std::array<float, 7>{}) return c;
   Opponent o = opponent(c);
   const float chroma = std::hypot(o.a, o.b);
   if (!(chroma > 0) || std::isinf(chroma)) return c;
-  const float angle = hueCurve(values, hueDegrees(o)) * (std::numbers::pi_v<float> / 6);
+  const float angle = hueRotation(monotoneHueRotation(values), hueDegrees(o)) * (std::numbers::pi_v<float> / 6);
   const float cs = std::cos(angle), sn = std::sin(angle);
   const float a = o.a * cs - o.b * sn, b = o.a * sn + o.b * cs;
   o.a = a;

@@ -231,7 +231,29 @@ struct HuevsSaturation {
   std::array<float, 7> values{1, 1, 1, 1, 1, 1, 1};
   RGB operator()(RGB c) const;
 };
-// Hue: (a, b') rotated by 30°·curve(θ).
+// Hue: (a, b') rotated by 30°·r(θ), where r is the curve above made to keep
+// the order of hues (the hue θ + 30°·r(θ) never steps back, and a full turn
+// still maps to a full turn):
+//   1. Centre k at hue c_k with value v_k lands at p_k = c_k + 30°·v_k. These
+//      must be in order; only the 30° spans (red–skin, skin–yellow) can break
+//      it (a 60° span would need its value to fall by more than 2). Centres
+//      out of order are pooled to their mean landing (pool adjacent
+//      violators: the least-squares ordered fit), v'_k = (p̄ − c_k)/30°;
+//      centres in order keep their values exactly.
+//   2. A span of width w from v'_k to v'_{k+1} (Δ = v'_{k+1} − v'_k) eases
+//      with g(t) = s(t) + λ·(t − s(t)): the hue's slope is then
+//      1 + 30°·Δ/w·g'(t) with g' ≤ 1.5 − 0.5λ, so for Δ < −w/45°
+//      λ = min(1, 3 − 2w/(30°·|Δ|)) keeps it ≥ 0; otherwise λ = 0 and the
+//      span is the plain curve.
+// So gentle settings, and any single non-zero centre, rotate exactly as the
+// plain curve does; all zero is the identity, bit for bit.
+struct HueRotationCurve {
+  std::array<float, 7> values{};    // v'_k
+  std::array<float, 7> straight{};  // λ of the span from centre k to k + 1
+};
+HueRotationCurve monotoneHueRotation(const std::array<float, 7>& values);
+float hueRotation(const HueRotationCurve& curve, float hueDegrees);
+
 struct HuevsHue {
   std::array<float, 7> values{};
   RGB operator()(RGB c) const;

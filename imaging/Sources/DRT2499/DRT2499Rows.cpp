@@ -397,27 +397,34 @@ HWY_INLINE Polar ToPolar(DF d, const OpponentV& o) {
 constexpr std::array<float, 8> kHueCentres{0, 30, 60, 120, 180, 240, 300, 360};
 
 // hueCurve of DRT2499Maths.h on a vector of angles in 0…360 (lanes outside
-// that are left to the caller). The segment is picked by comparisons instead
-// of a table walk, and the easing is written in the scalar function's order;
-// the compiler may still fuse a multiply and an add, so a lane can differ
-// from the scalar function by a few units in the last place.
-HWY_INLINE VF HueCurveV(DF d, const std::array<float, 7>& values, VF hue) {
+// that are left to the caller), or with kStraight the eased curve of
+// hueRotation. The segment is picked by comparisons instead of a table walk,
+// and the easing is written in the scalar function's order; the compiler may
+// still fuse a multiply and an add, so a lane can differ from the scalar
+// function by a few units in the last place.
+template <bool kStraight>
+HWY_INLINE VF HueCurveV(DF d, const std::array<float, 7>& values, const std::array<float, 7>& straight, VF hue) {
   VF from = S(d, values[0]), to = S(d, values[1]), low = S(d, kHueCentres[0]),
-     width = S(d, kHueCentres[1] - kHueCentres[0]);
+     width = S(d, kHueCentres[1] - kHueCentres[0]), lean = S(d, straight[0]);
   for (size_t k = 1; k < 7; ++k) {
     const auto above = hn::Ge(hue, S(d, kHueCentres[k]));
     from = hn::IfThenElse(above, S(d, values[k]), from);
     to = hn::IfThenElse(above, S(d, values[(k + 1) % 7]), to);
     low = hn::IfThenElse(above, S(d, kHueCentres[k]), low);
     width = hn::IfThenElse(above, S(d, kHueCentres[k + 1] - kHueCentres[k]), width);
+    if constexpr (kStraight) lean = hn::IfThenElse(above, S(d, straight[k]), lean);
   }
   const VF t = hn::Div(hn::Sub(hue, low), width);
-  const VF s = hn::Mul(hn::Mul(t, t), hn::Sub(S(d, 3.0f), hn::Mul(S(d, 2.0f), t)));
+  VF s = hn::Mul(hn::Mul(t, t), hn::Sub(S(d, 3.0f), hn::Mul(S(d, 2.0f), t)));
+  if constexpr (kStraight) s = hn::Add(s, hn::Mul(lean, hn::Sub(t, s)));
   return hn::Add(from, hn::Mul(hn::Sub(to, from), s));
 }
 
-// In place: each angle becomes the curve's value there.
-void HueCurveValues(const std::array<float, 7>& values, float* HWY_RESTRICT degrees, size_t count) {
+// In place: each angle becomes the curve's value there (`scalar` folds the
+// rare lanes outside 0…360).
+template <bool kStraight, typename Scalar>
+void CurveValues(const std::array<float, 7>& values, const std::array<float, 7>& straight, Scalar scalar,
+                 float* HWY_RESTRICT degrees, size_t count) {
   const DF d;
   const size_t N = hn::Lanes(d);
   size_t i = 0;
@@ -425,16 +432,20 @@ void HueCurveValues(const std::array<float, 7>& values, float* HWY_RESTRICT degr
     const VF hue = hn::LoadU(d, degrees + i);
     const auto inRange = hn::And(hn::Ge(hue, hn::Zero(d)), hn::Lt(hue, S(d, 360.0f)));
     if (hn::AllTrue(d, inRange)) {
-      hn::StoreU(HueCurveV(d, values, hue), d, degrees + i);
+      hn::StoreU(HueCurveV<kStraight>(d, values, straight, hue), d, degrees + i);
     } else {  // NaN or a wrapped angle (rare): the scalar function folds them
-      for (size_t j = i; j < i + N; ++j) degrees[j] = hueCurve(values, degrees[j]);
+      for (size_t j = i; j < i + N; ++j) degrees[j] = scalar(degrees[j]);
     }
   }
-  for (; i < count; ++i) degrees[i] = hueCurve(values, degrees[i]);
+  for (; i < count; ++i) degrees[i] = scalar(degrees[i]);
 }
 
-// The curve's value at each pixel's hue, into `curve`.
-void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::vector<float>& curve) {
+void HueCurveValues(const std::array<float, 7>& values, float* HWY_RESTRICT degrees, size_t count) {
+  CurveValues<false>(values, {}, [&](float h) { return hueCurve(values, h); }, degrees, count);
+}
+
+// The hue of each pixel, into `curve`.
+void HuePass(const PlanarRow& row, std::vector<float>& curve) {
   const DF d;
   const size_t N = hn::Lanes(d);
   curve.resize(row.count);
@@ -442,6 +453,11 @@ void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::ve
     const RGBV c{hn::LoadU(d, row.r + i), hn::LoadU(d, row.g + i), hn::LoadU(d, row.b + i)};
     hn::StoreU(ToPolar(d, Opponent(d, c)).degrees, d, curve.data() + i);
   }
+}
+
+// The curve's value at each pixel's hue, into `curve`.
+void CurvePass(const PlanarRow& row, const std::array<float, 7>& values, std::vector<float>& curve) {
+  HuePass(row, curve);
   HueCurveValues(values, curve.data(), row.count);
 }
 
@@ -477,7 +493,12 @@ void HuevsSaturationRow(const HuevsSaturation& f, const PlanarRow& row) {
 }
 
 void HuevsHueRow(const HuevsHue& f, const PlanarRow& row) {
-  CurvePass(row, f.values, tCurve);
+  if (f.values == std::array<float, 7>{}) return;
+  const HueRotationCurve rotation = monotoneHueRotation(f.values);
+  HuePass(row, tCurve);
+  CurveValues<true>(
+      rotation.values, rotation.straight, [&](float h) { return hueRotation(rotation, h); }, tCurve.data(),
+      row.count);
   FloatPass(row, [&](DF d, RGBV c, size_t i) {
     OpponentV o = Opponent(d, c);
     const Polar p = ToPolar(d, o);

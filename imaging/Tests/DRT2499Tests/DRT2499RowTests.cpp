@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <hwy/targets.h>
 
 #include "DRT2499/DRT2499Rows.h"
 
@@ -84,6 +87,7 @@ std::vector<Case> cases() {
   const HuevsLuminance luminance{{0.2f, -0.4f, 0.1f, -0.1f, 0.3f, 0.5f, -0.2f}};
   const HuevsSaturation saturation{1.2f, {1.1f, 0.8f, 1.3f, 1, 0.5f, 1.6f, 0.9f}};
   const HuevsHue hue{{0.2f, -0.3f, 0.5f, 0, -0.6f, 0.4f, 1}};
+  const HuevsHue steepHue{{1, -1, 1, -0.2f, 1, -1, 0.5f}};  // spans that must be straightened or pooled
   return {
       {"encode", &linearToIntermediate, &rows::linearToIntermediate, -0.01f, 1000, true},
       {"decode", &intermediateToLinear, &rows::intermediateToLinear, -0.2f, 1.6f, false},
@@ -99,6 +103,7 @@ std::vector<Case> cases() {
       {"huevsSaturation", saturation, [=](const PlanarRow& r) { rows::huevsSaturation(saturation, r); }, -0.2f, 1.6f,
        false},
       {"huevsHue", hue, [=](const PlanarRow& r) { rows::huevsHue(hue, r); }, -0.2f, 1.6f, false},
+      {"huevsHueSteep", steepHue, [=](const PlanarRow& r) { rows::huevsHue(steepHue, r); }, -0.2f, 1.6f, false},
   };
 }
 
@@ -179,6 +184,76 @@ TEST(DRT2499Rows, HueCurveMatchesThePerPixelCurve) {
   }
 }
 
+// Hue-versus-hue keeps the order of hues: walking the input hue once round the
+// circle, the output hue never steps back and ends exactly one turn on, in
+// the per-pixel function and in the rows on every vector target (which agree).
+// The table pulls neighbours towards each other as hard as the range allows.
+TEST(DRT2499Rows, HueVersusHueKeepsTheOrderOfHues) {
+  const std::vector<std::array<float, 7>> settings{
+      {0.4f, -0.4f, 0, 0, 0, 0, 0},  // red and skin pulled together: folded 10°, 15°, 20° back
+      {1, -1, 0, 0, 0, 0, 0},        {0, 1, -1, 0, 0, 0, 0},  {1, 0, -1, 0, 0, 0, 0},
+      {1, -0.5f, -1, 0, 0, 0, 0},    {0, 0, 1, -1, 0, 0, 0},  {0, 0, 0, 0, 1, -1, 0},
+      {-1, 0, 0, 0, 0, 0, 1},        {1, -1, 1, -1, 1, -1, 1}, {-1, 1, -1, 1, -1, 1, -1},
+      {1, 0, 0, 0, 0, 0, 0},         {0, -1, 0, 0, 0, 0, 0},  {1, 1, 1, 1, 1, 1, 1},
+      {0.7f, -0.7f, 0.7f, -1, 0.3f, -0.9f, 0.6f}};
+  constexpr int kSteps = 7200;  // 0.05° apart
+  std::vector<RGB> colours;
+  for (int i = 0; i < kSteps; ++i) {
+    const double theta = i * (2 * std::numbers::pi / kSteps), a = 0.2 * std::cos(theta), b = 0.2 * std::sin(theta);
+    colours.push_back({static_cast<float>(0.5 + 2 * a / 3), static_cast<float>(0.5 - a / 3 + b / std::sqrt(3.0)),
+                       static_cast<float>(0.5 - a / 3 - b / std::sqrt(3.0))});
+  }
+  auto hueOf = [](const RGB& c) {
+    const double a = c[0] - (double{c[1]} + c[2]) / 2, b = std::sqrt(3.0) / 2 * (double{c[1]} - c[2]);
+    return std::atan2(b, a) * 180 / std::numbers::pi;
+  };
+  // Steps back by no more than float rounding of the measured hue; a fold
+  // steps back by about 0.008° here even at the gentlest probe.
+  auto checkOrder = [&](const std::vector<RGB>& out, const std::string& what) {
+    double turned = 0, worst = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const double step = std::remainder(hueOf(out[(i + 1) % kSteps]) - hueOf(out[i]), 360.0);
+      worst = std::min(worst, step);
+      turned += step;
+    }
+    EXPECT_GE(worst, -1e-3) << what << ": the output hue steps back";
+    EXPECT_NEAR(turned, 360, 1e-3) << what;
+  };
+  const auto targets = hwy::SupportedAndGeneratedTargets();
+  for (const auto& values : settings) {
+    std::string name = "settings";
+    for (float v : values) name += " " + std::to_string(v);
+    const HuevsHue hue{values};
+    std::vector<RGB> scalar;
+    for (const RGB& c : colours) scalar.push_back(hue(c));
+    checkOrder(scalar, name + ", per pixel");
+    for (const std::int64_t target : targets) {
+      hwy::SetSupportedTargetsForTest(target);
+      Planes planes(colours);
+      rows::huevsHue(hue, planes.row());
+      for (int i = 0; i < kSteps; ++i)
+        for (int k = 0; k < 3; ++k)
+          ASSERT_LE(std::fabs(planes.at(i)[k] - scalar[i][k]), kTolerance)
+              << name << ", " << hwy::TargetName(target) << ", pixel " << i << " channel " << k;
+    }
+    hwy::SetSupportedTargetsForTest(0);
+  }
+}
+
+// A single non-zero centre turns its own hue by 30° per unit, as the plain
+// curve does; only steeper neighbours are eased.
+TEST(DRT2499Rows, HueVersusHueTurnsALoneCentreByItsValue) {
+  const float centres[] = {0, 30, 60, 120, 180, 240, 300};
+  for (std::size_t k = 0; k < 7; ++k)
+    for (float v : {-1.0f, -0.5f, 0.3f, 1.0f}) {
+      std::array<float, 7> values{};
+      values[k] = v;
+      EXPECT_FLOAT_EQ(hueRotation(monotoneHueRotation(values), centres[k]), v) << "centre " << k << " at " << v;
+      const HueRotationCurve curve = monotoneHueRotation(values);
+      EXPECT_EQ(curve.values, values) << "centre " << k << " at " << v;
+    }
+}
+
 // The joined scene-to-display row against the entry and exit rows run one
 // after the other. With a neutral scene record the entry's stages pass
 // values through, so values on the encoding's linear segment must come out
@@ -233,6 +308,13 @@ TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {
       [](const PlanarRow& r) { rows::displayGrading(DisplayGrading{}, r); },
       [](const PlanarRow& r) { rows::intermediateGrading(IntermediateGrading(0, 1, 1, 1, 0.7f, 1, 0, 0, 0), r); },
       [](const PlanarRow& r) { rows::intermediateCurves(IntermediateCurves(1, 0, 1, 0, 0, 0, 0, 0, 1, 1), r); },
+      [](const PlanarRow& r) { rows::huevsHue(HuevsHue{}, r); },
+      [](const PlanarRow& r) {  // the per-pixel form too
+        for (std::size_t i = 0; i < r.count; ++i) {
+          const RGB c = HuevsHue{}({r.r[i], r.g[i], r.b[i]});
+          r.r[i] = c[0], r.g[i] = c[1], r.b[i] = c[2];
+        }
+      },
   };
   for (std::size_t s = 0; s < std::size(neutral); ++s) {
     Planes planes(colours);

@@ -1,9 +1,6 @@
 #include "FileWatching/FolderTreeWatch.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +11,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "FileWatching/Internal/InotifyReader.h"
 
 namespace pelora {
 
@@ -33,22 +32,18 @@ struct FolderTreeWatch::State {
   std::atomic<bool> rootLost{false};
   // Held while a handler runs, so that stopping waits for one in progress.
   std::recursive_mutex handling;
-  int inotify = -1;
-  int wake = -1;
+  // Owned by the state, which the reader thread holds: a thread let go by a
+  // handler that stopped the watch still reads from open descriptors.
+  detail::InotifyReader events;
   int rootWatch = -1;
   std::string rootPath;
   // Only the reader thread touches the paths after start.
   std::map<int, std::string> paths;
   std::thread reader;
 
-  ~State() {
-    if (wake >= 0) ::close(wake);
-    if (inotify >= 0) ::close(inotify);
-  }
-
   // Watches `path` and every folder below it (links are not followed).
   void watchTree(const std::string& path) {
-    int watch = ::inotify_add_watch(inotify, path.c_str(), path == rootPath ? kRootMask : kFolderMask);
+    int watch = ::inotify_add_watch(events.descriptor(), path.c_str(), path == rootPath ? kRootMask : kFolderMask);
     if (watch < 0) return;
     paths[watch] = path;
     std::error_code error;
@@ -77,7 +72,7 @@ struct FolderTreeWatch::State {
       bool inside = path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                                        path[folder.size()] == '/');
       if (inside && it->first != rootWatch) {
-        ::inotify_rm_watch(inotify, it->first);
+        ::inotify_rm_watch(events.descriptor(), it->first);
         it = paths.erase(it);
       } else {
         ++it;
@@ -97,88 +92,87 @@ struct FolderTreeWatch::State {
     });
   }
 
+  // A moved-from waits for its moved-to, which inotify queues next, in the
+  // same read. Unpaired, the item left the tree; a folder's watches are
+  // dropped. Only the reader thread touches it.
+  struct MovedFrom {
+    std::uint32_t cookie;
+    std::string path;
+    bool isFolder;
+  };
+  std::optional<MovedFrom> movedFrom;
+
+  void flushMovedFrom() {
+    if (!movedFrom) return;
+    if (movedFrom->isFolder) forget(movedFrom->path);
+    changed(movedFrom->path);
+    movedFrom.reset();
+  }
+
   void run() {
-    alignas(inotify_event) char buffer[16384];
-    pollfd fds[2] = {{inotify, POLLIN, 0}, {wake, POLLIN, 0}};
-    while (true) {
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
+    events.readEvents(
+        [this](const inotify_event& event) {
+          if (stopped.load()) return false;
+          handle(event);
+          return true;
+        },
+        [this] {
+          flushMovedFrom();
+          return true;
+        });
+  }
+
+  void handle(const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      flushMovedFrom();
+      // Events were lost: folders created meanwhile need their watches.
+      watchTree(rootPath);
+      deliver([&] {
+        if (handlers.onFolderChanged) handlers.onFolderChanged();
+      });
+      return;
+    }
+    auto folder = paths.find(event.wd);
+    if (event.mask & IN_IGNORED) {
+      if (event.wd == rootWatch) rootLost = true;
+      if (folder != paths.end()) paths.erase(folder);
+      return;
+    }
+    if (folder == paths.end()) return;
+    bool isFolder = event.mask & IN_ISDIR;
+    if (event.len == 0 || event.name[0] == '\0') {
+      // The folder itself: its own deletion is seen as a change in its
+      // parent; the watched folder's attributes are a change of it.
+      if (event.wd == rootWatch && (event.mask & IN_ATTRIB))
+        deliver([&] {
+          if (handlers.onFolderChanged) handlers.onFolderChanged();
+        });
+      return;
+    }
+    std::string path = folder->second + "/" + event.name;
+    if (event.mask & IN_MOVED_FROM) {
+      flushMovedFrom();
+      movedFrom = MovedFrom{event.cookie, path, isFolder};
+      return;
+    }
+    if (event.mask & IN_MOVED_TO) {
+      if (movedFrom && movedFrom->cookie == event.cookie) {
+        std::string from = std::move(movedFrom->path);
+        movedFrom.reset();
+        if (isFolder) relocate(from, path);
+        deliver([&] {
+          if (handlers.onItemMoved) handlers.onItemMoved(from, path);
+        });
         return;
       }
-      if (fds[1].revents) return;
-      ssize_t length = ::read(inotify, buffer, sizeof buffer);
-      if (length <= 0) continue;
-      // A moved-from waits for its moved-to, which inotify queues next.
-      // Unpaired, the item left the tree; a folder's watches are dropped.
-      struct MovedFrom {
-        std::uint32_t cookie;
-        std::string path;
-        bool isFolder;
-      };
-      std::optional<MovedFrom> movedFrom;
-      auto flushMovedFrom = [&] {
-        if (!movedFrom) return;
-        if (movedFrom->isFolder) forget(movedFrom->path);
-        changed(movedFrom->path);
-        movedFrom.reset();
-      };
-      for (char* at = buffer; at < buffer + length;) {
-        auto* event = reinterpret_cast<inotify_event*>(at);
-        at += sizeof(inotify_event) + event->len;
-        if (stopped.load()) return;
-        if (event->mask & IN_Q_OVERFLOW) {
-          flushMovedFrom();
-          // Events were lost: folders created meanwhile need their watches.
-          watchTree(rootPath);
-          deliver([&] {
-            if (handlers.onFolderChanged) handlers.onFolderChanged();
-          });
-          continue;
-        }
-        auto folder = paths.find(event->wd);
-        if (event->mask & IN_IGNORED) {
-          if (event->wd == rootWatch) rootLost = true;
-          if (folder != paths.end()) paths.erase(folder);
-          continue;
-        }
-        if (folder == paths.end()) continue;
-        bool isFolder = event->mask & IN_ISDIR;
-        if (event->len == 0 || event->name[0] == '\0') {
-          // The folder itself: its own deletion is seen as a change in its
-          // parent; the watched folder's attributes are a change of it.
-          if (event->wd == rootWatch && (event->mask & IN_ATTRIB))
-            deliver([&] {
-              if (handlers.onFolderChanged) handlers.onFolderChanged();
-            });
-          continue;
-        }
-        std::string path = folder->second + "/" + event->name;
-        if (event->mask & IN_MOVED_FROM) {
-          flushMovedFrom();
-          movedFrom = MovedFrom{event->cookie, path, isFolder};
-          continue;
-        }
-        if (event->mask & IN_MOVED_TO) {
-          if (movedFrom && movedFrom->cookie == event->cookie) {
-            std::string from = std::move(movedFrom->path);
-            movedFrom.reset();
-            if (isFolder) relocate(from, path);
-            deliver([&] {
-              if (handlers.onItemMoved) handlers.onItemMoved(from, path);
-            });
-            continue;
-          }
-          flushMovedFrom();
-          if (isFolder) watchTree(path);
-          changed(path);
-          continue;
-        }
-        flushMovedFrom();
-        if ((event->mask & IN_CREATE) && isFolder) watchTree(path);
-        changed(path);
-      }
       flushMovedFrom();
+      if (isFolder) watchTree(path);
+      changed(path);
+      return;
     }
+    flushMovedFrom();
+    if ((event.mask & IN_CREATE) && isFolder) watchTree(path);
+    changed(path);
   }
 };
 
@@ -186,12 +180,8 @@ FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers) : s
   auto& state = *state_;
   state.handlers = std::move(handlers);
   state.rootPath = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-  state.inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (state.inotify < 0) throw std::system_error(errno, std::generic_category(), "inotify_init1");
-  state.rootWatch = ::inotify_add_watch(state.inotify, state.rootPath.c_str(), kRootMask);
+  state.rootWatch = ::inotify_add_watch(state.events.descriptor(), state.rootPath.c_str(), kRootMask);
   if (state.rootWatch < 0) throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
-  state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state.wake < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   state.watchTree(state.rootPath);
   state.reader = std::thread([self = state_] { self->run(); });
 }
@@ -203,14 +193,7 @@ FolderTreeWatch::~FolderTreeWatch() {
     std::lock_guard lock(state_->handling);
     state_->stopped = true;
   }
-  std::uint64_t one = 1;
-  [[maybe_unused]] auto written = ::write(state_->wake, &one, sizeof one);
-  // Stopped from a handler, the thread ends by itself; it holds the state,
-  // which closes the descriptors after it.
-  if (state_->reader.get_id() == std::this_thread::get_id())
-    state_->reader.detach();
-  else if (state_->reader.joinable())
-    state_->reader.join();
+  detail::stopReader(state_->events, state_->reader);
 }
 
 }  // namespace pelora

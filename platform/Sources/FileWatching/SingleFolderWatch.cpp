@@ -1,8 +1,6 @@
 #include "FileWatching/SingleFolderWatch.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "FileWatching/Internal/InotifyReader.h"
 
 namespace pelora {
 
@@ -37,9 +37,8 @@ struct SingleFolderWatch::State {
   std::atomic<bool> stopped{false};
   // Held while a handler runs, so that stopping waits for one in progress.
   std::recursive_mutex handling;
-  int inotify = -1;
+  detail::InotifyReader events;
   int folder = -1;
-  int wake = -1;
   std::string lastPath;
   // The folder's parent is watched too: Linux reports the folder's own
   // deletion only once no descriptor holds it, and ours does, so a deletion
@@ -49,11 +48,15 @@ struct SingleFolderWatch::State {
   bool deleted = false;
   std::thread reader;
 
+  ~State() {
+    if (folder >= 0) ::close(folder);
+  }
+
   void watchParent() {
-    if (parentWatch >= 0) ::inotify_rm_watch(inotify, parentWatch);
+    if (parentWatch >= 0) ::inotify_rm_watch(events.descriptor(), parentWatch);
     std::string parent = lastPath.substr(0, lastPath.rfind('/'));
     if (parent.empty()) parent = "/";
-    parentWatch = ::inotify_add_watch(inotify, parent.c_str(), IN_DELETE | IN_ONLYDIR);
+    parentWatch = ::inotify_add_watch(events.descriptor(), parent.c_str(), IN_DELETE | IN_ONLYDIR);
   }
 
   bool isGone() const {
@@ -71,39 +74,30 @@ struct SingleFolderWatch::State {
   }
 
   void run(const std::shared_ptr<State>& self) {
-    alignas(inotify_event) char buffer[4096];
-    pollfd fds[2] = {{inotify, POLLIN, 0}, {wake, POLLIN, 0}};
-    while (true) {
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents) return;
-      ssize_t length = ::read(inotify, buffer, sizeof buffer);
-      if (length <= 0) continue;
-      bool ended = false;
-      for (char* at = buffer; at < buffer + length;) {
-        auto* event = reinterpret_cast<inotify_event*>(at);
-        at += sizeof(inotify_event) + event->len;
-        bool fromParent = event->wd != folderWatch;
-        if (event->mask & (IN_MOVE_SELF | IN_Q_OVERFLOW)) {
-          std::string path = currentPath(folder);
-          if (!deleted && !path.empty() && path != lastPath) {
-            lastPath = path;
-            watchParent();
-            post([path](State& state) { state.handlers.onMove(path); }, self);
+    // The folder's own watch gone (deleted, unmounted): nothing more comes
+    // once this read's events are handled.
+    bool ended = false;
+    events.readEvents(
+        [&](const inotify_event& event) {
+          bool fromParent = event.wd != folderWatch;
+          if (event.mask & (IN_MOVE_SELF | IN_Q_OVERFLOW)) {
+            std::string path = currentPath(folder);
+            if (!deleted && !path.empty() && path != lastPath) {
+              lastPath = path;
+              watchParent();
+              post([path](State& state) { state.handlers.onMove(path); }, self);
+            }
           }
-        }
-        bool removal = (event->mask & IN_DELETE_SELF && !fromParent) ||
-                       ((event->mask & (IN_DELETE | IN_Q_OVERFLOW)) && isGone());
-        if (removal && !deleted) {
-          deleted = true;
-          post([](State& state) { state.handlers.onDeleted(); }, self);
-        }
-        if (event->mask & IN_IGNORED && !fromParent) ended = true;
-      }
-      if (ended) return;
-    }
+          bool removal = (event.mask & IN_DELETE_SELF && !fromParent) ||
+                         ((event.mask & (IN_DELETE | IN_Q_OVERFLOW)) && isGone());
+          if (removal && !deleted) {
+            deleted = true;
+            post([](State& state) { state.handlers.onDeleted(); }, self);
+          }
+          if (event.mask & IN_IGNORED && !fromParent) ended = true;
+          return true;
+        },
+        [&] { return !ended; });
   }
 };
 
@@ -112,27 +106,11 @@ SingleFolderWatch::SingleFolderWatch(const std::string& path, Deliver deliver, H
   auto& state = *state_;
   state.deliver = std::move(deliver);
   state.handlers = std::move(handlers);
-  state.inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (state.inotify < 0) throw lastError("inotify_init1");
-  auto cleanUp = [&] {
-    if (state.folder >= 0) ::close(state.folder);
-    if (state.wake >= 0) ::close(state.wake);
-    ::close(state.inotify);
-  };
-  state.folderWatch =
-      ::inotify_add_watch(state.inotify, path.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR);
-  if (state.folderWatch < 0) {
-    auto error = lastError("inotify_add_watch");
-    cleanUp();
-    throw error;
-  }
+  state.folderWatch = ::inotify_add_watch(state.events.descriptor(), path.c_str(),
+                                          IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR);
+  if (state.folderWatch < 0) throw lastError("inotify_add_watch");
   state.folder = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state.folder < 0 || state.wake < 0) {
-    auto error = lastError("open");
-    cleanUp();
-    throw error;
-  }
+  if (state.folder < 0) throw lastError("open");
   state.lastPath = currentPath(state.folder);
   state.watchParent();
   state.reader = std::thread([self = state_] { self->run(self); });
@@ -143,17 +121,7 @@ SingleFolderWatch::~SingleFolderWatch() {
     std::lock_guard lock(state_->handling);
     state_->stopped = true;
   }
-  std::uint64_t one = 1;
-  [[maybe_unused]] auto written = ::write(state_->wake, &one, sizeof one);
-  if (state_->reader.joinable()) {
-    if (state_->reader.get_id() == std::this_thread::get_id())
-      state_->reader.detach();
-    else
-      state_->reader.join();
-  }
-  ::close(state_->folder);
-  ::close(state_->wake);
-  ::close(state_->inotify);
+  detail::stopReader(state_->events, state_->reader);
 }
 
 }  // namespace pelora

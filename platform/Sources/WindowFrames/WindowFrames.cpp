@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "SharedState/SharedReferences.h"
+#include "AtomicFiles/AtomicFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Concurrency/LockIsolated.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "UndoManager/UndoManager.h"
@@ -23,16 +24,6 @@ constexpr const char* noManagerIssue =
     "No UndoManager set. Call setUndoManager(), or install the stack with installDefaultUndoStack(undoManager)";
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 class UndoEventBroadcaster : public std::enable_shared_from_this<UndoEventBroadcaster> {
  public:
@@ -122,7 +113,8 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     try {
       undo();
     } catch (...) {
-      stackLog().error("Undo failed for \"%s\": %s", barrier.name.c_str(), errorText(std::current_exception()).c_str());
+      stackLog().error("Undo failed for \"%s\": %s", barrier.name.c_str(),
+                       describeError(std::current_exception()).c_str());
       return;
     }
     state.withValue([&](UndoStackState& lists) {
@@ -138,7 +130,8 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     try {
       redo();
     } catch (...) {
-      stackLog().error("Redo failed for \"%s\": %s", barrier.name.c_str(), errorText(std::current_exception()).c_str());
+      stackLog().error("Redo failed for \"%s\": %s", barrier.name.c_str(),
+                       describeError(std::current_exception()).c_str());
       return;
     }
     state.withValue([&](UndoStackState& lists) {

@@ -6,6 +6,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 
@@ -22,16 +23,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   const auto nanoseconds =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   return static_cast<double>(nanoseconds) / 1e9;
-}
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 }  // namespace
@@ -109,7 +100,7 @@ void DisplayImageGeneratorService::generateOutputImage() {
   try {
     image = current->generate(*config);
   } catch (...) {
-    reportIssue("generateOutputImage: " + describe(std::current_exception()));
+    reportIssue("generateOutputImage: " + describeError(std::current_exception()));
     if (isWaitingForOutputImage.get()) isWaitingForOutputImage.set(false);
     setCurrentDisplayImage(std::nullopt);
     return;
@@ -142,7 +133,7 @@ void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const Di
     } catch (...) {
       mainQueue->enqueue([service, stop, error = std::current_exception()] {
         if (stop.stop_requested()) return;
-        reportIssue("generateOutputImage:generateAsync: " + describe(error));
+        reportIssue("generateOutputImage:generateAsync: " + describeError(error));
         service->task_.reset();
         service->isWaitingForOutputImage.set(false);
       });

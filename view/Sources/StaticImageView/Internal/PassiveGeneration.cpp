@@ -4,6 +4,7 @@
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -11,14 +12,7 @@ namespace pelora {
 namespace {
 
 std::string generationErrorText(const std::exception_ptr& error) {
-  std::string text = "unknown error";
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-  }
-  return "Passive display image generation failed: " + text;
+  return "Passive display image generation failed: " + describeError(error);
 }
 
 }  // namespace
