@@ -7,17 +7,28 @@
 #include <iterator>
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
 
-// Runs the executable with its data and configuration folders inside
-// `home`; answers its exit status and standard output.
-std::pair<int, std::string> runApplication(const std::filesystem::path& home) {
+// Runs the executable with its data, configuration, state, cache and
+// runtime folders inside `home` (so no other instance is found); answers its
+// exit status and standard output.
+std::pair<int, std::string> runApplication(const std::filesystem::path& home, const std::string& arguments = "",
+                                           int quitAfterMs = 200) {
+  std::filesystem::create_directories(home / "run");
+  std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
   std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
-                        "' XDG_CONFIG_HOME='" +
-                        (home / "config").string() + "' QT_QPA_PLATFORM=offscreen PELORA_QUIT_AFTER_MS=200 '" +
-                        PELORA_APP_PATH + "' 2>/dev/null";
+                        "' XDG_CONFIG_HOME='" + (home / "config").string() + "' XDG_STATE_HOME='" +
+                        (home / "state").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +
+                        "' XDG_RUNTIME_DIR='" + (home / "run").string() +
+                        "' QT_QPA_PLATFORM=offscreen PELORA_QUIT_AFTER_MS=" + std::to_string(quitAfterMs) + " '" +
+                        PELORA_APP_PATH + "' " + arguments + " 2>/dev/null";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, output};
@@ -26,26 +37,53 @@ std::pair<int, std::string> runApplication(const std::filesystem::path& home) {
   return {pclose(pipe), output};
 }
 
+nlohmann::json preferences(const std::filesystem::path& home) {
+  std::ifstream file(home / "config" / "Pelora" / "preferences.json");
+  return nlohmann::json::parse(file, nullptr, false);
+}
+
 // Starts the real executable on the offscreen platform and lets it quit by
-// itself once its event loop has run; the settings database is made in the
-// user's data folder on the way, with the default projects folder in the
-// Pictures folder and the one-time preference markers, and found there the
-// second time.
-TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsSettingsDatabase) {
+// itself once its event loop has run. The first launch opens the settings,
+// catalog and transfer databases in this order, makes the default projects
+// folder and writes only the two one-time markers; the second finds the
+// databases, writes none of the three preferences, and closes a transfer run
+// that an earlier process left running.
+TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   pelora::testing::TemporaryDirectory home;
-  auto settings = home.path() / "data" / "Pelora" / "Settings.sqlite";
-  for (int run = 0; run < 2; ++run) {
-    auto [status, output] = runApplication(home.path());
-    ASSERT_TRUE(WIFEXITED(status)) << run;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << run;
-    EXPECT_NE(output.find("open \"" + settings.string() + "\"\n"), std::string::npos) << output;
-    EXPECT_TRUE(std::filesystem::exists(settings));
-    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Pictures" / "Pelora Dev"));
-    std::ifstream preferencesFile(home.path() / "config" / "Pelora" / "preferences.json");
-    std::string preferences((std::istreambuf_iterator<char>(preferencesFile)), std::istreambuf_iterator<char>());
-    EXPECT_NE(preferences.find("numberRowModeSet"), std::string::npos) << preferences;
-    EXPECT_NE(preferences.find("toggleLookOnRepeatSet"), std::string::npos) << preferences;
+  auto support = home.path() / "data" / "Pelora";
+  auto [status, output] = runApplication(home.path());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string expected = "open \"" + (support / "Settings.sqlite").string() + "\"\nopen \"" +
+                               (support / "Catalog.sqlite").string() + "\"\nopen \"" +
+                               (support / "Transfer.sqlite").string() + "\"\n";
+  EXPECT_NE(output.find(expected), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Pictures" / "Pelora Dev"));
+  auto first = preferences(home.path());
+  EXPECT_EQ(first.value("numberRowModeSet", false), true) << first.dump();
+  EXPECT_EQ(first.value("toggleLookOnRepeatSet", false), true) << first.dump();
+  for (const char* untouched : {"numberRowMode", "toggleLookOnRepeat", "toggleRatingOnRepeat"}) {
+    EXPECT_FALSE(first.contains(untouched)) << untouched;
   }
+
+  // A run left "running" by a process that ended during a copy.
+  {
+    pelora::Database ledger = pelora::Database::openSingle((support / "Transfer.sqlite").string());
+    ledger.write([](pelora::Connection& c) {
+      c.execute(R"(INSERT INTO "transferRuns" ("id", "kind", "status", "startedAt") VALUES
+        ('r', 'card', 'running', '2026-01-01 10:00:00.000'), ('d', 'card', 'completed', '2026-01-01 09:00:00.000'))");
+    });
+  }
+  std::tie(status, output) = runApplication(home.path());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output.find(expected), std::string::npos) << output;
+  EXPECT_EQ(preferences(home.path()), first);
+  pelora::Database ledger = pelora::Database::openSingle((support / "Transfer.sqlite").string());
+  auto rows = ledger.read([](pelora::Connection& c) {
+    return c.fetchAll<std::string>(R"(SELECT id || ' ' || status || ' ' || ("endedAt" IS NOT NULL) FROM "transferRuns" ORDER BY id)");
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r completed 1"}));
 }
 
 TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {
@@ -59,6 +97,9 @@ TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {
   auto [status, output] = runApplication(home.path());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
+  // Nothing after the settings database was opened.
+  EXPECT_EQ(output.find("Catalog.sqlite"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "state" / "Pelora" / "restorable-windows.json"));
 }
 
 }  // namespace

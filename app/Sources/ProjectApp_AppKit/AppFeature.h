@@ -1,0 +1,132 @@
+// The application's root feature, held by the one global store. It holds the
+// states of the auxiliary windows (onboarding, projects, settings, transfer),
+// turns their requests and those of project windows into operations of the
+// application client or into actions for its children, runs the launch
+// (settings defaults, the projects window unless documents are open, the
+// updater, and the four background services), and keeps this machine's
+// default project configuration for the document layer.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Reducer.h"
+#include "OnboardingFeature/OnboardingFeature.h"
+#include "ProjectStorageClient/Client.h"
+#include "ProjectsFeature/ProjectsFeature.h"
+#include "SettingsFeature/SettingsFeature.h"
+#include "SettingsModel/ProjectConfiguration.h"
+#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+class Database;
+
+// This machine's default project configuration, fetched from a settings
+// database and followed as it changes. Copies share the one observation;
+// equality compares the current values.
+class FetchedDefaultProjectConfiguration {
+ public:
+  // Fetched from the registry's settings database.
+  FetchedDefaultProjectConfiguration();
+  explicit FetchedDefaultProjectConfiguration(const Database& settings);
+
+  std::optional<ProjectConfiguration> value() const;
+
+  friend bool operator==(const FetchedDefaultProjectConfiguration& a, const FetchedDefaultProjectConfiguration& b) {
+    return a.value() == b.value();
+  }
+
+ private:
+  struct Storage;
+  std::shared_ptr<Storage> storage_;
+};
+
+template <>
+struct Dumper<FetchedDefaultProjectConfiguration> {
+  static void dump(std::string& out, const FetchedDefaultProjectConfiguration& value) {
+    dumpInto(out, value.value());
+  }
+};
+
+// How many launch effects still run; quitting cancels them and lets the
+// services stop (some stop on the main queue) until none runs.
+struct RunningLaunchEffects {
+  using Value = std::shared_ptr<std::atomic<int>>;
+  static constexpr std::string_view dependencyName = "RunningLaunchEffects";
+  static Value liveValue() { return std::make_shared<std::atomic<int>>(0); }
+  static Value testValue() { return std::make_shared<std::atomic<int>>(0); }
+};
+
+// Whether this launch shows the first-run flow instead of the projects
+// window. No launch does until the flow has its steps.
+bool launchShowsOnboarding();
+
+struct AppFeature {
+  struct State {
+    OnboardingFeature::State onboarding;
+    ProjectsFeature::State projects;
+    SettingsFeature::State settings;
+    TransferWindowFeature::State transfer;
+    FetchedDefaultProjectConfiguration defaultProjectConfiguration;
+
+    // Made while the registry's default database is the settings database.
+    State();
+    friend bool operator==(const State&, const State&) = default;
+  };
+
+  struct applicationWillFinishLaunching {
+    PELORA_EMPTY_CASE(applicationWillFinishLaunching, "applicationWillFinishLaunching")
+  };
+  struct applicationDidFinishLaunching {
+    PELORA_EMPTY_CASE(applicationDidFinishLaunching, "applicationDidFinishLaunching")
+  };
+  struct applicationOpenURLs {
+    std::vector<URL> urls;
+    PELORA_CASE(applicationOpenURLs, "applicationOpenURLs", urls)
+  };
+  struct openSettingsButtonTapped {
+    PELORA_EMPTY_CASE(openSettingsButtonTapped, "openSettingsButtonTapped")
+  };
+  struct openTransferButtonTapped {
+    PELORA_EMPTY_CASE(openTransferButtonTapped, "openTransferButtonTapped")
+  };
+  struct checkForUpdatesButtonTapped {
+    PELORA_EMPTY_CASE(checkForUpdatesButtonTapped, "checkForUpdatesButtonTapped")
+  };
+  struct onboarding {
+    OnboardingFeature::Action action;
+    PELORA_CASE(onboarding, "onboarding", action)
+  };
+  struct projects {
+    ProjectsFeature::Action action;
+    PELORA_CASE(projects, "projects", action)
+  };
+  struct settings {
+    SettingsFeature::Action action;
+    PELORA_CASE(settings, "settings", action)
+  };
+  struct transfer {
+    TransferWindowFeature::Action action;
+    friend bool operator==(const transfer&, const transfer&) = default;
+  };
+  struct projectStoragePrepared {
+    ProjectDatabaseReference reference;
+    friend bool operator==(const projectStoragePrepared&, const projectStoragePrepared&) = default;
+  };
+  using Action = std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
+                              openSettingsButtonTapped, openTransferButtonTapped, checkForUpdatesButtonTapped,
+                              onboarding, projects, settings, transfer, projectStoragePrepared>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+
+ private:
+  Effect<Action> reduceCore(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

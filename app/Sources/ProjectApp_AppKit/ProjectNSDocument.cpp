@@ -1,0 +1,281 @@
+#include "ProjectApp_AppKit/ProjectNSDocument.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+
+#include "Concurrency/Cancellation.h"
+#include "DocumentArchitecture/DocumentController.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectApp_AppKit/AppDocumentController.h"
+#include "ProjectApp_AppKit/ProjectWindowController.h"
+#include "ProjectStorage/ProjectLayout.h"
+
+namespace pelora {
+
+// Every project window's store has an undo stack of its own (in a file of
+// its own: the stack's header does not mix with the toolkit's keywords).
+void installProjectUndoStack(DependencyValues& values);
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("AppFeature");
+  return instance;
+}
+
+std::string trimmed(const std::string& text) {
+  constexpr const char* space = " \t\n\r\v\f";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string::npos) return {};
+  auto last = text.find_last_not_of(space);
+  return text.substr(first, last - first + 1);
+}
+
+bool movedToTrash(const URL& url) {
+  for (const auto& component : url.pathComponents()) {
+    if (component == ".Trash" || component == ".Trashes") return true;
+  }
+  // The freedesktop Trash keeps its items in "…/Trash/files/".
+  const auto components = url.pathComponents();
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    if (components[i] == "Trash" && components[i + 1] == "files") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Effect<ProjectDocumentFeature::Action> ProjectDocumentFeature::reduce(State& state, const Action& action) const {
+  Effect<Action> effect = ProjectStorageFeature{}.reduce(state, action);
+  if (const auto* d = std::get_if<ProjectStorageFeature::delegate>(&action)) {
+    if (const auto* prepared = std::get_if<ProjectStorageFeature::Delegate::didPrepareStorage>(&d->message)) {
+      if (sendToApp) sendToApp(AppFeature::projectStoragePrepared{prepared->databaseReference});
+      auto relay = Effect<Action>::run([preparation = preparation, reference = prepared->databaseReference](
+                                           Send<Action>) { preparation->provide(reference); });
+      return Effect<Action>::merge(std::move(effect), std::move(relay));
+    }
+    auto relay = Effect<Action>::run([preparation = preparation](Send<Action>) { preparation->fail(); });
+    return Effect<Action>::merge(std::move(effect), std::move(relay));
+  }
+  return effect;
+}
+
+ProjectNSDocument::ProjectNSDocument(Store<AppFeature>& appStore)
+    : projectStorageClient_(dependency<ProjectStorageClient>()),
+      appStore_(appStore),
+      preparation_(std::make_shared<StoragePreparation>()) {
+  Store<AppFeature>* app = &appStore_;
+  store_ = std::make_unique<Store<ProjectDocumentFeature>>(
+      ProjectStorageFeature::State(),
+      ProjectDocumentFeature{preparation_, [app](AppFeature::Action action) { app->send(std::move(action)); }},
+      // Undo and redo never cross project windows.
+      [](DependencyValues& values) { installProjectUndoStack(values); });
+}
+
+ProjectNSDocument::~ProjectNSDocument() { preparation_->close(); }
+
+std::optional<bool> ProjectNSDocument::isPackageType(const std::string& type) {
+  if (type == projectPackageType || type == legacyProjectPackageType) return true;
+  if (type == projectFolderType || type == folderType) return false;
+  return std::nullopt;
+}
+
+void ProjectNSDocument::dispatchOpenStorage(const URL& url, const std::string& type) {
+  logger().info("dispatchOpenStorage %s at: \"%s\"", type.c_str(), url.fileSystemPath().c_str());
+  auto isPackage = isPackageType(type);
+  if (!isPackage) {
+    reportIssue("Unexpected type " + type);
+    return;
+  }
+  store_->send(ProjectStorageFeature::openURL{url, *isPackage});
+}
+
+void ProjectNSDocument::readFromURL(const URL& url, const std::string& type) {
+  logger().info("read %s from: %s", type.c_str(), url.fileSystemPath().c_str());
+  if (isPackageType(type)) {
+    dispatchOpenStorage(url, type);
+    return;
+  }
+  logger().error("read was given an invalid type %s", type.c_str());
+  throw InvalidWritableType(type + " is not a readable type");
+}
+
+void ProjectNSDocument::makeWindowControllers() {
+  logger().info("makeWindowControllers");
+  const auto& state = store_->state();
+  if (!fileURL() && !state.preparedStorage && std::holds_alternative<ProjectStorageFeature::Status::idle>(state.status.value)) {
+    logger().error("makeWindowControllers without storage — closing");
+    QPointer<ProjectNSDocument> self(this);
+    QTimer::singleShot(0, qApp, [self] {
+      if (self) self->close();
+    });
+    return;
+  }
+  addWindowController(std::make_unique<ProjectWindowController>(*this));
+  if (auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared())) {
+    controller->projectWindowDidOpenWithStorage();
+  }
+  updateChangeCount(ChangeType::done);
+}
+
+void ProjectNSDocument::updateChangeCount(ChangeType change) {
+  // A project with a location is never marked edited: its edits are
+  // database writes already.
+  if ((change == ChangeType::done || change == ChangeType::undone || change == ChangeType::redone) && fileURL()) return;
+  Document::updateChangeCount(change);
+}
+
+void ProjectNSDocument::saveDocument() {
+  if (fileURL()) {
+    updateChangeCount(ChangeType::cleared);
+    return;
+  }
+}
+
+void ProjectNSDocument::writeToURL(const URL& url, const std::string& type) {
+  logger().info("write %s to: %s", type.c_str(), url.fileSystemPath().c_str());
+  std::error_code error;
+  const bool exists = std::filesystem::exists(url.fileSystemPath(), error);
+  auto copyFrom = store_->state().databaseReference();
+  if (type == projectPackageType) {
+    if (exists) throw PackageExistsError();
+    auto root = RootURL::fromRawValue(url.absoluteString());
+    if (!root) throw InvalidPackageURLError();
+    projectStorageClient_.createProjectPackage(CreateProjectPackageRequest(ProjectPackage(*root), copyFrom));
+    return;
+  }
+  if (type == projectFolderType) {
+    if (exists) throw FolderExistsError();
+    auto root = RootURL::fromRawValue(url.absoluteString());
+    if (!root) throw InvalidPackageURLError();
+    ProjectFolder folder(*root, ProjectFolderConfiguration::defaultConfiguration());
+    projectStorageClient_.createProjectFolder(CreateProjectFolderRequest(folder, std::nullopt, copyFrom));
+    return;
+  }
+  throw InvalidWritableType(type + " is not a writable type");
+}
+
+void ProjectNSDocument::close() {
+  if (isClosed()) return;
+  // Callers waiting for the database are released: it will not come.
+  preparation_->close();
+  Document::close();
+}
+
+void ProjectNSDocument::presentedItemDidMoveToURL(const URL& url) {
+  logger().info("presentedItemDidMove to: %s", url.fileSystemPath().c_str());
+  Document::presentedItemDidMoveToURL(url);
+  handleStorageMoved(url);
+}
+
+void ProjectNSDocument::handleStorageMoved(const URL& url) {
+  logger().info("handleStorageMoved to: %s", url.fileSystemPath().c_str());
+  if (movedToTrash(url)) {
+    logger().info("storage moved to trash; bailing");
+    return;
+  }
+  const auto opened = store_->state().openedProject.get();
+  if (!opened) {
+    logger().info("storage moved but no openedProject; ignoring");
+    return;
+  }
+  std::optional<ProjectLocation> location;
+  if (url.pathExtension() == ProjectPackage::fileExtension) {
+    location = projectStorageClient_.locateProject(url);
+  } else {
+    const std::string packageName = opened->package().url.url().lastPathComponent();
+    location = projectStorageClient_.locateProject(url.appending(packageName, DirectoryHint::isDirectory));
+    if (!location) {
+      try {
+        location = projectStorageClient_.locateProjectFolder(url);
+      } catch (const std::exception&) {
+      }
+    }
+    // A package renamed without its extension is still a package: the
+    // moved item itself may be it.
+    if (!location) location = projectStorageClient_.locateProject(url);
+  }
+  if (location) {
+    store_->send(ProjectStorageFeature::storageDidMove{*location});
+  } else {
+    logger().error("storage moved to an unrecognized location: %s", url.fileSystemPath().c_str());
+  }
+  for (auto* controller : windowControllers()) controller->synchronizeWindowTitleWithDocumentName();
+}
+
+std::optional<std::string> ProjectNSDocument::renameProject(const std::string& proposed) {
+  if (!fileURL()) return std::nullopt;
+  const std::string name = trimmed(proposed);
+  const URL current = *fileURL();
+  if (name.empty() || name == current.lastPathComponent()) return std::nullopt;
+  // The storage client's rule: no "/", no NUL, not "." or "..".
+  if (!isValidProjectName(name)) return ProjectStorageError::invalidProjectName(name).what();
+  const URL target = current.deletingLastPathComponent().appending(name, DirectoryHint::isDirectory);
+  std::error_code error;
+  if (std::filesystem::exists(target.fileSystemPath(), error)) {
+    return "A project named “" + name + "” already exists.";
+  }
+  std::filesystem::rename(current.fileSystemPath(), target.fileSystemPath(), error);
+  if (error) return error.message();
+  setFileURL(target);
+  handleStorageMoved(target);
+  return std::nullopt;
+}
+
+void ProjectNSDocument::runRenameAlert(const std::string& proposedName) {
+  std::string proposed = proposedName;
+  while (true) {
+    bool accepted = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Rename Project"),
+                                         QStringLiteral("Updates the name of the folder on disk."), QLineEdit::Normal,
+                                         QString::fromStdString(proposed), &accepted);
+    if (!accepted) return;
+    auto refusal = renameProject(text.toStdString());
+    if (!refusal) return;
+    QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(*refusal),
+                         QStringLiteral("Choose a different name."));
+    proposed = trimmed(text.toStdString());
+  }
+}
+
+bool ProjectNSDocument::isDocument(const URL& url) const {
+  const URL wanted = url.standardized();
+  if (const auto location = store_->state().openedProject.get()) {
+    if (wanted == location->package().url.url().standardized()) return true;
+    return wanted == location->url().url().standardized();
+  }
+  if (fileURL()) {
+    auto urlType = ProjectContentTypes::contentType(url);
+    const std::string& documentType = fileType();
+    auto isFolderKind = [](const std::string& t) { return t == projectFolderType || t == folderType; };
+    auto isPackageKind = [](const std::string& t) { return t == projectPackageType || t == legacyProjectPackageType; };
+    if (urlType && !documentType.empty()) {
+      const std::string& t = urlType->identifier();
+      if (isFolderKind(documentType) && isPackageKind(t)) {
+        auto root = RootURL::fromRawValue(fileURL()->absoluteString());
+        if (!root) return false;
+        return wanted ==
+               ProjectFolder(*root, ProjectFolderConfiguration::defaultConfiguration()).defaultPackage().url.url().standardized();
+      }
+      if (isPackageKind(documentType) && isFolderKind(t)) {
+        auto root = RootURL::fromRawValue(url.absoluteString());
+        if (!root) return false;
+        return ProjectFolder(*root, ProjectFolderConfiguration::defaultConfiguration()).defaultPackage().url.url().standardized() ==
+               fileURL()->standardized();
+      }
+      return wanted == fileURL()->standardized();
+    }
+  }
+  return fileURL() && *fileURL() == url;
+}
+
+ProjectDatabaseReference ProjectNSDocument::projectDatabaseReference() {
+  if (auto reference = store_->state().databaseReference()) return *reference;
+  return preparation_->databaseReference();
+}
+
+}  // namespace pelora

@@ -1,0 +1,75 @@
+#include "ProjectApp_AppKit/SingleInstance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "XDGDirectories/XDGDirectories.h"
+
+namespace pelora {
+
+namespace {
+
+// A request is one JSON array of paths, then the end of the connection.
+constexpr std::size_t kMaximumRequest = 1 << 20;
+
+}  // namespace
+
+std::string SingleInstance::socketPath() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    return std::string(runtime) + "/pelora.sock";
+  }
+  return xdg::temporaryDirectory() + "/pelora-" + std::to_string(getuid()) + ".sock";
+}
+
+bool SingleInstance::handOff(const std::vector<std::string>& paths) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(socketPath()));
+  if (!socket.waitForConnected(1000)) return false;
+  const std::string request = nlohmann::json(paths).dump();
+  socket.write(request.data(), qint64(request.size()));
+  if (!socket.waitForBytesWritten(2000)) return false;
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(2000);
+  return true;
+}
+
+SingleInstance::SingleInstance(std::function<void(std::vector<std::string>)> onRequest)
+    : server_(std::make_unique<QLocalServer>()), onRequest_(std::move(onRequest)) {
+  const QString name = QString::fromStdString(socketPath());
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // No instance answered: a socket file left there belongs to none.
+  if (!server_->listen(name)) {
+    QLocalServer::removeServer(name);
+    server_->listen(name);
+  }
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      auto buffer = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+        buffer->append(socket->readAll());
+        if (std::size_t(buffer->size()) > kMaximumRequest) socket->abort();
+      });
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        socket->deleteLater();
+        std::vector<std::string> paths;
+        try {
+          for (const auto& entry : nlohmann::json::parse(buffer->toStdString())) {
+            if (entry.is_string()) paths.push_back(entry.get<std::string>());
+          }
+        } catch (const std::exception&) {
+          return;  // not a request of ours
+        }
+        onRequest_(std::move(paths));
+      });
+    }
+  });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::isListening() const { return server_->isListening(); }
+
+}  // namespace pelora

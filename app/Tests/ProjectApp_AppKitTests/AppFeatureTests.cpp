@@ -1,0 +1,215 @@
+#include "ProjectApp_AppKit/AppFeature.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CacheBudgetClient/CacheBudgetClient.h"
+#include "CatalogDatabase/CatalogSyncClient.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectApp_AppKit/AppClient.h"
+#include "ProjectApp_AppKit/SoftwareUpdater.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
+#include "SettingsModel/ProjectConfigurationsObserverClient.h"
+#include "SettingsModel/ProjectTemplates.h"
+#include "SettingsModel/SettingsDatabase.h"
+
+namespace pelora {
+namespace {
+
+using F = AppFeature;
+
+// What the fakes were asked, in order.
+struct Calls {
+  std::mutex mutex;
+  std::vector<std::string> list;
+  void add(std::string call) {
+    std::lock_guard lock(mutex);
+    list.push_back(std::move(call));
+  }
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mutex);
+    return std::exchange(list, {});
+  }
+};
+
+// An application client that records every call; `documents` open.
+AppClient recordingClient(const std::shared_ptr<Calls>& calls, int documents = 0) {
+  AppClient client;
+  client.closeAllDocumentsAndAuxiliaryWindows = [calls] { calls->add("closeAll"); };
+  client.openDocumentsCount = [calls, documents] {
+    calls->add("openDocumentsCount");
+    return documents;
+  };
+  client.openDocuments = [calls](const std::vector<URL>& urls) {
+    std::string text = "openDocuments";
+    for (const auto& url : urls) text += " " + url.fileSystemPath();
+    calls->add(text);
+  };
+  client.openUntitledDocument = [calls] { calls->add("openUntitledDocument"); };
+  client.openProjectsWindow = [calls] { calls->add("openProjectsWindow"); };
+  client.openSettingsWindow = [calls] { calls->add("openSettingsWindow"); };
+  client.openTransferWindow = [calls](bool open) { calls->add(open ? "openTransferWindow" : "closeTransferWindow"); };
+  client.currentProjectCatalogId = [calls] {
+    calls->add("currentProjectCatalogId");
+    return std::optional<CatalogProject::ID>(CatalogProject::ID(UUID::fromInteger(7)));
+  };
+  client.ensureProjectForHandoff = [calls](const TransferHandoff&) -> ProjectDatabaseReference {
+    calls->add("ensureProjectForHandoff");
+    throw std::runtime_error("no projects folder");
+  };
+  client.closeAbandonedTransferWatches = [calls](const ProjectDatabaseReference& reference,
+                                                 const std::set<UUID>& running) {
+    calls->add("closeAbandonedTransferWatches " + reference.fileUrl.fileSystemPath() + " " +
+               std::to_string(running.size()));
+  };
+  client.showOnboarding = [calls](bool show) { calls->add(show ? "showOnboarding" : "hideOnboarding"); };
+  return client;
+}
+
+// The store's dependencies: the recording client, services that end at
+// once, an updater that records, a migrated scratch settings database.
+std::function<void(DependencyValues&)> prepared(const std::shared_ptr<Calls>& calls, int documents = 0) {
+  return [calls, documents](DependencyValues& values) {
+    values.set<AppClient>(recordingClient(calls, documents));
+    values.set<CacheBudgetClient>({.run = [calls] { calls->add("cacheBudget.run"); }});
+    values.set<CatalogSyncClient>({.run = [calls] { calls->add("catalogSync.run"); }});
+    PathBindingsObserverClient bindings = PathBindingsObserverClient::testValue();
+    bindings.run = [calls] { calls->add("pathBindings.run"); };
+    values.set<PathBindingsObserverClient>(bindings);
+    ProjectConfigurationsObserverClient configurations = ProjectConfigurationsObserverClient::testValue();
+    configurations.run = [calls] { calls->add("configurations.run"); };
+    values.set<ProjectConfigurationsObserverClient>(configurations);
+    values.set<UpdaterClient>({.checkForUpdates = [calls] { calls->add("checkForUpdates"); },
+                               .startUpdater = [calls] { calls->add("startUpdater"); }});
+    values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
+    values.set<ProjectTemplateClient>({.createDirectory = [](const URL&) {}, .fileExists = [](const URL&) { return false; }});
+    values.set<SettingsDatabaseKey>(openSettingsDatabase());
+  };
+}
+
+bool contains(const std::vector<std::string>& calls, const std::string& call) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST(AppFeature, LaunchWithDocumentsOpenSkipsTheProjectsWindowButStartsEverythingElse) {
+  for (int documents : {0, 2}) {
+    auto calls = std::make_shared<Calls>();
+    LogCapture log;
+    TestStore<F> store(withDependencies(prepared(calls, documents), [] { return F::State(); }), F{},
+                       prepared(calls, documents));
+    store.send(F::applicationWillFinishLaunching{});
+    store.finish();
+    auto made = calls->taken();
+    // The sequence's own order; the four services run beside it.
+    std::vector<std::string> sequence;
+    for (const auto& call : made) {
+      if (call == "openDocumentsCount" || call == "openProjectsWindow" || call == "startUpdater") {
+        sequence.push_back(call);
+      }
+    }
+    if (documents == 0) {
+      EXPECT_EQ(sequence, (std::vector<std::string>{"openDocumentsCount", "openProjectsWindow", "startUpdater"}));
+      EXPECT_TRUE(contains(log.messages("PhotoEditor", "AppFeature"), "Opening projects window at app start"));
+    } else {
+      EXPECT_EQ(sequence, (std::vector<std::string>{"openDocumentsCount", "startUpdater"}));
+      EXPECT_TRUE(contains(log.messages("PhotoEditor", "AppFeature"),
+                           "Found 2 documents open at launch, not opening projects window"));
+    }
+    for (const char* service : {"cacheBudget.run", "catalogSync.run", "pathBindings.run", "configurations.run"}) {
+      EXPECT_TRUE(contains(made, service)) << service;
+    }
+    // The settings defaults were seeded: a default template exists now.
+    const auto& settings = store.dependencies().get<SettingsDatabaseKey>();
+    EXPECT_EQ(settings.read([](Connection& c) { return c.fetchOne<int>("SELECT count(*) FROM projectTemplates"); }),
+              1);
+  }
+}
+
+TEST(AppFeature, ApplicationAndMenuActionsReachTheClient) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  store.send(F::applicationDidFinishLaunching{});
+  EXPECT_TRUE(calls->taken().empty());
+
+  store.send(F::applicationOpenURLs{{}});
+  store.send(F::applicationOpenURLs{{URL::fileURL("/a.jpg", false), URL::fileURL("/b.jpg", false)}});
+  store.send(F::openSettingsButtonTapped{});
+  store.send(F::checkForUpdatesButtonTapped{});
+  store.finish();
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"openDocuments", "openDocuments /a.jpg /b.jpg",
+                                                      "openSettingsWindow", "checkForUpdates"}));
+}
+
+TEST(AppFeature, ATransferRequestFromAProjectWindowRunsTheMenuItemsThreeSteps) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  const auto project = CatalogProject::ID(UUID::fromInteger(7));
+  store.send(F::openTransferButtonTapped{});
+  store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
+                [&](F::State& s) { s.transfer.preselectedProject = project; });
+  store.finish();
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"currentProjectCatalogId", "openTransferWindow"}));
+
+  store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestOpenForCameraCard{}}});
+  store.receive(F::transfer{TransferWindowFeature::openRequestedByCameraCard{project}},
+                [&](F::State& s) { s.transfer.openedForCameraCard = true; });
+  store.finish();
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"currentProjectCatalogId", "openTransferWindow"}));
+}
+
+TEST(AppFeature, AFailedHandoffIsOneIssueAndOneFailureResult) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  const UUID transferId = UUID::fromInteger(3);
+  ExpectedIssues issues("ensureProjectForHandoff failed");
+  store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestProjectForHandoff{
+      transferId, TransferHandoff{TransferHandoff::importIntoNewProject{"Trip"}}}}});
+  const auto failure = TransferWindowFeature::HandoffResult::failure("no projects folder");
+  store.receive(F::transfer{TransferWindowFeature::projectReadyForHandoff{transferId, failure}},
+                [&](F::State& s) { s.transfer.handoffResults.emplace_back(transferId, failure); });
+  store.finish();
+  EXPECT_EQ(issues.matched(), 1);
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"ensureProjectForHandoff"}));
+}
+
+TEST(AppFeature, PreparedStorageWithNoTransferShownClosesAbandonedWatchesWithAnEmptySet) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  store.send(F::projectStoragePrepared{ProjectDatabaseReference(URL::fileURL("/P/Project.sqlite", false))});
+  store.finish();
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"closeAbandonedTransferWatches /P/Project.sqlite 0"}));
+}
+
+TEST(AppFeature, FinishingTheOnboardingClosesItThenOpensWhatWasAskedFor) {
+  for (bool createProject : {true, false}) {
+    auto calls = std::make_shared<Calls>();
+    TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+    store.send(F::onboarding{OnboardingFeature::finishButtonTapped{createProject}});
+    store.receive(F::onboarding{OnboardingFeature::delegate{OnboardingFeature::Delegate::didFinish{createProject}}});
+    store.finish();
+    EXPECT_EQ(calls->taken(), (std::vector<std::string>{"hideOnboarding", createProject ? "openUntitledDocument"
+                                                                                         : "openProjectsWindow"}));
+  }
+}
+
+TEST(AppFeature, SettingsRequestsOfTheTransferWindowFollowTheirLinkThenShowTheWindow) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestEditPreset{}}});
+  SettingsFeature::DeepLink link{SettingsFeature::DeepLink::editTransferPreset{}};
+  store.receive(F::settings{SettingsFeature::requestDeepLink{link}}, [&](F::State& s) {
+    s.settings.selectedSection = SettingsFeature::Section::transfer;
+    s.settings.deepLink = link;
+  });
+  store.finish();
+  EXPECT_EQ(calls->taken(), (std::vector<std::string>{"openSettingsWindow"}));
+}
+
+}  // namespace
+}  // namespace pelora

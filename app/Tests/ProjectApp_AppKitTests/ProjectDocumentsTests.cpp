@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "Logging/Logger.h"
+#include "ProjectApp_AppKit/AppDocumentController.h"
+#include "ProjectApp_AppKit/ProjectNSDocument.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "ProjectDocumentsTests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void makePackage(const fs::path& package) {
+  fs::create_directories(package);
+  std::ofstream(package / "Project.sqlite") << "";
+}
+
+// A document controller whose alerts are answered by the test.
+class AnsweringController : public AppDocumentController {
+ public:
+  using AppDocumentController::AppDocumentController;
+  std::vector<std::string> alerts;
+  std::vector<std::string> presented;
+  int runAlert(const Alert& alert) override {
+    alerts.push_back(alert.messageText);
+    return 1;  // "Cancel"
+  }
+  void presentError(const std::exception& error) override { presented.push_back(error.what()); }
+};
+
+struct Fixture {
+  Fixture() { application(); }
+  DependencyValues values = [] {
+    auto v = DependencyValues::current();
+    v.set<SettingsDatabaseKey>(openSettingsDatabase());
+    v.set<ProjectStorageClient>(ProjectStorageClient::liveValue());
+    return v;
+  }();
+};
+
+TEST(ProjectDocuments, ReadingMapsTheFourProjectTypesAndRefusesOthers) {
+  Fixture fixture;
+  withDependencies(fixture.values, [] {
+    Store<AppFeature> app{AppFeature::State()};
+    ProjectNSDocument document(app);
+    try {
+      document.readFromURL(URL::fileURL("/photos/a.jpg", false), "public.jpeg");
+      ADD_FAILURE() << "read a JPEG";
+    } catch (const ProjectNSDocument::InvalidWritableType& error) {
+      EXPECT_EQ(error.errorDescription, "public.jpeg is not a readable type");
+    }
+    const std::vector<std::pair<const char*, bool>> cases{{"co.sorvanel.pelora.project-package", true},
+                                                          {"us.sorvanel.ProjectPackage", true},
+                                                          {"co.sorvanel.pelora.project-folder", false},
+                                                          {"public.folder", false}};
+    for (const auto& [type, isPackage] : cases) EXPECT_EQ(ProjectNSDocument::isPackageType(type), isPackage) << type;
+  });
+}
+
+TEST(ProjectDocuments, ThePanelRefusesPlainFoldersAndPhotos) {
+  Fixture fixture;
+  testing::TemporaryDirectory temporary;
+  const fs::path root = temporary.path();
+  makePackage(root / "Trip.peloraproject");
+  fs::create_directories(root / "Shoot" / "Exports");
+  makePackage(root / "Shoot" / "Shoot.peloraproject");
+  fs::create_directories(root / "Photos");
+  std::ofstream(root / "a.jpg") << "x";
+  withDependencies(fixture.values, [&] {
+    Store<AppFeature> app{AppFeature::State()};
+    AnsweringController controller(app);
+    auto refusal = [&](const char* name) -> std::string {
+      try {
+        controller.validateOpenPanelURL(URL::fileURL((root / name).string()));
+        return "accepted";
+      } catch (const std::exception& error) {
+        return error.what();
+      }
+    };
+    EXPECT_EQ(refusal("Trip.peloraproject"), "accepted");
+    EXPECT_EQ(refusal("Shoot"), "accepted");
+    EXPECT_EQ(refusal("Photos"), "Could not open folder");
+    EXPECT_EQ(refusal("a.jpg"), "Could not open file");
+    EXPECT_EQ(refusal("missing"), "Could not open folder");
+  });
+}
+
+TEST(ProjectDocuments, WithoutAProjectsFolderNewProjectAsksForOneAndCreatesNothing) {
+  Fixture fixture;
+  testing::TemporaryDirectory temporary;
+  withDependencies(fixture.values, [&] {
+    Store<AppFeature> app{AppFeature::State()};
+    ASSERT_FALSE(app.state().defaultProjectConfiguration.value());
+    AnsweringController controller(app);
+    EXPECT_THROW(controller.openUntitledProject(std::nullopt, true), UserCancelledError);
+    EXPECT_EQ(controller.alerts, (std::vector<std::string>{"Choose a Projects Folder"}));
+    EXPECT_TRUE(controller.documents().empty());
+    // The user-cancelled error is presented by no one.
+    DocumentController& base = controller;
+    base.DocumentController::presentError(UserCancelledError());
+  });
+}
+
+TEST(ProjectDocuments, URLsQueuedInOneTurnReachTheFirstTargetAsOneImport) {
+  Fixture fixture;
+  withDependencies(fixture.values, [&] {
+    Store<AppFeature> app{AppFeature::State()};
+    auto first = std::make_shared<ProjectNSDocument>(app);
+    auto second = std::make_shared<ProjectNSDocument>(app);
+    OpenURLRouter router;
+    const std::vector<URL> urls{URL::fileURL("/p/a.jpg", false), URL::fileURL("/p/b.jpg", false),
+                                URL::fileURL("/p/c", true)};
+    router.enqueue(urls[0], first);
+    router.enqueue(urls[1], second);
+    router.enqueue(urls[2], first);
+    EXPECT_TRUE(first->store().state().pendingExternalActions.empty());
+    QCoreApplication::processEvents();
+    FilesDragAndDropImportRequest expected;
+    expected.urls = urls;
+    EXPECT_EQ(first->store().state().pendingExternalActions,
+              (std::vector<ProjectFeature::External>{
+                  ProjectFeature::External{ProjectFeature::External::importFiles{ImportRequest{expected}}}}));
+    EXPECT_TRUE(second->store().state().pendingExternalActions.empty());
+    // A URL queued after the delivery starts a new batch.
+    router.enqueue(urls[0], second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->store().state().pendingExternalActions.size(), 1u);
+  });
+}
+
+TEST(ProjectDocuments, RenamingRefusesNamesThatLeaveTheFolder) {
+  Fixture fixture;
+  testing::TemporaryDirectory temporary;
+  fs::create_directories(temporary.path() / "Trip");
+  fs::create_directories(temporary.path() / "Other");
+  withDependencies(fixture.values, [&] {
+    Store<AppFeature> app{AppFeature::State()};
+    ProjectNSDocument document(app);
+    document.setFileURL(URL::fileURL((temporary.path() / "Trip").string(), true));
+    EXPECT_EQ(document.renameProject("../x").value_or(""), "“../x” can’t be used as a project name.");
+    EXPECT_EQ(document.renameProject("Other").value_or(""), "A project named “Other” already exists.");
+    EXPECT_FALSE(document.renameProject("  Trip  "));  // unchanged
+    EXPECT_FALSE(document.renameProject("   "));
+    EXPECT_TRUE(fs::is_directory(temporary.path() / "Trip"));
+    EXPECT_FALSE(fs::exists(temporary.path() / "x"));
+  });
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,99 @@
+// The document controller: the open documents, the current one (the
+// document of the active window), opening a location as a document of the
+// type its content has, the open panel, error presentation and the recent
+// documents. The first controller made is the shared one.
+#pragma once
+
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DocumentArchitecture/Document.h"
+#include "DocumentArchitecture/RecentDocuments.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+// The user cancelled, or was already told what went wrong: presented by no one.
+struct UserCancelledError : std::exception {
+  const char* what() const noexcept override { return "The operation was cancelled."; }
+};
+
+// An error with a title and a suggestion, as alerts show them.
+struct PresentableError : std::exception {
+  virtual std::string recoverySuggestion() const { return {}; }
+};
+
+// The content type of a location is not one the controller can open.
+struct UnreadableTypeError : PresentableError {
+  explicit UnreadableTypeError(std::string type)
+      : description_("The document could not be opened because its type (" + std::move(type) +
+                     ") is not supported.") {}
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  std::string description_;
+};
+
+class DocumentController {
+ public:
+  DocumentController();
+  virtual ~DocumentController();
+  DocumentController(const DocumentController&) = delete;
+  DocumentController& operator=(const DocumentController&) = delete;
+
+  // The first controller made (while it lives), else none.
+  static DocumentController* shared();
+
+  const std::vector<std::shared_ptr<Document>>& documents() const { return documents_; }
+  void addDocument(std::shared_ptr<Document> document);
+  void removeDocument(Document* document);
+  // The document of the active window, else none.
+  Document* currentDocument() const;
+  std::shared_ptr<Document> sharedPointer(Document* document) const;
+
+  // The readable types, in order; `openDocument` opens only these.
+  virtual std::vector<std::string> readableTypes() const = 0;
+  // A new document object for `type`.
+  virtual std::shared_ptr<Document> makeDocumentForType(const std::string& type) = 0;
+  // The type of what lies at `url`: its content type's identifier; throws
+  // when it cannot be read.
+  virtual std::string typeForContentsOfURL(const URL& url) const;
+
+  // A document read from `url` as `type`, not yet added.
+  std::shared_ptr<Document> makeDocumentWithContentsOfURL(const URL& url, const std::string& type);
+  struct Opened {
+    std::shared_ptr<Document> document;
+    bool wasAlreadyOpen = false;
+  };
+  // The standard opening: an open document of `url` comes forward; else the
+  // location is read as its type (which must be readable), added, given its
+  // windows (shown when `display`) and noted among the recent documents.
+  virtual Opened openDocumentWithContentsOfURL(const URL& url, bool display);
+
+  // The open panel (folders may be chosen): the URLs chosen, none when
+  // cancelled. `validate` refuses a URL by throwing a PresentableError, which
+  // the panel shows; the choice is then asked again.
+  using Validate = std::function<void(const URL&)>;
+  virtual std::vector<URL> runOpenPanel(const Validate& validate, const std::optional<std::string>& directory);
+
+  // Shows the error in an alert; a UserCancelledError shows nothing.
+  virtual void presentError(const std::exception& error);
+  void presentError(std::exception_ptr error);
+
+  // Opens a document chosen among the recent ones; a failure is presented.
+  virtual void openRecentDocument(const URL& url);
+
+  RecentDocuments& recentDocuments() { return recent_; }
+  void noteNewRecentDocumentURL(const URL& url) { recent_.note(url); }
+
+ private:
+  std::vector<std::shared_ptr<Document>> documents_;
+  RecentDocuments recent_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,75 @@
+#include "DocumentArchitecture/RecentDocuments.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "XDGDirectories/XDGDirectories.h"
+
+namespace pelora {
+
+namespace {
+
+std::vector<std::string> readList(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return {};
+  try {
+    auto json = nlohmann::json::parse(in);
+    std::vector<std::string> list;
+    for (const auto& entry : json) {
+      if (entry.is_string()) list.push_back(entry.get<std::string>());
+    }
+    return list;
+  } catch (const std::exception&) {
+    // A damaged list is an empty one.
+    return {};
+  }
+}
+
+}  // namespace
+
+RecentDocuments::RecentDocuments()
+    : file_(std::filesystem::path(xdg::stateHome()) / "Pelora" / "recent-documents.json") {}
+
+std::vector<URL> RecentDocuments::urls() const {
+  std::vector<URL> result;
+  for (const auto& text : readList(file_)) {
+    auto url = URL::fromString(text);
+    if (!url || url->scheme() != "file") continue;
+    std::error_code error;
+    if (!std::filesystem::exists(url->fileSystemPath(), error)) continue;
+    result.push_back(*url);
+    if (result.size() == maximumCount) break;
+  }
+  return result;
+}
+
+void RecentDocuments::note(const URL& url) {
+  std::vector<URL> list = urls();
+  const URL wanted = url.standardized();
+  std::erase_if(list, [&](const URL& u) { return u.standardized() == wanted; });
+  list.insert(list.begin(), url);
+  while (list.size() > maximumCount) list.pop_back();
+  write(list);
+}
+
+void RecentDocuments::clear() { write({}); }
+
+void RecentDocuments::write(const std::vector<URL>& urls) const {
+  nlohmann::json json = nlohmann::json::array();
+  for (const auto& url : urls) json.push_back(url.absoluteString());
+  std::error_code error;
+  std::filesystem::create_directories(file_.parent_path(), error);
+  // Replaced whole, so a reader never sees half a list.
+  auto temporary = file_;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    if (!out) return;
+    out << json.dump();
+  }
+  std::filesystem::rename(temporary, file_, error);
+}
+
+}  // namespace pelora
