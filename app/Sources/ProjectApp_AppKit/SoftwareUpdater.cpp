@@ -15,11 +15,11 @@
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "AtomicFiles/AtomicFiles.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "DistributionClient/SemanticVersion.h"
 #include "Logging/Logger.h"
 #include "MainBundle/MainBundle.h"
-#include "SharedState/SharedReferences.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {

@@ -126,8 +126,4 @@ struct SharedReferencesKey {
   static Value testValue();
 };
 
-// Declared again for code that reaches it through this header; defined and
-// described in AtomicFiles/AtomicFiles.h (it does not make the folder).
-void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
-
 }  // namespace pelora
