@@ -14,6 +14,7 @@
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "UniformTypes/UTType.h"
+#include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
@@ -22,14 +23,6 @@ namespace {
 const Logger& logger() {
   static const Logger instance("AppFeature");
   return instance;
-}
-
-std::string trimmed(const std::string& text) {
-  constexpr const char* space = " \t\n\r\v\f";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
 }
 
 bool isProjectType(const UTType& type) {
@@ -68,7 +61,7 @@ std::optional<std::string> AppDocumentController::runNamePrompt(const std::strin
                                        QStringLiteral("This will fill the {name} token from settings."),
                                        QLineEdit::Normal, QString::fromStdString(initial.value_or("")), &accepted);
   if (!accepted) return std::nullopt;
-  std::string name = trimmed(text.toStdString());
+  std::string name = trimmedWhitespace(text.toStdString());
   return name.empty() ? placeholder : name;
 }
 

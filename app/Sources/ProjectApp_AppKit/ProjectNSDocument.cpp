@@ -13,6 +13,7 @@
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectApp_AppKit/ProjectWindowController.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
@@ -25,14 +26,6 @@ namespace {
 const Logger& logger() {
   static const Logger instance("AppFeature");
   return instance;
-}
-
-std::string trimmed(const std::string& text) {
-  constexpr const char* space = " \t\n\r\v\f";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
 }
 
 bool movedToTrash(const URL& url) {
@@ -209,7 +202,7 @@ void ProjectNSDocument::handleStorageMoved(const URL& url) {
 
 std::optional<std::string> ProjectNSDocument::renameProject(const std::string& proposed) {
   if (!fileURL()) return std::nullopt;
-  const std::string name = trimmed(proposed);
+  const std::string name = trimmedWhitespace(proposed);
   const URL current = *fileURL();
   if (name.empty() || name == current.lastPathComponent()) return std::nullopt;
   // The storage client's rule: no "/", no NUL, not "." or "..".
@@ -238,7 +231,7 @@ void ProjectNSDocument::runRenameAlert(const std::string& proposedName) {
     if (!refusal) return;
     QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(*refusal),
                          QStringLiteral("Choose a different name."));
-    proposed = trimmed(text.toStdString());
+    proposed = trimmedWhitespace(text.toStdString());
   }
 }
 

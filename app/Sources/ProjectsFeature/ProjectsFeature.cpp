@@ -14,6 +14,7 @@
 #include "SettingsModel/SettingsDatabase.h"
 #include "ShowInFinder/ShowInFinder.h"
 #include "TrashClient/TrashClient.h"
+#include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
@@ -22,14 +23,6 @@ namespace {
 using Action = ProjectsFeature::Action;
 
 std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
-
-std::string trimmed(const std::string& text) {
-  constexpr const char* space = " \t\n\r\v\f";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
-}
 
 // Follows an observed fetch until the effect is cancelled: its first value
 // is fetched on this thread, later ones after each commit that touched what
@@ -205,7 +198,7 @@ Effect<Action> ProjectsFeature::reduceOwn(State& state, const Action& action) {
           if (const auto* row = state.row(a.id)) state.renaming = RenamingState{row->id, row->metadata.displayName};
         } else if constexpr (std::is_same_v<A, renameConfirmationButtonTapped>) {
           auto renaming = std::exchange(state.renaming, std::nullopt);
-          const std::string name = trimmed(a.text);
+          const std::string name = trimmedWhitespace(a.text);
           if (!renaming) return {};
           const auto* row = state.row(renaming->id);
           if (!row || name.empty() || name == row->metadata.displayName) return {};

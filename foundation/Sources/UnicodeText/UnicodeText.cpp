@@ -50,4 +50,12 @@ bool canonicallyLess(std::string_view a, std::string_view b) {
   return nfcNormalized(a) < nfcNormalized(b);
 }
 
+std::string trimmedWhitespace(std::string_view text) {
+  constexpr std::string_view space = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(space);
+  return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace pelora

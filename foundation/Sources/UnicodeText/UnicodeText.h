@@ -19,4 +19,8 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // Ordering by the code points of the NFC forms.
 bool canonicallyLess(std::string_view a, std::string_view b);
 
+// The text without the ASCII white space (space, tab, line and page breaks)
+// at either end, as typed names are taken.
+std::string trimmedWhitespace(std::string_view text);
+
 }  // namespace pelora
