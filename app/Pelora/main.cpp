@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/AppDelegate.h"
 
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
   const int status = pelora::runPeloraApplication(argc, argv);
   pelora::Logger logger("ProjectApp");
+  // Effects cancelled at quit may still be finishing; they must end before
+  // the statics they read are torn down.
+  if (!pelora::waitForCancelledEffects(std::chrono::seconds(5)))
+    logger.error("Cancelled effects were still running at exit");
   if (!oneapi::tbb::finalize(workers, std::nothrow)) logger.error("Worker threads were still in use at exit");
   logger.info("Application terminated with status %d", status);
   return status;

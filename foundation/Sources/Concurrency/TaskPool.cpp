@@ -49,7 +49,9 @@ struct TaskPool::State {
   mutable std::mutex mutex;
   std::condition_variable workAvailable;
   std::condition_variable monitorWake;
+  std::condition_variable quiet;  // no job queued or running
   std::deque<Job> queue;
+  std::size_t running = 0;  // jobs taken and not yet finished
   std::size_t target = 2;
   std::size_t threads = 0;
   std::size_t idle = 0;      // waiting for work, signalled or not
@@ -105,6 +107,7 @@ struct TaskPool::State {
         queue.pop_front();
         queued.store(queue.size(), std::memory_order_relaxed);
         ++progress;
+        ++running;
         lock.unlock();
         try {
           job();
@@ -113,6 +116,7 @@ struct TaskPool::State {
         }
         job = Job();  // destroy captures before taking the lock again
         lock.lock();
+        if (--running == 0 && queue.empty()) quiet.notify_all();
         continue;
       }
       if (spinning < maximumSpinners) {
@@ -188,6 +192,12 @@ TaskPool::Statistics TaskPool::statistics() const {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
   return {s.threads, s.idle, s.blocked, s.queue.size()};
+}
+
+bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {
+  auto& s = *state_;
+  std::unique_lock lock(s.mutex);
+  return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && s.queue.empty(); });
 }
 
 std::size_t TaskPool::targetConcurrency() const { return state_->target; }

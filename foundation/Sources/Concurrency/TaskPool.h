@@ -14,6 +14,7 @@
 // no such promise: the monitor adds threads for them only up to the ceiling.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "Concurrency/Job.h"
@@ -36,6 +37,12 @@ class TaskPool {
   void submit(Job job);
 
   Statistics statistics() const;
+
+  // Waits until no job is queued or running, at most `timeout`; answers
+  // whether the pool went quiet. Called on the way out of `main` after the
+  // work has been cancelled: a job still running while statics are torn down
+  // would read destroyed objects. Never call it from a worker.
+  bool waitUntilQuiet(std::chrono::milliseconds timeout);
   // The number of running threads the pool aims at (at least 2).
   std::size_t targetConcurrency() const;
 

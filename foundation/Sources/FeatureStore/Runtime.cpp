@@ -104,6 +104,35 @@ struct EffectRuntime::Group {
   std::list<std::shared_ptr<Group>>::iterator idSlot;
 };
 
+namespace {
+
+// Bodies of cancelled effects that have not returned yet, in every runtime.
+struct CancelledBodies {
+  std::mutex mutex;
+  std::condition_variable drained;
+  long count = 0;
+};
+
+CancelledBodies& cancelledBodies() {
+  // Leaked: bodies may still return while statics are torn down.
+  static auto* bodies = new CancelledBodies;
+  return *bodies;
+}
+
+void cancelledBodyRunning() {
+  auto& bodies = cancelledBodies();
+  std::lock_guard lock(bodies.mutex);
+  ++bodies.count;
+}
+
+void cancelledBodyReturned() {
+  auto& bodies = cancelledBodies();
+  std::lock_guard lock(bodies.mutex);
+  if (--bodies.count == 0) bodies.drained.notify_all();
+}
+
+}  // namespace
+
 struct EffectRuntime::Leaf {
   ScopePath path;
   std::vector<std::shared_ptr<Group>> groups;
@@ -111,6 +140,9 @@ struct EffectRuntime::Leaf {
   std::optional<Task<void>> task;
   std::atomic<bool> bodyReturned{false};
   std::atomic<bool> cancelled{false};
+  // Bit 0: counted among the cancelled bodies still running; bit 1: the body
+  // returned. Whichever of cancel and return comes second settles the count.
+  std::atomic<unsigned> drainState{0};
   bool done = false;
   std::function<void()> onDone;
   // Where the leaf sits in `leaves_` and in each of its groups' lists while
@@ -325,6 +357,7 @@ void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartC
         // here is the cancellation of an internal wait.
       }
       leaf->bodyReturned.store(true);
+      if (leaf->drainState.fetch_or(2u) & 1u) cancelledBodyReturned();
       if (auto self = weak.lock()) {
         self->post([weak, leaf] {
           if (auto self = weak.lock()) self->leafFinished(leaf);
@@ -412,6 +445,7 @@ void EffectRuntime::leafFinished(const std::shared_ptr<Leaf>& leaf) {
 void EffectRuntime::cancelLeaf(const std::shared_ptr<Leaf>& leaf) {
   if (leaf->done) return;
   leaf->cancelled.store(true);
+  if (leaf->drainState.fetch_or(1u) == 0u) cancelledBodyRunning();
   if (leaf->task) leaf->task->cancel();
   leafFinished(leaf);
 }
@@ -474,6 +508,12 @@ void EffectRuntime::cancelAll() {
   for (const auto& leaf : leaves) cancelLeaf(leaf);
   for (const auto& [id, gates] : gatesByID_)
     for (const auto& gate : gates) gate->throttler->cancel();
+}
+
+bool waitForCancelledEffectBodies(std::chrono::milliseconds timeout) {
+  auto& bodies = cancelledBodies();
+  std::unique_lock lock(bodies.mutex);
+  return bodies.drained.wait_for(lock, timeout, [&] { return bodies.count == 0; });
 }
 
 void EffectRuntime::shutdown() {

@@ -79,6 +79,9 @@ class SerialTestExecutor final : public BlockingObserver, public std::enable_sha
   std::atomic<std::uint64_t> nextTicket_{0};
 };
 
+// See `waitForCancelledEffects`.
+bool waitForCancelledEffectBodies(std::chrono::milliseconds timeout);
+
 class EffectRuntime : public std::enable_shared_from_this<EffectRuntime> {
  public:
   using Deliver = std::function<void(std::any action, const EffectOrigin& origin)>;

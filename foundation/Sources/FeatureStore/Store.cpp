@@ -12,6 +12,10 @@ void StoreTask::cancel() const {
   slot_->handle.cancel();
 }
 
+bool waitForCancelledEffects(std::chrono::milliseconds timeout) {
+  return detail::waitForCancelledEffectBodies(timeout);
+}
+
 bool StoreTask::isActive() const { return slot_ && (!slot_->started || slot_->handle.isActive()); }
 
 namespace detail {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <any>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,12 @@
 #include "SharedState/SharedReferences.h"
 
 namespace pelora {
+
+// Waits until the bodies of cancelled effects (those of destroyed stores
+// among them) have returned, at most `timeout`; answers whether they all
+// did. Called on the way out of `main`: a body still running while statics
+// are torn down would read destroyed objects.
+bool waitForCancelledEffects(std::chrono::milliseconds timeout);
 
 // The effects started by one sent action.
 class StoreTask {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Dependencies/Dependencies.h"
+#include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace {
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
   pelora::setDefaultDependencyContext(pelora::DependencyContext::test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDependencies);
   const int status = RUN_ALL_TESTS();
+  // Effects cancelled when their stores went away may still be finishing on
+  // the task pool; they must be done before statics are torn down.
+  if (!pelora::waitForCancelledEffects(std::chrono::seconds(20))) {
+    std::fputs("Cancelled effects were still running 20 s after the tests ended\n", stderr);
+    return status == 0 ? 1 : status;
+  }
   if (!oneapi::tbb::finalize(workers, std::nothrow)) {
     std::fputs("oneTBB worker threads are still in use at exit (a task arena outlived the tests)\n", stderr);
     return status == 0 ? 1 : status;

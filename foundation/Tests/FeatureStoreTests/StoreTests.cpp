@@ -241,8 +241,11 @@ TEST(StoreTests, DestroyingTheStoreCancelsItsEffectsAndDropsWhatTheySendLater) {
     store.send(Screen::load{});
   }
   EXPECT_EQ(cancelled.wait_for(5s), std::future_status::ready);
+  // The way out of main waits for bodies that ignore their cancellation.
+  EXPECT_FALSE(waitForCancelledEffects(50ms));
   feature.release->release();
   EXPECT_EQ(sent.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(waitForCancelledEffects(5s));
   mainQueue()->advance();  // nothing left to deliver to
 }
 
