@@ -172,8 +172,12 @@ void ProjectWindowView::rebuild() {
   auto projectView = view_.scope(&Feature::State::project, &Feature::project::action)
                          .scopePresented(&ConfiguredProject::State::editor, &ConfiguredProject::editor::action);
   if (projectView) {
+    // The open project is the window's whole content.
     content_ = new ProjectView(*projectView, this);
-  } else if (auto destination = view_.scopePresented(&Feature::State::destination, &Feature::destination::action)) {
+    layout_->addWidget(content_, 1);
+    return;
+  }
+  if (auto destination = view_.scopePresented(&Feature::State::destination, &Feature::destination::action)) {
     auto confirm = destination->scopeCase<ConfirmOpenFeature::State>(&Feature::Destination::confirmOpen::action);
     content_ = confirm ? static_cast<QWidget*>(new ConfirmOpenView(*confirm, this)) : new QWidget(this);
   } else {

@@ -157,6 +157,9 @@ TEST(ProjectWindowView, ShowsTheStatusTheConfirmScreenOrTheProject) {
   });
   ASSERT_EQ(f.view->content()->objectName(), "ProjectView");
   EXPECT_EQ(f.text("projectName"), "Trip");
+  // The project is the window's whole content, not a box in its middle.
+  QApplication::processEvents();
+  EXPECT_EQ(f.view->content()->geometry(), f.view->rect());
   f.view.reset();
   f.waitForCancellations(1);
 }
