@@ -56,27 +56,19 @@ struct BudgetRange {
 };
 
 // What a budgeter gives: the choosable values, the distance between them
-// (also the lowest one) and the value in force.
-struct MemoryCacheBudget {
+// (also the lowest one) and the value in force. One type per resource, so a
+// disk budget cannot be handed where a memory budget is meant.
+template <class Resource>
+struct Budget {
   BudgetRange range;
   std::int64_t step = 0;
   std::int64_t currentValue = 0;
-  friend bool operator==(const MemoryCacheBudget&, const MemoryCacheBudget&) = default;
+  friend bool operator==(const Budget&, const Budget&) = default;
 };
 
-struct DiskCacheBudget {
-  BudgetRange range;
-  std::int64_t step = 0;
-  std::int64_t currentValue = 0;
-  friend bool operator==(const DiskCacheBudget&, const DiskCacheBudget&) = default;
-};
-
-struct ConcurrencyBudget {
-  BudgetRange range;
-  std::int64_t step = 0;
-  std::int64_t currentValue = 0;
-  friend bool operator==(const ConcurrencyBudget&, const ConcurrencyBudget&) = default;
-};
+using MemoryCacheBudget = Budget<struct MemoryCacheResource>;  // bytes
+using DiskCacheBudget = Budget<struct DiskCacheResource>;      // bytes
+using ConcurrencyBudget = Budget<struct DecodeResource>;       // decodes at once
 
 struct MemoryCacheBudgeter {
   std::int64_t physicalMemoryBytes = 0;

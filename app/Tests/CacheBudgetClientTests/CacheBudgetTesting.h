@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CacheBudgetClient/CacheBudgetClient.h"
@@ -38,8 +40,14 @@ struct BudgetServices {
   std::shared_ptr<LockIsolated<std::int64_t>> footprint = std::make_shared<LockIsolated<std::int64_t>>(0);
   std::shared_ptr<TestClock> clock = TestClock::make();
 
-  std::vector<std::string> takeCalls() {
-    return calls->withValue([](std::vector<std::string>& list) { return std::exchange(list, {}); });
+  // The calls so far that start with `prefix` (every one by default); all
+  // are forgotten.
+  std::vector<std::string> takeCalls(std::string_view prefix = "") {
+    std::vector<std::string> taken;
+    for (auto& call : calls->withValue([](std::vector<std::string>& list) { return std::exchange(list, {}); })) {
+      if (call.starts_with(prefix)) taken.push_back(std::move(call));
+    }
+    return taken;
   }
 
   void record(std::string call) const {

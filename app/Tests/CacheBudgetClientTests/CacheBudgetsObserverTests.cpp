@@ -70,15 +70,8 @@ TEST(CacheBudgetsObserver, DiskBudgetTrimsTheProxiesOnEachChange) {
   services.volumeCapacity->setValue(1'000'000'000'000);
   auto disk = budgetPreference(diskCacheSizeBytesKey);
   disk.set(20 * GiB);
-  // The other two loops are left out of the record.
   RunningBudgets running(CacheBudgetClient::over(services.observer(16 * GiB)));
-  auto trims = [&] {
-    Calls result;
-    for (auto& call : services.takeCalls()) {
-      if (call.starts_with("cleanup")) result.push_back(call);
-    }
-    return result;
-  };
+  auto trims = [&] { return services.takeCalls("cleanup"); };
   EXPECT_EQ(trims(), (Calls{"cleanup 21474836480"}));
 
   // Removing the key applies the default: 50 GiB on this volume.
@@ -116,13 +109,7 @@ TEST(CacheBudgetsObserver, ConcurrencyBudgetSetsTheDecodeLimiterTotal) {
   auto decodes = budgetPreference(imageProcessingConcurrencyKey);
   decodes.set(100);
   RunningBudgets running(CacheBudgetClient::over(services.observer(32 * GiB)));
-  auto totals = [&] {
-    Calls result;
-    for (auto& call : services.takeCalls()) {
-      if (call.starts_with("decodes")) result.push_back(call);
-    }
-    return result;
-  };
+  auto totals = [&] { return services.takeCalls("decodes"); };
   // 100 stored on 32 GiB: held at 8.
   EXPECT_EQ(totals(), (Calls{"decodes 8"}));
   for (auto [stored, applied] : {std::pair<std::optional<std::int64_t>, const char*>{3, "decodes 3"},
