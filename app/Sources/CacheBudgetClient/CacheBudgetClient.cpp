@@ -1,22 +1,27 @@
 #include "CacheBudgetClient/CacheBudgetClient.h"
 
-#include "Concurrency/AsyncStream.h"
-#include "Dependencies/Dependencies.h"
-
 namespace pelora {
 
-CacheBudgetClient CacheBudgetClient::liveValue() {
-  return {.run = [] {
-    // Nothing is ever yielded: `next` returns once the calling task is
-    // cancelled.
-    auto [never, keepOpen] = AsyncStream<int>::makeStream();
-    while (never.next()) {
-    }
-  }};
+CacheBudgetClient CacheBudgetClient::over(const CacheBudgetsObserver& observer) {
+  return {
+      .run = [observer] { observer.run(); },
+      .getMemoryUsage = [observer] { return observer.memoryUsage(); },
+      .getDiskUsage = [observer] { return observer.diskUsage(); },
+      .getProcessFootprint = [observer] { return observer.processFootprint(); },
+      .getPeakProcessFootprint = [observer] { return observer.peakProcessFootprint(); },
+      .getProcessingUsage = [observer] { return observer.processingUsage(); },
+      .physicalMemoryBytes = [] { return systemPhysicalMemoryBytes(); },
+      .clearMemoryCaches = [observer] { observer.clearMemoryCaches(); },
+      .clearDiskCache = [observer] { observer.clearDiskCache(); },
+  };
 }
 
+CacheBudgetClient CacheBudgetClient::liveValue() { return over(CacheBudgetsObserver(systemPhysicalMemoryBytes())); }
+
 CacheBudgetClient CacheBudgetClient::testValue() {
-  return {.run = [] { reportUnimplemented("CacheBudgetClient.run"); }};
+  CacheBudgetClient client;
+  client.physicalMemoryBytes = [] { return 16 * gibibyte; };
+  return client;
 }
 
 }  // namespace pelora
