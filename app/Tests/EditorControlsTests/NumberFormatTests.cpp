@@ -59,7 +59,8 @@ TEST(NumberFormat, ReadsTheLocalesNumbersAndRefusesWhatIsNotFinite) {
 }
 
 TEST(NumberFormat, WhatItWritesItReadsBack) {
-  for (const char* locale : {"en_US", "de_DE", "fr_FR"})
+  // Right-to-left locales write direction marks around the minus sign.
+  for (const char* locale : {"en_US", "de_DE", "fr_FR", "he_IL", "ar_EG", "fa_IR", "ur_PK"})
     for (double x : {-12345.678, -0.5, 0.0, 0.01, 99999.99})
       EXPECT_EQ(parseNumber(formatNumber(x, 2, Locale{locale}), Locale{locale}), std::round(x * 100) / 100)
           << locale << " " << x;
