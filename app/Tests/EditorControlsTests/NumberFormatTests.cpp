@@ -79,6 +79,10 @@ TEST(FloatLabel, ShowsZeroBelowOneUnitOfTheLastDigitAndTheValueAsTooltip) {
       {-0.004, 2, "0.00", "-0.00"}, {0.006, 2, "0.00", "0.01"}, {-0.01, 2, "-0.01", "-0.01"},
       {0.7, 0, "0", "1"},           {-0.9, 0, "0", "-1"},       {1.4, 0, "1", "1"},
       {1234.56, 1, "1,234.6", "1,234.6"},
+      // A whole unit reached by steps, short of it by rounding errors only.
+      {0.3 - 0.1 - 0.1, 1, "0.1", "0.1"},
+      {-(0.3 - 0.1 - 0.1), 1, "-0.1", "-0.1"},
+      {1.5 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1, 0, "1", "1"},
   };
   for (const auto& c : cases) {
     FloatLabel label(c.value, c.digits);
