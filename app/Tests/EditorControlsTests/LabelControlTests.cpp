@@ -162,6 +162,27 @@ TEST_F(LabelControlTest, APressCutOffEndsAsAReleaseDoes) {
   }
 }
 
+TEST_F(LabelControlTest, LeavingTheApplicationForgetsAlt) {
+  // Alt-Tab: the window manager takes the Tab and the Alt release reaches
+  // another application; labels must not stay highlighted meanwhile.
+  value.set(7);
+  altKey(panel, true);
+  mouse(*label, QEvent::MouseButtonPress);
+  ASSERT_TRUE(labelControl->isActive());
+  writes.clear();
+  QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+  QApplication::sendEvent(QApplication::instance(), &inactive);
+  EXPECT_FALSE(OptionKeyObserver::shared().isPressed());
+  EXPECT_FALSE(labelControl->isTinted());
+  EXPECT_FALSE(header->dot()->isVisibleTo(header->row()));
+  EXPECT_FALSE(isAuditioningOptionKeyPressed(label));
+  EXPECT_EQ(writes, std::vector<int>{7}) << "the press is cut off";
+  EXPECT_FALSE(isAuditioning());
+  QApplicationStateChangeEvent active(Qt::ApplicationActive);
+  QApplication::sendEvent(QApplication::instance(), &active);
+  EXPECT_FALSE(OptionKeyObserver::shared().isPressed());
+}
+
 TEST_F(LabelControlTest, ALabelDestroyedDuringAPressWritesTheValueBack) {
   value.set(7);
   altKey(panel, true);
