@@ -217,22 +217,21 @@ TEST_F(LabelControlTest, ALabelShownWhileAltIsHeldHighlightsAtOnce) {
 
 TEST_F(LabelControlTest, WhileLiveThePressIsTheLabelsAlone) {
   // A label with a child that takes presses of its own.
-  QWidget composite;
-  auto* layout = new QVBoxLayout(&composite);
-  auto* inner = new QLabel("Saturation");
-  layout->addWidget(inner);
-  int innerPresses = 0;
-  struct Counter : QObject {
+  // Counted where the child handles them, behind every filter.
+  struct Inner : QLabel {
     int* count;
-    explicit Counter(int* c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::MouseButtonPress) ++*count;
-      return false;
+    explicit Inner(int* c) : QLabel("Saturation"), count(c) {}
+    void mousePressEvent(QMouseEvent* e) override {
+      ++*count;
+      QLabel::mousePressEvent(e);
     }
   };
+  QWidget composite;
+  auto* layout = new QVBoxLayout(&composite);
+  int innerPresses = 0;
+  auto* inner = new Inner(&innerPresses);
+  layout->addWidget(inner);
   auto* control = new LabelControlModifier<int>(&composite, ControlBinding<int>::observable(value), 0);
-  Counter counter(&innerPresses);
-  inner->installEventFilter(&counter);
   composite.show();
   value.set(7);
   mouse(*inner, QEvent::MouseButtonPress, Qt::NoModifier);
@@ -241,6 +240,7 @@ TEST_F(LabelControlTest, WhileLiveThePressIsTheLabelsAlone) {
   altKey(composite, true);
   mouse(*inner, QEvent::MouseButtonPress);
   EXPECT_TRUE(control->isActive());
+  EXPECT_EQ(innerPresses, 1) << "with Alt the press is the label's alone";
   mouse(*inner, QEvent::MouseButtonRelease);
   EXPECT_EQ(value.get(), 7);
   EXPECT_FALSE(control->isActive());
