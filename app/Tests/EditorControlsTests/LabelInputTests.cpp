@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -137,6 +139,32 @@ TEST_F(InputTest, KeepsTheWidthOfTheDefaultsLabelShowingAndEditing) {
   EXPECT_GE(input->sizeHint().width(), defaultWidth);
   EXPECT_GE(input->field()->textField()->width(), defaultWidth);
   testing::grab(window).save(QString::fromStdString(::testing::TempDir()) + "/label-input-editing.png");
+}
+
+TEST_F(InputTest, EditingShowsTheWholeValueSignIncluded) {
+  // The read-out is exactly as wide as its text; the field draws its text
+  // inside margins of its own and must not scroll the sign out of sight.
+  for (double start : {-12.5, -0.5}) {
+    auto* input = make<FloatLabelInput>(start, 2, Qt::AlignTrailing, 0.0, ClosedRange{-100, 100});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    startEditing(*input);
+    QLineEdit* field = input->field()->textField();
+    field->deselect();
+    field->end(false);
+    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    field->render(&image, {}, {}, QWidget::DrawChildren);
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    int firstInk = image.width();
+    for (int x = 0; x < image.width() && firstInk == image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background) {
+          firstInk = x;
+          break;
+        }
+    EXPECT_GT(firstInk, 0) << field->text().toStdString() << " starts at the field's edge: its start is cut off";
+    delete input;
+  }
 }
 
 TEST_F(InputTest, AFormatChangeBetweenKindsShowsANewInputNotEditing) {
