@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <limits>
 #include <vector>
 
 #include "EditorControls/LabelInput.h"
@@ -67,6 +68,17 @@ TEST_F(InputTest, ACommitIsClampedIntoTheRangeAndAnEmptyOneGivesTheDefault) {
     EXPECT_FALSE(input->isEditing());
     delete input;
   }
+}
+
+TEST_F(InputTest, AnArrowOnAValueThatIsNotANumberWritesTheDefault) {
+  // Clamping cannot place a NaN: it would reach the stored value as it is.
+  auto* input = make<FloatLabelInput>(std::numeric_limits<double>::quiet_NaN(), 2, Qt::AlignTrailing, 20.0,
+                                      ClosedRange{0, 100});
+  startEditing(*input);
+  key(*input, Qt::Key_Up);
+  EXPECT_EQ(writes, std::vector<double>{20});
+  EXPECT_EQ(clampedCommit(std::numeric_limits<double>::infinity(), 20, ClosedRange{0, 100}), 100);
+  EXPECT_EQ(clampedCommit(-std::numeric_limits<double>::infinity(), 20, ClosedRange{0, 100}), 0);
 }
 
 TEST_F(InputTest, ArrowsStepByTheirModifiersAndStayInTheRange) {
