@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QStyle>
 
 #include "EditorControls/NumberFormat.h"
 
@@ -28,12 +29,31 @@ EditableNumberField::EditableNumberField(double value, int fractionLength, Conte
   showContent();
 }
 
+namespace {
+
+// A line edit keeps its text this far from either edge of its contents.
+constexpr int lineEditTextMargin = 2;
+
+// How much wider than its text a frameless line edit must be to show all of
+// it with the cursor after it, rather than scroll its start (the sign) away.
+int textFieldOverhead(const QLineEdit& field) {
+  const QMargins text = field.textMargins();
+  return 2 * lineEditTextMargin + text.left() + text.right() +
+         field.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &field);
+}
+
+}  // namespace
+
 QSize EditableNumberField::sizeHint() const {
-  return content_.widget->sizeHint().expandedTo(QSize(0, textField_->minimumSizeHint().height()));
+  const QSize content = content_.widget->sizeHint();
+  return QSize(content.width() + textFieldOverhead(*textField_), content.height())
+      .expandedTo(QSize(0, textField_->minimumSizeHint().height()));
 }
 
 QSize EditableNumberField::minimumSizeHint() const {
-  return content_.widget->minimumSizeHint().expandedTo(QSize(0, textField_->minimumSizeHint().height()));
+  const QSize content = content_.widget->minimumSizeHint();
+  return QSize(content.width() + textFieldOverhead(*textField_), content.height())
+      .expandedTo(QSize(0, textField_->minimumSizeHint().height()));
 }
 
 void EditableNumberField::setValue(double value) {

@@ -55,7 +55,8 @@ class EditableNumberField : public QWidget {
   QLineEdit* textField() const { return textField_; }
   QWidget* content() const { return content_.widget; }
 
-  // The read-out's size: the text field takes the width of what it replaces.
+  // The read-out's size, widened by the text field's own margins: the text
+  // field takes the width of what it replaces and shows all of its text.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

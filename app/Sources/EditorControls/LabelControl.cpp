@@ -50,6 +50,14 @@ bool OptionKeyObserver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       observed(static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::AltModifier));
       break;
+    case QEvent::ApplicationStateChange:
+      // Alt-Tab leaves with Alt down: the window manager takes the Tab, and
+      // the release reaches another application. Nothing here can be pressed
+      // until the application is active again, and a press that activates
+      // it carries its own modifiers.
+      if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
+        observed(false);
+      break;
     default: break;
   }
   return QObject::eventFilter(watched, event);

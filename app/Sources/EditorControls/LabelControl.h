@@ -32,7 +32,8 @@ namespace pelora {
 const InteractionID& auditioningInteraction();
 
 // Whether Alt is down, as last seen in a key event (Alt itself or any key
-// with its modifiers) or a mouse press reaching the application.
+// with its modifiers) or a mouse press reaching the application; up once
+// the application is no longer active.
 class OptionKeyObserver final : public QObject {
  public:
   // The application's observer, installed on first use.

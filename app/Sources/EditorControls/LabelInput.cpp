@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "EditorControls/Labels.h"
 #include "EditorControls/NumberFormat.h"
@@ -19,7 +20,9 @@ double labelInputStep(Qt::KeyboardModifiers modifiers) {
 }
 
 double clampedCommit(std::optional<double> x, double defaultValue, ClosedRange range) {
-  const double value = x.value_or(defaultValue);
+  // Not a number (an arrow step on a value that is none) has no place in
+  // the range: it commits as an empty field does.
+  const double value = x && !std::isnan(*x) ? *x : defaultValue;
   if (value < range.lowerBound) return range.lowerBound;
   if (value > range.upperBound) return range.upperBound;
   return value;

@@ -34,7 +34,7 @@ struct SliderLabelInputFormat {
 
 // The step of one arrow press with these modifiers.
 double labelInputStep(Qt::KeyboardModifiers modifiers);
-// `x` (the default when none) clamped into `range`.
+// `x` (the default when none or not a number) clamped into `range`.
 double clampedCommit(std::optional<double> x, double defaultValue, ClosedRange range);
 
 // The float and kelvin inputs: one widget, told its kind.

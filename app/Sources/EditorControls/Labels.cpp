@@ -56,8 +56,10 @@ void FloatLabel::setFractionLength(int fractionLength) {
 QString FloatLabel::shownText(double value, int fractionLength) {
   // One whole unit of the last digit, not half: a value that would round up
   // to the first unit still reads as zero, and zero never carries a sign.
+  // A value short of the unit by rounding errors alone (0.3 - 0.1 - 0.1 at
+  // one digit, as arrow steps make it) is the unit and shows as such.
   const double unit = 1 / std::pow(10.0, fractionLength);
-  const double shown = std::abs(value) < unit ? 0.0 : value;
+  const double shown = std::abs(value) < unit * (1 - 1e-9) ? 0.0 : value;
   return formatNumber(shown, fractionLength);
 }
 

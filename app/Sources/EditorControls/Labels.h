@@ -31,8 +31,8 @@ class NumberLabel : public QLabel {
 };
 
 // A number with exactly `fractionLength` fraction digits. A value whose
-// magnitude is below one unit of the last digit (1 / 10^n) shows as zero;
-// the tooltip shows the value as it is.
+// magnitude is below one unit of the last digit (1 / 10^n, rounding errors
+// aside) shows as zero; the tooltip shows the value as it is.
 class FloatLabel final : public NumberLabel {
  public:
   FloatLabel(double value, int fractionLength, Qt::Alignment alignment = Qt::AlignTrailing | Qt::AlignVCenter,

@@ -89,7 +89,13 @@ QString formatNumber(double x, int fractionLength, const Locale& locale) {
 std::optional<double> parseNumber(const QString& text) { return parseNumber(text, currentNumberLocale()); }
 
 std::optional<double> parseNumber(const QString& text, const Locale& locale) {
-  const QString trimmed = text.trimmed();
+  // Right-to-left locales write invisible direction marks around the sign
+  // (ICU and Qt alike), which Qt's reader refuses; they carry no value.
+  QString bare;
+  bare.reserve(text.size());
+  for (const QChar c : text)
+    if (c.category() != QChar::Other_Format) bare.append(c);
+  const QString trimmed = bare.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   bool ok = false;
   const double value = QLocale(QString::fromStdString(locale.identifier)).toDouble(trimmed, &ok);

@@ -39,8 +39,8 @@ Locale currentNumberLocale();
 QString formatNumber(double x, int fractionLength);
 QString formatNumber(double x, int fractionLength, const Locale& locale);
 
-// The number that `text` spells in the locale (surrounding spaces allowed,
-// grouping separators accepted), or none: empty, not a number, or a result
+// The number that `text` spells in the locale (surrounding spaces and
+// direction marks allowed, grouping separators accepted), or none: empty, not a number, or a result
 // that is not finite ("nan", "inf", "1e999").
 std::optional<double> parseNumber(const QString& text);
 std::optional<double> parseNumber(const QString& text, const Locale& locale);

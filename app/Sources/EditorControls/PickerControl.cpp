@@ -95,7 +95,9 @@ PickerControlView::PickerControlView(bool isEnabled, QString selectionText, cons
   line->addStretch(1);
   labelLine_->installEventFilter(this);
   label_->installEventFilter(this);
-  labelEmphasis_ = new ForegroundStyleModifier(label_, isEnabled);
+  // The emphasis sits on the line, not the label: the label's own setting
+  // is the highlight's, and both follow the enabled state.
+  labelEmphasis_ = new ForegroundStyleModifier(labelLine_, isEnabled);
   layout_->addWidget(labelLine_);
 
   auto* menu = new QMenu(this);

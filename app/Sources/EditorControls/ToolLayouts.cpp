@@ -19,6 +19,9 @@ void stack(QWidget* widget, int spacing, const std::vector<QWidget*>& content) {
   // Items take the stack's width; one narrower by its own maximum sits at
   // the leading edge.
   for (QWidget* item : content) layout->addWidget(item);
+  // Room beyond the content stays below it: rows keep their height and the
+  // rhythm its gaps however tall the place the stack is put in.
+  layout->addStretch(1);
 }
 
 // Headers show their texts in upper case, by the rules of the user's locale.
@@ -65,6 +68,7 @@ ControlsGroupBox::ControlsGroupBox(bool tightenHeaderSpacing, QWidget* label, QW
   controls_ = new ControlsStack(controls, this);
   controls_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(controls_);
+  layout->addStretch(1);
 }
 
 ControlsGroupBox::ControlsGroupBox(bool tightenHeaderSpacing, QWidget* label, const std::vector<QWidget*>& controls,

@@ -162,6 +162,27 @@ TEST_F(LabelControlTest, APressCutOffEndsAsAReleaseDoes) {
   }
 }
 
+TEST_F(LabelControlTest, LeavingTheApplicationForgetsAlt) {
+  // Alt-Tab: the window manager takes the Tab and the Alt release reaches
+  // another application; labels must not stay highlighted meanwhile.
+  value.set(7);
+  altKey(panel, true);
+  mouse(*label, QEvent::MouseButtonPress);
+  ASSERT_TRUE(labelControl->isActive());
+  writes.clear();
+  QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+  QApplication::sendEvent(QApplication::instance(), &inactive);
+  EXPECT_FALSE(OptionKeyObserver::shared().isPressed());
+  EXPECT_FALSE(labelControl->isTinted());
+  EXPECT_FALSE(header->dot()->isVisibleTo(header->row()));
+  EXPECT_FALSE(isAuditioningOptionKeyPressed(label));
+  EXPECT_EQ(writes, std::vector<int>{7}) << "the press is cut off";
+  EXPECT_FALSE(isAuditioning());
+  QApplicationStateChangeEvent active(Qt::ApplicationActive);
+  QApplication::sendEvent(QApplication::instance(), &active);
+  EXPECT_FALSE(OptionKeyObserver::shared().isPressed());
+}
+
 TEST_F(LabelControlTest, ALabelDestroyedDuringAPressWritesTheValueBack) {
   value.set(7);
   altKey(panel, true);
@@ -196,22 +217,21 @@ TEST_F(LabelControlTest, ALabelShownWhileAltIsHeldHighlightsAtOnce) {
 
 TEST_F(LabelControlTest, WhileLiveThePressIsTheLabelsAlone) {
   // A label with a child that takes presses of its own.
-  QWidget composite;
-  auto* layout = new QVBoxLayout(&composite);
-  auto* inner = new QLabel("Saturation");
-  layout->addWidget(inner);
-  int innerPresses = 0;
-  struct Counter : QObject {
+  // Counted where the child handles them, behind every filter.
+  struct Inner : QLabel {
     int* count;
-    explicit Counter(int* c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::MouseButtonPress) ++*count;
-      return false;
+    explicit Inner(int* c) : QLabel("Saturation"), count(c) {}
+    void mousePressEvent(QMouseEvent* e) override {
+      ++*count;
+      QLabel::mousePressEvent(e);
     }
   };
+  QWidget composite;
+  auto* layout = new QVBoxLayout(&composite);
+  int innerPresses = 0;
+  auto* inner = new Inner(&innerPresses);
+  layout->addWidget(inner);
   auto* control = new LabelControlModifier<int>(&composite, ControlBinding<int>::observable(value), 0);
-  Counter counter(&innerPresses);
-  inner->installEventFilter(&counter);
   composite.show();
   value.set(7);
   mouse(*inner, QEvent::MouseButtonPress, Qt::NoModifier);
@@ -220,6 +240,7 @@ TEST_F(LabelControlTest, WhileLiveThePressIsTheLabelsAlone) {
   altKey(composite, true);
   mouse(*inner, QEvent::MouseButtonPress);
   EXPECT_TRUE(control->isActive());
+  EXPECT_EQ(innerPresses, 1) << "with Alt the press is the label's alone";
   mouse(*inner, QEvent::MouseButtonRelease);
   EXPECT_EQ(value.get(), 7);
   EXPECT_FALSE(control->isActive());

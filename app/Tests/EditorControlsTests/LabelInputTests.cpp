@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <limits>
 #include <vector>
 
 #include "EditorControls/LabelInput.h"
@@ -65,6 +68,17 @@ TEST_F(InputTest, ACommitIsClampedIntoTheRangeAndAnEmptyOneGivesTheDefault) {
     EXPECT_FALSE(input->isEditing());
     delete input;
   }
+}
+
+TEST_F(InputTest, AnArrowOnAValueThatIsNotANumberWritesTheDefault) {
+  // Clamping cannot place a NaN: it would reach the stored value as it is.
+  auto* input = make<FloatLabelInput>(std::numeric_limits<double>::quiet_NaN(), 2, Qt::AlignTrailing, 20.0,
+                                      ClosedRange{0, 100});
+  startEditing(*input);
+  key(*input, Qt::Key_Up);
+  EXPECT_EQ(writes, std::vector<double>{20});
+  EXPECT_EQ(clampedCommit(std::numeric_limits<double>::infinity(), 20, ClosedRange{0, 100}), 100);
+  EXPECT_EQ(clampedCommit(-std::numeric_limits<double>::infinity(), 20, ClosedRange{0, 100}), 0);
 }
 
 TEST_F(InputTest, ArrowsStepByTheirModifiersAndStayInTheRange) {
@@ -137,6 +151,32 @@ TEST_F(InputTest, KeepsTheWidthOfTheDefaultsLabelShowingAndEditing) {
   EXPECT_GE(input->sizeHint().width(), defaultWidth);
   EXPECT_GE(input->field()->textField()->width(), defaultWidth);
   testing::grab(window).save(QString::fromStdString(::testing::TempDir()) + "/label-input-editing.png");
+}
+
+TEST_F(InputTest, EditingShowsTheWholeValueSignIncluded) {
+  // The read-out is exactly as wide as its text; the field draws its text
+  // inside margins of its own and must not scroll the sign out of sight.
+  for (double start : {-12.5, -0.5}) {
+    auto* input = make<FloatLabelInput>(start, 2, Qt::AlignTrailing, 0.0, ClosedRange{-100, 100});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    startEditing(*input);
+    QLineEdit* field = input->field()->textField();
+    field->deselect();
+    field->end(false);
+    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    field->render(&image, {}, {}, QWidget::DrawChildren);
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    int firstInk = image.width();
+    for (int x = 0; x < image.width() && firstInk == image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background) {
+          firstInk = x;
+          break;
+        }
+    EXPECT_GT(firstInk, 0) << field->text().toStdString() << " starts at the field's edge: its start is cut off";
+    delete input;
+  }
 }
 
 TEST_F(InputTest, AFormatChangeBetweenKindsShowsANewInputNotEditing) {

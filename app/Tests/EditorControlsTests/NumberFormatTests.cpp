@@ -59,7 +59,8 @@ TEST(NumberFormat, ReadsTheLocalesNumbersAndRefusesWhatIsNotFinite) {
 }
 
 TEST(NumberFormat, WhatItWritesItReadsBack) {
-  for (const char* locale : {"en_US", "de_DE", "fr_FR"})
+  // Right-to-left locales write direction marks around the minus sign.
+  for (const char* locale : {"en_US", "de_DE", "fr_FR", "he_IL", "ar_EG", "fa_IR", "ur_PK"})
     for (double x : {-12345.678, -0.5, 0.0, 0.01, 99999.99})
       EXPECT_EQ(parseNumber(formatNumber(x, 2, Locale{locale}), Locale{locale}), std::round(x * 100) / 100)
           << locale << " " << x;
@@ -78,6 +79,10 @@ TEST(FloatLabel, ShowsZeroBelowOneUnitOfTheLastDigitAndTheValueAsTooltip) {
       {-0.004, 2, "0.00", "-0.00"}, {0.006, 2, "0.00", "0.01"}, {-0.01, 2, "-0.01", "-0.01"},
       {0.7, 0, "0", "1"},           {-0.9, 0, "0", "-1"},       {1.4, 0, "1", "1"},
       {1234.56, 1, "1,234.6", "1,234.6"},
+      // A whole unit reached by steps, short of it by rounding errors only.
+      {0.3 - 0.1 - 0.1, 1, "0.1", "0.1"},
+      {-(0.3 - 0.1 - 0.1), 1, "-0.1", "-0.1"},
+      {1.5 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1, 0, "1", "1"},
   };
   for (const auto& c : cases) {
     FloatLabel label(c.value, c.digits);

@@ -102,6 +102,27 @@ TEST_F(PickerControlTest, ADisabledRowIsDimmedAndTakesNoClicks) {
   }
 }
 
+TEST_F(PickerControlTest, ALabelEnabledAgainWhileAltIsHeldIsTinted) {
+  auto* picker = row();
+  auto alt = [&](bool down) {
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
+    QApplication::sendEvent(&panel, &event);
+  };
+  const QColor tint = PeloraEditorColorSchemeTint(styleEnvironment(picker));
+  const QColor primary = styleEnvironment(&panel).foreground(HierarchicalLevel::primary);
+  const QColor tertiary = styleEnvironment(&panel).foreground(HierarchicalLevel::tertiary);
+  auto labelColor = [&] { return picker->label()->palette().color(QPalette::WindowText); };
+  // Emphasis and highlight both follow the enabled state, in either order.
+  alt(true);
+  EXPECT_EQ(labelColor(), tint);
+  panel.setEnabled(false);
+  EXPECT_EQ(labelColor(), tertiary);
+  panel.setEnabled(true);
+  EXPECT_EQ(labelColor(), tint);
+  alt(false);
+  EXPECT_EQ(labelColor(), primary);
+}
+
 TEST_F(PickerControlTest, TheLabelSitsCloserUnderDarkSchemes) {
   const std::pair<PeloraEditorColorScheme, int> cases[] = {{PeloraEditorColorScheme::light, 4},
                                                            {PeloraEditorColorScheme::mid, 4},

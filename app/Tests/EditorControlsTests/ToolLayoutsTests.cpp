@@ -94,5 +94,27 @@ TEST_F(ToolLayoutsTest, GapsBetweenGroupsRowsAndAcrossASpacer) {
   EXPECT_EQ(top(looseRow, tools) - bottom(loose->header(), tools), 16);
 }
 
+TEST_F(ToolLayoutsTest, ARoomierPlaceKeepsTheGapsAndTheRowsAtTheirHeight) {
+  // Rows that would grow if offered room, in a panel much taller than the
+  // tools, with nothing else to take the room.
+  auto* a = new QLabel("A");
+  auto* b = new QLabel("B");
+  auto* title = new QLabel("Group");
+  auto* row = new QLabel("Row");
+  auto* first = new ControlsGroupBox({a, b});
+  auto* second = new ControlsGroupBox(false, title, {row});
+  auto* tools = new ToolsStack({first, second});
+  layout->addWidget(tools);
+  panel.show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  ASSERT_GT(panel.height(), tools->sizeHint().height() + 100);
+  EXPECT_EQ(top(a, tools), 0);
+  EXPECT_EQ(a->height(), a->sizeHint().height());
+  EXPECT_EQ(top(b, tools) - bottom(a, tools), 10);
+  EXPECT_EQ(top(second, tools) - bottom(first, tools), 30);
+  EXPECT_EQ(second->header()->height(), second->header()->sizeHint().height());
+  EXPECT_EQ(top(row, tools) - bottom(second->header(), tools), 16);
+}
+
 }  // namespace
 }  // namespace pelora
