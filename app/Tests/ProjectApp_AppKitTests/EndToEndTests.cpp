@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -208,6 +210,12 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       EXPECT_TRUE(fs::exists(package / "Project.sqlite"));
       ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
       EXPECT_TRUE(hasVisibleWindow(*document));
+      // The project window has its own menu bar.
+      auto* projectWindow = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+      ASSERT_NE(projectWindow, nullptr);
+      QStringList titles;
+      for (QAction* menu : projectWindow->menuBar()->actions()) titles << menu->text();
+      EXPECT_EQ(titles, (QStringList{"Pelora", "File", "Edit", "View", "Photo", "Organize", "Window", "Help"}));
 
       {
         Database project = Database::openSingle((package / "Project.sqlite").string());
