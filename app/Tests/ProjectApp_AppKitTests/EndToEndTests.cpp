@@ -169,11 +169,13 @@ bool hasVisibleWindow(const ProjectNSDocument& document) {
   return !controllers.empty() && controllers.front()->window() && controllers.front()->window()->isVisible();
 }
 
-// Closes the document's window as the File menu's "Close" does.
-void closeWindow(const ProjectNSDocument& document) {
+// The File menu's "Close" on the document's window: it acts on the active
+// window.
+bool closeWindow(const ProjectNSDocument& document) {
   QWidget* window = document.windowControllers().front()->window();
   window->activateWindow();
-  window->close();
+  if (!eventually([&] { return QApplication::activeWindow() == window; }, 5s)) return false;
+  return sendApplicationAction("performClose:");
 }
 
 TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCommandLine) {
@@ -238,7 +240,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
           << ::testing::PrintToString(catalogued()) << " " << packagePath;
 
       // "Close": the storage closes and the session's scratch file goes.
-      closeWindow(*document);
+      ASSERT_TRUE(closeWindow(*document));
       ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
       EXPECT_TRUE(eventually(scratchIsEmpty));
