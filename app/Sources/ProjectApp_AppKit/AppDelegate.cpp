@@ -224,9 +224,16 @@ class QuitWatcher : public QObject {
  public:
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Quit && watched == qApp && !written_ && delegate_.windows) {
-      written_ = true;
-      writeRestorableWindows(delegate_.windows->restorableIdentifiers());
+    if (event->type() == QEvent::Quit && watched == qApp && delegate_.windows) {
+      if (!written_) {
+        written_ = true;
+        writeRestorableWindows(delegate_.windows->restorableIdentifiers());
+      }
+      // The auxiliary windows only hide when closed, refusing the close
+      // itself; Qt stops closing windows at the first refusal and then drops
+      // the quit while a window is still shown. Closed here first, they no
+      // longer stand in front of the document windows.
+      delegate_.windows->closeAll();
     }
     return QObject::eventFilter(watched, event);
   }
@@ -386,7 +393,7 @@ bool AppDelegate::handleAction(std::string_view selector) {
     return true;
   }
   if (selector == "terminate:") {
-    QApplication::closeAllWindows();
+    // The quit closes the windows, after noting which are to come back.
     QApplication::quit();
     return true;
   }

@@ -11,6 +11,7 @@
 #include "DocumentArchitecture/DocumentController.h"
 #include "DocumentArchitecture/RecentDocuments.h"
 #include "MainBundle/MainBundle.h"
+#include "ProjectApp_AppKit/ProjectNSDocument.h"
 
 namespace pelora {
 
@@ -77,9 +78,23 @@ void addFileMenu(QMenuBar* bar, const AppStoreView& store, QWidget* window,
   QObject::connect(transfer, &QAction::triggered, menu, [store] { store.send(AppFeature::openTransferButtonTapped{}); });
 }
 
-// The project window's own menus; they hold its commands once it has them.
-void addProjectMenus(QMenuBar* bar) {
-  for (const char* title : {"Edit", "View", "Photo", "Organize"}) bar->addMenu(QString::fromLatin1(title));
+// The open project shown in `window`: the project window root of its
+// document, while that document's project is open.
+std::optional<ProjectFeatureMainMenu::ProjectStoreView> projectStoreOf(QWidget* window) {
+  auto* controller = DocumentController::shared();
+  if (!window || !controller) return std::nullopt;
+  for (const auto& document : controller->documents()) {
+    auto* project = dynamic_cast<ProjectNSDocument*>(document.get());
+    if (!project) continue;
+    for (auto* windowController : project->windowControllers()) {
+      if (windowController->window() != window) continue;
+      return project->store()
+          .view()
+          .scope(&ProjectStorageFeature::State::project, &ProjectStorageFeature::project::action)
+          .scopePresented(&ConfiguredProject::State::editor, &ConfiguredProject::editor::action);
+    }
+  }
+  return std::nullopt;
 }
 
 void fillWindowList(QMenu* menu, int fixedCount) {
@@ -152,11 +167,11 @@ QUrl feedbackMailURL() {
 }
 
 AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::function<void(const URL&)> openRecent,
-                          RecentDocuments* recent) {
+                          RecentDocuments* recent, std::optional<ProjectFeatureMainMenu::ProjectStoreView> projectStore) {
   auto* bar = new QMenuBar;
   addAppMenu(bar, store);
   addFileMenu(bar, store, window, openRecent, recent);
-  addProjectMenus(bar);
+  ProjectFeatureMainMenu{std::move(projectStore)}.addMenus(bar);
   addWindowMenu(bar);
   addHelpMenu(bar);
   return {bar, NSMenuMagic::windowsMenu(bar), NSMenuMagic::helpMenu(bar)};
@@ -174,7 +189,7 @@ void AppMenuBuilder::rebuild(QWidget* window) {
   auto openRecent = [](const URL& url) {
     if (auto* shared = DocumentController::shared()) shared->openRecentDocument(url);
   };
-  AppMenus menus = buildAppMainMenu(store_, window, openRecent, recent);
+  AppMenus menus = buildAppMainMenu(store_, window, openRecent, recent, projectStoreOf(window));
   magic_.patchViewMenu(menus.mainMenu);
   ++builds_;
   menusDidChange_(window, menus);

@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "FeatureStore/Store.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "ProjectApp_AppKit/AppFeature.h"
+#include "ProjectFeature/MainMenu/MainMenu.h"
 
 namespace pelora {
 
@@ -35,10 +37,12 @@ QUrl documentationURL();
 QUrl feedbackMailURL();
 
 // The menu bar for `window` (may be none) over `store`. Items that belong to
-// a project act on the window's project; `openRecent` opens a recent
-// document and `recent` lists them.
+// a project act on `projectStore`, the window's open project (none while it
+// opens, failed or closed, and for the other windows); `openRecent` opens a
+// recent document and `recent` lists them.
 AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::function<void(const URL&)> openRecent,
-                          RecentDocuments* recent);
+                          RecentDocuments* recent,
+                          std::optional<ProjectFeatureMainMenu::ProjectStoreView> projectStore = std::nullopt);
 
 class AppMenuBuilder {
  public:

@@ -1,0 +1,304 @@
+// The application end to end: started through its start function in a
+// temporary home with its live services, driven through its application
+// actions, waiting on conditions with deadlines. A dialog nobody expected
+// is recorded and dismissed instead of blocking the run, and a watchdog ends
+// the process should anything block outside the event loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CatalogDatabase/Schema.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "DocumentArchitecture/DocumentController.h"
+#include "DocumentArchitecture/RecentDocuments.h"
+#include "NSMenuSupport/NSMenuSupport.h"
+#include "ProjectApp_AppKit/AppDelegate.h"
+#include "ProjectApp_AppKit/AppDocumentController.h"
+#include "ProjectApp_AppKit/ProjectNSDocument.h"
+#include "ProjectApp_AppKit/WindowControllers.h"
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectStorageClient/Service.h"
+#include "RootedPaths/RootedPaths.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Ends the process when the run has not finished by the deadline: a wait
+// outside the event loop cannot be bounded from inside it.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "The end-to-end run did not finish within %lld s\n", (long long)limit.count());
+            std::fflush(stderr);
+            std::_Exit(3);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Looks at the modal dialogs while the application runs: the open panel is
+// given the folder it is expected to choose; any other dialog is recorded
+// and dismissed, so a refusal or error shows up as a failure, not a hang.
+class ModalDriver : public QObject {
+ public:
+  ModalDriver() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start();
+  }
+
+  void choose(fs::path folder) { choice_ = std::move(folder); }
+  std::vector<std::string> unexpected;
+
+ private:
+  void look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == dismissed_) return;
+    if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !choice_.empty()) {
+      // The folder itself, chosen from inside its parent.
+      panel->setDirectory(QString::fromStdString(choice_.parent_path().string()));
+      if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(QString::fromStdString(choice_.filename().string()));
+      }
+      choice_.clear();
+      // Queued: a refusal opens a dialog of its own, which this driver
+      // must be free to see.
+      QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+      return;
+    }
+    dismissed_ = modal;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      unexpected.push_back(box->text().toStdString() + " " + box->informativeText().toStdString());
+    } else {
+      unexpected.push_back(modal->metaObject()->className());
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    } else {
+      modal->close();
+    }
+  }
+
+  QTimer timer_;
+  fs::path choice_;
+  QPointer<QWidget> dismissed_;
+};
+
+// Runs the event loop until `condition` holds; false at the deadline.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void setHome(const fs::path& home) {
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("PELORA_QUIT_AFTER_MS");
+}
+
+int count(const Database& database, const std::string& sql) {
+  return database.read([&](Connection& c) { return c.fetchOne<int>(sql).value_or(-1); });
+}
+
+bool scratchIsEmpty() {
+  const fs::path scratch = HostScratch::directoryURL().fileSystemPath();
+  std::error_code error;
+  return !fs::exists(scratch, error) || fs::is_empty(scratch, error);
+}
+
+std::shared_ptr<ProjectNSDocument> onlyDocument(DocumentController& controller) {
+  if (controller.documents().size() != 1) return nullptr;
+  return std::dynamic_pointer_cast<ProjectNSDocument>(controller.documents().front());
+}
+
+bool hasVisibleWindow(const ProjectNSDocument& document) {
+  const auto controllers = document.windowControllers();
+  return !controllers.empty() && controllers.front()->window() && controllers.front()->window()->isVisible();
+}
+
+// The File menu's "Close" on the document's window: it acts on the active
+// window.
+bool closeWindow(const ProjectNSDocument& document) {
+  QWidget* window = document.windowControllers().front()->window();
+  window->activateWindow();
+  if (!eventually([&] { return QApplication::activeWindow() == window; }, 5s)) return false;
+  return sendApplicationAction("performClose:");
+}
+
+TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCommandLine) {
+  Watchdog watchdog(120s);
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  setHome(home);
+  fs::path projectFolder;
+  bool driven = false;
+
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate& appDelegate) {
+      // Whatever happens below, the event loop ends.
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ModalDriver modals;
+      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+      ASSERT_NE(controller, nullptr);
+      // The launch seeds this machine's default projects folder.
+      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+
+      // "New Project".
+      ASSERT_TRUE(sendApplicationAction("newDocument:"));
+      auto document = onlyDocument(*controller);
+      ASSERT_TRUE(document && document->fileURL());
+      projectFolder = document->fileURL()->fileSystemPath();
+      EXPECT_EQ(projectFolder.parent_path(), home / "Pictures" / "Pelora Dev");
+      EXPECT_NE(projectFolder.filename().string().find(" Untitled"), std::string::npos) << projectFolder;
+      EXPECT_TRUE(fs::is_directory(projectFolder / "Exports"));
+      const fs::path package = projectFolder / (projectFolder.filename().string() + ".peloraproject");
+      EXPECT_TRUE(fs::exists(package / "Project.sqlite"));
+      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+      EXPECT_TRUE(hasVisibleWindow(*document));
+      // The project window has its own menu bar.
+      auto* projectWindow = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+      ASSERT_NE(projectWindow, nullptr);
+      QStringList titles;
+      for (QAction* menu : projectWindow->menuBar()->actions()) titles << menu->text();
+      EXPECT_EQ(titles, (QStringList{"Pelora", "File", "Edit", "View", "Photo", "Organize", "Window", "Help"}));
+
+      {
+        Database project = Database::openSingle((package / "Project.sqlite").string());
+        EXPECT_EQ(projectDatabaseMigrator().appliedIdentifiers(project), projectDatabaseMigrator().identifiers());
+        EXPECT_EQ(count(project, R"(SELECT count(*) FROM "projects" WHERE "name" != '')"), 1);
+        EXPECT_EQ(count(project, R"(SELECT count(*) FROM "projectLooks")"), 14);
+        EXPECT_EQ(count(project, R"(SELECT count(*) FROM "projectDatabaseHistory")"), 1);
+      }
+      EXPECT_TRUE(eventually([&] { return fs::exists(package / "Project.json"); }));
+      // The catalog lists the package under its path in the projects folder.
+      const std::string packagePath = (projectFolder.filename() / package.filename()).string();
+      auto catalogued = [&] {
+        auto paths = dependency<CatalogDatabaseKey>().read(
+            [](Connection& c) { return c.fetchAll<std::string>(R"(SELECT "packagePath" FROM "catalogProjects")"); });
+        std::vector<std::string> decoded;
+        for (const auto& raw : paths) decoded.push_back(RelativeURL::fromRawValue(raw).value_or(RelativeURL()).path());
+        return decoded;
+      };
+      EXPECT_TRUE(eventually([&] { return catalogued() == std::vector<std::string>{packagePath}; }))
+          << ::testing::PrintToString(catalogued()) << " " << packagePath;
+
+      // "Close": the storage closes and the session's scratch file goes.
+      ASSERT_TRUE(closeWindow(*document));
+      ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
+      document.reset();
+      EXPECT_TRUE(eventually(scratchIsEmpty));
+
+      // "Open Recent" and the projects window list it.
+      auto recent = controller->recentDocuments().urls();
+      ASSERT_FALSE(recent.empty());
+      EXPECT_EQ(fs::path(recent.front().fileSystemPath()), projectFolder);
+      EXPECT_TRUE(eventually([&] {
+        for (const auto& row : appStore().state().projects.rows) {
+          if (row.key.packagePath.path() == packagePath) return true;
+        }
+        return false;
+      }));
+
+      // "Open Project…": the panel chooses the folder.
+      modals.choose(projectFolder);
+      ASSERT_TRUE(sendApplicationAction("openDocument:"));
+      ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; }));
+      auto reopened = onlyDocument(*controller);
+      ASSERT_NE(reopened, nullptr);
+      ASSERT_TRUE(reopened->fileURL());
+      EXPECT_EQ(fs::path(reopened->fileURL()->fileSystemPath()), projectFolder);
+      ASSERT_TRUE(eventually([&] { return reopened->store().state().preparedStorage.has_value(); }));
+      EXPECT_TRUE(hasVisibleWindow(*reopened));
+      ASSERT_TRUE(appDelegate.windows->projects()->isVisible());
+
+      // "Quit" with the project and the projects window open closes the
+      // project's window and storage, whichever window Qt meets first.
+      ASSERT_TRUE(sendApplicationAction("terminate:"));
+      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+      reopened.reset();
+      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
+      driven = true;
+    });
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(driven);
+  // What was shown when the quit began comes back next time.
+  EXPECT_EQ(readRestorableWindows(), std::vector<std::string>{"Projects"});
+
+  // The executable, given the project folder, opens it and lists it first.
+  fs::remove(home / "state" / "Pelora" / "recent-documents.json");
+  const fs::path log = home / "command-line.log";
+  const std::string command = std::string("PELORA_QUIT_AFTER_MS=2000 timeout -s KILL 60 '") + PELORA_APP_PATH + "' '" +
+                              projectFolder.string() + "' >'" + log.string() + "' 2>&1";
+  const int exitStatus = std::system(command.c_str());
+  auto output = [&] {
+    std::ifstream file(log);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ASSERT_TRUE(WIFEXITED(exitStatus)) << output();
+  EXPECT_EQ(WEXITSTATUS(exitStatus), 0) << output();
+  RecentDocuments recentAfter(home / "state" / "Pelora" / "recent-documents.json");
+  ASSERT_FALSE(recentAfter.urls().empty());
+  EXPECT_EQ(fs::path(recentAfter.urls().front().fileSystemPath()), projectFolder);
+}
+
+}  // namespace
+}  // namespace pelora
