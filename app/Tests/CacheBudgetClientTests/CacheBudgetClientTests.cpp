@@ -26,6 +26,8 @@ constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 struct UsageServices : BudgetServices {
   std::shared_ptr<PassiveDisplayImageCache> displayCache = std::make_shared<PassiveDisplayImageCache>(3 * GiB);
   std::function<NativeDomainProxyCacheUsage()> renderUsage;
+  // When set, answers for the display cache in place of the real one.
+  std::function<PassiveDisplayImageCacheUsage()> displayUsage;
 
   CacheBudgetClient client() const {
     return withDependencies(
@@ -39,6 +41,7 @@ struct UsageServices : BudgetServices {
             record("passive clear");
             cache->clear();
           };
+          if (displayUsage) display.getCacheUsage = displayUsage;
           values.set<PassiveDisplayImageCacheClient>(display);
           NativeDomainRenderingProxyClient proxies = values.get<NativeDomainRenderingProxyClient>();
           proxies.getCacheUsage = [] { return ProxyCacheUsage{.bytesUsed = 4096, .fileCount = 3, .volumeCapacityBytes = 500 * GiB}; };
@@ -75,6 +78,14 @@ TEST(CacheBudgetClient, MemoryUsageReadsBothServicesAndSurvivesAFailedRead) {
   // display cache's usage is still real.
   services.renderUsage = []() -> NativeDomainProxyCacheUsage { throw std::runtime_error("render service gone"); };
   EXPECT_EQ(services.client().getMemoryUsage(), (MemoryCachesUsage{{}, {}, display}));
+
+  // And the other way round: the display cache cannot say, the render
+  // service's tiers are still read.
+  services.renderUsage = [] {
+    return NativeDomainProxyCacheUsage{{100, GiB, 2}, {300, 2 * GiB, 1}};
+  };
+  services.displayUsage = []() -> PassiveDisplayImageCacheUsage { throw std::runtime_error("display cache gone"); };
+  EXPECT_EQ(services.client().getMemoryUsage(), (MemoryCachesUsage{{100, GiB, 2}, {300, 2 * GiB, 1}, {}}));
 }
 
 TEST(CacheBudgetClient, MemoryTotalsSaturateInsteadOfWrapping) {

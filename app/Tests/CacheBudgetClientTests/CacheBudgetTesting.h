@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,8 @@ class RunningBudgets {
     task_.wait();
   }
   bool isFinished() const { return task_.isFinished(); }
+  // What `run` threw, or null when it returned; waits for it to end.
+  std::exception_ptr error() const { return task_.error(); }
 
  private:
   std::shared_ptr<ActivityTracker> tracker_;

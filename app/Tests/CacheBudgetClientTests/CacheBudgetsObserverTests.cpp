@@ -168,6 +168,7 @@ TEST(CacheBudgetsObserver, CancellingTheCallerEndsEveryLoop) {
   EXPECT_EQ(services.clock->sleeperCount(), 1u);
   running.stop();
   EXPECT_TRUE(running.isFinished());
+  EXPECT_FALSE(running.error()) << "run threw instead of returning";
   EXPECT_EQ(services.clock->sleeperCount(), 0u);
   // Nothing follows the keys any more.
   services.takeCalls();
