@@ -2,16 +2,18 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "Coding/JSON.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
 
 namespace {
 
-// A request is one JSON array of paths, then the end of the connection.
+// A request is one JSON array of paths, then the end of the connection. A
+// path is any bytes: one that is not UTF-8 travels in the escaped JSON form
+// the rest of the system stores such names in.
 constexpr std::size_t kMaximumRequest = 1 << 20;
 
 }  // namespace
@@ -27,7 +29,7 @@ bool SingleInstance::handOff(const std::vector<std::string>& paths) {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(socketPath()));
   if (!socket.waitForConnected(1000)) return false;
-  const std::string request = nlohmann::json(paths).dump();
+  const std::string request = dumpJSON(Json(paths));
   socket.write(request.data(), qint64(request.size()));
   if (!socket.waitForBytesWritten(2000)) return false;
   socket.disconnectFromServer();
@@ -55,12 +57,10 @@ SingleInstance::SingleInstance(std::function<void(std::vector<std::string>)> onR
         buffer->append(socket->readAll());
         socket->deleteLater();
         std::vector<std::string> paths;
-        try {
-          for (const auto& entry : nlohmann::json::parse(buffer->toStdString())) {
-            if (entry.is_string()) paths.push_back(entry.get<std::string>());
-          }
-        } catch (const std::exception&) {
-          return;  // not a request of ours
+        const Json request = parseJSON(std::string_view(buffer->constData(), std::size_t(buffer->size())));
+        if (!request.is_array()) return;  // not a request of ours
+        for (const auto& entry : request) {
+          if (entry.is_string()) paths.push_back(entry.get<std::string>());
         }
         onRequest_(std::move(paths));
       });

@@ -184,16 +184,19 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningOne) {
     std::thread client([] {
       EXPECT_TRUE(SingleInstance::handOff({"/photos/a b.jpg", "/photos/c.jpg"}));
       EXPECT_TRUE(SingleInstance::handOff({}));
+      // A Latin-1 name from an old card: its bytes arrive as they are.
+      EXPECT_TRUE(SingleInstance::handOff({"/photos/Caf\xE9.pelora"}));
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (requests.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (requests.size() < 3 && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     client.join();
   }
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0], (std::vector<std::string>{"/photos/a b.jpg", "/photos/c.jpg"}));
   EXPECT_TRUE(requests[1].empty());
+  EXPECT_EQ(requests[2], (std::vector<std::string>{"/photos/Caf\xE9.pelora"}));
   unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
 
+#include "Bookmarks/Bookmarks.h"
 #include "SettingsModel/PathBindingClient.h"
 #include "SettingsTestDatabase.h"
 #include "TestSupport/TestSupport.h"
@@ -40,11 +43,15 @@ class PathBindingsManagerTest : public ::testing::Test {
 
   // A stored binding of `path`, bookmarked when asked.
   PathBinding bind(const std::filesystem::path& path, bool bookmarked, std::optional<std::string> volumeName = {}) {
+    std::optional<BookmarkedURL> bookmark;
+    if (bookmarked) bookmark = BookmarkedURL(URL::fileURL(path.string(), DirectoryHint::isDirectory));
+    return bind(path, std::move(bookmark), std::move(volumeName));
+  }
+  PathBinding bind(const std::filesystem::path& path, std::optional<BookmarkedURL> bookmark,
+                   std::optional<std::string> volumeName) {
     return withDependencies(values, [&] {
       return database.write([&](Connection& c) {
         auto registration = testing::insertRegistration(c, path.string());
-        std::optional<BookmarkedURL> bookmark;
-        if (bookmarked) bookmark = BookmarkedURL(URL::fileURL(path.string(), DirectoryHint::isDirectory));
         return insertReturning(c, PathBinding::Draft{.pathRegistrationId = registration.id,
                                                      .machineId = {"machine-a"},
                                                      .currentUrl = RootURL::fromFileSystemPath(path.string()),
@@ -176,6 +183,37 @@ TEST_F(PathBindingsManagerTest, AVolumeMountedAgainResolvesItsBindingsAnew) {
   EXPECT_EQ(stateOf(onCard.id), "unresolvable") << "mounted, but the folder is not there";
   EXPECT_EQ(stateOf(here.id), "open");
   EXPECT_TRUE(events.empty()) << "the open binding on the start-up volume stays as it was";
+}
+
+TEST_F(PathBindingsManagerTest, AFolderWhoseBookmarkedVolumeIsAbsentIsOfflineNotUnresolvable) {
+  // The folder's bookmark was made on a card with a UUID. That card is gone;
+  // whatever now sits at the same place (another card of the same name in
+  // the same reader) is not it.
+  const auto folder = scratch.path() / "DCIM";
+  std::filesystem::create_directory(folder);
+  struct stat info {};
+  ASSERT_EQ(::stat(scratch.path().c_str(), &info), 0);
+  BookmarkEnvironment cardA;
+  cardA.mountedVolumes = [&] {
+    MountedVolume volume;
+    volume.mountPoint = scratch.path().string();
+    volume.root = "/";
+    volume.deviceId = static_cast<std::uint64_t>(info.st_dev);
+    volume.uuid = "6b1d2c3e-0000-4000-8000-00000000000a";
+    volume.label = "CARD";
+    return std::vector<MountedVolume>{volume};
+  };
+  const URL url = URL::fileURL(folder.string(), DirectoryHint::isDirectory);
+  auto binding = bind(folder, BookmarkedURL(makeBookmarkData(url, std::nullopt, cardA), url, std::nullopt), "CARD");
+  manager->reconcile({binding});
+  ASSERT_EQ(stateOf(binding.id), "offline");
+  EXPECT_EQ(std::get<PathBindingState::Offline>(manager->entry(binding.id)->state.value).volumeName, "CARD");
+  EXPECT_TRUE(events.empty());
+  // Still waiting for its volume after a change of the mounted volumes,
+  // where an unresolvable binding would stay unresolvable for good.
+  manager->volumesDidChange();
+  EXPECT_EQ(stateOf(binding.id), "offline");
+  EXPECT_EQ(stored(binding.id).bookmark, binding.bookmark) << "the bookmark is not rebound to what sits there now";
 }
 
 }  // namespace

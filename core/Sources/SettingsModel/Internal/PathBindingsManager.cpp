@@ -80,6 +80,13 @@ PathBindingState PathBindingsManager::resolve(const PathBinding& binding) {
   std::shared_ptr<ScopedURL> scoped;
   try {
     scoped = copy.resolveScopedUrl();
+  } catch (const FileError& error) {
+    // The bookmark knows its own volume: another card of the same name in
+    // the reader is not it, and the folder is offline until that volume
+    // returns (a mount then resolves it anew), not unresolvable for good.
+    if (error.code == FileError::Code::fileVolumeNotMounted || !volumes.isOnMountedVolume(location)) return offline();
+    managerLog().error("unresolvable: %s", error.what());
+    return PathBindingState{PathBindingState::Unresolvable{std::current_exception()}};
   } catch (const std::exception& error) {
     if (!volumes.isOnMountedVolume(location)) return offline();
     managerLog().error("unresolvable: %s", error.what());
