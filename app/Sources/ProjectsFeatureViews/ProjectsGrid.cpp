@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "LocalizedText/CountedNoun.h"
 #include "PeloraStyles/Palette.h"
 #include "ProjectStorage/ProjectLayout.h"
 
@@ -58,9 +59,7 @@ QStringList nameLines(const QString& name, const QFont& font, int width) {
 
 }  // namespace
 
-std::string photoCountText(std::int64_t count) {
-  return std::to_string(count) + (count == 1 ? " photo" : " photos");
-}
+std::string photoCountText(std::int64_t count) { return countedNoun(count, "photo"); }
 
 ProjectsGrid::ProjectsGrid(Handlers handlers, QWidget* parent)
     : QAbstractScrollArea(parent), handlers_(std::move(handlers)) {

@@ -8,6 +8,7 @@
 //   paste.withLock([](PasteConfig& config) { config.scope.insert(...); });   // one atomic mutation
 //   Shared<double> amount = control.field(&Control<Grain>::value, &Grain::amount);  // writable view
 //   SharedReader<bool> isOn = control.field(&Control<Grain>::isEnabled).reader();
+//   SharedReader<bool> isNeutral = control.map([](const Control<Grain>& c) { return c.value.amount == 0; });
 //
 // Every holder of one key (or of copies of one Shared) sees every write.
 // Shared values compare by their current values. A keyed value takes the
@@ -16,6 +17,12 @@
 // from its JSON file (a missing or undecodable file yields the default). Writes
 // go back to storage: file-backed values atomically, at most once a second
 // with the newest value, and on flush.
+//
+// A computed reader (`map`) derives a value from a shared value or reader by
+// a function. It is recomputed on the writer's thread after each write of its
+// source and tells its observers (and stores) only when its result changed,
+// so a feature that reads a narrow fact of a wide value re-renders only when
+// that fact changes. Features take `SharedReader<T>` whatever its source.
 #pragma once
 
 #include <atomic>
@@ -177,6 +184,58 @@ class TypedSharedBox final : public SharedBox {
   std::optional<SharedKey> storage_;
 };
 
+// The box of a computed reader: the newest result of `evaluate`, which reads
+// the source. Nothing writes it but its own recomputation, so it keeps no
+// test snapshot: a test store asserts the shared value it is computed from.
+template <class T>
+class ComputedSharedBox final : public SharedBox {
+ public:
+  ComputedSharedBox(std::weak_ptr<SharedReferences> references, std::string description, std::function<T()> evaluate)
+      : SharedBox(std::move(references), std::move(description)), evaluate_(std::move(evaluate)) {}
+
+  // Reads the source and computes anew; tells observers when the result
+  // differs from the one held. Recomputations run one at a time, and each
+  // reads the source's newest value, so racing writes of the source end
+  // with the result of the last one.
+  void recompute() {
+    bool changed = false;
+    {
+      std::lock_guard computing(computeMutex_);
+      T now = evaluate_();
+      std::lock_guard lock(mutex);
+      if (!value_) {
+        value_.emplace(std::move(now));
+      } else if (!(*value_ == now)) {
+        *value_ = std::move(now);
+        changed = true;
+      }
+    }
+    if (changed) didMutate();
+  }
+  // The result for the source's value as a test assertion sees it.
+  T evaluate() const { return evaluate_(); }
+  // Keeps `f(const T&)`'s argument alive under the lock (for `read` during
+  // an assertion); the lock is held by the caller.
+  const T& hold(T value) { return assertionValue_.emplace(std::move(value)); }
+
+  void keep(SharedSubscription source) { source_ = std::move(source); }
+
+  void* value() override { return &*value_; }
+  void* snapshot(bool) override { return nullptr; }
+  bool hasSnapshot() const override { return false; }
+  DiffLines settleSnapshot() override { return {}; }
+  void dropSnapshot() override {}
+  void alignSnapshot() override {}
+  const std::type_info& type() const override { return typeid(T); }
+
+ private:
+  std::function<T()> evaluate_;
+  std::mutex computeMutex_;
+  std::optional<T> value_;           // under `mutex`
+  std::optional<T> assertionValue_;  // under `mutex`
+  SharedSubscription source_;
+};
+
 template <class T>
 struct SharedLens {
   virtual ~SharedLens() = default;
@@ -292,6 +351,9 @@ class Shared {
     return Shared<M>(box_, std::make_shared<const detail::FunctionLens<T, M>>(lens_, std::move(access)));
   }
   SharedReader<T> reader() const;
+  // A computed reader of `derive(const T&)`: `reader().map(derive)`.
+  template <class F>
+  auto map(F derive) const;
 
   // Calls `onChange` on the main queue after writes, when the value differs
   // from the one last seen. Ends when the subscription is destroyed.
@@ -352,7 +414,8 @@ class Shared {
   std::shared_ptr<const detail::SharedLens<T>> lens_;
 };
 
-// A shared value that can only be read.
+// A shared value that can only be read: a shared value, a view of one, a
+// constant or a computed reader.
 template <class T>
 class SharedReader {
  public:
@@ -360,16 +423,47 @@ class SharedReader {
   // A reader of a constant (a value of its own that nothing writes).
   static SharedReader constant(T value) { return SharedReader(Shared<T>(std::move(value))); }
 
-  T get() const { return shared_.get(); }
+  T get() const {
+    if (computed_ && detail::sharedAssertionMode()) return computed_->evaluate();
+    return shared_.get();
+  }
   template <class F>
   decltype(auto) read(F&& f) const {
+    if (computed_ && detail::sharedAssertionMode()) {
+      std::lock_guard lock(computed_->mutex);
+      return std::forward<F>(f)(computed_->hold(computed_->evaluate()));
+    }
     return shared_.read(std::forward<F>(f));
   }
   template <class M, class U = T>
     requires std::is_class_v<U>
   SharedReader<M> field(M U::*member) const {
+    if constexpr (std::equality_comparable<M>) {
+      if (computed_) return map([member](const T& value) { return value.*member; });
+    }
     return SharedReader<M>(shared_.field(member));
   }
+
+  // A reader of `derive(const T&)`, recomputed after each write of this
+  // reader's source and observed as a value of its own: its observers (and
+  // stores) hear of a write only when the result changed.
+  template <class F>
+  auto map(F derive) const {
+    using R = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
+    static_assert(std::equality_comparable<R>, "a computed reader tells only of changes, so compares its results");
+    const auto& references = detail::currentSharedReferences();
+    SharedReader source = *this;
+    auto box = std::make_shared<detail::ComputedSharedBox<R>>(
+        references, "computed from " + shared_.description(),
+        [source, derive = std::move(derive)]() -> R { return source.read(derive); });
+    // Subscribed before the first result, so no write falls between the two.
+    box->keep(shared_.box_->subscribe([weak = std::weak_ptr<detail::ComputedSharedBox<R>>(box)] {
+      if (auto box = weak.lock()) box->recompute();
+    }));
+    box->recompute();
+    return SharedReader<R>(Shared<R>(box, Shared<R>::rootLens()), box);
+  }
+
   SharedSubscription observe(std::function<void(const T&)> onChange) const { return shared_.observe(std::move(onChange)); }
   AsyncStream<T> changes() const
     requires std::equality_comparable<T>
@@ -377,15 +471,32 @@ class SharedReader {
     return shared_.changes();
   }
 
-  friend bool operator==(const SharedReader& a, const SharedReader& b) { return a.shared_ == b.shared_; }
+  friend bool operator==(const SharedReader& a, const SharedReader& b) {
+    if (a.shared_.isSameReference(b.shared_)) return true;
+    return a.get() == b.get();
+  }
 
  private:
+  template <class>
+  friend class SharedReader;
+
+  SharedReader(Shared<T> shared, std::shared_ptr<detail::ComputedSharedBox<T>> computed)
+      : shared_(std::move(shared)), computed_(std::move(computed)) {}
+
   Shared<T> shared_;
+  // Set for a computed reader.
+  std::shared_ptr<detail::ComputedSharedBox<T>> computed_;
 };
 
 template <class T>
 SharedReader<T> Shared<T>::reader() const {
   return SharedReader<T>(*this);
+}
+
+template <class T>
+template <class F>
+auto Shared<T>::map(F derive) const {
+  return reader().map(std::move(derive));
 }
 
 namespace detail {
@@ -480,6 +591,9 @@ struct Dumper<Shared<T>> {
 template <class T>
 struct Dumper<SharedReader<T>> {
   static void dump(std::string& out, const SharedReader<T>& shared) { dumpInto(out, shared.get()); }
+  static void diff(DiffLines& lines, const std::string& path, const SharedReader<T>& e, const SharedReader<T>& a) {
+    diffInto(lines, path, e.get(), a.get());
+  }
 };
 
 }  // namespace pelora
