@@ -6,6 +6,7 @@
 //   EnabledContext root = true;                            // a constant flag
 //   EnabledContext tool = root.appending(inputSettings);   // a shared Branchable: its isEnabled
 //   EnabledContext row = tool.appending(control);           // …and the control's own flag
+//   EnabledContext effective = root.appending(effectiveValue); // a shared EffectiveValue: isEnabled()
 //   if (row.isEnabled()) ...
 #pragma once
 
@@ -46,6 +47,12 @@ class EnabledContext {
   template <Branchable B>
   EnabledContext appending(const Shared<B>& value) const {
     return appending(value.field(&B::isEnabled).reader());
+  }
+  // The effective flag of a value as renderers see it: on while both its
+  // own flag and its parent's are on.
+  template <class Base>
+  EnabledContext appending(const Shared<EffectiveValue<Base>>& value) const {
+    return appending(value.map([](const EffectiveValue<Base>& v) { return v.isEnabled(); }));
   }
 
   // Whether every flag is on, read outermost first; the flags after the
