@@ -8,13 +8,14 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include "EditorPanelsFeature/Localization.h"
 #include "PeloraStyles/Drawing.h"
 
 namespace pelora {
 
 namespace {
 
-QString localized(const char* key) { return QCoreApplication::translate("EditorPanels", key); }
+QString localized(const char* key) { return QCoreApplication::translate(editorPanelsTranslationContext, key); }
 
 // A symbol of the style kit as a menu icon, in the palette's text colours.
 QIcon symbolIcon(Symbol symbol) {

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "EditorControls/RangeMappedConfiguration.h"
+#include "EditorPanelsFeature/Controls/ControlActionCases.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditorPanelsFeature/KeyPath.h"
 #include "EditsModel/SettingInterfaces.h"
@@ -109,16 +110,9 @@ struct SliderControlFeature {
     double value = 0;
     PELORA_CASE(currentValueChangedDebounced, "currentValueChangedDebounced", value)
   };
-  struct isEnabledChanged {
-    bool isEnabled = false;
-    PELORA_CASE(isEnabledChanged, "isEnabledChanged", isEnabled)
-  };
-  struct copyButtonTapped {
-    PELORA_EMPTY_CASE(copyButtonTapped, "copyButtonTapped")
-  };
-  struct resetButtonTapped {
-    PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
-  };
+  using isEnabledChanged = ControlActionCases::isEnabledChanged;
+  using copyButtonTapped = ControlActionCases::copyButtonTapped;
+  using resetButtonTapped = ControlActionCases::resetButtonTapped;
   using Action =
       std::variant<currentValueChanged, currentValueChangedDebounced, isEnabledChanged, copyButtonTapped, resetButtonTapped>;
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "EditorPanelsFeature/Controls/ControlActionCases.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditorPanelsFeature/KeyPath.h"
 #include "EditsModel/SettingInterfaces.h"
@@ -48,26 +49,13 @@ struct ToggleControlFeature {
     bool value = false;
     PELORA_CASE(currentValueChanged, "currentValueChanged", value)
   };
-  struct isEnabledChanged {
-    bool isEnabled = false;
-    PELORA_CASE(isEnabledChanged, "isEnabledChanged", isEnabled)
-  };
-  struct copyButtonTapped {
-    PELORA_EMPTY_CASE(copyButtonTapped, "copyButtonTapped")
-  };
-  struct resetButtonTapped {
-    PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
-  };
+  using isEnabledChanged = ControlActionCases::isEnabledChanged;
+  using copyButtonTapped = ControlActionCases::copyButtonTapped;
+  using resetButtonTapped = ControlActionCases::resetButtonTapped;
   using Action = std::variant<currentValueChanged, isEnabledChanged, copyButtonTapped, resetButtonTapped>;
 
   Effect<Action> reduce(State& state, const Action& action) const {
-    if (const auto* a = std::get_if<currentValueChanged>(&action))
-      state.control.withLock([&](C& c) { state.keyPath.set(controlledValue(c), a->value); });
-    else if (const auto* e = std::get_if<isEnabledChanged>(&action))
-      state.control.withLock([&](C& c) { c.isEnabled = e->isEnabled; });
-    else if (std::holds_alternative<resetButtonTapped>(action))
-      state.control.withLock([](C& c) { c.reset(); });
-    return {};
+    return reduceMemberControl<State, Action, currentValueChanged>(state, action);
   }
 };
 
