@@ -10,13 +10,12 @@
 #include <functional>
 
 #include "EditorControls/ControlBinding.h"
+#include "EditorControls/RangeMappedConfiguration.h"
 #include "EditsModel/SettingInterfaces.h"
 
 class QSlider;
 
 namespace pelora {
-
-using ValueMapping = std::function<double(double)>;
 
 class MappedValue final : public QWidget {
  public:

@@ -15,17 +15,17 @@
 namespace pelora {
 
 namespace {
-QFont faceFont() { return systemFont(PickerControlView::fontSize, QFont::Light); }
+QFont faceFont() { return systemFont(PickerControlRow::fontSize, QFont::Light); }
 }  // namespace
 
-PickerControlView::Face::Face(QString selectionText, QMenu* menu, QWidget* parent)
+PickerControlRow::Face::Face(QString selectionText, QMenu* menu, QWidget* parent)
     : QWidget(parent), selectionText_(std::move(selectionText)), menu_(menu) {
   setFont(faceFont());
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   emphasis_ = new ForegroundStyleModifier(this, true);
 }
 
-QSize PickerControlView::Face::sizeHint() const {
+QSize PickerControlRow::Face::sizeHint() const {
   const QFontMetrics metrics(font());
   const QSizeF chevron = symbolSize(font());
   const int content = std::max({minimumContentHeight, metrics.height(), int(std::ceil(chevron.height()))});
@@ -34,27 +34,27 @@ QSize PickerControlView::Face::sizeHint() const {
           content + padding.top() + padding.bottom()};
 }
 
-QSize PickerControlView::Face::minimumSizeHint() const {
+QSize PickerControlRow::Face::minimumSizeHint() const {
   return {padding.left() + int(std::ceil(symbolSize(font()).width())) + padding.right(), sizeHint().height()};
 }
 
-QRectF PickerControlView::Face::chevronRect() const {
+QRectF PickerControlRow::Face::chevronRect() const {
   const QSizeF size = symbolSize(font());
   const QRectF content = QRectF(rect()).marginsRemoved(padding.toMarginsF());
   return {content.right() - size.width(), content.center().y() - size.height() / 2, size.width(), size.height()};
 }
 
-QRectF PickerControlView::Face::textRect() const {
+QRectF PickerControlRow::Face::textRect() const {
   QRectF content = QRectF(rect()).marginsRemoved(padding.toMarginsF());
   content.setRight(chevronRect().left());
   return content;
 }
 
-QString PickerControlView::Face::shownText() const {
+QString PickerControlRow::Face::shownText() const {
   return QFontMetrics(font()).elidedText(selectionText_, Qt::ElideRight, int(std::floor(textRect().width())));
 }
 
-void PickerControlView::Face::paintEvent(QPaintEvent*) {
+void PickerControlRow::Face::paintEvent(QPaintEvent*) {
   const StyleEnvironment environment = styleEnvironment(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -69,14 +69,14 @@ void PickerControlView::Face::paintEvent(QPaintEvent*) {
               environment.foreground(HierarchicalLevel::secondary));
 }
 
-void PickerControlView::Face::mousePressEvent(QMouseEvent* event) {
+void PickerControlRow::Face::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   event->accept();
   menu_->setMinimumWidth(width());
   menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
-PickerControlView::PickerControlView(bool isEnabled, QString selectionText, const std::function<QWidget*()>& label,
+PickerControlRow::PickerControlRow(bool isEnabled, QString selectionText, const std::function<QWidget*()>& label,
                                      const std::function<void(QMenu*)>& control, QWidget* parent)
     : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -109,18 +109,18 @@ PickerControlView::PickerControlView(bool isEnabled, QString selectionText, cons
   environmentChanged();
 }
 
-int PickerControlView::spacing() const {
+int PickerControlRow::spacing() const {
   const PeloraEditorColorScheme scheme = styleEnvironment(this).peloraEditorColorScheme;
   return scheme == PeloraEditorColorScheme::dark || scheme == PeloraEditorColorScheme::darkest ? darkSpacing
                                                                                                  : lightSpacing;
 }
 
-void PickerControlView::environmentChanged() {
+void PickerControlRow::environmentChanged() {
   layout_->setSpacing(spacing());
   labelLine_->setVisible(backportLabelsVisibility(this) != LabelsVisibility::hidden);
 }
 
-bool PickerControlView::event(QEvent* event) {
+bool PickerControlRow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Polish:
     case QEvent::Show:
@@ -131,7 +131,7 @@ bool PickerControlView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-bool PickerControlView::eventFilter(QObject* watched, QEvent* event) {
+bool PickerControlRow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == labelLine_ || watched == label_) && event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && isEnabled()) {
     reset();

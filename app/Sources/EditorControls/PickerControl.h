@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace pelora {
 
 // The part of a picker row that does not depend on the value's type.
-class PickerControlView : public QWidget {
+class PickerControlRow : public QWidget {
  public:
   static constexpr qreal fontSize = 11;
   static constexpr int darkSpacing = 3;
@@ -71,7 +71,7 @@ class PickerControlView : public QWidget {
   virtual void reset() = 0;
 
  protected:
-  PickerControlView(bool isEnabled, QString selectionText, const std::function<QWidget*()>& label,
+  PickerControlRow(bool isEnabled, QString selectionText, const std::function<QWidget*()>& label,
                     const std::function<void(QMenu*)>& control, QWidget* parent);
 
   bool event(QEvent* event) override;
@@ -88,14 +88,14 @@ class PickerControlView : public QWidget {
 };
 
 template <class V>
-class PickerControl final : public PickerControlView {
+class PickerControl final : public PickerControlRow {
  public:
   // `control` adds the choices to the menu, once, each writing through the
   // caller's binding and checked as the caller decides.
   PickerControl(ControlBinding<V> currentValue, V defaultValue, bool isEnabled, QString selectionText,
                 const std::function<QWidget*()>& label, const std::function<void(QMenu*)>& control,
                 QWidget* parent = nullptr)
-      : PickerControlView(isEnabled, std::move(selectionText), label, control, parent),
+      : PickerControlRow(isEnabled, std::move(selectionText), label, control, parent),
         currentValue_(std::move(currentValue)),
         defaultValue_(std::move(defaultValue)) {
     auditioning_ = new LabelControlModifier<V>(this->label(), currentValue_, defaultValue_);

@@ -9,6 +9,7 @@
 
 #include "EditorControls/LabelInput.h"
 #include "EditorControls/MappedValue.h"
+#include "EditorControls/RangeMappedConfiguration.h"
 #include "EditorControls/ResettableSlider.h"
 #include "EditorControls/SliderControl.h"
 
@@ -26,19 +27,6 @@ class RangedSliderControl final : public SliderControl<double> {
 
   SliderLabelInput* input() const { return static_cast<SliderLabelInput*>(valueView()); }
   ResettableSlider* slider() const { return static_cast<ResettableSlider*>(control()); }
-};
-
-// How a range-mapped row maps its stored value onto the slider. Two
-// configurations always compare equal, so that a state holding one does not
-// change by a new configuration alone; the functions cannot be compared.
-struct RangeMappedConfiguration {
-  // Whether the value view shows and takes the mapped value instead of the
-  // stored one.
-  bool isDisplayViewValue = false;
-  ValueMapping realToView;
-  ValueMapping viewToReal;
-
-  friend bool operator==(const RangeMappedConfiguration&, const RangeMappedConfiguration&) { return true; }
 };
 
 class RangeMappedSliderControl final : public SliderControl<double> {

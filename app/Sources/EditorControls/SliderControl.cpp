@@ -27,10 +27,10 @@ namespace {
 
 // The rows below `widget`, in the order of the widget tree. (The row types
 // carry no meta-object of their own, so Qt's typed search cannot tell them.)
-std::vector<SliderControlView*> rowsBelow(QWidget* widget) {
-  std::vector<SliderControlView*> rows;
+std::vector<SliderControlRow*> rowsBelow(QWidget* widget) {
+  std::vector<SliderControlRow*> rows;
   for (QWidget* child : widget->findChildren<QWidget*>())
-    if (auto* row = dynamic_cast<SliderControlView*>(child)) rows.push_back(row);
+    if (auto* row = dynamic_cast<SliderControlRow*>(child)) rows.push_back(row);
   return rows;
 }
 
@@ -41,8 +41,8 @@ InlineSliderPlaceholderPreference* preferenceOf(QWidget* widget) {
 }
 
 void relayOutRows(QWidget* widget) {
-  if (auto* row = dynamic_cast<SliderControlView*>(widget)) row->environmentChanged();
-  for (SliderControlView* row : rowsBelow(widget)) row->environmentChanged();
+  if (auto* row = dynamic_cast<SliderControlRow*>(widget)) row->environmentChanged();
+  for (SliderControlRow* row : rowsBelow(widget)) row->environmentChanged();
 }
 
 // Characters as a reader counts them: grapheme clusters.
@@ -131,7 +131,7 @@ std::optional<QString> InlineSliderPlaceholderPreference::longest(const std::vec
 void InlineSliderPlaceholderPreference::collect() {
   scheduled_ = false;
   std::vector<QString> labels;
-  for (SliderControlView* row : rowsBelow(widget_))
+  for (SliderControlRow* row : rowsBelow(widget_))
     if (auto text = row->label().string()) labels.push_back(*text);
   // Only a change of the collected labels goes further.
   if (hasCollected_ && labels == collected_) return;
@@ -146,7 +146,7 @@ void InlineSliderPlaceholderPreference::collect() {
 
 // The label's place: in inline rows an overlay of the hidden placeholder and
 // the label, so the column is as wide as the wider of the two.
-class SliderControlView::LabelArea final : public QWidget {
+class SliderControlRow::LabelArea final : public QWidget {
  public:
   explicit LabelArea(QWidget* parent) : QWidget(parent) {
     layout_ = new QHBoxLayout(this);
@@ -188,7 +188,7 @@ class SliderControlView::LabelArea final : public QWidget {
   Qt::Alignment alignment_ = Qt::AlignLeading;
 };
 
-SliderControlView::SliderControlView(SliderControlLabel label, bool isEnabled, QWidget* value, QWidget* control,
+SliderControlRow::SliderControlRow(SliderControlLabel label, bool isEnabled, QWidget* value, QWidget* control,
                                      QWidget* parent)
     : QWidget(parent), label_(std::move(label)), isEnabled_(isEnabled), value_(value), control_(control) {
   const QFont font = systemFont(fontSize, QFont::Light);
@@ -211,19 +211,19 @@ SliderControlView::SliderControlView(SliderControlLabel label, bool isEnabled, Q
   layOut();
 }
 
-SliderControlView::~SliderControlView() {
+SliderControlRow::~SliderControlRow() {
   // The groups above collect again once this row is gone.
   InlineSliderPlaceholderPreference::labelsChanged(this);
 }
 
-void SliderControlView::setRowEnabled(bool isEnabled) {
+void SliderControlRow::setRowEnabled(bool isEnabled) {
   isEnabled_ = isEnabled;
   setEnabled(isEnabled);
   labelEmphasis_->setPrimary(isEnabled);
   valueChanged();
 }
 
-void SliderControlView::replaceLabel(SliderControlLabel label) {
+void SliderControlRow::replaceLabel(SliderControlLabel label) {
   QWidget* old = labelWidget_;
   label_ = std::move(label);
   labelWidget_ = std::visit(
@@ -247,18 +247,18 @@ void SliderControlView::replaceLabel(SliderControlLabel label) {
   InlineSliderPlaceholderPreference::labelsChanged(this);
 }
 
-QWidget* SliderControlView::labelArea() const { return labelArea_; }
-int SliderControlView::labelColumnWidth() const { return labelArea_->sizeHint().width(); }
+QWidget* SliderControlRow::labelArea() const { return labelArea_; }
+int SliderControlRow::labelColumnWidth() const { return labelArea_->sizeHint().width(); }
 
-QString SliderControlView::placeholder() const {
+QString SliderControlRow::placeholder() const {
   if (!style_.isInline()) return {};
   if (style_.placeholder) return *style_.placeholder;
   return styleEnvironment(this).value<InlineSliderPlaceholderKey>().value_or(QString());
 }
 
-void SliderControlView::valueChanged() { valueEmphasis_->setPrimary(isEnabled_ && isModified()); }
+void SliderControlRow::valueChanged() { valueEmphasis_->setPrimary(isEnabled_ && isModified()); }
 
-void SliderControlView::environmentChanged() {
+void SliderControlRow::environmentChanged() {
   const SliderControlStyle style = styleEnvironment(this).value<SliderControlStyleKey>();
   if (!isLaidOut_ || !(style == style_)) {
     style_ = style;
@@ -269,7 +269,7 @@ void SliderControlView::environmentChanged() {
   labelArea_->setPlaceholder(placeholder(), alignment);
 }
 
-void SliderControlView::layOut() {
+void SliderControlRow::layOut() {
   isLaidOut_ = true;
   delete layout();
   QBoxLayout* outer = nullptr;
@@ -288,7 +288,7 @@ void SliderControlView::layOut() {
   if (value_) value_->setVisible(style_.kind != SliderControlStyle::Kind::inlineCompact);
 }
 
-bool SliderControlView::event(QEvent* event) {
+bool SliderControlRow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::ParentChange: environmentChanged(); break;
@@ -297,7 +297,7 @@ bool SliderControlView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-bool SliderControlView::eventFilter(QObject* watched, QEvent* event) {
+bool SliderControlRow::eventFilter(QObject* watched, QEvent* event) {
   // A double click the label itself leaves (the audition press takes the
   // mouse while it is live) reaches the label's area.
   if (watched == labelArea_ && event->type() == QEvent::MouseButtonDblClick &&

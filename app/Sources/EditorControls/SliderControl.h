@@ -123,7 +123,7 @@ class InlineSliderPlaceholderPreference final : public QObject {
 };
 
 // The part of a row that does not depend on the value's type.
-class SliderControlView : public QWidget {
+class SliderControlRow : public QWidget {
  public:
   static constexpr int stackedSpacing = 4;
   static constexpr int inlineSpacing = 6;
@@ -152,14 +152,14 @@ class SliderControlView : public QWidget {
   // Reads the style and placeholder again and lays out anew if needed.
   void environmentChanged();
 
-  ~SliderControlView() override;
+  ~SliderControlRow() override;
 
   virtual bool isModified() const = 0;
   // Writes the default value.
   virtual void reset() = 0;
 
  protected:
-  SliderControlView(SliderControlLabel label, bool isEnabled, QWidget* value, QWidget* control, QWidget* parent);
+  SliderControlRow(SliderControlLabel label, bool isEnabled, QWidget* value, QWidget* control, QWidget* parent);
 
   // Takes a new label; the caller attaches the audition handle to it.
   void replaceLabel(SliderControlLabel label);
@@ -185,11 +185,11 @@ class SliderControlView : public QWidget {
 };
 
 template <class T>
-class SliderControl : public SliderControlView {
+class SliderControl : public SliderControlRow {
  public:
   SliderControl(SliderControlLabel label, ControlBinding<T> currentValue, T defaultValue, bool isEnabled,
                 QWidget* value, QWidget* control, QWidget* parent = nullptr)
-      : SliderControlView(std::move(label), isEnabled, value, control, parent),
+      : SliderControlRow(std::move(label), isEnabled, value, control, parent),
         currentValue_(std::move(currentValue)),
         defaultValue_(std::move(defaultValue)) {
     attachAuditioning();

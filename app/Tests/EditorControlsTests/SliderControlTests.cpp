@@ -67,7 +67,7 @@ struct SliderControlTest : ::testing::Test, testing::WithApplication {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
   int width(const QString& text) const {
-    QFontMetrics metrics(systemFont(SliderControlView::fontSize, QFont::Light));
+    QFontMetrics metrics(systemFont(SliderControlRow::fontSize, QFont::Light));
     return metrics.horizontalAdvance(text);
   }
 };
@@ -78,7 +78,7 @@ TEST_F(SliderControlTest, WithoutAStyleARowIsStacked) {
   EXPECT_EQ(control->style(), SliderControlStyle::stacked());
   EXPECT_LT(control->labelArea()->geometry().bottom(), control->controlRow()->geometry().top());
   EXPECT_EQ(control->controlRow()->geometry().top() - control->labelArea()->geometry().bottom() - 1,
-            SliderControlView::stackedSpacing);
+            SliderControlRow::stackedSpacing);
   EXPECT_TRUE(control->valueView()->isVisible());
   EXPECT_EQ(control->labelArea()->font().pointSizeF(), systemFont(11, QFont::Light).pointSizeF());
   EXPECT_EQ(backportLabelsVisibility(control->control()), LabelsVisibility::hidden);
@@ -94,7 +94,7 @@ TEST_F(SliderControlTest, InlineRowsShareTheWidthOfTheLongestLabel) {
     EXPECT_EQ(r->placeholder(), "Exposure");
     EXPECT_GE(r->labelColumnWidth(), width("Exposure"));
     EXPECT_EQ(r->controlRow()->x(), exposure->controlRow()->x()) << "the sliders line up";
-    EXPECT_EQ(r->controlRow()->x() - r->labelArea()->geometry().right() - 1, SliderControlView::inlineSpacing);
+    EXPECT_EQ(r->controlRow()->x() - r->labelArea()->geometry().right() - 1, SliderControlRow::inlineSpacing);
   }
   // A row relabelled or added later is collected again.
   hues->setLabel(SliderControlLabel::string("Highlights"));

@@ -1,0 +1,29 @@
+#include "EditorPanelsFeature/EnabledContext.h"
+
+namespace pelora {
+
+bool EnabledContext::isEnabled() const {
+  for (const Flag& flag : chain_)
+    if (!flag.get()) return false;
+  return true;
+}
+
+bool operator==(const EnabledContext& a, const EnabledContext& b) {
+  if (&a == &b) return true;
+  if (a.chain_.size() != b.chain_.size()) return false;
+  for (std::size_t i = 0; i < a.chain_.size(); ++i)
+    if (a.chain_[i].get() != b.chain_[i].get()) return false;
+  return true;
+}
+
+void Dumper<EnabledContext>::dump(std::string& out, const EnabledContext& context) {
+  out += "EnabledContext([";
+  bool first = true;
+  for (const auto& flag : context.chain()) {
+    if (!std::exchange(first, false)) out += ", ";
+    out += flag.get() ? "true" : "false";
+  }
+  out += "])";
+}
+
+}  // namespace pelora
