@@ -185,7 +185,6 @@ HWY_INLINE VF EncodeF(DF d, VF x) {
 // as before on the linear segment.
 HWY_INLINE VF DecodeF(DF d, VF y) {
   const DI di;
-  const VF linear = hn::Div(y, hn::Set(d, kM));
   // Lanes below the cut are not used; codes above 10 (t > 129) and NaN all
   // take the cap, so they are held at 10.
   const VF top = hn::Set(d, 10.0f);
@@ -200,7 +199,10 @@ HWY_INLINE VF DecodeF(DF d, VF y) {
   const auto capped = hn::Or(hn::RebindMask(d, hn::Gt(n, cap)),
                              hn::And(hn::RebindMask(d, hn::Eq(n, cap)), hn::Gt(f, hn::Zero(d))));
   const VF high = hn::IfThenElse(capped, hn::Set(d, 0x1p126f), hn::MulAdd(power, scale, hn::Set(d, -kA)));
-  return hn::IfThenElse(hn::Le(y, hn::Set(d, kLogCut)), linear, high);
+  // Codes on the linear segment (the deepest shadows) are few: divide only for them.
+  const auto low = hn::Le(y, hn::Set(d, kLogCut));
+  if (HWY_LIKELY(hn::AllFalse(d, low))) return high;
+  return hn::IfThenElse(low, hn::Div(y, hn::Set(d, kM)), high);
 }
 
 template <class Op>
