@@ -81,6 +81,8 @@ HWY_INLINE VD Exp2D(DD dd, VD t) {
   return hn::Mul(power, hn::BitCast(dd, hn::ShiftLeft<52>(exponent)));
 }
 
+// Targets without a fused multiply-add (whose float lanes could not hold
+// the bounds below) encode and decode in double lanes:
 // encode(x) = x·M for x ≤ LIN_CUT, else (log2(x + A) + B)·C.
 HWY_INLINE VD EncodeD(DD dd, VD x) {
   const VD linear = hn::Mul(x, hn::Set(dd, double{kM}));  // exact: rounds to the float product
@@ -116,11 +118,113 @@ HWY_INLINE VD SignedPowerD(DD dd, VD v, double p) {
   return hn::IfThenElse(hn::Eq(v, hn::Zero(dd)), v, result);
 }
 
+// ------------------------------------------------------------ the encoding in float lanes
+
+using DI = hn::RebindToSigned<DF>;
+
+// 1/C split into two floats: kInvCHigh + kInvCLow is 1/C to about 2⁻⁴⁸.
+constexpr double kInvC = 1.0 / double{kC};
+constexpr float kInvCHigh = static_cast<float>(kInvC);
+constexpr float kInvCLow = static_cast<float>(kInvC - double{kInvCHigh});
+// (ln 2)^k / k! for k = 7 down to 0: the Taylor polynomial of 2^f.
+constexpr std::array<double, 8> kExp2Taylor = [] {
+  std::array<double, 8> c{};
+  double term = 1;
+  for (int k = 0; k < 8; ++k) {
+    c[7 - k] = term;
+    term *= kLn2 / (k + 1);
+  }
+  return c;
+}();
+
+// encode(x) = x·M for x ≤ LIN_CUT, else (log2(x + A) + B)·C, in float lanes.
+// With u = x + A = 2^e·m, m in [√½, √2): y = C·(e + B) + C·log2 m. The
+// whole part C·(e + B) and the small part q = C·log2 m (|q| ≤ 0.037) are
+// summed by one fused multiply-add, so y is rounded once; q comes from
+// ln m = 2·atanh(s), s = (m − 1)/(m + 1), |s| ≤ 0.1716, by its series to s⁹
+// (the rest is under 1e-9 of q). On the linear segment the float product x·M
+// is the double product rounded to float: the same bits as before.
+HWY_INLINE VF EncodeF(DF d, VF x) {
+  const DI di;
+  const VF linear = hn::Mul(x, hn::Set(d, kM));
+  // u = x + A rounded, and what the rounding dropped (exact: the larger
+  // addend goes first). The log lanes of x ≤ LIN_CUT (and NaN) are not used:
+  // keep them positive.
+  const VF a = hn::Set(d, kA);
+  const VF big = hn::Max(x, a), small = hn::Min(x, a);
+  const VF u = hn::Add(big, small);
+  const VF dropped = hn::Sub(small, hn::Sub(u, big));
+  const auto bits = hn::BitCast(di, u);
+  const auto e = hn::ShiftRight<23>(hn::Sub(bits, hn::Set(di, std::int32_t{0x3F3504F3})));  // bits of √½
+  const VF m = hn::BitCast(d, hn::Sub(bits, hn::ShiftLeft<23>(e)));
+  const VF one = hn::Set(d, 1.0f);
+  const VF s = hn::Div(hn::Sub(m, one), hn::Add(m, one));  // m − 1 is exact
+  const VF z = hn::Mul(s, s);
+  // The series of C·log2 m = (C/ln 2)·2·(s + s³/3 + …), its coefficients scaled.
+  constexpr double kScale = 2 * double{kC} / std::numbers::ln2;
+  VF series = hn::Set(d, static_cast<float>(kScale / 9));
+  for (const double c : {kScale / 7, kScale / 5, kScale / 3, kScale})
+    series = hn::MulAdd(series, z, hn::Set(d, static_cast<float>(c)));
+  // log2(u + dropped) = log2 u + dropped/(u·ln 2) to within 1e-15 of it; an
+  // approximate reciprocal is ample for so small a term.
+  const VF tail = hn::Mul(hn::Mul(dropped, hn::ApproximateReciprocal(u)), hn::Set(d, static_cast<float>(kC / std::numbers::ln2)));
+  const VF q = hn::MulAdd(s, series, tail);
+  const VF whole = hn::ConvertTo(d, hn::Add(e, hn::Set(di, static_cast<std::int32_t>(kB))));
+  const VF logs = hn::MulAdd(hn::Set(d, kC), whole, q);
+  const VF high = hn::IfThenElse(hn::Or(hn::IsInf(x), hn::IsNaN(x)), x, logs);
+  return hn::IfThenElse(hn::Le(x, hn::Set(d, kLinCut)), linear, high);
+}
+
+// decode(y) = y / M for y ≤ LOG_CUT, else 2^min(y/C − B, 126) − A (NaN
+// gives 126, as fmin does), in float lanes. With t = y/C − B = n + f, n whole
+// and |f| ≤ ½: K = n + B is y/C rounded, and f = y·(1/C)_high − K by one
+// fused multiply-add (so exactly, then rounded once), plus y·(1/C)_low; f
+// is thus good to about 3e-8. 2^f is its Taylor polynomial to the 7th power
+// (the rest is under 6e-9 of it); 2^n·2^f − A is one fused multiply-add. The
+// float quotient y / M is the double quotient rounded to float: the same bits
+// as before on the linear segment.
+HWY_INLINE VF DecodeF(DF d, VF y) {
+  const DI di;
+  // Lanes below the cut are not used; codes above 10 (t > 129) and NaN all
+  // take the cap, so they are held at 10.
+  const VF top = hn::Set(d, 10.0f);
+  const VF held = hn::IfThenElse(hn::IsNaN(y), top, hn::Min(hn::Max(y, hn::Set(d, kLogCut)), top));
+  const VF whole = hn::Round(hn::Mul(held, hn::Set(d, kInvCHigh)));
+  const VF f = hn::MulAdd(held, hn::Set(d, kInvCLow), hn::MulSub(held, hn::Set(d, kInvCHigh), whole));
+  VF power = hn::Set(d, static_cast<float>(kExp2Taylor[0]));
+  for (size_t k = 1; k < kExp2Taylor.size(); ++k) power = hn::MulAdd(power, f, hn::Set(d, static_cast<float>(kExp2Taylor[k])));
+  const auto n = hn::Sub(hn::ConvertTo(di, whole), hn::Set(di, static_cast<std::int32_t>(kB)));
+  const auto cap = hn::Set(di, std::int32_t{126});
+  const VF scale = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(hn::Min(n, cap), hn::Set(di, std::int32_t{127}))));
+  const auto capped = hn::Or(hn::RebindMask(d, hn::Gt(n, cap)),
+                             hn::And(hn::RebindMask(d, hn::Eq(n, cap)), hn::Gt(f, hn::Zero(d))));
+  const VF high = hn::IfThenElse(capped, hn::Set(d, 0x1p126f), hn::MulAdd(power, scale, hn::Set(d, -kA)));
+  // Codes on the linear segment (the deepest shadows) are few: divide only for them.
+  const auto low = hn::Le(y, hn::Set(d, kLogCut));
+  if (HWY_LIKELY(hn::AllFalse(d, low))) return high;
+  return hn::IfThenElse(low, hn::Div(y, hn::Set(d, kM)), high);
+}
+
+template <class Op>
+HWY_INLINE void FloatValuesPass(float* HWY_RESTRICT values, size_t count, Op op) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  for (size_t i = 0; i < count; i += N) hn::StoreU(op(d, hn::LoadU(d, values + i)), d, values + i);
+}
+
 void Encode(float* HWY_RESTRICT values, size_t count) {
+#if HWY_NATIVE_FMA
+  FloatValuesPass(values, count, [](DF d, VF x) { return EncodeF(d, x); });
+#else
   DoublePass(values, count, [](DD dd, VD x) { return EncodeD(dd, x); });
+#endif
 }
 void Decode(float* HWY_RESTRICT values, size_t count) {
+#if HWY_NATIVE_FMA
+  FloatValuesPass(values, count, [](DF d, VF y) { return DecodeF(d, y); });
+#else
   DoublePass(values, count, [](DD dd, VD y) { return DecodeD(dd, y); });
+#endif
 }
 
 void SignedPowerPlanes(const PlanarRow& row, float p) {

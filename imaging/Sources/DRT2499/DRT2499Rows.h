@@ -3,11 +3,21 @@
 // computes what the per-pixel function of DRT2499Maths.h computes, stage for
 // stage and with the same neutral stages skipped (so neutral settings stay
 // exact identities), but with vector maths:
-// - the intermediate encoding and decoding, and every signed power, are
-//   evaluated in double precision lanes and rounded once to float, as the
-//   per-pixel functions do, with a logarithm and an exponential good to
-//   about 1e-9 and 1e-8 of their values (short series in place of full
-//   double precision, which a float result cannot show);
+// - every signed power is evaluated in double precision lanes and rounded
+//   once to float, as the per-pixel function does, with a logarithm and an
+//   exponential good to about 1e-9 and 1e-8 of their values (short series in
+//   place of full double precision, which a float result cannot show);
+// - the intermediate encoding and decoding run in float lanes, twice as many
+//   as double lanes, with the steps that would lose digits compensated (the
+//   rounding of x + A carried on, and C·(e + B) + C·log2 m and y·(1/C) − n
+//   each one fused multiply-add). Bounds against the exact maths:
+//     encode: within 2⁻²² of (log2(x + A) + B)·C, and within a unit in the
+//             last place for codes from 0.125 up (x above about 0.018);
+//     decode: within 2⁻²³·(x + A) of x = 2^(y/C − B) − A,
+//   so a round trip stays within 1e-6 of the value. The linear segments
+//   (x·M, y / M), NaN, the infinities and the decoding's cap at 2¹²⁶ give
+//   the bits the per-pixel functions give. Targets without a fused
+//   multiply-add keep double lanes for these two (within the same bounds);
 // - the density factor, the hue angle (atan2 from a polynomial arctangent)
 //   and the hue rotation's sine and cosine are evaluated in float lanes.
 // Results agree with the per-pixel functions to a few parts in 10⁶ of the

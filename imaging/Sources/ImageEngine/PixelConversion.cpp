@@ -93,7 +93,19 @@ void HalvesToUnpremultipliedPlanar(const uint16_t* HWY_RESTRICT source, const Pl
   const hn::RebindToUnsigned<DF> du;
   const size_t N = hn::Lanes(df);
   const VF one = hn::Set(df, 1.0f);
+#if HWY_TARGET <= HWY_AVX2
+  // The hardware conversion (F16C) is exact too; it only sets the quiet bit
+  // of a signalling NaN, which the conversion above keeps as it is, so a
+  // vector holding a NaN (rare) converts that way instead.
+  const hn::Rebind<hwy::float16_t, DF> dh;
+  const auto toFloat = [&](auto halves) {
+    const VF v = hn::PromoteTo(df, hn::BitCast(dh, halves));
+    if (HWY_LIKELY(hn::AllFalse(df, hn::IsNaN(v)))) return v;
+    return FloatFromHalfBits(df, hn::BitCast(di, hn::PromoteTo(du, halves)));
+  };
+#else
   const auto toFloat = [&](auto halves) { return FloatFromHalfBits(df, hn::BitCast(di, hn::PromoteTo(du, halves))); };
+#endif
   size_t i = 0;
   for (; i + N <= count; i += N) {
     hn::Vec<decltype(d16)> hr, hg, hb, ha;

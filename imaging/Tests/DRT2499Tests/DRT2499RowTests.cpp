@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -152,6 +154,78 @@ TEST(DRT2499Rows, EncodingKeepsItsPublishedPointsAndRoundTrip) {
   rows::encode(points, kRowPadding);
   EXPECT_NEAR(points[0], 0.336043f, 1e-6);
   EXPECT_NEAR(points[1], 0.513837f, 1e-6);
+}
+
+// The float-lane encoding and decoding against the exact maths (double
+// logarithm and power) on every vector target, at their stated bounds: the
+// encoding within 2⁻²² of the code (and a unit in the last place from 0.125
+// up), the decoding within 2⁻²³ of x + A; the linear segments, NaN, the
+// infinities and the decoding's cap exactly as the float operations give them.
+TEST(DRT2499Rows, EncodingAndDecodingHoldTheirBoundsAgainstTheExactMaths) {
+  const auto ulp = [](double v) {
+    const float f = static_cast<float>(std::fabs(v));
+    return double{std::nextafter(f, INFINITY)} - f;
+  };
+  const auto padded = [](std::vector<float> v) {
+    while (v.size() % kRowPadding) v.push_back(1);
+    return v;
+  };
+  std::vector<float> xs, ys;  // every 1009th float from the cut to the largest; every 61st code to 12
+  for (std::uint32_t b = std::bit_cast<std::uint32_t>(kLinCut); b <= std::bit_cast<std::uint32_t>(FLT_MAX); b += 1009)
+    xs.push_back(std::bit_cast<float>(b));
+  for (std::uint32_t b = std::bit_cast<std::uint32_t>(kLogCut); b <= std::bit_cast<std::uint32_t>(12.0f); b += 61)
+    ys.push_back(std::bit_cast<float>(b));
+  const std::vector<float> linearXs{-INFINITY, -1e30f, -2.0f, -0.0f, 0.0f, 1e-40f, 0.001f, kLinCut};
+  const std::vector<float> linearYs{-INFINITY, -1e30f, -0.5f, -0.0f, 0.0f, 1e-40f, 0.01f, kLogCut};
+  xs = padded(xs), ys = padded(ys);
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    const std::string name = hwy::TargetName(target);
+    std::vector<float> coded = xs;
+    rows::encode(coded.data(), coded.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      if (xs[i] <= kLinCut) continue;
+      const double exact = (std::log2(double{xs[i]} + kA) + kB) * kC, error = std::fabs(coded[i] - exact);
+      ASSERT_LE(error, std::ldexp(exact, -22)) << name << ": encode(" << xs[i] << ") = " << coded[i];
+      if (exact >= 0.125) {
+        ASSERT_LE(error, ulp(exact)) << name << ": encode(" << xs[i] << ") = " << coded[i];
+      }
+    }
+    std::vector<float> decoded = ys;
+    rows::decode(decoded.data(), decoded.size());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      if (ys[i] <= kLogCut) continue;
+      const double power = std::exp2(std::fmin(double{ys[i]} / kC - kB, 126.0));
+      ASSERT_LE(std::fabs(decoded[i] - (power - kA)), std::ldexp(power, -23))
+          << name << ": decode(" << ys[i] << ") = " << decoded[i];
+    }
+    // Highway's scalar target narrows double ±∞ to ±FLT_MAX, so its double
+    // lanes cannot give the infinities back; every SIMD target must.
+    const bool infinities = target != HWY_SCALAR;
+    std::vector<float> special = padded(linearXs);
+    rows::encode(special.data(), special.size());
+    for (std::size_t i = infinities ? 0 : 1; i < linearXs.size(); ++i)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(special[i]), std::bit_cast<std::uint32_t>(linearXs[i] * kM))
+          << name << ": encode(" << linearXs[i] << ")";
+    special = padded(linearYs);
+    rows::decode(special.data(), special.size());
+    for (std::size_t i = infinities ? 0 : 1; i < linearYs.size(); ++i)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(special[i]), std::bit_cast<std::uint32_t>(linearYs[i] / kM))
+          << name << ": decode(" << linearYs[i] << ")";
+    special = padded({std::nanf(""), INFINITY});
+    rows::encode(special.data(), special.size());
+    EXPECT_TRUE(std::isnan(special[0])) << name;
+    if (infinities) {
+      EXPECT_EQ(special[1], INFINITY) << name;
+    }
+    // The cap: 2^126 for NaN, +∞ and every code from C·133 up.
+    const float capCodes[] = {std::nanf(""), INFINITY, 1e30f, 12.0f, 10.0f, 9.75f};
+    special = padded({std::begin(capCodes), std::end(capCodes)});
+    rows::decode(special.data(), special.size());
+    for (std::size_t i = 0; i < std::size(capCodes); ++i)
+      EXPECT_EQ(special[i], 0x1p126f) << name << ": decode(" << capCodes[i] << ")";
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 // The vector curve may fuse a multiply and an add where the scalar one rounds

@@ -2,10 +2,13 @@
 #include <hwy/targets.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageContext.h"
@@ -232,6 +235,46 @@ TEST(Render, HalfSourcesAndPassThroughNodesKeepTheRunsBits) {
       if (std::memcmp(got.view().row(y), expected.view().row(y), 16 * kWidth) != 0) firstDifferentRow = y;
     EXPECT_EQ(firstDifferentRow, -1) << label;
   }
+}
+
+// Every half code read straight into planes, on every vector target, gives
+// the scalar conversion's bits: alpha as it is (a signalling NaN keeps its
+// quiet bit clear), colour times 1/alpha (0 for a clear pixel). Colour under
+// a NaN alpha is left out: the vector body gives it 0 and the scalar tail NaN.
+TEST(Render, HalfRowsReadEveryCodeAsTheScalarConversion) {
+  constexpr std::size_t kCodes = 65536;
+  const std::uint16_t alphas[] = {0x3C00, 0x3800, 0x0000, 0xB400};
+  std::vector<std::uint16_t> pixels(4 * kCodes);
+  std::vector<float> planes(4 * kCodes);
+  const PlanarRow row{planes.data(), planes.data() + kCodes, planes.data() + 2 * kCodes, planes.data() + 3 * kCodes,
+                      kCodes};
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    // Every code as colour under a few alphas, then every code as alpha.
+    for (std::size_t pass = 0; pass <= std::size(alphas); ++pass) {
+      for (std::size_t i = 0; i < kCodes; ++i) {
+        const auto code = static_cast<std::uint16_t>(i);
+        const std::uint16_t alpha = pass < std::size(alphas) ? alphas[pass] : code;
+        const std::uint16_t colour = pass < std::size(alphas) ? code : 0x3555;
+        pixels[4 * i] = colour, pixels[4 * i + 1] = static_cast<std::uint16_t>(colour ^ 0x8000);
+        pixels[4 * i + 2] = colour, pixels[4 * i + 3] = alpha;
+      }
+      ASSERT_TRUE(engine::readSourceRowToPlanar(PixelFormat::rgbah, AlphaMode::premultiplied,
+                                                reinterpret_cast<const std::byte*>(pixels.data()), row));
+      for (std::size_t i = 0; i < kCodes; ++i) {
+        const float a = halfBitsToFloat(pixels[4 * i + 3]), inverse = a != 0.0f ? 1.0f / a : 0.0f;
+        ASSERT_EQ(bits(row.a[i]), bits(a)) << hwy::TargetName(target) << " alpha code " << pixels[4 * i + 3];
+        if (std::isnan(a)) continue;
+        for (int c = 0; c < 3; ++c) {
+          const float* plane = c == 0 ? row.r : c == 1 ? row.g : row.b;
+          ASSERT_EQ(bits(plane[i]), bits(halfBitsToFloat(pixels[4 * i + c]) * inverse))
+              << hwy::TargetName(target) << " code " << pixels[4 * i + c] << " under alpha " << pixels[4 * i + 3];
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 // Streaming stores (large outputs) write the same codes as ordinary ones,
