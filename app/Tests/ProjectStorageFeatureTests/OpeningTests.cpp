@@ -119,8 +119,8 @@ TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
   store.receive<F::delegate>();
   ASSERT_TRUE(store.state().project.editor);
 
-  store.send(forwarded(ProjectFeature::projects{ProjectFeature::ProjectsSidebar::delegate{
-      ProjectFeature::ProjectsSidebar::didRequestRenameProject{"Holiday"}}}));
+  store.send(forwarded(ProjectFeature::projects{ProjectsSidebarFeature::delegate{
+      {ProjectsSidebarFeature::Delegate::didRequestRenameProject{"Holiday"}}}}));
   store.receive<F::storageDidMove>();
   auto moved = store.state().openedProject.get();
   ASSERT_TRUE(moved.has_value());
