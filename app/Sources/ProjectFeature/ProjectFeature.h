@@ -36,7 +36,12 @@
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "RootedPaths/RootedPaths.h"
+// The undo stack has a member named `emit`, which Qt defines as a macro; the
+// window's views include this header after Qt's.
+#pragma push_macro("emit")
+#undef emit
 #include "SQLiteUndo/UndoManagingReducer.h"
+#pragma pop_macro("emit")
 #include "SettingsModel/BrowsingSettings.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"

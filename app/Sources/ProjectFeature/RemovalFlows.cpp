@@ -17,7 +17,7 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ProjectItemConditions.h"
-#include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportFolderRemoval.h"
 #include "SQLiteUndo/Undoable.h"
 #include "ToastClient/ToastClient.h"
 #include "TrashClient/TrashPlan.h"
@@ -172,7 +172,7 @@ std::optional<RemovalRequest> requestFolderRemoval(const Database& database, std
   }
   if (request.ids.empty()) {
     try {
-      database.write([&](Connection& c) { ImportFolder::removeFolder(c, projectId, folder); });
+      database.write([&](Connection& c) { removeImportFolder(c, projectId, folder); });
     } catch (...) {
       reportFailure(std::current_exception(), "Removing an empty folder failed");
     }
@@ -197,7 +197,7 @@ void removeItemsFromProject(Connection& connection, const std::set<std::int64_t>
   connection.execute("UPDATE \"itemSelection\" SET \"isPrimary\" = 0 WHERE \"isPrimary\"");
   execute(connection, SQLFragment("DELETE FROM \"projectItems\" WHERE ") +
                           inList(SQLFragment::column("projectItems", "id"), idValues(ids)));
-  if (folder) ImportFolder::removeFolder(connection, projectId, *folder);
+  if (folder) removeImportFolder(connection, projectId, *folder);
   if (select) WorkingSet::setSelection(connection, {*select}, *select);
   NavConfig::fallBackFromEmptySidebarItem(connection, projectId);
 }

@@ -1,4 +1,5 @@
 #include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportFolderRemoval.h"
 
 #include <string>
 #include <vector>

@@ -64,14 +64,6 @@ std::optional<std::int64_t> relocateImportFolder(Connection& connection, std::in
                                                  const RootURL& oldRoot, const RootURL& newRoot,
                                                  const std::optional<BookmarkedURL>& bookmark);
 
-// Removes the project's folder rows at `folder` and below it (a root lies
-// below another when its text begins with the other's). A row that import
-// items still refer to stays: after a folder's photos are gone, a photo
-// kept elsewhere can still have an image in the folder (a RAW and JPEG pair
-// split across folders), and its row must outlive the removal. Runs inside
-// the caller's write; errors pass unchanged.
-void removeImportFolder(Connection& connection, std::int64_t projectId, const RootURL& folder);
-
 // A project holds a root at most once. JSON: id, projectId, rootUrl, and
 // bookmark and watch when present.
 template <class Key>
@@ -104,9 +96,6 @@ struct ImportFolderRow {
   }
   static void stopWatching(Connection& connection, const RootURL& root, std::int64_t projectId) {
     stopWatchingImportFolder(connection, root, projectId);
-  }
-  static void removeFolder(Connection& connection, std::int64_t projectId, const RootURL& folder) {
-    removeImportFolder(connection, projectId, folder);
   }
   static std::optional<std::int64_t> relocate(Connection& connection, std::int64_t projectId,
                                               const RootURL& oldRoot, const RootURL& newRoot,
