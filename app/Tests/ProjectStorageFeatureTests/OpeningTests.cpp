@@ -119,6 +119,9 @@ TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
   store.receive<F::delegate>();
   ASSERT_TRUE(store.state().project.editor);
 
+  // The window's observed queries run on their own: one that opens the
+  // database while the package moves fails, is reported, and keeps its value.
+  ExpectedIssues fetchesDuringTheMove("Fetching the value of");
   store.send(forwarded(ProjectFeature::projects{ProjectsSidebarFeature::delegate{
       {ProjectsSidebarFeature::Delegate::didRequestRenameProject{"Holiday"}}}}));
   store.receive<F::storageDidMove>();
