@@ -2,7 +2,20 @@
 
 #include <utility>
 
+#include "Database/DefaultDatabase.h"
+#include "ProjectModel/Project.h"
+
 namespace pelora {
+
+namespace {
+
+// The stored navigation configuration of the project (the database holds
+// one project row); the defaults when the row is missing.
+NavConfig fetchNavConfig(Connection& connection) {
+  return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
+}
+
+}  // namespace
 
 ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<ProjectLocation>> openedProject,
                              NavConfig navConfig, Shared<NavSession> navSession, Shared<CanvasColor> canvasColor,
@@ -11,17 +24,54 @@ ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<Projec
                              Shared<std::optional<TargetedDropAction>> targetedDropAction)
     : projectId(projectId),
       openedProject(std::move(openedProject)),
-      navConfig(std::move(navConfig)),
+      dependencies{DependencyValues::current()},
       navSession(std::move(navSession)),
+      appWindow(std::move(appWindow)),
+      zoomSettings(std::move(zoomSettings)),
       canvasColor(std::move(canvasColor)),
       gridColumns(std::move(gridColumns)),
       gridMode(std::move(gridMode)),
-      zoomSettings(std::move(zoomSettings)),
-      appWindow(std::move(appWindow)),
-      targetedDropAction(std::move(targetedDropAction)) {}
+      navConfig(std::move(navConfig), FetchRequest<NavConfig>(fetchNavConfig), dependency<DefaultDatabaseKey>()),
+      workingSet(WorkingSet::Value::empty, FetchRequest<WorkingSet::Value>(WorkingSet{}),
+                 dependency<DefaultDatabaseKey>()),
+      targetedDropAction(std::move(targetedDropAction)) {
+  SharedReader<std::optional<ProjectLocation>> openedProjectView = this->openedProject.reader();
+  SharedReader<WorkingSetScope> scope =
+      this->navSession.map([](const NavSession& session) { return session.workingSetScope(); });
 
-// The window's children are not built yet: every action is taken and
-// changes nothing.
+  appWindowFeature = AppWindowFeature::State{projectId, this->appWindow, this->navSession, this->canvasColor.reader()};
+  toolbarPanel = ToolbarPanelFeature::State(projectId, this->navSession.reader(), workingSet.reader(),
+                                            this->canvasColor, this->gridColumns, this->zoomSettings,
+                                            this->appWindow.field(&AppWindow::isFullScreen).reader(), {}, {});
+  export_ = ExportFeature::State(projectId, openedProjectView, scope);
+  importing = ImportingFeature::State(projectId);
+  primary = PrimaryFeature::State(projectId, openedProjectView, this->navConfig.reader(), scope, this->appWindow,
+                                  this->navSession, this->canvasColor, this->gridColumns, this->gridMode,
+                                  this->zoomSettings, this->targetedDropAction, importing.dialog.sources.reader());
+  sidebar = SidebarFeature::State(projectId, this->navSession, this->appWindow, this->targetedDropAction);
+  projects = ProjectsSidebarFeature::State(projectId, openedProjectView);
+}
+
+void ProjectFeature::State::updateToolbarExporting() {
+  std::vector<ExportingInfo::Session> sessions;
+  for (const auto& session : export_.sessions.sessions) {
+    if (session.batch.items.empty()) continue;
+    sessions.push_back({session.id, session.progress.value_or(0.0),
+                        static_cast<std::int64_t>(session.batch.items.size())});
+  }
+  toolbarPanel.exporting.sessions = std::move(sessions);
+}
+
+void ProjectFeature::State::updateToolbarImporting() {
+  std::vector<ImportingInfo::Session> sessions;
+  for (const auto& row : importing.processor.rows) {
+    std::int64_t total = row.totalCount();
+    if (total < 1) continue;
+    sessions.push_back({row.id, static_cast<double>(row.finishedCount()) / static_cast<double>(total), total});
+  }
+  toolbarPanel.importing.sessions = std::move(sessions);
+}
+
 Effect<ProjectFeature::Action> ProjectFeature::reduce(State&, const Action&) const { return {}; }
 
 }  // namespace pelora

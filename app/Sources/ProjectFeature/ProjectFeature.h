@@ -1,54 +1,148 @@
-// The root feature of a project window once its project is open. It holds
-// the project's identity, the shared location and view settings it gets
-// from the opening feature, and the window's shared state.
+// The root feature of one project window: everything the window knows
+// (its children's states, the shared values every child sees, the observed
+// navigation configuration and working set, the confirmation waiting for an
+// answer, the files it moved to the Trash) and the vocabulary the window
+// speaks.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "AppWindowFeature/AppWindow.h"
+#include "AppWindowFeature/AppWindowFeature.h"
+#include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
-#include "FeatureStore/Reducer.h"
+#include "Dependencies/DependenciesBox.h"
+#include "ExportFeature/ExportFeature.h"
+#include "FeatureStore/Binding.h"
+#include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ProjectDragAndDrop/DropActions.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFeature/ProjectKeys.h"
+#include "ProjectFeature/Sidebar/ProjectsSidebarFeature.h"
+#include "ProjectFeature/ToastsFeature.h"
 #include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectModel/Tables/ImportRequest.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "RootedPaths/RootedPaths.h"
+// The undo stack has a member named `emit`, which Qt defines as a macro; the
+// window's views include this header after Qt's.
+#pragma push_macro("emit")
+#undef emit
+#include "SQLiteUndo/UndoManagingReducer.h"
+#pragma pop_macro("emit")
 #include "SettingsModel/BrowsingSettings.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
+#include "SidebarFeature/SidebarFeature.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
+#include "TrashClient/TrashClient.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
-// A request to close the import of a watched transfer run.
-struct CloseTransferWatchRequest {
-  UUID runId;
-  PELORA_RECORD(CloseTransferWatchRequest, runId)
-};
-
 struct ProjectFeature {
+  // The buttons of the window's confirmation alert that confirm.
+  enum class AlertAction { confirmMoveToTrashButtonTapped, confirmReImportButtonTapped, confirmRemoveFromProjectButtonTapped };
+
+  // The operation the shown alert asks to confirm.
+  struct PendingOperation {
+    // Photos, and the import folder the removal was asked for, if any.
+    struct removeFromProject {
+      std::set<std::int64_t> ids;
+      std::optional<RootURL> folder;
+      PELORA_CASE(removeFromProject, "removeFromProject", ids, folder)
+    };
+    // Photos.
+    struct moveToTrash {
+      std::set<std::int64_t> ids;
+      PELORA_UNLABELLED_CASE(moveToTrash, "moveToTrash", ids)
+    };
+    // The import items of the photos' images: the files to read again.
+    struct reImport {
+      std::set<std::int64_t> importItemIds;
+      PELORA_UNLABELLED_CASE(reImport, "reImport", importItemIds)
+    };
+    std::variant<removeFromProject, moveToTrash, reImport> value;
+    PELORA_SINGLE_VALUE(PendingOperation, value)
+  };
+
+  // Photos whose files went to the Trash, and photos whose files did not.
+  struct MoveToTrashResult {
+    std::set<std::int64_t> trashed;
+    std::set<std::int64_t> failed;
+    PELORA_RECORD(MoveToTrashResult, trashed, failed)
+  };
+
+  using Alert = AlertState<AlertAction>;
+
   struct State {
+    // The identities under which the arrow keys' selection moves are
+    // throttled.
+    enum class KeyPressCancel { right, left };
+
     std::int64_t projectId = 0;
     Shared<std::optional<ProjectLocation>> openedProject{std::optional<ProjectLocation>()};
-    NavConfig navConfig;
+    Presentation<Alert> alert;
+    std::optional<PendingOperation> pendingOperation;
+    // The files this window moved to the Trash, by import item.
+    std::map<std::int64_t, TrashedItem> trashedItems;
+    AppWindowFeature::State appWindowFeature;
+    ToolbarPanelFeature::State toolbarPanel;
+    ExportFeature::State export_;
+    PrimaryFeature::State primary;
+    SidebarFeature::State sidebar;
+    ProjectsSidebarFeature::State projects;
+    ImportingFeature::State importing;
+    ToastsFeature::State toasts;
+    bool isDebugHUDVisible = false;
+    // The dependencies in force when the window was built; later work of
+    // the window runs with them.
+    DependenciesBox dependencies{DependencyValues::current()};
     Shared<NavSession> navSession{NavSession()};
-    Shared<CanvasColor> canvasColor{CanvasColor::darkGray};
+    Shared<AppWindow> appWindow{AppWindow::newWindow()};
+    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+    Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
     Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
     Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
-    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    Shared<AppWindow> appWindow{AppWindow::newWindow()};
+    SharedFetch<NavConfig> navConfig{NavConfig()};
+    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
+    // A window that observes nothing; for previews and tests.
     State() = default;
+    // The window of an opened project. `navConfig` is shown until the
+    // project's stored configuration has been read; the working set is
+    // empty until it has been read. Every child gets the same shared
+    // values, so a write through any of them is seen by all at once.
     State(std::int64_t projectId, Shared<std::optional<ProjectLocation>> openedProject, NavConfig navConfig,
           Shared<NavSession> navSession, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
           Shared<PhotoGridMode> gridMode, Shared<ZoomSettings> zoomSettings, Shared<AppWindow> appWindow,
           Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, openedProject, navConfig, navSession, canvasColor, gridColumns, gridMode,
-                  zoomSettings, appWindow, targetedDropAction)
+    // Rebuilds the toolbar's list of exports from the export sessions:
+    // sessions without photos are left out, a session without progress
+    // shows 0.
+    void updateToolbarExporting();
+    // Rebuilds the toolbar's list of imports from the import batches: a
+    // batch that counts no file is left out.
+    void updateToolbarImporting();
+
+    PELORA_RECORD(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
+                  export_, primary, sidebar, projects, importing, toasts, isDebugHUDVisible, dependencies, navSession,
+                  appWindow, zoomSettings, canvasColor, gridColumns, gridMode, navConfig, workingSet,
+                  targetedDropAction)
   };
 
   // Requests from outside the window.
@@ -70,42 +164,166 @@ struct ProjectFeature {
     PELORA_SINGLE_VALUE(External, value)
   };
 
-  // The messages of the projects sidebar that reach the window root.
-  struct ProjectsSidebar {
-    struct didRequestRenameProject {
-      std::string name;
-      PELORA_CASE(didRequestRenameProject, "didRequestRenameProject", name)
-    };
-    struct delegate {
-      std::variant<didRequestRenameProject> message;
-      PELORA_CASE(delegate, "delegate", message)
-    };
-    using Action = std::variant<delegate>;
-  };
-
-  // Messages to the owner; none yet.
+  // Requests from the window to its owner.
   struct Delegate {
-    PELORA_EMPTY_RECORD(Delegate)
+    struct didRequestEditExportPreset {
+      std::optional<UUID> presetId;
+      PELORA_UNLABELLED_CASE(didRequestEditExportPreset, "didRequestEditExportPreset", presetId)
+    };
+    struct didRequestEditImportSource {
+      std::optional<UUID> sourceId;
+      PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
+    };
+    struct didRequestOpenProject {
+      URL url;
+      PELORA_UNLABELLED_CASE(didRequestOpenProject, "didRequestOpenProject", url)
+    };
+    struct didRequestNewExportPreset {
+      PELORA_EMPTY_CASE(didRequestNewExportPreset, "didRequestNewExportPreset")
+    };
+    struct didRequestNewProject {
+      PELORA_EMPTY_CASE(didRequestNewProject, "didRequestNewProject")
+    };
+    struct didRequestOpenExportSettings {
+      PELORA_EMPTY_CASE(didRequestOpenExportSettings, "didRequestOpenExportSettings")
+    };
+    struct didRequestOpenKeyboardSettings {
+      PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")
+    };
+    struct didRequestOpenProjectsWindow {
+      PELORA_EMPTY_CASE(didRequestOpenProjectsWindow, "didRequestOpenProjectsWindow")
+    };
+    struct didRequestOpenTransferWindow {
+      PELORA_EMPTY_CASE(didRequestOpenTransferWindow, "didRequestOpenTransferWindow")
+    };
+    struct didRequestSaveProject {
+      PELORA_EMPTY_CASE(didRequestSaveProject, "didRequestSaveProject")
+    };
+    std::variant<didRequestEditExportPreset, didRequestEditImportSource, didRequestOpenProject,
+                 didRequestNewExportPreset, didRequestNewProject, didRequestOpenExportSettings,
+                 didRequestOpenKeyboardSettings, didRequestOpenProjectsWindow, didRequestOpenTransferWindow,
+                 didRequestSaveProject>
+        value;
+    PELORA_SINGLE_VALUE(Delegate, value)
   };
 
-  struct externalActionRequested {
-    External request;
-    PELORA_CASE(externalActionRequested, "externalActionRequested", request)
+  struct alert {
+    PresentationAction<AlertAction> action;
+    PELORA_CASE(alert, "alert", action)
   };
-  struct pasteCommand {
-    PELORA_EMPTY_CASE(pasteCommand, "pasteCommand")
+  struct appWindowFeature {
+    AppWindowFeature::Action action;
+    PELORA_CASE(appWindowFeature, "appWindowFeature", action)
+  };
+  struct binding {
+    BindingAction<State> action;
+    PELORA_CASE(binding, "binding", action)
   };
   struct delegate {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
+  struct export_ {
+    ExportFeature::Action action;
+    PELORA_CASE(export_, "export", action)
+  };
+  struct keyAction {
+    ProjectKeyAction action;
+    PELORA_CASE(keyAction, "keyAction", action)
+  };
+  struct primary {
+    PrimaryFeature::Action action;
+    PELORA_CASE(primary, "primary", action)
+  };
+  struct sidebar {
+    SidebarFeature::Action action;
+    PELORA_CASE(sidebar, "sidebar", action)
+  };
   struct projects {
-    ProjectsSidebar::Action action;
+    ProjectsSidebarFeature::Action action;
     PELORA_CASE(projects, "projects", action)
   };
-  using Action = std::variant<externalActionRequested, pasteCommand, delegate, projects>;
+  struct importing {
+    ImportingFeature::Action action;
+    PELORA_CASE(importing, "importing", action)
+  };
+  struct externalActionRequested {
+    External request;
+    PELORA_CASE(externalActionRequested, "externalActionRequested", request)
+  };
+  struct pastedFiles {
+    std::vector<URL> urls;
+    URLDropAction action;
+    PELORA_CASE(pastedFiles, "pastedFiles", urls, action)
+  };
+  struct toasts {
+    ToastsFeature::Action action;
+    PELORA_CASE(toasts, "toasts", action)
+  };
+  struct toolbarPanel {
+    ToolbarPanelFeature::Action action;
+    PELORA_CASE(toolbarPanel, "toolbarPanel", action)
+  };
+  struct moveToTrashResult {
+    MoveToTrashResult result;
+    PELORA_UNLABELLED_CASE(moveToTrashResult, "moveToTrashResult", result)
+  };
+  // Files a move to the Trash put there, by import item; they replace
+  // older records of the same import items.
+  struct trashedItemsRecorded {
+    std::map<std::int64_t, TrashedItem> items;
+    PELORA_UNLABELLED_CASE(trashedItemsRecorded, "trashedItemsRecorded", items)
+  };
+  // Import items whose files an undo could not put back (their place was
+  // taken again): their records go, so that a redo leaves alone whatever
+  // file now lies there.
+  struct trashedItemsForgotten {
+    std::set<std::int64_t> importItemIds;
+    PELORA_UNLABELLED_CASE(trashedItemsForgotten, "trashedItemsForgotten", importItemIds)
+  };
+  struct navConfigSidebarItemChanged {
+    std::optional<SidebarItemID> sidebarItemId;
+    PELORA_UNLABELLED_CASE(navConfigSidebarItemChanged, "navConfigSidebarItemChanged", sidebarItemId)
+  };
+  struct undoManager {
+    UndoManagingAction action;
+    PELORA_CASE(undoManager, "undoManager", action)
+  };
+#define PELORA_PROJECT_COMMAND(Name) \
+  struct Name {                      \
+    PELORA_EMPTY_CASE(Name, #Name)   \
+  };
+  PELORA_PROJECT_COMMAND(task)
+  PELORA_PROJECT_COMMAND(pasteCommand)
+  PELORA_PROJECT_COMMAND(reImportCommand)
+  PELORA_PROJECT_COMMAND(rejectCommand)
+  PELORA_PROJECT_COMMAND(removeCommand)
+  PELORA_PROJECT_COMMAND(removeFromProjectCommand)
+  PELORA_PROJECT_COMMAND(moveToTrashCommand)
+  PELORA_PROJECT_COMMAND(selectAllCommand)
+  PELORA_PROJECT_COMMAND(selectNoneCommand)
+  PELORA_PROJECT_COMMAND(selectNextCommand)
+  PELORA_PROJECT_COMMAND(selectPreviousCommand)
+  PELORA_PROJECT_COMMAND(toggleDebugHUDCommand)
+#undef PELORA_PROJECT_COMMAND
 
+  using Action =
+      std::variant<alert, appWindowFeature, binding, delegate, export_, keyAction, primary, sidebar, projects,
+                   importing, externalActionRequested, pastedFiles, toasts, toolbarPanel, moveToTrashResult,
+                   trashedItemsRecorded, trashedItemsForgotten, navConfigSidebarItemChanged, undoManager, task,
+                   pasteCommand, reImportCommand, rejectCommand, removeCommand, removeFromProjectCommand,
+                   moveToTrashCommand, selectAllCommand, selectNoneCommand, selectNextCommand, selectPreviousCommand,
+                   toggleDebugHUDCommand>;
+
+  // The window's reduce is built separately; until then every action is
+  // taken and changes nothing.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+PELORA_ENUM_TEXTS(ProjectFeature::AlertAction,
+                  {confirmMoveToTrashButtonTapped, "confirmMoveToTrashButtonTapped"},
+                  {confirmReImportButtonTapped, "confirmReImportButtonTapped"},
+                  {confirmRemoveFromProjectButtonTapped, "confirmRemoveFromProjectButtonTapped"})
+PELORA_ENUM_TEXTS(ProjectFeature::State::KeyPressCancel, {right, "right"}, {left, "left"})
 
 }  // namespace pelora

@@ -387,9 +387,12 @@ std::optional<std::string> renameRequest(const StorageFeature::project& action) 
   if (!editor || !editor->action.presentedAction()) return std::nullopt;
   const auto* projects = std::get_if<ProjectFeature::projects>(editor->action.presentedAction());
   if (!projects) return std::nullopt;
-  const auto* delegate = std::get_if<ProjectFeature::ProjectsSidebar::delegate>(&projects->action);
+  const auto* delegate = std::get_if<ProjectsSidebarFeature::delegate>(&projects->action);
   if (!delegate) return std::nullopt;
-  return std::get<ProjectFeature::ProjectsSidebar::didRequestRenameProject>(delegate->message).name;
+  const auto* rename =
+      std::get_if<ProjectsSidebarFeature::Delegate::didRequestRenameProject>(&delegate->message.value);
+  if (!rename) return std::nullopt;
+  return rename->name;
 }
 
 Effect<Action> metadataUpkeep(const State& state) {

@@ -119,8 +119,11 @@ TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
   store.receive<F::delegate>();
   ASSERT_TRUE(store.state().project.editor);
 
-  store.send(forwarded(ProjectFeature::projects{ProjectFeature::ProjectsSidebar::delegate{
-      ProjectFeature::ProjectsSidebar::didRequestRenameProject{"Holiday"}}}));
+  // The window's observed queries run on their own: one that opens the
+  // database while the package moves fails, is reported, and keeps its value.
+  ExpectedIssues fetchesDuringTheMove("Fetching the value of");
+  store.send(forwarded(ProjectFeature::projects{ProjectsSidebarFeature::delegate{
+      {ProjectsSidebarFeature::Delegate::didRequestRenameProject{"Holiday"}}}}));
   store.receive<F::storageDidMove>();
   auto moved = store.state().openedProject.get();
   ASSERT_TRUE(moved.has_value());

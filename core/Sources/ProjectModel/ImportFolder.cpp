@@ -1,4 +1,5 @@
 #include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportFolderRemoval.h"
 
 #include <string>
 #include <vector>
@@ -74,6 +75,17 @@ void stopWatchingImportFolder(Connection& connection, const RootURL& root, std::
   for (const auto& folder : watchedFolders(connection, projectId))
     if (folder.rootUrl == root.rawValue() || liesBelow(folder.rootUrl, root.rawValue()))
       clearWatch(connection, folder.id);
+}
+
+void removeImportFolder(Connection& connection, std::int64_t projectId, const RootURL& folder) {
+  auto rows = connection.fetchAll<std::tuple<std::int64_t, std::string>>(
+      R"(SELECT "id", "rootUrl" FROM "importFolders" WHERE "projectId" = ?)", projectId);
+  for (const auto& [id, rootUrl] : rows) {
+    if (rootUrl != folder.rawValue() && !liesBelow(rootUrl, folder.rawValue())) continue;
+    connection.execute(R"(DELETE FROM "importFolders" WHERE "id" = ? AND NOT EXISTS )"
+                       R"((SELECT 1 FROM "importItems" WHERE "importFolderId" = ?))",
+                       id, id);
+  }
 }
 
 std::optional<std::int64_t> relocateImportFolder(Connection& connection, std::int64_t projectId,

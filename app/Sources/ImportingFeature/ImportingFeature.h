@@ -1,0 +1,196 @@
+// Importing into a project window: the import dialog (sources, requests)
+// and the import processor (the batches and their progress).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "CatalogPickerModel/CatalogSelection.h"
+#include "Coding/Coding.h"
+#include "Coding/UUID.h"
+#include "FeatureStore/Effect.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
+#include "ProjectModel/Tables/ImportRequest.h"
+#include "RootedPaths/RootedPaths.h"
+#include "RootedPaths/RootedPathsCoding.h"
+#include "SettingsModel/ImportSources.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+// A request to close the import of a watched transfer run.
+struct CloseTransferWatchRequest {
+  UUID runId;
+  PELORA_RECORD(CloseTransferWatchRequest, runId)
+};
+
+// Where the photos of a new import go besides the project.
+struct CreateImportOption {
+  struct AddToGroup {
+    std::int64_t groupId = 0;
+    PELORA_UNLABELLED_CASE(AddToGroup, "addToGroup", groupId)
+  };
+  struct AddToNewGroup {
+    PELORA_EMPTY_CASE(AddToNewGroup, "addToNewGroup")
+  };
+  struct AddToProject {
+    PELORA_EMPTY_CASE(AddToProject, "addToProject")
+  };
+  std::variant<AddToGroup, AddToNewGroup, AddToProject> value;
+
+  static CreateImportOption addToGroup(std::int64_t groupId) { return {AddToGroup{groupId}}; }
+  static CreateImportOption addToNewGroup() { return {AddToNewGroup{}}; }
+  static CreateImportOption addToProject() { return {AddToProject{}}; }
+  PELORA_SINGLE_VALUE(CreateImportOption, value)
+};
+
+struct ImportDialogFeature {
+  struct State {
+    // The configured import sources.
+    Shared<std::vector<LocatedImportSource>> sources{std::vector<LocatedImportSource>()};
+    PELORA_RECORD(State, sources)
+  };
+
+  struct requestImport {
+    ImportRequest request;
+    CreateImportOption option;
+    PELORA_CASE(requestImport, "requestImport", request, option)
+  };
+  struct importCatalogSelection {
+    CatalogSelection selection;
+    UUID from;
+    PELORA_CASE(importCatalogSelection, "importCatalogSelection", selection, from)
+  };
+  struct importAllFromLightroomCollection {
+    std::int64_t collectionId = 0;
+    PELORA_UNLABELLED_CASE(importAllFromLightroomCollection, "importAllFromLightroomCollection", collectionId)
+  };
+  struct importAllFromPhotosCollection {
+    PhotosCollectionLocalIdentifier collection;
+    PELORA_UNLABELLED_CASE(importAllFromPhotosCollection, "importAllFromPhotosCollection", collection)
+  };
+  struct importFromLightroomCatalog {
+    AbsoluteURL catalog;
+    PELORA_UNLABELLED_CASE(importFromLightroomCatalog, "importFromLightroomCatalog", catalog)
+  };
+  struct importImagesFromFolder {
+    RootURL folder;
+    PELORA_UNLABELLED_CASE(importImagesFromFolder, "importImagesFromFolder", folder)
+  };
+  struct importCommand {
+    PELORA_EMPTY_CASE(importCommand, "importCommand")
+  };
+  struct importFilesCommand {
+    PELORA_EMPTY_CASE(importFilesCommand, "importFilesCommand")
+  };
+  struct importFromPhotosLibraryCommand {
+    PELORA_EMPTY_CASE(importFromPhotosLibraryCommand, "importFromPhotosLibraryCommand")
+  };
+  using Action = std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
+                              importFromLightroomCatalog, importImagesFromFolder, importCommand, importFilesCommand,
+                              importFromPhotosLibraryCommand>;
+};
+
+struct ImportProcessorFeature {
+  // One import batch.
+  struct Row {
+    std::int64_t id = 0;
+    ImportRequest request;
+    std::string status;
+    std::int64_t importItemsCount = 0;
+    std::int64_t finishedImportItemsCount = 0;
+    std::int64_t arrivingItemsCount = 0;
+    std::int64_t finishedArrivingItemsCount = 0;
+
+    // A watched folder counts what arrives there; a transfer that announced
+    // how many files it brings counts at least those; any other batch its
+    // import items.
+    std::int64_t totalCount() const;
+    std::int64_t finishedCount() const;
+
+    PELORA_RECORD(Row, id, request, status, importItemsCount, finishedImportItemsCount, arrivingItemsCount,
+                  finishedArrivingItemsCount)
+  };
+
+  struct State {
+    std::vector<Row> rows;
+    PELORA_RECORD(State, rows)
+  };
+
+  struct cancelButtonTapped {
+    std::int64_t importId = 0;
+    PELORA_UNLABELLED_CASE(cancelButtonTapped, "cancelButtonTapped", importId)
+  };
+  using Action = std::variant<cancelButtonTapped>;
+};
+
+struct ImportingFeature {
+  struct State {
+    std::int64_t projectId = 0;
+    ImportDialogFeature::State dialog;
+    ImportProcessorFeature::State processor;
+
+    State() = default;
+    explicit State(std::int64_t projectId) : projectId(projectId) {}
+    PELORA_RECORD(State, projectId, dialog, processor)
+  };
+
+  struct Delegate {
+    struct didBeginImporting {
+      SidebarItemID sidebarItemId;
+      std::optional<std::int64_t> projectItemId;
+      PELORA_CASE(didBeginImporting, "didBeginImporting", sidebarItemId, projectItemId)
+    };
+    struct didRequestEditImportSource {
+      std::optional<UUID> sourceId;
+      PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
+    };
+    struct didChangeProgress {
+      PELORA_EMPTY_CASE(didChangeProgress, "didChangeProgress")
+    };
+    struct didRequestOpenTransferWindow {
+      PELORA_EMPTY_CASE(didRequestOpenTransferWindow, "didRequestOpenTransferWindow")
+    };
+    std::variant<didBeginImporting, didRequestEditImportSource, didChangeProgress, didRequestOpenTransferWindow> value;
+    PELORA_SINGLE_VALUE(Delegate, value)
+  };
+
+  struct dialog {
+    ImportDialogFeature::Action action;
+    PELORA_CASE(dialog, "dialog", action)
+  };
+  struct closeTransferWatch {
+    CloseTransferWatchRequest request;
+    PELORA_UNLABELLED_CASE(closeTransferWatch, "closeTransferWatch", request)
+  };
+  struct failTransferCopy {
+    UUID runId;
+    std::string message;
+    PELORA_CASE(failTransferCopy, "failTransferCopy", runId, message)
+  };
+  // Reads the metadata of these import items' files again.
+  struct reImport {
+    std::set<std::int64_t> importItemIds;
+    PELORA_UNLABELLED_CASE(reImport, "reImport", importItemIds)
+  };
+  struct processor {
+    ImportProcessorFeature::Action action;
+    PELORA_CASE(processor, "processor", action)
+  };
+  struct delegate {
+    Delegate message;
+    PELORA_CASE(delegate, "delegate", message)
+  };
+  using Action = std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate>;
+
+  // The dialog and the processor are not built yet: every action is taken
+  // and changes nothing.
+  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+};
+
+}  // namespace pelora

@@ -1,0 +1,67 @@
+#include "ProjectFeature/WindowServices.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "DatabaseTables/SQLFragment.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Tables/ImportItemUrlResolving.h"
+
+namespace pelora {
+
+std::optional<URL> TrashableFile::url() const { return importItemURL(rootUrl, location); }
+
+std::vector<TrashableFile> TrashableFile::forItems(Connection& connection,
+                                                   const std::set<std::int64_t>& projectItemIds) {
+  std::vector<DatabaseValue> ids(projectItemIds.begin(), projectItemIds.end());
+  SQLFragment statement =
+      SQLFragment(
+          "SELECT projectImages.projectItemId, importItems.id, importFolders.rootUrl, importItems.importFolderId, "
+          "importItems.relativeUrl, importItems.assetLocalIdentifier, importItems.assetCloudIdentifier, "
+          "importItems.contentType, coalesce(unavailableImportItems.isVolumeOffline, 0) "
+          "FROM projectImages "
+          "JOIN importItems ON importItems.id = projectImages.importItemId "
+          "LEFT JOIN importFolders ON importFolders.id = importItems.importFolderId "
+          "LEFT JOIN unavailableImportItems ON unavailableImportItems.importItemId = importItems.id "
+          "WHERE ") +
+      inList(SQLFragment("projectImages.projectItemId"), ids) + " ORDER BY projectImages.projectItemId, projectImages.id";
+  return fetchAll<TrashableFile>(connection, statement);
+}
+
+std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
+                                                      const WorkingSet::Value& workingSet) {
+  const auto& all = workingSet.allIds;
+  auto anchor = all.end();
+  if (workingSet.primaryId) anchor = std::find(all.begin(), all.end(), *workingSet.primaryId);
+  if (anchor == all.end())
+    anchor = std::find_if(all.begin(), all.end(), [&](std::int64_t id) { return removed.count(id) > 0; });
+  if (anchor == all.end()) return std::nullopt;
+  auto stays = [&](std::int64_t id) { return removed.count(id) == 0; };
+  auto forward = std::find_if(anchor, all.end(), stays);
+  if (forward != all.end()) return *forward;
+  auto backward = std::find_if(std::make_reverse_iterator(anchor), all.rend(), stays);
+  if (backward != all.rend()) return *backward;
+  return std::nullopt;
+}
+
+void ProxyRegenerator::run(std::int64_t projectId) const {
+  static const Logger logger("ProjectFeature");
+  logger.info("Starting proxy regeneration for project %ld", static_cast<long>(projectId));
+  auto start = std::chrono::steady_clock::now();
+  long covered = 0;
+  try {
+    // The rendering side is not built yet: the run counts the photos it
+    // would cover.
+    covered = static_cast<long>(database.read([&](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems WHERE projectId = ?", projectId).value_or(0);
+    }));
+  } catch (const std::exception& error) {
+    logger.error("Proxy regeneration failed: %s", error.what());
+    return;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  logger.info("Proxy regeneration covered %ld items in %fs", covered, seconds);
+}
+
+}  // namespace pelora

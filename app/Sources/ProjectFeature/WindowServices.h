@@ -1,0 +1,71 @@
+// Services of a project window that its root's flows use: the files behind
+// photos that may go to the Trash, the photo to select once others are
+// removed, and the rebuilding of the project's proxies.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "BaseModel/ContentType.h"
+#include "Database/Database.h"
+#include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/StoredValues.h"
+#include "ProjectModel/Tables/ImportItemLocation.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "RootedPaths/RootedPaths.h"
+#include "RootedPaths/RootedPathsDatabase.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+class Connection;
+
+// One image file of a photo. As an item of a Trash plan its parent is the
+// photo, its child the import item and its file the resolved URL; the file
+// may go to the Trash only while its volume is online.
+struct TrashableFile {
+  std::int64_t projectItemId = 0;
+  std::int64_t importItemId = 0;
+  std::optional<RootURL> rootUrl;
+  std::optional<ImportItemLocation> location;
+  ContentType contentType;
+  bool isVolumeOffline = false;
+
+  std::int64_t parentId() const { return projectItemId; }
+  // None for a photo-library asset or a location that does not resolve.
+  std::optional<URL> url() const;
+
+  // The rows of these photos: one per image of each photo (an image whose
+  // import item is gone gives none), ordered by photo, then image.
+  static std::vector<TrashableFile> forItems(Connection& connection, const std::set<std::int64_t>& projectItemIds);
+
+  static constexpr auto tableColumns() {
+    using R = TrashableFile;
+    return std::tuple{column("projectItemId", &R::projectItemId), column("importItemId", &R::importItemId),
+                      column("rootUrl", &R::rootUrl), enumerationGroup("location", &R::location),
+                      column("contentType", &R::contentType), column("isVolumeOffline", &R::isVolumeOffline)};
+  }
+  friend bool operator==(const TrashableFile&, const TrashableFile&) = default;
+};
+
+// The photo to select once `removed` are gone: from the primary photo's
+// place in `allIds` (or, without a primary there, the first removed photo
+// of `allIds`) forward, the first photo that stays; else backward from just
+// before that place; else none. None also when no photo of `allIds` is
+// removed and there is no primary among them.
+std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
+                                                      const WorkingSet::Value& workingSet);
+
+// Rebuilds the cached proxies of a project's photos, `windowSize` photos at
+// a time.
+struct ProxyRegenerator {
+  Database database;
+  std::int64_t windowSize = 50;
+
+  // Never throws; logs its start, its end and its failures.
+  void run(std::int64_t projectId) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,141 @@
+// The state of a project window: what it shows before its queries deliver,
+// the shared values its children hold together, its equality, and the
+// toolbar's lists of exports and imports.
+#include <gtest/gtest.h>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFixture.h"
+#include "TestSupport/ManualQueue.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectFeature;
+
+class ProjectState : public ::testing::Test {
+ protected:
+  ProjectState() : project(background.poster()) {}
+
+  F::State make(NavConfig navConfig = {}) {
+    return project.run([&] {
+      return F::State(1, openedProject, std::move(navConfig), navSession, canvasColor, gridColumns, gridMode,
+                      zoomSettings, Shared<AppWindow>(AppWindow::newWindow()),
+                      Shared<std::optional<TargetedDropAction>>(std::optional<TargetedDropAction>()));
+    });
+  }
+  void deliver() {
+    background.runAll();
+    project.run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance(); });
+  }
+
+  testing::ManualQueue background;
+  testing::ProjectFixture project;
+  Shared<std::optional<ProjectLocation>> openedProject{std::optional<ProjectLocation>()};
+  Shared<NavSession> navSession{NavSession(ProjectMode::grid)};
+  Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
+  Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+  Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+};
+
+TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {b}, b);
+  NavConfig given;
+  given.sidebarItemId = SidebarItemID{SidebarItemID::Group{7}};
+
+  auto state = make(given);
+  EXPECT_EQ(state.navConfig.get(), given);
+  EXPECT_EQ(state.workingSet.get(), WorkingSet::Value::empty);
+  EXPECT_EQ(state.primary.navConfig.get(), given);
+  EXPECT_EQ(state.toolbarPanel.workingSet.get(), WorkingSet::Value::empty);
+
+  deliver();
+  EXPECT_EQ(state.workingSet.get(), (WorkingSet::Value{{a, b}, {b}, b}));
+  EXPECT_EQ(state.toolbarPanel.workingSet.get(), state.workingSet.get());
+  EXPECT_EQ(state.navConfig.get(), NavConfig()) << "the project row stores no configuration";
+}
+
+TEST_F(ProjectState, ChildrenSeeTheSharedValuesAtOnce) {
+  auto state = make();
+  EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::selected);
+  EXPECT_EQ(state.primary.workingSetScope.get(), WorkingSetScope::selected);
+  for (auto mode : {ProjectMode::single, ProjectMode::develop, ProjectMode::crop}) {
+    state.sidebar.navSession.withLock([&](NavSession& session) { session.setMode(mode); });
+    EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::primary);
+  }
+  navSession.set(NavSession(ProjectMode::grid));
+  EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::selected);
+
+  state.toolbarPanel.canvasColor.set(CanvasColor::white);
+  EXPECT_EQ(state.appWindowFeature.canvasColor.get(), CanvasColor::white);
+  EXPECT_EQ(state.primary.canvasColor.get(), CanvasColor::white);
+  EXPECT_EQ(canvasColor.get(), CanvasColor::white) << "the opener's value is the same reference";
+
+  state.sidebar.appWindow.withLock([](AppWindow& window) { window.isFullScreen = true; });
+  EXPECT_TRUE(state.toolbarPanel.isFullScreen.get());
+  EXPECT_TRUE(state.appWindowFeature.window.get().isFullScreen);
+}
+
+TEST_F(ProjectState, ANewWindowFocusesTheSidebarWithBothPanesOpen) {
+  auto state = make();
+  auto window = state.appWindow.get();
+  EXPECT_EQ(window.focus, AppWindowFocus::sidebar);
+  EXPECT_FALSE(window.lightbox.isVisible);
+  EXPECT_TRUE(std::holds_alternative<LightboxState::ProjectWindow>(window.lightbox.placement.value));
+  EXPECT_FALSE(window.isSidebarCollapsed);
+  EXPECT_FALSE(window.isInspectorCollapsed);
+  EXPECT_FALSE(window.isFullScreen);
+  EXPECT_FALSE(state.alert);
+  EXPECT_FALSE(state.pendingOperation);
+  EXPECT_TRUE(state.trashedItems.empty());
+  EXPECT_FALSE(state.isDebugHUDVisible);
+  EXPECT_TRUE(state.toasts.stack.empty());
+}
+
+TEST_F(ProjectState, EqualityIgnoresTheDependenciesButNotSharedValues) {
+  F::State a;
+  F::State b;
+  b.dependencies = DependenciesBox{DependencyValues()};
+  EXPECT_EQ(a, b);
+  b.canvasColor.set(CanvasColor::black);
+  EXPECT_NE(a, b);
+
+  F::PendingOperation withFolder{F::PendingOperation::removeFromProject{{1, 2}, RootURL::fromFileSystemPath("/a")}};
+  F::PendingOperation withoutFolder{F::PendingOperation::removeFromProject{{1, 2}, std::nullopt}};
+  EXPECT_NE(withFolder, withoutFolder);
+  F::External a1{F::External::failTransferCopy{UUID::fromInteger(1), "a"}};
+  F::External b1{F::External::failTransferCopy{UUID::fromInteger(1), "b"}};
+  EXPECT_NE(a1, b1);
+}
+
+TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
+  F::State state;
+  auto session = [](int id, std::size_t photos, std::optional<double> progress) {
+    ExportBatchRequest batch{URL::fileURL("/Exports/"), {}, std::vector<std::int64_t>(photos, 1), std::nullopt, {}};
+    return ExportSessionFeature::State{UUID::fromInteger(id), batch, progress};
+  };
+  state.export_.sessions.sessions = IdentifiedArray<ExportSessionFeature::State>(
+      std::vector{session(1, 0, 0.5), session(2, 3, std::nullopt), session(3, 2, 0.5)});
+  state.updateToolbarExporting();
+  EXPECT_EQ(state.toolbarPanel.exporting.sessions,
+            (std::vector<ExportingInfo::Session>{{UUID::fromInteger(2), 0.0, 3}, {UUID::fromInteger(3), 0.5, 2}}));
+
+  using Row = ImportProcessorFeature::Row;
+  Row watched{.id = 1, .request = ImportRequest(WatchedFolderRequest{}), .arrivingItemsCount = 10,
+              .finishedArrivingItemsCount = 4};
+  Row empty{.id = 2, .request = ImportRequest(FilesImportRequest{})};
+  TransferWatchRequest transfer;
+  transfer.expectedFileCount = 8;
+  Row announced{.id = 3, .request = ImportRequest(transfer), .importItemsCount = 3, .finishedImportItemsCount = 2};
+  state.importing.processor.rows = {watched, empty, announced};
+  state.updateToolbarImporting();
+  EXPECT_EQ(state.toolbarPanel.importing.sessions,
+            (std::vector<ImportingInfo::Session>{{1, 0.4, 10}, {3, 0.25, 8}}));
+}
+
+}  // namespace
+}  // namespace pelora
