@@ -418,8 +418,10 @@ bool AppDelegate::handleAction(std::string_view selector) {
 }
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
-  std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication application(argc, argv);
+  // Read after the toolkit took out its own options (-platform, -style, …),
+  // so that only paths remain.
+  const std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // A running instance takes the paths (or a reopen) and this one ends.
