@@ -418,8 +418,10 @@ bool AppDelegate::handleAction(std::string_view selector) {
 }
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
-  std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication application(argc, argv);
+  // Read after the toolkit took out its own options (-platform, -style, …),
+  // so that only paths remain.
+  const std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // A running instance takes the paths (or a reopen) and this one ends.
@@ -440,8 +442,11 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   }
 
   AppDelegate delegate;
-  delegate.applicationWillFinishLaunching();
-  SingleInstance instance([&delegate](std::vector<std::string> requested) {
+  // The instance is claimed before anything is opened or purged: a start
+  // that lost the race to another one since the hand-off above hands its
+  // paths over now, without touching the databases or the scratch folders.
+  // Requests arrive once the event loop runs, after the launch.
+  auto instance = std::make_unique<SingleInstance>([&delegate](std::vector<std::string> requested) {
     if (requested.empty()) {
       delegate.applicationShouldHandleReopen(hasVisibleWindows());
     } else {
@@ -450,6 +455,8 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
       delegate.applicationOpenURLs(urls);
     }
   });
+  if (!instance->isListening() && SingleInstance::handOff(absolutePaths)) return EXIT_SUCCESS;
+  delegate.applicationWillFinishLaunching();
   // Paths of the command line are opened as files opened from the desktop:
   // together, right after the launch.
   if (!paths.empty()) delegate.applicationOpenURLs(absoluteURLs(paths));
@@ -464,6 +471,8 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QApplication::exec();
+  // Later starts are not served while the windows and documents go away.
+  instance.reset();
   // The background services run until their effect is cancelled; some stop
   // on the main queue, which only runs while events are processed.
   delegate.launchTask().cancel();

@@ -1,6 +1,7 @@
 #include "ProjectApp_AppKit/SingleInstance.h"
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <unistd.h>
 
@@ -41,11 +42,22 @@ SingleInstance::SingleInstance(std::function<void(std::vector<std::string>)> onR
     : server_(std::make_unique<QLocalServer>()), onRequest_(std::move(onRequest)) {
   const QString name = QString::fromStdString(socketPath());
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // No instance answered: a socket file left there belongs to none.
-  if (!server_->listen(name)) {
-    QLocalServer::removeServer(name);
-    server_->listen(name);
+  // Starts racing each other take turns here, so that one of them finds the
+  // socket served and never replaces it under the other.
+  QLockFile claim(name + QStringLiteral(".lock"));
+  claim.tryLock(2000);
+  // A socket a live instance answers on is that instance's: this start hands
+  // off to it. The check comes first because listening with an access
+  // option puts the new socket in place of any file there, served or not.
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (probe.waitForConnected(500)) {
+    probe.abort();
+    return;
   }
+  // Nobody answered: a file there is left over from an ended process.
+  QLocalServer::removeServer(name);
+  server_->listen(name);
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
       auto buffer = std::make_shared<QByteArray>();

@@ -36,13 +36,17 @@ void StoragePreparation::fail() {
 }
 
 void StoragePreparation::close() {
-  actor_.run([&] { release(std::nullopt); });
+  actor_.run([&] {
+    closed_ = true;
+    release(std::nullopt);
+  });
 }
 
 ProjectDatabaseReference StoragePreparation::databaseReference() {
   return actor_.run([&]() -> ProjectDatabaseReference {
     if (reference_) return *reference_;
-    if (failed_) throw StorageNotPreparedError();
+    // After the document closed nothing will provide the storage.
+    if (failed_ || closed_) throw StorageNotPreparedError();
     return withContinuation<ProjectDatabaseReference>(
         [&](Continuation<ProjectDatabaseReference> continuation) { waiters_.push_back(std::move(continuation)); });
   });

@@ -32,11 +32,11 @@ class StoragePreparation {
   // Records the failure and releases every waiter with
   // StorageNotPreparedError; a reference already provided stays.
   void fail();
-  // Releases every waiter with StorageNotPreparedError without recording a
-  // failure: the document closed before its storage was prepared.
+  // Releases every waiter with StorageNotPreparedError: the document closed
+  // before its storage was prepared. Later callers get that error at once.
   void close();
   // The reference at once when there is one; StorageNotPreparedError at once
-  // after a failure; otherwise waits for `provide` or `fail`.
+  // after a failure or the close; otherwise waits for `provide` or `fail`.
   ProjectDatabaseReference databaseReference();
   // How many callers wait now.
   std::size_t waitingCount();
@@ -46,6 +46,7 @@ class StoragePreparation {
   Actor actor_;
   std::optional<ProjectDatabaseReference> reference_;
   bool failed_ = false;
+  bool closed_ = false;
   std::vector<Continuation<ProjectDatabaseReference>> waiters_;
 };
 

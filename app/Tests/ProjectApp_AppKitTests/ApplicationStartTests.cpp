@@ -20,7 +20,7 @@ namespace {
 // runtime folders inside `home` (so no other instance is found); answers its
 // exit status and standard output.
 std::pair<int, std::string> runApplication(const std::filesystem::path& home, const std::string& arguments = "",
-                                           int quitAfterMs = 200) {
+                                           int quitAfterMs = 200, const std::string& errors = "2>/dev/null") {
   std::filesystem::create_directories(home / "run");
   std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
   std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
@@ -28,7 +28,7 @@ std::pair<int, std::string> runApplication(const std::filesystem::path& home, co
                         (home / "state").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +
                         "' XDG_RUNTIME_DIR='" + (home / "run").string() +
                         "' QT_QPA_PLATFORM=offscreen PELORA_QUIT_AFTER_MS=" + std::to_string(quitAfterMs) + " '" +
-                        PELORA_APP_PATH + "' " + arguments + " 2>/dev/null";
+                        PELORA_APP_PATH + "' " + arguments + " " + errors;
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, output};
@@ -100,6 +100,17 @@ TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {
   // Nothing after the settings database was opened.
   EXPECT_EQ(output.find("Catalog.sqlite"), std::string::npos) << output;
   EXPECT_FALSE(std::filesystem::exists(home.path() / "state" / "Pelora" / "restorable-windows.json"));
+}
+
+// The toolkit's own options (a platform, a style) are the toolkit's: only
+// what is left of the command line is paths to open.
+TEST(ApplicationStart, TheToolkitsOwnOptionsAreNotOpenedAsFiles) {
+  pelora::testing::TemporaryDirectory home;
+  auto [status, output] = runApplication(home.path(), "-style Fusion", 200, "2>&1");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output.find("Settings.sqlite"), std::string::npos) << output;
+  EXPECT_EQ(output.find("application(_:open:)"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -239,7 +239,9 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       EXPECT_TRUE(eventually([&] { return catalogued() == std::vector<std::string>{packagePath}; }))
           << ::testing::PrintToString(catalogued()) << " " << packagePath;
 
-      // "Close": the storage closes and the session's scratch file goes.
+      // "Close": the storage closes and the session's scratch file goes
+      // (it is there while the project is open, so its going is seen).
+      EXPECT_FALSE(scratchIsEmpty()) << HostScratch::directoryURL().fileSystemPath();
       ASSERT_TRUE(closeWindow(*document));
       ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
@@ -267,6 +269,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       ASSERT_TRUE(eventually([&] { return reopened->store().state().preparedStorage.has_value(); }));
       EXPECT_TRUE(hasVisibleWindow(*reopened));
       ASSERT_TRUE(appDelegate.windows->projects()->isVisible());
+      EXPECT_FALSE(scratchIsEmpty());
 
       // "Quit" with the project and the projects window open closes the
       // project's window and storage, whichever window Qt meets first.

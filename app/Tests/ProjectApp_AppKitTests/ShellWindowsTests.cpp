@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
 #include <QMenuBar>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -197,6 +198,38 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningOne) {
   EXPECT_EQ(requests[0], (std::vector<std::string>{"/photos/a b.jpg", "/photos/c.jpg"}));
   EXPECT_TRUE(requests[1].empty());
   EXPECT_EQ(requests[2], (std::vector<std::string>{"/photos/Caf\xE9.pelora"}));
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A start that finds the socket taken by a live instance must leave it to
+// that instance: taking it over would make the running one unreachable and
+// let two processes share the databases.
+TEST(SingleInstance, ASecondServerNeverTakesTheSocketOfALiveOne) {
+  application();
+  testing::TemporaryDirectory runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  std::vector<std::vector<std::string>> first, second;
+  {
+    SingleInstance running([&](std::vector<std::string> paths) { first.push_back(std::move(paths)); });
+    ASSERT_TRUE(running.isListening());
+    SingleInstance later([&](std::vector<std::string> paths) { second.push_back(std::move(paths)); });
+    EXPECT_FALSE(later.isListening());
+    std::thread client([] { EXPECT_TRUE(SingleInstance::handOff({"/photos/a.jpg"})); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (first.size() + second.size() < 1 && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    client.join();
+  }
+  EXPECT_EQ(first, (std::vector<std::vector<std::string>>{{"/photos/a.jpg"}}));
+  EXPECT_TRUE(second.empty());
+  // A socket file nobody serves any more (left by a process that ended
+  // without removing it) is taken over.
+  std::ofstream(SingleInstance::socketPath()) << "left over";
+  {
+    SingleInstance again([](std::vector<std::string>) {});
+    EXPECT_TRUE(again.isListening());
+  }
   unsetenv("XDG_RUNTIME_DIR");
 }
 

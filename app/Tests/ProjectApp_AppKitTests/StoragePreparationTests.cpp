@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <string>
 #include <vector>
@@ -49,7 +51,9 @@ TEST(StoragePreparation, WaitersGetTheReferenceOrTheFailureAndLaterCallersTheSta
          p.fail();
        },
        "/C/Project.sqlite", "/C/Project.sqlite"},
-      {"closed", [](auto& p) { p.close(); }, "not prepared", nullptr},
+      // A caller that asks after the document closed must not wait for a
+      // storage that will never come.
+      {"closed", [](auto& p) { p.close(); }, "not prepared", "not prepared"},
   };
   for (const auto& c : cases) {
     StoragePreparation preparation;
@@ -58,7 +62,15 @@ TEST(StoragePreparation, WaitersGetTheReferenceOrTheFailureAndLaterCallersTheSta
     waitForWaiters(preparation, 2);
     c.settle(preparation);
     for (auto& caller : callers) EXPECT_EQ(caller.value(), c.waiters) << c.name;
-    if (c.later) EXPECT_EQ(outcome(preparation), c.later) << c.name;
+    // Asked from another thread so that a wait that never ends fails the
+    // case instead of hanging the test: after a bounded wait the caller is
+    // released by a failure.
+    auto later = std::async(std::launch::async, [&] { return outcome(preparation); });
+    if (later.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << c.name << ": a later caller is left waiting";
+      preparation.fail();
+    }
+    EXPECT_EQ(later.get(), c.later) << c.name;
   }
 }
 
