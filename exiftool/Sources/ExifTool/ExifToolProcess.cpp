@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Clocks/Clock.h"
+#include "Coding/UTF8.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -33,37 +34,6 @@ std::string joinedArguments(const std::vector<std::string>& arguments) {
     text += argument;
   }
   return text;
-}
-
-bool isValidUTF8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length;
-    char32_t minimum;
-    char32_t code;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
 }
 
 ExifToolProcess::ExifToolProcess(ExifToolScript script, std::chrono::nanoseconds timeLimit)
@@ -112,11 +82,11 @@ std::string ExifToolProcess::runOnce(const std::vector<std::string>& arguments) 
   if (timedOut) throw ExifToolError::timedOut();
   if (termination.status != 0 || !termination.normalExit) {
     std::optional<std::string> errorText;
-    if (isValidUTF8(error)) errorText = error;
+    if (isWellFormedUTF8(error)) errorText = error;
     if (termination.normalExit) throw ExifToolError::exited(termination.status, std::move(errorText));
     throw ExifToolError::unhandledException(termination.status, std::move(errorText));
   }
-  if (output.empty() || !isValidUTF8(output)) throw ExifToolError::standardOutputIsEmpty();
+  if (output.empty() || !isWellFormedUTF8(output)) throw ExifToolError::standardOutputIsEmpty();
   return output;
 }
 

@@ -44,7 +44,4 @@ inline constexpr const char* perlExecutable = "/usr/bin/perl";
 // The arguments joined by single spaces, for logs.
 std::string joinedArguments(const std::vector<std::string>& arguments);
 
-// Whether `bytes` is valid UTF-8.
-bool isValidUTF8(std::string_view bytes);
-
 }  // namespace pelora

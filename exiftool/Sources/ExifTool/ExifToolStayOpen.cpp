@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Clocks/Clock.h"
+#include "Coding/UTF8.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -261,7 +262,7 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
     logger().error("readUntilReady: task was cancelled after draining response");
     throw CancellationError();
   }
-  if (!isValidUTF8(buffer)) {
+  if (!isWellFormedUTF8(buffer)) {
     logger().error("readUntilReady: the response is not UTF-8");
     throw ExifToolError::standardOutputIsEmpty();
   }
@@ -292,7 +293,7 @@ void ExifToolStayOpen::startProcess() {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       const std::string_view text(bytes, static_cast<std::size_t>(got));
-      if (isValidUTF8(text)) logger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
+      if (isWellFormedUTF8(text)) logger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
     }
   }).detach();
 

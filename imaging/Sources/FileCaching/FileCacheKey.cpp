@@ -5,43 +5,9 @@
 #include <array>
 #include <stdexcept>
 
+#include "Coding/UTF8.h"
+
 namespace pelora {
-
-namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUTF8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    std::uint32_t minimum = 0;
-    std::uint32_t code = 0;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if ((byte & 0xE0) == 0xC0) {
-      length = 2, minimum = 0x80, code = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3, minimum = 0x800, code = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4, minimum = 0x10000, code = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string fileCacheKey(std::span<const std::uint8_t> bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -65,7 +31,7 @@ std::string fileCacheKey(std::string_view bytes) {
 
 URL shardedFileCacheURL(const URL& url, int levels, int width) {
   const std::string component = url.lastPathComponent();
-  if (!isValidUTF8(component)) throw UrlCannotConvertToUTF8DataError(component);
+  if (!isWellFormedUTF8(component)) throw UrlCannotConvertToUTF8DataError(component);
   const std::string key = fileCacheKey(std::string_view(component));
   std::string relative;
   const auto span = static_cast<std::int64_t>(levels) * width;
