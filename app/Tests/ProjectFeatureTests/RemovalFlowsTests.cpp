@@ -172,6 +172,27 @@ TEST_F(Removal, AFolderRowStillInUseOutlivesTheRemoval) {
   EXPECT_EQ(ids("SELECT id FROM importFolders ORDER BY id"), (std::vector<std::int64_t>{raws}));
 }
 
+// The folder's rows are not part of the undo history: undoing the removal
+// must still bring the photos back with files that resolve. Disabled while
+// it fails: the undo re-inserts import items whose folder row the step
+// deleted, the foreign key check rejects the replay and the photos stay
+// gone. Mending it needs the undo history to bring the folder rows back.
+TEST_F(Removal, DISABLED_UndoingAFolderRemovalBringsThePhotosBackWithTheirFolder) {
+  auto trip = folder("file:///media/Disk/Trip/");
+  auto a = photo({file(trip, "a.jpg")});
+  auto request = requestFolderRemoval(database, 1, RootURL::fromFileSystemPath("/media/Disk/Trip"));
+  ASSERT_TRUE(request);
+  run([&] { EXPECT_TRUE(performRemoveFromProject(database, request->ids, request->folder, 1, std::nullopt)); });
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM importFolders"), 0);
+
+  run([&] { manager->undo(); });
+  EXPECT_EQ(ids("SELECT id FROM projectItems"), (std::vector<std::int64_t>{a}));
+  EXPECT_EQ(count("SELECT count(*) FROM importItems JOIN importFolders ON importFolders.id = importItems.importFolderId "
+                  "WHERE importFolders.rootUrl = 'file:///media/Disk/Trip/'"),
+            1);
+}
+
 TEST(NextSelection, StartsAtThePrimaryAndLooksForwardThenBack) {
   struct Case {
     WorkingSet::Value value;
