@@ -65,6 +65,28 @@ QIcon skewSymbol() {
   return QIcon(pixmap);
 }
 
+MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), fullText_(std::move(text)) {
+  setWordWrap(false);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setToolTip(fullText_);
+  elide();
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+QSize MiddleElidedLabel::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void MiddleElidedLabel::elide() {
+  setText(fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(contentsRect().width(), 1)));
+}
+
 ToolView::ToolView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

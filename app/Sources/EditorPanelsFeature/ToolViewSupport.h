@@ -27,6 +27,24 @@ QIcon notFoundSymbol();
 // The symbol of a colour matrix that has no alternative (a skewed square).
 QIcon skewSymbol();
 
+// One line of text that never wraps: when it does not fit, its middle gives
+// way to an ellipsis, so a long lens name keeps its maker's start and its
+// focal-length end.
+class MiddleElidedLabel final : public QLabel {
+ public:
+  explicit MiddleElidedLabel(QString text, QWidget* parent = nullptr);
+  QString fullText() const { return fullText_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+  QString fullText_;
+};
+
 // The widget of one tool: it shows `content` and is disabled while the
 // state's enabled chain is off, re-read at every change of the store.
 class ToolView : public QWidget {
