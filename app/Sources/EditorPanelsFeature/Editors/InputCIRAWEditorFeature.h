@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "EditorPanelsFeature/DenoiseToolFeature.h"
+#include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
 #include "EditsModel/Edits.h"
 
@@ -61,18 +62,9 @@ struct InputCIRAWEditorFeature {
     LensCorrectionsToolFeature::Action action;
     PELORA_CASE(lensCorrections, "lensCorrections", action)
   };
-  // The header switch's new flag.
-  struct isEnabled {
-    bool value = false;
-    PELORA_CASE(isEnabled, "isEnabled", value)
-  };
-  struct setValue {
-    Value value;
-    PELORA_CASE(setValue, "setValue", value)
-  };
-  struct resetButtonTapped {
-    PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
-  };
+  using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
+  using setValue = EditorHeaderActionCases<Value>::setValue;
+  using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
   using Action = std::variant<denoise, lensCorrections, isEnabled, setValue, resetButtonTapped>;
 
   Effect<Action> reduce(State& state, const Action& action) const;

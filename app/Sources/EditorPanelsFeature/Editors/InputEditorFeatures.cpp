@@ -41,6 +41,34 @@ void writeEnabled(const Shared<EditInputs>& inputs, const Shared<EditLensCorrect
   lens.withLock([&](EditLensCorrections& l) { l.isEnabled = isEnabled; });
 }
 
+// What an input editor covers: its decoder's settings (`decoder` in the
+// inputs, `covered` in the value), denoise, the input's switch and the lens
+// corrections.
+template <class Value, class Decoder>
+Value readValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
+                Decoder EditInputs::*decoder, Decoder Value::*covered) {
+  Value out;
+  inputs.read([&](const EditInputs& i) {
+    out.*covered = i.*decoder;
+    out.denoise = i.denoise;
+    out.isEnabled = i.isEnabled;
+  });
+  out.lensCorrections = lens.get();
+  return out;
+}
+
+// The inputs first, then the lens corrections, one locked write each.
+template <class Value, class Decoder>
+void writeValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
+                Decoder EditInputs::*decoder, Decoder Value::*covered, const Value& value) {
+  inputs.withLock([&](EditInputs& i) {
+    i.*decoder = value.*covered;
+    i.denoise = value.denoise;
+    i.isEnabled = value.isEnabled;
+  });
+  lens.set(value.lensCorrections);
+}
+
 }  // namespace
 
 const InputCIRAWEditorFeature::Value& InputCIRAWEditorFeature::Value::defaultValue() {
@@ -64,23 +92,11 @@ InputCIRAWEditorFeature::State::State(Shared<EditInputs> control_,
                       context) {}
 
 InputCIRAWEditorFeature::Value InputCIRAWEditorFeature::State::value() const {
-  Value out;
-  control.read([&](const EditInputs& i) {
-    out.openDomainFromCIRAW = i.openDomainFromCIRAW;
-    out.denoise = i.denoise;
-    out.isEnabled = i.isEnabled;
-  });
-  out.lensCorrections = lensCorrectionsControl.get();
-  return out;
+  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW);
 }
 
 void InputCIRAWEditorFeature::State::setValue(const Value& value) {
-  control.withLock([&](EditInputs& i) {
-    i.openDomainFromCIRAW = value.openDomainFromCIRAW;
-    i.denoise = value.denoise;
-    i.isEnabled = value.isEnabled;
-  });
-  lensCorrectionsControl.set(value.lensCorrections);
+  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW, value);
 }
 
 void InputCIRAWEditorFeature::State::setEnabled(bool isEnabled) {
@@ -120,23 +136,11 @@ InputLibRAWEditorFeature::State::State(Shared<EditInputs> control_,
                       context) {}
 
 InputLibRAWEditorFeature::Value InputLibRAWEditorFeature::State::value() const {
-  Value out;
-  control.read([&](const EditInputs& i) {
-    out.openDomainFromLibRAW = i.openDomainFromLibRAW;
-    out.denoise = i.denoise;
-    out.isEnabled = i.isEnabled;
-  });
-  out.lensCorrections = lensCorrectionsControl.get();
-  return out;
+  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW);
 }
 
 void InputLibRAWEditorFeature::State::setValue(const Value& value) {
-  control.withLock([&](EditInputs& i) {
-    i.openDomainFromLibRAW = value.openDomainFromLibRAW;
-    i.denoise = value.denoise;
-    i.isEnabled = value.isEnabled;
-  });
-  lensCorrectionsControl.set(value.lensCorrections);
+  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW, value);
 }
 
 void InputLibRAWEditorFeature::State::setEnabled(bool isEnabled) {

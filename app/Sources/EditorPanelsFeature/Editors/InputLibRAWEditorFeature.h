@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "EditorPanelsFeature/DenoiseToolFeature.h"
+#include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
 #include "EditorPanelsFeature/LibRAWColorMatrixToolFeature.h"
 #include "EditorPanelsFeature/LibRAWHighlightsToolFeature.h"
@@ -75,18 +76,9 @@ struct InputLibRAWEditorFeature {
     LensCorrectionsToolFeature::Action action;
     PELORA_CASE(lensCorrections, "lensCorrections", action)
   };
-  // The header switch's new flag.
-  struct isEnabled {
-    bool value = false;
-    PELORA_CASE(isEnabled, "isEnabled", value)
-  };
-  struct setValue {
-    Value value;
-    PELORA_CASE(setValue, "setValue", value)
-  };
-  struct resetButtonTapped {
-    PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
-  };
+  using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
+  using setValue = EditorHeaderActionCases<Value>::setValue;
+  using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
   using Action =
       std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped>;
 
