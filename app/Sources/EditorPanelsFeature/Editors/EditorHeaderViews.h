@@ -1,0 +1,89 @@
+// The header pieces of an editor whose feature F covers one `Value`: the
+// switch over the editor's `isEnabled` (sending F::isEnabled), the reset
+// button (active while modified, sending F::resetButtonTapped) and the
+// audition of the header title (Alt-press writes the default through
+// F::setValue, the release the value from before), the title disabled while
+// the editor's chain is off.
+#pragma once
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "Concurrency/ObservationToken.h"
+#include "EditorControls/ControlBinding.h"
+#include "EditorControls/LabelControl.h"
+#include "EditorPanelsFeature/ControlActions.h"
+#include "FeatureStore/Store.h"
+
+namespace pelora {
+
+namespace detail {
+// Lays `child` out as the whole of `parent`.
+void fillWith(QWidget* parent, QWidget* child);
+// The reset button's label: the counterclockwise arrow, then "Reset".
+QWidget* makeResetLabel();
+}  // namespace detail
+
+template <class F>
+class EditorEnabledToggle final : public QWidget {
+ public:
+  using State = typename F::State;
+  using Action = typename F::Action;
+  explicit EditorEnabledToggle(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+    toggle_ = new EnabledToggle(ControlBinding<bool>::store(
+        store, [](const State& s) { return s.isEnabled(); },
+        [](bool isEnabled) { return Action(typename F::isEnabled{isEnabled}); }));
+    detail::fillWith(this, toggle_);
+  }
+  EnabledToggle* toggle() const { return toggle_; }
+
+ private:
+  EnabledToggle* toggle_;
+};
+
+template <class F>
+class EditorResetButton final : public QWidget {
+ public:
+  using State = typename F::State;
+  using Action = typename F::Action;
+  explicit EditorResetButton(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+    button_ = new ResetButton(store.state().isModified(), [store] { store.send(typename F::resetButtonTapped{}); },
+                              detail::makeResetLabel());
+    detail::fillWith(this, button_);
+    modified_ = store.observe([](const State& s) { return s.isModified(); },
+                              [this](bool isModified) { button_->setModified(isModified); });
+  }
+  ResetButton* button() const { return button_; }
+
+ private:
+  ResetButton* button_;
+  ObservationToken modified_;
+};
+
+template <class F>
+class EditorAuditioningLabel final : public QWidget {
+ public:
+  using State = typename F::State;
+  using Action = typename F::Action;
+  using Value = typename F::Value;
+  // Takes `title` into the header row.
+  EditorAuditioningLabel(StoreView<State, Action> store, QWidget* title, QWidget* parent = nullptr) : QWidget(parent) {
+    modifier_ = HeaderControlModifier<Value>::make(
+        title,
+        ControlBinding<Value>::store(
+            store, [](const State& s) { return s.value(); },
+            [](Value value) { return Action(typename F::setValue{std::move(value)}); }),
+        Value::defaultValue());
+    detail::fillWith(this, modifier_->row());
+    enabled_ = store.observe([](const State& s) { return s.context.isEnabled(); },
+                             [this](bool isEnabled) { modifier_->row()->setEnabled(isEnabled); });
+  }
+  HeaderControlModifier<Value>* modifier() const { return modifier_; }
+
+ private:
+  HeaderControlModifier<Value>* modifier_;
+  ObservationToken enabled_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,161 @@
+#include "EditorPanelsFeature/Editors/InputCIRAWEditorFeature.h"
+#include "EditorPanelsFeature/Editors/InputLibRAWEditorFeature.h"
+
+namespace pelora {
+
+namespace {
+
+// A header write replaces the whole value: a denoise drag still resting
+// must not land on top of it afterwards (the slider's own check cannot tell
+// when the header writes what the drag started from, the defaults). So the
+// sliders' held numbers are dropped and their pending writes cancelled.
+template <class F>
+Effect<typename F::Action> dropPendingDenoiseWrites(typename F::State& state) {
+  using S = typename F::State;
+  state.denoise.blurRadius.debouncingValue.reset();
+  state.denoise.lumContribution.debouncingValue.reset();
+  state.denoise.chromContribution.debouncingValue.reset();
+  return Effect<typename F::Action>(
+      detail::makeCancelPath(ScopePath({AnyID(FieldKey<S, DenoiseToolFeature::State>{&S::denoise})})));
+}
+
+// The header's own actions of an input editor; the tools have handled
+// theirs already.
+template <class F>
+Effect<typename F::Action> reduceHeader(typename F::State& state, const typename F::Action& action) {
+  if (const auto* enabled = std::get_if<typename F::isEnabled>(&action)) {
+    state.setEnabled(enabled->value);
+  } else if (const auto* set = std::get_if<typename F::setValue>(&action)) {
+    state.setValue(set->value);
+    return dropPendingDenoiseWrites<F>(state);
+  } else if (std::holds_alternative<typename F::resetButtonTapped>(action)) {
+    // Written even at the defaults: the reset never asks whether it is needed.
+    state.setValue(F::Value::defaultValue());
+    return dropPendingDenoiseWrites<F>(state);
+  }
+  return {};
+}
+
+void writeEnabled(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens, bool isEnabled) {
+  inputs.withLock([&](EditInputs& i) { i.isEnabled = isEnabled; });
+  lens.withLock([&](EditLensCorrections& l) { l.isEnabled = isEnabled; });
+}
+
+// What an input editor covers: its decoder's settings (`decoder` in the
+// inputs, `covered` in the value), denoise, the input's switch and the lens
+// corrections.
+template <class Value, class Decoder>
+Value readValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
+                Decoder EditInputs::*decoder, Decoder Value::*covered) {
+  Value out;
+  inputs.read([&](const EditInputs& i) {
+    out.*covered = i.*decoder;
+    out.denoise = i.denoise;
+    out.isEnabled = i.isEnabled;
+  });
+  out.lensCorrections = lens.get();
+  return out;
+}
+
+// The inputs first, then the lens corrections, one locked write each.
+template <class Value, class Decoder>
+void writeValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
+                Decoder EditInputs::*decoder, Decoder Value::*covered, const Value& value) {
+  inputs.withLock([&](EditInputs& i) {
+    i.*decoder = value.*covered;
+    i.denoise = value.denoise;
+    i.isEnabled = value.isEnabled;
+  });
+  lens.set(value.lensCorrections);
+}
+
+}  // namespace
+
+const InputCIRAWEditorFeature::Value& InputCIRAWEditorFeature::Value::defaultValue() {
+  static const Value kDefault = [] {
+    const EditInputs& inputs = EditInputs::defaultValue();
+    return Value{inputs.openDomainFromCIRAW, inputs.denoise, inputs.isEnabled, EditLensCorrections::defaultValue()};
+  }();
+  return kDefault;
+}
+
+InputCIRAWEditorFeature::State::State(Shared<EditInputs> control_,
+                                      Shared<std::optional<LensCorrectionType>> lensCorrectionType,
+                                      Shared<EditLensCorrections> lensCorrectionsControl_,
+                                      SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata,
+                                      const EnabledContext& parent)
+    : control(std::move(control_)),
+      lensCorrectionsControl(std::move(lensCorrectionsControl_)),
+      context(parent.appending(control.field(&EditInputs::isEnabled))),
+      denoise(control.field(&EditInputs::denoise), context),
+      lensCorrections(lensCorrectionsControl, std::move(lensCorrectionType), std::move(lensCorrectionsMetadata),
+                      context) {}
+
+InputCIRAWEditorFeature::Value InputCIRAWEditorFeature::State::value() const {
+  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW);
+}
+
+void InputCIRAWEditorFeature::State::setValue(const Value& value) {
+  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW, value);
+}
+
+void InputCIRAWEditorFeature::State::setEnabled(bool isEnabled) {
+  writeEnabled(control, lensCorrectionsControl, isEnabled);
+}
+
+Effect<InputCIRAWEditorFeature::Action> InputCIRAWEditorFeature::reduce(State& state, const Action& action) const {
+  using F = InputCIRAWEditorFeature;
+  static const auto body =
+      combine(scope<F>(&State::denoise, &F::denoise::action, DenoiseToolFeature{}),
+              scope<F>(&State::lensCorrections, &F::lensCorrections::action, LensCorrectionsToolFeature{}),
+              reducer<F>([](State& s, const Action& a) { return reduceHeader<F>(s, a); }));
+  return body.reduce(state, action);
+}
+
+const InputLibRAWEditorFeature::Value& InputLibRAWEditorFeature::Value::defaultValue() {
+  static const Value kDefault = [] {
+    const EditInputs& inputs = EditInputs::defaultValue();
+    return Value{inputs.openDomainFromLibRAW, inputs.denoise, inputs.isEnabled, EditLensCorrections::defaultValue()};
+  }();
+  return kDefault;
+}
+
+InputLibRAWEditorFeature::State::State(Shared<EditInputs> control_,
+                                       std::optional<AvailableColorMatrices> availableMatrices,
+                                       Shared<std::optional<LensCorrectionType>> lensCorrectionType,
+                                       Shared<EditLensCorrections> lensCorrectionsControl_,
+                                       SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata,
+                                       const EnabledContext& parent)
+    : control(std::move(control_)),
+      lensCorrectionsControl(std::move(lensCorrectionsControl_)),
+      context(parent.appending(control.field(&EditInputs::isEnabled))),
+      denoise(control.field(&EditInputs::denoise), context),
+      highlights(control.field(&EditInputs::openDomainFromLibRAW), context),
+      colorMatrix(control.field(&EditInputs::openDomainFromLibRAW), std::move(availableMatrices), context),
+      lensCorrections(lensCorrectionsControl, std::move(lensCorrectionType), std::move(lensCorrectionsMetadata),
+                      context) {}
+
+InputLibRAWEditorFeature::Value InputLibRAWEditorFeature::State::value() const {
+  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW);
+}
+
+void InputLibRAWEditorFeature::State::setValue(const Value& value) {
+  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW, value);
+}
+
+void InputLibRAWEditorFeature::State::setEnabled(bool isEnabled) {
+  writeEnabled(control, lensCorrectionsControl, isEnabled);
+}
+
+Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State& state, const Action& action) const {
+  using F = InputLibRAWEditorFeature;
+  static const auto body =
+      combine(scope<F>(&State::denoise, &F::denoise::action, DenoiseToolFeature{}),
+              scope<F>(&State::highlights, &F::highlights::action, LibRAWHighlightsToolFeature{}),
+              scope<F>(&State::colorMatrix, &F::colorMatrix::action, LibRAWColorMatrixToolFeature{}),
+              scope<F>(&State::lensCorrections, &F::lensCorrections::action, LensCorrectionsToolFeature{}),
+              reducer<F>([](State& s, const Action& a) { return reduceHeader<F>(s, a); }));
+  return body.reduce(state, action);
+}
+
+}  // namespace pelora

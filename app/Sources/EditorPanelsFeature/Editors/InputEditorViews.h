@@ -1,0 +1,37 @@
+// The views of the two RAW input editors: their bodies (the tool groups in a
+// stack) and their header pieces.
+#pragma once
+
+#include "EditorPanelsFeature/Editors/EditorHeaderViews.h"
+#include "EditorPanelsFeature/Editors/InputCIRAWEditorFeature.h"
+#include "EditorPanelsFeature/Editors/InputLibRAWEditorFeature.h"
+
+namespace pelora {
+
+// The denoise and lens corrections groups; each follows its own chain.
+class InputCIRAWEditorView final : public QWidget {
+ public:
+  explicit InputCIRAWEditorView(StoreView<InputCIRAWEditorFeature::State, InputCIRAWEditorFeature::Action> store,
+                                QWidget* parent = nullptr);
+};
+using InputCIRAWEnabledToggle = EditorEnabledToggle<InputCIRAWEditorFeature>;
+using InputCIRAWResetButton = EditorResetButton<InputCIRAWEditorFeature>;
+using InputCIRAWAuditioningLabelViewModifier = EditorAuditioningLabel<InputCIRAWEditorFeature>;
+
+// The denoise, highlights and lens corrections groups, disabled as a whole
+// while the input's chain is off. The colour-matrix choice is not shown.
+class InputLibRAWEditorView final : public QWidget {
+ public:
+  explicit InputLibRAWEditorView(StoreView<InputLibRAWEditorFeature::State, InputLibRAWEditorFeature::Action> store,
+                                 QWidget* parent = nullptr);
+  QWidget* stack() const { return stack_; }
+
+ private:
+  QWidget* stack_;
+  ObservationToken enabled_;
+};
+using InputLibRAWEnabledToggle = EditorEnabledToggle<InputLibRAWEditorFeature>;
+using InputLibRAWResetButton = EditorResetButton<InputLibRAWEditorFeature>;
+using InputLibRAWAuditioningLabelViewModifier = EditorAuditioningLabel<InputLibRAWEditorFeature>;
+
+}  // namespace pelora

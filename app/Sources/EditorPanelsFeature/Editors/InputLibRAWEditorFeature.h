@@ -1,0 +1,88 @@
+// The editor of a RAW input decoded by LibRaw: the denoise, highlights and
+// lens corrections groups, the colour-matrix choice (kept and run, though no
+// panel shows it), and the header's switch, reset and audition. The header
+// acts on everything the input covers (all of the LibRaw settings, the
+// exposure, saturation and white balance the balance panel shows and the
+// matrix choice included, denoise, the input's switch and the lens
+// corrections), never on the other decoders' settings. Switching the input
+// on also switches the lens corrections on at their top level.
+#pragma once
+
+#include <variant>
+
+#include "EditorPanelsFeature/DenoiseToolFeature.h"
+#include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
+#include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
+#include "EditorPanelsFeature/LibRAWColorMatrixToolFeature.h"
+#include "EditorPanelsFeature/LibRAWHighlightsToolFeature.h"
+#include "EditsModel/Edits.h"
+
+namespace pelora {
+
+struct InputLibRAWEditorFeature {
+  // Everything the editor covers, as one value.
+  struct Value {
+    InputUsingLibRAW openDomainFromLibRAW;
+    Control<Denoise> denoise;
+    bool isEnabled = true;
+    EditLensCorrections lensCorrections;
+
+    PELORA_RECORD(Value, openDomainFromLibRAW, denoise, isEnabled, lensCorrections)
+    static const Value& defaultValue();
+  };
+
+  struct State {
+    Shared<EditInputs> control;
+    Shared<EditLensCorrections> lensCorrectionsControl;
+    // The parent's chain followed by the input's switch.
+    EnabledContext context;
+    DenoiseToolFeature::State denoise;
+    LibRAWHighlightsToolFeature::State highlights;
+    LibRAWColorMatrixToolFeature::State colorMatrix;
+    LensCorrectionsToolFeature::State lensCorrections;
+
+    State(Shared<EditInputs> control, std::optional<AvailableColorMatrices> availableMatrices,
+          Shared<std::optional<LensCorrectionType>> lensCorrectionType,
+          Shared<EditLensCorrections> lensCorrectionsControl,
+          SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata, const EnabledContext& parent);
+
+    // Read afresh from the shared settings each time.
+    Value value() const;
+    // The inputs first, then the lens corrections, one locked write each;
+    // the other decoders' settings are left alone.
+    void setValue(const Value& value);
+    // The whole chain: the parent's flags and the input's switch.
+    bool isEnabled() const { return context.isEnabled(); }
+    // The input's switch and the lens corrections' top-level switch.
+    void setEnabled(bool isEnabled);
+    bool isModified() const { return !(value() == Value::defaultValue()); }
+
+    PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
+  };
+
+  struct denoise {
+    DenoiseToolFeature::Action action;
+    PELORA_CASE(denoise, "denoise", action)
+  };
+  struct highlights {
+    LibRAWHighlightsToolFeature::Action action;
+    PELORA_CASE(highlights, "highlights", action)
+  };
+  struct colorMatrix {
+    LibRAWColorMatrixToolFeature::Action action;
+    PELORA_CASE(colorMatrix, "colorMatrix", action)
+  };
+  struct lensCorrections {
+    LensCorrectionsToolFeature::Action action;
+    PELORA_CASE(lensCorrections, "lensCorrections", action)
+  };
+  using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
+  using setValue = EditorHeaderActionCases<Value>::setValue;
+  using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
+  using Action =
+      std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

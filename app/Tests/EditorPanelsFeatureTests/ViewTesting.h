@@ -1,0 +1,80 @@
+// What the offscreen view tests of the editor panels share: the
+// application, the main queue, a store that records every action its
+// feature receives, and a panel to show views in and grab.
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clocks/Scheduler.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/Store.h"
+#include "PeloraStyles/ColorSchemes.h"
+
+namespace pelora::testing {
+
+inline QApplication& application() {
+  static int argc = 1;
+  static char name[] = "EditorPanelsFeatureTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = [] {
+    auto* made = new QApplication(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    return made;
+  }();
+  return *app;
+}
+
+inline void drainMainQueue() {
+  std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance();
+  QCoreApplication::sendPostedEvents();
+}
+
+// Runs feature F and keeps the name and payload of every action it gets.
+template <class F>
+struct Recording {
+  using State = typename F::State;
+  using Action = typename F::Action;
+  std::shared_ptr<std::vector<std::string>> sent = std::make_shared<std::vector<std::string>>();
+  Effect<Action> reduce(State& state, const Action& action) const {
+    sent->push_back(dumpValue(action));
+    return F{}.reduce(state, action);
+  }
+};
+
+struct WithApplication {
+  WithApplication() { application(); }
+};
+
+template <class F>
+struct Fixture : WithApplication {
+  Recording<F> recording;
+  std::unique_ptr<Store<Recording<F>>> store;
+  QWidget panel;
+  explicit Fixture(typename F::State state) {
+    store = std::make_unique<Store<Recording<F>>>(std::move(state), recording);
+    peloraEditorColorScheme(&panel, PeloraEditorColorScheme::dark);
+    new QVBoxLayout(&panel);
+  }
+  template <class View>
+  View* show(View* view) {
+    panel.layout()->addWidget(view);
+    panel.resize(260, panel.sizeHint().height());
+    panel.show();
+    QCoreApplication::sendPostedEvents();
+    return view;
+  }
+  std::vector<std::string>& sent() { return *recording.sent; }
+  void save(const QString& name) {
+    panel.grab().save(QDir::temp().filePath(name));
+  }
+};
+
+}  // namespace pelora::testing
