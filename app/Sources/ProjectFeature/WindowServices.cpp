@@ -1,11 +1,8 @@
 #include "ProjectFeature/WindowServices.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "DatabaseTables/SQLFragment.h"
-#include "IssueReporting/IssueReporting.h"
-#include "Logging/Logger.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 
 namespace pelora {
@@ -47,25 +44,6 @@ std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_
   auto backward = std::find_if(std::make_reverse_iterator(anchor), all.rend(), stays);
   if (backward != all.rend()) return *backward;
   return std::nullopt;
-}
-
-void ProxyRegenerator::run(std::int64_t projectId) const {
-  static const Logger logger("ProjectFeature");
-  logger.info("Starting proxy regeneration for project %ld", static_cast<long>(projectId));
-  auto start = std::chrono::steady_clock::now();
-  long covered = 0;
-  try {
-    // The rendering side is not built yet: the run counts the photos it
-    // would cover.
-    covered = static_cast<long>(database.read([&](Connection& c) {
-      return c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems WHERE projectId = ?", projectId).value_or(0);
-    }));
-  } catch (const std::exception& error) {
-    logger.error("Proxy regeneration failed: %s", error.what());
-    return;
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  logger.info("Proxy regeneration covered %ld items in %fs", covered, seconds);
 }
 
 }  // namespace pelora

@@ -1,6 +1,6 @@
 // Services of a project window that its root's flows use: the files behind
-// photos that may go to the Trash, the photo to select once others are
-// removed, and the rebuilding of the project's proxies.
+// photos that may go to the Trash and the photo to select once others are
+// removed.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "BaseModel/ContentType.h"
-#include "Database/Database.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/StoredValues.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
@@ -73,15 +72,5 @@ struct TrashableFile {
 // removed and there is no primary among them.
 std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
                                                       const WorkingSet::Value& workingSet);
-
-// Rebuilds the cached proxies of a project's photos, `windowSize` photos at
-// a time.
-struct ProxyRegenerator {
-  Database database;
-  std::int64_t windowSize = 50;
-
-  // Never throws; logs its start, its end and its failures.
-  void run(std::int64_t projectId) const;
-};
 
 }  // namespace pelora
