@@ -79,14 +79,6 @@ std::optional<RemovalRequest> requestRemoval(const Database& database, const SQL
   }
 }
 
-// A Trash plan's view of a file.
-struct PlanItem {
-  std::int64_t parentId = 0;
-  std::int64_t childId = 0;
-  std::optional<URL> url;
-  bool isDisposable = false;
-};
-
 // Puts each item back, all at once, and waits for all of them.
 void restoreConcurrently(const std::vector<TrashedItem>& items, const char* logFormat) {
   std::vector<Task<>> restores;
@@ -221,7 +213,7 @@ bool performRemoveFromProject(const Database& database, const std::set<std::int6
 }
 
 std::int64_t trashableFileCount(const Database& database, const std::set<std::int64_t>& ids) {
-  auto files = database.read([&](Connection& c) { return TrashableFile::forItems(c, ids); });
+  auto files = database.read([&](Connection& c) { return TrashableFile::forProjectItems(c, ids); });
   std::set<std::int64_t> importItems;
   for (const auto& file : files) importItems.insert(file.importItemId);
   return static_cast<std::int64_t>(importItems.size());
@@ -249,10 +241,10 @@ Effect<Action> performMoveToTrash(std::set<std::int64_t> ids, std::vector<Trasha
 }
 
 void moveToTrash(const std::set<std::int64_t>& ids, const std::vector<TrashableFile>& files, const SendAction& send) {
-  std::vector<PlanItem> items;
+  std::vector<TrashableFile::TrashItem> items;
   items.reserve(files.size());
-  for (const auto& file : files) items.push_back({file.projectItemId, file.importItemId, file.url(), !file.isVolumeOffline});
-  TrashPlan<PlanItem> plan(std::unordered_set<std::int64_t>(ids.begin(), ids.end()), items);
+  for (const auto& file : files) items.push_back(file.trashItem());
+  TrashPlan<TrashableFile::TrashItem> plan(std::unordered_set<std::int64_t>(ids.begin(), ids.end()), items);
   auto resolution = plan.execute(dependency<TrashClient>().moveToTrash);
 
   restoreConcurrently(resolution.itemsToRestore, "performMoveToTrash: restoring %s");

@@ -1,31 +1,32 @@
 #include "ProjectFeature/WindowServices.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "DatabaseTables/SQLFragment.h"
-#include "IssueReporting/IssueReporting.h"
-#include "Logging/Logger.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 
 namespace pelora {
 
 std::optional<URL> TrashableFile::url() const { return importItemURL(rootUrl, location); }
 
-std::vector<TrashableFile> TrashableFile::forItems(Connection& connection,
-                                                   const std::set<std::int64_t>& projectItemIds) {
+std::vector<TrashableFile> TrashableFile::forProjectItems(Connection& connection,
+                                                          const std::set<std::int64_t>& projectItemIds) {
+  if (projectItemIds.empty()) return {};
   std::vector<DatabaseValue> ids(projectItemIds.begin(), projectItemIds.end());
+  // The offline test sits in the join condition: a view row for a missing
+  // file on an online volume must not join, or the file would read offline.
   SQLFragment statement =
       SQLFragment(
           "SELECT projectImages.projectItemId, importItems.id, importFolders.rootUrl, importItems.importFolderId, "
           "importItems.relativeUrl, importItems.assetLocalIdentifier, importItems.assetCloudIdentifier, "
-          "importItems.contentType, coalesce(unavailableImportItems.isVolumeOffline, 0) "
+          "importItems.contentType, unavailableImportItems.importItemId IS NOT NULL "
           "FROM projectImages "
           "JOIN importItems ON importItems.id = projectImages.importItemId "
           "LEFT JOIN importFolders ON importFolders.id = importItems.importFolderId "
           "LEFT JOIN unavailableImportItems ON unavailableImportItems.importItemId = importItems.id "
+          "AND unavailableImportItems.isVolumeOffline "
           "WHERE ") +
-      inList(SQLFragment("projectImages.projectItemId"), ids) + " ORDER BY projectImages.projectItemId, projectImages.id";
+      inList(SQLFragment("projectImages.projectItemId"), ids);
   return fetchAll<TrashableFile>(connection, statement);
 }
 
@@ -43,25 +44,6 @@ std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_
   auto backward = std::find_if(std::make_reverse_iterator(anchor), all.rend(), stays);
   if (backward != all.rend()) return *backward;
   return std::nullopt;
-}
-
-void ProxyRegenerator::run(std::int64_t projectId) const {
-  static const Logger logger("ProjectFeature");
-  logger.info("Starting proxy regeneration for project %ld", static_cast<long>(projectId));
-  auto start = std::chrono::steady_clock::now();
-  long covered = 0;
-  try {
-    // The rendering side is not built yet: the run counts the photos it
-    // would cover.
-    covered = static_cast<long>(database.read([&](Connection& c) {
-      return c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems WHERE projectId = ?", projectId).value_or(0);
-    }));
-  } catch (const std::exception& error) {
-    logger.error("Proxy regeneration failed: %s", error.what());
-    return;
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  logger.info("Proxy regeneration covered %ld items in %fs", covered, seconds);
 }
 
 }  // namespace pelora

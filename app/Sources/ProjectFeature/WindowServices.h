@@ -1,6 +1,6 @@
 // Services of a project window that its root's flows use: the files behind
-// photos that may go to the Trash, the photo to select once others are
-// removed, and the rebuilding of the project's proxies.
+// photos that may go to the Trash and the photo to select once others are
+// removed.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "BaseModel/ContentType.h"
-#include "Database/Database.h"
 #include "DatabaseTables/TableStatements.h"
 #include "ProjectModel/StoredValues.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
@@ -22,9 +21,9 @@ namespace pelora {
 
 class Connection;
 
-// One image file of a photo. As an item of a Trash plan its parent is the
-// photo, its child the import item and its file the resolved URL; the file
-// may go to the Trash only while its volume is online.
+// One image file of a photo: the photo, its import item, where the file lies
+// and whether its volume is offline. Read by position from the columns of
+// `forProjectItems`; never stored.
 struct TrashableFile {
   std::int64_t projectItemId = 0;
   std::int64_t importItemId = 0;
@@ -33,13 +32,29 @@ struct TrashableFile {
   ContentType contentType;
   bool isVolumeOffline = false;
 
-  std::int64_t parentId() const { return projectItemId; }
-  // None for a photo-library asset or a location that does not resolve.
+  // The file below the import folder root; none for a photo-library asset,
+  // without a root or without a location.
   std::optional<URL> url() const;
 
-  // The rows of these photos: one per image of each photo (an image whose
-  // import item is gone gives none), ordered by photo, then image.
-  static std::vector<TrashableFile> forItems(Connection& connection, const std::set<std::int64_t>& projectItemIds);
+  // The file as an item of a Trash plan: its parent is the photo, its child
+  // the import item. A file on an offline volume may not go, so its photo is
+  // kept whole.
+  struct TrashItem {
+    std::int64_t parentId = 0;
+    std::int64_t childId = 0;
+    std::optional<URL> url;
+    bool isDisposable = false;
+  };
+  TrashItem trashItem() const { return {projectItemId, importItemId, url(), !isVolumeOffline}; }
+
+  // The rows of these photos' images, one per image (an image whose import
+  // item is gone gives none), in the order the database returns them; a
+  // caller counting files counts distinct import items. Only offline-volume
+  // rows of the unavailable-items view join, so a missing file on an online
+  // volume reads as not offline. Throws the database's errors, and the
+  // missing-column error when a required column is NULL.
+  static std::vector<TrashableFile> forProjectItems(Connection& connection,
+                                                    const std::set<std::int64_t>& projectItemIds);
 
   static constexpr auto tableColumns() {
     using R = TrashableFile;
@@ -57,15 +72,5 @@ struct TrashableFile {
 // removed and there is no primary among them.
 std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
                                                       const WorkingSet::Value& workingSet);
-
-// Rebuilds the cached proxies of a project's photos, `windowSize` photos at
-// a time.
-struct ProxyRegenerator {
-  Database database;
-  std::int64_t windowSize = 50;
-
-  // Never throws; logs its start, its end and its failures.
-  void run(std::int64_t projectId) const;
-};
 
 }  // namespace pelora

@@ -227,7 +227,7 @@ class Trashing : public Removal {
     return file(root, name);
   }
   std::vector<TrashableFile> files(const std::set<std::int64_t>& ids) {
-    return database.read([&](Connection& c) { return TrashableFile::forItems(c, ids); });
+    return database.read([&](Connection& c) { return TrashableFile::forProjectItems(c, ids); });
   }
   std::vector<F::Action> trash(const std::set<std::int64_t>& ids) {
     std::vector<F::Action> sent;

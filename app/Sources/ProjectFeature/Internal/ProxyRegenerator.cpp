@@ -1,0 +1,119 @@
+#include "ProjectFeature/Internal/ProxyRegenerator.h"
+
+#include <chrono>
+#include <string>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskGroup.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "Dependencies/Dependencies.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/Tables/ImportItemUrlResolving.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ProxyRegenerator");
+  return instance;
+}
+
+std::int64_t uptimeNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+ProxyRegenerator::ProxyRegenerator(std::int64_t windowSize)
+    : ProxyRegenerator(dependency<DefaultDatabaseKey>(), dependency<PhotoRenderingClient>(), windowSize) {}
+
+std::int64_t ProxyRegenerator::effectiveWindowSize() const {
+  if (windowSize >= 1) return windowSize;
+  reportIssue("ProxyRegenerator: a window size of " + std::to_string(windowSize) + " is taken as 1");
+  return 1;
+}
+
+std::vector<ProxyRegenerator::Item> ProxyRegenerator::fetchPage(Connection& connection, std::int64_t projectId,
+                                                                std::optional<std::int64_t> after) const {
+  SQLFragment statement =
+      SQLFragment(
+          "SELECT projectItems.id, importFolders.rootUrl, importItems.importFolderId, importItems.relativeUrl, "
+          "importItems.assetLocalIdentifier, importItems.assetCloudIdentifier, importItems.contentType, "
+          "importItems.pipelineDocument, importItems.pipelineImageMetadata, importItems.availableColorMatrices, "
+          "importItems.lensCorrectionsSupport "
+          "FROM projectItems "
+          "JOIN projectImages ON projectImages.id = projectItems.primaryImageId "
+          "JOIN importItems ON importItems.id = projectImages.importItemId "
+          "LEFT JOIN importFolders ON importFolders.id = importItems.importFolderId "
+          "WHERE projectItems.projectId = ") +
+      SQLFragment::value(projectId);
+  if (after) statement += SQLFragment(" AND projectItems.id > ") + SQLFragment::value(*after);
+  statement += SQLFragment(" AND importItems.status = ") +
+               SQLFragment::value(std::string(enumText(ImportItemStatus::processed))) +
+               " ORDER BY projectItems.id LIMIT " + SQLFragment::value(effectiveWindowSize());
+  return fetchAll<Item>(connection, statement);
+}
+
+void ProxyRegenerator::generate(const Item& item) const {
+  if (!item.pipelineDocument || !item.pipelineDocument->current) return;
+  if (!item.pipelineImageMetadata) return;
+  auto source = imageSourceReference(item);
+  if (!source) return;
+  GenerateNativeDomainDiskProxiesRequest request{*source, item.pipelineDocument->current->inputType(),
+                                                 *item.pipelineImageMetadata, item.availableColorMatrices,
+                                                 item.lensCorrectionsSupport};
+  try {
+    photoRenderingClient.generateNativeDomainDiskProxies(request);
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), error.what());
+  } catch (...) {
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), "unknown error");
+  }
+}
+
+void ProxyRegenerator::run(std::int64_t projectId) const {
+  const std::int64_t start = uptimeNanoseconds();
+  logger().info("Starting proxy regeneration for project %ld", static_cast<long>(projectId));
+  const std::int64_t window = effectiveWindowSize();
+  try {
+    // The group waits for its running generations before it goes, and
+    // cancels them first when a page read throws.
+    const long covered = withTaskGroup<void>([&](TaskGroup<void>& group) -> long {
+      if (isCancelled()) return 0;
+      std::optional<std::int64_t> cursor;
+      std::int64_t running = 0;
+      long covered = 0;
+      for (;;) {
+        // Read while the previous pages' generations still run.
+        auto page = database.read([&](Connection& c) { return fetchPage(c, projectId, cursor); });
+        if (page.empty()) return covered;
+        for (const auto& item : page) {
+          if (running == window) {
+            group.next();
+            --running;
+          }
+          if (isCancelled()) return covered;
+          group.addTask([self = *this, item] { self.generate(item); });
+          ++running;
+          ++covered;
+        }
+        if (isCancelled()) return covered;
+        cursor = page.back().id;
+      }
+    });
+    const double seconds = static_cast<double>(uptimeNanoseconds() - start) / 1'000'000'000.0;
+    logger().info("Proxy regeneration covered %ld items in %fs", covered, seconds);
+  } catch (const std::exception& error) {
+    logger().error("Proxy regeneration failed: %s", error.what());
+  } catch (...) {
+    logger().error("Proxy regeneration failed: %s", "unknown error");
+  }
+}
+
+}  // namespace pelora
