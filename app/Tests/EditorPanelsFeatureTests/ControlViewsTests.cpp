@@ -178,6 +178,31 @@ TEST(ControlViewsTests, TheRowsMenuReadsEnabledCopyAndResetAndSendsEachAction) {
   EXPECT_TRUE(view->sliderRow()->isEnabled());
 }
 
+// A debounced row shows the dragged number at once; Reset during the rest
+// shows the default at once, and nothing lands afterwards.
+TEST(ControlViewsTests, ResetDuringARestShowsTheDefaultAtOnce) {
+  Shared<BalanceControl> control(BalanceControl{{6000, 0.25}, true});
+  Fixture<Slider> f(Slider::State(control, true, keyPath(&Balance::tint), {-1, 1}, true));
+  auto* view = f.show(new SliderControlView<BalanceControl>(f.store->view(), SliderControlLabel::string("Tint")));
+  static_cast<RangedSliderControl*>(view->sliderRow())->input()->input()->commit(0.75);
+  drainMainQueue();
+  EXPECT_EQ(shownNumber(*view), "0.75");
+  EXPECT_EQ(control.get().value.tint, 0.25);
+  {
+    std::unique_ptr<ControlActions> menu(view->makeContextMenu());
+    ASSERT_TRUE(menu->resetItem()->isEnabled());
+    menu->resetItem()->trigger();
+  }
+  drainMainQueue();
+  EXPECT_EQ(shownNumber(*view), "0.00");
+  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
+  clock->advance(std::chrono::seconds(1));
+  drainMainQueue();
+  EXPECT_EQ(control.get(), BalanceControl::defaultValue());
+  EXPECT_EQ(shownNumber(*view), "0.00");
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{".currentValueChanged(value: 0.75)", ".resetButtonTapped"}));
+}
+
 TEST(ControlViewsTests, ARowIsDisabledWhileItsChainIsOff) {
   Shared<bool> ancestor(false);
   Shared<BalanceControl> control;
