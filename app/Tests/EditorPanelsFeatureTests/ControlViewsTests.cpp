@@ -308,6 +308,17 @@ TEST(ControlViewsTests, TheHeaderPiecesFollowTheirInputs) {
   reset.setModified(true);
   QTest::mouseClick(&reset, Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_EQ(resets, 1);
+
+  // In a header that is switched off as a whole the button still knows
+  // whether its value is modified, and takes it up again when switched on.
+  QWidget header;
+  auto* inHeader = new ResetButton(true, [&] { ++resets; }, new QLabel("Reset"), &header);
+  header.setEnabled(false);
+  EXPECT_TRUE(inHeader->isModified());
+  inHeader->setModified(false);
+  header.setEnabled(true);
+  EXPECT_FALSE(inHeader->isModified());
+  EXPECT_FALSE(inHeader->isEnabled());
 }
 
 }  // namespace
