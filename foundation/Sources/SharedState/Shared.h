@@ -523,10 +523,16 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
       observation->scheduled = true;
     }
     post([observation, self, onChange] {
-      T now = self.get();
+      // Cleared before the read: a write that lands after it schedules a
+      // turn of its own, one that landed before it is in what is read.
       {
         std::lock_guard lock(observation->mutex);
         observation->scheduled = false;
+        if (observation->ended) return;
+      }
+      T now = self.get();
+      {
+        std::lock_guard lock(observation->mutex);
         if (observation->ended || (observation->last && *observation->last == now)) return;
         observation->last = now;
       }
