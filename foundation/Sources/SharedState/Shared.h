@@ -512,8 +512,8 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
     bool scheduled = false;
     bool ended = false;
   };
+  // Subscribed before the first read, so a write between the two is told.
   auto observation = std::make_shared<Observation>();
-  observation->last = get();
   auto post = detail::mainQueuePoster();
   Shared self = *this;
   auto subscription = box_->subscribe([observation, post, self, onChange] {
@@ -539,6 +539,11 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
       onChange(now);
     });
   });
+  {
+    T now = get();
+    std::lock_guard lock(observation->mutex);
+    if (!observation->last) observation->last = std::move(now);
+  }
   return SharedSubscription([observation, subscription = std::make_shared<SharedSubscription>(std::move(subscription))] {
     std::lock_guard lock(observation->mutex);
     observation->ended = true;

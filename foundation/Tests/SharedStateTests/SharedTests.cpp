@@ -102,6 +102,18 @@ TEST(SharedTests, AWriteDuringAnObserversTurnIsToldToo) {
   EXPECT_EQ(value.get().value, 2);
 }
 
+// A write that lands while an observer starts (after it read the value it
+// compares with) is told.
+TEST(SharedTests, AWriteWhileAnObserverStartsIsTold) {
+  auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  Shared<Probe> value(Probe(0));
+  std::vector<int> seen;
+  Probe::afterCopy = [&] { value.set(Probe(1)); };
+  auto subscription = value.observe([&](const Probe& p) { seen.push_back(p.value); });
+  queue->advance();
+  EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
 TEST(SharedTests, PreferencesWithSlashesInTheirNamesSurviveInTheFile) {
   testing::TemporaryDirectory folder;
   auto path = folder.path() / "config" / "preferences.json";
