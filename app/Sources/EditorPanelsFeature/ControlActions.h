@@ -51,7 +51,9 @@ class ResetButton final : public QAbstractButton {
   // `label` becomes the button's content; it takes no pointer events of its own.
   ResetButton(bool isModified, std::function<void()> action, QWidget* label, QWidget* parent = nullptr);
 
-  bool isModified() const { return isEnabled(); }
+  // Its own flag: a header switched off as a whole disables the button too,
+  // without the value ceasing to be modified.
+  bool isModified() const { return !testAttribute(Qt::WA_ForceDisabled); }
   void setModified(bool isModified) { setEnabled(isModified); }
   QWidget* label() const { return label_; }
 

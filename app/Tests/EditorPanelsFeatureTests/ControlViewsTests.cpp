@@ -126,6 +126,31 @@ TEST(ControlViewsTests, TheRowsMenuReadsEnabledCopyAndResetAndSendsEachAction) {
   EXPECT_TRUE(view->sliderRow()->isEnabled());
 }
 
+// A debounced row shows the dragged number at once; Reset during the rest
+// shows the default at once, and nothing lands afterwards.
+TEST(ControlViewsTests, ResetDuringARestShowsTheDefaultAtOnce) {
+  Shared<BalanceControl> control(BalanceControl{{6000, 0.25}, true});
+  Fixture<Slider> f(Slider::State(control, true, keyPath(&Balance::tint), {-1, 1}, true));
+  auto* view = f.show(new SliderControlView<BalanceControl>(f.store->view(), SliderControlLabel::string("Tint")));
+  static_cast<RangedSliderControl*>(view->sliderRow())->input()->input()->commit(0.75);
+  drainMainQueue();
+  EXPECT_EQ(shownNumber(*view), "0.75");
+  EXPECT_EQ(control.get().value.tint, 0.25);
+  {
+    std::unique_ptr<ControlActions> menu(view->makeContextMenu());
+    ASSERT_TRUE(menu->resetItem()->isEnabled());
+    menu->resetItem()->trigger();
+  }
+  drainMainQueue();
+  EXPECT_EQ(shownNumber(*view), "0.00");
+  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
+  clock->advance(std::chrono::seconds(1));
+  drainMainQueue();
+  EXPECT_EQ(control.get(), BalanceControl::defaultValue());
+  EXPECT_EQ(shownNumber(*view), "0.00");
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{".currentValueChanged(value: 0.75)", ".resetButtonTapped"}));
+}
+
 TEST(ControlViewsTests, ARowIsDisabledWhileItsChainIsOff) {
   Shared<bool> ancestor(false);
   Shared<BalanceControl> control;
@@ -231,6 +256,17 @@ TEST(ControlViewsTests, TheHeaderPiecesFollowTheirInputs) {
   reset.setModified(true);
   QTest::mouseClick(&reset, Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_EQ(resets, 1);
+
+  // In a header that is switched off as a whole the button still knows
+  // whether its value is modified, and takes it up again when switched on.
+  QWidget header;
+  auto* inHeader = new ResetButton(true, [&] { ++resets; }, new QLabel("Reset"), &header);
+  header.setEnabled(false);
+  EXPECT_TRUE(inHeader->isModified());
+  inHeader->setModified(false);
+  header.setEnabled(true);
+  EXPECT_FALSE(inHeader->isModified());
+  EXPECT_FALSE(inHeader->isEnabled());
 }
 
 }  // namespace

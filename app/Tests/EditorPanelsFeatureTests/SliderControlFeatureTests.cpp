@@ -116,6 +116,49 @@ TEST(SliderControlFeatureTests, SwitchingTheControlDuringARestKeepsTheHeldBackNu
   EXPECT_EQ(control.get(), (BalanceControl{{6000, 0.4}, false}));
 }
 
+// A parent that shows the next photo's control in place of the slider's,
+// as a panel does when the user moves on while a held-back number waits.
+struct PhotoPanel {
+  struct State {
+    F::State slider;
+    Shared<BalanceControl> nextPhoto;
+    PELORA_RECORD(State, slider, nextPhoto)
+  };
+  struct slider {
+    F::Action action;
+    PELORA_CASE(slider, "slider", action)
+  };
+  struct showNextPhoto {
+    PELORA_EMPTY_CASE(showNextPhoto, "showNextPhoto")
+  };
+  using Action = std::variant<slider, showNextPhoto>;
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = combine(scope<PhotoPanel>(&State::slider, &slider::action, F{}),
+                                     reducer<PhotoPanel>([](State& s, const Action& a) -> Effect<Action> {
+                                       if (std::holds_alternative<showNextPhoto>(a)) s.slider = tintSlider(s.nextPhoto, true);
+                                       return {};
+                                     }));
+    return body.reduce(state, action);
+  }
+};
+
+// The held-back number belongs to the control it was dragged on: a slider
+// state built afterwards over another control never receives it.
+TEST(SliderControlFeatureTests, AHeldBackNumberNeverLandsOnAControlBuiltAfterIt) {
+  const BalanceControl firstValue{{6000, 0.1}, true};
+  const BalanceControl nextValue{{5500, -0.2}, true};
+  Shared<BalanceControl> first(firstValue);
+  Shared<BalanceControl> next(nextValue);
+  TestStore<PhotoPanel> store(PhotoPanel::State{tintSlider(first, true), next});
+  store.send(PhotoPanel::slider{F::currentValueChanged{0.4}}, [](auto& s) { s.slider.debouncingValue = 0.4; });
+  store.advance(200ms);
+  store.send(PhotoPanel::showNextPhoto{}, [](auto& s) { s.slider = tintSlider(s.nextPhoto, true); });
+  store.advance(300ms);
+  store.receive(PhotoPanel::slider{F::currentValueChangedDebounced{0.4}});
+  EXPECT_EQ(next.get(), nextValue);
+  EXPECT_EQ(first.get(), firstValue);
+}
+
 // Two debounced sliders of one control type in one parent.
 struct TwoSliders {
   struct State {

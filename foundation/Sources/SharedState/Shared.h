@@ -512,8 +512,8 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
     bool scheduled = false;
     bool ended = false;
   };
+  // Subscribed before the first read, so a write between the two is told.
   auto observation = std::make_shared<Observation>();
-  observation->last = get();
   auto post = detail::mainQueuePoster();
   Shared self = *this;
   auto subscription = box_->subscribe([observation, post, self, onChange] {
@@ -523,16 +523,27 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
       observation->scheduled = true;
     }
     post([observation, self, onChange] {
-      T now = self.get();
+      // Cleared before the read: a write that lands after it schedules a
+      // turn of its own, one that landed before it is in what is read.
       {
         std::lock_guard lock(observation->mutex);
         observation->scheduled = false;
+        if (observation->ended) return;
+      }
+      T now = self.get();
+      {
+        std::lock_guard lock(observation->mutex);
         if (observation->ended || (observation->last && *observation->last == now)) return;
         observation->last = now;
       }
       onChange(now);
     });
   });
+  {
+    T now = get();
+    std::lock_guard lock(observation->mutex);
+    if (!observation->last) observation->last = std::move(now);
+  }
   return SharedSubscription([observation, subscription = std::make_shared<SharedSubscription>(std::move(subscription))] {
     std::lock_guard lock(observation->mutex);
     observation->ended = true;

@@ -102,13 +102,19 @@ TEST(ComputedReaderTests, RacingWritesEndWithTheResultOfTheLastValue) {
 TEST(ComputedReaderTests, AReaderOutlivesTheHandlesOfItsSource) {
   std::optional<Shared<int>> amount(std::in_place, 1);
   Shared<int> writer = *amount;
-  std::optional<SharedReader<int>> negated(amount->map([](int value) { return -value; }));
+  auto evaluations = std::make_shared<int>(0);
+  std::optional<SharedReader<int>> negated(amount->map([evaluations](int value) {
+    ++*evaluations;
+    return -value;
+  }));
   amount.reset();
   writer.set(2);
   EXPECT_EQ(negated->get(), -2);
+  EXPECT_EQ(*evaluations, 2);
   negated.reset();
   writer.set(3);
   EXPECT_EQ(writer.get(), 3);
+  EXPECT_EQ(*evaluations, 2) << "a reader that is gone computes nothing";
 }
 
 }  // namespace

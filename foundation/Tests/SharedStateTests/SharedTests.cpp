@@ -73,6 +73,47 @@ TEST(SharedTests, ObserversHearOfChangesOnTheMainQueue) {
   EXPECT_EQ(seen, (std::vector<int>{2}));
 }
 
+// A value whose next copy runs `afterCopy` once, to put a write between an
+// observer's read of the value and the end of its turn on the main queue.
+struct Probe {
+  int value = 0;
+  static inline std::function<void()> afterCopy;
+  explicit Probe(int v) : value(v) {}
+  Probe(const Probe& other) : value(other.value) {
+    if (auto hook = std::exchange(afterCopy, nullptr)) hook();
+  }
+  Probe& operator=(const Probe&) = default;
+  bool operator==(const Probe&) const = default;
+};
+
+// A write that lands while the observer's turn is reading the value (a
+// writer on another thread, or a computed reader recomputing) is told in a
+// turn of its own, not lost until some later write.
+TEST(SharedTests, AWriteDuringAnObserversTurnIsToldToo) {
+  auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  Shared<Probe> value(Probe(0));
+  std::vector<int> seen;
+  auto subscription = value.observe([&](const Probe& p) { seen.push_back(p.value); });
+  value.set(Probe(1));
+  Probe::afterCopy = [&] { value.set(Probe(2)); };
+  queue->advance();
+  queue->advance();
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  EXPECT_EQ(value.get().value, 2);
+}
+
+// A write that lands while an observer starts (after it read the value it
+// compares with) is told.
+TEST(SharedTests, AWriteWhileAnObserverStartsIsTold) {
+  auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  Shared<Probe> value(Probe(0));
+  std::vector<int> seen;
+  Probe::afterCopy = [&] { value.set(Probe(1)); };
+  auto subscription = value.observe([&](const Probe& p) { seen.push_back(p.value); });
+  queue->advance();
+  EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
 TEST(SharedTests, PreferencesWithSlashesInTheirNamesSurviveInTheFile) {
   testing::TemporaryDirectory folder;
   auto path = folder.path() / "config" / "preferences.json";

@@ -137,8 +137,12 @@ struct SliderControlFeature {
   Effect<Action> reduce(State& state, const currentValueChangedDebounced& a) const {
     state.debouncingValue.reset();
     const std::optional<C> start = std::exchange(state.runStart_, std::nullopt);
+    // Without a run of this state the number was dragged on a control that
+    // a parent has since replaced (the panel moved on to another photo, say):
+    // it must not land on the control shown now.
+    if (!start) return {};
     state.control.withLock([&](C& c) {
-      if (!start || c == *start) state.keyPath.set(controlledValue(c), a.value);
+      if (c == *start) state.keyPath.set(controlledValue(c), a.value);
     });
     return {};
   }
