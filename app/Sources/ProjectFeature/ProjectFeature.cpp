@@ -72,6 +72,5 @@ void ProjectFeature::State::updateToolbarImporting() {
   toolbarPanel.importing.sessions = std::move(sessions);
 }
 
-Effect<ProjectFeature::Action> ProjectFeature::reduce(State&, const Action&) const { return {}; }
 
 }  // namespace pelora

@@ -315,10 +315,26 @@ struct ProjectFeature {
                    moveToTrashCommand, selectAllCommand, selectNoneCommand, selectNextCommand, selectPreviousCommand,
                    toggleDebugHUDCommand>;
 
-  // The window's reduce is built separately; until then every action is
-  // taken and changes nothing.
+  // Bindings, the undo bridge, the children (each before the root), then
+  // the root's own handling with the confirmation alert, closed after it.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// The names of the undo steps the window itself writes.
+namespace undoStepNames {
+inline constexpr const char* selectAll = "Select All";
+inline constexpr const char* deselectAll = "Deselect All";
+inline constexpr const char* selectNext = "Select Next";
+inline constexpr const char* selectPrevious = "Select Previous";
+inline constexpr const char* removeFromProject = "Remove from Project";
+inline constexpr const char* moveFileToTrash = "Move File to Trash";
+inline constexpr const char* moveFilesToTrash = "Move Files to Trash";
+}  // namespace undoStepNames
+
+// What a mapped key press does in a project window: one action sent back
+// to it; the stage's arrow keys at most once per 50 ms per direction,
+// keeping the newest press.
+Effect<ProjectFeature::Action> keyActionEffect(FixedKeyAction key);
 
 PELORA_ENUM_TEXTS(ProjectFeature::AlertAction,
                   {confirmMoveToTrashButtonTapped, "confirmMoveToTrashButtonTapped"},

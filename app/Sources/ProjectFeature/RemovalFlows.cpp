@@ -31,18 +31,6 @@ const Logger& logger() {
   return instance;
 }
 
-// A cancellation ends quietly; anything else is a runtime issue.
-void reportFailure(const std::exception_ptr& error, std::string_view what) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const CancellationError&) {
-  } catch (const std::exception& e) {
-    reportIssue(std::string(what) + ": " + e.what());
-  } catch (...) {
-    reportIssue(std::string(what) + ": unknown error");
-  }
-}
-
 std::vector<DatabaseValue> idValues(const std::set<std::int64_t>& ids) {
   return std::vector<DatabaseValue>(ids.begin(), ids.end());
 }
@@ -97,6 +85,17 @@ void restoreConcurrently(const std::vector<TrashedItem>& items, const char* logF
 }
 
 }  // namespace
+
+void reportFailure(const std::exception_ptr& error, std::string_view what) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+  } catch (const std::exception& e) {
+    reportIssue(std::string(what) + ": " + e.what());
+  } catch (...) {
+    reportIssue(std::string(what) + ": unknown error");
+  }
+}
 
 std::int64_t applePhotosCount(const Database& database, const std::set<std::int64_t>& ids) {
   return database.read([&](Connection& c) {
@@ -198,7 +197,7 @@ bool performRemoveFromProject(const Database& database, const std::set<std::int6
                               const std::optional<RootURL>& folder, std::int64_t projectId,
                               std::optional<std::int64_t> select) {
   try {
-    undoable("Remove from Project", [&] {
+    undoable(undoStepNames::removeFromProject, [&] {
       database.write([&](Connection& c) { removeItemsFromProject(c, ids, folder, projectId, select); });
     });
   } catch (...) {
@@ -266,7 +265,7 @@ std::set<std::int64_t> removeImportItems(const std::set<std::int64_t>& parents,
                                          const SendAction& send) {
   if (parents.empty()) return {};
   if (!locations.empty()) send(ProjectFeature::trashedItemsRecorded{locations});
-  const std::string name = locations.size() == 1 ? "Move File to Trash" : "Move Files to Trash";
+  const std::string name = locations.size() == 1 ? undoStepNames::moveFileToTrash : undoStepNames::moveFilesToTrash;
   try {
     Database database = dependency<DefaultDatabaseKey>();
     undoable(name, [&] {

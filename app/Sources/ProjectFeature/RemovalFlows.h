@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <string_view>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +29,10 @@ namespace pelora::projectFlows {
 using Action = ProjectFeature::Action;
 // Delivers an action to the window (dropped once the effect is cancelled).
 using SendAction = std::function<void(Action)>;
+
+// A cancellation ends quietly; any other failure is reported as a runtime
+// issue prefixed with `what`.
+void reportFailure(const std::exception_ptr& error, std::string_view what);
 
 // How many of the photos come from the photo library (their primary image
 // is a library asset).

@@ -1,0 +1,60 @@
+#include "ProjectFeature/MainMenu/ProjectCommands.h"
+
+#include <algorithm>
+
+namespace pelora {
+
+namespace {
+
+// The number of source images of the shown photo; 0 without a window.
+std::size_t sourceImageCount(const std::optional<ProjectStoreView>& store) {
+  return store ? store->state().primary.sourceImages.get().size() : 0;
+}
+
+}  // namespace
+
+bool ProjectCommand::hasSelection() const { return store && !store->state().workingSet.get().selectedIds.empty(); }
+
+void ProjectCommand::send(ProjectFeature::Action action) const {
+  if (store) store->send(std::move(action));
+}
+
+bool SelectNoneCommand::isEnabled() const { return hasSelection(); }
+void SelectNoneCommand::perform() { send(ProjectFeature::selectNoneCommand{}); }
+
+bool RemoveCommand::showsGroup() const {
+  if (!store) return false;
+  const auto item = store->state().navConfig.get().sidebarItemId;
+  return item && item->groupId().has_value();
+}
+QString RemoveCommand::title() const { return showsGroup() ? "Remove from Group" : "Remove"; }
+bool RemoveCommand::isEnabled() const { return hasSelection() && showsGroup(); }
+void RemoveCommand::perform() { send(ProjectFeature::removeCommand{}); }
+
+bool RejectCommand::isEnabled() const { return hasSelection(); }
+void RejectCommand::perform() { send(ProjectFeature::rejectCommand{}); }
+
+bool RemoveFromProjectCommand::isEnabled() const { return hasSelection(); }
+void RemoveFromProjectCommand::perform() { send(ProjectFeature::removeFromProjectCommand{}); }
+
+QString MoveToTrashCommand::title() const {
+  return sourceImageCount(store) == 1 ? "Move File to Trash" : "Move Files to Trash";
+}
+bool MoveToTrashCommand::isEnabled() const {
+  if (!hasSelection()) return false;
+  const auto images = store->state().primary.sourceImages.get();
+  return !images.empty() && std::all_of(images.begin(), images.end(), [](const SourceImage& image) {
+    return image.location == SourceImage::Location::file;
+  });
+}
+void MoveToTrashCommand::perform() { send(ProjectFeature::moveToTrashCommand{}); }
+
+QString ReImportCommand::title() const {
+  return sourceImageCount(store) == 1 ? "Update Metadata from File" : "Update Metadata from Files";
+}
+bool ReImportCommand::isEnabled() const { return hasSelection(); }
+void ReImportCommand::perform() { send(ProjectFeature::reImportCommand{}); }
+
+void ToggleDebugHUDCommand::perform() { send(ProjectFeature::toggleDebugHUDCommand{}); }
+
+}  // namespace pelora

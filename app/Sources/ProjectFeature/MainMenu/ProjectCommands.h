@@ -1,0 +1,122 @@
+// The commands a project window's menus offer on its photos. Each reads the
+// window's state afresh whenever it is asked for its title or whether it is
+// enabled, and performs by sending one action to the window; without a
+// window it is disabled and does nothing.
+#pragma once
+
+#include <optional>
+
+#include "AppCommand/AppCommand.h"
+#include "FeatureStore/Store.h"
+#include "ProjectFeature/ProjectFeature.h"
+
+namespace pelora {
+
+using ProjectStoreView = StoreView<ProjectFeature::State, ProjectFeature::Action>;
+
+// The parts every command shares: the optional window and the sending.
+class ProjectCommand : public AppCommand {
+ public:
+  explicit ProjectCommand(std::optional<ProjectStoreView> store) : store(std::move(store)) {}
+  std::optional<ProjectStoreView> store;
+
+ protected:
+  bool hasSelection() const;
+  void send(ProjectFeature::Action action) const;
+};
+
+class SelectNoneCommand : public ProjectCommand {
+ public:
+  SelectNoneCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
+  QString title() const override { return title_; }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  QString title_;
+  AppShortcut shortcut_;
+};
+
+// "Remove from Group" while the sidebar shows a group, else "Remove".
+class RemoveCommand : public ProjectCommand {
+ public:
+  RemoveCommand(std::optional<ProjectStoreView> store, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), shortcut_(std::move(shortcut)) {}
+  QString title() const override;
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  bool showsGroup() const;
+  AppShortcut shortcut_;
+};
+
+class RejectCommand : public ProjectCommand {
+ public:
+  RejectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
+  QString title() const override { return title_; }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  QString title_;
+  AppShortcut shortcut_;
+};
+
+class RemoveFromProjectCommand : public ProjectCommand {
+ public:
+  RemoveFromProjectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
+  QString title() const override { return title_; }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  QString title_;
+  AppShortcut shortcut_;
+};
+
+// Enabled only while every source image of the shown photo is a file.
+class MoveToTrashCommand : public ProjectCommand {
+ public:
+  MoveToTrashCommand(std::optional<ProjectStoreView> store, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), shortcut_(std::move(shortcut)) {}
+  QString title() const override;
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  AppShortcut shortcut_;
+};
+
+class ReImportCommand : public ProjectCommand {
+ public:
+  explicit ReImportCommand(std::optional<ProjectStoreView> store) : ProjectCommand(std::move(store)) {}
+  QString title() const override;
+  AppShortcut shortcut() const override { return AppShortcut::none(); }
+  bool isEnabled() const override;
+  void perform() override;
+};
+
+class ToggleDebugHUDCommand : public ProjectCommand {
+ public:
+  ToggleDebugHUDCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
+      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
+  QString title() const override { return title_; }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override { return store.has_value(); }
+  void perform() override;
+
+ private:
+  QString title_;
+  AppShortcut shortcut_;
+};
+
+}  // namespace pelora

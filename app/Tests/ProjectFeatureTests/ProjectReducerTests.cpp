@@ -1,0 +1,253 @@
+// The reduce of a project window on a test store: selection commands as
+// undo steps, the confirmation alert and its answers, Trash results and undo
+// events, and the routing of outside requests, drops and the children's
+// delegate actions.
+#include <gtest/gtest.h>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
+#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFeature/RemovalFlows.h"
+#include "ProjectFixture.h"
+#include "TestSupport/ManualQueue.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectFeature;
+
+class ProjectReducer : public ::testing::Test {
+ protected:
+  ProjectReducer() : project(background.poster()) {}
+
+  // A window over the fixture's project whose working set has been read.
+  std::unique_ptr<TestStore<F>> makeStore() {
+    return project.run([&] {
+      auto state = F::State(1, openedProject, NavConfig(), navSession, Shared<CanvasColor>(CanvasColor::middleGray),
+                            Shared<PhotoGridColumns>(PhotoGridColumns()), Shared<PhotoGridMode>(PhotoGridMode::extended),
+                            Shared<ZoomSettings>(ZoomSettings()), Shared<AppWindow>(AppWindow::newWindow()),
+                            Shared<std::optional<TargetedDropAction>>(std::optional<TargetedDropAction>()));
+      deliver();
+      auto store = std::make_unique<TestStore<F>>(std::move(state));
+      // The observed working set refreshes after each write; the steps
+      // assert the window's own fields.
+      store->setExhaustivity(Exhaustivity::off);
+      return store;
+    });
+  }
+  void deliver() {
+    background.runAll();
+    project.run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance(); });
+  }
+  // Two photos of one file each, both selected in the grid.
+  std::pair<std::int64_t, std::int64_t> twoSelectedPhotos() {
+    auto root = project.folder("file:///media/Disk/");
+    auto a = project.photo({project.file(root, "a.jpg")});
+    auto b = project.photo({project.file(root, "b.jpg")});
+    project.show({a, b}, {a, b}, a);
+    return {a, b};
+  }
+
+  testing::ManualQueue background;
+  testing::ProjectFixture project;
+  Shared<std::optional<ProjectLocation>> openedProject{std::optional<ProjectLocation>()};
+  Shared<NavSession> navSession{NavSession(ProjectMode::grid)};
+};
+
+TEST_F(ProjectReducer, SelectAllIsOneUndoStep) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {a}, a);
+  auto store = makeStore();
+  store->send(F::selectAllCommand{});
+  EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
+  EXPECT_EQ(project.manager->undoActionName(), "Select All");
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, AFailingSelectionWriteIsReportedAndChangesNothing) {
+  auto [a, b] = twoSelectedPhotos();
+  project.sql("CREATE TRIGGER refuse BEFORE DELETE ON itemSelection BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto store = makeStore();
+  {
+    ExpectedIssues issues("\"Deselect All\" failed");
+    store->send(F::selectNoneCommand{});
+  }
+  EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, ConfirmedRemovalRemovesThePhotosOnceAndClosesTheAlert) {
+  auto [a, b] = twoSelectedPhotos();
+  auto store = makeStore();
+  const std::set<std::int64_t> ids{a, b};
+  store->send(F::removeFromProjectCommand{}, [&](F::State& s) {
+    s.pendingOperation = F::PendingOperation{F::PendingOperation::removeFromProject{ids, std::nullopt}};
+    s.alert = projectFlows::removeFromProjectAlert(2, 0, projectFlows::ApplePhotosShare::none);
+  });
+  store->send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::confirmRemoveFromProjectButtonTapped)},
+              [](F::State& s) {
+                s.pendingOperation.reset();
+                s.alert = std::nullopt;
+              });
+  EXPECT_EQ(project.count("SELECT COUNT(*) FROM projectItems"), 0);
+  EXPECT_EQ(project.manager->undoActionName(), "Remove from Project");
+  EXPECT_EQ(project.takeToasts(), (std::vector<ToastEvent>{ToastEvent::projectItem(
+                                      ids, {ToastEvent::ProjectItemEvent::RemoveFromProject{}})}));
+}
+
+TEST_F(ProjectReducer, AnAnswerForAnotherPendingOperationOnlyClosesTheAlert) {
+  auto [a, b] = twoSelectedPhotos();
+  auto store = makeStore();
+  store->send(F::moveToTrashCommand{}, [&](F::State& s) {
+    s.pendingOperation = F::PendingOperation{F::PendingOperation::moveToTrash{{a, b}}};
+    s.alert = projectFlows::moveToTrashAlert(2, 2);
+  });
+  store->send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::confirmRemoveFromProjectButtonTapped)},
+              [](F::State& s) { s.alert = std::nullopt; });
+  EXPECT_EQ(project.count("SELECT COUNT(*) FROM projectItems"), 2);
+  // A dismissal keeps the pending operation for the next request to replace.
+  store->send(F::moveToTrashCommand{}, [&](F::State& s) { s.alert = projectFlows::moveToTrashAlert(2, 2); });
+  store->send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) { s.alert = std::nullopt; });
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, ATrashResultShowsOneToastForEveryPhotoTouched) {
+  struct Case {
+    std::set<std::int64_t> trashed, failed;
+    std::vector<ToastEvent> toasts;
+  };
+  const std::vector<Case> cases{
+      {{1, 2, 3}, {4}, {ToastEvent::projectItem({1, 2, 3, 4}, {ToastEvent::ProjectItemEvent::MoveToTrash{1}})}},
+      {{}, {5}, {ToastEvent::projectItem({5}, {ToastEvent::ProjectItemEvent::MoveToTrash{1}})}},
+      {{}, {}, {}},
+  };
+  auto store = makeStore();
+  for (const auto& c : cases) {
+    store->send(F::moveToTrashResult{{c.trashed, c.failed}});
+    EXPECT_EQ(project.takeToasts(), c.toasts);
+  }
+}
+
+TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
+  auto store = makeStore();
+  TrashedItem first{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
+  TrashedItem second{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.2.jpg")};
+  store->send(F::trashedItemsRecorded{{{10, first}, {11, first}}}, [&](F::State& s) {
+    s.trashedItems = {{10, first}, {11, first}};
+  });
+  store->send(F::trashedItemsRecorded{{{10, second}}}, [&](F::State& s) { s.trashedItems.insert_or_assign(10, second); });
+  store->send(F::trashedItemsForgotten{{11, 12}}, [&](F::State& s) { s.trashedItems.erase(11); });
+}
+
+TEST_F(ProjectReducer, OnlyATrashStepMovesRecordedFiles) {
+  TrashedItem item{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
+  auto eventFor = [](UndoEvent::Kind kind, std::string name, std::optional<std::int64_t> importItem) {
+    UndoEvent event{kind, std::move(name), {}};
+    if (importItem) event.affectedItems.insert(AffectedItem{"importItems", *importItem});
+    return F::Action(F::undoManager{UndoManagingAction{UndoManagingAction::event{std::move(event)}}});
+  };
+  struct Case {
+    F::Action event;
+    bool movesFiles;
+    ToastEvent toast;
+  };
+  const std::vector<Case> cases{
+      {eventFor(UndoEvent::Kind::redo, "Remove from Project", 10), false, ToastEvent::redo("Remove from Project")},
+      {eventFor(UndoEvent::Kind::undo, "Rename", std::nullopt), false, ToastEvent::undo("Rename")},
+      {eventFor(UndoEvent::Kind::undo, "Move Files to Trash", 11), false, ToastEvent::undo("Move Files to Trash")},
+      {eventFor(UndoEvent::Kind::undo, "Move File to Trash", 10), true, ToastEvent::undo("Move File to Trash")},
+      {eventFor(UndoEvent::Kind::redo, "Move Files to Trash", 10), true, ToastEvent::redo("Move Files to Trash")},
+  };
+  project.run([&] {
+    F::State state;
+    state.trashedItems = {{10, item}};
+    for (const auto& c : cases) {
+      const bool movesFiles = !F{}.reduce(state, c.event).isNone();
+      EXPECT_EQ(movesFiles, c.movesFiles) << dumpValue(c.toast);
+      EXPECT_EQ(project.takeToasts(), std::vector<ToastEvent>{c.toast});
+    }
+  });
+}
+
+TEST_F(ProjectReducer, OutsideRequestsAndDropsBecomeImportRequests) {
+  auto store = makeStore();
+  auto dialog = [](ImportDialogFeature::Action a) { return F::Action(F::importing{ImportingFeature::dialog{std::move(a)}}); };
+  ImportRequest request(FilesImportRequest{});
+  store->send(F::externalActionRequested{{F::External::importFiles{request}}});
+  store->receive(dialog(ImportDialogFeature::requestImport{request, CreateImportOption::addToProject()}));
+
+  const std::vector<URL> urls{URL::fileURL("/media/Disk/x.jpg")};
+  const ImportRequest dropped(FilesDragAndDropImportRequest{urls, std::nullopt});
+  const std::vector<std::pair<URLDropAction, CreateImportOption>> drops{
+      {URLDropAction::importToGroup(7), CreateImportOption::addToGroup(7)},
+      {URLDropAction::importToNewGroup(), CreateImportOption::addToNewGroup()},
+      {URLDropAction::importToProject(), CreateImportOption::addToProject()},
+  };
+  for (const auto& [drop, option] : drops) {
+    store->send(F::pastedFiles{urls, drop});
+    store->receive(dialog(ImportDialogFeature::requestImport{dropped, option}));
+  }
+}
+
+TEST_F(ProjectReducer, APasteReadsThePasteboardAndAnEmptyOneSendsNothing) {
+  std::vector<URL> onPasteboard{URL::fileURL("/media/Disk/p.jpg")};
+  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [&] { return onPasteboard; }});
+  auto store = makeStore();
+  auto paste = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestPastePhotos{
+      URLDropAction::importToGroup(7)}}}};
+  store->send(paste);
+  store->receive(F::pastedFiles{onPasteboard, URLDropAction::importToGroup(7)});
+  store->receive([](const F::Action& a) { return std::holds_alternative<F::importing>(a); });
+  onPasteboard.clear();
+  store->send(paste);
+}
+
+TEST_F(ProjectReducer, ProjectsSidebarRequestsGoToTheOwnerAndARenameIsIgnored) {
+  auto store = makeStore();
+  const F::State before = store->state();
+  store->send(F::projects{ProjectsSidebarFeature::delegate{{ProjectsSidebarFeature::Delegate::didRequestRenameProject{"New"}}}});
+  EXPECT_EQ(store->state(), before);
+  store->send(F::projects{ProjectsSidebarFeature::delegate{{ProjectsSidebarFeature::Delegate::didRequestNewProject{}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestNewProject{}}});
+}
+
+TEST_F(ProjectReducer, ChoosingCropRemembersWhereItCameFrom) {
+  struct Case {
+    ProjectMode from;
+    int times;
+    std::optional<ProjectMode> remembered;
+  };
+  for (const auto& c : {Case{ProjectMode::single, 2, ProjectMode::single}, Case{ProjectMode::grid, 1, std::nullopt},
+                        Case{ProjectMode::develop, 1, ProjectMode::develop}}) {
+    navSession.set(NavSession(c.from));
+    auto store = makeStore();
+    for (int i = 0; i < c.times; ++i)
+      store->send(F::toolbarPanel{ToolbarPanelFeature::delegate{{ToolbarPanelFeature::Delegate::didSelectMode{ProjectMode::crop}}}});
+    EXPECT_EQ(navSession.get().mode(), ProjectMode::crop);
+    EXPECT_EQ(navSession.get().previousModeForCrop(), c.remembered) << static_cast<int>(c.from);
+  }
+}
+
+TEST_F(ProjectReducer, SidebarArrowsAreNotThrottledButStageArrowsKeepTheLatest) {
+  auto store = makeStore();
+  auto key = [](FixedKeyAction k) { return F::keyAction{{ProjectKeyAction::fixed{k}}}; };
+  store->send(key(FixedKeyAction::sidebarRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+  store->send(key(FixedKeyAction::sidebarRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->advance(std::chrono::milliseconds(50));
+  store->receive(F::selectNextCommand{});
+  store->finish();
+}
+
+}  // namespace
+}  // namespace pelora
