@@ -25,18 +25,24 @@ class ProjectCommand : public AppCommand {
   void send(ProjectFeature::Action action) const;
 };
 
-class SelectNoneCommand : public ProjectCommand {
+// A command whose title and shortcut are fixed when it is made.
+class TitledProjectCommand : public ProjectCommand {
  public:
-  SelectNoneCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
+  TitledProjectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
       : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
   QString title() const override { return title_; }
   AppShortcut shortcut() const override { return shortcut_; }
-  bool isEnabled() const override;
-  void perform() override;
 
  private:
   QString title_;
   AppShortcut shortcut_;
+};
+
+class SelectNoneCommand : public TitledProjectCommand {
+ public:
+  using TitledProjectCommand::TitledProjectCommand;
+  bool isEnabled() const override;
+  void perform() override;
 };
 
 // "Remove from Group" while the sidebar shows a group, else "Remove".
@@ -54,32 +60,18 @@ class RemoveCommand : public ProjectCommand {
   AppShortcut shortcut_;
 };
 
-class RejectCommand : public ProjectCommand {
+class RejectCommand : public TitledProjectCommand {
  public:
-  RejectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
-      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
-  QString title() const override { return title_; }
-  AppShortcut shortcut() const override { return shortcut_; }
+  using TitledProjectCommand::TitledProjectCommand;
   bool isEnabled() const override;
   void perform() override;
-
- private:
-  QString title_;
-  AppShortcut shortcut_;
 };
 
-class RemoveFromProjectCommand : public ProjectCommand {
+class RemoveFromProjectCommand : public TitledProjectCommand {
  public:
-  RemoveFromProjectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
-      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
-  QString title() const override { return title_; }
-  AppShortcut shortcut() const override { return shortcut_; }
+  using TitledProjectCommand::TitledProjectCommand;
   bool isEnabled() const override;
   void perform() override;
-
- private:
-  QString title_;
-  AppShortcut shortcut_;
 };
 
 // Enabled only while every source image of the shown photo is a file.
@@ -105,18 +97,11 @@ class ReImportCommand : public ProjectCommand {
   void perform() override;
 };
 
-class ToggleDebugHUDCommand : public ProjectCommand {
+class ToggleDebugHUDCommand : public TitledProjectCommand {
  public:
-  ToggleDebugHUDCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
-      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
-  QString title() const override { return title_; }
-  AppShortcut shortcut() const override { return shortcut_; }
+  using TitledProjectCommand::TitledProjectCommand;
   bool isEnabled() const override { return store.has_value(); }
   void perform() override;
-
- private:
-  QString title_;
-  AppShortcut shortcut_;
 };
 
 }  // namespace pelora
