@@ -156,5 +156,23 @@ TEST(LensCorrectionsToolTests, ALongModelStaysOnOneLineElidedInTheMiddle) {
   f.save("raw-input-lens-long-model.png");
 }
 
+// The lens header keeps each of its texts to one line, its message too.
+TEST(LensCorrectionsToolTests, TheLensHeadersMessageStaysOnOneLineInANarrowPanel) {
+  Fixture<L> f(L::State(Shared<EditLensCorrections>(), Shared<Type>(LensCorrectionType::lensfun(UUID::fromInteger(7))),
+                        Shared<Metadata>().reader(), true));
+  auto* view = f.show(new LensCorrectionsToolView(f.store->view()));
+  f.panel.resize(110, f.panel.height());
+  f.panel.layout()->activate();
+  QCoreApplication::sendPostedEvents();
+  auto* message = view->findChild<QLabel*>("message");
+  ASSERT_TRUE(message);
+  EXPECT_LE(message->height(), QFontMetrics(message->font()).height() + 2);
+  EXPECT_TRUE(message->text().contains(QChar(0x2026)));
+  const auto* elided = dynamic_cast<MiddleElidedLabel*>(message);
+  ASSERT_TRUE(elided);
+  EXPECT_EQ(elided->fullText(), "Lens details were not found");
+  f.save("raw-input-lens-narrow-message.png");
+}
+
 }  // namespace
 }  // namespace pelora
