@@ -39,8 +39,9 @@ std::optional<double>* arrivingDenoiseNumber(DenoiseToolFeature::State& state,
   return nullptr;
 }
 
-// Whether the audition holds the editor at its defaults, answered before
-// the tools see `action`. The audition's press and release are two
+// Drops (answering true) a denoise slider's held-back write that arrives
+// while the header's audition holds the editor at its defaults, before the
+// tools see it. The audition's press and release are two
 // `setValue`s, the press writing the defaults over a modified value. A
 // denoise drag resting meanwhile lands when the release came before its
 // rest ended (the control then reads as the drag found it) and gives way
