@@ -14,7 +14,6 @@
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
-#include "FirstResponderClient/FirstResponderClient.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
 #include "Logging/Logger.h"
@@ -451,16 +450,10 @@ Effect<Action> taskEffect(const State& state) {
       if (value == AppWindowFocus::sidebar) showGrid(navSession);
     });
   });
-  auto logFirstResponder = Effect<Action>::run([](Send<Action>, std::stop_token stop) {
-    auto changes = dependency<FirstResponderClient>().focusChanges();
-    std::stop_callback cancelOnStop(stop, [&changes] { changes.cancel(); });
-    while (auto widget = changes.next()) logger().info("focus firstResponder: %s", widget->c_str());
-  });
   auto regenerate = Effect<Action>::run([projectId](Send<Action>, std::stop_token) {
     ProxyRegenerator(50).run(projectId);
   });
-  return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
-                               std::move(regenerate));
+  return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(regenerate));
 }
 
 // --- The root's own reduce

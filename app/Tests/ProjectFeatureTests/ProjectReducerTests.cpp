@@ -8,7 +8,6 @@
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
-#include "FirstResponderClient/FirstResponderClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/Project.h"
@@ -269,8 +268,8 @@ TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
 }
 
 // The window's long-lived work: only later sidebar items and a focus moving
-// to the sidebar switch to the grid; focus moves are logged; proxy
-// regeneration starts; cancelling the task ends every part of it.
+// to the sidebar switch to the grid; proxy regeneration starts; cancelling
+// the task ends every part of it.
 TEST_F(ProjectReducer, TheTaskFollowsLaterChangesOnlyAndEndsWhenCancelled) {
   LogCapture capture;
   const NavSession inCrop = [] {
@@ -279,8 +278,6 @@ TEST_F(ProjectReducer, TheTaskFollowsLaterChangesOnlyAndEndsWhenCancelled) {
     return session;
   }();
   navSession.set(inCrop);
-  auto [focusMoves, moveFocus] = AsyncStream<std::string>::makeStream();
-  project.values.set<FirstResponderClient>(FirstResponderClient{.focusChanges = [focusMoves] { return focusMoves; }});
   auto store = makeStore();
   const Shared<AppWindow> appWindow = store->state().appWindow;
   auto setFocus = [&](AppWindowFocus focus) {
@@ -309,15 +306,10 @@ TEST_F(ProjectReducer, TheTaskFollowsLaterChangesOnlyAndEndsWhenCancelled) {
 
   const auto lines = capture.messages("PhotoEditor", "ProxyRegenerator");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Starting proxy regeneration for project 1"), lines.end());
-  moveFocus.yield("QLineEdit search");
-  store->skipReceivedActions();
-  EXPECT_EQ(capture.messages("PhotoEditor", "ProjectFeature"),
-            std::vector<std::string>{"focus firstResponder: QLineEdit search"});
 
   task.cancel();
   store->setExhaustivity(Exhaustivity::on);
   store->finish();  // fails if any of the task's effects still runs
-  EXPECT_TRUE(moveFocus.isTerminated()) << "the focus log stopped listening";
   navSession.set(inCrop);
   setFocus(AppWindowFocus::stage);
   setFocus(AppWindowFocus::sidebar);
