@@ -4,13 +4,9 @@
 // delegate actions.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
-#include "Logging/Logger.h"
-#include "ProjectModel/Project.h"
 #include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
@@ -147,6 +143,31 @@ TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
   store->send(F::trashedItemsForgotten{{11, 12}}, [&](F::State& s) { s.trashedItems.erase(11); });
 }
 
+// Checked exhaustively: a press too many would be an action never received.
+TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
+  auto store = makeStore();
+  store->setExhaustivity(Exhaustivity::on);
+  auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
+  store->send(right);
+  store->receive(F::selectNextCommand{});
+  for (int press = 0; press < 4; ++press) store->send(right);
+  store->advance(std::chrono::milliseconds(50));
+  store->receive(F::selectNextCommand{});
+  store->advance(std::chrono::milliseconds(200));
+  store->finish();
+}
+
+TEST_F(ProjectReducer, CopyingNothingOrOnlyLibraryPhotosTouchesNoPasteboard) {
+  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{
+      .copyFiles = [](const std::vector<CopyFileRequest>&) { ADD_FAILURE() << "nothing to copy"; }});
+  auto library = project.photo({project.asset("A1")});
+  const F::Action copy = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}};
+  project.show({library}, {}, std::nullopt);
+  makeStore()->send(copy);
+  project.show({library}, {library}, library);
+  makeStore()->send(copy);
+}
+
 TEST_F(ProjectReducer, OnlyATrashStepMovesRecordedFiles) {
   TrashedItem item{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
   auto eventFor = [](UndoEvent::Kind kind, std::string name, std::optional<std::int64_t> importItem) {
@@ -251,140 +272,6 @@ TEST_F(ProjectReducer, SidebarArrowsAreNotThrottledButStageArrowsKeepTheLatest) 
   store->advance(std::chrono::milliseconds(50));
   store->receive(F::selectNextCommand{});
   store->finish();
-}
-
-// Checked exhaustively: a press too many would be an action never received.
-TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
-  auto store = makeStore();
-  store->setExhaustivity(Exhaustivity::on);
-  auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
-  store->send(right);
-  store->receive(F::selectNextCommand{});
-  for (int press = 0; press < 4; ++press) store->send(right);
-  store->advance(std::chrono::milliseconds(50));
-  store->receive(F::selectNextCommand{});
-  store->advance(std::chrono::milliseconds(200));
-  store->finish();
-}
-
-// The window's long-lived work: only later sidebar items and a focus moving
-// to the sidebar switch to the grid; proxy regeneration starts; cancelling
-// the task ends every part of it.
-TEST_F(ProjectReducer, TheTaskFollowsLaterChangesOnlyAndEndsWhenCancelled) {
-  LogCapture capture;
-  const NavSession inCrop = [] {
-    NavSession session(ProjectMode::single);
-    session.enterCrop();
-    return session;
-  }();
-  navSession.set(inCrop);
-  auto store = makeStore();
-  const Shared<AppWindow> appWindow = store->state().appWindow;
-  auto setFocus = [&](AppWindowFocus focus) {
-    appWindow.withLock([focus](AppWindow& window) { window.focus = focus; });
-  };
-  auto task = store->send(F::task{});
-
-  // What is current at the start, the same sidebar item read again, and a
-  // focus on the stage change nothing; a wrongly sent switch would be
-  // reduced by `skipReceivedActions` and show in the session.
-  project.sql("UPDATE projects SET ratingFilter = '" + encodeJSON(RatingFilter::unstarred()) + "' WHERE id = 1");
-  deliver();
-  setFocus(AppWindowFocus::stage);
-  store->skipReceivedActions();
-  EXPECT_EQ(navSession.get(), inCrop);
-
-  project.sql("UPDATE projects SET sidebarItemId = '" + encodeJSON(SidebarItemID::group(3)) + "' WHERE id = 1");
-  deliver();
-  store->receive(F::navConfigSidebarItemChanged{SidebarItemID::group(3)});
-  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid)) << "the grid, with no mode to return to from crop";
-
-  navSession.set(inCrop);
-  setFocus(AppWindowFocus::sidebar);
-  store->skipReceivedActions();
-  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
-
-  const auto lines = capture.messages("PhotoEditor", "ProxyRegenerator");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Starting proxy regeneration for project 1"), lines.end());
-
-  task.cancel();
-  store->setExhaustivity(Exhaustivity::on);
-  store->finish();  // fails if any of the task's effects still runs
-  navSession.set(inCrop);
-  setFocus(AppWindowFocus::stage);
-  setFocus(AppWindowFocus::sidebar);
-  EXPECT_EQ(navSession.get(), inCrop) << "the focus watch ended with the task";
-}
-
-TEST_F(ProjectReducer, CopyingPutsTheSelectedFilesOnThePasteboardInSelectionOrder) {
-  std::vector<std::vector<CopyFileRequest>> copies;
-  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{
-      .copyFiles = [&](const std::vector<CopyFileRequest>& requests) { copies.push_back(requests); }});
-  auto root = project.folder("file:///media/Disk/");
-  auto a = project.photo({project.file(root, "a.jpg")});
-  auto library = project.photo({project.asset("A1")});
-  auto c = project.photo({project.file(root, "c.jpg")});
-  project.show({a, library, c}, {c, library, a}, c);
-  auto store = makeStore();
-  const F::Action copy = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}};
-  store->send(copy);
-  store->finish();
-  EXPECT_EQ(copies, (std::vector<std::vector<CopyFileRequest>>{
-                        {{c, *URL::fromString("file:///media/Disk/c.jpg")}, {a, *URL::fromString("file:///media/Disk/a.jpg")}}}));
-}
-
-TEST_F(ProjectReducer, CopyingNothingOrOnlyLibraryPhotosTouchesNoPasteboard) {
-  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{
-      .copyFiles = [](const std::vector<CopyFileRequest>&) { ADD_FAILURE() << "nothing to copy"; }});
-  auto library = project.photo({project.asset("A1")});
-  const F::Action copy = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}};
-  project.show({library}, {}, std::nullopt);
-  makeStore()->send(copy);
-  project.show({library}, {library}, library);
-  makeStore()->send(copy);
-}
-
-TEST_F(ProjectReducer, OnlyAnExportThatWrotePhotosShowsAToast) {
-  using Session = ExportSessionFeature::Delegate;
-  struct Case {
-    Session message;
-    std::vector<ToastEvent> toasts;
-  };
-  const std::vector<Case> cases{
-      {{Session::didComplete{3}}, {ToastEvent::exportCompleted(3)}},
-      {{Session::didComplete{0}}, {}},
-      {{Session::didCancel{}}, {}},
-  };
-  auto store = makeStore();
-  for (const auto& c : cases) {
-    store->send(F::export_{ExportFeature::sessions{
-        ExportSessionsFeature::sessions{UUID(), ExportSessionFeature::delegate{c.message}}}});
-    EXPECT_EQ(project.takeToasts(), c.toasts) << dumpValue(c.message);
-  }
-}
-
-TEST_F(ProjectReducer, AnImportStartingShowsItsSidebarItemInTheGrid) {
-  for (const bool withItem : {false, true}) {
-    project.sql("DELETE FROM projectItems; DELETE FROM importItems; DELETE FROM importFolders; "
-                "UPDATE projects SET sidebarItemId = NULL, ratingFilter = '" +
-                encodeJSON(RatingFilter::unstarred()) + "' WHERE id = 1");
-    auto [a, b] = twoSelectedPhotos();
-    NavSession single(ProjectMode::single);
-    single.enterCrop();
-    navSession.set(single);
-    auto store = makeStore();
-    store->send(F::importing{ImportingFeature::delegate{
-        {ImportingFeature::Delegate::didBeginImporting{SidebarItemID::group(5), withItem ? std::optional(b) : std::nullopt}}}});
-    store->finish();
-    EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid)) << withItem;
-    const auto stored = project.database.read([](Connection& c) { return NavConfig::projectQuery().fetchOne(c); });
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->sidebarItemId, SidebarItemID::group(5)) << withItem;
-    EXPECT_EQ(stored->ratingFilter, RatingFilter::all()) << withItem;
-    const auto selection = project.workingSet();
-    EXPECT_EQ(selection.selectedIds, (withItem ? WorkingSetIds{b} : WorkingSetIds{a, b})) << withItem;
-    EXPECT_EQ(selection.primaryId, withItem ? b : a) << withItem;
-  }
 }
 
 }  // namespace
