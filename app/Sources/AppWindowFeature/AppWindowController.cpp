@@ -1,6 +1,7 @@
 #include "AppWindowFeature/AppWindowController.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
@@ -47,6 +48,32 @@ void AppWindowController::placeInitialFrame() {
   QPoint topLeft(std::max(0, visible.x() + (visible.width() - width) / 2),
                  std::max(0, visible.y() + (visible.height() - height) / 2));
   window->setGeometry(QRect(topLeft, QSize(width, height)));
+}
+
+void AppWindowController::installLightbox(StoreView<AppWindowFeature::State, AppWindowFeature::Action> store,
+                                          QWidget* content) {
+  if (!window()) {
+    reportIssue("A project window's lightbox was installed without a window.");
+    delete content;
+    return;
+  }
+  if (!lightboxWindow_) {
+    // A window of its own, closed with the project window.
+    auto* lightbox = new QWidget(window(), Qt::Window);
+    lightbox->setObjectName(QStringLiteral("LightboxWindow"));
+    QPalette palette = lightbox->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    lightbox->setPalette(palette);
+    lightbox->setAutoFillBackground(true);
+    auto* layout = new QGridLayout(lightbox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lightbox->hide();
+    lightboxWindow_ = lightbox;
+  }
+  delete lightboxContent_.data();
+  lightboxContent_ = content;
+  static_cast<QGridLayout*>(lightboxWindow_->layout())->addWidget(content, 0, 0);  // centred where it is smaller than the window
+  lightboxStore_ = std::move(store);
 }
 
 bool AppWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -20,6 +20,7 @@ ProjectWindowController::ProjectWindowController(ProjectNSDocument& document) : 
   window()->setObjectName(QStringLiteral("ProjectWindow"));
   setRootView(new ProjectWindowView(document.store().view()));
   placeInitialFrame();
+  lightboxInstall_ = installLightboxWhenProjectOpens(document.store().view(), *this);
   // The menu bar follows whether the project is open: its project menus act
   // on the open project.
   auto* delegate = AppDelegate::current();
@@ -63,6 +64,7 @@ void ProjectWindowController::windowWillClose() {
   logger().info("windowWillClose closing storage %s", reference ? reference->description().c_str() : "nil");
   if (projectDocument_) projectDocument_->store().send(ProjectStorageFeature::closeStorage{});
   projectPresence_ = ObservationToken();
+  lightboxInstall_ = ObservationToken();
   projectDocument_ = nullptr;
 }
 

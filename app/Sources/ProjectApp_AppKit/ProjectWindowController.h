@@ -2,7 +2,8 @@
 // (progress, errors, then the project), is titled and has its frame saved
 // after the project, closes the project's storage when it closes, and
 // closes the projects window when the project goes full screen as the only
-// open document.
+// open document. Its lightbox window gets the project's lightbox content
+// once, when the project first opens.
 #pragma once
 
 #include <string>
@@ -31,6 +32,7 @@ class ProjectWindowController : public AppWindowController {
  private:
   ProjectNSDocument* projectDocument_;
   ObservationToken projectPresence_;
+  ObservationToken lightboxInstall_;
 };
 
 }  // namespace pelora

@@ -16,6 +16,7 @@
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
+#include "FirstResponderClient/FirstResponderClient.h"
 #include "Logging/Logger.h"
 #include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
@@ -451,10 +452,14 @@ Effect<Action> taskEffect(const State& state) {
       if (value == AppWindowFocus::sidebar) showGrid(navSession);
     });
   });
+  auto logFirstResponder = Effect<Action>::run([](Send<Action>, std::stop_token stop) {
+    dependency<FirstResponderClient>().logFocusChanges(stop);
+  });
   auto regenerate = Effect<Action>::run([projectId](Send<Action>, std::stop_token) {
     ProxyRegenerator(50).run(projectId);
   });
-  return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(regenerate));
+  return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
+                               std::move(regenerate));
 }
 
 // --- The root's own reduce

@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AppWindowFeature/AppWindowController.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeatureViews/ProgressCircle.h"
 
@@ -162,6 +164,24 @@ ProjectWindowView::ProjectWindowView(View view, QWidget* parent) : QWidget(paren
 }
 
 ProjectWindowView::~ProjectWindowView() { upkeep_.cancel(); }
+
+ObservationToken installLightboxWhenProjectOpens(ProjectWindowView::View store, AppWindowController& controller) {
+  using Feature = ProjectStorageFeature;
+  auto installed = std::make_shared<bool>(false);
+  QPointer<AppWindowController> guard(&controller);
+  return store.observe([](const Feature::State& state) { return bool(state.project.editor); },
+                       [store, installed, guard](bool isOpen) {
+                         if (!isOpen || *installed || !guard) return;
+                         auto root = store.scope(&Feature::State::project, &Feature::project::action)
+                                         .scopePresented(&ConfiguredProject::State::editor,
+                                                         &ConfiguredProject::editor::action);
+                         if (!root) return;
+                         *installed = true;
+                         guard->installLightbox(root->scope(&ProjectFeature::State::appWindowFeature,
+                                                            &ProjectFeature::appWindowFeature::action),
+                                                new ProjectLightboxView(*root));
+                       });
+}
 
 void ProjectWindowView::rebuild() {
   if (content_) {

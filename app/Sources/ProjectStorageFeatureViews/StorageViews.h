@@ -68,4 +68,12 @@ class ProjectWindowView : public QWidget {
   StoreTask upkeep_;
 };
 
+class AppWindowController;
+
+// Gives `controller` the project's lightbox content the first time the
+// project of `store` is open; later openings and closings install nothing.
+// Holds on while the token lives.
+[[nodiscard]] ObservationToken installLightboxWhenProjectOpens(ProjectWindowView::View store,
+                                                               AppWindowController& controller);
+
 }  // namespace pelora

@@ -4,9 +4,14 @@
 // delegate actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "FirstResponderClient/FirstResponderClient.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
@@ -247,6 +252,109 @@ TEST_F(ProjectReducer, SidebarArrowsAreNotThrottledButStageArrowsKeepTheLatest) 
   store->advance(std::chrono::milliseconds(50));
   store->receive(F::selectNextCommand{});
   store->finish();
+}
+
+TEST_F(ProjectReducer, TheWindowsWorkFollowsTheSidebarItemAndFocusUntilCancelled) {
+  // The focus log stands in as work that lasts until cancelled.
+  auto logEnded = std::make_shared<std::atomic<bool>>(false);
+  project.values.set<FirstResponderClient>(FirstResponderClient{[logEnded](std::stop_token) {
+    struct Ended {
+      std::shared_ptr<std::atomic<bool>> flag;
+      ~Ended() { *flag = true; }
+    } ended{logEnded};
+    dependency<ContinuousClockKey>()->sleep(Clock::Duration::max());
+  }});
+  NavSession crop(ProjectMode::single);
+  crop.enterCrop();
+  navSession.set(crop);
+  LogCapture log;
+  auto store = makeStore();
+  Shared<AppWindow> appWindow = store->state().appWindow;
+  StoreTask task = store->send(F::task{});
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), crop);  // the values current at the start change nothing
+  const auto logged = log.messages("PhotoEditor", "ProxyRegenerator");
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Starting proxy regeneration for project 1"), logged.end());
+
+  // The same sidebar item stored again: nothing; another one: the grid, even from crop.
+  project.sql("UPDATE projects SET sidebarItemId = NULL WHERE id = 1");
+  deliver();
+  store->advance(std::chrono::milliseconds(0));
+  project.sql("UPDATE projects SET sidebarItemId = '" + encodeJSON(SidebarItemID::group(3)) + "' WHERE id = 1");
+  deliver();
+  store->advance(std::chrono::milliseconds(0));
+  store->receive(F::navConfigSidebarItemChanged{SidebarItemID::group(3)});
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
+
+  // Focus moving to the stage: nothing; to the sidebar: the grid.
+  navSession.set(NavSession(ProjectMode::single));
+  appWindow.withLock([](AppWindow& w) { w.focus = AppWindowFocus::stage; });
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::single));
+  appWindow.withLock([](AppWindow& w) { w.focus = AppWindowFocus::sidebar; });
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
+
+  task.cancel();
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_TRUE(*logEnded);
+  store->finish();  // fails if any of the work still runs
+}
+
+TEST_F(ProjectReducer, CopyingPutsTheSelectedPhotosFilesOnThePasteboardInOrder) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto withoutFile = project.photo({project.asset("library-1")});
+  auto c = project.photo({project.file(root, "c.jpg")});
+  project.show({a, withoutFile, c}, {c, withoutFile, a}, c);
+  std::vector<CopyFileRequest> copied;
+  project.values.set<PhotoPasteboardClient>(
+      PhotoPasteboardClient{.copyFiles = [&](const std::vector<CopyFileRequest>& r) { copied = r; }});
+  auto store = makeStore();
+  store->send(F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}});
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(copied, (std::vector<CopyFileRequest>{{c, URL::fileURL("/media/Disk/c.jpg")},
+                                                  {a, URL::fileURL("/media/Disk/a.jpg")}}));
+}
+
+TEST_F(ProjectReducer, AnImportStartingShowsItsItemInTheGrid) {
+  NavSession crop(ProjectMode::develop);
+  crop.enterCrop();
+  navSession.set(crop);
+  project.sql("UPDATE projects SET ratingFilter = '" + encodeJSON(RatingFilter::unstarred()) + "' WHERE id = 1");
+  auto store = makeStore();
+  store->send(F::importing{ImportingFeature::delegate{
+      {ImportingFeature::Delegate::didBeginImporting{SidebarItemID::group(4), std::nullopt}}}});
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
+  EXPECT_EQ(project.count("SELECT COUNT(*) FROM projects WHERE id = 1 AND sidebarItemId = '" +
+                          encodeJSON(SidebarItemID::group(4)) + "' AND ratingFilter = '" +
+                          encodeJSON(RatingFilter::all()) + "'"),
+            1);
+}
+
+TEST_F(ProjectReducer, OnlyAnExportThatWrotePhotosShowsAToast) {
+  auto store = makeStore();
+  using Session = ExportSessionFeature;
+  auto ended = [](Session::Delegate message) {
+    return F::export_{ExportFeature::sessions{
+        ExportSessionsFeature::sessions{UUID::fromInteger(1), Session::delegate{std::move(message)}}}};
+  };
+  store->send(ended({Session::Delegate::didComplete{0}}));
+  store->send(ended({Session::Delegate::didCancel{}}));
+  EXPECT_TRUE(project.takeToasts().empty());
+  store->send(ended({Session::Delegate::didComplete{3}}));
+  EXPECT_EQ(project.takeToasts(), std::vector<ToastEvent>{ToastEvent::exportCompleted(3)});
+}
+
+TEST_F(ProjectReducer, EnteringTheLightboxGivesTheSelectionAPrimaryPhoto) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {b}, std::nullopt);
+  auto store = makeStore();
+  store->send(F::appWindowFeature{AppWindowFeature::delegate{{AppWindowFeature::Delegate::didEnterLightbox{}}}});
+  EXPECT_EQ(project.workingSet().primaryId, b);
 }
 
 }  // namespace

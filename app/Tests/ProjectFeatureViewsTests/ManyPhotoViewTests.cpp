@@ -26,7 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The executable's one application object, whichever test file made it.
 QApplication& application() {
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "ProjectFeatureViewsTests";
   static char* argv[] = {name, nullptr};

@@ -15,6 +15,7 @@
 
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
+#include "AppWindowFeature/AppWindowController.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeatureViews/ProgressCircle.h"
 #include "ProjectStorageFeatureViews/StorageViews.h"
@@ -156,7 +157,7 @@ TEST(ProjectWindowView, ShowsTheStatusTheConfirmScreenOrTheProject) {
     s.project.editor = project;
   });
   ASSERT_EQ(f.view->content()->objectName(), "ProjectView");
-  EXPECT_EQ(f.text("projectName"), "Trip");
+  EXPECT_NE(f.view->content()->findChild<QWidget*>("AppWindowView"), nullptr);
   // The project is the window's whole content, not a box in its middle.
   QApplication::processEvents();
   EXPECT_EQ(f.view->content()->geometry(), f.view->rect());
@@ -224,6 +225,36 @@ TEST(StatusForError, MapsEachFailureToItsScreenAndLogsIt) {
   EXPECT_EQ(F::StorageError{F::StorageError::failedToLoadProject{}}.title(), "Failed to Load Project");
   EXPECT_EQ(F::StorageError{F::StorageError::failedToSetupDatabase{}}.title(), "Failed to Load Project");
   EXPECT_EQ(F::StorageError{F::StorageError::notAProject{}}.title(), "Cannot Open Project");
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(ProjectWindowView, TheLightboxContentIsInstalledOnceWhenTheProjectFirstOpens) {
+  Fixture f;
+  AppWindowController controller;
+  ObservationToken install = installLightboxWhenProjectOpens(f.store->view(), controller);
+  f.apply([](F::State& s) { s.status = F::Status{F::Status::idle{}}; });
+  EXPECT_EQ(controller.lightboxWindow(), nullptr);  // no project yet
+
+  f.apply([](F::State& s) { s.project.editor = ProjectFeature::State(); });
+  QWidget* lightbox = controller.lightboxWindow();
+  ASSERT_NE(lightbox, nullptr);
+  EXPECT_FALSE(lightbox->isVisible());
+  EXPECT_TRUE(lightbox->isWindow());
+  EXPECT_EQ(lightbox->palette().color(QPalette::Window), QColor(Qt::black));
+  const auto contents = lightbox->findChildren<QWidget*>("ProjectLightboxView");
+  ASSERT_EQ(contents.size(), 1);
+
+  // Seen again, closed and opened again: still the one content.
+  f.apply([](F::State& s) { s.status = F::Status{F::Status::idle{}}; });
+  f.apply([](F::State& s) { s.project.editor = std::nullopt; });
+  f.apply([](F::State& s) { s.project.editor = ProjectFeature::State(); });
+  EXPECT_EQ(controller.lightboxWindow(), lightbox);
+  EXPECT_EQ(lightbox->findChildren<QWidget*>("ProjectLightboxView"), contents);
 }
 
 }  // namespace
