@@ -29,7 +29,6 @@ std::string describe(const QWidget* widget) {
 struct Watch {
   std::mutex mutex;
   std::condition_variable_any changed;
-  bool noWindow = false;
   bool stopped = false;
   QMetaObject::Connection connection;
 };
@@ -48,20 +47,24 @@ FirstResponderClient FirstResponderClient::liveValue() {
         [watch, app] {
           std::lock_guard lock(watch->mutex);
           if (watch->stopped) return;
-          QPointer<QWidget> window = QApplication::activeWindow();
-          if (!window) {
-            watch->noWindow = true;
-            watch->changed.notify_all();
-            return;
-          }
-          watch->connection = QObject::connect(app, &QApplication::focusChanged, app, [window](QWidget*, QWidget* now) {
-            if (!window || !now || now->window() != window) return;
-            logger().info("focus firstResponder: %s", describe(window->focusWidget()).c_str());
+          // A window that has just been created is usually not active yet when
+          // its work starts (the window manager activates it once it is
+          // mapped): then the window that first takes the focus is followed.
+          auto window = std::make_shared<QPointer<QWidget>>(QApplication::activeWindow());
+          const bool bound = !window->isNull();
+          watch->connection = QObject::connect(app, &QApplication::focusChanged, app, [window, bound](QWidget*, QWidget* now) {
+            if (!now) return;
+            if (window->isNull()) {
+              if (bound) return;  // the followed window is gone
+              *window = now->window();
+            }
+            if (now->window() != *window) return;
+            logger().info("focus firstResponder: %s", describe((*window)->focusWidget()).c_str());
           });
         },
         Qt::QueuedConnection);
     std::unique_lock lock(watch->mutex);
-    watch->changed.wait(lock, stop, [&] { return watch->noWindow; });
+    watch->changed.wait(lock, stop, [] { return false; });
     watch->stopped = true;
     QObject::disconnect(watch->connection);
   }};

@@ -14,9 +14,9 @@ namespace pelora {
 struct FirstResponderClient {
   // Logs "focus firstResponder: <class> "<object name>"" (info, category
   // "ProjectFeature") after each focus change within the window that is
-  // active when it starts, until `stop` is requested. Returns at once when
-  // no window is active. Call it from a task, not from the GUI thread: it
-  // waits there for `stop`.
+  // active when it starts (or, when none is, the first window to take the
+  // focus), until `stop` is requested. Call it from a task, not from the GUI
+  // thread: it waits there for `stop`.
   std::function<void(std::stop_token)> logFocusChanges = [](std::stop_token) {};
 
   static constexpr std::string_view dependencyName = "firstResponderClient";

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <future>
 #include <thread>
 
 #include "FirstResponderClient/FirstResponderClient.h"
@@ -59,14 +58,33 @@ TEST(FirstResponderClient, LogsEachFocusOfTheActiveWindowUntilStopped) {
   EXPECT_EQ(messages(), seen);  // nothing after the stop
 }
 
-TEST(FirstResponderClient, EndsAtOnceWithoutAnActiveWindow) {
+// A new project window starts its work before the window manager has made
+// it active: the log then follows the first window that takes the focus.
+TEST(FirstResponderClient, WithoutAnActiveWindowFollowsTheFirstWindowToTakeTheFocus) {
   application();
   ASSERT_EQ(QApplication::activeWindow(), nullptr);
-  std::stop_source never;
-  auto done = std::async(std::launch::async,
-                         [token = never.get_token()] { FirstResponderClient::liveValue().logFocusChanges(token); });
-  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
-  SUCCEED();
+  LogCapture log;
+  std::stop_source stop;
+  std::thread task([token = stop.get_token()] { FirstResponderClient::liveValue().logFocusChanges(token); });
+  QCoreApplication::processEvents();  // the watch is connected before any window exists
+
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  field->setObjectName("name");
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(field);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto messages = [&] { return log.messages("PhotoEditor", "ProjectFeature"); };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    field->clearFocus();
+    field->setFocus();
+    return !messages().empty();
+  }));
+  EXPECT_EQ(messages().back(), "focus firstResponder: QLineEdit \"name\"");
+  stop.request_stop();
+  task.join();
 }
 
 }  // namespace
