@@ -1205,6 +1205,7 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   PlanarScratch scratch(width);
   const PlanarRow padded = scratch.row(paddedPixels(inner.width));
   const PlanarRow exact = scratch.row(width);
+  const bool leaveTop = sink != nullptr && sink->appliesTopKernel();
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
     float* pixels = region.row(y);
     if (table) {
@@ -1228,7 +1229,7 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
       rows::unpremultiplyToPlanar(pixels, exact);
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
+    for (auto it = chain.rbegin(); it != chain.rend() - (leaveTop ? 1 : 0); ++it) (*it)->row(padded);
     if (sink) {
       sink->planar(inner.x, y, exact);
     } else {
