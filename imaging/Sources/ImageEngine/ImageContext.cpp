@@ -9,7 +9,6 @@
 
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Renderer.h"
-#include "ImageEngine/TileBuffer.h"
 
 namespace pelora {
 
@@ -90,8 +89,8 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
   settings.stop = stop;
   // Rows go straight from the render into the bitmap (top row first).
   // Outputs larger than the caches are written with non-temporal stores.
-  // Into RGBA8 sRGB, the display's format, the writer matches the colours
-  // itself (the output's top kernel), with a curve made for 8-bit codes.
+  // Into RGBA8 sRGB, the display's format, the output's matching (its top
+  // kernel) runs the writer's curve made for 8-bit codes.
   struct Writer final : engine::RowSink {
     Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream,
            bool matchesSRGB)
@@ -105,17 +104,13 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
       return destination.row(static_cast<int>(pixels.maxY() - 1 - y)) + static_cast<std::size_t>(x - pixels.x) * pixelBytes;
     }
     void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) override {
-      if (matchesSRGB) {
-        PlanarRow padded = row;
-        padded.count = engine::paddedPixels(static_cast<std::int64_t>(row.count));
-        engine::encodeSRGBForEightBits(padded);
-      }
       engine::writePlanarRow(destination.format, row, target(x, y), stream);
     }
     void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) override {
       engine::writeOutputRow(destination.format, rgba, target(x, y), count);
     }
-    bool appliesTopKernel() const override { return matchesSRGB; }
+    bool replacesTopRow() const override { return matchesSRGB; }
+    void topRow(const PlanarRow& row) const override { engine::encodeSRGBForEightBits(row); }
   };
   constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
   const std::size_t pixelBytes = bytesPerPixel(destination.format);

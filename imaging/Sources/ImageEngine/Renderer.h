@@ -78,12 +78,13 @@ class RowSink {
   // `row.count` pixels starting at (x, y).
   virtual void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) = 0;
   virtual void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) = 0;
-  // True when the sink applies the image's top colour kernel itself: its
-  // planar rows then come from the run without that kernel, padded (the
-  // planes hold paddedPixels(count) values) and the sink may overwrite them;
-  // interleaved rows are whole, as ever. The render's writer does so for an
-  // output matching it folds into the packing of pixels.
-  virtual bool appliesTopKernel() const { return false; }
+  // When true, the render runs `topRow` in place of the row function of the
+  // image's top colour kernel, wherever that kernel runs in it (so every
+  // pixel, whatever the tiling, goes through the same function). It must be
+  // a channel-wise function, as that kernel's is. The render's writer gives
+  // its output matching this way, made for the format it writes.
+  virtual bool replacesTopRow() const { return false; }
+  virtual void topRow(const PlanarRow& row) const { (void)row; }
 };
 void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink);
 

@@ -185,14 +185,14 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
   }
 }
 
-// Into RGBA8 sRGB the writer matches the colours itself, on wide vectors with
-// a cheaper curve: every code is the one the matching kernel gives (a float
-// render in sRGB, then quantised) or one next to it, and few differ at all;
-// the curve's linear segment, 0, 1, NaN, the infinities and alpha give the
-// same codes; and other targets give the same codes throughout. Checked over
-// every 4096th float from 0 to 1, through a colour run (rows handed over
-// planar, an odd width for a tail) and a crop beyond the image (rows handed
-// over whole).
+// Into RGBA8 sRGB the output's matching runs a curve made for 8-bit codes,
+// on wide vectors a cheaper one: every code is the one the matching kernel
+// gives (a float render in sRGB, then quantised) or one next to it, and few
+// differ at all; the curve's linear segment, 0, 1, NaN, the infinities and
+// alpha give the same codes; other targets give the same codes throughout;
+// and a pixel's code does not depend on the tiling (a region beyond the
+// image moves the tiles' edges and hands some rows over whole). Checked
+// over every 4096th float from 0 to 1, with an odd width for a row's tail.
 TEST(Render, EightBitSRGBCodesAreTheMatchingsOrNextToThem) {
   constexpr int kWidth = 1031;
   std::vector<float> values;
@@ -226,6 +226,11 @@ TEST(Render, EightBitSRGBCodesAreTheMatchingsOrNextToThem) {
   for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     SCOPED_TRACE(hwy::TargetName(target));
+    const Bitmap inside = context.createBitmap(image, bounds, PixelFormat::rgba8, srgb);
+    const Bitmap shifted = context.createBitmap(image, beyond, PixelFormat::rgba8, srgb);
+    for (int y = 0; y < height; ++y) {
+      ASSERT_EQ(std::memcmp(inside.view().row(y), shifted.view().row(y) + 4 * 3, 4 * kWidth), 0) << "row " << y;
+    }
     for (const Rect& area : {bounds, beyond}) {
       const Bitmap reference = context.createBitmap(image, area, PixelFormat::rgbaf, srgb);
       const Bitmap codes = context.createBitmap(image, area, PixelFormat::rgba8, srgb);
