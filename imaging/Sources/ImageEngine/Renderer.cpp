@@ -1247,6 +1247,14 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
       rows::unpremultiplyToPlanar(pixels, exact);
     }
+    // The next source row is fetched while the kernels work on this one: a
+    // bitmap larger than the caches (a proxy) is otherwise read at the speed
+    // one core's misses allow, with the kernels waiting.
+    if (direct && y + 1 < inner.maxY()) {
+      const std::byte* next = direct - directBitmap->rowBytes();
+      const std::size_t bytes = width * bytesPerPixel(directBitmap->format());
+      for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(next + offset, 0, 3);
+    }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) runKernel(**it, padded);
     if (sink) {
       sink->planar(inner.x, y, exact);
