@@ -15,9 +15,14 @@
 // in memory (RGBAh) re-rendered through the display path into RGBA8 after
 // each change of the base grade's contrast (alternating two values). Printed:
 // the render time over a floor, floor = (bytes read from the proxy + bytes
-// written) ÷ (2N / t), t a memcpy of N bytes. Goal: at most 3.
+// written) ÷ (2N / t), t a memcpy of N bytes. Goal: at most 3. The render
+// runs on every core, so t is a memcpy spread over every core too (one
+// core's copy cannot reach the memory's speed and would make the floor too
+// high); the ratio to a one-core memcpy is printed beside it.
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +51,28 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The fastest of `rounds` memcpys of `bytes`.
+// The fastest of `rounds` memcpys of `bytes` spread over every core in
+// chunks of 256 KB, as a parallel render spreads its work.
+double parallelMemcpySeconds(std::size_t bytes, int rounds) {
+  std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  const std::size_t chunks = (bytes + kChunk - 1) / kChunk;
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks), [&](const tbb::blocked_range<std::size_t>& range) {
+      for (std::size_t c = range.begin(); c != range.end(); ++c) {
+        const std::size_t offset = c * kChunk;
+        std::memcpy(to.data() + offset, from.data() + offset, std::min(kChunk, bytes - offset));
+      }
+    });
+    benchmark::ClobberMemory();
+    best = std::min(best, secondsSince(start));
+  }
+  return best;
+}
+
+// The fastest of `rounds` memcpys of `bytes` on one core.
 double memcpySeconds(std::size_t bytes, int rounds) {
   std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
   double best = 1e30;
@@ -280,14 +306,18 @@ void BM_DisplayRerenderAfterSliderChange(benchmark::State& state) {
     const double pixels = static_cast<double>(kProxyWidth) * kProxyHeight;
     const double moved = pixels * 8 + pixels * 4;  // RGBAh read, RGBA8 written
     const std::size_t n = static_cast<std::size_t>(pixels) * 8;
-    const double t = memcpySeconds(n, 9);
+    const double t = parallelMemcpySeconds(n, 15), tOneCore = memcpySeconds(n, 9);
     const double floor = moved / (2.0 * static_cast<double>(n) / t);
-    std::printf("display re-render 2048x1365 RGBAh -> RGBA8: best %.2f ms; memcpy of %zu bytes %.2f ms; "
-                "floor %.2f ms; render/floor %.2f (goal <= 3)\n",
-                best * 1e3, n, t * 1e3, floor * 1e3, best / floor);
+    const double floorOneCore = moved / (2.0 * static_cast<double>(n) / tOneCore);
+    std::printf("display re-render 2048x1365 RGBAh -> RGBA8: best %.2f ms; memcpy of %zu bytes on every core "
+                "%.2f ms; floor %.2f ms; render/floor %.2f (goal <= 3); one-core memcpy %.2f ms, floor %.2f ms, "
+                "render/floor %.2f\n",
+                best * 1e3, n, t * 1e3, floor * 1e3, best / floor, tOneCore * 1e3, floorOneCore * 1e3,
+                best / floorOneCore);
     state.counters["best_ms"] = best * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["xFloor"] = best / floor;
+    state.counters["xFloorOneCore"] = best / floorOneCore;
   });
 }
 BENCHMARK(BM_DisplayRerenderAfterSliderChange)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include <hwy/contrib/math/math-inl.h>
 #include <hwy/highway.h>
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -144,9 +145,10 @@ constexpr std::array<double, 8> kExp2Taylor = [] {
 // ln m = 2·atanh(s), s = (m − 1)/(m + 1), |s| ≤ 0.1716, by its series to s⁹
 // (the rest is under 1e-9 of q). On the linear segment the float product x·M
 // is the double product rounded to float: the same bits as before.
-HWY_INLINE VF EncodeF(DF d, VF x) {
+// EncodeLogF is the logarithmic segment, for finite x (other lanes give
+// values that are not used).
+HWY_INLINE VF EncodeLogF(DF d, VF x) {
   const DI di;
-  const VF linear = hn::Mul(x, hn::Set(d, kM));
   // u = x + A rounded, and what the rounding dropped (exact: the larger
   // addend goes first). The log lanes of x ≤ LIN_CUT (and NaN) are not used:
   // keep them positive.
@@ -170,8 +172,16 @@ HWY_INLINE VF EncodeF(DF d, VF x) {
   const VF tail = hn::Mul(hn::Mul(dropped, hn::ApproximateReciprocal(u)), hn::Set(d, static_cast<float>(kC / std::numbers::ln2)));
   const VF q = hn::MulAdd(s, series, tail);
   const VF whole = hn::ConvertTo(d, hn::Add(e, hn::Set(di, static_cast<std::int32_t>(kB))));
-  const VF logs = hn::MulAdd(hn::Set(d, kC), whole, q);
-  const VF high = hn::IfThenElse(hn::Or(hn::IsInf(x), hn::IsNaN(x)), x, logs);
+  return hn::MulAdd(hn::Set(d, kC), whole, q);
+}
+
+HWY_INLINE VF EncodeF(DF d, VF x) {
+  // Most vectors: every value above the linear segment and finite (NaN
+  // fails both comparisons), which need no blends.
+  if (HWY_LIKELY(hn::AllTrue(d, hn::And(hn::Gt(x, hn::Set(d, kLinCut)), hn::Le(x, hn::Set(d, FLT_MAX))))))
+    return EncodeLogF(d, x);
+  const VF linear = hn::Mul(x, hn::Set(d, kM));
+  const VF high = hn::IfThenElse(hn::Or(hn::IsInf(x), hn::IsNaN(x)), x, EncodeLogF(d, x));
   return hn::IfThenElse(hn::Le(x, hn::Set(d, kLinCut)), linear, high);
 }
 
@@ -183,8 +193,28 @@ HWY_INLINE VF EncodeF(DF d, VF x) {
 // (the rest is under 6e-9 of it); 2^n·2^f − A is one fused multiply-add. The
 // float quotient y / M is the double quotient rounded to float: the same bits
 // as before on the linear segment.
+// Codes up to this one decode far below the cap (t ≤ 102).
+constexpr float kUncappedCode = 8.0f;
+
+// DecodeF's operations for codes on the logarithmic segment up to
+// kUncappedCode, without its holding, cap and linear segment.
+HWY_INLINE VF DecodeUncappedF(DF d, VF y) {
+  const DI di;
+  const VF whole = hn::Round(hn::Mul(y, hn::Set(d, kInvCHigh)));
+  const VF f = hn::MulAdd(y, hn::Set(d, kInvCLow), hn::MulSub(y, hn::Set(d, kInvCHigh), whole));
+  VF power = hn::Set(d, static_cast<float>(kExp2Taylor[0]));
+  for (size_t k = 1; k < kExp2Taylor.size(); ++k) power = hn::MulAdd(power, f, hn::Set(d, static_cast<float>(kExp2Taylor[k])));
+  const auto n = hn::Sub(hn::ConvertTo(di, whole), hn::Set(di, static_cast<std::int32_t>(kB)));
+  const VF scale = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(n, hn::Set(di, std::int32_t{127}))));
+  return hn::MulAdd(power, scale, hn::Set(d, -kA));
+}
+
 HWY_INLINE VF DecodeF(DF d, VF y) {
   const DI di;
+  // Most vectors: every code on the logarithmic segment and far below the
+  // cap (NaN fails both comparisons).
+  if (HWY_LIKELY(hn::AllTrue(d, hn::And(hn::Gt(y, hn::Set(d, kLogCut)), hn::Le(y, hn::Set(d, kUncappedCode))))))
+    return DecodeUncappedF(d, y);
   // Lanes below the cut are not used; codes above 10 (t > 129) and NaN all
   // take the cap, so they are held at 10.
   const VF top = hn::Set(d, 10.0f);

@@ -2,6 +2,7 @@
 
 #include <tbb/task_arena.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,21 @@ const char* RenderError::what() const noexcept {
   }
   return "The render failed.";
 }
+
+namespace {
+
+// sRGB itself, whose matching out of the working space is, per colour, a
+// clamp to 0…1 and the sRGB curve (what engine::encodeSRGBForEightBits does).
+bool isPlainSRGB(const ColorProfileRef& space) {
+  if (!space || space->model() != ColorModel::rgb || !space->namedSpace() || space->isExtended() ||
+      space->transferFunction() != TransferFunction::sRGB) {
+    return false;
+  }
+  const auto matrix = space->matrixToWorkingSpace();
+  return matrix && *matrix == std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
+
+}  // namespace
 
 struct ImageContext::Implementation {
   explicit Implementation(Options options_)
@@ -73,13 +89,17 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
   settings.stop = stop;
   // Rows go straight from the render into the bitmap (top row first).
   // Outputs larger than the caches are written with non-temporal stores.
+  // Into RGBA8 sRGB, the display's format, the output's matching (its top
+  // kernel) runs the writer's curve made for 8-bit codes.
   struct Writer final : engine::RowSink {
-    Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream)
-        : destination(destination), pixels(pixels), pixelBytes(pixelBytes), stream(stream) {}
+    Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream,
+           bool matchesSRGB)
+        : destination(destination), pixels(pixels), pixelBytes(pixelBytes), stream(stream), matchesSRGB(matchesSRGB) {}
     const MutableBitmapView& destination;
     const PixelRect& pixels;
     std::size_t pixelBytes;
     bool stream;
+    bool matchesSRGB;
     std::byte* target(std::int64_t x, std::int64_t y) const {
       return destination.row(static_cast<int>(pixels.maxY() - 1 - y)) + static_cast<std::size_t>(x - pixels.x) * pixelBytes;
     }
@@ -89,12 +109,15 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
     void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) override {
       engine::writeOutputRow(destination.format, rgba, target(x, y), count);
     }
+    bool replacesTopRow() const override { return matchesSRGB; }
+    void topRow(const PlanarRow& row) const override { engine::encodeSRGBForEightBits(row); }
   };
   constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
   const std::size_t pixelBytes = bytesPerPixel(destination.format);
   Writer writer(destination, pixels, pixelBytes,
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
-                    kStreamingBytes);
+                    kStreamingBytes,
+                destination.format == PixelFormat::rgba8 && output != image && isPlainSRGB(colorSpace));
   implementation_->run([&] { engine::renderRows(output, pixels, settings, writer); });
 }
 

@@ -307,6 +307,60 @@ void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maxi
 void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* HWY_RESTRICT destination,
                     size_t count);
 
+// The engine's matching of a planar row out of the working space into sRGB
+// (each colour clamped to 0…1, NaN to 0, then the sRGB curve), in place, for
+// a write into 8 bits. Where a vector holds sixteen floats the curve's power
+// is cheaper than the matching kernel's, yet close enough that the code
+// written is the kernel's or, rarely, one next to it: with c = 2^e·m,
+// m in [1, 2),
+//   1.055·c^(5/12) − 0.055 = (1.055·2^(5e/12))·m^(5/12) − 0.055,
+// the first factor looked up by e (e ≥ −9 above the curve's linear segment)
+// in a table held in one vector, m^(5/12) a polynomial of degree 5 in m − 1
+// (relative error under 2e-6, so at most 6e-4 of a code). The linear segment
+// and 0 and 1 themselves come out as the kernel's. Other targets run the
+// kernel's own operations.
+void EncodeSRGBForEightBits(const PlanarRow& row) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  const DF df;
+  const DI di;
+  const size_t N = hn::Lanes(df);
+  static_assert(hn::MaxLanes(DF()) == 16, "the table fills one vector of sixteen lanes");
+  // 1.055·2^(5e/12) for e = −9…0, at e + 9.
+  HWY_ALIGN static constexpr float kScales[16] = {
+      0.07841334414549192f, 0.10466925686415314f, 0.13971669556863206f, 0.1864994135379519f,
+      0.24894684996979663f, 0.33230417690977276f, 0.44357285904633437f, 0.5920987304831943f,
+      0.7903569830524495f,  1.055f,               0,                    0,
+      0,                    0,                    0,                    0};
+  const VF scales = hn::Load(df, kScales);
+  const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f);
+  for (float* plane : {row.r, row.g, row.b}) {
+    for (size_t i = 0; i < row.count; i += N) {
+      const VF x = hn::LoadU(df, plane + i);
+      const VF c = hn::IfThenElse(hn::IsNaN(x), zero, hn::Min(hn::Max(x, zero), one));
+      const VI bits = hn::BitCast(di, c);
+      // Lanes of the linear segment take any entry; they are not used.
+      const VI index = hn::And(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 118)), hn::Set(di, 15));
+      const VF scale = hn::TableLookupLanes(scales, hn::IndicesFromVec(df, index));
+      const VF t = hn::Sub(hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000))), one);
+      VF p = hn::Set(df, 0.0051434882916510105f);
+      p = hn::MulAdd(p, t, hn::Set(df, -0.023510150611400604f));
+      p = hn::MulAdd(p, t, hn::Set(df, 0.05661427229642868f));
+      p = hn::MulAdd(p, t, hn::Set(df, -0.11994659900665283f));
+      p = hn::MulAdd(p, t, hn::Set(df, 0.4165380895137787f));
+      p = hn::MulAdd(p, t, hn::Set(df, 1.0000017881393433f));
+      const VF high = hn::MulAdd(p, scale, hn::Set(df, -0.055f));
+      const VF low = hn::Mul(c, hn::Set(df, 12.92f));
+      hn::StoreU(hn::IfThenElse(hn::Le(c, hn::Set(df, 0.0031308f)), low, high), df, plane + i);
+    }
+  }
+#else
+  for (float* plane : {row.r, row.g, row.b}) {
+    rows::clamp(plane, row.count, 0, 1);
+    rows::encodeTransfer(TransferFunction::sRGB, 1, plane, row.count);
+  }
+#endif
+}
+
 // One rgb10 word per lane: 10-bit codes of premultiplied red, green and blue
 // (clamped, NaN to 0, rounded to nearest even, as the scalar writer does),
 // and the two top bits set.
@@ -405,6 +459,7 @@ HWY_EXPORT(ReadSourceRow);
 HWY_EXPORT(ReadSourceRowToPlanar);
 HWY_EXPORT(WriteOutputRow);
 HWY_EXPORT(WritePlanarRow);
+HWY_EXPORT(EncodeSRGBForEightBits);
 
 void convertFloatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
@@ -426,6 +481,7 @@ void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destinatio
 void writePlanarRow(PixelFormat format, const PlanarRow& row, std::byte* destination, bool stream) {
   HWY_DYNAMIC_DISPATCH(WritePlanarRow)(static_cast<int>(format), row, destination, stream);
 }
+void encodeSRGBForEightBits(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(EncodeSRGBForEightBits)(row); }
 void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
 }

@@ -300,6 +300,7 @@ struct CodeTable {
   // Filled once; tiles that need it meanwhile help to build it.
   tbb::collaborative_once_flag built;
   bool valid = false;  // false when a kernel changed alpha after all
+  bool replacedTop = false;  // built with a sink's row function for the top
   std::vector<float> channels[3];
 };
 
@@ -323,7 +324,10 @@ bool hasCodeTables(PixelFormat format) {
 
 bool eightBit(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::rgb8; }
 
-void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>& chain) {
+// Runs one kernel of a run over a row (the render's choice of row function).
+using RunKernel = std::function<void(const ColorKernelImage& kernel, const PlanarRow& row)>;
+
+void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>& chain, const RunKernel& run) {
   const PixelFormat format = table->format;
   const std::size_t codes = eightBit(format) ? 256 : 65536;
   for (auto& channel : table->channels) channel.resize(codes);
@@ -355,7 +359,7 @@ void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>
       PlanarScratch scratch(count);
       rows::unpremultiplyToPlanar(rgba.data(), scratch.row(count));
       const PlanarRow padded = scratch.row(paddedPixels(static_cast<std::int64_t>(count)));
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) run(**it, padded);
       rows::premultiplyFromPlanar(scratch.row(count), rgba.data());
       for (std::size_t i = 0; i < count; ++i) {
         if (std::bit_cast<std::uint32_t>(rgba[4 * i + 3]) != std::bit_cast<std::uint32_t>(1.0f)) alphaKept = false;
@@ -539,6 +543,18 @@ class Render {
  public:
   explicit Render(const RenderSettings& settings) : settings_(settings) {}
 
+  void replaceTopRow(const Image& top, const RowSink& sink) {
+    replacedTop_ = &top;
+    replacingSink_ = &sink;
+  }
+  void runKernel(const ColorKernelImage& kernel, const PlanarRow& row) const {
+    if (&kernel == replacedTop_) {
+      replacingSink_->topRow(row);
+    } else {
+      kernel.row(row);
+    }
+  }
+
   void prepare(const Image& root, const PixelRect& bounds);
   TileShape chooseTileShape(const Image& root, const PixelRect& bounds) const;
   void forEachTile(const PixelRect& bounds, TileShape shape,
@@ -571,6 +587,9 @@ class Render {
   }
 
   const RenderSettings& settings_;
+  // The top kernel whose row function a sink replaces, and the sink.
+  const Image* replacedTop_ = nullptr;
+  const RowSink* replacingSink_ = nullptr;
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
@@ -1228,7 +1247,15 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
       rows::unpremultiplyToPlanar(pixels, exact);
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->row(padded);
+    // The next source row is fetched while the kernels work on this one: a
+    // bitmap larger than the caches (a proxy) is otherwise read at the speed
+    // one core's misses allow, with the kernels waiting.
+    if (direct && y + 1 < inner.maxY()) {
+      const std::byte* next = direct - directBitmap->rowBytes();
+      const std::size_t bytes = width * bytesPerPixel(directBitmap->format());
+      for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(next + offset, 0, 3);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) runKernel(**it, padded);
     if (sink) {
       sink->planar(inner.x, y, exact);
     } else {
@@ -1240,23 +1267,30 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
 std::shared_ptr<const CodeTable> Render::codeTable(const ColorKernelImage& top,
                                                    const std::vector<const ColorKernelImage*>& chain,
                                                    PixelFormat format) const {
+  const bool replaced = std::find(chain.begin(), chain.end(), replacedTop_) != chain.end();
   std::shared_ptr<CodeTable> table;
   {
     std::lock_guard lock(top.tablesMutex);
     for (const auto& candidate : top.tables) {
-      if (candidate->depth == chain.size() && candidate->format == format) table = candidate;
+      if (candidate->depth == chain.size() && candidate->format == format && candidate->replacedTop == replaced)
+        table = candidate;
     }
     if (!table) {
       table = std::make_shared<CodeTable>();
       table->depth = chain.size();
       table->format = format;
+      table->replacedTop = replaced;
       top.tables.push_back(table);
     }
   }
   // Not under the lock: the build runs in parallel (isolated, so no thread
   // in it picks up another tile), and tiles that need the table meanwhile
   // join in instead of building it again.
-  tbb::collaborative_call_once(table->built, [&] { buildCodeTable(table.get(), chain); });
+  tbb::collaborative_call_once(table->built, [&] {
+    buildCodeTable(table.get(), chain, [this](const ColorKernelImage& kernel, const PlanarRow& row) {
+      runKernel(kernel, row);
+    });
+  });
   return table->valid ? table : nullptr;
 }
 
@@ -1305,6 +1339,7 @@ void Render::evaluateGeneral(const GeneralKernelImage& node, const TileView& des
 
 void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink) {
   Render render(settings);
+  if (sink.replacesTopRow() && image->kind() == Image::Kind::colorKernel) render.replaceTopRow(*image, sink);
   render.prepare(*image, bounds);
   render.forEachTile(bounds, render.chooseTileShape(*image, bounds), [&](std::size_t, const PixelRect& tile) {
     TileBuffer buffer(tile);

@@ -78,6 +78,13 @@ class RowSink {
   // `row.count` pixels starting at (x, y).
   virtual void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) = 0;
   virtual void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) = 0;
+  // When true, the render runs `topRow` in place of the row function of the
+  // image's top colour kernel, wherever that kernel runs in it (so every
+  // pixel, whatever the tiling, goes through the same function). It must be
+  // a channel-wise function, as that kernel's is. The render's writer gives
+  // its output matching this way, made for the format it writes.
+  virtual bool replacesTopRow() const { return false; }
+  virtual void topRow(const PlanarRow& row) const { (void)row; }
 };
 void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink);
 

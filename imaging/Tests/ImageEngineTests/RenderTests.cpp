@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ImageEngine/Half.h"
@@ -182,6 +183,84 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
     engine::floatsToHalves(reinterpret_cast<const float*>(floats.view().row(y)), expectedHalves.data(), 4 * kWidth);
     ASSERT_EQ(std::memcmp(halves.view().row(y), expectedHalves.data(), 8 * kWidth), 0) << "row " << y;
   }
+}
+
+// Into RGBA8 sRGB the output's matching runs a curve made for 8-bit codes,
+// on wide vectors a cheaper one: every code is the one the matching kernel
+// gives (a float render in sRGB, then quantised) or one next to it, and few
+// differ at all; the curve's linear segment, 0, 1, NaN, the infinities and
+// alpha give the same codes; other targets give the same codes throughout;
+// and a pixel's code does not depend on the tiling (a region beyond the
+// image moves the tiles' edges and hands some rows over whole). Checked
+// over every 4096th float from 0 to 1, with an odd width for a row's tail.
+TEST(Render, EightBitSRGBCodesAreTheMatchingsOrNextToThem) {
+  constexpr int kWidth = 1031;
+  std::vector<float> values;
+  for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(1.0f); bits += 4096)
+    values.push_back(std::bit_cast<float>(bits));
+  for (float v : {0.0f, -0.0f, 1.0f, 0.0031308f, std::nextafter(0.0031308f, 1.0f), 0.5f, -0.3f, 1.7f,
+                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity()})
+    values.push_back(v);
+  const int height = static_cast<int>((values.size() + 3 * kWidth - 1) / (3 * kWidth));
+  Bitmap source(PixelFormat::rgbaf, kWidth, height);
+  std::size_t next = 0;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<float*>(source.mutableView().row(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const float a = x % 9 == 0 ? 0.5f : x % 31 == 0 ? 0.0f : 1.0f;
+      for (int c = 0; c < 3; ++c) row[4 * x + c] = values[next++ % values.size()] * a;
+      row[4 * x + 3] = a;
+    }
+  }
+  const ImagePtr image = Image::make(std::move(source), nullptr);
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const ImageContext context(threads(4));
+  const auto codeOf = [](float x) {
+    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+    return static_cast<int>(std::nearbyint(c * 255.0f));
+  };
+  // Encoded values of the linear segment (below 12.92 · 0.0031308), and 1.
+  const auto exactPoint = [](float encoded) { return encoded < 0.0404f || encoded >= 1.0f; };
+  const Rect bounds{0, 0, kWidth, static_cast<double>(height)}, beyond{-3, 0, kWidth + 3, static_cast<double>(height)};
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    const Bitmap inside = context.createBitmap(image, bounds, PixelFormat::rgba8, srgb);
+    const Bitmap shifted = context.createBitmap(image, beyond, PixelFormat::rgba8, srgb);
+    for (int y = 0; y < height; ++y) {
+      ASSERT_EQ(std::memcmp(inside.view().row(y), shifted.view().row(y) + 4 * 3, 4 * kWidth), 0) << "row " << y;
+    }
+    for (const Rect& area : {bounds, beyond}) {
+      const Bitmap reference = context.createBitmap(image, area, PixelFormat::rgbaf, srgb);
+      const Bitmap codes = context.createBitmap(image, area, PixelFormat::rgba8, srgb);
+      std::size_t differing = 0, compared = 0;
+      for (int y = 0; y < reference.height(); ++y) {
+        const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
+        const auto* got = reinterpret_cast<const std::uint8_t*>(codes.view().row(y));
+        for (int i = 0; i < 4 * reference.width(); ++i) {
+          const int want = codeOf(expected[i]);
+          const float alpha = expected[i + 3 - i % 4];
+          const float encoded = i % 4 == 3 || alpha == 0 ? 0.0f : expected[i] / alpha;
+          ++compared;
+          if (got[i] == want) continue;
+          ++differing;
+          ASSERT_LE(std::abs(got[i] - want), 1) << "row " << y << " value " << i << " from " << expected[i];
+          ASSERT_FALSE(i % 4 == 3) << "alpha at row " << y << " pixel " << i / 4;
+          ASSERT_FALSE(std::isnan(expected[i]) || exactPoint(encoded)) << "row " << y << " value " << i;
+        }
+      }
+      if (target > HWY_AVX3) {
+        EXPECT_EQ(differing, 0u);
+      }
+      // The curve is within 6e-4 of a code of the matching's (mostly far
+      // less), so only values that close to a rounding boundary may take the
+      // next code: under 1 in 10⁴ here (2 of about 338,000 when written).
+      EXPECT_LT(differing, compared / 10000) << "codes next to the matching's";
+      RecordProperty(std::string(hwy::TargetName(target)) + (area == bounds ? " run" : " crop"), differing);
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 // A colour run reads a premultiplied half bitmap straight into its planes:
