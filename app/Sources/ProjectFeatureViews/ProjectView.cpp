@@ -1,26 +1,97 @@
 #include "ProjectFeatureViews/ProjectView.h"
 
-#include <QLabel>
-#include <QString>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include "AppCommand/KeyboardLayoutModel.h"
+#include "AppWindowFeature/AppWindowView.h"
+#include "ExportFeatureViews/ExportViewModifier.h"
+#include "FeatureStoreQt/ViewTask.h"
+#include "GlobalKeyPress/GlobalKeyPress.h"
+#include "ImportingFeatureViews/ImportingViewModifier.h"
+#include "ProjectFeature/MainMenu/ProjectKeyPress.h"
+#include "ProjectFeatureViews/Primary/PrimaryViews.h"
+#include "ProjectFeatureViews/WindowServicesViews.h"
+#include "SQLiteUndoQt/UndoManagerHook.h"
+#include "ToolbarPanelFeatureViews/ToolbarPanelView.h"
+#include "UndoManager/UndoManager.h"
 
 namespace pelora {
 
-ProjectView::ProjectView(View view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
+namespace {
+
+// The toast stack keeps this much of the window's top clear.
+constexpr int kToastsTopPadding = 20;
+
+using F = ProjectFeature;
+
+std::unique_ptr<ExportShareDelegate> makeShareDelegate(const ProjectView::View& store) {
+  const F::State& state = store.state();
+  return std::make_unique<ExportShareDelegate>(
+      store.scope(&F::State::export_, &F::export_::action), state.workingSet.reader(),
+      state.navSession.map([](const NavSession& session) { return session.workingSetScope(); }),
+      state.dependencies);
+}
+
+}  // namespace
+
+ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManager> undoManager)
+    : QWidget(parent),
+      store_(std::move(store)),
+      shareDelegate_(makeShareDelegate(store_)),
+      undoManager_(undoManager ? std::move(undoManager) : std::make_shared<UndoManager>()) {
   setObjectName("ProjectView");
+  const auto primary = store_.scope(&F::State::primary, &F::primary::action);
+  const auto window = store_.scope(&F::State::appWindowFeature, &F::appWindowFeature::action);
+
+  AppWindowRootView::Panes panes{
+      new ProjectSidebarView(store_),
+      new PrimaryContentView(primary, window),
+      new PrimaryInspectorView(primary),
+      new ToolbarPanelView(store_.scope(&F::State::toolbarPanel, &F::toolbarPanel::action)),
+  };
+  auto* root = new AppWindowRootView(panes, window, shareDelegate_.get());
+  frame_ = new AppWindowView(root, new PrimaryStageView(primary, window), window, this);
   auto* layout = new QVBoxLayout(this);
-  name_ = new QLabel(this);
-  name_->setObjectName("projectName");
-  name_->setAlignment(Qt::AlignCenter);
-  layout->addWidget(name_);
-  // The shared location can change under the view (a move or a rename); the
-  // state's value is read at each store change.
-  bindings_.observe(view_, name_,
-                    [](const ProjectFeature::State& state) {
-                      auto location = state.openedProject.get();
-                      return location ? location->displayName() : std::string();
-                    },
-                    [](QLabel* label, const std::string& name) { label->setText(QString::fromStdString(name)); });
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame_);
+
+  // Above every pane, the stage included; laid out by hand so it can overlap.
+  toasts_ = new ToastsView(store_.scope(&F::State::toasts, &F::toasts::action), this);
+  toasts_->raise();
+
+  importing_ = new ImportingViewModifier(store_.scope(&F::State::importing, &F::importing::action), this);
+  exporting_ = new ExportViewModifier(store_.scope(&F::State::export_, &F::export_::action), this);
+  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
+
+  auto* undoHook = new UndoManagerHook(this, [store = store_](std::shared_ptr<UndoManager> manager) {
+    return store.send(F::undoManager{UndoManagingAction{UndoManagingAction::set{std::move(manager)}}});
+  });
+  undoHook->setUndoManager(undoManager_);
+  task_ = attachTask(this, store_, F::Action{F::task{}});
+  observeKeyboardLayout(this);
+  onGlobalKeyPress(
+      this, [store = store_](const GlobalKeyPress& press) { return handleProjectKeyPress(press, store); },
+      [](EventModifiers, bool) {});
+}
+
+// The alert's box goes before the store views it reads.
+ProjectView::~ProjectView() { alertHost_.reset(); }
+
+void ProjectView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  toasts_->setGeometry(rect().adjusted(0, kToastsTopPadding, 0, 0));
+}
+
+ProjectLightboxView::ProjectLightboxView(View store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
+  setObjectName("ProjectLightboxView");
+  lightbox_ = new PrimaryLightboxView(store_.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action),
+                                      store_.scope(&ProjectFeature::State::appWindowFeature,
+                                                   &ProjectFeature::appWindowFeature::action),
+                                      this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(lightbox_);
 }
 
 }  // namespace pelora

@@ -156,7 +156,7 @@ TEST(ProjectWindowView, ShowsTheStatusTheConfirmScreenOrTheProject) {
     s.project.editor = project;
   });
   ASSERT_EQ(f.view->content()->objectName(), "ProjectView");
-  EXPECT_EQ(f.text("projectName"), "Trip");
+  EXPECT_NE(f.view->content()->findChild<QWidget*>("AppWindowView"), nullptr);
   // The project is the window's whole content, not a box in its middle.
   QApplication::processEvents();
   EXPECT_EQ(f.view->content()->geometry(), f.view->rect());

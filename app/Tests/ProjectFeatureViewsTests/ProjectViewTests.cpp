@@ -1,0 +1,255 @@
+// The project window's content and its lightbox content, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "AppWindowFeature/AppWindowView.h"
+#include "FeatureStoreQt/ViewTask.h"
+#include "ProjectFeature/MainMenu/MainMenu.h"
+#include "ProjectFeatureViews/Primary/PrimaryViews.h"
+#include "ProjectFeatureViews/ProjectView.h"
+#include "ProjectFeatureViews/WindowServicesViews.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectFeature;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "ProjectFeatureViewsTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Stands in for the window's reducer: records what the view sends, applies
+// the test's next change of state on `pasteCommand`, answers the alert as
+// the window does, and runs `task` as work that lasts until cancelled,
+// counting starts and ends.
+struct Recorder {
+  using State = F::State;
+  using Action = F::Action;
+  struct Work {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int started = 0;
+    int ended = 0;
+  };
+  std::shared_ptr<std::vector<Action>> sent = std::make_shared<std::vector<Action>>();
+  std::shared_ptr<std::function<void(State&)>> change = std::make_shared<std::function<void(State&)>>();
+  std::shared_ptr<Work> work = std::make_shared<Work>();
+
+  Effect<Action> reduce(State& state, const Action& action) const {
+    sent->push_back(action);
+    if (std::holds_alternative<F::pasteCommand>(action) && *change) (*change)(state);
+    if (std::holds_alternative<F::alert>(action)) return F{}.reduce(state, action);
+    if (std::holds_alternative<F::task>(action)) {
+      auto work = this->work;
+      {
+        std::lock_guard lock(work->mutex);
+        ++work->started;
+      }
+      return Effect<Action>::run([work](Send<Action>, std::stop_token stop) {
+        std::unique_lock lock(work->mutex);
+        work->changed.wait(lock, stop, [] { return false; });
+        ++work->ended;
+        work->changed.notify_all();
+      });
+    }
+    return {};
+  }
+};
+
+struct Fixture {
+  Recorder recorder;
+  std::unique_ptr<Store<Recorder>> store;
+  std::unique_ptr<ProjectView> view;
+
+  Fixture() {
+    application();
+    store = std::make_unique<Store<Recorder>>(F::State(), recorder);
+    view = std::make_unique<ProjectView>(store->view());
+    view->resize(1400, 800);
+    view->show();
+  }
+  ~Fixture() { view.reset(); }
+
+  void apply(std::function<void(F::State&)> change) {
+    *recorder.change = std::move(change);
+    store->send(F::pasteCommand{});
+  }
+  int started() {
+    std::lock_guard lock(recorder.work->mutex);
+    return recorder.work->started;
+  }
+  void waitForEnds(int count) {
+    std::unique_lock lock(recorder.work->mutex);
+    const bool done = recorder.work->changed.wait_for(lock, std::chrono::seconds(10),
+                                                      [&] { return recorder.work->ended >= count; });
+    EXPECT_TRUE(done) << "the window's work ended " << recorder.work->ended << " times, not " << count;
+  }
+  template <class Case>
+  int sentCount() const {
+    int count = 0;
+    for (const auto& action : *recorder.sent) count += std::holds_alternative<Case>(action);
+    return count;
+  }
+};
+
+// One photo shown and selected; the sidebar on `item`.
+void selectOnePhoto(F::State& state, SidebarItemID item) {
+  state.workingSet = SharedFetch<WorkingSet::Value>(WorkingSet::Value({7}, {7}, 7));
+  NavConfig config;
+  config.sidebarItemId = item;
+  state.navConfig = SharedFetch<NavConfig>(config);
+}
+
+TEST(ProjectView, TheAlertIsAMessageBoxWhoseCancelSendsTheDismissal) {
+  Fixture f;
+  EXPECT_EQ(f.view->alertBox(), nullptr);
+  const F::PendingOperation pending{F::PendingOperation::removeFromProject{{1, 2}, std::nullopt}};
+  f.apply([&](F::State& s) {
+    s.alert = F::Alert{"Remove 2 Photos from Project?",
+                       "Their files stay where they are.",
+                       {{"Remove", ButtonRole::destructive, F::AlertAction::confirmRemoveFromProjectButtonTapped},
+                        {"Cancel", ButtonRole::cancel, std::nullopt}}};
+    s.pendingOperation = pending;
+  });
+  auto* box = qobject_cast<QMessageBox*>(f.view->alertBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Remove 2 Photos from Project?");
+  EXPECT_EQ(box->informativeText(), "Their files stay where they are.");
+  // The box places its buttons by role, as the desktop arranges them.
+  ASSERT_EQ(box->buttons().size(), 2);
+  QAbstractButton* remove = nullptr;
+  QAbstractButton* cancel = nullptr;
+  for (QAbstractButton* button : box->buttons()) (button->text() == "Remove" ? remove : cancel) = button;
+  ASSERT_TRUE(remove && cancel);
+  EXPECT_EQ(box->buttonRole(remove), QMessageBox::DestructiveRole);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_EQ(box->buttonRole(cancel), QMessageBox::RejectRole);
+
+  cancel->click();
+  ASSERT_FALSE(f.recorder.sent->empty());
+  EXPECT_EQ(f.recorder.sent->back(), F::Action(F::alert{PresentationAction<F::AlertAction>::dismiss()}));
+  EXPECT_FALSE(f.store->state().alert.has_value());
+  EXPECT_EQ(f.store->state().pendingOperation, pending);
+  EXPECT_EQ(f.view->alertBox(), nullptr);
+}
+
+TEST(ProjectView, TheToastStackLiesOverEveryPaneTwentyPixelsBelowTheTop) {
+  Fixture f;
+  ToastsView* toasts = f.view->toasts();
+  EXPECT_EQ(toasts->geometry(), QRect(0, 20, 1400, 780));
+  EXPECT_TRUE(toasts->isVisible());
+  EXPECT_TRUE(toasts->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Drawn after the frame, so above whatever the frame holds, the stage included.
+  const auto children = f.view->children();
+  EXPECT_GT(children.indexOf(toasts), children.indexOf(f.view->frame()));
+  EXPECT_TRUE(f.view->frame()->isAncestorOf(f.view->frame()->stage()));
+  const auto& panes = f.view->frame()->root()->panes();
+  for (QWidget* pane : {panes.sidebar, panes.content, panes.inspector}) {
+    const QRect inView(pane->mapTo(f.view.get(), QPoint(0, 0)), pane->size());
+    EXPECT_TRUE(toasts->geometry().contains(inView)) << pane->objectName().toStdString();
+  }
+}
+
+TEST(ProjectView, HidingAndShowingRestartsTheWindowsWorkAndMinimisingDoesNot) {
+  Fixture f;
+  EXPECT_EQ(f.started(), 1);
+  f.view->setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  f.view->setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.started(), 1);
+  EXPECT_TRUE(f.view->task()->isRunning());
+
+  f.view->hide();
+  f.waitForEnds(1);
+  f.view->show();
+  EXPECT_EQ(f.started(), 2);
+  f.view.reset();  // the window goes: its work ends
+  f.waitForEnds(2);
+}
+
+TEST(ProjectView, DeleteKeysRejectOrRemoveFromTheGroup) {
+  Fixture f;
+  f.view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+  QWidget* target = f.view->frame()->root()->panes().content;
+
+  QTest::keyClick(target, Qt::Key_Delete, Qt::AltModifier);  // nothing selected
+  EXPECT_EQ(f.sentCount<F::rejectCommand>(), 0);
+
+  f.apply([](F::State& s) { selectOnePhoto(s, SidebarItemID::allPhotos()); });
+  QTest::keyClick(target, Qt::Key_Delete, Qt::AltModifier);
+  QTest::keyClick(target, Qt::Key_Backspace, Qt::AltModifier | Qt::ControlModifier);  // Alt decides first
+  EXPECT_EQ(f.sentCount<F::rejectCommand>(), 2);
+  QTest::keyClick(target, Qt::Key_Delete);  // all photos: no group to remove from
+  EXPECT_EQ(f.sentCount<F::removeCommand>(), 0);
+
+  f.apply([](F::State& s) { selectOnePhoto(s, SidebarItemID::group(3)); });
+  QTest::keyClick(target, Qt::Key_Delete);
+  QTest::keyClick(target, Qt::Key_Backspace, Qt::ShiftModifier);
+  QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);  // the menu's "Remove from Project"
+  EXPECT_EQ(f.sentCount<F::removeCommand>(), 2);
+  EXPECT_EQ(f.sentCount<F::rejectCommand>(), 2);
+}
+
+TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
+  Fixture f;
+  ProjectLightboxView lightbox(f.store->view());
+  f.apply([](F::State& s) { s.primary.projectId = 42; });
+  EXPECT_EQ(lightbox.lightbox()->store().state().projectId, 42);
+  EXPECT_EQ(&lightbox.lightbox()->appWindowStore().state(), &f.store->state().appWindowFeature);
+
+  lightbox.lightbox()->store().send(PrimaryFeature::pasteCommand{});
+  ASSERT_FALSE(f.recorder.sent->empty());
+  EXPECT_EQ(f.recorder.sent->back(), F::Action(F::primary{PrimaryFeature::pasteCommand{}}));
+}
+
+TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
+  application();
+  struct Case {
+    const char* what;
+    bool withStore;
+  };
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  store.send(F::pasteCommand{});
+  for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
+    QMenuBar bar;
+    ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
+    QStringList titles;
+    for (QAction* menu : bar.actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"Edit", "View", "Photo", "Organize"})) << c.what;
+    auto items = [&](int index) {
+      QStringList texts;
+      for (QAction* item : bar.actions()[index]->menu()->actions()) {
+        texts << (item->isSeparator() ? QString("-") : item->text());
+        EXPECT_FALSE(item->isEnabled() && !item->isSeparator()) << c.what << " " << item->text().toStdString();
+      }
+      return texts;
+    };
+    EXPECT_EQ(items(0), QStringList{"Select None"}) << c.what;
+    EXPECT_EQ(items(2), (QStringList{"Update Metadata from Files", "-", "Remove", "Reject", "Remove from Project", "-",
+                                     "Move Files to Trash"}))
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace pelora
