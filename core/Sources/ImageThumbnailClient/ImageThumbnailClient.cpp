@@ -74,36 +74,40 @@ std::int64_t ThumbnailCacheDelegate::itemCount() {
   return actor_.run([&] { return itemCount_; });
 }
 
+namespace {
+
+ImageThumbnailService::Read readerOf(const ImageSourceReader& reader) {
+  return [network = reader.isNetworkAccessAllowed](const ImageSourceReference& reference, int maxPixelSize) {
+    return thumbnail(reference, maxPixelSize, network);
+  };
+}
+
+}  // namespace
+
 ImageThumbnailService::ImageThumbnailService(std::int64_t costLimit, Read read)
     : delegate_(std::make_shared<ThumbnailCacheDelegate>(costLimit)),
       imageSourceReader_{.isNetworkAccessAllowed = true},
-      read_(std::move(read)),
+      maker_(std::make_shared<const Maker>(
+          delegate_, read ? std::move(read) : readerOf(imageSourceReader_),
+          ImageContext::Options{.name = "ImageThumbnailClient", .workingFormat = PixelFormat::rgbah})),
       cache_(
           [delegate = delegate_](const auto& box) { delegate->willEvict(box.wrappedValue); },
           [costLimit](auto& storage) {
             storage.setTotalCostLimit(costLimit);
             storage.setCountLimit(countLimit);
-          }),
-      context_(ImageContext::Options{.name = "ImageThumbnailClient", .workingFormat = PixelFormat::rgbah}) {
-  if (!read_) {
-    read_ = [network = imageSourceReader_.isNetworkAccessAllowed](const ImageSourceReference& reference,
-                                                                   int maxPixelSize) {
-      return thumbnail(reference, maxPixelSize, network);
-    };
-  }
-}
+          }) {}
 
 std::optional<Bitmap> ImageThumbnailService::fetchThumbnailImage(const ImageSourceReference& reference) {
   return cache_.value(
-      reference, [this, reference] { return makeThumbnail(reference); },
+      reference, [maker = maker_, reference] { return maker->makeThumbnail(reference); },
       [](const std::optional<Bitmap>& thumbnail) -> std::int64_t {
         return thumbnail ? thumbnailByteCost(*thumbnail) : 0;
       });
 }
 
-std::optional<Bitmap> ImageThumbnailService::makeThumbnail(const ImageSourceReference& reference) {
+std::optional<Bitmap> ImageThumbnailService::Maker::makeThumbnail(const ImageSourceReference& reference) const {
   logger().info("fetch thumbnail %s", reference.description().c_str());
-  const ImagePtr image = read_(reference, maxPixelSize);
+  const ImagePtr image = read(reference, maxPixelSize);
   if (!image) return std::nullopt;
   const Rect extent = image->extent();
   if (extent.isEmpty() || extent.isInfinite()) return std::nullopt;
@@ -111,8 +115,9 @@ std::optional<Bitmap> ImageThumbnailService::makeThumbnail(const ImageSourceRefe
   // The reader's sizes are whole pixels up to rounding of the scale.
   const Rect pixels{std::round(extent.x), std::round(extent.y), std::max(1.0, std::round(extent.width)),
                     std::max(1.0, std::round(extent.height))};
-  Bitmap bitmap = context_.createBitmap(filtered, pixels, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
-  delegate_->didAdd(bitmap);
+  Bitmap bitmap = context.createBitmap(filtered, pixels, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
+  // Counted before the cache stores it, so before any eviction of it.
+  delegate->didAdd(bitmap);
   return bitmap;
 }
 

@@ -83,13 +83,21 @@ class ImageThumbnailService {
   void removeAll() { cache_.removeAll(); }
 
  private:
-  std::optional<Bitmap> makeThumbnail(const ImageSourceReference& reference);
+  // What a read needs; shared with reads in flight, which may outlive a
+  // request that stopped waiting.
+  struct Maker {
+    Maker(std::shared_ptr<ThumbnailCacheDelegate> delegate, Read read, const ImageContext::Options& options)
+        : delegate(std::move(delegate)), read(std::move(read)), context(options) {}
+    std::shared_ptr<ThumbnailCacheDelegate> delegate;
+    Read read;
+    ImageContext context;
+    std::optional<Bitmap> makeThumbnail(const ImageSourceReference& reference) const;
+  };
 
   std::shared_ptr<ThumbnailCacheDelegate> delegate_;
   ImageSourceReader imageSourceReader_;
-  Read read_;
+  std::shared_ptr<const Maker> maker_;
   SimpleAsyncCache<ImageSourceReference, std::optional<Bitmap>> cache_;
-  ImageContext context_;
 };
 
 // The colour kernel thumbnails pass through, registered as "ci_thumbnail"

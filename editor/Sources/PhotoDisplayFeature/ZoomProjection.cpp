@@ -1,5 +1,8 @@
 #include "PhotoDisplayFeature/ZoomProjection.h"
 
+#include <array>
+#include <utility>
+
 namespace pelora {
 
 namespace {
@@ -8,79 +11,53 @@ using Inset = InsetOfCanvasPreference::Value;
 using Magnification = ScaleOfContentPreference::Value;
 using Mode = ImageScalePreference::ScaleMode;
 
-Inset inset(ZoomSettings::Inset value) {
-  switch (value) {
-    case ZoomSettings::Inset::small: return Inset::smallInset;
-    case ZoomSettings::Inset::medium: return Inset::mediumInset;
-    case ZoomSettings::Inset::large: return Inset::largeInset;
-  }
-  return Inset::smallInset;
+// Each table pairs every case of one side with its case on the other.
+constexpr std::array<std::pair<ZoomSettings::Mode, Mode>, 3> modes{{
+    {ZoomSettings::Mode::inset, Mode::insetOfCanvas},
+    {ZoomSettings::Mode::pixels, Mode::scaleOfContent},
+    {ZoomSettings::Mode::fill, Mode::fillWindow},
+}};
+constexpr std::array<std::pair<ZoomSettings::Inset, Inset>, 3> insets{{
+    {ZoomSettings::Inset::small, Inset::smallInset},
+    {ZoomSettings::Inset::medium, Inset::mediumInset},
+    {ZoomSettings::Inset::large, Inset::largeInset},
+}};
+constexpr std::array<std::pair<ZoomSettings::Pixels, Magnification>, 7> magnifications{{
+    {ZoomSettings::Pixels::pct25, Magnification::quarter},
+    {ZoomSettings::Pixels::pct50, Magnification::half},
+    {ZoomSettings::Pixels::actual, Magnification::contentNative},
+    {ZoomSettings::Pixels::pct150, Magnification::x1_5},
+    {ZoomSettings::Pixels::pct200, Magnification::x2},
+    {ZoomSettings::Pixels::pct300, Magnification::x3},
+    {ZoomSettings::Pixels::pct400, Magnification::x4},
+}};
+
+template <class A, class B, std::size_t N>
+B toPreference(const std::array<std::pair<A, B>, N>& table, A value) {
+  for (const auto& [zoom, preference] : table)
+    if (zoom == value) return preference;
+  return table.front().second;
 }
 
-ZoomSettings::Inset inset(Inset value) {
-  switch (value) {
-    case Inset::smallInset: return ZoomSettings::Inset::small;
-    case Inset::mediumInset: return ZoomSettings::Inset::medium;
-    case Inset::largeInset: return ZoomSettings::Inset::large;
-  }
-  return ZoomSettings::Inset::small;
-}
-
-Magnification magnification(ZoomSettings::Pixels value) {
-  switch (value) {
-    case ZoomSettings::Pixels::pct25: return Magnification::quarter;
-    case ZoomSettings::Pixels::pct50: return Magnification::half;
-    case ZoomSettings::Pixels::actual: return Magnification::contentNative;
-    case ZoomSettings::Pixels::pct150: return Magnification::x1_5;
-    case ZoomSettings::Pixels::pct200: return Magnification::x2;
-    case ZoomSettings::Pixels::pct300: return Magnification::x3;
-    case ZoomSettings::Pixels::pct400: return Magnification::x4;
-  }
-  return Magnification::contentNative;
-}
-
-ZoomSettings::Pixels pixels(Magnification value) {
-  switch (value) {
-    case Magnification::quarter: return ZoomSettings::Pixels::pct25;
-    case Magnification::half: return ZoomSettings::Pixels::pct50;
-    case Magnification::contentNative: return ZoomSettings::Pixels::actual;
-    case Magnification::x1_5: return ZoomSettings::Pixels::pct150;
-    case Magnification::x2: return ZoomSettings::Pixels::pct200;
-    case Magnification::x3: return ZoomSettings::Pixels::pct300;
-    case Magnification::x4: return ZoomSettings::Pixels::pct400;
-  }
-  return ZoomSettings::Pixels::actual;
-}
-
-Mode mode(ZoomSettings::Mode value) {
-  switch (value) {
-    case ZoomSettings::Mode::inset: return Mode::insetOfCanvas;
-    case ZoomSettings::Mode::pixels: return Mode::scaleOfContent;
-    case ZoomSettings::Mode::fill: return Mode::fillWindow;
-  }
-  return Mode::insetOfCanvas;
-}
-
-ZoomSettings::Mode mode(Mode value) {
-  switch (value) {
-    case Mode::insetOfCanvas: return ZoomSettings::Mode::inset;
-    case Mode::scaleOfContent: return ZoomSettings::Mode::pixels;
-    case Mode::fillWindow: return ZoomSettings::Mode::fill;
-  }
-  return ZoomSettings::Mode::inset;
+template <class A, class B, std::size_t N>
+A toZoom(const std::array<std::pair<A, B>, N>& table, B value) {
+  for (const auto& [zoom, preference] : table)
+    if (preference == value) return zoom;
+  return table.front().first;
 }
 
 }  // namespace
 
 ImageScalePreference imageScalePreference(const ZoomSettings& zoom) {
-  return ImageScalePreference(inset(zoom.inset), magnification(zoom.pixels), mode(zoom.mode));
+  return ImageScalePreference(toPreference(insets, zoom.inset), toPreference(magnifications, zoom.pixels),
+                              toPreference(modes, zoom.mode));
 }
 
 ZoomSettings zoomSettings(const ImageScalePreference& preference) {
   ZoomSettings zoom;
-  zoom.mode = mode(preference.scaleMode);
-  zoom.inset = inset(preference.insetOfCanvasPreference.current);
-  zoom.pixels = pixels(preference.scaleOfContentPreference.current);
+  zoom.mode = toZoom(modes, preference.scaleMode);
+  zoom.inset = toZoom(insets, preference.insetOfCanvasPreference.current);
+  zoom.pixels = toZoom(magnifications, preference.scaleOfContentPreference.current);
   return zoom;
 }
 

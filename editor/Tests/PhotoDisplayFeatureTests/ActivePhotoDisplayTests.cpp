@@ -243,6 +243,7 @@ TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
   EXPECT_TRUE(display.render->resolvedCalls().empty());
 
   display.renderScale.set(0.5);
+  sharedAudition().set(Audition{Audition::Trigger::toggle});  // plays no part in a preparation
   display.upcoming.set(rawPhoto(12));
   store->skipReceivedActions();
   display.upcoming.set(rawPhoto(12));  // a repeat

@@ -58,13 +58,15 @@ struct ScriptedRenderService {
     RenderConfig config;
     bool operator==(const Call&) const = default;
   };
+  using Script = std::function<std::optional<DisplayRenderResponse>(double, const RenderConfig&)>;
+
   std::mutex mutex;
   std::vector<Call> fulfilled;
   std::vector<Call> resolved;
   // Answers of `fulfillForDisplay` (none: nothing in memory).
-  std::function<std::optional<DisplayRenderResponse>(double, const RenderConfig&)> memory;
+  Script memory;
   // Answers of `resolveForDisplay` (none: an image at the asked scale).
-  std::function<std::optional<DisplayRenderResponse>(double, const RenderConfig&)> render;
+  Script render;
 
   std::vector<Call> resolvedCalls() {
     std::lock_guard lock(mutex);
@@ -77,28 +79,32 @@ struct ScriptedRenderService {
 
   static PhotoRenderingClient client(const std::shared_ptr<ScriptedRenderService>& service) {
     PhotoRenderingClient client;
-    client.fulfillForDisplay = [service](double scale, const RenderConfig& config)
-        -> std::optional<DisplayRenderResponse> {
-      std::function<std::optional<DisplayRenderResponse>(double, const RenderConfig&)> memory;
-      {
-        std::lock_guard lock(service->mutex);
-        service->fulfilled.push_back({scale, config});
-        memory = service->memory;
-      }
-      return memory ? memory(scale, config) : std::nullopt;
-    };
-    client.resolveForDisplay = [service](double scale, const RenderConfig& config)
-        -> std::optional<DisplayRenderResponse> {
-      std::function<std::optional<DisplayRenderResponse>(double, const RenderConfig&)> render;
-      {
-        std::lock_guard lock(service->mutex);
-        service->resolved.push_back({scale, config});
-        render = service->render;
-      }
-      if (render) return render(scale, config);
-      return DisplayRenderResponse{scale, solidImage(100, 100)};
-    };
+    client.fulfillForDisplay = answering(service, &ScriptedRenderService::fulfilled, &ScriptedRenderService::memory,
+                                         [](double, const RenderConfig&) { return std::nullopt; });
+    client.resolveForDisplay = answering(service, &ScriptedRenderService::resolved, &ScriptedRenderService::render,
+                                         [](double scale, const RenderConfig&) {
+                                           return std::optional(DisplayRenderResponse{scale, solidImage(100, 100)});
+                                         });
     return client;
+  }
+
+ private:
+  // Records the call, then answers from the script, or by `otherwise`.
+  template <class Otherwise>
+  static Script answering(const std::shared_ptr<ScriptedRenderService>& service,
+                          std::vector<Call> ScriptedRenderService::*calls, Script ScriptedRenderService::*script,
+                          Otherwise otherwise) {
+    return [service, calls, script, otherwise](double scale, const RenderConfig& config)
+               -> std::optional<DisplayRenderResponse> {
+      Script answer;
+      {
+        std::lock_guard lock(service->mutex);
+        ((*service).*calls).push_back({scale, config});
+        answer = (*service).*script;
+      }
+      if (answer) return answer(scale, config);
+      return otherwise(scale, config);
+    };
   }
 };
 
