@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Dependencies/Dependencies.h"
@@ -115,7 +117,19 @@ std::optional<Bitmap> ImageThumbnailService::Maker::makeThumbnail(const ImageSou
   // The reader's sizes are whole pixels up to rounding of the scale.
   const Rect pixels{std::round(extent.x), std::round(extent.y), std::max(1.0, std::round(extent.width)),
                     std::max(1.0, std::round(extent.height))};
-  Bitmap bitmap = context.createBitmap(filtered, pixels, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
+  // Rendered on a thread of its own: a pool thread that ran oneTBB work would
+  // stay attached to oneTBB for the life of the pool, keeping its workers
+  // from being joined at exit.
+  Bitmap bitmap;
+  std::exception_ptr failure;
+  std::thread([&] {
+    try {
+      bitmap = context.createBitmap(filtered, pixels, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  if (failure) std::rethrow_exception(failure);
   // Counted before the cache stores it, so before any eviction of it.
   delegate->didAdd(bitmap);
   return bitmap;
