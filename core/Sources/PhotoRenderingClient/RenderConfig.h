@@ -3,6 +3,8 @@
 // effective edit and how much the service may cache while rendering it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 #include "EditsModel/EffectiveValue.h"
@@ -43,3 +45,8 @@ struct RenderConfig {
 };
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::RenderConfig> {
+  std::size_t operator()(const pelora::RenderConfig& config) const noexcept { return config.hashValue(); }
+};

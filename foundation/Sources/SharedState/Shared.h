@@ -1,6 +1,6 @@
 // Shared values: references to state that several features read and write.
 //
-//   Shared<bool> audition(SharedKey::inMemory("audition"), false);
+//   Shared<bool> isEnabled(SharedKey::inMemory("exampleFlag"), false);
 //   Shared<NumberRowMode> mode(SharedKey::preference("numberRowMode"), NumberRowMode::rating);
 //   Shared<PasteConfig> paste(SharedKey::file(supportFolder / "pasteConfig.json"), PasteConfig::defaultValue());
 //   Shared<Control<Grain>> control(Control<Grain>{});     // a box of its own
@@ -236,10 +236,18 @@ class ComputedSharedBox final : public SharedBox {
   SharedSubscription source_;
 };
 
+// How a view reaches its value from the root. A direct lens hands out the
+// value in place; a view that passes through a computed value (`computed`)
+// can only be read as a copy and written back as a whole, so its lens reads
+// (`value`) and mutates (`modify`) through its parent instead.
 template <class T>
 struct SharedLens {
   virtual ~SharedLens() = default;
+  virtual bool isDirect() const { return true; }
+  // Direct lenses only.
   virtual T& access(void* root) const = 0;
+  virtual T value(void* root) const { return access(root); }
+  virtual void modify(void* root, const std::function<void(T&)>& change) const { change(access(root)); }
 };
 template <class T>
 struct RootLens final : SharedLens<T> {
@@ -248,7 +256,16 @@ struct RootLens final : SharedLens<T> {
 template <class P, class T>
 struct MemberLens final : SharedLens<T> {
   MemberLens(std::shared_ptr<const SharedLens<P>> p, T P::*m) : parent(std::move(p)), member(m) {}
+  bool isDirect() const override { return parent->isDirect(); }
   T& access(void* root) const override { return parent->access(root).*member; }
+  T value(void* root) const override {
+    if (parent->isDirect()) return access(root);
+    return parent->value(root).*member;
+  }
+  void modify(void* root, const std::function<void(T&)>& change) const override {
+    if (parent->isDirect()) return change(access(root));
+    parent->modify(root, [&](P& p) { change(p.*member); });
+  }
   std::shared_ptr<const SharedLens<P>> parent;
   T P::*member;
 };
@@ -256,9 +273,43 @@ template <class P, class T>
 struct FunctionLens final : SharedLens<T> {
   FunctionLens(std::shared_ptr<const SharedLens<P>> p, std::function<T&(P&)> f)
       : parent(std::move(p)), accessor(std::move(f)) {}
+  bool isDirect() const override { return parent->isDirect(); }
   T& access(void* root) const override { return accessor(parent->access(root)); }
+  T value(void* root) const override {
+    if (parent->isDirect()) return access(root);
+    P copy = parent->value(root);
+    return accessor(copy);
+  }
+  void modify(void* root, const std::function<void(T&)>& change) const override {
+    if (parent->isDirect()) return change(access(root));
+    parent->modify(root, [&](P& p) { change(accessor(p)); });
+  }
   std::shared_ptr<const SharedLens<P>> parent;
   std::function<T&(P&)> accessor;
+};
+// A value derived from the parent by `get`; a change is made to a copy and
+// stored back through `set`, inside the parent's mutation.
+template <class P, class T>
+struct ComputedLens final : SharedLens<T> {
+  ComputedLens(std::shared_ptr<const SharedLens<P>> p, std::function<T(const P&)> get,
+               std::function<void(P&, const T&)> set)
+      : parent(std::move(p)), get(std::move(get)), set(std::move(set)) {}
+  bool isDirect() const override { return false; }
+  T& access(void*) const override { std::terminate(); }  // never called: not direct
+  T value(void* root) const override {
+    if (parent->isDirect()) return get(std::as_const(parent->access(root)));
+    return get(parent->value(root));
+  }
+  void modify(void* root, const std::function<void(T&)>& change) const override {
+    parent->modify(root, [&](P& p) {
+      T copy = get(std::as_const(p));
+      change(copy);
+      set(p, copy);
+    });
+  }
+  std::shared_ptr<const SharedLens<P>> parent;
+  std::function<T(const P&)> get;
+  std::function<void(P&, const T&)> set;
 };
 
 const std::shared_ptr<SharedReferences>& currentSharedReferences();
@@ -301,12 +352,26 @@ class Shared {
   // The current value.
   T get() const {
     std::lock_guard lock(box_->mutex);
+    if (!lens_->isDirect()) return lens_->value(root(false));
     return lens_->access(root(false));
   }
-  // Calls `f(const T&)` under the value's lock and answers its result.
+  // Calls `f(const T&)` under the value's lock and answers its result. On a
+  // computed view `f` sees a copy, so its result must not refer into it.
   template <class F>
   decltype(auto) read(F&& f) const {
     std::lock_guard lock(box_->mutex);
+    if (!lens_->isDirect()) {
+      using R = std::invoke_result_t<F&&, const T&>;
+      if constexpr (std::is_reference_v<R>) {
+        // Kept until the next read of this view, so the reference stays valid.
+        auto copy = std::make_shared<T>(lens_->value(root(false)));
+        heldCopy_ = copy;
+        return std::forward<F>(f)(std::as_const(*copy));
+      } else {
+        const T copy = lens_->value(root(false));
+        return std::forward<F>(f)(copy);
+      }
+    }
     return std::forward<F>(f)(std::as_const(lens_->access(root(false))));
   }
 
@@ -320,7 +385,7 @@ class Shared {
         ~Done() { box->didAssert(); }
       } done{box_.get()};
       std::lock_guard lock(box_->mutex);
-      return std::forward<F>(f)(lens_->access(box_->snapshot(true)));
+      return change(box_->snapshot(true), std::forward<F>(f));
     }
     struct Done {
       detail::SharedBox* box;
@@ -328,7 +393,7 @@ class Shared {
     } done{box_.get()};
     std::lock_guard lock(box_->mutex);
     box_->willMutate();
-    return std::forward<F>(f)(lens_->access(box_->value()));
+    return change(box_->value(), std::forward<F>(f));
   }
   void set(T value) const {
     withLock([&](T& current) { current = std::move(value); });
@@ -350,6 +415,22 @@ class Shared {
   Shared<M> projection(std::function<M&(T&)> access) const {
     return Shared<M>(box_, std::make_shared<const detail::FunctionLens<T, M>>(lens_, std::move(access)));
   }
+  // A writable view of a value derived from this one:
+  //   Shared<Preference> preference = settings.computed(
+  //       [](const Settings& s) { return Preference(s); },
+  //       [](Settings& s, const Preference& p) { s = Settings(p); });
+  // Reading applies `get` (f(const T&) -> U). A mutation reads `get`, changes
+  // that copy and stores it through `set` (f(T&, const U&)), all under this
+  // value's lock, as one change that every holder of the root sees once.
+  // Observers and change streams of the view tell only when `get` changes.
+  template <class Get, class Set>
+  auto computed(Get get, Set set) const -> Shared<std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>> {
+    using U = std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>;
+    return Shared<U>(box_, std::make_shared<const detail::ComputedLens<T, U>>(
+                               lens_, std::function<U(const T&)>(std::move(get)),
+                               std::function<void(T&, const U&)>(std::move(set))));
+  }
+
   SharedReader<T> reader() const;
   // A computed reader of `derive(const T&)`: `reader().map(derive)`.
   template <class F>
@@ -393,6 +474,24 @@ class Shared {
     return box_->value();
   }
 
+  // Applies `f(T&)` to the value reached from `rootValue` (lock held).
+  template <class F>
+  decltype(auto) change(void* rootValue, F&& f) const {
+    if (lens_->isDirect()) return std::forward<F>(f)(lens_->access(rootValue));
+    using R = std::invoke_result_t<F&&, T&>;
+    if constexpr (std::is_void_v<R>) {
+      lens_->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
+    } else if constexpr (std::is_reference_v<R>) {
+      // The copy `f` changed is gone once stored: no reference can outlive it.
+      reportIssue("A change of a computed shared value answered a reference into the changed copy.");
+      std::terminate();
+    } else {
+      std::optional<std::remove_cvref_t<R>> result;
+      lens_->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
+      return R(std::move(*result));
+    }
+  }
+
   static T loadStored(const SharedKey& key, T defaultValue) {
     if constexpr (requires(const std::string& text) { decodeJSON<T>(text); }) {
       if (key.kind() == SharedKey::Kind::inMemory) return defaultValue;
@@ -412,6 +511,8 @@ class Shared {
 
   std::shared_ptr<detail::SharedBox> box_;
   std::shared_ptr<const detail::SharedLens<T>> lens_;
+  // The copy a reference answered by `read` of a computed view refers to.
+  mutable std::shared_ptr<T> heldCopy_;
 };
 
 // A shared value that can only be read: a shared value, a view of one, a

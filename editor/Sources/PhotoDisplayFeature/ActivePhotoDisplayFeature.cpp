@@ -1,0 +1,248 @@
+#include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
+
+#include <stop_token>
+#include <string>
+#include <utility>
+
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "ImageEngine/ColorProfile.h"
+#include "ImageThumbnailClient/ImageThumbnailClient.h"
+#include "IssueReporting/IssueReporting.h"
+#include "PhotoDisplayFeature/RenderConfiguration.h"
+#include "PhotoDisplayFeature/ZoomProjection.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
+
+namespace pelora {
+
+using F = ActivePhotoDisplayFeature;
+using Action = F::Action;
+using Caching = RenderConfig::CachingMode;
+
+namespace {
+
+bool isProcessed(const ResolvedPhoto& item) { return item.importItemStatus == ImportItemStatus::processed; }
+
+// What the rendering stream knows of the item before the current one.
+struct ItemTriple {
+  std::optional<std::int64_t> previousId;
+  bool previousWasProcessed = false;
+  std::optional<ResolvedPhoto> item;
+};
+
+// A change of item: another photo, or the same one now processed.
+bool didChangeItem(const ItemTriple& triple) {
+  const ResolvedPhoto& item = *triple.item;
+  return !triple.previousId || *triple.previousId != item.projectItemId ||
+         (isProcessed(item) && !triple.previousWasProcessed);
+}
+
+// Ends `stream` when the effect is cancelled, wherever it waits.
+template <class T>
+std::stop_callback<std::function<void()>> endOnStop(const std::stop_token& stop, AsyncStream<T>& stream) {
+  return std::stop_callback<std::function<void()>>(stop, std::function<void()>([&stream] { stream.cancel(); }));
+}
+
+Effect<Action> renderingStream(const F::State& state) {
+  return Effect<Action>::run([currentItem = state.currentItem, isActive = state.isActive,
+                              audition = state.audition](Send<Action> send, std::stop_token stop) {
+    // The fold as a stateful map: each item with what came before it.
+    auto triples = currentItem.changes().map(
+        [previous = ItemTriple{}](std::optional<ResolvedPhoto> item) mutable {
+          ItemTriple triple{previous.previousId, previous.previousWasProcessed, std::move(item)};
+          previous.previousId = triple.item ? std::optional(triple.item->projectItemId) : std::nullopt;
+          previous.previousWasProcessed = triple.item && isProcessed(*triple.item);
+          return triple;
+        });
+    auto combined = combineLatest(combineLatest(std::move(triples), isActive.changes()), audition.changes());
+    auto ending = endOnStop(stop, combined);
+    while (auto value = combined.next()) {
+      const auto& [itemAndActive, currentAudition] = *value;
+      const auto& [triple, active] = itemAndActive;
+      if (!triple.item) {
+        send(F::clearDisplay{});
+      } else if (active) {
+        send(F::renderItem{*triple.item, currentAudition.has_value(), didChangeItem(triple)});
+      }
+    }
+  });
+}
+
+// Each new upcoming photo (not the one present at the start) is prepared at
+// the scale the display draws at; the next one cancels its preparation.
+Effect<Action> prefetchLoop(const F::State& state) {
+  return Effect<Action>::run([upcomingItem = state.upcomingItem, renderScale = state.renderScale,
+                              dependencies = state.renderService->dependencies](Send<Action>, std::stop_token stop) {
+    auto values = upcomingItem.changes();
+    auto ending = endOnStop(stop, values);
+    std::optional<std::optional<ResolvedPhoto>> last = values.next();
+    if (!last) return;
+    std::optional<Task<void>> preparing;
+    while (auto value = values.next()) {
+      if (*value == *last) continue;
+      last = value;
+      if (preparing) preparing->cancel();
+      preparing.reset();
+      if (!*value) continue;
+      preparing = Task<void>::detached([photo = **value, renderScale, dependencies] {
+        withDependencies(dependencies, [&] {
+          const double scale = renderScale.get();
+          if (!(scale > 0)) return;
+          const auto config = makeRenderConfig(Caching::minimum, photo, true, false);
+          if (!config) return;
+          try {
+            dependency<PhotoRenderingClient>().resolveForDisplay(scale, *config);
+          } catch (...) {
+            // A preparation that fails leaves nothing to show or report.
+          }
+        });
+      });
+    }
+  });
+}
+
+Effect<Action> fetchThumbnailEffect(const F::fetchThumbnail& fetch) {
+  return Effect<Action>::run([id = fetch.id, reference = fetch.reference](Send<Action> send) {
+                           auto thumbnail = dependency<ImageThumbnailClient>().fetchThumbnailImage(reference);
+                           if (!thumbnail) return;
+                           ImagePtr image =
+                               Image::make(std::move(*thumbnail), ColorProfile::named(NamedColorSpace::sRGB));
+                           checkCancellation();
+                           // The store drops it if the fetch was cancelled before it arrives.
+                           send(F::fetchThumbnailResponse{id, std::move(image)});
+                         })
+      .cancellable(F::CancelID::fetchThumbnail, true);
+}
+
+Effect<Action> reduceRenderItem(F::State& state, const F::renderItem& render) {
+  const ResolvedPhoto& item = render.item;
+  if (item.isVolumeOffline || item.isFileMissing) {
+    state.image->reset();
+    // Also when the item kept its id: an unprocessed photo that went offline
+    // must not get its thumbnail shown.
+    return Effect<Action>::cancel(F::CancelID::fetchThumbnail);
+  }
+  if (isProcessed(item)) {
+    if (!render.didChangeItem) {
+      state.refreshRender(item, render.isGlobalAudition);
+      return Effect<Action>::none();
+    }
+    state.displayItem(item);
+    return Effect<Action>::cancel(F::CancelID::fetchThumbnail);
+  }
+  if (!render.didChangeItem) return Effect<Action>::none();
+  state.image->reset();
+  if (auto reference = item.imageSourceReference())
+    return Effect<Action>::send(F::fetchThumbnail{item.projectItemId, std::move(*reference)});
+  return Effect<Action>::none();
+}
+
+void reduceThumbnail(F::State& state, const F::fetchThumbnailResponse& response) {
+  const auto current = state.currentItem.get();
+  if (!current || current->projectItemId != response.id || isProcessed(*current)) return;
+  if (current->isVolumeOffline || current->isFileMissing) return;
+  if (!response.image) return;
+  const Rect& extent = response.image->extent();
+  state.image->setContent(ImageContent{Size{extent.width, extent.height}});
+  state.image->setPlaceholder(response.image);
+}
+
+}  // namespace
+
+F::State::State(SharedReader<bool> isActive, SharedReader<std::optional<ResolvedPhoto>> currentItem,
+                SharedReader<std::optional<ResolvedPhoto>> upcomingItem, Shared<ZoomSettings> zoomSettings,
+                Shared<double> renderScale)
+    : isActive(std::move(isActive)),
+      currentItem(std::move(currentItem)),
+      upcomingItem(std::move(upcomingItem)),
+      renderService(std::make_shared<ActiveRenderService>(DependencyValues::current())),
+      zoomSettings(std::move(zoomSettings)),
+      audition(sharedAudition()),
+      renderScale(std::move(renderScale)) {
+  image = std::make_shared<InteractiveImageModel>(
+      std::nullopt,
+      this->zoomSettings.computed([](const ZoomSettings& zoom) { return imageScalePreference(zoom); },
+                                  [](ZoomSettings& zoom, const ImageScalePreference& preference) {
+                                    zoom = pelora::zoomSettings(preference);
+                                  }),
+      this->renderScale, nullptr);
+}
+
+InteractionState F::State::interactionState() const { return image->interactionState(); }
+
+void F::State::restoreInteractionState(const std::optional<InteractionState>& stored) {
+  InteractionState state;
+  state.imagePosition = stored ? stored->imagePosition : ImagePosition::center();
+  state.lastTouchedPosition = stored ? stored->lastTouchedPosition : ImagePosition::center();
+  state.imageScale = imageScalePreference(zoomSettings.get()).imageScale();
+  image->setInteractionState(state);
+}
+
+void F::State::displayItem(const std::optional<ResolvedPhoto>& item) {
+  image->reset();
+  if (!item || !isProcessed(*item) || item->isVolumeOffline || item->isFileMissing) return;
+  const auto config = makeRenderConfig(Caching::maximum, *item, true, audition.get().has_value());
+  if (!config) return;
+  const auto size = config->outputSize();
+  if (!size) return;
+  image->setContent(ImageContent{*size});
+  showCachedPlaceholder(*config);
+  applyRenderConfig(*config);
+}
+
+void F::State::applyRenderConfig(const RenderConfig& config) {
+  renderService->config = config;
+  image->setGenerator(renderService->generator());
+}
+
+void F::State::refreshRender(const ResolvedPhoto& item, bool isGlobalAudition) {
+  if (item.isVolumeOffline || item.isFileMissing) return;
+  const auto config = makeRenderConfig(Caching::maximum, item, true, isGlobalAudition);
+  if (!config) return;
+  const auto size = config->outputSize();
+  if (!size) return;
+  image->setContent(ImageContent{*size});
+  applyRenderConfig(*config);
+}
+
+void F::State::showCachedPlaceholder(const RenderConfig& config) {
+  withDependencies(renderService->dependencies, [&] {
+    try {
+      if (auto response = dependency<PhotoRenderingClient>().fulfillAnyForDisplay(config))
+        image->setPlaceholder(response->ciImage);
+    } catch (const CancellationError&) {
+    } catch (const std::exception& error) {
+      reportIssue(std::string("The render service could not look up a placeholder: ") + error.what());
+    }
+  });
+}
+
+bool operator==(const F::State& a, const F::State& b) {
+  return a.isActive == b.isActive && a.currentItem == b.currentItem && a.upcomingItem == b.upcomingItem &&
+         a.image == b.image && *a.renderService == *b.renderService && a.zoomSettings == b.zoomSettings &&
+         a.audition == b.audition && a.renderScale == b.renderScale;
+}
+
+Effect<Action> F::reduce(State& state, const Action& action) const {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, renderItem>) {
+          return reduceRenderItem(state, a);
+        } else if constexpr (std::is_same_v<A, fetchThumbnail>) {
+          return fetchThumbnailEffect(a);
+        } else if constexpr (std::is_same_v<A, fetchThumbnailResponse>) {
+          reduceThumbnail(state, a);
+          return Effect<Action>::none();
+        } else if constexpr (std::is_same_v<A, task>) {
+          return Effect<Action>::merge(renderingStream(state), prefetchLoop(state));
+        } else {
+          state.image->reset();
+          return Effect<Action>::none();
+        }
+      },
+      action);
+}
+
+}  // namespace pelora

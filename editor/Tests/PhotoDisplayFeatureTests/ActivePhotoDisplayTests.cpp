@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "ImageThumbnailClient/ImageThumbnailClient.h"
+#include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
+#include "PhotoDisplayFeature/RenderConfiguration.h"
+#include "PhotoDisplayFeature/ZoomProjection.h"
+#include "PhotoDisplayTesting.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using F = ActivePhotoDisplayFeature;
+using testing::rawPhoto;
+using testing::ScriptedRenderService;
+using Caching = RenderConfig::CachingMode;
+
+ResolvedPhoto unprocessedPhoto(std::int64_t id) {
+  ResolvedPhoto photo = rawPhoto(id);
+  photo.importItemStatus = ImportItemStatus::processing;
+  return photo;
+}
+
+// An edit of the photo: a new record of the same item.
+ResolvedPhoto edited(ResolvedPhoto photo) {
+  photo.geometryComponent.crop.settings.value.scaleAfterFit = 0.5;
+  return photo;
+}
+
+// A display over shared values the test writes, with a scripted render
+// service, and thumbnails of 40 × 30 that take a second on the test clock.
+struct Display {
+  // Shared values start with their values: a store asserts every later write.
+  explicit Display(std::optional<ResolvedPhoto> currentItem = std::nullopt, bool active = true,
+                   std::optional<ResolvedPhoto> upcomingItem = std::nullopt)
+      : isActive(active), current(std::move(currentItem)), upcoming(std::move(upcomingItem)) {}
+
+  std::shared_ptr<ScriptedRenderService> render = std::make_shared<ScriptedRenderService>();
+  Shared<bool> isActive;
+  Shared<std::optional<ResolvedPhoto>> current;
+  Shared<std::optional<ResolvedPhoto>> upcoming;
+  Shared<ZoomSettings> zoom{ZoomSettings()};
+  Shared<double> renderScale{0.0};
+
+  void prepare(DependencyValues& values) const {
+    values.set<PhotoRenderingClient>(ScriptedRenderService::client(render));
+    values.set<ImageThumbnailClient>(ImageThumbnailClient{.fetchThumbnailImage = [](const ImageSourceReference&) {
+      dependency<ContinuousClockKey>()->sleep(1s);
+      return std::optional<Bitmap>(Bitmap(PixelFormat::rgba8, 40, 30));
+    }});
+  }
+  F::State state() const {
+    auto values = DependencyValues::current();
+    prepare(values);
+    return withDependencies(values, [&] { return F::State(isActive, current, upcoming, zoom, renderScale); });
+  }
+  std::unique_ptr<TestStore<F>> store() const {
+    return std::make_unique<TestStore<F>>(state(), F{}, [this](DependencyValues& values) { prepare(values); });
+  }
+};
+
+std::optional<Size> contentSize(const F::State& state) {
+  const auto& content = state.image->interaction.get().content;
+  if (!content) return std::nullopt;
+  return content->sizeInPixels;
+}
+bool hasPlaceholder(const F::State& state) {
+  return state.image->drawer->service->placeholderDisplayImage().has_value();
+}
+
+std::optional<RenderConfig> shownRequest(const ResolvedPhoto& photo, bool audition = false) {
+  return makeRenderConfig(Caching::maximum, photo, true, audition);
+}
+
+// What a render request does for each kind of item, changed or not. A
+// thumbnail fetch of the item is running when the request comes; whether it
+// still delivers afterwards shows whether the request cancelled it.
+TEST(ActivePhotoDisplayTests, RenderItemFollowsTheTableOfItemsAndChanges) {
+  ResolvedPhoto offline = unprocessedPhoto(5);
+  offline.isVolumeOffline = true;
+  ResolvedPhoto missing = rawPhoto(5);
+  missing.isFileMissing = true;
+  ResolvedPhoto noSource = unprocessedPhoto(5);
+  noSource.location.reset();
+  enum class Shows { nothing, render, thumbnail };
+  struct Case {
+    const char* name;
+    ResolvedPhoto item;
+    bool didChangeItem;
+    bool fetchesAgain;        // sends fetchThumbnail for the item
+    bool earlierFetchArrives; // the running fetch was not cancelled
+    Shows shows;
+  };
+  const Case cases[] = {
+      {"offline, changed", offline, true, false, false, Shows::nothing},
+      {"offline, same item", offline, false, false, false, Shows::nothing},
+      {"missing, changed", missing, true, false, false, Shows::nothing},
+      {"missing, same item", missing, false, false, false, Shows::nothing},
+      {"processed, changed", rawPhoto(5), true, false, false, Shows::render},
+      {"processed, same item", rawPhoto(5), false, false, true, Shows::render},
+      {"not processed, changed", unprocessedPhoto(5), true, true, false, Shows::thumbnail},
+      {"not processed, same item", unprocessedPhoto(5), false, false, true, Shows::thumbnail},
+      {"not processed, no source", noSource, true, false, false, Shows::nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display(c.item);
+    auto store = display.store();
+    const auto reference = *rawPhoto(5).imageSourceReference();
+    const bool startsWithFetch = c.item.imageSourceReference().has_value();
+    if (startsWithFetch) store->send(F::fetchThumbnail{5, reference});
+    store->send(F::renderItem{c.item, false, c.didChangeItem});
+    if (c.fetchesAgain) store->receive(F::fetchThumbnail{5, *c.item.imageSourceReference()});
+    store->advance(1s);
+    if (c.earlierFetchArrives || c.fetchesAgain) store->receive<F::fetchThumbnailResponse>();
+    const F::State& state = store->state();
+    switch (c.shows) {
+      case Shows::nothing:
+        EXPECT_EQ(contentSize(state), std::nullopt);
+        EXPECT_FALSE(state.image->hasGenerator());
+        EXPECT_FALSE(hasPlaceholder(state));
+        break;
+      case Shows::render:
+        EXPECT_EQ(contentSize(state), (Size{6000, 4000}));
+        EXPECT_TRUE(state.image->hasGenerator());
+        EXPECT_EQ(state.renderService->config, shownRequest(c.item));
+        EXPECT_FALSE(hasPlaceholder(state));  // a late thumbnail of a processed photo is dropped
+        break;
+      case Shows::thumbnail:
+        EXPECT_EQ(contentSize(state), (Size{40, 30}));
+        EXPECT_FALSE(state.image->hasGenerator());
+        EXPECT_TRUE(hasPlaceholder(state));
+        break;
+    }
+  }
+}
+
+TEST(ActivePhotoDisplayTests, ReturningBeforeTheThumbnailArrivesDropsItAndDisplaysFromScratch) {
+  const ResolvedPhoto shown = rawPhoto(1);
+  const ResolvedPhoto pending = unprocessedPhoto(2);
+  Display display(shown);
+  display.render->memory = [](double scale, const RenderConfig&) {
+    return std::optional(DisplayRenderResponse{scale, testing::solidImage(600, 400)});
+  };
+  auto store = display.store();
+  store->send(F::task{});
+  store->receive(F::renderItem{shown, false, true});
+  EXPECT_TRUE(hasPlaceholder(store->state()));  // from memory
+
+  display.current.set(pending);
+  store->receive(F::renderItem{pending, false, true}, [&](F::State&) { display.current.set(pending); });
+  store->receive(F::fetchThumbnail{2, *pending.imageSourceReference()});
+  EXPECT_FALSE(hasPlaceholder(store->state()));
+
+  display.current.set(shown);
+  store->receive(F::renderItem{shown, false, true}, [&](F::State&) { display.current.set(shown); });
+  store->advance(1s);  // the thumbnail would have arrived now
+  EXPECT_EQ(contentSize(store->state()), (Size{6000, 4000}));
+  EXPECT_EQ(store->state().renderService->config, shownRequest(shown));
+  EXPECT_TRUE(hasPlaceholder(store->state()));
+  store->skipInFlightEffects();
+}
+
+TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
+  const ResolvedPhoto first = rawPhoto(1);
+  const ResolvedPhoto photo = rawPhoto(2);
+  const ResolvedPhoto edit = edited(photo);
+  Display display(first, false);
+  display.render->memory = [](double scale, const RenderConfig&) {
+    return std::optional(DisplayRenderResponse{scale, testing::solidImage(600, 400)});
+  };
+  auto store = display.store();
+  store->send(F::task{});
+  // Inactive: nothing, even for another photo.
+  display.current.set(photo);
+  store->skipReceivedActions();
+  EXPECT_FALSE(store->state().image->hasGenerator());
+
+  // Active again: the latest item, with the latest triple (a change).
+  display.isActive.set(true);
+  store->receive(F::renderItem{photo, false, true}, [&](F::State&) { display.isActive.set(true); });
+  const auto lookups = display.render->fulfilledCalls().size();
+  EXPECT_GT(lookups, 0u);
+
+  // An audition right after the change repeats the full display.
+  auto audition = sharedAudition();
+  audition.set(Audition{Audition::Trigger::hold});
+  store->receive(F::renderItem{photo, true, true},
+                 [&](F::State& s) { s.audition.set(Audition{Audition::Trigger::hold}); });
+  EXPECT_GT(display.render->fulfilledCalls().size(), lookups);  // looked up a placeholder again
+  EXPECT_EQ(store->state().renderService->config, shownRequest(photo, true));
+
+  // An edit re-renders over what is shown: no reset, the placeholder stays.
+  display.current.set(edit);
+  store->receive(F::renderItem{edit, true, false}, [&](F::State&) { display.current.set(edit); });
+  EXPECT_TRUE(hasPlaceholder(store->state()));
+  EXPECT_EQ(store->state().renderService->config, shownRequest(edit, true));
+  EXPECT_EQ(contentSize(store->state()), (Size{3000, 2000}));
+
+  // After that change, ending the audition only re-renders.
+  const auto before = display.render->fulfilledCalls().size();
+  audition.set(std::nullopt);
+  store->receive(F::renderItem{edit, false, false}, [&](F::State& s) { s.audition.set(std::nullopt); });
+  EXPECT_EQ(display.render->fulfilledCalls().size(), before);
+  EXPECT_EQ(store->state().renderService->config, shownRequest(edit));
+
+  // An equal record does nothing (a render request here would fail the next step).
+  display.current.set(edit);
+
+  // No current item clears the display.
+  display.current.set(std::nullopt);
+  store->receive(F::clearDisplay{}, [&](F::State&) { display.current.set(std::nullopt); });
+  EXPECT_FALSE(store->state().image->hasGenerator());
+  EXPECT_EQ(contentSize(store->state()), std::nullopt);
+  store->skipInFlightEffects();
+}
+
+TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
+  Display display(std::nullopt, true, rawPhoto(10));
+  auto cancelled = std::make_shared<std::atomic<int>>(0);
+  display.render->render = [cancelled](double scale, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
+    try {
+      dependency<ContinuousClockKey>()->sleep(1s);
+    } catch (const CancellationError&) {
+      ++*cancelled;
+      throw;
+    }
+    if (isCancelled()) ++*cancelled;
+    return DisplayRenderResponse{scale, nullptr};
+  };
+  auto store = display.store();
+  store->setExhaustivity(Exhaustivity::off);
+  store->send(F::task{});
+  store->receive(F::clearDisplay{});  // no current item
+  // The value present at the start is not prepared, nor one at render scale 0.
+  display.upcoming.set(rawPhoto(11));
+  store->skipReceivedActions();
+  EXPECT_TRUE(display.render->resolvedCalls().empty());
+
+  display.renderScale.set(0.5);
+  sharedAudition().set(Audition{Audition::Trigger::toggle});  // plays no part in a preparation
+  display.upcoming.set(rawPhoto(12));
+  store->skipReceivedActions();
+  display.upcoming.set(rawPhoto(12));  // a repeat
+  store->skipReceivedActions();
+  display.upcoming.set(rawPhoto(13));  // cancels the preparation of 12
+  store->skipReceivedActions();
+  store->advance(1s);
+  const auto calls = display.render->resolvedCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (ScriptedRenderService::Call{0.5, *makeRenderConfig(Caching::minimum, rawPhoto(12), true, false)}));
+  EXPECT_EQ(calls[1], (ScriptedRenderService::Call{0.5, *makeRenderConfig(Caching::minimum, rawPhoto(13), true, false)}));
+  EXPECT_EQ(*cancelled, 1);  // 12's, by the arrival of 13
+  store->skipInFlightEffects();
+}
+
+TEST(ActivePhotoDisplayTests, RestoringTakesPositionsFromTheStateAndTheScaleFromTheZoom) {
+  Display display;
+  display.zoom.set(ZoomSettings{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct200});
+  F::State state = display.state();
+  InteractionState stored{ImagePosition::named(0.2, 0.3), ImagePosition::named(0.6, 0.7),
+                          ImageScale::InsetOfCanvas::small()};
+  state.restoreInteractionState(stored);
+  EXPECT_EQ(state.interactionState().imagePosition, stored.imagePosition);
+  EXPECT_EQ(state.interactionState().lastTouchedPosition, stored.lastTouchedPosition);
+  EXPECT_EQ(state.interactionState().imageScale, imageScalePreference(display.zoom.get()).imageScale());
+  state.restoreInteractionState(std::nullopt);
+  EXPECT_EQ(state.interactionState().imagePosition, ImagePosition::center());
+  EXPECT_EQ(state.interactionState().lastTouchedPosition, ImagePosition::center());
+}
+
+TEST(ActivePhotoDisplayTests, ZoomSettingsAndScalePreferenceFollowEachOtherCaseForCase) {
+  using Z = ZoomSettings;
+  using P = ImageScalePreference;
+  using I = InsetOfCanvasPreference::Value;
+  using M = ScaleOfContentPreference::Value;
+  struct Case {
+    Z zoom;
+    P preference;
+  };
+  const Case cases[] = {
+      {{Z::Mode::inset, Z::Inset::small, Z::Pixels::pct25}, P(I::smallInset, M::quarter, P::ScaleMode::insetOfCanvas)},
+      {{Z::Mode::inset, Z::Inset::medium, Z::Pixels::pct50}, P(I::mediumInset, M::half, P::ScaleMode::insetOfCanvas)},
+      {{Z::Mode::pixels, Z::Inset::large, Z::Pixels::actual},
+       P(I::largeInset, M::contentNative, P::ScaleMode::scaleOfContent)},
+      {{Z::Mode::pixels, Z::Inset::small, Z::Pixels::pct150}, P(I::smallInset, M::x1_5, P::ScaleMode::scaleOfContent)},
+      {{Z::Mode::fill, Z::Inset::small, Z::Pixels::pct200}, P(I::smallInset, M::x2, P::ScaleMode::fillWindow)},
+      {{Z::Mode::fill, Z::Inset::medium, Z::Pixels::pct300}, P(I::mediumInset, M::x3, P::ScaleMode::fillWindow)},
+      {{Z::Mode::pixels, Z::Inset::large, Z::Pixels::pct400}, P(I::largeInset, M::x4, P::ScaleMode::scaleOfContent)},
+  };
+  Display display;
+  F::State state = display.state();
+  auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  int told = 0;
+  auto subscription = display.zoom.observe([&](const Z&) { ++told; });
+  for (const auto& c : cases) {
+    display.zoom.set(c.zoom);
+    EXPECT_EQ(state.image->imageScalePreference.get(), c.preference);
+    state.image->imageScalePreference.set(P());  // the other way round, through a reset
+    state.image->imageScalePreference.set(c.preference);
+    EXPECT_EQ(display.zoom.get(), c.zoom);
+    queue->advance();
+  }
+  // One write through the preference is one change of the zoom, told once.
+  told = 0;
+  state.image->imageScalePreference.withLock([](P& p) { p.scaleMode = P::ScaleMode::fillWindow; });
+  queue->advance();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(display.zoom.get().mode, Z::Mode::fill);
+}
+
+}  // namespace
+}  // namespace pelora

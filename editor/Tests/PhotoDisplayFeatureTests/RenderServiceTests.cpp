@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "MetalDisplayView/DisplayImageGeneratorService.h"
+#include "PhotoDisplayFeature/ActiveRenderService.h"
+#include "PhotoDisplayFeature/PassiveRenderService.h"
+#include "PhotoDisplayFeature/RenderConfiguration.h"
+#include "PhotoDisplayTesting.h"
+
+namespace pelora {
+namespace {
+
+using testing::rawPhoto;
+using testing::ScriptedRenderService;
+using Caching = RenderConfig::CachingMode;
+
+RenderConfig request(const ResolvedPhoto& photo = rawPhoto(), bool geometry = true) {
+  return *makeRenderConfig(Caching::maximum, photo, geometry, false);
+}
+
+DependencyValues valuesWith(const std::shared_ptr<ScriptedRenderService>& service) {
+  auto values = DependencyValues::current();
+  values.set<PhotoRenderingClient>(ScriptedRenderService::client(service));
+  return values;
+}
+
+TEST(RenderServiceTests, GeneratorsAreEqualByTheirRequestAlone) {
+  auto first = std::make_shared<ScriptedRenderService>();
+  auto second = std::make_shared<ScriptedRenderService>();
+  ActiveRenderService a(valuesWith(first));
+  ActiveRenderService b(valuesWith(second));
+  EXPECT_EQ(a.generator(), nullptr);
+  EXPECT_EQ(a, b);  // neither has a request
+
+  a.config = request();
+  EXPECT_NE(a, b);
+  b.config = request();
+  EXPECT_EQ(a, b);
+  ASSERT_TRUE(a.generator() && b.generator());
+  EXPECT_EQ(*a.generator(), *b.generator());
+  EXPECT_EQ(a.generator()->hashValue(), b.generator()->hashValue());
+  EXPECT_EQ(a.generator()->identity(), b.generator()->identity());
+  b.config = request(rawPhoto(4));
+  EXPECT_NE(a.generator()->identity(), b.generator()->identity());
+
+  PassiveRenderService p(valuesWith(first));
+  PassiveRenderService q(valuesWith(second));
+  EXPECT_EQ(p.generator(), std::nullopt);
+  EXPECT_EQ(p, q);
+  p.config = q.config = request();
+  EXPECT_EQ(p.generator()->cacheIdentity(), q.generator()->cacheIdentity());
+  std::unordered_set<RenderConfig> identities{p.generator()->cacheIdentity(), q.generator()->cacheIdentity()};
+  EXPECT_EQ(identities.size(), 1u);
+}
+
+// 6000 × 4000 uncropped: the active tiers are short edges 1024 (0.256),
+// 2560 (0.64) and native; the passive ones 512 (0.128), 1024, 2048 (0.512).
+TEST(RenderServiceTests, OutputScalesSnapToTheTiers) {
+  struct Case {
+    double requested;
+    double active;
+    double passive;
+  };
+  const Case cases[] = {
+      {0.05, 0.256, 0.128}, {0.2, 0.256, 0.256}, {0.5, 0.64, 0.512}, {1, 1, 0.512}, {2, 1, 0.512},
+  };
+  auto service = std::make_shared<ScriptedRenderService>();
+  ActiveRenderService active(valuesWith(service));
+  PassiveRenderService passive(valuesWith(service));
+  active.config = passive.config = request();
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(active.generator()->imageScaleForOutputScale(c.requested), c.active) << c.requested;
+    EXPECT_DOUBLE_EQ(passive.generator()->imageScaleForOutputScale(c.requested), c.passive) << c.requested;
+  }
+
+  // A tight crop shrinks the tiers' outputs, not the requested area: a
+  // larger tier serves the same request.
+  active.config = passive.config = request(testing::croppedRawPhoto());
+  EXPECT_DOUBLE_EQ(active.generator()->imageScaleForOutputScale(0.2), 0.64);
+  EXPECT_DOUBLE_EQ(passive.generator()->imageScaleForOutputScale(0.2), 0.512);
+
+  // Without a native size the requested scale stays.
+  RenderConfig unsized = request();
+  unsized.config.libRAW.reset();
+  active.config = passive.config = unsized;
+  EXPECT_EQ(active.generator()->imageScaleForOutputScale(0.3), 0.3);
+  EXPECT_EQ(passive.generator()->imageScaleForOutputScale(0.3), 0.3);
+}
+
+// The generator renders with the dependencies of where its service was
+// made, whatever is in force where it runs.
+TEST(RenderServiceTests, RendersRunWithTheCapturedDependencies) {
+  auto captured = std::make_shared<ScriptedRenderService>();
+  auto elsewhere = std::make_shared<ScriptedRenderService>();
+  ActiveRenderService active(valuesWith(captured));
+  PassiveRenderService passive(valuesWith(captured));
+  active.config = passive.config = request();
+  const DisplayImageConfig config{{0, 0}, 0.64, {100, 100}};
+
+  withDependencies(valuesWith(elsewhere), [&] {
+    auto generator = active.generator();
+    EXPECT_EQ(generator->generate(config), std::nullopt);  // nothing in memory
+    auto image = Task([generator, config](std::stop_token stop) { return generator->generateAsync(config, stop); })
+                     .value();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->imageScale, 0.64);
+    EXPECT_TRUE(passive.generator()->generate(config, {}));
+  });
+  EXPECT_TRUE(elsewhere->fulfilledCalls().empty());
+  EXPECT_TRUE(elsewhere->resolvedCalls().empty());
+  EXPECT_EQ(captured->fulfilledCalls(), (std::vector<ScriptedRenderService::Call>{{0.64, request()}}));
+  EXPECT_EQ(captured->resolvedCalls().size(), 2u);
+
+  // A cancelled generation ends with CancellationError.
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(active.generator()->generateAsync(config, stop.get_token()), CancellationError);
+  EXPECT_THROW(passive.generator()->generate(config, stop.get_token()), CancellationError);
+}
+
+// What the render service holds in memory shows in the same update, with
+// no task; an equal generator handed over again starts nothing.
+TEST(RenderServiceTests, AnImageHeldInMemoryShowsInTheSameUpdate) {
+  auto scripted = std::make_shared<ScriptedRenderService>();
+  scripted->memory = [](double scale, const RenderConfig&) {
+    return std::optional(DisplayRenderResponse{scale, testing::solidImage(50, 50)});
+  };
+  ActiveRenderService active(valuesWith(scripted));
+  active.config = request();
+  auto display = DisplayImageGeneratorService::make(active.generator(), true, {0, 0}, 0.5);
+  display->outputSize.set(Size{400, 300});
+  display->generateOutputImage();
+  EXPECT_FALSE(display->isGenerating());
+  ASSERT_TRUE(display->currentDisplayImage());
+  ASSERT_TRUE(display->currentCacheKey());
+  EXPECT_EQ(display->currentCacheKey()->imageScale, 0.64);  // keyed by the proxy tier
+  EXPECT_EQ(scripted->fulfilledCalls(), (std::vector<ScriptedRenderService::Call>{{0.5, request()}}));
+
+  display->generator.set(active.generator());  // an equal generator: nothing new
+  display->generateOutputImage();
+  EXPECT_EQ(scripted->fulfilledCalls().size(), 1u);
+  EXPECT_TRUE(scripted->resolvedCalls().empty());
+}
+
+}  // namespace
+}  // namespace pelora
