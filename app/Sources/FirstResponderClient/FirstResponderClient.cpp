@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Concurrency/Blocking.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -50,21 +51,30 @@ FirstResponderClient FirstResponderClient::liveValue() {
           // A window that has just been created is usually not active yet when
           // its work starts (the window manager activates it once it is
           // mapped): then the window that first takes the focus is followed.
-          auto window = std::make_shared<QPointer<QWidget>>(QApplication::activeWindow());
-          const bool bound = !window->isNull();
-          watch->connection = QObject::connect(app, &QApplication::focusChanged, app, [window, bound](QWidget*, QWidget* now) {
+          // Touched on the GUI thread only; once a window is followed, its
+          // end ends the log (no other window is taken up in its place).
+          struct Followed {
+            QPointer<QWidget> window;
+            bool bound = false;
+          };
+          auto followed = std::make_shared<Followed>();
+          followed->window = QApplication::activeWindow();
+          followed->bound = !followed->window.isNull();
+          watch->connection = QObject::connect(app, &QApplication::focusChanged, app, [followed](QWidget*, QWidget* now) {
             if (!now) return;
-            if (window->isNull()) {
-              if (bound) return;  // the followed window is gone
-              *window = now->window();
+            if (!followed->bound) {
+              followed->window = now->window();
+              followed->bound = true;
             }
-            if (now->window() != *window) return;
-            logger().info("focus firstResponder: %s", describe((*window)->focusWidget()).c_str());
+            if (followed->window.isNull() || now->window() != followed->window) return;
+            logger().info("focus firstResponder: %s", describe(followed->window->focusWidget()).c_str());
           });
         },
         Qt::QueuedConnection);
     std::unique_lock lock(watch->mutex);
-    watch->changed.wait(lock, stop, [] { return false; });
+    // The wait lasts as long as the window: the pool is told, so that it
+    // does not count this thread among the ones running its work.
+    blockingWait([&] { watch->changed.wait(lock, stop, [] { return false; }); });
     watch->stopped = true;
     QObject::disconnect(watch->connection);
   }};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -46,6 +48,32 @@ ProjectFeature::Alert confirmation(std::string title, std::string message, std::
 }
 
 // The ids and ratings of the photos `condition` picks, as a request.
+// The newest step whose undo inserts import items that belong to the rows of
+// `folder` that have none now. Photos removed as a selection take their import
+// items with them but leave their folder; when the emptied folder goes later
+// (no step of its own), that step's undo would insert items pointing at rows
+// that are gone.
+std::optional<std::string> stepNeedingFolderRows(Connection& connection, std::int64_t projectId,
+                                                 const RootURL& folder) {
+  if (!connection.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'undolog'"))
+    return std::nullopt;
+  const std::string root = folder.rawValue();
+  std::optional<std::pair<std::int64_t, std::string>> newest;
+  for (const auto& [id, rootUrl] : connection.fetchAll<std::tuple<std::int64_t, std::string>>(
+           R"(SELECT "id", "rootUrl" FROM "importFolders" WHERE "projectId" = ?)", projectId)) {
+    if (rootUrl != root && !(rootUrl.size() > root.size() && rootUrl.starts_with(root))) continue;
+    // A logged re-insert lists its columns as TAB column TAB value.
+    auto step = connection.fetchOne<std::tuple<std::int64_t, std::string>>(
+        "SELECT seq, barrierID FROM undolog WHERE tableName = 'importItems' AND substr(sql, 1, 1) = 'I' "
+        "AND instr(sql || char(9), char(9) || 'importFolderId' || char(9) || ? || char(9)) > 0 "
+        "ORDER BY seq DESC LIMIT 1",
+        std::to_string(id));
+    if (step && (!newest || std::get<0>(*step) > newest->first)) newest = {std::get<0>(*step), std::get<1>(*step)};
+  }
+  if (!newest) return std::nullopt;
+  return newest->second;
+}
+
 RemovalRequest readRemovalRequest(Connection& connection, const SQLFragment& condition) {
   RemovalRequest request;
   auto rows = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
@@ -165,7 +193,19 @@ std::optional<RemovalRequest> requestFolderRemoval(const Database& database, std
   }
   if (request.ids.empty()) {
     try {
-      database.write([&](Connection& c) { removeImportFolder(c, projectId, folder); });
+      database.write([&](Connection& c) {
+        auto step = stepNeedingFolderRows(c, projectId, folder);
+        if (!step) {
+          removeImportFolder(c, projectId, folder);
+          return;
+        }
+        // The rows go into that step: its undo brings them back before its
+        // photos, and its redo removes them again.
+        currentBarrierID.withValue(*step, [&] {
+          withCapturedTables(c, {std::string(ImportFolder::tableName)},
+                             [&] { removeImportFolder(c, projectId, folder); });
+        });
+      });
     } catch (...) {
       reportFailure(std::current_exception(), "Removing an empty folder failed");
     }

@@ -7,8 +7,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
+#include "Concurrency/TaskPool.h"
 #include "FirstResponderClient/FirstResponderClient.h"
 #include "Logging/Logger.h"
 
@@ -85,6 +88,66 @@ TEST(FirstResponderClient, WithoutAnActiveWindowFollowsTheFirstWindowToTakeTheFo
   EXPECT_EQ(messages().back(), "focus firstResponder: QLineEdit \"name\"");
   stop.request_stop();
   task.join();
+}
+
+// Once the window it follows is gone, the log stays quiet: it does not take
+// up whichever window happens to get the focus next.
+TEST(FirstResponderClient, WithoutAnActiveWindowStaysQuietOnceTheFollowedWindowIsGone) {
+  application();
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  LogCapture log;
+  std::stop_source stop;
+  std::thread task([token = stop.get_token()] { FirstResponderClient::liveValue().logFocusChanges(token); });
+  QCoreApplication::processEvents();
+  auto messages = [&] { return log.messages("PhotoEditor", "ProjectFeature"); };
+
+  auto first = std::make_unique<QWidget>();
+  auto* name = new QLineEdit(first.get());
+  name->setObjectName("name");
+  (new QVBoxLayout(first.get()))->addWidget(name);
+  first->show();
+  first->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(first.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    name->clearFocus();
+    name->setFocus();
+    return !messages().empty();
+  }));
+  first.reset();
+  const auto seen = messages();
+
+  QWidget second;
+  auto* other = new QLineEdit(&second);
+  other->setObjectName("other");
+  (new QVBoxLayout(&second))->addWidget(other);
+  second.show();
+  second.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+  other->clearFocus();
+  other->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), other);
+  EXPECT_EQ(messages(), seen);
+  stop.request_stop();
+  task.join();
+}
+
+// The log's task waits for its stop for as long as its window lives: the
+// task pool must count that thread as blocked, or every open project window
+// would keep one of its running threads from the rest of the work.
+TEST(FirstResponderClient, ItsWaitLeavesTheTaskPoolItsRunningThreads) {
+  application();
+  auto& pool = TaskPool::shared();
+  const auto blockedBefore = pool.statistics().blocked;
+  std::stop_source stop;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  pool.submit([token = stop.get_token(), ended] {
+    FirstResponderClient::liveValue().logFocusChanges(token);
+    *ended = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pool.statistics().blocked > blockedBefore; }));
+  stop.request_stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended->load(); }));
 }
 
 }  // namespace

@@ -219,6 +219,17 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       for (QAction* menu : projectWindow->menuBar()->actions()) titles << menu->text();
       EXPECT_EQ(titles, (QStringList{"Pelora", "File", "Edit", "View", "Photo", "Organize", "Window", "Help"}));
 
+      // A request the project window's own reducers raise reaches the
+      // application through the document: the settings show their keyboard
+      // section.
+      document->store().send(ProjectStorageFeature::project{ConfiguredProject::editor{
+          PresentationAction<ProjectFeature::Action>::presented(ProjectFeature::primary{PrimaryFeature::delegate{
+              PrimaryFeature::Delegate{PrimaryFeature::Delegate::didRequestOpenKeyboardSettings{}}}})}});
+      EXPECT_TRUE(eventually([] {
+        const auto& settings = appStore().state().settings;
+        return settings.selectedSection == SettingsFeature::Section::keyboard && settings.isWindowVisible;
+      }));
+
       {
         Database project = Database::openSingle((package / "Project.sqlite").string());
         EXPECT_EQ(projectDatabaseMigrator().appliedIdentifiers(project), projectDatabaseMigrator().identifiers());

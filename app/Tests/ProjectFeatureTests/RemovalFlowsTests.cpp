@@ -221,6 +221,30 @@ TEST_F(Removal, UndoingAFolderRemovalBringsThePhotosBackWithTheirFolder) {
   EXPECT_EQ(count("SELECT count(*) FROM temp.sqlite_master WHERE name GLOB '_undo_importFolders_*'"), 0);
 }
 
+// The photos of a folder removed as a selection, then the emptied folder
+// (which makes no undo step of its own): undoing the photos' removal brings
+// their folder back with them, and redo takes both away again.
+TEST_F(Removal, UndoingAPhotoRemovalAfterItsEmptiedFolderWentBringsTheFolderBack) {
+  auto trip = folder("file:///media/Disk/Trip/");
+  auto day = folder("file:///media/Disk/Trip/Day1/");
+  auto other = folder("file:///media/Disk/Other/");
+  auto a = photo({file(trip, "a.jpg")});
+  auto b = photo({file(day, "b.jpg")});
+  auto kept = photo({file(other, "c.jpg")});
+  const auto folders = [&] { return ids("SELECT id FROM importFolders ORDER BY id"); };
+  run([&] { EXPECT_TRUE(performRemoveFromProject(database, {a, b}, std::nullopt, 1, std::nullopt)); });
+  run([&] { EXPECT_FALSE(requestFolderRemoval(database, 1, RootURL::fromFileSystemPath("/media/Disk/Trip"))); });
+  EXPECT_EQ(folders(), (std::vector<std::int64_t>{other}));
+
+  run([&] { manager->undo(); });
+  EXPECT_EQ(ids("SELECT id FROM projectItems ORDER BY id"), (std::vector<std::int64_t>{a, b, kept}));
+  EXPECT_EQ(folders(), (std::vector<std::int64_t>{trip, day, other}));
+  run([&] { manager->redo(); });
+  EXPECT_EQ(ids("SELECT id FROM projectItems"), (std::vector<std::int64_t>{kept}));
+  EXPECT_EQ(folders(), (std::vector<std::int64_t>{other}));
+  EXPECT_EQ(count("SELECT count(*) FROM temp.sqlite_master WHERE name GLOB '_undo_importFolders_*'"), 0);
+}
+
 
 // The live freedesktop Trash in a temporary data home, photos on disk.
 class Trashing : public Removal {

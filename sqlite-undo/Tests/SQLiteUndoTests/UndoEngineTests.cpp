@@ -232,6 +232,33 @@ TEST_F(Engine, AFailedCaptureLeavesNoTriggers) {
   });
 }
 
+// A captured row made again outside the history (a folder imported again
+// after its removal) blocks the step's undo: the replay fails as a whole,
+// loses no row and leaves no capture behind.
+TEST_F(Engine, AnUndoBlockedByARowMadeAgainChangesNothing) {
+  write("CREATE UNIQUE INDEX other_x ON other(x); INSERT INTO other VALUES (1), (2)");
+  auto others = [&] {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::int64_t>("SELECT rowid * 10 + x FROM other ORDER BY rowid");
+    });
+  };
+  inWindow([&] {
+    pelora::undoable("Remove", [&] {
+      database.write([](Connection& c) {
+        c.execute("UPDATE looks SET name = 'Z' WHERE rowid = 1");
+        withCapturedTables(c, {"other"}, [&] { c.execute("DELETE FROM other WHERE x = 1"); });
+      });
+    });
+  });
+  write("INSERT INTO other VALUES (1)");  // rowid 3
+  manager->undo();
+  EXPECT_EQ(looks(), "1Z1 2B2 ");
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{22, 31}));
+  EXPECT_FALSE(database.read([](Connection& c) { return hasUndoTriggers(c, "other"); }));
+  undoable("Later", "DELETE FROM other WHERE x = 2; UPDATE looks SET name = 'Y' WHERE rowid = 2");
+  for (const auto& entry : log()) EXPECT_FALSE(entry.starts_with("I\tother\t2")) << entry;
+}
+
 TEST_F(Engine, NestedUndoablesAreTwoStepsTheInnerFirst) {
   stack = UndoStack::inMemory();
   inWindow([&] {
