@@ -1,6 +1,7 @@
 #include "GlobalKeyPress/GlobalKeyPress.h"
 
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -70,9 +71,16 @@ std::optional<KeyEquivalent> keyOf(const QKeyEvent& event) {
   return std::nullopt;
 }
 
+// Whether the window's focus widget edits text. Qt also marks a list whose
+// current item is editable as an input-method client, though it edits nothing
+// until an editor opens; a widget that edits text answers with the text
+// around its cursor, which those lists and canvases do not.
 bool hasTextInputFocus(QWidget* window) {
   QWidget* focus = window->focusWidget();
-  return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+  if (!focus || !focus->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+  QInputMethodQueryEvent query(Qt::ImSurroundingText);
+  QCoreApplication::sendEvent(focus, &query);
+  return query.value(Qt::ImSurroundingText).isValid();
 }
 
 }  // namespace

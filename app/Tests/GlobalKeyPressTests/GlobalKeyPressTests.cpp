@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -97,6 +101,42 @@ TEST(GlobalKeyPressTests, TypingInATextFieldIsLeftToTheField) {
   QTest::keyClicks(w.field, "ab");
   EXPECT_TRUE(w.presses.empty());
   EXPECT_EQ(w.field->text(), "ab");
+}
+
+// Qt marks a list whose current item is editable as an input-method client,
+// yet the list edits no text until an editor opens: the window's keys must
+// still reach the handler while such a list has the focus (a sidebar of
+// renamable items). Only widgets that edit text keep them.
+TEST(GlobalKeyPressTests, OnlyWidgetsThatEditTextKeepTheKeys) {
+  application();
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    bool handlerCalled;
+  };
+  Window w;
+  auto* list = new QListView(w.view);
+  auto* names = new QStringListModel({"Keepers", "Maybe"}, list);
+  list->setModel(names);
+  list->setCurrentIndex(names->index(0));
+  auto* readOnlyText = new QPlainTextEdit(w.view);
+  readOnlyText->setReadOnly(true);
+  const std::vector<Case> cases = {
+      {"list of editable items", list, true},
+      {"read-only text view", readOnlyText, true},
+      {"text view", new QPlainTextEdit(w.view), false},
+      {"spin box", new QSpinBox(w.view), false},
+      {"line edit", w.field, false},
+  };
+  for (const auto& c : cases) {
+    w.view->layout()->addWidget(c.widget);
+    c.widget->show();
+    c.widget->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.widget) << c.name;
+    w.presses.clear();
+    QTest::keyClick(c.widget, Qt::Key_Backspace);
+    EXPECT_EQ(!w.presses.empty(), c.handlerCalled) << c.name;
+  }
 }
 
 TEST(GlobalKeyPressTests, OtherWindowsAndAGoneViewAreNotMonitored) {
