@@ -9,7 +9,10 @@
 // process (open, unpack, dcraw_process, 16-bit memory image) and, when they
 // are on PATH, darktable-cli and rawtherapee-cli writing 16-bit TIFFs.
 // Goals on eight cores: total below LibRaw's own processing; after decode at
-// most 8 × the memcpy.
+// most 8 × the memcpy. The render after the decode runs on every core, so the
+// memcpy is spread over every core too (one core's copy cannot reach the
+// memory's speed and would make the goal too easy); the ratio to a one-core
+// memcpy is printed beside it.
 //
 // BM_DisplayRerenderAfterSliderChange: a 2048 × 1365 open-domain proxy held
 // in memory (RGBAh) re-rendered through the display path into RGBA8 after
@@ -210,10 +213,13 @@ void BM_ExportRender24MPDNG(benchmark::State& state) {
     }
     state.SetIterationTime(total);
   }
-  const double copy = memcpySeconds(output.rowBytes() * static_cast<std::size_t>(kRAWHeight), 5);
-  std::printf("export 6000x4000 DNG -> RGBA16 sRGB: total %.3fs, after decode %.3fs; memcpy of output %.4fs; "
-              "LibRaw dcraw_process %.3fs; total/LibRaw %.2f (goal < 1); after decode/memcpy %.1f (goal <= 8)\n",
-              total, afterDecode, copy, libRaw, total / libRaw, afterDecode / copy);
+  const std::size_t outputBytes = output.rowBytes() * static_cast<std::size_t>(kRAWHeight);
+  const double copy = parallelMemcpySeconds(outputBytes, 9), copyOneCore = memcpySeconds(outputBytes, 5);
+  std::printf("export 6000x4000 DNG -> RGBA16 sRGB: total %.3fs, after decode %.3fs; memcpy of output on every "
+              "core %.4fs; LibRaw dcraw_process %.3fs; total/LibRaw %.2f (goal < 1); after decode/memcpy %.1f "
+              "(goal <= 8); one-core memcpy %.4fs, after decode/one-core memcpy %.1f\n",
+              total, afterDecode, copy, libRaw, total / libRaw, afterDecode / copy, copyOneCore,
+              afterDecode / copyOneCore);
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (childBest[i] < 1e30) {
       std::printf("%s 16-bit TIFF: %.3fs; total/%s %.2f\n", children[i].name, childBest[i], children[i].name,
@@ -227,6 +233,7 @@ void BM_ExportRender24MPDNG(benchmark::State& state) {
   state.counters["libraw_s"] = libRaw;
   state.counters["xLibRaw"] = total / libRaw;
   state.counters["afterDecode_xMemcpy"] = afterDecode / copy;
+  state.counters["afterDecode_xMemcpyOneCore"] = afterDecode / copyOneCore;
 }
 BENCHMARK(BM_ExportRender24MPDNG)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

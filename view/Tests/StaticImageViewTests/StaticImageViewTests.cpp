@@ -99,10 +99,14 @@ TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
   WithPassiveCache cached;
   ProbeGenerator generator{.powersOfTwo = true};
   generator.probe->close();
-  View view(ProbeImage{generator, {4000, 3000}});
+  const ProbeImage image{generator, {4000, 3000}};
+  View view(image);
   view.resize(200, 100);  // 0.05 → 0.0625
   view.show();
   const Task<void> first = *view.generationTask();
+  // The first render is in the cache's hands (at the gate) before its key is
+  // left behind, so that it can be joined below.
+  generator.probe->waitForArrival();
   view.resize(220, 110);  // 0.055 → 0.0625
   EXPECT_EQ(*view.generationTask(), first);
   view.resize(800, 600);  // 0.2 → 0.25
@@ -112,6 +116,15 @@ TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
   deliverMainQueue();
   ASSERT_TRUE(view.cgImage());
   EXPECT_EQ(view.cgImage()->width(), 1000);
+  // The view stopped waiting for the superseded picture, but the cache still
+  // makes and keeps it for others. Joining it here (it is in flight or held,
+  // never started again) keeps its render from outliving the test: a render
+  // thread still inside oneTBB at exit fails the process.
+  const std::optional<Bitmap> superseded = image.generateImage({200, 100});
+  ASSERT_TRUE(superseded);
+  EXPECT_EQ(superseded->width(), 250);
+  EXPECT_EQ(generator.probe->calls, 2);
+  first.wait();
 }
 
 TEST(StaticImageView, AFailureIsReportedOnceAndTheLoadingViewStays) {
