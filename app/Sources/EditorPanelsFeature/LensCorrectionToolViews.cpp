@@ -61,7 +61,9 @@ void LensfunCorrectionsToolView::showRecord(const std::optional<LensfunRecord>& 
     headerContent_->deleteLater();
   }
   if (!record) {
-    headerContent_ = makeCaptionRow(notFoundSymbol(), QString::fromStdString(localizedText("Lens details were not found")));
+    // Like the lens's names, the header's message keeps to one line.
+    headerContent_ =
+        makeCaptionRow(notFoundSymbol(), QString::fromStdString(localizedText("Lens details were not found")), true);
   } else {
     // Maker and model are the lens data's own strings, shown as they are.
     headerContent_ = new QWidget;

@@ -19,7 +19,7 @@ std::function<QWidget*()> localizedLabelMaker(const char* key) {
 
 QFont captionFont() { return systemFont(10); }
 
-QWidget* makeCaptionRow(const QIcon& symbol, const QString& text) {
+QWidget* makeCaptionRow(const QIcon& symbol, const QString& text, bool singleLine) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -32,9 +32,9 @@ QWidget* makeCaptionRow(const QIcon& symbol, const QString& text) {
     icon->setPixmap(symbol.pixmap(side, side));
     layout->addWidget(icon, 0, Qt::AlignTop);
   }
-  auto* label = new QLabel(text);
+  QLabel* label = singleLine ? new MiddleElidedLabel(text) : new QLabel(text);
   label->setObjectName("message");
-  label->setWordWrap(true);
+  if (!singleLine) label->setWordWrap(true);
   layout->addWidget(label, 1, Qt::AlignTop);
   hierarchicalForegroundStyle(row, HierarchicalLevel::secondary);
   return row;

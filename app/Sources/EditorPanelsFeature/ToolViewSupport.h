@@ -20,8 +20,9 @@ std::function<QWidget*()> localizedLabelMaker(const char* key);
 // The caption font of tool messages and lens details.
 QFont captionFont();
 // A row in the caption font and the secondary foreground: the symbol (when
-// not null), the text, then flexible space.
-QWidget* makeCaptionRow(const QIcon& symbol, const QString& text);
+// not null), the text, then flexible space. The text wraps, or with
+// `singleLine` keeps to one line, its middle elided when it does not fit.
+QWidget* makeCaptionRow(const QIcon& symbol, const QString& text, bool singleLine = false);
 // The symbol of a search that found nothing (a magnifying glass).
 QIcon notFoundSymbol();
 // The symbol of a colour matrix that has no alternative (a skewed square).

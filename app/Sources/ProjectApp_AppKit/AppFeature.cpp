@@ -120,6 +120,46 @@ Effect<Action> reduceTransferDelegate(const TransferWindowFeature::Delegate::Cas
       message);
 }
 
+// What the application does for a project window's request. Identifiers
+// pass through as they came, an absent one too (the settings window then
+// shows the section without choosing an item).
+Effect<Action> reduceProjectDelegate(const ProjectFeature::Delegate& message) {
+  using D = ProjectFeature::Delegate;
+  using Link = SettingsFeature::DeepLink;
+  return std::visit(
+      [](const auto& m) -> Effect<Action> {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, D::didRequestEditExportPreset>) {
+          std::optional<ExportPreset::ID> id;
+          if (m.presetId) id = ExportPreset::ID(*m.presetId);
+          return settingsRequest({Link::editExportPreset{id}});
+        } else if constexpr (std::is_same_v<M, D::didRequestEditImportSource>) {
+          std::optional<ImportSource::ID> id;
+          if (m.sourceId) id = ImportSource::ID(*m.sourceId);
+          return settingsRequest({Link::editImportSource{id}});
+        } else if constexpr (std::is_same_v<M, D::didRequestOpenProject>) {
+          return Effect<Action>::run([url = m.url](Send<Action>) { dependency<AppClient>().openDocuments({url}); });
+        } else if constexpr (std::is_same_v<M, D::didRequestNewExportPreset>) {
+          return settingsRequest({Link::newExportPreset{}});
+        } else if constexpr (std::is_same_v<M, D::didRequestNewProject>) {
+          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().openUntitledDocument(); });
+        } else if constexpr (std::is_same_v<M, D::didRequestOpenExportSettings>) {
+          return settingsRequest({Link::section{SettingsFeature::Section::exports}});
+        } else if constexpr (std::is_same_v<M, D::didRequestOpenKeyboardSettings>) {
+          return settingsRequest({Link::section{SettingsFeature::Section::keyboard}});
+        } else if constexpr (std::is_same_v<M, D::didRequestOpenProjectsWindow>) {
+          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().openProjectsWindow(); });
+        } else if constexpr (std::is_same_v<M, D::didRequestOpenTransferWindow>) {
+          // Exactly as the menu item: through the store's own action.
+          return Effect<Action>::send(AppFeature::openTransferButtonTapped{});
+        } else {
+          static_assert(std::is_same_v<M, D::didRequestSaveProject>);
+          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().saveCurrentProject(); });
+        }
+      },
+      message.value);
+}
+
 }  // namespace
 
 struct FetchedDefaultProjectConfiguration::Storage {
@@ -251,6 +291,8 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           const auto* d = std::get_if<TransferWindowFeature::delegate>(&a.action);
           if (!d) return Effect<Action>::none();
           return reduceTransferDelegate(d->message);
+        } else if constexpr (std::is_same_v<A, projectDelegate>) {
+          return reduceProjectDelegate(a.message);
         } else if constexpr (std::is_same_v<A, projectStoragePrepared>) {
           return Effect<Action>::run(
               [reference = a.reference, running = state.transfer.activeTransferIds()](Send<Action>) {

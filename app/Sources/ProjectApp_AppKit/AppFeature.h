@@ -16,6 +16,7 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Reducer.h"
 #include "OnboardingFeature/OnboardingFeature.h"
+#include "ProjectFeature/ProjectFeature.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectsFeature/ProjectsFeature.h"
 #include "SettingsFeature/SettingsFeature.h"
@@ -119,9 +120,14 @@ struct AppFeature {
     ProjectDatabaseReference reference;
     friend bool operator==(const projectStoragePrepared&, const projectStoragePrepared&) = default;
   };
+  // A request of a project window, forwarded unchanged by its document.
+  struct projectDelegate {
+    ProjectFeature::Delegate message;
+    PELORA_CASE(projectDelegate, "projectDelegate", message)
+  };
   using Action = std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
                               openSettingsButtonTapped, openTransferButtonTapped, checkForUpdatesButtonTapped,
-                              onboarding, projects, settings, transfer, projectStoragePrepared>;
+                              onboarding, projects, settings, transfer, projectStoragePrepared, projectDelegate>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

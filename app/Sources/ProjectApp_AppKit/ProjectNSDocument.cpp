@@ -54,6 +54,15 @@ Effect<ProjectDocumentFeature::Action> ProjectDocumentFeature::reduce(State& sta
     auto relay = Effect<Action>::run([preparation = preparation](Send<Action>) { preparation->fail(); });
     return Effect<Action>::merge(std::move(effect), std::move(relay));
   }
+  // The open project's requests are the application's to carry out.
+  if (const auto* project = std::get_if<ProjectStorageFeature::project>(&action)) {
+    const auto* editor = std::get_if<ConfiguredProject::editor>(&project->action);
+    if (const auto* presented = editor ? editor->action.presentedAction() : nullptr) {
+      if (const auto* d = std::get_if<ProjectFeature::delegate>(presented)) {
+        if (sendToApp) sendToApp(AppFeature::projectDelegate{d->message});
+      }
+    }
+  }
   return effect;
 }
 

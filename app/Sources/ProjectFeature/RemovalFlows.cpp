@@ -17,7 +17,9 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ProjectItemConditions.h"
+#include "ProjectModel/ImportFolder.h"
 #include "ProjectModel/ImportFolderRemoval.h"
+#include "SQLiteUndo/UndoLog.h"
 #include "SQLiteUndo/Undoable.h"
 #include "ToastClient/ToastClient.h"
 #include "TrashClient/TrashPlan.h"
@@ -188,7 +190,13 @@ void removeItemsFromProject(Connection& connection, const std::set<std::int64_t>
   connection.execute("UPDATE \"itemSelection\" SET \"isPrimary\" = 0 WHERE \"isPrimary\"");
   execute(connection, SQLFragment("DELETE FROM \"projectItems\" WHERE ") +
                           inList(SQLFragment::column("projectItems", "id"), idValues(ids)));
-  if (folder) removeImportFolder(connection, projectId, *folder);
+  if (folder) {
+    // Folder rows are no part of the undo history, but the import items this
+    // step deletes refer to them: the step keeps the rows it deletes, so its
+    // undo brings them back before the items and its redo deletes them again.
+    withCapturedTables(connection, {std::string(ImportFolder::tableName)},
+                       [&] { removeImportFolder(connection, projectId, *folder); });
+  }
   if (select) WorkingSet::setSelection(connection, {*select}, *select);
   NavConfig::fallBackFromEmptySidebarItem(connection, projectId);
 }

@@ -69,7 +69,8 @@ std::optional<RemovalRequest> requestPhotosCollectionRemoval(const Database& dat
                                                              const PhotosCollectionLocalIdentifier& collection);
 
 // The removal write, inside the caller's write: the primary mark goes, the
-// photos go, then the folder's rows (when given), the selection becomes
+// photos go, then the folder's rows (when given; part of the undo step, so
+// that undoing it gives the photos their folder back), the selection becomes
 // `select` (when given) and the stored navigation is checked again.
 void removeItemsFromProject(Connection& connection, const std::set<std::int64_t>& ids,
                             const std::optional<RootURL>& folder, std::int64_t projectId,

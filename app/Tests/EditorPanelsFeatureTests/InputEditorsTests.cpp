@@ -126,6 +126,64 @@ TYPED_TEST(InputEditorsTests, AHeaderResetDuringAStrengthRestKeepsTheDefault) {
   }
 }
 
+// The header audition writes the defaults at the press and the value from
+// before at the release, both as `setValue`. A Strength drag resting
+// meanwhile lands when the audition has ended by the end of its rest, and
+// is dropped when the audition still holds the defaults then (nothing of it
+// reaches the photo during the audition). A drag that starts at Strength's
+// default cannot tell the audition's write from its own start, so both
+// starts are tried.
+TYPED_TEST(InputEditorsTests, AStrengthDragLandsAfterAQuickAuditionAndGivesWayToAHeldOne) {
+  using F = typename TypeParam::F;
+  using Slider = DenoiseToolFeature::BlurRadiusSlider;
+  auto drag = [](double value) {
+    return typename F::Action(typename F::denoise{DenoiseToolFeature::blurRadius{Slider::currentValueChanged{value}}});
+  };
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds release;  // after the drag's report
+    bool lands;
+  };
+  const Case cases[] = {
+      {"released within the rest", 200ms, true},
+      {"held past the rest", 700ms, false},
+  };
+  for (const Case& c : cases) {
+    for (double start : {0.0, 0.3}) {
+      SCOPED_TRACE(std::string(c.name) + ", from " + std::to_string(start));
+      EditInputs initial = EditInputs::defaultValue();
+      initial.denoise.value.blurRadius.value.amount = start;
+      initial.denoise.value.chromContribution.value.amount = 0.5;
+      Shared<EditInputs> inputs(initial);
+      Shared<EditLensCorrections> lens;
+      TestStore<F> store(TypeParam::make(inputs, lens, true));
+      store.setExhaustivity(Exhaustivity::off);
+      const typename F::Value saved = store.state().value();
+
+      store.send(drag(0.6));
+      store.advance(100ms);
+      store.send(typename F::setValue{F::Value::defaultValue()});
+      store.advance(c.release - 100ms);
+      store.skipReceivedActions();
+      // Nothing of the drag reached the photo while the defaults were held.
+      EXPECT_EQ(inputs.get().denoise, EditInputs::defaultValue().denoise);
+      store.send(typename F::setValue{saved});
+      store.advance(1s);
+      store.skipReceivedActions();
+      EXPECT_EQ(inputs.get().denoise.value.blurRadius.value.amount, c.lands ? 0.6 : start);
+      EXPECT_EQ(inputs.get().denoise.value.chromContribution.value.amount, 0.5);
+      EXPECT_EQ(store.state().denoise.blurRadius.debouncingValue, std::nullopt);
+
+      // The next drag lands as usual.
+      store.send(drag(0.8));
+      store.advance(600ms);
+      store.skipReceivedActions();
+      EXPECT_EQ(inputs.get().denoise.value.blurRadius.value.amount, 0.8);
+      store.finish();
+    }
+  }
+}
+
 void altKey(QWidget& target, bool down) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
   QApplication::sendEvent(&target, &event);

@@ -156,5 +156,45 @@ TEST(LensCorrectionsToolTests, ALongModelStaysOnOneLineElidedInTheMiddle) {
   f.save("raw-input-lens-long-model.png");
 }
 
+// The lens header follows the photo's lens data and the applied profile as
+// they change, with no action of the tool.
+TEST(LensCorrectionsToolTests, TheLensHeaderFollowsNewLensDataAndAnotherProfile) {
+  Shared<Metadata> metadata;
+  Shared<Type> type(LensCorrectionType::lensfun(UUID::fromInteger(7)));
+  Fixture<L> f(L::State(Shared<EditLensCorrections>(), type, metadata.reader(), true));
+  auto* view = f.show(new LensCorrectionsToolView(f.store->view()));
+  auto header = [&] {
+    auto* lensfun = dynamic_cast<LensfunCorrectionsToolView*>(view->shownSource());
+    return lensfun ? shownTexts(*lensfun->header()) : std::vector<std::string>{};
+  };
+  EXPECT_EQ(header(), std::vector<std::string>{"Lens details were not found"});
+
+  metadata.set(withRecords({{record(7, "Sigma", "A"), record(9, std::nullopt, "B")}}));
+  drainMainQueue();
+  EXPECT_EQ(header(), (std::vector<std::string>{"Sigma", "A"}));
+  type.set(LensCorrectionType::lensfun(UUID::fromInteger(9)));
+  drainMainQueue();
+  EXPECT_EQ(header(), std::vector<std::string>{"B"});
+  EXPECT_TRUE(f.sent().empty());
+}
+
+// The lens header keeps each of its texts to one line, its message too.
+TEST(LensCorrectionsToolTests, TheLensHeadersMessageStaysOnOneLineInANarrowPanel) {
+  Fixture<L> f(L::State(Shared<EditLensCorrections>(), Shared<Type>(LensCorrectionType::lensfun(UUID::fromInteger(7))),
+                        Shared<Metadata>().reader(), true));
+  auto* view = f.show(new LensCorrectionsToolView(f.store->view()));
+  f.panel.resize(110, f.panel.height());
+  f.panel.layout()->activate();
+  QCoreApplication::sendPostedEvents();
+  auto* message = view->findChild<QLabel*>("message");
+  ASSERT_TRUE(message);
+  EXPECT_LE(message->height(), QFontMetrics(message->font()).height() + 2);
+  EXPECT_TRUE(message->text().contains(QChar(0x2026)));
+  const auto* elided = dynamic_cast<MiddleElidedLabel*>(message);
+  ASSERT_TRUE(elided);
+  EXPECT_EQ(elided->fullText(), "Lens details were not found");
+  f.save("raw-input-lens-narrow-message.png");
+}
+
 }  // namespace
 }  // namespace pelora

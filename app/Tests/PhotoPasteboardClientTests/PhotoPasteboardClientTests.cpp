@@ -45,6 +45,18 @@ TEST_F(Pasteboard, CopyWritesTheFilesInRequestOrderForFileManagersAndText) {
             (std::vector<URL>{file("file:///media/Card/DCIM/a.CR3"), file("file:///home/me/My%20Photos/b.jpg")}));
 }
 
+// Names that URLs escape: a space, a hash, a percent sign and non-ASCII
+// letters go out escaped, come back as the same files and read as plain
+// names in the text.
+TEST_F(Pasteboard, EscapedFileNamesSurviveCopyAndPaste) {
+  const std::vector<URL> files{URL::fileURL("/media/Card/Trip #2/100% é.CR3"), URL::fileURL("/home/me/Ünï cödé.jpg")};
+  client.copyFiles({{1, files[0]}, {2, files[1]}});
+  EXPECT_EQ(contents().text(), QString::fromUtf8("100% é.CR3\nÜnï cödé.jpg"));
+  ASSERT_EQ(contents().urls().size(), 2);
+  EXPECT_EQ(contents().urls()[0].toLocalFile(), QString::fromUtf8("/media/Card/Trip #2/100% é.CR3"));
+  EXPECT_EQ(client.readFiles(), files);
+}
+
 TEST_F(Pasteboard, CopyingNothingLeavesTheClipboardAlone) {
   application().clipboard()->setText("kept");
   client.copyFiles({});

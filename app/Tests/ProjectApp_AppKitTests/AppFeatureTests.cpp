@@ -69,6 +69,7 @@ AppClient recordingClient(const std::shared_ptr<Calls>& calls, int documents = 0
                std::to_string(running.size()));
   };
   client.showOnboarding = [calls](bool show) { calls->add(show ? "showOnboarding" : "hideOnboarding"); };
+  client.saveCurrentProject = [calls] { calls->add("saveCurrentProject"); };
   return client;
 }
 
@@ -209,6 +210,68 @@ TEST(AppFeature, SettingsRequestsOfTheTransferWindowFollowTheirLinkThenShowTheWi
   });
   store.finish();
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"openSettingsWindow"}));
+}
+
+// Every request of a project window, as its document forwards it: settings
+// requests follow their link and then show the window, identifiers (an
+// absent one too) passing unchanged; the transfer request runs the menu
+// item's own action; the rest are one call of the client.
+TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
+  using D = ProjectFeature::Delegate;
+  using Link = SettingsFeature::DeepLink;
+  using Section = SettingsFeature::Section;
+  const UUID preset = UUID::fromInteger(11);
+  const UUID source = UUID::fromInteger(12);
+  struct Case {
+    D message;
+    std::optional<Link> link;  // the settings request made, with the section it shows
+    Section section = Section::projects;
+    bool throughTransferMenuItem = false;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {{D::didRequestEditExportPreset{preset}}, Link{Link::editExportPreset{ExportPreset::ID(preset)}},
+       Section::exports, false, {"openSettingsWindow"}},
+      {{D::didRequestEditExportPreset{std::nullopt}}, Link{Link::editExportPreset{std::nullopt}}, Section::exports,
+       false, {"openSettingsWindow"}},
+      {{D::didRequestEditImportSource{source}}, Link{Link::editImportSource{ImportSource::ID(source)}},
+       Section::imports, false, {"openSettingsWindow"}},
+      {{D::didRequestEditImportSource{std::nullopt}}, Link{Link::editImportSource{std::nullopt}}, Section::imports,
+       false, {"openSettingsWindow"}},
+      {{D::didRequestOpenProject{URL::fileURL("/Photos/Trip", true)}}, std::nullopt, Section::projects, false,
+       {"openDocuments /Photos/Trip"}},
+      {{D::didRequestNewExportPreset{}}, Link{Link::newExportPreset{}}, Section::exports, false,
+       {"openSettingsWindow"}},
+      {{D::didRequestNewProject{}}, std::nullopt, Section::projects, false, {"openUntitledDocument"}},
+      {{D::didRequestOpenExportSettings{}}, Link{Link::section{Section::exports}}, Section::exports, false,
+       {"openSettingsWindow"}},
+      {{D::didRequestOpenKeyboardSettings{}}, Link{Link::section{Section::keyboard}}, Section::keyboard, false,
+       {"openSettingsWindow"}},
+      {{D::didRequestOpenProjectsWindow{}}, std::nullopt, Section::projects, false, {"openProjectsWindow"}},
+      {{D::didRequestOpenTransferWindow{}}, std::nullopt, Section::projects, true,
+       {"currentProjectCatalogId", "openTransferWindow"}},
+      {{D::didRequestSaveProject{}}, std::nullopt, Section::projects, false, {"saveCurrentProject"}},
+  };
+  const auto project = CatalogProject::ID(UUID::fromInteger(7));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(dumpValue(c.message));
+    auto calls = std::make_shared<Calls>();
+    TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+    store.send(F::projectDelegate{c.message});
+    if (c.link) {
+      store.receive(F::settings{SettingsFeature::requestDeepLink{*c.link}}, [&](F::State& s) {
+        s.settings.selectedSection = c.section;
+        s.settings.deepLink = c.link;
+      });
+    }
+    if (c.throughTransferMenuItem) {
+      store.receive(F::openTransferButtonTapped{});
+      store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
+                    [&](F::State& s) { s.transfer.preselectedProject = project; });
+    }
+    store.finish();
+    EXPECT_EQ(calls->taken(), c.calls);
+  }
 }
 
 }  // namespace

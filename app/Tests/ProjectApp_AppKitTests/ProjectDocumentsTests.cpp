@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "Logging/Logger.h"
+#include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectApp_AppKit/ProjectNSDocument.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -138,6 +141,35 @@ TEST(ProjectDocuments, URLsQueuedInOneTurnReachTheFirstTargetAsOneImport) {
     router.enqueue(urls[0], second);
     QCoreApplication::processEvents();
     EXPECT_EQ(second->store().state().pendingExternalActions.size(), 1u);
+  });
+}
+
+// The project window's requests reach the application's store through its
+// document; its other actions do not.
+TEST(ProjectDocuments, AProjectWindowsRequestReachesTheApplication) {
+  Fixture fixture;
+  withDependencies(fixture.values, [&] {
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    Store<AppFeature> app{AppFeature::State(), AppFeature{}, [opened](DependencyValues& values) {
+                            AppClient client;
+                            client.openProjectsWindow = [opened] { ++*opened; };
+                            values.set<AppClient>(client);
+                          }};
+    ProjectNSDocument document(app);
+    auto windowAction = [](ProjectFeature::Action action) -> ProjectStorageFeature::Action {
+      return ProjectStorageFeature::project{
+          ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::presented(std::move(action))}};
+    };
+    document.store().send(windowAction(ProjectFeature::selectAllCommand{}));
+    document.store().send(ProjectStorageFeature::project{
+        ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::dismiss()}});
+    document.store().send(windowAction(ProjectFeature::delegate{
+        ProjectFeature::Delegate{ProjectFeature::Delegate::didRequestOpenProjectsWindow{}}}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (*opened == 0 && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(*opened, 1);
   });
 }
 

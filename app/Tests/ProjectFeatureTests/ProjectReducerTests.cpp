@@ -148,6 +148,31 @@ TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
   store->send(F::trashedItemsForgotten{{11, 12}}, [&](F::State& s) { s.trashedItems.erase(11); });
 }
 
+// Checked exhaustively: a press too many would be an action never received.
+TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
+  auto store = makeStore();
+  store->setExhaustivity(Exhaustivity::on);
+  auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
+  store->send(right);
+  store->receive(F::selectNextCommand{});
+  for (int press = 0; press < 4; ++press) store->send(right);
+  store->advance(std::chrono::milliseconds(50));
+  store->receive(F::selectNextCommand{});
+  store->advance(std::chrono::milliseconds(200));
+  store->finish();
+}
+
+TEST_F(ProjectReducer, CopyingNothingOrOnlyLibraryPhotosTouchesNoPasteboard) {
+  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{
+      .copyFiles = [](const std::vector<CopyFileRequest>&) { ADD_FAILURE() << "nothing to copy"; }});
+  auto library = project.photo({project.asset("A1")});
+  const F::Action copy = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}};
+  project.show({library}, {}, std::nullopt);
+  makeStore()->send(copy);
+  project.show({library}, {library}, library);
+  makeStore()->send(copy);
+}
+
 TEST_F(ProjectReducer, OnlyATrashStepMovesRecordedFiles) {
   TrashedItem item{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
   auto eventFor = [](UndoEvent::Kind kind, std::string name, std::optional<std::int64_t> importItem) {

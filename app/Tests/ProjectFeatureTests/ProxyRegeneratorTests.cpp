@@ -242,5 +242,15 @@ TEST_F(ProxyRegeneration, AWindowBelowOneIsReportedAndCountsAsOne) {
   EXPECT_EQ(renderer.shared->calls, 2);
 }
 
+// One page per photo at a window of one: the bad setting is still one issue
+// per run, not one per page read.
+TEST_F(ProxyRegeneration, AWindowBelowOneIsReportedOncePerRun) {
+  stored(5);
+  ExpectedIssues issue("window size of -3");
+  regenerator(-3).run(1);
+  EXPECT_EQ(issue.matched(), 1);
+  EXPECT_EQ(renderer.shared->calls, 5);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -173,25 +173,52 @@ TEST_F(Removal, AFolderRowStillInUseOutlivesTheRemoval) {
   EXPECT_EQ(ids("SELECT id FROM importFolders ORDER BY id"), (std::vector<std::int64_t>{raws}));
 }
 
-// The folder's rows are not part of the undo history: undoing the removal
-// must still bring the photos back with files that resolve. Disabled while
-// it fails: the undo re-inserts import items whose folder row the step
-// deleted, the foreign key check rejects the replay and the photos stay
-// gone. Mending it needs the undo history to bring the folder rows back.
-TEST_F(Removal, DISABLED_UndoingAFolderRemovalBringsThePhotosBackWithTheirFolder) {
+// Folder rows are otherwise not part of the undo history, but the import
+// items the removal deletes refer to them: undo must bring the folder back
+// before its photos (else the foreign key check rejects the replay and the
+// photos are gone for good), and redo must take it away again. A pair with
+// an image in another folder keeps that folder's row throughout.
+TEST_F(Removal, UndoingAFolderRemovalBringsThePhotosBackWithTheirFolder) {
   auto trip = folder("file:///media/Disk/Trip/");
+  auto day = folder("file:///media/Disk/Trip/Day1/");
+  auto raws = folder("file:///media/Disk/RAW/");
   auto a = photo({file(trip, "a.jpg")});
+  auto b = photo({file(day, "b.jpg")});
+  auto pair = photo({file(raws, "c.nef"), file(day, "c.jpg")});
   auto request = requestFolderRemoval(database, 1, RootURL::fromFileSystemPath("/media/Disk/Trip"));
   ASSERT_TRUE(request);
+  const auto folders = [&] { return ids("SELECT id FROM importFolders ORDER BY id"); };
+  const auto resolving = [&] {
+    return count("SELECT count(*) FROM importItems JOIN importFolders ON importFolders.id = importItems.importFolderId");
+  };
+  const auto before = folders();
+
+  EXPECT_EQ(request->ids, (std::set<std::int64_t>{a, b}));
   run([&] { EXPECT_TRUE(performRemoveFromProject(database, request->ids, request->folder, 1, std::nullopt)); });
-  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 0);
-  EXPECT_EQ(count("SELECT count(*) FROM importFolders"), 0);
+  EXPECT_EQ(ids("SELECT id FROM projectItems"), (std::vector<std::int64_t>{pair}));
+  EXPECT_EQ(folders(), (std::vector<std::int64_t>{day, raws}));
 
   run([&] { manager->undo(); });
-  EXPECT_EQ(ids("SELECT id FROM projectItems"), (std::vector<std::int64_t>{a}));
+  EXPECT_EQ(ids("SELECT id FROM projectItems ORDER BY id"), (std::vector<std::int64_t>{a, b, pair}));
+  EXPECT_EQ(folders(), before);
+  EXPECT_EQ(resolving(), 4);
   EXPECT_EQ(count("SELECT count(*) FROM importItems JOIN importFolders ON importFolders.id = importItems.importFolderId "
                   "WHERE importFolders.rootUrl = 'file:///media/Disk/Trip/'"),
             1);
+  EXPECT_TRUE(manager->canRedo());
+
+  run([&] { manager->redo(); });
+  EXPECT_EQ(ids("SELECT id FROM projectItems"), (std::vector<std::int64_t>{pair}));
+  EXPECT_EQ(folders(), (std::vector<std::int64_t>{day, raws}));
+  EXPECT_EQ(resolving(), 2);
+
+  run([&] { manager->undo(); });
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 3);
+  EXPECT_EQ(folders(), before);
+  EXPECT_EQ(resolving(), 4);
+
+  // The step's capture ends with it: later folder changes stay untracked.
+  EXPECT_EQ(count("SELECT count(*) FROM temp.sqlite_master WHERE name GLOB '_undo_importFolders_*'"), 0);
 }
 
 

@@ -3,6 +3,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "SQLiteUndo/UndoHistory.h"
+#include "SQLiteUndo/UndoLog.h"
 
 namespace pelora {
 
@@ -69,7 +70,11 @@ std::optional<UndoBarrier> UndoCoordinator::closeBarrier(Connection& connection,
     std::set<std::string> unknown;
     for (auto& table :
          connection.fetchAll<std::string>("SELECT DISTINCT tableName FROM undolog WHERE barrierID = ?", idText)) {
-      if (!registeredTables_.contains(table) && !untrackedTables_.contains(table)) unknown.insert(std::move(table));
+      if (registeredTables_.contains(table) || untrackedTables_.contains(table)) continue;
+      // Without triggers left, the table was captured by its step alone, on
+      // purpose (withCapturedTables); its rows are undone with the step.
+      if (!hasUndoTriggers(connection, table)) continue;
+      unknown.insert(std::move(table));
     }
     if (!unknown.empty()) reportIssue(unregisteredTablesMessage(name, unknown));
   }

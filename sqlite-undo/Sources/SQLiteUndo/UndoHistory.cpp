@@ -1,5 +1,6 @@
 #include "SQLiteUndo/UndoHistory.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -126,12 +127,16 @@ std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_v
     return std::nullopt;
   }
   AffectedItems affected;
+  std::vector<std::string> tables;
   for (const auto& entry : entries) {
     if (entry.trackedRowid != 0) affected.insert({entry.tableName, entry.trackedRowid});
+    if (std::find(tables.begin(), tables.end(), entry.sql.table()) == tables.end()) tables.push_back(entry.sql.table());
   }
   connection.execute("DELETE FROM undolog WHERE barrierID = ?", id);
   auto context = isUndoReplaying.contextWith(true, currentBarrierID.contextWith(id));
-  context.run([&] { executeUndoEntries(connection, entries); });
+  // A table the step captured for itself alone has no triggers now; they
+  // come back for the replay, so that the opposite direction is logged too.
+  context.run([&] { withCapturedTables(connection, tables, [&] { executeUndoEntries(connection, entries); }); });
   return affected;
 }
 

@@ -12,7 +12,8 @@
 //
 // replayBarrier executes the barrier's inverse statements newest first, with
 // the barrier bound and isUndoReplaying set, so the triggers log the opposite
-// direction under the same id.
+// direction under the same id (the tables of its entries captured for the
+// replay, also one that only its step captured).
 #pragma once
 
 #include <cstdint>

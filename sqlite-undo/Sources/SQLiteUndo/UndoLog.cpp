@@ -1,5 +1,6 @@
 #include "SQLiteUndo/UndoLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -339,6 +340,41 @@ void installUndoTriggers(Connection& connection, std::string_view table) {
     connection.execute("DROP TRIGGER IF EXISTS temp." + undoTriggerName(table, operations[i]));
     connection.execute(statements[i]);
   }
+}
+
+bool hasUndoTriggers(Connection& connection, std::string_view table) {
+  return connection
+      .fetchOne<std::int64_t>("SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?",
+                              undoTriggerName(table, "delete"))
+      .has_value();
+}
+
+void withCapturedTables(Connection& connection, const std::vector<std::string>& tables,
+                        const std::function<void()>& operation) {
+  std::vector<std::string> installed;
+  for (const auto& table : tables) {
+    if (hasUndoTriggers(connection, table)) continue;
+    if (std::find(installed.begin(), installed.end(), table) != installed.end()) continue;
+    installed.push_back(table);
+  }
+  // Dropped again whatever happens, so a failed operation leaves no capture
+  // behind in a transaction the caller goes on with.
+  struct Uninstall {
+    Connection& connection;
+    const std::vector<std::string>& tables;
+    ~Uninstall() {
+      for (const auto& table : tables) {
+        for (const char* operation : {"insert", "update", "delete"}) {
+          try {
+            connection.execute("DROP TRIGGER IF EXISTS temp." + undoTriggerName(table, operation));
+          } catch (...) {
+          }
+        }
+      }
+    }
+  } uninstall{connection, installed};
+  for (const auto& table : installed) installUndoTriggers(connection, table);
+  operation();
 }
 
 }  // namespace pelora

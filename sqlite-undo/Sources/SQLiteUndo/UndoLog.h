@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,5 +135,20 @@ void installUndoTriggers(Connection& connection, std::string_view table);
 
 // The name of the trigger of `table` for "insert", "update" or "delete".
 std::string undoTriggerName(std::string_view table, std::string_view operation);
+
+// Whether the connection captures changes of `table` (its delete trigger is
+// installed).
+bool hasUndoTriggers(Connection& connection, std::string_view table);
+
+// Runs `operation` inside the caller's write with the changes of `tables`
+// captured like those of tracked tables: the triggers of each table that has
+// none are installed for the operation's duration and dropped after it. A
+// step uses it for a table the engine leaves untracked whose rows the step's
+// tracked rows cannot do without (rows it deletes that tracked rows refer
+// to), so that the step's undo brings them back; the replay of a barrier
+// captures the tables of its entries the same way, so redo removes them
+// again. Outside a barrier nothing is logged, as for tracked tables.
+void withCapturedTables(Connection& connection, const std::vector<std::string>& tables,
+                        const std::function<void()>& operation);
 
 }  // namespace pelora

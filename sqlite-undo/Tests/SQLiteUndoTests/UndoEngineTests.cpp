@@ -182,6 +182,56 @@ TEST_F(Engine, ChangesToUnregisteredTablesAreReportedAndTheStepKept) {
   EXPECT_TRUE(manager->canUndo());
 }
 
+// A step may capture a table the engine leaves alone, for itself only: its
+// undo and redo replay those rows too, nothing is reported, and the same
+// table's changes outside the capture (or in later steps) stay untracked.
+TEST_F(Engine, AStepCapturesAnUntrackedTableForItselfOnly) {
+  write("INSERT INTO other VALUES (1), (2), (3)");
+  auto others = [&] {
+    return database.read([](Connection& c) { return c.fetchAll<std::int64_t>("SELECT x FROM other ORDER BY x"); });
+  };
+  auto captures = [&] {
+    return database.read([](Connection& c) {
+      return *c.fetchOne<std::int64_t>("SELECT count(*) FROM temp.sqlite_master WHERE name GLOB '_undo_other_*'");
+    });
+  };
+  inWindow([&] {
+    pelora::undoable("Remove", [&] {
+      database.write([](Connection& c) {
+        c.execute("UPDATE looks SET name = 'Z' WHERE rowid = 1");
+        withCapturedTables(c, {"other", "looks"}, [&] { c.execute("DELETE FROM other WHERE x < 3"); });
+        c.execute("UPDATE other SET x = 30 WHERE x = 3");
+      });
+    });
+  });
+  EXPECT_EQ(captures(), 0);
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{30}));
+
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{1, 2, 30}));
+  manager->redo();
+  EXPECT_EQ(looks(), "1Z1 2B2 ");
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{30}));
+  manager->undo();
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{1, 2, 30}));
+  EXPECT_EQ(captures(), 0);
+  // The tracked table's own triggers were left as they were.
+  EXPECT_TRUE(database.read([](Connection& c) { return hasUndoTriggers(c, "looks"); }));
+
+  undoable("Later", "DELETE FROM other WHERE x = 1; UPDATE looks SET name = 'Y' WHERE rowid = 2");
+  manager->undo();
+  EXPECT_EQ(others(), (std::vector<std::int64_t>{2, 30}));
+}
+
+// A capture whose operation fails leaves no triggers behind in the write.
+TEST_F(Engine, AFailedCaptureLeavesNoTriggers) {
+  database.write([](Connection& c) {
+    EXPECT_THROW(withCapturedTables(c, {"other"}, [] { throw std::runtime_error("no"); }), std::runtime_error);
+    EXPECT_FALSE(hasUndoTriggers(c, "other"));
+  });
+}
+
 TEST_F(Engine, NestedUndoablesAreTwoStepsTheInnerFirst) {
   stack = UndoStack::inMemory();
   inWindow([&] {

@@ -23,4 +23,13 @@ struct EditorHeaderActionCases {
   };
 };
 
+// Bookkeeping of an editor whose header auditions it, not part of its state
+// (any two compare equal, and it is not dumped): whether the audition's
+// press has put the editor's defaults in place and its release has not yet
+// written the value back.
+struct HeaderAuditionHold {
+  bool holdsDefaults = false;
+  friend bool operator==(const HeaderAuditionHold&, const HeaderAuditionHold&) { return true; }
+};
+
 }  // namespace pelora

@@ -52,6 +52,8 @@ struct InputCIRAWEditorFeature {
     bool isModified() const { return !(value() == Value::defaultValue()); }
 
     PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
+    // Outside the fields above: see HeaderAuditionHold.
+    HeaderAuditionHold audition;
   };
 
   struct denoise {

@@ -5,9 +5,9 @@ namespace pelora {
 
 namespace {
 
-// A header write replaces the whole value: a denoise drag still resting
-// must not land on top of it afterwards (the slider's own check cannot tell
-// when the header writes what the drag started from, the defaults). So the
+// A header reset replaces the whole value: a denoise drag still resting must
+// not land on top of it afterwards (the slider's own check cannot tell when
+// the reset writes what the drag started from, the defaults). So the
 // sliders' held numbers are dropped and their pending writes cancelled.
 template <class F>
 Effect<typename F::Action> dropPendingDenoiseWrites(typename F::State& state) {
@@ -19,6 +19,49 @@ Effect<typename F::Action> dropPendingDenoiseWrites(typename F::State& state) {
       detail::makeCancelPath(ScopePath({AnyID(FieldKey<S, DenoiseToolFeature::State>{&S::denoise})})));
 }
 
+// The held number of the denoise slider whose held-back write `action`
+// brings, if it brings one.
+std::optional<double>* arrivingDenoiseNumber(DenoiseToolFeature::State& state,
+                                             const DenoiseToolFeature::Action& action) {
+  using D = DenoiseToolFeature;
+  if (const auto* a = std::get_if<D::blurRadius>(&action))
+    return std::holds_alternative<D::BlurRadiusSlider::currentValueChangedDebounced>(a->action)
+               ? &state.blurRadius.debouncingValue
+               : nullptr;
+  if (const auto* a = std::get_if<D::lumContribution>(&action))
+    return std::holds_alternative<D::LumContributionSlider::currentValueChangedDebounced>(a->action)
+               ? &state.lumContribution.debouncingValue
+               : nullptr;
+  if (const auto* a = std::get_if<D::chromContribution>(&action))
+    return std::holds_alternative<D::ChromContributionSlider::currentValueChangedDebounced>(a->action)
+               ? &state.chromContribution.debouncingValue
+               : nullptr;
+  return nullptr;
+}
+
+// Drops (answering true) a denoise slider's held-back write that arrives
+// while the header's audition holds the editor at its defaults, before the
+// tools see it. The audition's press and release are two
+// `setValue`s, the press writing the defaults over a modified value. A
+// denoise drag resting meanwhile lands when the release came before its
+// rest ended (the control then reads as the drag found it) and gives way
+// while the defaults are held. The slider's own check sees that, except
+// when the drag started at the very numbers the press wrote: so its
+// held-back write is dropped here while the defaults are held. Any action
+// but a `setValue` or a held-back write ends the hold, so a release that
+// never came cannot hold back later drags.
+template <class F>
+bool dropsWhileAuditioning(typename F::State& state, const typename F::Action& action) {
+  const auto* denoise = std::get_if<typename F::denoise>(&action);
+  if (std::optional<double>* arriving = denoise ? arrivingDenoiseNumber(state.denoise, denoise->action) : nullptr) {
+    if (!state.audition.holdsDefaults) return false;
+    arriving->reset();
+    return true;
+  }
+  if (!std::holds_alternative<typename F::setValue>(action)) state.audition.holdsDefaults = false;
+  return false;
+}
+
 // The header's own actions of an input editor; the tools have handled
 // theirs already.
 template <class F>
@@ -26,8 +69,9 @@ Effect<typename F::Action> reduceHeader(typename F::State& state, const typename
   if (const auto* enabled = std::get_if<typename F::isEnabled>(&action)) {
     state.setEnabled(enabled->value);
   } else if (const auto* set = std::get_if<typename F::setValue>(&action)) {
+    const bool wasModified = state.isModified();
     state.setValue(set->value);
-    return dropPendingDenoiseWrites<F>(state);
+    state.audition.holdsDefaults = wasModified && set->value == F::Value::defaultValue();
   } else if (std::holds_alternative<typename F::resetButtonTapped>(action)) {
     // Written even at the defaults: the reset never asks whether it is needed.
     state.setValue(F::Value::defaultValue());
@@ -109,6 +153,7 @@ Effect<InputCIRAWEditorFeature::Action> InputCIRAWEditorFeature::reduce(State& s
       combine(scope<F>(&State::denoise, &F::denoise::action, DenoiseToolFeature{}),
               scope<F>(&State::lensCorrections, &F::lensCorrections::action, LensCorrectionsToolFeature{}),
               reducer<F>([](State& s, const Action& a) { return reduceHeader<F>(s, a); }));
+  if (dropsWhileAuditioning<F>(state, action)) return {};
   return body.reduce(state, action);
 }
 
@@ -155,6 +200,7 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
               scope<F>(&State::colorMatrix, &F::colorMatrix::action, LibRAWColorMatrixToolFeature{}),
               scope<F>(&State::lensCorrections, &F::lensCorrections::action, LensCorrectionsToolFeature{}),
               reducer<F>([](State& s, const Action& a) { return reduceHeader<F>(s, a); }));
+  if (dropsWhileAuditioning<F>(state, action)) return {};
   return body.reduce(state, action);
 }
 

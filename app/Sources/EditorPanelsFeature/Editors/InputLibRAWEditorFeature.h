@@ -58,6 +58,8 @@ struct InputLibRAWEditorFeature {
     bool isModified() const { return !(value() == Value::defaultValue()); }
 
     PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
+    // Outside the fields above: see HeaderAuditionHold.
+    HeaderAuditionHold audition;
   };
 
   struct denoise {

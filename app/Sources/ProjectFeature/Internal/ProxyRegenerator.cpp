@@ -1,5 +1,6 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -32,11 +33,7 @@ std::int64_t uptimeNanoseconds() {
 ProxyRegenerator::ProxyRegenerator(std::int64_t windowSize)
     : ProxyRegenerator(dependency<DefaultDatabaseKey>(), dependency<PhotoRenderingClient>(), windowSize) {}
 
-std::int64_t ProxyRegenerator::effectiveWindowSize() const {
-  if (windowSize >= 1) return windowSize;
-  reportIssue("ProxyRegenerator: a window size of " + std::to_string(windowSize) + " is taken as 1");
-  return 1;
-}
+std::int64_t ProxyRegenerator::effectiveWindowSize() const { return std::max<std::int64_t>(windowSize, 1); }
 
 std::vector<ProxyRegenerator::Item> ProxyRegenerator::fetchPage(Connection& connection, std::int64_t projectId,
                                                                 std::optional<std::int64_t> after) const {
@@ -80,6 +77,9 @@ void ProxyRegenerator::generate(const Item& item) const {
 void ProxyRegenerator::run(std::int64_t projectId) const {
   const std::int64_t start = uptimeNanoseconds();
   logger().info("Starting proxy regeneration for project %ld", static_cast<long>(projectId));
+  // Reported here, once a run: a page read per photo must not repeat it.
+  if (windowSize < 1)
+    reportIssue("ProxyRegenerator: a window size of " + std::to_string(windowSize) + " is taken as 1");
   const std::int64_t window = effectiveWindowSize();
   try {
     // The group waits for its running generations before it goes, and
