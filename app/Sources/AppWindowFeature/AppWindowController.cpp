@@ -221,7 +221,7 @@ void AppWindowController::resetLightboxWindow() {
   auto* fresh = makeLightboxWindow(nullptr);
   if (content) static_cast<QGridLayout*>(fresh->layout())->addWidget(content, 0, 0);  // the same view, its state kept
   old->hide();
-  if (old != fresh) old->deleteLater();
+  delete old;
   lightboxWindow_ = fresh;
 }
 
