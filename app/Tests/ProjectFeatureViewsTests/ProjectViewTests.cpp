@@ -17,6 +17,7 @@
 #include "AppWindowFeature/AppWindowView.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
+#include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
@@ -249,6 +250,21 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
                                      "Move Files to Trash"}))
         << c.what;
   }
+}
+
+TEST(ProjectView, TheDebugHUDMenuButtonTogglesTheOverlay) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  ToggleDebugHUDMainMenuButton button(store.view());
+  EXPECT_EQ(button.text(), "Toggle Debug HUD");
+  EXPECT_EQ(button.shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
+  EXPECT_TRUE(button.isEnabled());
+  button.trigger();
+  EXPECT_EQ(recorder.sent->back(), F::Action(F::toggleDebugHUDCommand{}));
+
+  ToggleDebugHUDMainMenuButton withoutWindow(std::nullopt);
+  EXPECT_FALSE(withoutWindow.isEnabled());
 }
 
 }  // namespace
