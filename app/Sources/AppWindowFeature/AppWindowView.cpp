@@ -387,6 +387,7 @@ void AppWindowRootView::placeToolbar() {
   if (!toolbar_) return;
   const int height = toolbar_->sizeHint().height();
   layout()->setContentsMargins(0, height, 0, 0);
+  layout()->activate();  // the panes move below it now, not at the next event pass
   toolbar_->setGeometry(0, 0, toolbar_->parentWidget()->width(), height);
   if (auto* frame = dynamic_cast<AppWindowView*>(toolbar_->parentWidget()))
     frame->stage()->setSafeAreaInsets(QMargins(0, height, 0, 0));
