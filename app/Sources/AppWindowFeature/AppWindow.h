@@ -3,6 +3,7 @@
 // holds one, shared by its features.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -16,7 +17,7 @@ PELORA_ENUM_TEXTS(AppWindowFocus, {detail, "detail"}, {inspector, "inspector"}, 
 
 struct LightboxState {
   struct Display {
-    int number = 0;
+    std::uint32_t number = 0;
     PELORA_CASE(Display, "display", number)
   };
   struct ProjectWindow {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "AppWindowFeature/AppWindow.h"
@@ -21,7 +22,39 @@ struct AppWindowFeature {
     Shared<AppWindow> window{AppWindow::newWindow()};
     Shared<NavSession> navSession{NavSession()};
     SharedReader<CanvasColor> canvasColor = SharedReader<CanvasColor>::constant(CanvasColor::middleGray);
+
+    // Develop, or crop opened over develop: the side panes slide out, the
+    // stage covers the window and the title bar takes the canvas colour.
+    bool isInDevelopLayout() const { return navSession.get().isInDevelop(); }
+
     PELORA_RECORD(State, projectId, window, navSession, canvasColor)
+  };
+
+  struct setFocus {
+    std::optional<AppWindowFocus> focus;
+    PELORA_CASE(setFocus, "setFocus", focus)
+  };
+  struct setFullScreen {
+    bool isFullScreen = false;
+    PELORA_CASE(setFullScreen, "setFullScreen", isFullScreen)
+  };
+  struct setLightboxPlacement {
+    LightboxState::Placement placement;
+    PELORA_CASE(setLightboxPlacement, "setLightboxPlacement", placement)
+  };
+  struct toggleSidebarButtonTapped {
+    PELORA_EMPTY_CASE(toggleSidebarButtonTapped, "toggleSidebarButtonTapped")
+  };
+  struct toggleInspectorButtonTapped {
+    PELORA_EMPTY_CASE(toggleInspectorButtonTapped, "toggleInspectorButtonTapped")
+  };
+  // The window view came on screen: while it stays there, a change of the
+  // view mode closes a lightbox shown inside the window.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct toggleLightboxButtonTapped {
+    PELORA_EMPTY_CASE(toggleLightboxButtonTapped, "toggleLightboxButtonTapped")
   };
 
   struct Delegate {
@@ -35,11 +68,11 @@ struct AppWindowFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<delegate>;
+  using Action = std::variant<setFocus, setFullScreen, setLightboxPlacement, toggleSidebarButtonTapped,
+                              toggleInspectorButtonTapped, task, toggleLightboxButtonTapped, delegate>;
 
-  // The frame's own handling is not built yet: every action is taken and
-  // changes nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  // Each change of the window value is one locked write.
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -18,8 +18,8 @@ const Logger& logger() {
 
 ProjectWindowController::ProjectWindowController(ProjectNSDocument& document) : projectDocument_(&document) {
   window()->setObjectName(QStringLiteral("ProjectWindow"));
-  setRootView(new ProjectWindowView(document.store().view()));
-  placeInitialFrame();
+  setContent(new ProjectWindowView(document.store().view()));
+  centerWindow();
   lightboxInstall_ = installLightboxWhenProjectOpens(document.store().view(), *this);
   // The menu bar follows whether the project is open: its project menus act
   // on the open project.
@@ -69,6 +69,7 @@ void ProjectWindowController::windowWillClose() {
 }
 
 void ProjectWindowController::windowDidEnterFullScreen() {
+  AppWindowController::windowDidEnterFullScreen();
   auto* controller = DocumentController::shared();
   if (controller && controller->documents().size() == 1) {
     logger().info("windowDidEnterFullScreen is closing the projects window because there are no other open documents");

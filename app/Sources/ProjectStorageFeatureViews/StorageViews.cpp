@@ -177,9 +177,9 @@ ObservationToken installLightboxWhenProjectOpens(ProjectWindowView::View store, 
                                                          &ConfiguredProject::editor::action);
                          if (!root) return;
                          *installed = true;
-                         guard->installLightbox(root->scope(&ProjectFeature::State::appWindowFeature,
-                                                            &ProjectFeature::appWindowFeature::action),
-                                                new ProjectLightboxView(*root));
+                         guard->setLightboxContent(root->scope(&ProjectFeature::State::appWindowFeature,
+                                                               &ProjectFeature::appWindowFeature::action),
+                                                   new ProjectLightboxView(*root));
                        });
 }
 

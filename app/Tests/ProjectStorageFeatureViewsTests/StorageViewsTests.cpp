@@ -238,7 +238,7 @@ TEST(ProjectWindowView, TheLightboxContentIsInstalledOnceWhenTheProjectFirstOpen
   AppWindowController controller;
   ObservationToken install = installLightboxWhenProjectOpens(f.store->view(), controller);
   f.apply([](F::State& s) { s.status = F::Status{F::Status::idle{}}; });
-  EXPECT_EQ(controller.lightboxWindow(), nullptr);  // no project yet
+  EXPECT_EQ(controller.lightboxContent(), nullptr);  // no project yet
 
   f.apply([](F::State& s) { s.project.editor = ProjectFeature::State(); });
   QWidget* lightbox = controller.lightboxWindow();
