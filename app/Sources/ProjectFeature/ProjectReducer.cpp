@@ -20,6 +20,7 @@
 #include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
@@ -161,7 +162,7 @@ Effect<Action> answer(State& state, ProjectFeature::AlertAction action) {
       auto ids = pending->ids;
       auto folder = pending->folder;
       state.pendingOperation.reset();
-      const auto next = nextSelectionAfterRemoval(ids, state.workingSet.get());
+      const auto next = primaryIdAfterRemoving(state.workingSet.get(), ids);
       projectFlows::performRemoveFromProject(database(), ids, folder, state.projectId, next);
       return {};
     }
