@@ -122,6 +122,11 @@ TEST_F(PrimaryArea, ANewAreaStartsEmptyWithTheStoredDefaults) {
   EXPECT_EQ(state.projectItemsCount.get(), 0);
   EXPECT_EQ(state.primaryPhoto.get(), std::nullopt);
   EXPECT_TRUE(state.isLoadingWorkingSet.get());
+  EXPECT_EQ(state.manyPhoto.items.items.get(), WorkingSetRequest::Value::empty);
+  // The grid holds the area's loading flag and count.
+  state.isLoadingWorkingSet.withLock([](bool& loading) { loading = false; });
+  EXPECT_FALSE(state.manyPhoto.items.isLoadingWorkingSet.get());
+  EXPECT_FALSE(state.photoEditors.isLoadingWorkingSet.get());
   EXPECT_FALSE(state.copiedEditingComponents);
   EXPECT_FALSE(state.destination);
   // Nothing stored: every scope but the input type, ratings on the number
