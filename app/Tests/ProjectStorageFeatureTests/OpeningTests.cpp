@@ -8,6 +8,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportClient/ImportClient.h"
 #include "IssueReporting/IssueReporting.h"
+#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
@@ -43,6 +44,8 @@ class Opening : public ::testing::Test {
       values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
       values.set<SettingsDatabaseKey>(withDependencies(values, [] { return openSettingsDatabase(); }));
       values.set<ImportsObserverClient>(ImportsObserverClient::liveValue());
+      // An empty pasteboard: a pasted request reads it and imports nothing.
+      values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [] { return std::vector<URL>(); }});
       values.set<PhotosLibraryObserverClient>(PhotosLibraryObserverClient{.run = [] {
         auto [stream, continuation] = AsyncStream<int>::makeStream();
         while (stream.next()) {
