@@ -45,9 +45,13 @@ ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<Projec
                                             this->appWindow.field(&AppWindow::isFullScreen).reader(), {}, {});
   export_ = ExportFeature::State(projectId, openedProjectView, scope);
   importing = ImportingFeature::State(projectId);
-  primary = PrimaryFeature::State(projectId, openedProjectView, this->navConfig.reader(), scope, this->appWindow,
-                                  this->navSession, this->canvasColor, this->gridColumns, this->gridMode,
-                                  this->zoomSettings, this->targetedDropAction, importing.dialog.sources.reader());
+  // The current and next item boxes are the window's; the primary area
+  // shares them with its displays.
+  primary = PrimaryFeature::State(
+      projectId, openedProjectView, this->appWindow, this->navSession, this->navConfig.reader(), this->zoomSettings,
+      this->canvasColor, this->gridColumns, this->gridMode, Shared<std::optional<std::int64_t>>(std::nullopt),
+      Shared<std::optional<ResolvedPhoto>>(std::nullopt), this->targetedDropAction,
+      importing.dialog.sources.reader());
   sidebar = SidebarFeature::State(projectId, this->navSession, this->appWindow, this->targetedDropAction);
   projects = ProjectsSidebarFeature::State(projectId, openedProjectView);
 }

@@ -19,6 +19,8 @@
 #include "Logging/Logger.h"
 #include "PhotoPasteboardClient/PhotoPasteboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
+#include "ProjectFeature/Internal/Changes.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
@@ -160,7 +162,7 @@ Effect<Action> answer(State& state, ProjectFeature::AlertAction action) {
       auto ids = pending->ids;
       auto folder = pending->folder;
       state.pendingOperation.reset();
-      const auto next = nextSelectionAfterRemoval(ids, state.workingSet.get());
+      const auto next = primaryIdAfterRemoving(state.workingSet.get(), ids);
       projectFlows::performRemoveFromProject(database(), ids, folder, state.projectId, next);
       return {};
     }
@@ -268,9 +270,11 @@ Effect<Action> primaryDelegate(State& state, const PrimaryFeature::Delegate& mes
         if constexpr (std::is_same_v<M, D::didDropURLs>) {
           return importDroppedFiles(m.urls, m.action);
         } else if constexpr (std::is_same_v<M, D::didRequestAddToGroup>) {
-          return send(ProjectFeature::sidebar{SidebarFeature::groups{GroupsFeature::addToGroup{m.groupId, m.itemIds}}});
+          return send(ProjectFeature::sidebar{SidebarFeature::groups{
+              GroupsFeature::addToGroup{m.groupId, std::set<std::int64_t>(m.itemIds.begin(), m.itemIds.end())}}});
         } else if constexpr (std::is_same_v<M, D::didRequestAddToNewGroup>) {
-          return send(ProjectFeature::sidebar{SidebarFeature::groups{GroupsFeature::addToNewGroup{m.itemIds}}});
+          return send(ProjectFeature::sidebar{SidebarFeature::groups{
+              GroupsFeature::addToNewGroup{std::set<std::int64_t>(m.itemIds.begin(), m.itemIds.end())}}});
         } else if constexpr (std::is_same_v<M, D::didRequestPastePhotos>) {
           return pasteEffect(m.action);
         } else if constexpr (std::is_same_v<M, D::didRequestEditExportPreset>) {
@@ -421,19 +425,6 @@ Effect<Action> externalRequest(const ProjectFeature::External& request) {
 }
 
 // --- task
-
-// Each later distinct value of `values`, the first one dropped.
-template <class T, class F>
-void forEachChange(AsyncStream<T> values, const std::stop_token& stop, F onValue) {
-  std::stop_callback cancelOnStop(stop, [&values] { values.cancel(); });
-  std::optional<T> last = values.next();
-  if (!last) return;
-  while (auto value = values.next()) {
-    if (*value == *last) continue;
-    last = value;
-    onValue(*value);
-  }
-}
 
 Effect<Action> taskEffect(const State& state) {
   auto sidebarItems = state.navConfig.reader().map([](const NavConfig& c) { return c.sidebarItemId; });

@@ -30,20 +30,4 @@ std::vector<TrashableFile> TrashableFile::forProjectItems(Connection& connection
   return fetchAll<TrashableFile>(connection, statement);
 }
 
-std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
-                                                      const WorkingSet::Value& workingSet) {
-  const auto& all = workingSet.allIds;
-  auto anchor = all.end();
-  if (workingSet.primaryId) anchor = std::find(all.begin(), all.end(), *workingSet.primaryId);
-  if (anchor == all.end())
-    anchor = std::find_if(all.begin(), all.end(), [&](std::int64_t id) { return removed.count(id) > 0; });
-  if (anchor == all.end()) return std::nullopt;
-  auto stays = [&](std::int64_t id) { return removed.count(id) == 0; };
-  auto forward = std::find_if(anchor, all.end(), stays);
-  if (forward != all.end()) return *forward;
-  auto backward = std::find_if(std::make_reverse_iterator(anchor), all.rend(), stays);
-  if (backward != all.rend()) return *backward;
-  return std::nullopt;
-}
-
 }  // namespace pelora

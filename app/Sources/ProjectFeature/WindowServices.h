@@ -1,6 +1,5 @@
 // Services of a project window that its root's flows use: the files behind
-// photos that may go to the Trash and the photo to select once others are
-// removed.
+// photos that may go to the Trash.
 #pragma once
 
 #include <cstdint>
@@ -64,13 +63,5 @@ struct TrashableFile {
   }
   friend bool operator==(const TrashableFile&, const TrashableFile&) = default;
 };
-
-// The photo to select once `removed` are gone: from the primary photo's
-// place in `allIds` (or, without a primary there, the first removed photo
-// of `allIds`) forward, the first photo that stays; else backward from just
-// before that place; else none. None also when no photo of `allIds` is
-// removed and there is no primary among them.
-std::optional<std::int64_t> nextSelectionAfterRemoval(const std::set<std::int64_t>& removed,
-                                                      const WorkingSet::Value& workingSet);
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 
 #include "IssueReporting/IssueReporting.h"
 #include "ImportClient/ImportClient.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFixture.h"
 #include "TestSupport/TestSupport.h"
@@ -126,7 +127,7 @@ TEST_F(Removal, RemovingFromProjectIsOneStepThatSelectsTheNextPhoto) {
   for (int n = 0; n < 4; ++n) all.push_back(photo({file(root, std::to_string(n) + ".jpg")}));
   show(all, {all[1], all[2]}, all[1]);
   std::set<std::int64_t> removed{all[1], all[2]};
-  auto next = nextSelectionAfterRemoval(removed, workingSet());
+  auto next = primaryIdAfterRemoving(workingSet(), removed);
   EXPECT_EQ(next, all[3]);
 
   run([&] { EXPECT_TRUE(performRemoveFromProject(database, removed, std::nullopt, 1, next)); });
@@ -193,22 +194,6 @@ TEST_F(Removal, DISABLED_UndoingAFolderRemovalBringsThePhotosBackWithTheirFolder
             1);
 }
 
-TEST(NextSelection, StartsAtThePrimaryAndLooksForwardThenBack) {
-  struct Case {
-    WorkingSet::Value value;
-    std::set<std::int64_t> removed;
-    std::optional<std::int64_t> expected;
-  };
-  const std::vector<Case> cases = {
-      {{{1, 2, 3, 4}, {2, 3}, 2}, {2, 3}, 4},
-      {{{1, 2, 3, 4}, {3, 4}, 3}, {3, 4}, 2},
-      {{{1, 2}, {1, 2}, 1}, {1, 2}, std::nullopt},
-      {{{1, 2, 3}, {}, std::nullopt}, {2}, 3},     // no primary: the first removed photo
-      {{{1, 2, 3}, {}, std::nullopt}, {9}, std::nullopt},
-      {{{1, 2, 3}, {9}, 9}, {2, 3}, 1},            // a primary outside the working set
-  };
-  for (const auto& c : cases) EXPECT_EQ(nextSelectionAfterRemoval(c.removed, c.value), c.expected);
-}
 
 // The live freedesktop Trash in a temporary data home, photos on disk.
 class Trashing : public Removal {

@@ -47,6 +47,11 @@ void checkBound(const std::optional<std::int64_t>& maxColumns) {
 }
 }  // namespace
 
+PhotoGridColumnRange photoGridColumnRange(const std::optional<std::int64_t>& maxColumns) {
+  const std::int64_t lower = PhotoGridColumns::minimumCount;
+  return {lower, std::max(lower, maxColumns.value_or(PhotoGridColumns::fixedLimit))};
+}
+
 PhotoGridColumns::PhotoGridColumns(std::int64_t count, std::optional<std::int64_t> maxColumns)
     : count_(count), maxColumns_(maxColumns) {
   checkBound(maxColumns_);
@@ -57,9 +62,7 @@ void PhotoGridColumns::setMaxColumns(std::optional<std::int64_t> maxColumns) {
   maxColumns_ = maxColumns;
 }
 
-void PhotoGridColumns::setCount(std::int64_t wanted) {
-  count_ = std::min(std::max(wanted, minimumCount), upper());
-}
+void PhotoGridColumns::setCount(std::int64_t wanted) { count_ = range().clamped(wanted); }
 
 void PhotoGridColumns::increment() {
   // Written so that no count overflows: a count at or above the bound
@@ -67,6 +70,6 @@ void PhotoGridColumns::increment() {
   count_ = count_ < upper() ? count_ + 1 : upper();
 }
 
-void PhotoGridColumns::decrement() { count_ = std::max(count_ - 1, minimumCount); }
+void PhotoGridColumns::decrement() { count_ = std::max(count_ - 1, range().lower); }
 
 }  // namespace pelora

@@ -44,9 +44,26 @@ inline constexpr std::array<FilterField, 5> metadataFilterFields{
 enum class PhotoGridMode { extended, regular };
 PELORA_ENUM_TEXTS(PhotoGridMode, {extended, "extended"}, {regular, "regular"})
 
+// The column counts a photo grid may show: `lower` through `upper`, both
+// included. Never empty: `upper` is at least `lower`.
+struct PhotoGridColumnRange {
+  std::int64_t lower = 2;
+  std::int64_t upper = 12;
+
+  bool contains(std::int64_t count) const { return count >= lower && count <= upper; }
+  // `count` raised to `lower`, then lowered to `upper`.
+  std::int64_t clamped(std::int64_t count) const { return count < lower ? lower : (count > upper ? upper : count); }
+  friend bool operator==(const PhotoGridColumnRange&, const PhotoGridColumnRange&) = default;
+};
+
+// The one rule for the grid's column counts, used by every control that
+// changes them (zoom, the grid's buttons, the toolbar): 2 through
+// max(2, `maxColumns`), or 2 through 12 without a bound.
+PhotoGridColumnRange photoGridColumnRange(const std::optional<std::int64_t>& maxColumns);
+
 // How many columns the photo grid shows, and at most how many it may grow to.
-// The allowed range is 2 through `maxColumns`, or through 12 when it is
-// absent. A count above a bound lowered later stays until it is changed.
+// The allowed range is `photoGridColumnRange(maxColumns)`. A count above a
+// bound lowered later stays until it is changed.
 class PhotoGridColumns {
  public:
   static constexpr std::int64_t minimumCount = 2;
@@ -64,8 +81,9 @@ class PhotoGridColumns {
   // Sets the bound; throws std::invalid_argument (value unchanged) below 2.
   void setMaxColumns(std::optional<std::int64_t> maxColumns);
 
+  PhotoGridColumnRange range() const { return photoGridColumnRange(maxColumns_); }
   // `maxColumns`, else 12.
-  std::int64_t upper() const { return maxColumns_.value_or(fixedLimit); }
+  std::int64_t upper() const { return range().upper; }
   // The wanted count raised to 2, then lowered to `upper`.
   void setCount(std::int64_t wanted);
   // min(count + 1, upper).
@@ -73,7 +91,7 @@ class PhotoGridColumns {
   // max(count - 1, 2); a count above `upper` is not lowered to it.
   void decrement();
   bool canIncrement() const { return count_ < upper(); }
-  bool canDecrement() const { return count_ > minimumCount; }
+  bool canDecrement() const { return count_ > range().lower; }
 
   friend bool operator==(const PhotoGridColumns&, const PhotoGridColumns&) = default;
   template <class Hasher>

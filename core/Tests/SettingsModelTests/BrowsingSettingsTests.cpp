@@ -52,6 +52,23 @@ TEST(PhotoGridColumns, CountsStayWithinTwoAndTheBound) {
   }
 }
 
+TEST(PhotoGridColumns, TheRangeRunsFromTwoToTheBoundOrTwelveAndIsNeverEmpty) {
+  struct Case {
+    std::optional<std::int64_t> maxColumns;
+    PhotoGridColumnRange range;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {std::nullopt, {2, 12}}, {5, {2, 5}}, {2, {2, 2}}, {20, {2, 20}}, {1, {2, 2}}, {-3, {2, 2}}}) {
+    EXPECT_EQ(photoGridColumnRange(c.maxColumns), c.range) << c.maxColumns.value_or(0);
+  }
+  const PhotoGridColumnRange range = photoGridColumnRange(5);
+  EXPECT_EQ(range.clamped(1), 2);
+  EXPECT_EQ(range.clamped(9), 5);
+  EXPECT_TRUE(range.contains(5));
+  EXPECT_FALSE(range.contains(6));
+  EXPECT_EQ(PhotoGridColumns(3, 5).range(), range);
+}
+
 TEST(PhotoGridColumns, TheDefaultIsFourWithoutABoundAndABoundBelowTwoIsRefused) {
   EXPECT_EQ(PhotoGridColumns::defaultValue().count(), 4);
   EXPECT_EQ(PhotoGridColumns::defaultValue().maxColumns(), std::nullopt);

@@ -57,4 +57,37 @@ void ReImportCommand::perform() { send(ProjectFeature::reImportCommand{}); }
 
 void ToggleDebugHUDCommand::perform() { send(ProjectFeature::toggleDebugHUDCommand{}); }
 
+namespace projectMenuCommands {
+
+namespace {
+AppShortcut deleteWith(EventModifiers modifiers) {
+  return AppShortcut::character(KeyEquivalent{KeyEquivalent::deleteKey}, modifiers);
+}
+}  // namespace
+
+SelectNoneCommand selectNone(std::optional<ProjectStoreView> store) {
+  return SelectNoneCommand(std::move(store), "Select None",
+                           AppShortcut::character(KeyEquivalent{U'a'}, EventModifiers::command | EventModifiers::shift));
+}
+RemoveCommand remove(std::optional<ProjectStoreView> store) { return RemoveCommand(std::move(store), deleteWith({})); }
+RejectCommand reject(std::optional<ProjectStoreView> store) {
+  return RejectCommand(std::move(store), "Reject", deleteWith(EventModifiers::option));
+}
+RemoveFromProjectCommand removeFromProject(std::optional<ProjectStoreView> store) {
+  return RemoveFromProjectCommand(std::move(store), "Remove from Project", deleteWith(EventModifiers::command));
+}
+MoveToTrashCommand moveToTrash(std::optional<ProjectStoreView> store) {
+  return MoveToTrashCommand(std::move(store), deleteWith(EventModifiers::command | EventModifiers::shift));
+}
+ToggleDebugHUDCommand toggleDebugHUD(std::optional<ProjectStoreView> store) {
+  return ToggleDebugHUDCommand(std::move(store), "Toggle Debug HUD",
+                               AppShortcut::character(KeyEquivalent{U'h'}, EventModifiers::command | EventModifiers::option));
+}
+
+}  // namespace projectMenuCommands
+
+ToggleDebugHUDMainMenuButton::ToggleDebugHUDMainMenuButton(std::optional<ProjectStoreView> store, QObject* parent)
+    : MenuCommandButton(std::make_shared<ToggleDebugHUDCommand>(projectMenuCommands::toggleDebugHUD(std::move(store))),
+                        parent) {}
+
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "AppCommand/AppCommand.h"
+#include "AppCommand/MenuCommandButton.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/ProjectFeature.h"
 
@@ -102,6 +103,24 @@ class ToggleDebugHUDCommand : public TitledProjectCommand {
   using TitledProjectCommand::TitledProjectCommand;
   bool isEnabled() const override { return store.has_value(); }
   void perform() override;
+};
+
+// The commands with the titles and shortcuts the window's menus give them;
+// the menus and the window's key handling build them here, so both agree.
+namespace projectMenuCommands {
+SelectNoneCommand selectNone(std::optional<ProjectStoreView> store);
+RemoveCommand remove(std::optional<ProjectStoreView> store);
+RejectCommand reject(std::optional<ProjectStoreView> store);
+RemoveFromProjectCommand removeFromProject(std::optional<ProjectStoreView> store);
+MoveToTrashCommand moveToTrash(std::optional<ProjectStoreView> store);
+ToggleDebugHUDCommand toggleDebugHUD(std::optional<ProjectStoreView> store);
+}  // namespace projectMenuCommands
+
+// A menu entry for toggling the debug overlay ("Toggle Debug HUD",
+// Ctrl+Alt+H); not placed in the window's own menus.
+class ToggleDebugHUDMainMenuButton : public MenuCommandButton {
+ public:
+  explicit ToggleDebugHUDMainMenuButton(std::optional<ProjectStoreView> store, QObject* parent = nullptr);
 };
 
 }  // namespace pelora

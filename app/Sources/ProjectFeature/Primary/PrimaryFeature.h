@@ -1,10 +1,14 @@
 // The primary area of a project window: the grid, the single-photo and
 // develop editors and the lightbox, with the inspector beside them. It holds
-// the window's shared values and asks its parent, through its delegate, for
-// everything beyond its own state.
+// the window's shared values, keeps the photo the displays show in step with
+// the working set, runs the commands on the targeted photos (the selection in
+// the grid, the shown photo elsewhere) and asks its parent, through its
+// delegate, for everything beyond its own state.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,19 +16,29 @@
 #include <vector>
 
 #include "AppWindowFeature/AppWindow.h"
+#include "AuditionModel/Audition.h"
 #include "CanvasColor/CanvasColor.h"
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "EditingComponents/EditingComponents.h"
+#include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "PasteConfigFeature/PasteConfig.h"
+#include "PasteConfigFeature/PasteConfigEditorFeature.h"
 #include "ProjectDragAndDrop/DropActions.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/BrowsingSettings.h"
 #include "SettingsModel/ImportSources.h"
+#include "SettingsModel/PreferenceKeys.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
 #include "URL/URL.h"
@@ -45,50 +59,93 @@ struct SourceImage {
 };
 
 struct PrimaryFeature {
-  struct State {
+  // The identities of the area's cancellable effects.
+  enum class CancelID { primarySelectionDebounce, prefetchNext };
+
+  // The number of the project's photos that are not rejected; 0 when the
+  // count yields no row. (The toolbar's count of every row is another.)
+  struct ProjectItemCount {
+    using Value = std::int64_t;
     std::int64_t projectId = 0;
-    SharedReader<std::optional<ProjectLocation>> openedProject =
-        SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
-    SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+    Value fetch(Connection& connection) const;
+    friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
+  };
+
+  // The sheet the area presents over itself.
+  struct Destination {
+    using State = std::variant<PasteConfigEditorFeature::State>;
+    struct pasteConfigEditor {
+      PasteConfigEditorFeature::Action action;
+      PELORA_CASE(pasteConfigEditor, "pasteConfigEditor", action)
+    };
+    using Action = std::variant<pasteConfigEditor>;
+    Effect<Action> reduce(State& state, const Action& action) const;
+  };
+
+  struct State {
+    Presentation<Destination::State> destination;
+    std::int64_t projectId = 0;
+    // The edit last copied by "Copy Adjustments"; this window's alone.
+    std::optional<EditingComponents> copiedEditingComponents;
+    LightboxEditorsFeature::State lightboxEditors;
+    PhotoEditorsFeature::State photoEditors;
+    // One object shared with the photo editors (and the editor panel);
+    // states compare it by identity.
+    std::shared_ptr<ScopesModel> scopesModel;
+    // The resolved photo of the working set's primary item; none without one.
+    SharedFetch<std::optional<ResolvedPhoto>> primaryPhoto{std::optional<ResolvedPhoto>()};
     Shared<AppWindow> appWindow{AppWindow::newWindow()};
     Shared<NavSession> navSession{NavSession()};
+    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
     Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
     Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
     Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
-    // The configured import sources, offered by the empty state.
-    SharedReader<std::vector<LocatedImportSource>> catalogPickerSources =
-        SharedReader<std::vector<LocatedImportSource>>::constant({});
+    // Keyed values, the same in every window.
+    Shared<PasteConfig> pasteConfig{PasteConfig::defaultValue()};
+    Shared<NumberRowMode> numberRowMode{NumberRowMode::preferRatings};
+    Shared<bool> toggleRatingOnRepeat{false};
+    // The photo the displays show, and the one they prepare next.
+    Shared<std::optional<std::int64_t>> currentItemId{std::optional<std::int64_t>()};
+    Shared<std::optional<ResolvedPhoto>> nextItem{std::optional<ResolvedPhoto>()};
+    Shared<std::optional<Audition>> audition{std::optional<Audition>()};
+    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
     // The images of the selected photos; empty until loaded.
     SharedFetch<std::vector<SourceImage>> sourceImages{std::vector<SourceImage>()};
+    SharedFetch<std::int64_t> projectItemsCount{std::int64_t{0}};
+    Shared<bool> isLoadingWorkingSet{true};
+    // Follows `navSession`: `selected` in the grid, `primary` elsewhere.
+    SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+    // Kept for the export selector and the empty state, which read them.
+    SharedReader<std::optional<ProjectLocation>> openedProject =
+        SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
+    SharedReader<std::vector<LocatedImportSource>> sources =
+        SharedReader<std::vector<LocatedImportSource>>::constant({});
 
+    // An area that observes nothing and holds boxes of its own; for
+    // previews and tests.
     State() = default;
+    // The area of a project window. The boxes are held as given, so the
+    // root, this state and its children see one value each; the queries
+    // start at their empty values and follow the window's database.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
-          SharedReader<NavConfig> navConfig, SharedReader<WorkingSetScope> workingSetScope, Shared<AppWindow> appWindow,
-          Shared<NavSession> navSession, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
-          Shared<PhotoGridMode> gridMode, Shared<ZoomSettings> zoomSettings,
+          Shared<AppWindow> appWindow, Shared<NavSession> navSession, SharedReader<NavConfig> navConfig,
+          Shared<ZoomSettings> zoomSettings, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
+          Shared<PhotoGridMode> gridMode, Shared<std::optional<std::int64_t>> currentItemId,
+          Shared<std::optional<ResolvedPhoto>> nextItem,
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
-          SharedReader<std::vector<LocatedImportSource>> catalogPickerSources)
-        : projectId(projectId),
-          openedProject(std::move(openedProject)),
-          navConfig(std::move(navConfig)),
-          workingSetScope(std::move(workingSetScope)),
-          appWindow(std::move(appWindow)),
-          navSession(std::move(navSession)),
-          canvasColor(std::move(canvasColor)),
-          gridColumns(std::move(gridColumns)),
-          gridMode(std::move(gridMode)),
-          zoomSettings(std::move(zoomSettings)),
-          targetedDropAction(std::move(targetedDropAction)),
-          catalogPickerSources(std::move(catalogPickerSources)) {}
+          SharedReader<std::vector<LocatedImportSource>> sources);
 
-    PELORA_RECORD(State, projectId, openedProject, navConfig, workingSetScope, appWindow, navSession, canvasColor,
-                  gridColumns, gridMode, zoomSettings, targetedDropAction, catalogPickerSources, sourceImages)
+    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, lightboxEditors, photoEditors, scopesModel,
+                  primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
+                  targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
+                  audition, workingSet, sourceImages, projectItemsCount, isLoadingWorkingSet, workingSetScope,
+                  openedProject, sources)
   };
 
-  // What the area asks of its parent, in this order.
+  // What the area asks of its parent. Sets of photos compare by content,
+  // lists by order.
   struct Delegate {
     struct didDropURLs {
       std::vector<URL> urls;
@@ -97,12 +154,15 @@ struct PrimaryFeature {
     };
     struct didRequestAddToGroup {
       std::int64_t groupId = 0;
-      std::set<std::int64_t> itemIds;
+      std::vector<std::int64_t> itemIds;
       PELORA_CASE(didRequestAddToGroup, "didRequestAddToGroup", groupId, itemIds)
     };
     struct didRequestAddToNewGroup {
-      std::set<std::int64_t> itemIds;
+      std::vector<std::int64_t> itemIds;
       PELORA_UNLABELLED_CASE(didRequestAddToNewGroup, "didRequestAddToNewGroup", itemIds)
+    };
+    struct didRequestCopyPhotos {
+      PELORA_EMPTY_CASE(didRequestCopyPhotos, "didRequestCopyPhotos")
     };
     struct didRequestPastePhotos {
       URLDropAction action;
@@ -119,6 +179,12 @@ struct PrimaryFeature {
     struct didRequestMoveFileToTrash {
       std::set<std::int64_t> itemIds;
       PELORA_UNLABELLED_CASE(didRequestMoveFileToTrash, "didRequestMoveFileToTrash", itemIds)
+    };
+    struct didRequestNewExportPreset {
+      PELORA_EMPTY_CASE(didRequestNewExportPreset, "didRequestNewExportPreset")
+    };
+    struct didRequestOpenKeyboardSettings {
+      PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")
     };
     struct didRequestReImport {
       std::set<std::int64_t> itemIds;
@@ -138,15 +204,6 @@ struct PrimaryFeature {
       std::optional<UUID> sourceId;
       PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
     };
-    struct didRequestCopyPhotos {
-      PELORA_EMPTY_CASE(didRequestCopyPhotos, "didRequestCopyPhotos")
-    };
-    struct didRequestNewExportPreset {
-      PELORA_EMPTY_CASE(didRequestNewExportPreset, "didRequestNewExportPreset")
-    };
-    struct didRequestOpenKeyboardSettings {
-      PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")
-    };
     struct didRequestImportFiles {
       PELORA_EMPTY_CASE(didRequestImportFiles, "didRequestImportFiles")
     };
@@ -156,17 +213,65 @@ struct PrimaryFeature {
     struct didRequestTransfer {
       PELORA_EMPTY_CASE(didRequestTransfer, "didRequestTransfer")
     };
-    std::variant<didDropURLs, didRequestAddToGroup, didRequestAddToNewGroup, didRequestPastePhotos,
-                 didRequestEditExportPreset, didRequestExport, didRequestMoveFileToTrash, didRequestReImport,
+    std::variant<didDropURLs, didRequestAddToGroup, didRequestAddToNewGroup, didRequestCopyPhotos,
+                 didRequestPastePhotos, didRequestEditExportPreset, didRequestExport, didRequestMoveFileToTrash,
+                 didRequestNewExportPreset, didRequestOpenKeyboardSettings, didRequestReImport,
                  didRequestRemoveFromProject, didImportCatalogSelection, didRequestEditImportSource,
-                 didRequestCopyPhotos, didRequestNewExportPreset, didRequestOpenKeyboardSettings,
                  didRequestImportFiles, didRequestManageImportSources, didRequestTransfer>
         value;
     PELORA_SINGLE_VALUE(Delegate, value)
   };
 
+  struct binding {
+    BindingAction<State> action;
+    PELORA_CASE(binding, "binding", action)
+  };
+  struct delegate {
+    Delegate message;
+    PELORA_CASE(delegate, "delegate", message)
+  };
+  // True while the key is held.
+  struct auditionHoldCommand {
+    bool isHeld = false;
+    PELORA_UNLABELLED_CASE(auditionHoldCommand, "auditionHoldCommand", isHeld)
+  };
+  struct auditionToggleCommand {
+    PELORA_EMPTY_CASE(auditionToggleCommand, "auditionToggleCommand")
+  };
+  struct applyBalanceFromPreviousPhotoCommand {
+    PELORA_EMPTY_CASE(applyBalanceFromPreviousPhotoCommand, "applyBalanceFromPreviousPhotoCommand")
+  };
+  struct applySelectedAdjustmentsFromPreviousPhotoCommand {
+    PELORA_EMPTY_CASE(applySelectedAdjustmentsFromPreviousPhotoCommand,
+                      "applySelectedAdjustmentsFromPreviousPhotoCommand")
+  };
+  struct copyAdjustmentsCommand {
+    PELORA_EMPTY_CASE(copyAdjustmentsCommand, "copyAdjustmentsCommand")
+  };
+  struct pasteBalanceCommand {
+    PELORA_EMPTY_CASE(pasteBalanceCommand, "pasteBalanceCommand")
+  };
   struct pasteCommand {
     PELORA_EMPTY_CASE(pasteCommand, "pasteCommand")
+  };
+  struct pasteSelectedAdjustmentsCommand {
+    PELORA_EMPTY_CASE(pasteSelectedAdjustmentsCommand, "pasteSelectedAdjustmentsCommand")
+  };
+  struct resetAllEditsCommand {
+    PELORA_EMPTY_CASE(resetAllEditsCommand, "resetAllEditsCommand")
+  };
+  struct resetContextualEditsCommand {
+    PELORA_EMPTY_CASE(resetContextualEditsCommand, "resetContextualEditsCommand")
+  };
+  struct selectAdjustmentsCommand {
+    PELORA_EMPTY_CASE(selectAdjustmentsCommand, "selectAdjustmentsCommand")
+  };
+  struct cropModeCommand {
+    PELORA_EMPTY_CASE(cropModeCommand, "cropModeCommand")
+  };
+  struct cropOrientationCommand {
+    bool isClockwise = true;
+    PELORA_CASE(cropOrientationCommand, "cropOrientationCommand", isClockwise)
   };
   struct escapeKeyCommand {
     PELORA_EMPTY_CASE(escapeKeyCommand, "escapeKeyCommand")
@@ -177,25 +282,83 @@ struct PrimaryFeature {
   struct spacebarCommand {
     PELORA_EMPTY_CASE(spacebarCommand, "spacebarCommand")
   };
-  struct auditionHoldCommand {
-    bool isHeld = false;
-    PELORA_UNLABELLED_CASE(auditionHoldCommand, "auditionHoldCommand", isHeld)
-  };
   // No rating clears the stars.
   struct setRatingCommand {
     std::optional<Rating> rating;
     PELORA_UNLABELLED_CASE(setRatingCommand, "setRatingCommand", rating)
   };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
+  struct toggleGridModeCommand {
+    PELORA_EMPTY_CASE(toggleGridModeCommand, "toggleGridModeCommand")
   };
-  using Action = std::variant<pasteCommand, escapeKeyCommand, returnKeyCommand, spacebarCommand, auditionHoldCommand,
-                              setRatingCommand, delegate>;
+  struct zoomInCommand {
+    PELORA_EMPTY_CASE(zoomInCommand, "zoomInCommand")
+  };
+  struct zoomOutCommand {
+    PELORA_EMPTY_CASE(zoomOutCommand, "zoomOutCommand")
+  };
+  struct zoomToContentNativeCommand {
+    PELORA_EMPTY_CASE(zoomToContentNativeCommand, "zoomToContentNativeCommand")
+  };
+  struct zoomToFillCommand {
+    PELORA_EMPTY_CASE(zoomToFillCommand, "zoomToFillCommand")
+  };
+  struct zoomToFitCommand {
+    PELORA_EMPTY_CASE(zoomToFitCommand, "zoomToFitCommand")
+  };
+  struct destination {
+    PresentationAction<Destination::Action> action;
+    PELORA_CASE(destination, "destination", action)
+  };
+  struct lightboxEditors {
+    LightboxEditorsFeature::Action action;
+    PELORA_CASE(lightboxEditors, "lightboxEditors", action)
+  };
+  struct modeChanged {
+    ProjectMode mode = ProjectMode::grid;
+    PELORA_UNLABELLED_CASE(modeChanged, "modeChanged", mode)
+  };
+  struct prefetchNext {
+    std::optional<ResolvedPhoto> photo;
+    PELORA_UNLABELLED_CASE(prefetchNext, "prefetchNext", photo)
+  };
+  struct primarySelectionChanged {
+    std::optional<std::int64_t> id;
+    PELORA_UNLABELLED_CASE(primarySelectionChanged, "primarySelectionChanged", id)
+  };
+  struct primarySelectionChangedDebounce {
+    std::int64_t id = 0;
+    PELORA_UNLABELLED_CASE(primarySelectionChangedDebounce, "primarySelectionChangedDebounce", id)
+  };
+  struct photoEditors {
+    PhotoEditorsFeature::Action action;
+    PELORA_CASE(photoEditors, "photoEditors", action)
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  using Action =
+      std::variant<binding, delegate, auditionHoldCommand, auditionToggleCommand, applyBalanceFromPreviousPhotoCommand,
+                   applySelectedAdjustmentsFromPreviousPhotoCommand, copyAdjustmentsCommand, pasteBalanceCommand,
+                   pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
+                   selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
+                   returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
+                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, destination,
+                   lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
+                   primarySelectionChangedDebounce, photoEditors, task>;
 
-  // The area's own handling is not built yet: every action is taken and
-  // changes nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  // How long a burst of primary changes in the grid must pause before the
+  // displays follow, and how long after a change the next photo is read.
+  static constexpr std::chrono::milliseconds selectionDebounce{500};
+  static constexpr std::chrono::milliseconds prefetchDelay{200};
+
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::PrimaryFeature::ProjectItemCount> {
+  std::size_t operator()(const pelora::PrimaryFeature::ProjectItemCount& request) const noexcept {
+    return std::hash<std::int64_t>{}(request.projectId);
+  }
+};

@@ -1,0 +1,9 @@
+#include "AuditionModel/Audition.h"
+
+namespace pelora {
+
+Shared<std::optional<Audition>> sharedAudition() {
+  return Shared<std::optional<Audition>>(SharedKey::inMemory("audition"), std::nullopt);
+}
+
+}  // namespace pelora

@@ -1,0 +1,16 @@
+#include "PasteConfigFeature/PasteConfig.h"
+
+#include "BundleDirectories/BundleDirectoryAccessors.h"
+
+namespace pelora {
+
+std::filesystem::path pasteConfigFilePath(const std::filesystem::path& applicationSupportDirectory) {
+  return applicationSupportDirectory / "pasteConfig.json";
+}
+
+Shared<PasteConfig> sharedPasteConfig() {
+  const std::filesystem::path folder = bundleApplicationSupportDirectory().fileSystemPath();
+  return Shared<PasteConfig>(SharedKey::file(pasteConfigFilePath(folder)), PasteConfig::defaultValue());
+}
+
+}  // namespace pelora

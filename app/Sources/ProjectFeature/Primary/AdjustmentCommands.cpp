@@ -1,0 +1,116 @@
+#include "ProjectFeature/Primary/AdjustmentCommands.h"
+
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/RemovalFlows.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/ProjectItem.h"
+#include "SQLiteUndo/Undoable.h"
+#include "ToastClient/ToastClient.h"
+
+namespace pelora::primaryAdjustments {
+
+namespace {
+
+using Event = ToastEvent::ProjectItemEvent;
+
+constexpr const char* pasteName = "Paste Adjustments";
+constexpr const char* applyName = "Apply from Previous";
+constexpr const char* resetName = "Reset Adjustments";
+
+Database database() { return dependency<DefaultDatabaseKey>(); }
+
+// UPDATE of the current edits of the primary images of the photos in
+// `scope`, giving the photos whose edit changed.
+std::set<std::int64_t> updateCurrentEdits(Connection& connection, const SQLAssignments& assignments,
+                                          WorkingSetScope scope) {
+  const SQLFragment condition =
+      ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope));
+  const auto imageIds = fetchAll<std::int64_t>(
+      connection, updateStatement<ProjectEdit>(assignments, condition) + " RETURNING \"projectImageId\"");
+  if (imageIds.empty()) return {};
+  const auto itemIds = fetchAll<std::int64_t>(connection, ProjectImage::projectItemIds(imageIds));
+  return std::set<std::int64_t>(itemIds.begin(), itemIds.end());
+}
+
+// Runs `write` as the undo step `name`; on failure reports it and answers
+// no photos, so no toast follows.
+template <class Write>
+std::set<std::int64_t> undoableEditWrite(const std::string& name, Write write) {
+  try {
+    return undoable(name, [&] { return database().write([&](Connection& c) { return write(c); }); });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), name + " failed");
+    return {};
+  }
+}
+
+void toast(std::set<std::int64_t> ids, Event event) {
+  if (ids.empty()) return;
+  dependency<ToastClient>().send(ToastEvent::projectItem(std::move(ids), std::move(event)));
+}
+
+}  // namespace
+
+void copyAdjustments(PrimaryFeature::State& state) {
+  std::optional<ResolvedPhoto> photo;
+  try {
+    photo = database().read([](Connection& c) {
+      const SQLQuery primary = SQLQuery::from("projectItems")
+                                   .where(SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::primary)));
+      return fetchOne<ResolvedPhoto>(c, ResolvedPhoto::query(primary));
+    });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), "Copy Adjustments failed");
+    return;
+  }
+  if (!photo) return;
+  state.copiedEditingComponents = photo->editingComponents();
+  toast({photo->projectItemId}, Event{Event::CopyAdjustments{}});
+}
+
+void paste(const PrimaryFeature::State& state, const EditingScopes& scopes) {
+  if (!state.copiedEditingComponents) return;
+  const EditingComponents components = *state.copiedEditingComponents;
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  auto ids = undoableEditWrite(pasteName, [&](Connection& c) {
+    return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(components, scopes), scope);
+  });
+  toast(std::move(ids), Event{Event::PasteAdjustments{scopes}});
+}
+
+void applyFromPrevious(const PrimaryFeature::State& state, const EditingScopes& scopes) {
+  const WorkingSet::Value workingSet = state.workingSet.get();
+  if (!workingSet.primaryId) return;
+  const std::optional<std::int64_t> previous = previousId(workingSet);
+  if (!previous) return;
+  auto ids = undoableEditWrite(applyName, [&](Connection& c) -> std::set<std::int64_t> {
+    const auto photo = ResolvedPhotoRequest{*previous}.fetch(c);
+    if (!photo) return {};
+    return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(photo->editingComponents(), scopes),
+                              WorkingSetScope::primary);
+  });
+  toast(std::move(ids), Event{Event::PasteAdjustmentsFromPrevious{scopes}});
+}
+
+void reset(const PrimaryFeature::State& state, const EditingScopes& scopes) {
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  auto ids = undoableEditWrite(resetName, [&](Connection& c) {
+    return updateCurrentEdits(c, ProjectEdit::Updates::resetComponents(scopes), scope);
+  });
+  toast(std::move(ids), Event{Event::ResetAdjustments{scopes}});
+}
+
+EditingScopes contextualResetScopes(ProjectMode mode) {
+  if (mode == ProjectMode::crop) return EditingScopes{EditingScope::crop()};
+  return EditingScope::balanceScopes();
+}
+
+}  // namespace pelora::primaryAdjustments

@@ -1,0 +1,65 @@
+// Grid mode of a project window: the photo grid over the working set, the
+// filter bar under it and the empty state in its place when nothing is
+// shown. It wires its three children to the window's shared values; its own
+// one decision is to open a double-clicked photo in single mode.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "CanvasColor/CanvasColor.h"
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "FiltersFeature/FiltersFeature.h"
+#include "PhotoGridFeature/PhotoGridFeature.h"
+#include "ProjectFeature/Primary/WorkingSetFeature.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/Browsing/ViewSettings.h"
+#include "SettingsModel/BrowsingSettings.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+struct ManyFeature {
+  struct State {
+    std::int64_t projectId = 0;
+    PhotoGridFeature::State grid;
+    FiltersFeature::State filters;
+    WorkingSetFeature::State items;
+    Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
+    Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+    Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
+    Shared<NavSession> navSession{NavSession()};
+    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
+    SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
+
+    State() = default;
+    // The children share these very values; the filter bar's two working-set
+    // counts are computed from the working set's value (0 until it loads).
+    State(std::int64_t projectId, SharedReader<NavConfig> navConfig, Shared<CanvasColor> canvasColor,
+          Shared<PhotoGridColumns> gridColumns, Shared<PhotoGridMode> gridMode,
+          SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
+          Shared<bool> isLoadingWorkingSet);
+
+    PELORA_RECORD(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
+                  projectItemsCount)
+  };
+
+  struct grid {
+    PhotoGridFeature::Action action;
+    friend bool operator==(const grid&, const grid&) = default;
+  };
+  struct filters {
+    FiltersFeature::Action action;
+    PELORA_UNLABELLED_CASE(filters, "filters", action)
+  };
+  struct items {
+    WorkingSetFeature::Action action;
+    PELORA_UNLABELLED_CASE(items, "items", action)
+  };
+  using Action = std::variant<grid, filters, items>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,79 @@
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+
+#include <utility>
+
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "FeatureStore/Reducer.h"
+#include "ProjectModel/ProjectItem.h"
+#include "ScopesFeature/ScopesModel.h"
+
+namespace pelora {
+
+namespace {
+
+std::optional<ResolvedPhoto> fetchPrimaryPhoto(Connection& connection) {
+  const SQLQuery primary = SQLQuery::from("projectItems")
+                               .where(SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::primary)));
+  return fetchOne<ResolvedPhoto>(connection, ResolvedPhoto::query(primary));
+}
+
+}  // namespace
+
+PrimaryFeature::ProjectItemCount::Value PrimaryFeature::ProjectItemCount::fetch(Connection& connection) const {
+  return connection
+      .fetchOne<std::int64_t>(
+          "SELECT count(*) FROM \"projectItems\" WHERE \"projectId\" = ? AND \"rating\" IS NOT ?", projectId,
+          rawValue(XMPRating::rejected))
+      .value_or(0);
+}
+
+PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
+                             Shared<AppWindow> appWindow, Shared<NavSession> navSession,
+                             SharedReader<NavConfig> navConfig, Shared<ZoomSettings> zoomSettings,
+                             Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
+                             Shared<PhotoGridMode> gridMode, Shared<std::optional<std::int64_t>> currentItemId,
+                             Shared<std::optional<ResolvedPhoto>> nextItem,
+                             Shared<std::optional<TargetedDropAction>> targetedDropAction,
+                             SharedReader<std::vector<LocatedImportSource>> sources)
+    : projectId(projectId),
+      primaryPhoto(std::nullopt, FetchRequest<std::optional<ResolvedPhoto>>(fetchPrimaryPhoto),
+                   dependency<DefaultDatabaseKey>()),
+      appWindow(std::move(appWindow)),
+      navSession(std::move(navSession)),
+      navConfig(std::move(navConfig)),
+      canvasColor(std::move(canvasColor)),
+      gridColumns(std::move(gridColumns)),
+      gridMode(std::move(gridMode)),
+      zoomSettings(std::move(zoomSettings)),
+      targetedDropAction(std::move(targetedDropAction)),
+      pasteConfig(sharedPasteConfig()),
+      numberRowMode(SharedReaderKey::numberRowMode()),
+      toggleRatingOnRepeat(SharedReaderKey::toggleRatingOnRepeat()),
+      currentItemId(std::move(currentItemId)),
+      nextItem(std::move(nextItem)),
+      audition(sharedAudition()),
+      workingSet(WorkingSet::Value::empty, FetchRequest<WorkingSet::Value>(WorkingSet{}),
+                 dependency<DefaultDatabaseKey>()),
+      projectItemsCount(std::int64_t{0}, FetchRequest<std::int64_t>(ProjectItemCount{projectId}),
+                        dependency<DefaultDatabaseKey>()),
+      isLoadingWorkingSet(true),
+      workingSetScope(this->navSession.map([](const NavSession& session) { return session.workingSetScope(); })),
+      openedProject(std::move(openedProject)),
+      sources(std::move(sources)) {
+  scopesModel = ScopesModel::make();
+  lightboxEditors = LightboxEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
+                                                  this->appWindow.reader());
+  photoEditors = PhotoEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
+                                            this->zoomSettings, this->navSession, isLoadingWorkingSet.reader(),
+                                            scopesModel);
+}
+
+Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(State& state,
+                                                                               const Action& action) const {
+  static const auto body = oneOf<Destination>(enumCase(&pasteConfigEditor::action, PasteConfigEditorFeature{}));
+  return body.reduce(state, action);
+}
+
+}  // namespace pelora

@@ -1,0 +1,328 @@
+// The reduce of a project window's primary area: its children, the sheet,
+// the current photo with its debounce and prefetch, and its commands.
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "FeatureStore/Reducer.h"
+#include "ProjectFeature/Internal/Changes.h"
+#include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/AdjustmentCommands.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFeature/RemovalFlows.h"
+#include "ProjectModel/Browsing/ProjectItemConditions.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/ProjectItem.h"
+#include "SQLiteUndo/Undoable.h"
+#include "ToastClient/ToastClient.h"
+
+namespace pelora {
+
+namespace {
+
+using F = PrimaryFeature;
+using Action = F::Action;
+using State = F::State;
+
+Database database() { return dependency<DefaultDatabaseKey>(); }
+Effect<Action> send(Action action) { return Effect<Action>::send(std::move(action)); }
+Effect<Action> sendDelegate(F::Delegate message) { return send(F::delegate{std::move(message)}); }
+
+bool lightboxShown(const State& state) { return state.appWindow.get().lightbox.isVisible; }
+// Shown inside the project window, not on another display.
+bool lightboxInWindow(const State& state) {
+  const LightboxState lightbox = state.appWindow.get().lightbox;
+  return lightbox.isVisible && std::holds_alternative<LightboxState::ProjectWindow>(lightbox.placement.value);
+}
+void hideLightbox(const State& state) {
+  state.appWindow.withLock([](AppWindow& window) { window.lightbox.isVisible = false; });
+}
+ProjectMode mode(const State& state) { return state.navSession.get().mode(); }
+void setMode(const State& state, ProjectMode mode) {
+  state.navSession.withLock([mode](NavSession& session) { session.setMode(mode); });
+}
+void ensurePrimary(const State& state) { WorkingSet::ensurePrimary(state.workingSet.get()); }
+
+// Files dropped or pasted go into the group the sidebar shows, else into
+// the project.
+URLDropAction sidebarDropAction(const State& state) {
+  const auto& item = state.navConfig.get().sidebarItemId;
+  if (item && item->groupId()) return URLDropAction::importToGroup(*item->groupId());
+  return URLDropAction::importToProject();
+}
+
+// --- Current photo, debounce and prefetch
+
+// Reads, 0.2 s from now, the photo after the selection's anchor: the
+// primary when it is selected, else the first selected photo.
+Effect<Action> prefetch(const State& state) {
+  const WorkingSet::Value value = state.workingSet.get();
+  return Effect<Action>::run([value](Send<Action> send, std::stop_token stop) {
+           dependency<ContinuousClockKey>()->sleep(F::prefetchDelay);
+           const std::vector<std::int64_t> selected(value.selectedIds.begin(), value.selectedIds.end());
+           std::optional<std::int64_t> anchor;
+           if (value.primaryId && std::find(selected.begin(), selected.end(), *value.primaryId) != selected.end())
+             anchor = value.primaryId;
+           else if (!selected.empty())
+             anchor = selected.front();
+           MultiSelection<std::int64_t> selection(anchor, selected);
+           selection.selectNext(std::vector<std::int64_t>(value.allIds.begin(), value.allIds.end()));
+           const std::optional<std::int64_t> next = selection.primaryId();
+           std::optional<ResolvedPhoto> photo;
+           if (next && next != anchor) {
+             try {
+               photo = database().read([id = *next](Connection& c) { return ResolvedPhotoRequest{id}.fetch(c); });
+             } catch (...) {
+               // The displays keep the photo they prepared.
+               return;
+             }
+           }
+           if (!stop.stop_requested()) send(F::prefetchNext{std::move(photo)});
+         })
+      .cancellable(F::CancelID::prefetchNext, /*cancelInFlight=*/true);
+}
+
+// Shows `id` at once. A debounce still pending would land later with an
+// older photo, so it is cancelled here too.
+Effect<Action> showNow(const State& state, std::optional<std::int64_t> id) {
+  state.currentItemId.withLock([id](std::optional<std::int64_t>& current) { current = id; });
+  return Effect<Action>::merge(Effect<Action>::cancel(F::CancelID::primarySelectionDebounce), prefetch(state));
+}
+
+Effect<Action> primarySelectionChanged(const State& state, std::optional<std::int64_t> id) {
+  if (!id || lightboxShown(state) || mode(state) != ProjectMode::grid) return showNow(state, id);
+  return send(F::primarySelectionChangedDebounce{*id})
+      .debounce(F::CancelID::primarySelectionDebounce, F::selectionDebounce);
+}
+
+Effect<Action> modeChanged(const State& state, ProjectMode newMode) {
+  if (newMode == ProjectMode::grid) return {};
+  const auto primary = state.workingSet.get().primaryId;
+  if (!primary) return {};
+  return showNow(state, primary);
+}
+
+Effect<Action> task(const State& state) {
+  auto primaryIds = state.workingSet.reader().map([](const WorkingSet::Value& v) { return v.primaryId; });
+  auto modes = state.navSession.map([](const NavSession& session) { return session.mode(); });
+  auto watchPrimary = Effect<Action>::run([primaryIds](Send<Action> send, std::stop_token stop) {
+    forEachChange(primaryIds.changes(), stop,
+                  [&](const std::optional<std::int64_t>& id) { send(F::primarySelectionChanged{id}); });
+  });
+  auto watchMode = Effect<Action>::run([modes](Send<Action> send, std::stop_token stop) {
+    forEachChange(modes.changes(), stop, [&](ProjectMode mode) { send(F::modeChanged{mode}); });
+  });
+  return Effect<Action>::merge(std::move(watchPrimary), std::move(watchMode));
+}
+
+// --- Zoom and the mode keys
+
+void zoom(const State& state, void (ZoomSettings::*change)()) {
+  const Shared<ZoomSettings>& target = lightboxInWindow(state) ? state.lightboxEditors.zoomSettings
+                                                               : state.zoomSettings;
+  target.withLock([change](ZoomSettings& settings) { (settings.*change)(); });
+}
+
+// One step of zoom: fewer, larger grid cells are "in".
+void zoomStep(const State& state, bool in) {
+  if (lightboxInWindow(state)) return zoom(state, in ? &ZoomSettings::zoomIn : &ZoomSettings::zoomOut);
+  switch (mode(state)) {
+    case ProjectMode::crop: return;
+    case ProjectMode::grid:
+      state.gridColumns.withLock([in](PhotoGridColumns& columns) { in ? columns.decrement() : columns.increment(); });
+      return;
+    case ProjectMode::develop:
+    case ProjectMode::single: return zoom(state, in ? &ZoomSettings::zoomIn : &ZoomSettings::zoomOut);
+  }
+}
+
+void endCrop(const State& state) {
+  state.navSession.withLock([](NavSession& session) { session.exitCrop(); });
+}
+
+void cropModeCommand(const State& state) {
+  if (mode(state) == ProjectMode::crop) return endCrop(state);
+  ensurePrimary(state);
+  state.navSession.withLock([](NavSession& session) { session.enterCrop(); });
+}
+
+void escapeKey(const State& state) {
+  if (lightboxInWindow(state)) return hideLightbox(state);
+  if (mode(state) == ProjectMode::grid) return;
+  ensurePrimary(state);
+  setMode(state, ProjectMode::grid);
+}
+
+void returnKey(const State& state) {
+  if (lightboxInWindow(state)) {
+    hideLightbox(state);
+    ensurePrimary(state);
+    return setMode(state, ProjectMode::develop);
+  }
+  ensurePrimary(state);
+  switch (mode(state)) {
+    case ProjectMode::crop: return endCrop(state);
+    case ProjectMode::grid:
+    case ProjectMode::single: return setMode(state, ProjectMode::develop);
+    case ProjectMode::develop: return setMode(state, ProjectMode::single);
+  }
+}
+
+void spacebar(const State& state) {
+  ensurePrimary(state);
+  if (lightboxInWindow(state)) return zoom(state, &ZoomSettings::toggle);
+  switch (mode(state)) {
+    case ProjectMode::crop:
+    case ProjectMode::grid: return setMode(state, ProjectMode::single);
+    case ProjectMode::develop:
+    case ProjectMode::single: return zoom(state, &ZoomSettings::toggle);
+  }
+}
+
+// --- Ratings and rotation
+
+void setRating(const State& state, std::optional<Rating> rating) {
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  const bool toggles = state.toggleRatingOnRepeat.get();
+  const SQLFragment value = toggles ? ProjectItem::toggleRatingInScope(rating, scope) : ProjectItem::setRating(rating);
+  std::vector<std::tuple<std::int64_t, std::int64_t>> rows;
+  try {
+    rows = undoable(ratingStars(rating), [&] {
+      return database().write([&](Connection& c) {
+        auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
+            c, SQLFragment("UPDATE \"projectItems\" SET \"rating\" = ") + value + " WHERE " +
+                   SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
+        if (!updated.empty()) WorkingSet::selectNextUnselected(c);
+        return updated;
+      });
+    });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), "Setting the rating failed");
+    return;
+  }
+  if (rows.empty()) return;
+  std::set<std::int64_t> ids;
+  for (const auto& row : rows) ids.insert(std::get<0>(row));
+  const auto stored = xmpRatingFromRawValue(std::get<1>(rows.front()));
+  using Event = ToastEvent::ProjectItemEvent;
+  dependency<ToastClient>().send(ToastEvent::projectItem(
+      std::move(ids), Event{Event::SetRating{stored ? starRating(*stored) : std::nullopt}}));
+}
+
+void rotate(const State& state, bool isClockwise) {
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  const std::string name = isClockwise ? "Rotate Right" : "Rotate Left";
+  try {
+    undoable(name, [&] {
+      database().write([&](Connection& c) {
+        execute(c, updateStatement<ProjectEdit>(
+                       {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
+                       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
+      });
+    });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), name + " failed");
+  }
+}
+
+// --- The area's own reduce
+
+Effect<Action> reduceCore(State& state, const Action& action) {
+  namespace adjust = primaryAdjustments;
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::auditionHoldCommand>) {
+          state.audition.withLock([held = a.isHeld](std::optional<Audition>& audition) {
+            audition = held ? std::optional<Audition>(Audition{AuditionTrigger::hold}) : std::nullopt;
+          });
+        } else if constexpr (std::is_same_v<A, F::auditionToggleCommand>) {
+          state.audition.withLock([](std::optional<Audition>& audition) {
+            audition = audition ? std::nullopt : std::optional<Audition>(Audition{AuditionTrigger::toggle});
+          });
+        } else if constexpr (std::is_same_v<A, F::applyBalanceFromPreviousPhotoCommand>) {
+          adjust::applyFromPrevious(state, EditingScope::balanceScopes());
+        } else if constexpr (std::is_same_v<A, F::applySelectedAdjustmentsFromPreviousPhotoCommand>) {
+          adjust::applyFromPrevious(state, state.pasteConfig.get().scope);
+        } else if constexpr (std::is_same_v<A, F::copyAdjustmentsCommand>) {
+          adjust::copyAdjustments(state);
+        } else if constexpr (std::is_same_v<A, F::pasteBalanceCommand>) {
+          adjust::paste(state, EditingScope::balanceScopes());
+        } else if constexpr (std::is_same_v<A, F::pasteCommand>) {
+          return sendDelegate({F::Delegate::didRequestPastePhotos{sidebarDropAction(state)}});
+        } else if constexpr (std::is_same_v<A, F::pasteSelectedAdjustmentsCommand>) {
+          adjust::paste(state, state.pasteConfig.get().scope);
+        } else if constexpr (std::is_same_v<A, F::resetAllEditsCommand>) {
+          adjust::reset(state, EditingScope::defaultScopes());
+        } else if constexpr (std::is_same_v<A, F::resetContextualEditsCommand>) {
+          adjust::reset(state, adjust::contextualResetScopes(mode(state)));
+        } else if constexpr (std::is_same_v<A, F::selectAdjustmentsCommand>) {
+          state.destination = F::Destination::State(PasteConfigEditorFeature::State());
+        } else if constexpr (std::is_same_v<A, F::cropModeCommand>) {
+          cropModeCommand(state);
+        } else if constexpr (std::is_same_v<A, F::cropOrientationCommand>) {
+          rotate(state, a.isClockwise);
+        } else if constexpr (std::is_same_v<A, F::escapeKeyCommand>) {
+          escapeKey(state);
+        } else if constexpr (std::is_same_v<A, F::returnKeyCommand>) {
+          returnKey(state);
+        } else if constexpr (std::is_same_v<A, F::spacebarCommand>) {
+          spacebar(state);
+        } else if constexpr (std::is_same_v<A, F::setRatingCommand>) {
+          setRating(state, a.rating);
+        } else if constexpr (std::is_same_v<A, F::toggleGridModeCommand>) {
+          state.gridMode.withLock([](PhotoGridMode& gridMode) {
+            gridMode = gridMode == PhotoGridMode::extended ? PhotoGridMode::regular : PhotoGridMode::extended;
+          });
+        } else if constexpr (std::is_same_v<A, F::zoomInCommand>) {
+          zoomStep(state, true);
+        } else if constexpr (std::is_same_v<A, F::zoomOutCommand>) {
+          zoomStep(state, false);
+        } else if constexpr (std::is_same_v<A, F::zoomToContentNativeCommand>) {
+          zoom(state, &ZoomSettings::zoomToActualPixels);
+        } else if constexpr (std::is_same_v<A, F::zoomToFillCommand>) {
+          zoom(state, &ZoomSettings::zoomToFill);
+        } else if constexpr (std::is_same_v<A, F::zoomToFitCommand>) {
+          zoom(state, &ZoomSettings::zoomToFit);
+        } else if constexpr (std::is_same_v<A, F::modeChanged>) {
+          return modeChanged(state, a.mode);
+        } else if constexpr (std::is_same_v<A, F::prefetchNext>) {
+          state.nextItem.withLock([&](std::optional<ResolvedPhoto>& next) { next = a.photo; });
+        } else if constexpr (std::is_same_v<A, F::primarySelectionChanged>) {
+          return primarySelectionChanged(state, a.id);
+        } else if constexpr (std::is_same_v<A, F::primarySelectionChangedDebounce>) {
+          state.currentItemId.withLock([id = a.id](std::optional<std::int64_t>& current) { current = id; });
+          return prefetch(state);
+        } else if constexpr (std::is_same_v<A, F::task>) {
+          return task(state);
+        }
+        // binding, delegate, the sheet and the children: nothing of the
+        // area's own.
+        return {};
+      },
+      action);
+}
+
+}  // namespace
+
+Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action& action) const {
+  static const auto body =
+      combine(bindingReducer<PrimaryFeature>(&binding::action),
+              scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),
+              scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action, PhotoEditorsFeature{}),
+              reducer<PrimaryFeature>(reduceCore).ifLet(&State::destination, &destination::action, Destination{}));
+  return body.reduce(state, action);
+}
+
+}  // namespace pelora

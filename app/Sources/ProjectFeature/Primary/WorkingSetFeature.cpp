@@ -1,0 +1,119 @@
+#include "ProjectFeature/Primary/WorkingSetFeature.h"
+
+#include <exception>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "Clocks/StreamTiming.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/WorkingSet/WorkingSetItem.h"
+
+namespace pelora {
+
+namespace {
+
+using Value = WorkingSetRequest::Value;
+
+// The dimensions a filter restricts, as "rating=… dates=2 …", or "none".
+std::string describeFilter(const WorkingSetFilter& filter) {
+  std::string text;
+  auto add = [&](const char* name, std::size_t count) {
+    if (count == 0) return;
+    if (!text.empty()) text += ' ';
+    text += std::string(name) + "=" + std::to_string(count);
+  };
+  if (!filter.rating.isAll()) text = "rating=" + encodeJSON(filter.rating);
+  add("captureDates", filter.captureDates.size());
+  add("fileTypes", filter.fileTypes.size());
+  add("cameras", filter.cameras.size());
+  add("lenses", filter.lenses.size());
+  add("groups", filter.groups.size());
+  return text.empty() ? std::string("none") : text;
+}
+
+void logObserved(const Value& value) {
+  const ProjectFilterQuery& query = *value.query;
+  const std::string sidebar = encodeJSON(query.sidebarItemId);
+  const std::string filter = describeFilter(query.filter);
+  const std::string grouping = query.grouping ? encodeJSON(*query.grouping) : std::string("none");
+  WorkingSetRequest::logger().debug("Observer: sidebar=%s filter=%s grouping=%s items=%ld of %ld ratings=%ld",
+                                    sidebar.c_str(), filter.c_str(), grouping.c_str(),
+                                    static_cast<long>(value.filteredCount()), static_cast<long>(value.unfilteredCount),
+                                    static_cast<long>(value.ratings.size()));
+}
+
+}  // namespace
+
+void WorkingSetFeature::rebuild(const Database& database, const ProjectFilterQuery& query) {
+  database.write([&](Connection& connection) { WorkingSetItem::populate(connection, query); });
+}
+
+AsyncStream<WorkingSetRequest::Value> WorkingSetFeature::valuesAfter(AsyncStream<WorkingSetRequest::Value> changes,
+                                                                      WorkingSetRequest::Value rebuilt) {
+  auto isFirst = std::make_shared<bool>(true);
+  return changes.filter([rebuilt = std::move(rebuilt), isFirst](const Value& value) {
+    const bool passOver = *isFirst && value == rebuilt;
+    *isFirst = false;
+    return !passOver;
+  });
+}
+
+Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const Action& action) const {
+  if (std::holds_alternative<didCompleteFirstLoad>(action)) {
+    state.isLoadingWorkingSet.set(false);
+    return {};
+  }
+  if (std::holds_alternative<didUpdateWorkingSet>(action)) return {};
+
+  // task: load, rebuild once, then follow the request's values. The state's
+  // fields are shared references: the copy the effect holds is the store's.
+  return Effect<Action>::run(
+      [state](Send<Action> send, std::stop_token token) { loadAndFollow(state, send, token); });
+}
+
+void WorkingSetFeature::loadAndFollow(const State& state, const Send<Action>& send, const std::stop_token& token) {
+  const Database database = dependency<DefaultDatabaseKey>();
+  const auto clock = dependency<ContinuousClockKey>();
+  const bool sendsUpdates = currentDependencyContext() == DependencyContext::test;
+
+  // A failed load has already been reported by the field; without a value
+  // there is nothing to rebuild from, and the flag stays set.
+  state.items.load(WorkingSetRequest{.projectId = state.projectId}, database);
+  const Value loaded = state.items.get();
+  if (!loaded.query) return;
+  rebuild(database, *loaded.query);
+  state.workingSetIds.load(WorkingSetIDs{.scope = WorkingSetScope::all}, database);
+  state.workingSetSelection.load(WorkingSetSelection{}, database);
+  if (token.stop_requested()) return;
+  send(didCompleteFirstLoad{});
+  const Value current = state.items.get();
+  WorkingSetRequest::logger().debug("Initial load: items: %ld of %ld", static_cast<long>(current.filteredCount()),
+                                    static_cast<long>(current.unfilteredCount));
+
+  auto values = throttle(valuesAfter(state.items.changes(), loaded), clock, rebuildInterval, /*latest=*/true);
+  while (auto value = values.next()) {
+    if (token.stop_requested()) return;
+    if (!value->query) continue;
+    logObserved(*value);
+    try {
+      rebuild(database, *value->query);
+    } catch (const CancellationError&) {
+      continue;
+    } catch (...) {
+      if (token.stop_requested()) return;
+      reportIssue(describeError(std::current_exception()));
+      continue;
+    }
+    if (sendsUpdates && !token.stop_requested()) send(didUpdateWorkingSet{});
+  }
+}
+
+}  // namespace pelora

@@ -1,0 +1,88 @@
+// Keeps a project window's working-set tables in step with the project: it
+// observes the grid's working-set request and rebuilds the tables once after
+// the first load, then for each later value, at most once every 0.25 s with
+// the latest value. Until the first rebuild has finished the window's shared
+// loading flag stays set.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "Concurrency/AsyncStream.h"
+#include "FeatureStore/Effect.h"
+#include "ProjectFeature/Primary/WorkingSetRequest.h"
+#include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+class Database;
+
+struct WorkingSetFeature {
+  // The longest a burst of changes waits for its rebuild.
+  static constexpr std::chrono::milliseconds rebuildInterval{250};
+
+  struct State {
+    std::int64_t projectId = 0;
+    // The window's flag, shared with the primary area and the photo editors.
+    Shared<bool> isLoadingWorkingSet{true};
+    // The window's mode; read by views, not by this feature.
+    SharedReader<ProjectMode> projectMode = SharedReader<ProjectMode>::constant(ProjectMode::grid);
+    // Hold their empty values with no request until `task` loads them.
+    SharedFetch<WorkingSetRequest::Value> items{WorkingSetRequest::Value::empty};
+    SharedFetch<WorkingSetIds> workingSetIds{WorkingSetIds()};
+    SharedFetch<WorkingSetSelectionValue> workingSetSelection{WorkingSetSelectionValue::empty};
+
+    State() = default;
+    State(std::int64_t projectId, Shared<bool> isLoadingWorkingSet, SharedReader<ProjectMode> projectMode)
+        : projectId(projectId),
+          isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
+          projectMode(std::move(projectMode)) {}
+
+    PELORA_RECORD(State, projectId, isLoadingWorkingSet, projectMode, items, workingSetIds, workingSetSelection)
+  };
+
+  struct didCompleteFirstLoad {
+    PELORA_EMPTY_CASE(didCompleteFirstLoad, "didCompleteFirstLoad")
+  };
+  // Sent after each later rebuild, in tests only: there it is the one sign
+  // that a rebuild happened.
+  struct didUpdateWorkingSet {
+    PELORA_EMPTY_CASE(didUpdateWorkingSet, "didUpdateWorkingSet")
+  };
+  // Sent by the view when it comes on screen; its effect lives until the
+  // view leaves.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  using Action = std::variant<didCompleteFirstLoad, didUpdateWorkingSet, task>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+
+  // The work of `task`: loads `items` for the project, rebuilds the tables,
+  // loads the other two fields, sends `didCompleteFirstLoad`, then rebuilds
+  // for each later value until `items` ends or the work is cancelled. Nothing
+  // is sent once `token` asks to stop. Throws what the loads and the first
+  // rebuild throw.
+  static void loadAndFollow(const State& state, const Send<Action>& send, const std::stop_token& token);
+
+  // One rebuild of the working-set tables from `query`, in one write of
+  // `database`. Throws the database's errors.
+  static void rebuild(const Database& database, const ProjectFilterQuery& query);
+
+  // What follows the first rebuild, made from `rebuilt`: the values of
+  // `changes` (the value held when it started, then each different one),
+  // of which the first is passed over only when it equals `rebuilt`. A change
+  // that landed between the first load and the start of `changes` (another
+  // sidebar item chosen during the first rebuild) is therefore rebuilt, not
+  // lost.
+  static AsyncStream<WorkingSetRequest::Value> valuesAfter(AsyncStream<WorkingSetRequest::Value> changes,
+                                                           WorkingSetRequest::Value rebuilt);
+};
+
+}  // namespace pelora

@@ -1,0 +1,711 @@
+// The primary area of a project window on a test store: its state as the
+// window builds it, the current photo with its debounce and prefetch, zoom
+// and the mode keys, ratings, rotation, pasting files, and the adjustment
+// commands as undo steps of the project database.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "BundleDirectories/BundleDirectories.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFixture.h"
+#include "TestSupport/ManualQueue.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using F = PrimaryFeature;
+using Event = ToastEvent::ProjectItemEvent;
+
+class PrimaryArea : public ::testing::Test {
+ protected:
+  PrimaryArea() : project(background.poster()) {
+    const URL support = URL::fileURL(supportFolder.path().string(), true);
+    project.values.set<BundleDirectories>(BundleDirectories{[support] { return support; }, [support] { return support; }});
+  }
+
+  // The window's area over the fixture's project, its queries read.
+  F::State makeState() {
+    return project.run([&] {
+      F::State state(1, SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt), appWindow, navSession,
+                     navConfig.reader(), zoomSettings, Shared<CanvasColor>(CanvasColor::middleGray), gridColumns,
+                     Shared<PhotoGridMode>(PhotoGridMode::extended), currentItemId, nextItem,
+                     Shared<std::optional<TargetedDropAction>>(std::nullopt),
+                     SharedReader<std::vector<LocatedImportSource>>::constant({}));
+      deliver();
+      return state;
+    });
+  }
+  std::unique_ptr<TestStore<F>> makeStore(Exhaustivity exhaustivity = Exhaustivity::off) {
+    auto state = makeState();
+    return project.run([&] {
+      auto store = std::make_unique<TestStore<F>>(std::move(state));
+      store->setExhaustivity(exhaustivity);
+      return store;
+    });
+  }
+  void deliver() {
+    background.runAll();
+    project.run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance(); });
+  }
+
+  // Photos of one file each, with a current edit each.
+  std::vector<std::int64_t> photos(int count) {
+    auto root = project.folder("file:///media/Disk/");
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < count; ++i) {
+      auto id = project.photo({project.file(root, "p" + std::to_string(i) + ".jpg")});
+      project.database.write([&](Connection& c) {
+        c.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status) "
+                  "SELECT 4, primaryImageId, 'current' FROM projectItems WHERE id = ?",
+                  id);
+      });
+      ids.push_back(id);
+    }
+    return ids;
+  }
+  // One column of a photo's current edit, as text ("NULL" when absent).
+  std::string column(std::int64_t photo, const std::string& name) {
+    return project.database.read([&](Connection& c) {
+      return c
+          .fetchOne<std::string>("SELECT coalesce(CAST(" + name +
+                                     " AS TEXT), 'NULL') FROM projectEdits JOIN projectItems ON "
+                                     "projectItems.primaryImageId = projectEdits.projectImageId "
+                                     "WHERE projectItems.id = ? AND status = 'current'",
+                                 photo)
+          .value_or("none");
+    });
+  }
+  void setMode(ProjectMode mode) {
+    navSession.withLock([mode](NavSession& s) { s.setMode(mode); });
+  }
+  void showLightbox(LightboxState::Placement placement) {
+    appWindow.withLock([&](AppWindow& w) {
+      w.lightbox.isVisible = true;
+      w.lightbox.placement = placement;
+    });
+  }
+
+  testing::ManualQueue background;
+  testing::ProjectFixture project;
+  testing::TemporaryDirectory supportFolder;
+  Shared<AppWindow> appWindow{AppWindow::newWindow()};
+  Shared<NavSession> navSession{NavSession(ProjectMode::grid)};
+  Shared<NavConfig> navConfig{NavConfig()};
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+  Shared<std::optional<std::int64_t>> currentItemId{std::optional<std::int64_t>()};
+  Shared<std::optional<ResolvedPhoto>> nextItem{std::optional<ResolvedPhoto>()};
+};
+
+const LightboxState::Placement inWindow{LightboxState::ProjectWindow{}};
+const LightboxState::Placement onDisplay{LightboxState::Display{2}};
+
+// --- State
+
+TEST_F(PrimaryArea, ANewAreaStartsEmptyWithTheStoredDefaults) {
+  auto state = project.run([&] {
+    return F::State(1, SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt), appWindow, navSession,
+                    navConfig.reader(), zoomSettings, Shared<CanvasColor>(CanvasColor::middleGray), gridColumns,
+                    Shared<PhotoGridMode>(PhotoGridMode::extended), currentItemId, nextItem,
+                    Shared<std::optional<TargetedDropAction>>(std::nullopt),
+                    SharedReader<std::vector<LocatedImportSource>>::constant({}));
+  });
+  // Before any query has answered.
+  EXPECT_EQ(state.workingSet.get(), WorkingSet::Value::empty);
+  EXPECT_TRUE(state.sourceImages.get().empty());
+  EXPECT_EQ(state.projectItemsCount.get(), 0);
+  EXPECT_EQ(state.primaryPhoto.get(), std::nullopt);
+  EXPECT_TRUE(state.isLoadingWorkingSet.get());
+  EXPECT_FALSE(state.copiedEditingComponents);
+  EXPECT_FALSE(state.destination);
+  // Nothing stored: every scope but the input type, ratings on the number
+  // row, no toggling.
+  EXPECT_EQ(state.pasteConfig.get().scope, EditingScope::defaultScopes());
+  EXPECT_EQ(state.pasteConfig.get().scope.count(EditingScope::inputType()), 0u);
+  EXPECT_EQ(state.numberRowMode.get(), NumberRowMode::preferRatings);
+  EXPECT_FALSE(state.toggleRatingOnRepeat.get());
+  EXPECT_EQ(state.audition.get(), std::nullopt);
+  // The children hold the window's boxes and the one scopes model.
+  EXPECT_EQ(state.photoEditors.scopesModel, state.scopesModel);
+  ASSERT_NE(state.scopesModel, nullptr);
+  currentItemId.withLock([](auto& id) { id = 9; });
+  EXPECT_EQ(state.lightboxEditors.currentItemId.get(), 9);
+  EXPECT_EQ(state.photoEditors.currentItemId.get(), 9);
+  zoomSettings.withLock([](ZoomSettings& z) { z.zoomToFill(); });
+  EXPECT_EQ(state.photoEditors.zoomSettings.get().mode, ZoomSettings::Mode::fill);
+  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().mode, ZoomSettings::Mode::inset);
+}
+
+TEST_F(PrimaryArea, TheQueriesFollowTheDatabaseAndTheCountLeavesRejectedPhotosOut) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")}, 3);
+  project.photo({project.file(root, "b.jpg")}, -1);
+  project.photo({project.file(root, "c.jpg")}, 0);
+  project.show({a}, {a}, a);
+  auto state = makeState();
+  EXPECT_EQ(state.projectItemsCount.get(), 2);
+  EXPECT_EQ(state.workingSet.get().primaryId, a);
+  ASSERT_TRUE(state.primaryPhoto.get());
+  EXPECT_EQ(state.primaryPhoto.get()->projectItemId, a);
+  // No row at all counts 0, and no primary gives no photo.
+  project.sql("DELETE FROM itemSelection; DELETE FROM projectItems");
+  deliver();
+  EXPECT_EQ(state.projectItemsCount.get(), 0);
+  EXPECT_EQ(state.primaryPhoto.get(), std::nullopt);
+}
+
+TEST_F(PrimaryArea, WindowsShareTheKeyedValuesButNoWindowBox) {
+  auto first = makeState();
+  auto second = makeState();
+  auto other = project.run([&] {
+    return F::State(2, SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt),
+                    Shared<AppWindow>(AppWindow::newWindow()), Shared<NavSession>(NavSession()), navConfig.reader(),
+                    Shared<ZoomSettings>(ZoomSettings()), Shared<CanvasColor>(CanvasColor::middleGray),
+                    Shared<PhotoGridColumns>(PhotoGridColumns()), Shared<PhotoGridMode>(PhotoGridMode::extended),
+                    Shared<std::optional<std::int64_t>>(std::nullopt),
+                    Shared<std::optional<ResolvedPhoto>>(std::nullopt),
+                    Shared<std::optional<TargetedDropAction>>(std::nullopt),
+                    SharedReader<std::vector<LocatedImportSource>>::constant({}));
+  });
+  first.pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
+  first.numberRowMode.withLock([](NumberRowMode& m) { m = NumberRowMode::split; });
+  first.toggleRatingOnRepeat.withLock([](bool& on) { on = true; });
+  first.audition.withLock([](auto& a) { a = Audition{AuditionTrigger::hold}; });
+  EXPECT_EQ(other.pasteConfig.get().scope, EditingScopes{EditingScope::crop()});
+  EXPECT_EQ(other.numberRowMode.get(), NumberRowMode::split);
+  EXPECT_TRUE(other.toggleRatingOnRepeat.get());
+  EXPECT_EQ(other.audition.get(), Audition{AuditionTrigger::hold});
+  first.currentItemId.withLock([](auto& id) { id = 4; });
+  first.navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::single); });
+  first.isLoadingWorkingSet.withLock([](bool& loading) { loading = false; });
+  EXPECT_EQ(other.currentItemId.get(), std::nullopt);
+  EXPECT_EQ(other.navSession.get().mode(), ProjectMode::grid);
+  EXPECT_TRUE(other.isLoadingWorkingSet.get());
+  EXPECT_TRUE(second.isLoadingWorkingSet.get());
+
+  // Two areas of one window differ by their scopes models alone.
+  EXPECT_NE(first, second);
+  auto copy = first;
+  EXPECT_EQ(copy, first);
+  copy.scopesModel = second.scopesModel;
+  EXPECT_NE(copy, first);
+}
+
+TEST_F(PrimaryArea, TheScopeTheChildrenSeeFollowsTheModeAtOnce) {
+  auto state = makeState();
+  EXPECT_EQ(state.workingSetScope.get(), WorkingSetScope::selected);
+  for (auto [mode, scope] : {std::pair{ProjectMode::single, WorkingSetScope::primary},
+                             {ProjectMode::crop, WorkingSetScope::primary},
+                             {ProjectMode::develop, WorkingSetScope::primary},
+                             {ProjectMode::grid, WorkingSetScope::selected}}) {
+    setMode(mode);
+    EXPECT_EQ(state.workingSetScope.get(), scope) << enumText(mode);
+  }
+}
+
+// --- Current photo
+
+TEST_F(PrimaryArea, ABurstOfPrimaryChangesInTheGridLandsOnceWithTheLastPhoto) {
+  auto ids = photos(3);
+  project.show(ids, {ids[2]}, ids[2]);
+  auto store = makeStore(Exhaustivity::on);
+  store->send(F::primarySelectionChanged{ids[0]});
+  store->advance(200ms);
+  store->send(F::primarySelectionChanged{ids[1]});
+  store->advance(200ms);
+  store->send(F::primarySelectionChanged{ids[2]});
+  store->advance(499ms);
+  EXPECT_EQ(currentItemId.get(), std::nullopt);
+  store->advance(1ms);
+  store->receive(F::primarySelectionChangedDebounce{ids[2]},
+                 [&](F::State& s) { s.currentItemId.withLock([&](auto& id) { id = ids[2]; }); });
+  // One photo selected: the next is the photo after it, the first after
+  // the last.
+  store->advance(200ms);
+  store->receive([](const F::Action& a) { return std::holds_alternative<F::prefetchNext>(a); },
+                 [&](F::State& s) {
+                   s.nextItem.withLock([&](auto& next) { next = nextItem.get(); });
+                 });
+  ASSERT_TRUE(nextItem.get());
+  EXPECT_EQ(nextItem.get()->projectItemId, ids[0]);
+}
+
+TEST_F(PrimaryArea, WithTheLightboxShownOrOutsideTheGridThePhotoFollowsAtOnce) {
+  auto ids = photos(2);
+  project.show(ids, {ids[0], ids[1]}, ids[0]);
+  auto store = makeStore();
+  showLightbox(onDisplay);
+  store->send(F::primarySelectionChanged{ids[1]});
+  EXPECT_EQ(currentItemId.get(), ids[1]);
+  appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = false; });
+  setMode(ProjectMode::single);
+  store->send(F::primarySelectionChanged{ids[0]});
+  EXPECT_EQ(currentItemId.get(), ids[0]);
+  // Two selected: the next is the other selected photo.
+  store->advance(200ms);
+  store->receive<F::prefetchNext>();
+  ASSERT_TRUE(nextItem.get());
+  EXPECT_EQ(nextItem.get()->projectItemId, ids[1]);
+}
+
+TEST_F(PrimaryArea, ModeChangesShowThePrimaryPhotoOnlyOutsideTheGridAndWithAPrimary) {
+  auto ids = photos(1);
+  auto store = makeStore();
+  store->send(F::modeChanged{ProjectMode::grid});
+  store->send(F::modeChanged{ProjectMode::single});  // no primary yet
+  EXPECT_EQ(currentItemId.get(), std::nullopt);
+  project.show(ids, {ids[0]}, ids[0]);
+  deliver();
+  store->send(F::modeChanged{ProjectMode::single});
+  EXPECT_EQ(currentItemId.get(), ids[0]);
+  // A single photo selected in a working set of one: its next is itself, so
+  // nothing is prepared.
+  nextItem.withLock([&](auto& next) { next = ResolvedPhoto{}; });
+  store->advance(200ms);
+  store->receive(F::prefetchNext{std::nullopt});
+  EXPECT_EQ(nextItem.get(), std::nullopt);
+}
+
+TEST_F(PrimaryArea, ClearingThePrimaryCancelsADebounceStillPending) {
+  auto ids = photos(2);
+  project.show(ids, {}, std::nullopt);
+  auto store = makeStore(Exhaustivity::on);
+  store->send(F::primarySelectionChanged{ids[0]});
+  store->advance(100ms);
+  store->send(F::primarySelectionChanged{std::nullopt});
+  store->advance(1s);
+  store->receive(F::prefetchNext{std::nullopt});
+  EXPECT_EQ(currentItemId.get(), std::nullopt);
+  // The same holds when the lightbox shows the photo at once.
+  showLightbox(inWindow);
+  store->send(F::primarySelectionChanged{ids[1]}, [&](F::State& s) {
+    s.currentItemId.withLock([&](auto& id) { id = ids[1]; });
+  });
+  store->advance(1s);
+  store->receive<F::prefetchNext>();
+  EXPECT_EQ(currentItemId.get(), ids[1]);
+}
+
+// --- Zoom and mode keys
+
+TEST_F(PrimaryArea, ZoomStepsStopAtTheirEndsAndFillStepsOutOfItself) {
+  auto store = makeStore();
+  setMode(ProjectMode::single);
+  struct Case {
+    ZoomSettings before;
+    bool in;
+    ZoomSettings after;
+  };
+  ZoomSettings pct400{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct400};
+  ZoomSettings pct25{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct25};
+  ZoomSettings large{ZoomSettings::Mode::inset, ZoomSettings::Inset::large, ZoomSettings::Pixels::pct50};
+  ZoomSettings fill{ZoomSettings::Mode::fill, ZoomSettings::Inset::medium, ZoomSettings::Pixels::pct50};
+  for (const Case& c : std::initializer_list<Case>{
+           {pct400, true, pct400},
+           {pct25, false, pct25},
+           {large, false, large},
+           {fill, true, {ZoomSettings::Mode::pixels, ZoomSettings::Inset::medium, ZoomSettings::Pixels::actual}},
+           {fill, false, {ZoomSettings::Mode::inset, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct50}},
+       }) {
+    zoomSettings.withLock([&](ZoomSettings& z) { z = c.before; });
+    if (c.in)
+      store->send(F::zoomInCommand{});
+    else
+      store->send(F::zoomOutCommand{});
+    EXPECT_EQ(zoomSettings.get(), c.after) << (c.in ? "in from " : "out from ") << dumpValue(c.before);
+  }
+}
+
+TEST_F(PrimaryArea, GridZoomKeepsTheColumnsWithinTheirRange) {
+  auto store = makeStore();
+  struct Case {
+    PhotoGridColumns before;
+    bool in;
+    std::int64_t after;
+  };
+  for (const Case& c : std::initializer_list<Case>{{PhotoGridColumns(2), true, 2},
+                                                   {PhotoGridColumns(5, 5), false, 5},
+                                                   {PhotoGridColumns(11), false, 12},
+                                                   {PhotoGridColumns(12), false, 12},
+                                                   {PhotoGridColumns(4), true, 3}}) {
+    gridColumns.withLock([&](PhotoGridColumns& g) { g = c.before; });
+    if (c.in)
+      store->send(F::zoomInCommand{});
+    else
+      store->send(F::zoomOutCommand{});
+    EXPECT_EQ(gridColumns.get().count(), c.after) << c.before.count() << (c.in ? " in" : " out");
+  }
+}
+
+TEST_F(PrimaryArea, CropZoomsOnlyTheLightboxInTheWindow) {
+  auto store = makeStore();
+  setMode(ProjectMode::crop);
+  zoomSettings.withLock([](ZoomSettings& z) { z.inset = ZoomSettings::Inset::medium; });
+  store->send(F::zoomInCommand{});
+  store->send(F::zoomOutCommand{});
+  EXPECT_EQ(zoomSettings.get().inset, ZoomSettings::Inset::medium);
+  // On another display the lightbox does not count.
+  showLightbox(onDisplay);
+  store->send(F::zoomInCommand{});
+  EXPECT_EQ(zoomSettings.get().inset, ZoomSettings::Inset::medium);
+  auto state = store->state();
+  showLightbox(inWindow);
+  store->send(F::zoomOutCommand{});
+  EXPECT_EQ(zoomSettings.get().inset, ZoomSettings::Inset::medium);
+  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().inset, ZoomSettings::Inset::medium);
+  // The absolute commands change the photo's zoom in crop mode too.
+  appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = false; });
+  store->send(F::zoomToContentNativeCommand{});
+  EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::pixels);
+  EXPECT_EQ(zoomSettings.get().pixels, ZoomSettings::Pixels::actual);
+}
+
+TEST_F(PrimaryArea, TheModeKeysMoveBetweenModesAndRememberWhereCropCameFrom) {
+  auto ids = photos(2);
+  project.show(ids, {}, std::nullopt);
+  auto store = makeStore();
+  struct Case {
+    ProjectMode start;
+    std::vector<F::Action> keys;
+    ProjectMode expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ProjectMode::develop, {F::cropModeCommand{}, F::returnKeyCommand{}}, ProjectMode::develop},
+           {ProjectMode::grid, {F::cropModeCommand{}, F::returnKeyCommand{}}, ProjectMode::single},
+           {ProjectMode::develop, {F::cropModeCommand{}, F::cropModeCommand{}}, ProjectMode::develop},
+           {ProjectMode::grid, {F::cropModeCommand{}, F::cropModeCommand{}}, ProjectMode::single},
+           {ProjectMode::grid, {F::returnKeyCommand{}}, ProjectMode::develop},
+           {ProjectMode::develop, {F::returnKeyCommand{}}, ProjectMode::single},
+           {ProjectMode::single, {F::escapeKeyCommand{}}, ProjectMode::grid},
+           {ProjectMode::crop, {F::spacebarCommand{}}, ProjectMode::single},
+       }) {
+    setMode(c.start);
+    for (const auto& key : c.keys) store->send(key);
+    EXPECT_EQ(navSession.get().mode(), c.expected) << enumText(c.start) << ", " << c.keys.size() << " keys";
+    EXPECT_EQ(navSession.get().previousModeForCrop(), std::nullopt);
+  }
+  // The keys first made sure of a primary photo.
+  EXPECT_EQ(project.workingSet().primaryId, ids[0]);
+}
+
+TEST_F(PrimaryArea, EscapeAndReturnActOnALightboxInTheWindowOnly) {
+  photos(1);
+  auto store = makeStore();
+  showLightbox(inWindow);
+  store->send(F::escapeKeyCommand{});
+  EXPECT_FALSE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::grid);
+  showLightbox(inWindow);
+  store->send(F::returnKeyCommand{});
+  EXPECT_FALSE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::develop);
+  // On another display the keys act on the window.
+  showLightbox(onDisplay);
+  store->send(F::escapeKeyCommand{});
+  EXPECT_TRUE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::grid);
+}
+
+TEST_F(PrimaryArea, SpaceTogglesTheZoomOfTheShownPhoto) {
+  photos(1);
+  auto store = makeStore();
+  setMode(ProjectMode::develop);
+  zoomSettings.withLock([](ZoomSettings& z) { z.zoomToFill(); });
+  store->send(F::spacebarCommand{});
+  EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::inset);
+  store->send(F::spacebarCommand{});
+  EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::pixels);
+  // The lightbox in the window toggles its own zoom.
+  auto state = store->state();
+  showLightbox(inWindow);
+  store->send(F::spacebarCommand{});
+  EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::pixels);
+  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().mode, ZoomSettings::Mode::pixels);
+}
+
+TEST_F(PrimaryArea, AuditionsHoldAndToggle) {
+  auto store = makeStore();
+  auto audition = store->state().audition;
+  store->send(F::auditionToggleCommand{});
+  EXPECT_EQ(audition.get(), Audition{AuditionTrigger::toggle});
+  // Releasing the hold key ends any audition.
+  store->send(F::auditionHoldCommand{false});
+  EXPECT_EQ(audition.get(), std::nullopt);
+  store->send(F::auditionHoldCommand{true});
+  EXPECT_EQ(audition.get(), Audition{AuditionTrigger::hold});
+  store->send(F::auditionToggleCommand{});
+  EXPECT_EQ(audition.get(), std::nullopt);
+}
+
+// --- Ratings and rotation
+
+TEST_F(PrimaryArea, RatingsAreUndoStepsNamedByTheirStars) {
+  auto ids = photos(1);
+  project.show(ids, ids, ids[0]);
+  auto store = makeStore();
+  for (auto [rating, name] : {std::pair{std::optional<Rating>(Rating::one), "★"},
+                              {std::optional<Rating>(Rating::five), "★★★★★"},
+                              {std::optional<Rating>(), "No Stars"}}) {
+    store->send(F::setRatingCommand{rating});
+    EXPECT_EQ(project.manager->undoActionName(), name);
+    EXPECT_EQ(project.count("SELECT rating FROM projectItems"), rating ? rawValue(*rating) : 0);
+    auto toasts = project.takeToasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], ToastEvent::projectItem({ids[0]}, Event{Event::SetRating{rating}}));
+  }
+}
+
+TEST_F(PrimaryArea, RatingAgainWithTheTogglePreferenceClearsEveryTargetedPhoto) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")}, 0);
+  auto b = project.photo({project.file(root, "b.jpg")}, 2);
+  auto c = project.photo({project.file(root, "c.jpg")}, 5);
+  project.show({a, b, c}, {a, b, c}, a);
+  auto store = makeStore();
+  store->state().toggleRatingOnRepeat.withLock([](bool& on) { on = true; });
+  store->send(F::setRatingCommand{Rating::two});
+  EXPECT_EQ(project.ids("SELECT rating FROM projectItems ORDER BY id"), (std::vector<std::int64_t>{2, 2, 2}));
+  project.takeToasts();
+  store->send(F::setRatingCommand{Rating::two});
+  EXPECT_EQ(project.ids("SELECT rating FROM projectItems ORDER BY id"), (std::vector<std::int64_t>{0, 0, 0}));
+  auto toasts = project.takeToasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], ToastEvent::projectItem({a, b, c}, Event{Event::SetRating{std::nullopt}}));
+}
+
+TEST_F(PrimaryArea, RatingAGroupedWorkingSetMovesTheSelectionOn) {
+  auto ids = photos(3);
+  project.database.write([&](Connection& c) {
+    WorkingSetContext context;
+    context.grouping = WorkingSetGrouping::byRating;
+    WorkingSetItem::populateFromIds(c, ids, context);
+    WorkingSetSelectedItem::replaceAll(c, {ids[0]}, ids[0]);
+  });
+  auto store = makeStore();
+  store->send(F::setRatingCommand{Rating::three});
+  EXPECT_EQ(project.workingSet().primaryId, ids[1]);
+}
+
+TEST_F(PrimaryArea, ARatingWithNothingTargetedWritesNothing) {
+  auto ids = photos(2);
+  project.show(ids, {}, std::nullopt);
+  auto store = makeStore();
+  setMode(ProjectMode::single);
+  store->send(F::setRatingCommand{Rating::four});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating <> 0"), 0);
+  EXPECT_TRUE(project.takeToasts().empty());
+  EXPECT_EQ(project.workingSet().selectedIds, WorkingSetIds{});
+}
+
+TEST_F(PrimaryArea, RotationTurnsTheCurrentEditsOfTheTargetedPhotos) {
+  auto ids = photos(3);
+  project.show(ids, {ids[0], ids[1]}, ids[0]);
+  auto store = makeStore();
+  store->send(F::cropOrientationCommand{true});
+  EXPECT_EQ(project.manager->undoActionName(), "Rotate Right");
+  EXPECT_EQ(column(ids[0], "cropOrientation"), "right");
+  EXPECT_EQ(column(ids[1], "cropOrientation"), "right");
+  EXPECT_EQ(column(ids[2], "cropOrientation"), "NULL");
+  setMode(ProjectMode::single);
+  store->send(F::cropOrientationCommand{false});
+  store->send(F::cropOrientationCommand{false});
+  EXPECT_EQ(project.manager->undoActionName(), "Rotate Left");
+  EXPECT_EQ(column(ids[0], "cropOrientation"), "left");
+  EXPECT_EQ(column(ids[1], "cropOrientation"), "right");
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+// --- Pasting files
+
+TEST_F(PrimaryArea, PastedFilesGoToTheGroupTheSidebarShows) {
+  auto store = makeStore();
+  struct Case {
+    std::optional<SidebarItemID> item;
+    URLDropAction expected;
+  };
+  for (const Case& c : std::vector<Case>{{SidebarItemID::group(7), URLDropAction::importToGroup(7)},
+                                         {SidebarItemID::allPhotos(), URLDropAction::importToProject()},
+                                         {std::nullopt, URLDropAction::importToProject()}}) {
+    navConfig.withLock([&](NavConfig& config) { config.sidebarItemId = c.item; });
+    store->send(F::pasteCommand{});
+    store->receive(F::delegate{{F::Delegate::didRequestPastePhotos{c.expected}}});
+  }
+}
+
+TEST(PrimaryDelegate, SetsOfPhotosCompareByContentListsByOrder) {
+  using D = F::Delegate;
+  EXPECT_EQ(D{D::didRequestMoveFileToTrash{{1, 2}}}, D{D::didRequestMoveFileToTrash{{2, 1}}});
+  EXPECT_NE(D{D::didRequestAddToNewGroup{{1, 2}}}, D{D::didRequestAddToNewGroup{{2, 1}}});
+  EXPECT_NE((D{D::didRequestAddToGroup{3, {1, 2}}}), (D{D::didRequestAddToGroup{3, {2, 1}}}));
+}
+
+// --- Adjustments
+
+class Adjustments : public PrimaryArea {
+ protected:
+  // Five photos in the display balance context: the first with its own
+  // exposure, contrast, crop and RAW input; the others plain, with the
+  // display input.
+  void SetUp() override {
+    ids = photos(5);
+    project.database.write([&](Connection& c) {
+      c.execute("UPDATE projectEdits SET balanceContextType = 'display', balanceEnabled = 1, editsInputType = ?",
+                displayInput);
+      c.execute("UPDATE projectEdits SET balanceExposure = 0.5, balanceContrast = 0.25, cropRotation = 0.1, "
+                "cropOrientation = 'down', editsInputType = ? WHERE projectImageId = "
+                "(SELECT primaryImageId FROM projectItems WHERE id = ?)",
+                rawInput, ids[0]);
+    });
+  }
+  void copyFromFirst(TestStore<F>& store) {
+    project.show(ids, {ids[0]}, ids[0]);
+    deliver();
+    store.send(F::copyAdjustmentsCommand{});
+    project.takeToasts();
+  }
+  void selectOthers() {
+    project.show(ids, {ids[1], ids[2], ids[3], ids[4]}, ids[1]);
+    deliver();
+  }
+
+  std::vector<std::int64_t> ids;
+  const std::string rawInput = encodeJSON(PipelineInputType::usingLibRAW());
+  const std::string displayInput = encodeJSON(PipelineInputType::displayDomainInput());
+};
+
+TEST_F(Adjustments, CopyingWithoutAPrimaryKeepsTheEarlierCopy) {
+  auto store = makeStore();
+  copyFromFirst(*store);
+  auto copied = store->state().copiedEditingComponents;
+  ASSERT_TRUE(copied);
+  ASSERT_TRUE(copied->balance.values);
+  EXPECT_EQ(copied->balance.values->exposure.value, 0.5);
+  project.show(ids, {}, std::nullopt);
+  store->send(F::copyAdjustmentsCommand{});
+  EXPECT_EQ(store->state().copiedEditingComponents, copied);
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(Adjustments, PasteCarriesTheConfiguredPartsOnly) {
+  auto store = makeStore();
+  copyFromFirst(*store);
+  selectOthers();
+  store->state().pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
+  const std::string versionBefore = column(ids[1], "editVersion");
+  store->send(F::pasteSelectedAdjustmentsCommand{});
+  EXPECT_EQ(project.manager->undoActionName(), "Paste Adjustments");
+  EXPECT_EQ(column(ids[1], "cropOrientation"), "down");
+  EXPECT_EQ(column(ids[1], "cropRotation"), "0.1");
+  EXPECT_EQ(column(ids[1], "balanceExposure"), "NULL");
+  EXPECT_EQ(column(ids[1], "editsInputType"), displayInput);
+  EXPECT_NE(column(ids[1], "editVersion"), versionBefore);
+  auto toasts = project.takeToasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], ToastEvent::projectItem({ids[1], ids[2], ids[3], ids[4]},
+                                               Event{Event::PasteAdjustments{{EditingScope::crop()}}}));
+
+  // Balance whatever the configuration.
+  store->send(F::pasteBalanceCommand{});
+  EXPECT_EQ(column(ids[2], "balanceExposure"), "0.5");
+  EXPECT_EQ(column(ids[2], "balanceContrast"), "0.25");
+  EXPECT_EQ(column(ids[2], "editsInputType"), displayInput);
+  EXPECT_EQ(column(ids[2], "cropRotation"), "0.1");  // from the first paste
+}
+
+TEST_F(Adjustments, TheGridPastesIntoTheSelectionOtherModesIntoThePrimaryPhoto) {
+  auto store = makeStore();
+  copyFromFirst(*store);
+  selectOthers();
+  setMode(ProjectMode::single);
+  store->send(F::pasteBalanceCommand{});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 2);
+  EXPECT_EQ(column(ids[1], "balanceExposure"), "0.5");
+  setMode(ProjectMode::grid);
+  store->send(F::pasteBalanceCommand{});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 5);
+  // One undo puts all four pasted edits back.
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 2);
+}
+
+TEST_F(Adjustments, AdjustFromPreviousTakesThePhotoBeforeThePrimaryOne) {
+  auto store = makeStore();
+  // A copy is neither used nor needed.
+  store->state().pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::balance(BalanceID::exposure)}; });
+  project.show(ids, {ids[0]}, ids[0]);
+  deliver();
+  store->send(F::applySelectedAdjustmentsFromPreviousPhotoCommand{});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 1);
+  EXPECT_TRUE(project.takeToasts().empty());
+  // Several selected: still the primary photo alone.
+  project.show(ids, {ids[1], ids[2]}, ids[1]);
+  deliver();
+  store->send(F::applySelectedAdjustmentsFromPreviousPhotoCommand{});
+  EXPECT_EQ(project.manager->undoActionName(), "Apply from Previous");
+  EXPECT_EQ(column(ids[1], "balanceExposure"), "0.5");
+  EXPECT_EQ(column(ids[1], "balanceContrast"), "NULL");
+  EXPECT_EQ(column(ids[2], "balanceExposure"), "NULL");
+  auto toasts = project.takeToasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], ToastEvent::projectItem(
+                           {ids[1]}, Event{Event::PasteAdjustmentsFromPrevious{
+                                         {EditingScope::balance(BalanceID::exposure)}}}));
+  EXPECT_FALSE(store->state().copiedEditingComponents);
+}
+
+TEST_F(Adjustments, ResetsClearTheirPartsAndNeverTheInputType) {
+  project.show(ids, {ids[0]}, ids[0]);
+  auto store = makeStore();
+  setMode(ProjectMode::crop);
+  store->send(F::resetContextualEditsCommand{});
+  EXPECT_EQ(column(ids[0], "cropRotation"), "NULL");
+  EXPECT_EQ(column(ids[0], "balanceExposure"), "0.5");
+  EXPECT_EQ(project.manager->undoActionName(), "Reset Adjustments");
+  project.run([&] { project.manager->undo(); });
+  setMode(ProjectMode::develop);
+  store->send(F::resetContextualEditsCommand{});
+  EXPECT_EQ(column(ids[0], "cropRotation"), "0.1");
+  EXPECT_EQ(column(ids[0], "balanceExposure"), "NULL");
+  store->send(F::resetAllEditsCommand{});
+  EXPECT_EQ(column(ids[0], "cropOrientation"), "NULL");
+  EXPECT_EQ(column(ids[0], "editsInputType"), rawInput);
+  auto toasts = project.takeToasts();
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[1], ToastEvent::projectItem({ids[0]}, Event{Event::ResetAdjustments{EditingScope::defaultScopes()}}));
+}
+
+TEST_F(Adjustments, AFailingWriteIsReportedOnceAndChangesNothing) {
+  auto store = makeStore();
+  copyFromFirst(*store);
+  auto copied = store->state().copiedEditingComponents;
+  selectOthers();
+  project.sql("CREATE TRIGGER refuse BEFORE UPDATE ON projectEdits BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  {
+    ExpectedIssues issues("Paste Adjustments failed");
+    store->send(F::pasteSelectedAdjustmentsCommand{});
+    EXPECT_EQ(issues.matched(), 1);
+  }
+  EXPECT_TRUE(project.takeToasts().empty());
+  EXPECT_EQ(store->state().copiedEditingComponents, copied);
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 1);
+}
+
+TEST_F(Adjustments, ChoosingThePastedPartsPresentsAFreshEditor) {
+  auto store = makeStore();
+  store->send(F::selectAdjustmentsCommand{});
+  auto first = store->state().destination;
+  ASSERT_TRUE(first);
+  store->state().pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
+  store->send(F::selectAdjustmentsCommand{});
+  const auto& editor = std::get<PasteConfigEditorFeature::State>(*store->state().destination);
+  EXPECT_EQ(editor.initialValue.scope, EditingScopes{EditingScope::crop()});
+}
+
+}  // namespace
+}  // namespace pelora

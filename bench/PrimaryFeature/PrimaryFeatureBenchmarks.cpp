@@ -1,0 +1,115 @@
+// What the window's "Paste Adjustments" costs over the plain write: 1,000
+// selected photos pasted through the primary area's reduce (the undo engine
+// recording the step, the toast sent), against the same UPDATE of the same
+// columns on a connection without undo triggers, measured in the same run.
+// Prints both times and their ratio (reduce over bare).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Database/Connection.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/ProjectItem.h"
+#include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectModel/WorkingSet/WorkingSetItem.h"
+#include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+#include "SQLiteUndo/UndoStack.h"
+#include "ToastClient/ToastClient.h"
+#include "UndoManager/UndoManager.h"
+
+namespace {
+
+using namespace pelora;
+
+constexpr std::int64_t photos = 1000;
+
+// The photos with a current edit each, all in the working set and selected.
+void fill(Connection& t) {
+  t.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')");
+  t.execute("INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}')");
+  WorkingSetIds ids;
+  for (std::int64_t i = 0; i < photos; ++i) {
+    t.execute("INSERT INTO importItems (importBatchId, contentType) VALUES (1, 'public.jpeg')");
+    const auto item = t.lastInsertedRowID();
+    t.execute("INSERT INTO projectItems (projectId) VALUES (1)");
+    const auto photo = t.lastInsertedRowID();
+    t.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", item, photo);
+    const auto image = t.lastInsertedRowID();
+    t.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", image, photo);
+    t.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status, balanceContextType, balanceEnabled) "
+              "VALUES (4, ?, 'current', 'display', 1)",
+              image);
+    ids.push_back(photo);
+  }
+  WorkingSetItem::populateFromIds(t, ids, WorkingSetContext{});
+  WorkingSetSelectedItem::replaceAll(t, ids, ids.front());
+}
+
+// An edit with every pasted part set.
+EditingComponents copiedEdit(double exposure) {
+  EditingComponents components;
+  BalanceContext context = *BalanceContext::make(BalanceContextType::display, std::nullopt, std::nullopt);
+  components.balance = {context, BalanceValues::make(true, context, 0.1, exposure, 0.2, 0.3, 0.4, std::nullopt,
+                                                     std::nullopt)};
+  return components;
+}
+
+template <class F>
+double timed(F&& body) {
+  auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PasteAdjustmentsIntoAThousandSelectedPhotos(benchmark::State& state) {
+  Database database = testing::openProjectFixtureDatabase();
+  auto manager = std::make_shared<UndoManager>();
+  DependencyValues values = DependencyValues::current();
+  bootstrapDefaultProjectDatabase(values, database);
+  installDefaultUndoStack(values, manager);
+  values.set<ToastClient>(ToastClient::makeBus());
+  database.write([](Connection& t) { fill(t); });
+
+  auto bare = Connection::open(":memory:");
+  testing::prepareProjectFixtureConnection(*bare);
+  bare->inTransaction(TransactionKind::immediate, [](Connection& t) { fill(t); });
+
+  PrimaryFeature::State area = withDependencies(values, [] { return PrimaryFeature::State(); });
+  const PrimaryFeature feature;
+  const EditingScopes scopes = area.pasteConfig.get().scope;
+  const SQLFragment condition =
+      ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(WorkingSetScope::selected));
+
+  double reduceSeconds = 0, bareSeconds = 0;
+  int round = 0;
+  for (auto _ : state) {
+    // A different edit each round, so every round changes every row.
+    area.copiedEditingComponents = copiedEdit(0.1 * (round++ % 5));
+    const double seconds = timed([&] {
+      withDependencies(values, [&] { feature.reduce(area, PrimaryFeature::pasteSelectedAdjustmentsCommand{}); });
+    });
+    reduceSeconds += seconds;
+    const EditingComponents components = *area.copiedEditingComponents;
+    bareSeconds += timed([&] {
+      bare->inTransaction(TransactionKind::immediate, [&](Connection& t) {
+        auto images = fetchAll<std::int64_t>(
+            t, updateStatement<ProjectEdit>(ProjectEdit::Updates::setComponents(components, scopes), condition) +
+                   " RETURNING \"projectImageId\"");
+        auto items = fetchAll<std::int64_t>(t, ProjectImage::projectItemIds(images));
+        benchmark::DoNotOptimize(items);
+      });
+    });
+    state.SetIterationTime(seconds);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["reduce_ms"] = 1000 * reduceSeconds / iterations;
+  state.counters["bare_update_ms"] = 1000 * bareSeconds / iterations;
+  state.counters["ratio_to_bare"] = reduceSeconds / bareSeconds;
+}
+BENCHMARK(PasteAdjustmentsIntoAThousandSelectedPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+}  // namespace
