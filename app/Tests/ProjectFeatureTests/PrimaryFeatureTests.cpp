@@ -540,8 +540,8 @@ TEST_F(PrimaryArea, PastedFilesGoToTheGroupTheSidebarShows) {
 
 TEST(PrimaryDelegate, SetsOfPhotosCompareByContentListsByOrder) {
   using D = F::Delegate;
-  EXPECT_EQ(D{D::didRequestMoveFileToTrash{{1, 2}}}, D{D::didRequestMoveFileToTrash{{2, 1}}});
-  EXPECT_NE(D{D::didRequestAddToNewGroup{{1, 2}}}, D{D::didRequestAddToNewGroup{{2, 1}}});
+  EXPECT_EQ((D{D::didRequestMoveFileToTrash{{1, 2}}}), (D{D::didRequestMoveFileToTrash{{2, 1}}}));
+  EXPECT_NE((D{D::didRequestAddToNewGroup{{1, 2}}}), (D{D::didRequestAddToNewGroup{{2, 1}}}));
   EXPECT_NE((D{D::didRequestAddToGroup{3, {1, 2}}}), (D{D::didRequestAddToGroup{3, {2, 1}}}));
 }
 

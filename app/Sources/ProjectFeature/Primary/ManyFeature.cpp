@@ -31,8 +31,9 @@ namespace {
 Effect<ManyFeature::Action> reduceOwn(ManyFeature::State& state, const ManyFeature::Action& action) {
   const auto* gridAction = std::get_if<ManyFeature::grid>(&action);
   if (!gridAction) return {};
-  const auto& collection = std::get<PhotoGridFeature::collection>(gridAction->action).action;
-  const auto* cell = std::get_if<PhotoGridFeature::CollectionAction::cell>(&collection.value);
+  const auto* collection = std::get_if<PhotoGridFeature::collection>(&gridAction->action);
+  if (!collection) return {};
+  const auto* cell = std::get_if<PhotoGridFeature::CollectionAction::cell>(&collection->action.value);
   if (!cell || !std::holds_alternative<PhotoGridFeature::CellAction::cellDidDoubleClick>(cell->action.value)) return {};
   state.navSession.withLock([](NavSession& session) { session.setMode(ProjectMode::single); });
   return {};
