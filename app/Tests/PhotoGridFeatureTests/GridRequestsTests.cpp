@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "Database/JSONColumn.h"
@@ -163,6 +164,55 @@ TEST_F(GridRequestsTest, TwoThousandIdsTakeThreeStatements) {
   EXPECT_EQ(value.items.size(), 2000u);
   EXPECT_TRUE(value.items.at(2).metadataItem);
   EXPECT_FALSE(value.items.at(2000).metadataItem);
+}
+
+// The images the cells list and the source-file choice made from them.
+TEST_F(GridRequestsTest, SourceFileChoicesWriteOnlyWhatChangesInOneStep) {
+  const auto rawA = project.file("a.dng");
+  const auto jpegA = project.file("a.jpg");
+  const auto jpegB = project.file("b.jpg");
+  const auto rawB = project.file("b.dng");
+  const auto jpegC = project.file("c.jpg");
+  // Every photo shows its JPEG.
+  const auto a = project.photo({jpegA, rawA}, 0, {"sooc", "raw"});
+  const auto b = project.photo({jpegB, rawB}, 0, {"sooc", "raw"});
+  const auto c = project.photo({jpegC}, 0, {"sooc"});
+  project.database.write([&](Connection& connection) {
+    connection.execute("INSERT INTO importItems (importBatchId, assetLocalIdentifier, contentType) "
+                       "VALUES (1, 'asset-1', 'public.heic')");
+    const auto asset = connection.lastInsertedRowID();
+    connection.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", asset, c);
+  });
+  auto images = [&] {
+    return project.database.read(
+        [&](Connection& connection) { return SourceImagesRequest::projectItemIds({a, b, c}).fetch(connection); });
+  };
+  auto primaries = [&] { return project.ids("SELECT primaryImageId FROM projectItems ORDER BY id"); };
+  auto imageOf = [&](std::int64_t importItem) {
+    return project.ids("SELECT id FROM projectImages WHERE importItemId = " + std::to_string(importItem))[0];
+  };
+
+  const auto listed = images();
+  ASSERT_EQ(listed.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
+                             [](const auto& x, const auto& y) { return x.projectImageId < y.projectImageId; }));
+  EXPECT_EQ(listed.back().fileName, "Unknown File");
+  EXPECT_EQ(listed.back().location, SourceImage::Location::photosAsset);
+  EXPECT_EQ(listed.back().role, std::nullopt);
+
+  const Ids before = primaries();
+  project.run([&] {
+    // An image that is not listed, and one already primary: nothing to write.
+    SourceFileSelection::apply({SourceFileSelection::image{9999}}, listed);
+    SourceFileSelection::apply({SourceFileSelection::image{imageOf(jpegA)}}, listed);
+    SourceFileSelection::apply({SourceFileSelection::role{ProjectImageRole::sooc}}, listed);
+  });
+  EXPECT_EQ(primaries(), before);
+  EXPECT_TRUE(project.undoNames().empty());
+
+  project.run([&] { SourceFileSelection::apply({SourceFileSelection::role{ProjectImageRole::raw}}, listed); });
+  EXPECT_EQ(primaries(), (Ids{imageOf(rawA), imageOf(rawB), imageOf(jpegC)}));
+  EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Set Source File to RAW"}));
 }
 
 TEST(CollectionItemsDataRequestTest, TheOrderOfTheIdsMakesAnotherRequest) {
