@@ -40,8 +40,8 @@ void fill(Connection& t) {
     t.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", item, photo);
     const auto image = t.lastInsertedRowID();
     t.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", image, photo);
-    t.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status, balanceContextType, balanceEnabled) "
-              "VALUES (4, ?, 'current', 'display', 1)",
+    t.execute("INSERT INTO projectEdits (dataVersion, projectImageId, status, balanceContextType, "
+              "defaultTemperature, defaultTint, balanceEnabled) VALUES (4, ?, 'current', 'display', 0, 0, 1)",
               image);
     ids.push_back(photo);
   }
@@ -52,7 +52,7 @@ void fill(Connection& t) {
 // An edit with every pasted part set.
 EditingComponents copiedEdit(double exposure) {
   EditingComponents components;
-  BalanceContext context = *BalanceContext::make(BalanceContextType::display, std::nullopt, std::nullopt);
+  BalanceContext context = *BalanceContext::make(BalanceContextType::display, 0.0, 0.0);
   components.balance = {context, BalanceValues::make(true, context, 0.1, exposure, 0.2, 0.3, 0.4, std::nullopt,
                                                      std::nullopt)};
   return components;

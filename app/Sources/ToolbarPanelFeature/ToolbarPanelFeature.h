@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "AuditionModel/Audition.h"
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
@@ -51,7 +52,7 @@ struct ToolbarPanelFeature {
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
     SharedReader<bool> isFullScreen = SharedReader<bool>::constant(false);
     // The before-edits audition, the same in every window.
-    Shared<bool> audition{SharedKey::inMemory("audition"), false};
+    Shared<std::optional<Audition>> audition = sharedAudition();
     ExportingInfo exporting;
     ImportingInfo importing;
 

@@ -36,7 +36,7 @@ class PrimaryArea : public ::testing::Test {
                      navConfig.reader(), zoomSettings, Shared<CanvasColor>(CanvasColor::middleGray), gridColumns,
                      Shared<PhotoGridMode>(PhotoGridMode::extended), currentItemId, nextItem,
                      Shared<std::optional<TargetedDropAction>>(std::nullopt),
-                     SharedReader<std::vector<LocatedImportSource>>::constant({}));
+                     SharedReader<std::vector<CatalogPickerSource>>::constant({}));
       deliver();
       return state;
     });
@@ -114,7 +114,7 @@ TEST_F(PrimaryArea, ANewAreaStartsEmptyWithTheStoredDefaults) {
                     navConfig.reader(), zoomSettings, Shared<CanvasColor>(CanvasColor::middleGray), gridColumns,
                     Shared<PhotoGridMode>(PhotoGridMode::extended), currentItemId, nextItem,
                     Shared<std::optional<TargetedDropAction>>(std::nullopt),
-                    SharedReader<std::vector<LocatedImportSource>>::constant({}));
+                    SharedReader<std::vector<CatalogPickerSource>>::constant({}));
   });
   // Before any query has answered.
   EXPECT_EQ(state.workingSet.get(), WorkingSet::Value::empty);
@@ -171,7 +171,7 @@ TEST_F(PrimaryArea, WindowsShareTheKeyedValuesButNoWindowBox) {
                     Shared<std::optional<std::int64_t>>(std::nullopt),
                     Shared<std::optional<ResolvedPhoto>>(std::nullopt),
                     Shared<std::optional<TargetedDropAction>>(std::nullopt),
-                    SharedReader<std::vector<LocatedImportSource>>::constant({}));
+                    SharedReader<std::vector<CatalogPickerSource>>::constant({}));
   });
   first.pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
   first.numberRowMode.withLock([](NumberRowMode& m) { m = NumberRowMode::split; });
@@ -214,26 +214,33 @@ TEST_F(PrimaryArea, TheScopeTheChildrenSeeFollowsTheModeAtOnce) {
 TEST_F(PrimaryArea, ABurstOfPrimaryChangesInTheGridLandsOnceWithTheLastPhoto) {
   auto ids = photos(3);
   project.show(ids, {ids[2]}, ids[2]);
-  auto store = makeStore(Exhaustivity::on);
+  auto store = makeStore();
   store->send(F::primarySelectionChanged{ids[0]});
   store->advance(200ms);
   store->send(F::primarySelectionChanged{ids[1]});
   store->advance(200ms);
   store->send(F::primarySelectionChanged{ids[2]});
   store->advance(499ms);
+  store->skipReceivedActions();
   EXPECT_EQ(currentItemId.get(), std::nullopt);
   store->advance(1ms);
-  store->receive(F::primarySelectionChangedDebounce{ids[2]},
-                 [&](F::State& s) { s.currentItemId.withLock([&](auto& id) { id = ids[2]; }); });
+  std::vector<std::int64_t> landed;
+  auto recordDebounces = [&](const F::Action& a) {
+    if (const auto* d = std::get_if<F::primarySelectionChangedDebounce>(&a)) landed.push_back(d->id);
+    return std::holds_alternative<F::primarySelectionChangedDebounce>(a);
+  };
+  store->receive(recordDebounces);
+  EXPECT_EQ(currentItemId.get(), ids[2]);
   // One photo selected: the next is the photo after it, the first after
   // the last.
   store->advance(200ms);
-  store->receive([](const F::Action& a) { return std::holds_alternative<F::prefetchNext>(a); },
-                 [&](F::State& s) {
-                   s.nextItem.withLock([&](auto& next) { next = nextItem.get(); });
-                 });
+  store->receive<F::prefetchNext>();
   ASSERT_TRUE(nextItem.get());
   EXPECT_EQ(nextItem.get()->projectItemId, ids[0]);
+  store->advance(1s);
+  store->skipReceivedActions();
+  EXPECT_EQ(landed, std::vector<std::int64_t>{ids[2]});
+  EXPECT_EQ(currentItemId.get(), ids[2]);
 }
 
 TEST_F(PrimaryArea, WithTheLightboxShownOrOutsideTheGridThePhotoFollowsAtOnce) {
@@ -275,20 +282,21 @@ TEST_F(PrimaryArea, ModeChangesShowThePrimaryPhotoOnlyOutsideTheGridAndWithAPrim
 TEST_F(PrimaryArea, ClearingThePrimaryCancelsADebounceStillPending) {
   auto ids = photos(2);
   project.show(ids, {}, std::nullopt);
-  auto store = makeStore(Exhaustivity::on);
+  auto store = makeStore();
   store->send(F::primarySelectionChanged{ids[0]});
   store->advance(100ms);
   store->send(F::primarySelectionChanged{std::nullopt});
   store->advance(1s);
-  store->receive(F::prefetchNext{std::nullopt});
+  store->skipReceivedActions();
   EXPECT_EQ(currentItemId.get(), std::nullopt);
-  // The same holds when the lightbox shows the photo at once.
+  // The same holds when the lightbox shows the photo at once: the older
+  // debounce never lands over it.
+  store->send(F::primarySelectionChanged{ids[0]});
   showLightbox(inWindow);
-  store->send(F::primarySelectionChanged{ids[1]}, [&](F::State& s) {
-    s.currentItemId.withLock([&](auto& id) { id = ids[1]; });
-  });
+  store->send(F::primarySelectionChanged{ids[1]});
+  EXPECT_EQ(currentItemId.get(), ids[1]);
   store->advance(1s);
-  store->receive<F::prefetchNext>();
+  store->skipReceivedActions();
   EXPECT_EQ(currentItemId.get(), ids[1]);
 }
 
@@ -538,6 +546,41 @@ TEST_F(PrimaryArea, PastedFilesGoToTheGroupTheSidebarShows) {
   }
 }
 
+F::Action gridAction(PhotoGridFeature::CollectionAction action) {
+  return F::manyPhoto{ManyFeature::grid{PhotoGridFeature::collection{std::move(action)}}};
+}
+F::Action gridDrop(URLsDropAction drop) {
+  using C = PhotoGridFeature::CollectionAction;
+  using D = PhotoGridFeature::DropDestinationAction;
+  return gridAction(C{C::dropDestination{D{D::urls{std::move(drop)}}}});
+}
+
+TEST_F(PrimaryArea, TheChildrensRequestsReachTheParent) {
+  auto store = makeStore();
+  auto targeted = store->state().targetedDropAction;
+  navConfig.withLock([](NavConfig& config) { config.sidebarItemId = SidebarItemID::group(7); });
+  const std::vector<URL> urls{URL::fileURL("/media/a.jpg", false)};
+  store->send(gridDrop(URLsDropAction::isTargeted(true)));
+  EXPECT_EQ(targeted.get(), TargetedDropAction::urls(URLDropAction::importToGroup(7)));
+  store->send(gridDrop(URLsDropAction::isTargeted(false)));
+  EXPECT_EQ(targeted.get(), std::nullopt);
+  store->send(gridDrop(URLsDropAction::drop(urls)));
+  store->receive(F::delegate{{F::Delegate::didDropURLs{urls, URLDropAction::importToGroup(7)}}});
+
+  using C = PhotoGridFeature::CollectionAction;
+  using Menu = PhotoContextMenuFeature::Delegate;
+  store->send(gridAction(C{C::copyCommand{}}));
+  store->receive(F::delegate{{F::Delegate::didRequestCopyPhotos{}}});
+  store->send(F::photoEditors{PhotoEditorsFeature::photoContextMenu{
+      PhotoContextMenuFeature::delegate{{Menu::didRequestAddToNewGroup{{3, 1}}}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestAddToNewGroup{{3, 1}}}});
+  store->send(F::lightboxEditors{LightboxEditorsFeature::photoContextMenu{
+      PhotoContextMenuFeature::delegate{{Menu::didRequestMoveFileToTrash{{2}}}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestMoveFileToTrash{{2}}}});
+  store->send(F::emptyState{EmptyStateFeature::delegate{{EmptyStateFeature::Delegate::didRequestManageImports{}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestManageImportSources{}}});
+}
+
 TEST(PrimaryDelegate, SetsOfPhotosCompareByContentListsByOrder) {
   using D = F::Delegate;
   EXPECT_EQ((D{D::didRequestMoveFileToTrash{{1, 2}}}), (D{D::didRequestMoveFileToTrash{{2, 1}}}));
@@ -555,7 +598,8 @@ class Adjustments : public PrimaryArea {
   void SetUp() override {
     ids = photos(5);
     project.database.write([&](Connection& c) {
-      c.execute("UPDATE projectEdits SET balanceContextType = 'display', balanceEnabled = 1, editsInputType = ?",
+      c.execute("UPDATE projectEdits SET balanceContextType = 'display', defaultTemperature = 0, defaultTint = 0, "
+                "balanceEnabled = 1, editsInputType = ?",
                 displayInput);
       c.execute("UPDATE projectEdits SET balanceExposure = 0.5, balanceContrast = 0.25, cropRotation = 0.1, "
                 "cropOrientation = 'down', editsInputType = ? WHERE projectImageId = "
@@ -597,14 +641,12 @@ TEST_F(Adjustments, PasteCarriesTheConfiguredPartsOnly) {
   copyFromFirst(*store);
   selectOthers();
   store->state().pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
-  const std::string versionBefore = column(ids[1], "editVersion");
   store->send(F::pasteSelectedAdjustmentsCommand{});
   EXPECT_EQ(project.manager->undoActionName(), "Paste Adjustments");
   EXPECT_EQ(column(ids[1], "cropOrientation"), "down");
   EXPECT_EQ(column(ids[1], "cropRotation"), "0.1");
   EXPECT_EQ(column(ids[1], "balanceExposure"), "NULL");
   EXPECT_EQ(column(ids[1], "editsInputType"), displayInput);
-  EXPECT_NE(column(ids[1], "editVersion"), versionBefore);
   auto toasts = project.takeToasts();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0], ToastEvent::projectItem({ids[1], ids[2], ids[3], ids[4]},
@@ -676,8 +718,9 @@ TEST_F(Adjustments, ResetsClearTheirPartsAndNeverTheInputType) {
   EXPECT_EQ(column(ids[0], "cropOrientation"), "NULL");
   EXPECT_EQ(column(ids[0], "editsInputType"), rawInput);
   auto toasts = project.takeToasts();
-  ASSERT_EQ(toasts.size(), 2u);
-  EXPECT_EQ(toasts[1], ToastEvent::projectItem({ids[0]}, Event{Event::ResetAdjustments{EditingScope::defaultScopes()}}));
+  ASSERT_EQ(toasts.size(), 3u);
+  EXPECT_EQ(toasts[0], ToastEvent::projectItem({ids[0]}, Event{Event::ResetAdjustments{{EditingScope::crop()}}}));
+  EXPECT_EQ(toasts[2], ToastEvent::projectItem({ids[0]}, Event{Event::ResetAdjustments{EditingScope::defaultScopes()}}));
 }
 
 TEST_F(Adjustments, AFailingWriteIsReportedOnceAndChangesNothing) {

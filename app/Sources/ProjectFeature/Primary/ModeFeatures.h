@@ -1,7 +1,8 @@
 // The lightbox and the photo editors, as the primary area builds them: the
-// shared values they read and hold. Their own behaviour (displays, editors,
-// context menus) comes with their views; until then they take every action
-// and change nothing.
+// shared values they read and hold and the context menu of the shown photo.
+// Their own behaviour (displays, editors) comes with their views; until then
+// they take every action and change nothing; their context menu's requests
+// go to the primary area.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "AppWindowFeature/AppWindow.h"
 #include "Coding/Coding.h"
 #include "FeatureStore/Effect.h"
+#include "PhotoInfoFeature/PhotoContextMenuFeature.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "SharedState/Shared.h"
@@ -25,6 +27,7 @@ class ScopesModel;
 struct LightboxEditorsFeature {
   struct State {
     std::int64_t projectId = 0;
+    PhotoContextMenuFeature::State photoContextMenu;
     // The photo it shows, loaded from `currentItemId`.
     Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
     SharedReader<std::optional<std::int64_t>> currentItemId =
@@ -38,17 +41,22 @@ struct LightboxEditorsFeature {
     State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
           SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow)
         : projectId(projectId),
+          photoContextMenu(projectId, WorkingSetScope::primary),
           currentItemId(std::move(currentItemId)),
           nextItem(std::move(nextItem)),
           appWindow(std::move(appWindow)) {}
 
-    PELORA_RECORD(State, projectId, currentItem, currentItemId, nextItem, appWindow, zoomSettings)
+    PELORA_RECORD(State, projectId, photoContextMenu, currentItem, currentItemId, nextItem, appWindow, zoomSettings)
   };
 
+  struct photoContextMenu {
+    PhotoContextMenuFeature::Action action;
+    PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<task>;
+  using Action = std::variant<photoContextMenu, task>;
 
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };
@@ -58,6 +66,7 @@ struct LightboxEditorsFeature {
 struct PhotoEditorsFeature {
   struct State {
     std::int64_t projectId = 0;
+    PhotoContextMenuFeature::State photoContextMenu;
     Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
     SharedReader<std::optional<std::int64_t>> currentItemId =
         SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
@@ -74,6 +83,7 @@ struct PhotoEditorsFeature {
           Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
           std::shared_ptr<ScopesModel> scopesModel)
         : projectId(projectId),
+          photoContextMenu(projectId, WorkingSetScope::primary),
           currentItemId(std::move(currentItemId)),
           nextItem(std::move(nextItem)),
           zoomSettings(std::move(zoomSettings)),
@@ -81,14 +91,18 @@ struct PhotoEditorsFeature {
           isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
           scopesModel(std::move(scopesModel)) {}
 
-    PELORA_RECORD(State, projectId, currentItem, currentItemId, nextItem, zoomSettings, navSession,
+    PELORA_RECORD(State, projectId, photoContextMenu, currentItem, currentItemId, nextItem, zoomSettings, navSession,
                   isLoadingWorkingSet, scopesModel)
   };
 
+  struct photoContextMenu {
+    PhotoContextMenuFeature::Action action;
+    PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<task>;
+  using Action = std::variant<photoContextMenu, task>;
 
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };

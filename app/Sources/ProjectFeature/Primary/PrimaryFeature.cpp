@@ -36,7 +36,7 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
                              Shared<PhotoGridMode> gridMode, Shared<std::optional<std::int64_t>> currentItemId,
                              Shared<std::optional<ResolvedPhoto>> nextItem,
                              Shared<std::optional<TargetedDropAction>> targetedDropAction,
-                             SharedReader<std::vector<LocatedImportSource>> sources)
+                             SharedReader<std::vector<CatalogPickerSource>> sources)
     : projectId(projectId),
       primaryPhoto(std::nullopt, FetchRequest<std::optional<ResolvedPhoto>>(fetchPrimaryPhoto),
                    dependency<DefaultDatabaseKey>()),
@@ -60,9 +60,11 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
                         dependency<DefaultDatabaseKey>()),
       isLoadingWorkingSet(true),
       workingSetScope(this->navSession.map([](const NavSession& session) { return session.workingSetScope(); })),
-      openedProject(std::move(openedProject)),
-      sources(std::move(sources)) {
+      openedProject(std::move(openedProject)) {
   scopesModel = ScopesModel::make();
+  emptyState = EmptyStateFeature::State(projectItemsCount.reader(), std::move(sources));
+  manyPhoto = ManyFeature::State(projectId, this->navConfig, this->canvasColor, this->gridColumns, this->gridMode,
+                                 projectItemsCount.reader(), this->navSession, isLoadingWorkingSet);
   lightboxEditors = LightboxEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
                                                   this->appWindow.reader());
   photoEditors = PhotoEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),

@@ -18,10 +18,12 @@
 #include "AppWindowFeature/AppWindow.h"
 #include "AuditionModel/Audition.h"
 #include "CanvasColor/CanvasColor.h"
+#include "CatalogPickerModel/CatalogPickerSource.h"
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
+#include "EmptyStateFeature/EmptyStateFeature.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
@@ -29,6 +31,7 @@
 #include "PasteConfigFeature/PasteConfigEditorFeature.h"
 #include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectDragAndDrop/DropActions.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -75,6 +78,8 @@ struct PrimaryFeature {
     std::int64_t projectId = 0;
     // The edit last copied by "Copy Adjustments"; this window's alone.
     std::optional<EditingComponents> copiedEditingComponents;
+    EmptyStateFeature::State emptyState;
+    ManyFeature::State manyPhoto;
     LightboxEditorsFeature::State lightboxEditors;
     PhotoEditorsFeature::State photoEditors;
     // One object shared with the photo editors (and the editor panel);
@@ -105,11 +110,9 @@ struct PrimaryFeature {
     Shared<bool> isLoadingWorkingSet{true};
     // Follows `navSession`: `selected` in the grid, `primary` elsewhere.
     SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-    // Kept for the export selector and the empty state, which read them.
+    // Kept for the export selector, which reads it.
     SharedReader<std::optional<ProjectLocation>> openedProject =
         SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-    SharedReader<std::vector<LocatedImportSource>> sources =
-        SharedReader<std::vector<LocatedImportSource>>::constant({});
 
     // An area that observes nothing and holds boxes of its own; for
     // previews and tests.
@@ -123,13 +126,14 @@ struct PrimaryFeature {
           Shared<PhotoGridMode> gridMode, Shared<std::optional<std::int64_t>> currentItemId,
           Shared<std::optional<ResolvedPhoto>> nextItem,
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
-          SharedReader<std::vector<LocatedImportSource>> sources);
+          SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, lightboxEditors, photoEditors, scopesModel,
+    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, emptyState, manyPhoto, lightboxEditors,
+                  photoEditors, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
                   audition, workingSet, sourceImages, projectItemsCount, isLoadingWorkingSet, workingSetScope,
-                  openedProject, sources)
+                  openedProject)
   };
 
   // What the area asks of its parent. Sets of photos compare by content,
@@ -293,6 +297,10 @@ struct PrimaryFeature {
   struct zoomToFitCommand {
     PELORA_EMPTY_CASE(zoomToFitCommand, "zoomToFitCommand")
   };
+  struct emptyState {
+    EmptyStateFeature::Action action;
+    PELORA_CASE(emptyState, "emptyState", action)
+  };
   struct destination {
     PresentationAction<Destination::Action> action;
     PELORA_CASE(destination, "destination", action)
@@ -317,6 +325,10 @@ struct PrimaryFeature {
     std::int64_t id = 0;
     PELORA_UNLABELLED_CASE(primarySelectionChangedDebounce, "primarySelectionChangedDebounce", id)
   };
+  struct manyPhoto {
+    ManyFeature::Action action;
+    friend bool operator==(const manyPhoto&, const manyPhoto&) = default;
+  };
   struct photoEditors {
     PhotoEditorsFeature::Action action;
     PELORA_CASE(photoEditors, "photoEditors", action)
@@ -330,9 +342,9 @@ struct PrimaryFeature {
                    pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
                    selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
                    returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
-                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, destination,
-                   lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
-                   primarySelectionChangedDebounce, photoEditors, task>;
+                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, emptyState,
+                   destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
+                   primarySelectionChangedDebounce, manyPhoto, photoEditors, task>;
 
   // How long a burst of primary changes in the grid must pause before the
   // displays follow, and how long after a change the next photo is read.

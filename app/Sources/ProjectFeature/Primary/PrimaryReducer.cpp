@@ -15,6 +15,7 @@
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
+#include "ProjectDragAndDrop/ProjectDragAndDrop.h"
 #include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/AdjustmentCommands.h"
@@ -201,7 +202,7 @@ void setRating(const State& state, std::optional<Rating> rating) {
     rows = undoable(ratingStars(rating), [&] {
       return database().write([&](Connection& c) {
         auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
-            c, SQLFragment("UPDATE \"projectItems\" SET \"rating\" = ") + value + " WHERE " +
+            c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
                    SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
         if (!updated.empty()) WorkingSet::selectNextUnselected(c);
         return updated;
@@ -234,6 +235,69 @@ void rotate(const State& state, bool isClockwise) {
   } catch (...) {
     projectFlows::reportFailure(std::current_exception(), name + " failed");
   }
+}
+
+// --- Requests of the children, passed to the parent
+
+Effect<Action> contextMenuRequest(const PhotoContextMenuFeature::Action& action) {
+  using M = PhotoContextMenuFeature::Delegate;
+  using D = F::Delegate;
+  const auto& message = std::get<PhotoContextMenuFeature::delegate>(action).message;
+  return std::visit(
+      [](const auto& m) -> Effect<Action> {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, M::didRequestAddToGroup>)
+          return sendDelegate({D::didRequestAddToGroup{m.groupId, m.itemIds}});
+        else if constexpr (std::is_same_v<T, M::didRequestAddToNewGroup>)
+          return sendDelegate({D::didRequestAddToNewGroup{m.itemIds}});
+        else if constexpr (std::is_same_v<T, M::didRequestMoveFileToTrash>)
+          return sendDelegate({D::didRequestMoveFileToTrash{m.itemIds}});
+        else if constexpr (std::is_same_v<T, M::didRequestReImport>)
+          return sendDelegate({D::didRequestReImport{m.itemIds}});
+        else
+          return sendDelegate({D::didRequestRemoveFromProject{m.itemIds}});
+      },
+      message.value);
+}
+
+Effect<Action> emptyStateRequest(const EmptyStateFeature::Action& action) {
+  using M = EmptyStateFeature::Delegate;
+  using D = F::Delegate;
+  const auto& message = std::get<EmptyStateFeature::delegate>(action).message;
+  return std::visit(
+      [](const auto& m) -> Effect<Action> {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, M::didImport>)
+          return sendDelegate({D::didImportCatalogSelection{m.selection, m.from}});
+        else if constexpr (std::is_same_v<T, M::didRequestEditImportSource>)
+          return sendDelegate({D::didRequestEditImportSource{m.sourceId}});
+        else if constexpr (std::is_same_v<T, M::didRequestImportFiles>)
+          return sendDelegate({D::didRequestImportFiles{}});
+        else if constexpr (std::is_same_v<T, M::didRequestManageImports>)
+          return sendDelegate({D::didRequestManageImportSources{}});
+        else
+          return sendDelegate({D::didRequestTransfer{}});
+      },
+      message.value);
+}
+
+// The grid's context menu, Copy and file drops. A drag over the grid only
+// shows where its files would go.
+Effect<Action> gridRequest(const State& state, const ManyFeature::Action& action) {
+  const auto* grid = std::get_if<ManyFeature::grid>(&action);
+  if (!grid) return {};
+  using C = PhotoGridFeature::CollectionAction;
+  const auto& collection = std::get<PhotoGridFeature::collection>(grid->action).action;
+  if (const auto* menu = std::get_if<C::photoContextMenu>(&collection.value)) return contextMenuRequest(menu->action);
+  if (std::holds_alternative<C::copyCommand>(collection.value)) return sendDelegate({F::Delegate::didRequestCopyPhotos{}});
+  const auto* destination = std::get_if<C::dropDestination>(&collection.value);
+  if (!destination) return {};
+  const auto& urls = std::get<PhotoGridFeature::DropDestinationAction::urls>(destination->action.value).action;
+  if (const auto* dropped = std::get_if<URLsDropAction::Drop>(&urls.value))
+    return sendDelegate({F::Delegate::didDropURLs{dropped->values, sidebarDropAction(state)}});
+  updateTargetedDropAction(state.targetedDropAction, std::get<URLsDropAction::IsTargeted>(urls.value).value,
+                           TargetedDropAction::urls(sidebarDropAction(state)));
+  return {};
 }
 
 // --- The area's own reduce
@@ -306,6 +370,16 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           return prefetch(state);
         } else if constexpr (std::is_same_v<A, F::task>) {
           return task(state);
+        } else if constexpr (std::is_same_v<A, F::emptyState>) {
+          return emptyStateRequest(a.action);
+        } else if constexpr (std::is_same_v<A, F::manyPhoto>) {
+          return gridRequest(state, a.action);
+        } else if constexpr (std::is_same_v<A, F::lightboxEditors>) {
+          if (const auto* menu = std::get_if<LightboxEditorsFeature::photoContextMenu>(&a.action))
+            return contextMenuRequest(menu->action);
+        } else if constexpr (std::is_same_v<A, F::photoEditors>) {
+          if (const auto* menu = std::get_if<PhotoEditorsFeature::photoContextMenu>(&a.action))
+            return contextMenuRequest(menu->action);
         }
         // binding, delegate, the sheet and the children: nothing of the
         // area's own.
@@ -319,6 +393,8 @@ Effect<Action> reduceCore(State& state, const Action& action) {
 Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action& action) const {
   static const auto body =
       combine(bindingReducer<PrimaryFeature>(&binding::action),
+              scope<PrimaryFeature>(&State::emptyState, &emptyState::action, EmptyStateFeature{}),
+              scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, ManyFeature{}),
               scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),
               scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action, PhotoEditorsFeature{}),
               reducer<PrimaryFeature>(reduceCore).ifLet(&State::destination, &destination::action, Destination{}));
