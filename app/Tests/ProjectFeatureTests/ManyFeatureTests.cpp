@@ -49,7 +49,7 @@ TEST_F(ManyFeatureTest, ADoubleClickOpensSingleModeWithoutAWayBackToCrop) {
   using Collection = PhotoGridFeature::CollectionAction;
   store->send(F::grid{PhotoGridFeature::collection{Collection{Collection::copyCommand{}}}});
   store->send(F::grid{PhotoGridFeature::collection{Collection{Collection::dropDestination{
-      PhotoGridFeature::DropDestinationAction{PhotoGridFeature::DropDestinationAction::urls{URLsDropAction::isTargeted(true)}}}}}});
+      PhotoGridFeature::DropDestination{PhotoGridFeature::DropDestination::urls{URLsDropAction::isTargeted(true)}}}}}});
   store->send(F::filters{FiltersFeature::resetFiltersButtonTapped{}});
   store->send(F::items{WorkingSetFeature::didUpdateWorkingSet{}});
   EXPECT_EQ(navSession.get(), NavSession(ProjectMode::single));

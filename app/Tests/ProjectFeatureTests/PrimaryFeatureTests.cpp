@@ -556,7 +556,7 @@ F::Action gridAction(PhotoGridFeature::CollectionAction action) {
 }
 F::Action gridDrop(URLsDropAction drop) {
   using C = PhotoGridFeature::CollectionAction;
-  using D = PhotoGridFeature::DropDestinationAction;
+  using D = PhotoGridFeature::DropDestination;
   return gridAction(C{C::dropDestination{D{D::urls{std::move(drop)}}}});
 }
 

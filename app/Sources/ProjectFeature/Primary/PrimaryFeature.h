@@ -29,6 +29,7 @@
 #include "FeatureStore/Presentation.h"
 #include "PasteConfigFeature/PasteConfig.h"
 #include "PasteConfigFeature/PasteConfigEditorFeature.h"
+#include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
@@ -47,19 +48,6 @@
 #include "URL/URL.h"
 
 namespace pelora {
-
-// One image of a photo the area shows: which photo and image, its role, its
-// file name and where its file is.
-struct SourceImage {
-  enum class Location { file, photosAsset };
-  std::int64_t projectItemId = 0;
-  std::int64_t projectImageId = 0;
-  std::string role;
-  bool isPrimary = false;
-  std::string fileName;
-  std::optional<Location> location;
-  friend bool operator==(const SourceImage&, const SourceImage&) = default;
-};
 
 struct PrimaryFeature {
   // The identities of the area's cancellable effects.

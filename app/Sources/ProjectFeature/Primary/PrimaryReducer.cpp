@@ -287,12 +287,14 @@ Effect<Action> gridRequest(const State& state, const ManyFeature::Action& action
   const auto* grid = std::get_if<ManyFeature::grid>(&action);
   if (!grid) return {};
   using C = PhotoGridFeature::CollectionAction;
-  const auto& collection = std::get<PhotoGridFeature::collection>(grid->action).action;
+  const auto* gridCollection = std::get_if<PhotoGridFeature::collection>(&grid->action);
+  if (!gridCollection) return {};
+  const auto& collection = gridCollection->action;
   if (const auto* menu = std::get_if<C::photoContextMenu>(&collection.value)) return contextMenuRequest(menu->action);
   if (std::holds_alternative<C::copyCommand>(collection.value)) return sendDelegate({F::Delegate::didRequestCopyPhotos{}});
   const auto* destination = std::get_if<C::dropDestination>(&collection.value);
   if (!destination) return {};
-  const auto& urls = std::get<PhotoGridFeature::DropDestinationAction::urls>(destination->action.value).action;
+  const auto& urls = std::get<PhotoGridFeature::DropDestination::urls>(destination->action.value).action;
   if (const auto* dropped = std::get_if<URLsDropAction::Drop>(&urls.value))
     return sendDelegate({F::Delegate::didDropURLs{dropped->values, sidebarDropAction(state)}});
   updateTargetedDropAction(state.targetedDropAction, std::get<URLsDropAction::IsTargeted>(urls.value).value,

@@ -7,14 +7,11 @@
 #include "Database/Connection.h"
 #include "Database/JSONColumn.h"
 #include "Dependencies/Dependencies.h"
+#include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 
 namespace pelora {
 
-namespace {
-
-// A JSON array of the ids, for statements that insert or match a list in one
-// statement (json_each) whatever its length.
 std::string jsonIdArray(const WorkingSetIds& ids) {
   std::string text = "[";
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -23,6 +20,8 @@ std::string jsonIdArray(const WorkingSetIds& ids) {
   }
   return text + "]";
 }
+
+namespace {
 
 constexpr const char* snapshotTable = "\"_itemSelectionSnapshot\"";
 

@@ -1,0 +1,92 @@
+// The image files of photos (a RAW file and the camera's JPEG beside it, or
+// one file alone), read for the photos a view shows, and the choice of which
+// of them a photo is shown from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ProjectModel/ProjectItem.h"
+#include "ProjectModel/WorkingSet/WorkingSetItem.h"
+
+namespace pelora {
+
+class Connection;
+
+// One image of a photo: which photo and image, its role, whether the photo
+// is shown from it, its file name and where its pixels are.
+struct SourceImage {
+  enum class Location { file, photosAsset };
+  std::int64_t projectItemId = 0;
+  std::int64_t projectImageId = 0;
+  std::optional<ProjectImageRole> role;
+  bool isPrimary = false;
+  std::string fileName;
+  std::optional<Location> location;
+
+  // The file name, then " • RAW" or " • SOOC" for an image with a role.
+  std::string menuTitle() const;
+  friend bool operator==(const SourceImage&, const SourceImage&) = default;
+};
+
+// "RAW" or "SOOC".
+std::string roleLabel(ProjectImageRole role);
+
+// The images of one photo, of a set of photos or of the working-set photos in
+// a scope, by ascending image id. An image whose photo or import item is gone
+// is not listed.
+struct SourceImagesRequest {
+  struct ProjectItemId {
+    std::int64_t id = 0;
+    friend bool operator==(const ProjectItemId&, const ProjectItemId&) = default;
+  };
+  struct ProjectItemIds {
+    std::set<std::int64_t> ids;
+    friend bool operator==(const ProjectItemIds&, const ProjectItemIds&) = default;
+  };
+  struct Scope {
+    WorkingSetScope scope = WorkingSetScope::all;
+    friend bool operator==(const Scope&, const Scope&) = default;
+  };
+  using Condition = std::variant<ProjectItemId, ProjectItemIds, Scope>;
+  using Value = std::vector<SourceImage>;
+
+  Condition condition;
+
+  static SourceImagesRequest projectItemId(std::int64_t id) { return {ProjectItemId{id}}; }
+  static SourceImagesRequest projectItemIds(std::set<std::int64_t> ids) { return {ProjectItemIds{std::move(ids)}}; }
+  static SourceImagesRequest scope(WorkingSetScope scope) { return {Scope{scope}}; }
+
+  // One statement, whatever the number of photos. Throws the database's
+  // errors and those of a row that does not decode.
+  Value fetch(Connection& connection) const;
+  friend bool operator==(const SourceImagesRequest&, const SourceImagesRequest&) = default;
+};
+
+// Which image a photo is shown from: one image by id, or the image of a role
+// for every listed photo that has one.
+struct SourceFileSelection {
+  struct image {
+    std::int64_t projectImageId = 0;
+    friend bool operator==(const image&, const image&) = default;
+  };
+  struct role {
+    ProjectImageRole value = ProjectImageRole::raw;
+    friend bool operator==(const role&, const role&) = default;
+  };
+  std::variant<image, role> value;
+  friend bool operator==(const SourceFileSelection&, const SourceFileSelection&) = default;
+
+  // Makes the chosen images of `images` the primary images of their photos
+  // in one undoable write named "Set Source File to " and the file name or
+  // role label, on the default database. Images already primary are left
+  // alone; with nothing to change nothing is written. A cancelled write is
+  // dropped; any other failure is reported as a runtime issue. Never throws.
+  static void apply(const SourceFileSelection& selection, const std::vector<SourceImage>& images);
+};
+
+}  // namespace pelora
