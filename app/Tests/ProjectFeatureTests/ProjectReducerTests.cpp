@@ -151,10 +151,12 @@ TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
 // Checked exhaustively: a press too many would be an action never received.
 TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
   auto store = makeStore();
-  store->setExhaustivity(Exhaustivity::on);
   auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
+  // The window's observed rows arrive with the first press; from then on
+  // every received action must be asserted, so an extra move would fail.
   store->send(right);
   store->receive(F::selectNextCommand{});
+  store->setExhaustivity(Exhaustivity::on);
   for (int press = 0; press < 4; ++press) store->send(right);
   store->advance(std::chrono::milliseconds(50));
   store->receive(F::selectNextCommand{});
