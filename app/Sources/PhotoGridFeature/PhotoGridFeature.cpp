@@ -52,10 +52,20 @@ void write(const std::string& name, const std::function<void(Connection&)>& body
 // still running, so a held key never queues moves behind each other; the
 // newest press wins.
 Effect<Action> arrowWrite(std::function<void(Connection&)> body) {
-  return Effect<Action>::run([body = std::move(body)](Send<Action>) {
+  return Effect<Action>::run([body = std::move(body)](Send<Action>, std::stop_token stop) {
            const Database database = dependency<DefaultDatabaseKey>();
-           undoableAsync("Select", [database, body] {
-             return Task<void>([database, body] { database.write([&](Connection& c) { body(c); }); });
+           // The write runs in tasks of its own, which the effect's
+           // cancellation does not reach; so it asks the effect's token, on
+           // the writer, before it changes anything. A later press that
+           // comes before this write runs then always wins, whichever of the
+           // two reaches the writer first.
+           undoableAsync("Select", [database, body, stop] {
+             return Task<void>([database, body, stop] {
+               database.write([&](Connection& c) {
+                 if (stop.stop_requested()) throw CancellationError();
+                 body(c);
+               });
+             });
            }).value();
          })
       .cancellable(PhotoGridFeature::CancelID::arrow, /*cancelInFlight=*/true)

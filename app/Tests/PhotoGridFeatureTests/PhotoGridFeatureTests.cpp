@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "GridFixture.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "SQLiteUndo/UndoEngine.h"
 #include "PhotoGridFeature/PhotoGridFeature.h"
 
 namespace pelora {
@@ -141,6 +145,27 @@ TEST_F(PhotoGridFeatureTest, EachArrowPressWritesAtOnceAndTheLastOneWins) {
   for (int press = 0; press < 3; ++press) store->send(arrow(ArrowDirection::right));
   EXPECT_EQ(project.workingSet().selectedIds, (Ids{4}));
   EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Select", "Select", "Select"}));
+}
+
+// The first press's write is held back before it reaches the database (its
+// undo step opens only when the test clock moves), so the second press comes
+// while it is still pending: the pending write must then never run.
+TEST_F(PhotoGridFeatureTest, AnArrowPressCancelsAnEarlierWriteThatHasNotRunYet) {
+  const UndoEngine engine = project.values.get<UndoEngine>();
+  UndoEngine heldOnce = engine;
+  heldOnce.beginBarrier = [begin = engine.beginBarrier,
+                           held = std::make_shared<std::atomic<bool>>(false)](const std::string& name) {
+    if (!held->exchange(true)) dependency<ContinuousClockKey>()->sleep(std::chrono::seconds(1));
+    return begin(name);
+  };
+  project.values.set<UndoEngine>(heldOnce);
+  auto store = makeStore({2}, 2);
+  store->send(arrow(ArrowDirection::down));   // a jump to 6, held back
+  store->send(arrow(ArrowDirection::right));  // a move on from the selection it finds
+  store->advance(std::chrono::seconds(1));
+  store->finish();
+  EXPECT_EQ(project.workingSet().selectedIds, (Ids{3}));
+  EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Select"}));
 }
 
 TEST(PhotoGridRowsTest, RowsFollowGroupsAndVerticalMovesKeepTheColumn) {
