@@ -72,8 +72,9 @@ QRectF centeredWindowFrame(const QRectF& available) {
 
 QPoint cascadedTopLeft(const QPoint& previous, const QSize& size, const QRect& available) {
   const QPoint next = previous + QPoint(kCascadeStep, kCascadeStep);
-  const QRect frame(next, size);
-  if (frame.right() > available.right() || frame.bottom() > available.bottom()) return available.topLeft();
+  // Past the right or bottom edge, or still on the screen of the window
+  // placed before when this one is on another: start over on this screen.
+  if (!available.contains(QRect(next, size))) return available.topLeft();
   return next;
 }
 

@@ -34,8 +34,8 @@ std::uint32_t screenNumber(const QScreen* screen);
 // coordinates).
 QRectF centeredWindowFrame(const QRectF& available);
 // The next window's top-left: 22 px right of and below the previous one,
-// back at the free area's top-left when a window of `size` would cross its
-// right or bottom edge.
+// back at the free area's top-left when a window of `size` would not lie
+// wholly in it (past its right or bottom edge, or on another screen).
 QPoint cascadedTopLeft(const QPoint& previous, const QSize& size, const QRect& available);
 
 class AppWindowController : public WindowController {

@@ -68,6 +68,10 @@ TEST(AppWindowPlacement, LaterWindowsCascadeAndStartOverAtTheEdge) {
   EXPECT_EQ(cascadedTopLeft({0, 80}, {1210, 850}, available), QPoint(0, 0));   // past the bottom edge
   const QRect left(-1920, 0, 1920, 1080);
   EXPECT_EQ(cascadedTopLeft({-1900, 900}, {1200, 800}, left), QPoint(-1920, 0));
+  // The window placed before lies on another screen: this one starts over on
+  // its own screen instead of joining it there.
+  const QRect right(1512, 0, 1920, 1080);
+  EXPECT_EQ(cascadedTopLeft({151, 47}, {1200, 800}, right), QPoint(1512, 0));
 }
 
 TEST(AppWindowPlacement, CentringAppliesTheRoundedFrameAndCascadesTheNextWindow) {

@@ -3,6 +3,7 @@
 // and the mode keys, ratings, rotation, pasting files, and the adjustment
 // commands as undo steps of the project database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -744,6 +745,34 @@ TEST_F(Adjustments, AFailingWriteIsReportedOnceAndChangesNothing) {
   EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure = 0.5"), 1);
 }
 
+// More photos than the database takes bound variables in one statement
+// (lowered here from SQLite's 32766 so the fixture stays small): "Reset All
+// Adjustments" on every photo of such a project still changes them all, in
+// one step.
+TEST_F(PrimaryArea, AResetReachesMorePhotosThanOneStatementTakesVariables) {
+  constexpr int count = 700;
+  project.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+              ") INSERT INTO importItems (importBatchId, contentType) SELECT 1, 'public.jpeg' FROM n;"
+              "INSERT INTO projectItems (id, projectId) SELECT id, 1 FROM importItems;"
+              "INSERT INTO projectImages (id, importItemId, projectItemId) SELECT id, id, id FROM importItems;"
+              "UPDATE projectItems SET primaryImageId = id;"
+              "INSERT INTO projectEdits (dataVersion, projectImageId, status, cropRotation) "
+              "SELECT 4, id, 'current', 0.1 FROM projectImages;");
+  const auto ids = project.ids("SELECT id FROM projectItems ORDER BY id");
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(count));
+  project.show(WorkingSetIds(ids.begin(), ids.end()), WorkingSetIds(ids.begin(), ids.end()), ids.front());
+  project.database.write([](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 600); });
+  auto store = makeStore();
+  store->send(F::resetAllEditsCommand{});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE cropRotation IS NULL"), count);
+  auto toasts = project.takeToasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], ToastEvent::projectItem(std::set<std::int64_t>(ids.begin(), ids.end()),
+                                               Event{Event::ResetAdjustments{EditingScope::defaultScopes()}}));
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE cropRotation IS NULL"), 0);
+}
+
 TEST_F(Adjustments, ChoosingThePastedPartsPresentsAFreshEditor) {
   auto store = makeStore();
   store->send(F::selectAdjustmentsCommand{});
@@ -757,3 +786,4 @@ TEST_F(Adjustments, ChoosingThePastedPartsPresentsAFreshEditor) {
 
 }  // namespace
 }  // namespace pelora
+
