@@ -33,6 +33,8 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
+using testing::altKey;
+using testing::mouse;
 using Host = EditorPanelFeature<int>;
 
 // A parent holding one host, which it can replace by another.
@@ -164,16 +166,6 @@ TEST(EditorPanelViews, EachEditorShowsItsOwnFourElementsAndACaseChangeSwapsThem)
   f.save("editor-panel-header.png");
 }
 
-void altKey(QWidget& target, bool down) {
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
-  QApplication::sendEvent(&target, &event);
-}
-void mouse(QWidget& target, QEvent::Type type) {
-  const QPointF at(2, 2);
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
-  QApplication::sendEvent(&target, &event);
-}
 bool isAuditioning() { return interactionTracker().get().isActive(auditioningInteraction()); }
 
 std::string valueOf(const Holder::State& s) {

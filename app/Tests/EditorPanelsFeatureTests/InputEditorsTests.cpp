@@ -16,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::drainMainQueue;
 using testing::Fixture;
+using testing::altKey;
+using testing::mouse;
 using Type = std::optional<LensCorrectionType>;
 using Metadata = std::optional<LensCorrectionsMetadata>;
 
@@ -182,18 +184,6 @@ TYPED_TEST(InputEditorsTests, AStrengthDragLandsAfterAQuickAuditionAndGivesWayTo
       store.finish();
     }
   }
-}
-
-void altKey(QWidget& target, bool down) {
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
-  QApplication::sendEvent(&target, &event);
-}
-
-void mouse(QWidget& target, QEvent::Type type) {
-  const QPointF at(2, 2);
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
-  QApplication::sendEvent(&target, &event);
 }
 
 TYPED_TEST(InputEditorsTests, TheHeaderFollowsTheChainAndAuditionsTheDefaults) {

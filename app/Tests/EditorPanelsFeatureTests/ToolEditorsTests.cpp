@@ -130,6 +130,32 @@ TEST(ToolEditor, AChildSliderWritesItsMemberInsideTheToolAndFollowsThreeFlags) {
   }
 }
 
+TEST(ToolEditor, ToggleAndPickerChildrenWriteTheirMemberInsideTheFormation) {
+  Shared<EditFormations> formations;
+  const FormationLUTEditorFeature::State editor(formations, true);
+  using Toggle = ToggleControlFeature<Control<FormationUsingLUT::InputGamutMapping>>;
+  using Picker = PickerControlFeature<Control<FormationUsingLUT::InputShaper>, FormationUsingLUT::InputShaperOption>;
+  Store<Toggle> toggle(
+      editor.toggle(&FormationUsingLUT::inputGamutMapping, keyPath(&FormationUsingLUT::InputGamutMapping::isOn)));
+  Store<Picker> picker(
+      editor.picker(&FormationUsingLUT::inputShaper, keyPath(&FormationUsingLUT::InputShaper::selection)));
+  // The constant root, the formations' switch and the setting's own.
+  EXPECT_EQ(toggle.state().context.chain().size(), 3u);
+  EXPECT_EQ(picker.state().context.chain().size(), 3u);
+  EXPECT_EQ(picker.state().options.front().text, "None");
+
+  toggle.send(Toggle::currentValueChanged{false});
+  picker.send(Picker::currentValueChanged{FormationUsingLUT::InputShaperOption::acescct});
+  EditFormations expected = EditFormations::defaultValue();
+  expected.usingLUT.inputGamutMapping.value.isOn = false;
+  expected.usingLUT.inputShaper.value.selection = FormationUsingLUT::InputShaperOption::acescct;
+  EXPECT_EQ(formations.get(), expected);
+  EXPECT_TRUE(editor.isModified());
+  formations.withLock([](EditFormations& f) { f.isEnabled = false; });
+  EXPECT_FALSE(toggle.state().isEnabled());
+  EXPECT_FALSE(picker.state().isEnabled());
+}
+
 // The two formation editors: their value carries the formations' switch.
 template <class F, auto Member>
 struct Formation {
