@@ -178,17 +178,32 @@ std::string defaultOf(const Holder::State& s) {
 TEST(EditorPanelViews, TheHeaderResetsAuditionsAndFollowsTheChain) {
   Photo photo;
   const std::vector<Host::State> hosts = photo.hosts();
+  // One change per editor that makes it modified; for the node editors a
+  // setting's own switch, which counts (the tool's own does not).
+  auto settingOff = [&]<class T, class V>(std::size_t node, Control<V> T::*member) {
+    return [&photo, node, member] {
+      photo.nodes[node].withLock([&](IntermediateNode& n) { (std::get<T>(n.tool).*member).isEnabled = false; });
+    };
+  };
   const struct {
     std::size_t host;
     std::function<void()> modify;
   } cases[] = {
       {0, [&] { photo.inputs.withLock([](EditInputs& i) { i.denoise.value.blurRadius.value.amount = 0.5; }); }},
+      {1, [&] { photo.inputs.withLock([](EditInputs& i) { i.openDomainFromLibRAW.exposure.value.amount = 1; }); }},
+      {2, [&] { photo.formations.withLock([](EditFormations& f) { f.using2499.density.isEnabled = false; }); }},
       {3, [&] { photo.formations.withLock([](EditFormations& f) { f.usingLUT.inputGamutMapping.value.isOn = false; }); }},
       {4, [&] { photo.balanceValues.withLock([](BalanceValues& v) { v.temperature.value = 6000; }); }},
-      // A setting's own switch counts; the tool's does not.
-      {12, [&] {
-         photo.nodes[7].withLock([](IntermediateNode& n) { std::get<Sharpen>(n.tool).amount.isEnabled = false; });
-       }},
+      {5, settingOff(0, &Border::aspectRatio)},
+      {6, settingOff(1, &ColorControls::baseSat)},
+      {7, settingOff(2, &Contrast::contrastAmount)},
+      {8, settingOff(3, &Diffusion::amount)},
+      {9, settingOff(4, &FilmResponse::baseCurve)},
+      {10, settingOff(5, &Grain::colorGrain)},
+      {11, settingOff(6, &Halation::amount)},
+      {12, settingOff(7, &Sharpen::amount)},
+      {13, settingOff(8, &Vignette::exposure)},
+      {14, settingOff(9, &WhiteBalance::tint)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
