@@ -16,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::drainMainQueue;
 using testing::Fixture;
+using testing::altKey;
+using testing::mouse;
 using Type = std::optional<LensCorrectionType>;
 using Metadata = std::optional<LensCorrectionsMetadata>;
 
@@ -184,18 +186,6 @@ TYPED_TEST(InputEditorsTests, AStrengthDragLandsAfterAQuickAuditionAndGivesWayTo
   }
 }
 
-void altKey(QWidget& target, bool down) {
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
-  QApplication::sendEvent(&target, &event);
-}
-
-void mouse(QWidget& target, QEvent::Type type) {
-  const QPointF at(2, 2);
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
-  QApplication::sendEvent(&target, &event);
-}
-
 TYPED_TEST(InputEditorsTests, TheHeaderFollowsTheChainAndAuditionsTheDefaults) {
   using F = typename TypeParam::F;
   Shared<bool> parent(true);
@@ -203,9 +193,9 @@ TYPED_TEST(InputEditorsTests, TheHeaderFollowsTheChainAndAuditionsTheDefaults) {
   Shared<EditLensCorrections> lens;
   inputs.withLock([](EditInputs& i) { i.denoise.value.chromContribution.value.amount = 0.5; });
   Fixture<F> f(TypeParam::make(inputs, lens, EnabledContext(parent)));
-  auto* toggle = f.show(new EditorEnabledToggle<F>(f.store->view()));
-  auto* reset = f.show(new EditorResetButton<F>(f.store->view()));
-  auto* label = f.show(new EditorAuditioningLabel<F>(f.store->view(), new QLabel("Input")));
+  auto* toggle = f.show(new EditorHeaderEnabledToggle<F>(f.store->view()));
+  auto* reset = f.show(new EditorHeaderResetButton<F>(f.store->view()));
+  auto* label = f.show(new EditorHeaderAuditioningLabel<F>(f.store->view(), new QLabel("Input")));
   EXPECT_TRUE(toggle->toggle()->isChecked());
   EXPECT_TRUE(reset->button()->isModified());
 

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
@@ -48,6 +50,20 @@ struct Recording {
     return F{}.reduce(state, action);
   }
 };
+
+// The Alt key going down or up, as the audition's key watcher hears it.
+inline void altKey(QWidget& target, bool down) {
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
+  QApplication::sendEvent(&target, &event);
+}
+
+// A left-button press or release at (2, 2) of `target`, Alt held.
+inline void mouse(QWidget& target, QEvent::Type type) {
+  const QPointF at(2, 2);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
+  QApplication::sendEvent(&target, &event);
+}
 
 struct WithApplication {
   WithApplication() { application(); }
