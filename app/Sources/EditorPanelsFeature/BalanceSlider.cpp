@@ -97,6 +97,14 @@ BalanceSlider::~BalanceSlider() = default;
 void BalanceSlider::contextChanged(const BalanceContext& context) {
   if (context == context_) return;
   context_ = context;
+  // Only temperature and tint depend on the context (exposure and
+  // saturation look their defaults up per context kind, but all kinds
+  // agree); a row is rebuilt only when what it shows changes.
+  const Parameters next = Parameters::make(id_, context_);
+  if (next.defaultValue == parameters_.defaultValue && next.range == parameters_.range &&
+      next.rangeMappedConfiguration.has_value() == parameters_.rangeMappedConfiguration.has_value() &&
+      next.valueFormat == parameters_.valueFormat)
+    return;
   build();
 }
 

@@ -9,7 +9,7 @@
 // small offsets over −0.6…0.6 in the display context, and their defaults are
 // the photo's as-shot values. So the row takes its default, range, mapping
 // and number format from the balance model for the context as it reads now,
-// and builds itself anew when the context changes.
+// and builds itself anew when a change of context changes any of them.
 #pragma once
 
 #include <QWidget>
@@ -77,7 +77,7 @@ class BalanceSlider final : public QWidget {
   ~BalanceSlider() override;
 
   BalanceID id() const { return id_; }
-  // The context the row was last built for.
+  // The context as last read.
   const BalanceContext& context() const { return context_; }
   const Parameters& parameters() const { return parameters_; }
   SliderControlRow* row() const { return row_; }
