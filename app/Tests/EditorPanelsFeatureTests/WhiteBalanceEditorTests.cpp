@@ -11,6 +11,7 @@
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
 #include "EditorPanelsFeature/Editors/WhiteBalanceEditorView.h"
+#include "EditsModel/Tools/Contrast.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "ViewTesting.h"
@@ -60,6 +61,20 @@ TEST(WhiteBalanceEditorTests, SliderMovesWriteTheirMemberAndHeaderActionsKeepThe
   // A reset switches the tool on with both settings on at 0.
   store.send(F::resetButtonTapped{}, [](F::State& s) { s.control.set(WB{WhiteBalance::defaultValue(), true}); });
   EXPECT_FALSE(store.state().isModified());
+}
+
+TEST(ToolEditorCoreTests, AMappedSliderTakesTheSettingsRangeAndScaleAndShowsTheScaledNumber) {
+  using Editor = ToolEditor<ToolControlModel<Contrast>>;
+  Shared<Control<Contrast>> control;
+  const Editor::State editor(control, true);
+  const auto gain = editor.mappedSlider(&Contrast::gain, keyPath(&Contrast::Gain::amount));
+  EXPECT_EQ(gain.range, (ClosedRange{0.2, 2.0}));
+  ASSERT_TRUE(gain.rangeMappedConfiguration);
+  EXPECT_TRUE(gain.rangeMappedConfiguration->isDisplayViewValue);
+  EXPECT_EQ(gain.rangeMappedConfiguration->realToView(1.0), Contrast::Gain::realToView(1.0));
+  EXPECT_EQ(gain.rangeMappedConfiguration->viewToReal(0.5), Contrast::Gain::viewToReal(0.5));
+  EXPECT_FALSE(gain.isDebounced);
+  EXPECT_EQ(gain.context.chain().size(), 3u);
 }
 
 void altKey(QWidget& target, bool down) {
