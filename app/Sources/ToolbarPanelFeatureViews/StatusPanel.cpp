@@ -88,11 +88,11 @@ class TextView : public QWidget {
 };
 
 // The summary: one of the three, stepped by a single click anywhere on it.
-class SummaryView : public QWidget {
+class SummaryView : public HoverButton {
  public:
-  SummaryView(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick)) {
+  SummaryView(std::function<void()> onClick, QWidget* parent) : HoverButton(parent) {
     setObjectName("SummaryView");
-    setAttribute(Qt::WA_Hover);
+    setAction(std::move(onClick));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kSummarySpacing);
@@ -111,7 +111,7 @@ class SummaryView : public QWidget {
     progressLeading_->setVisible(false);
     progressTrailing_->setVisible(false);
     auto hoverStyle = [this](const StyleEnvironment& env) {
-      return env.foreground(isHover_ ? HierarchicalLevel::primary : HierarchicalLevel::secondary);
+      return env.foreground(isHover() ? HierarchicalLevel::primary : HierarchicalLevel::secondary);
     };
     auto tint = [](const StyleEnvironment& env) { return env.tint(); };
     if (preference == P::selection) {
@@ -138,32 +138,20 @@ class SummaryView : public QWidget {
   TextView* text() const { return text_; }
 
  protected:
+  void paintEvent(QPaintEvent*) override {}
+  // The label's text is a child; it follows the hover flag too.
   bool event(QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::Enter:
-      case QEvent::HoverEnter: setHover(true); break;
-      case QEvent::Leave:
-      case QEvent::HoverLeave: setHover(false); break;
-      default: break;
-    }
-    return QWidget::event(event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) onClick_();
+    const bool result = HoverButton::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::HoverEnter || type == QEvent::HoverLeave)
+      text_->update();
+    return result;
   }
 
  private:
-  void setHover(bool hover) {
-    if (isHover_ == hover) return;
-    isHover_ = hover;
-    text_->update();
-  }
-
-  std::function<void()> onClick_;
   TextView* text_;
   StatusProgressView* progressLeading_;
   StatusProgressView* progressTrailing_;
-  bool isHover_ = false;
 };
 
 struct Badge {
