@@ -93,6 +93,14 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "return") return Symbol::returnKey;
   if (name == "circle.fill") return Symbol::circleFill;
   if (name == "chevron.up.chevron.down") return Symbol::chevronUpChevronDown;
+  if (name == "chevron.down") return Symbol::chevronDown;
+  if (name == "square.grid.3x3.fill") return Symbol::squareGrid3x3Fill;
+  if (name == "slider.horizontal.3") return Symbol::sliderHorizontal3;
+  if (name == "crop") return Symbol::crop;
+  if (name == "square") return Symbol::square;
+  if (name == "externaldrive.badge.xmark") return Symbol::externaldriveBadgeXmark;
+  if (name == "folder.badge.questionmark") return Symbol::folderBadgeQuestionmark;
+  if (name == "arrow.triangle.2.circlepath") return Symbol::arrowTriangle2Circlepath;
   return std::nullopt;
 }
 
@@ -189,6 +197,106 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
       down.lineTo(at(0.70, 0.60));
       painter.drawPath(up);
       painter.drawPath(down);
+      break;
+    }
+    case Symbol::chevronDown: {
+      QPainterPath down;
+      down.moveTo(at(0.22, 0.36));
+      down.lineTo(at(0.50, 0.66));
+      down.lineTo(at(0.78, 0.36));
+      painter.drawPath(down);
+      break;
+    }
+    case Symbol::squareGrid3x3Fill: {
+      // Nine small rounded squares with narrow gutters.
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(color);
+      const qreal cell = 0.26, gap = 0.06, origin = (1 - 3 * cell - 2 * gap) / 2;
+      for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+          const QPointF corner = at(origin + column * (cell + gap), origin + row * (cell + gap));
+          painter.drawRoundedRect(QRectF(corner, QSizeF(cell * s, cell * s)), s * 0.04, s * 0.04);
+        }
+      break;
+    }
+    case Symbol::sliderHorizontal3: {
+      // Three tracks, each with a knob at a different place.
+      const qreal knobs[] = {0.66, 0.34, 0.58};
+      for (int i = 0; i < 3; ++i) {
+        const qreal y = 0.24 + i * 0.26;
+        painter.drawLine(at(0.08, y), at(0.92, y));
+        painter.save();
+        painter.setBrush(color);
+        const qreal r = 0.085 * s;
+        painter.drawEllipse(at(knobs[i], y), r, r);
+        painter.restore();
+      }
+      break;
+    }
+    case Symbol::crop: {
+      // Two interlocking corners, each running past the other.
+      QPainterPath first;
+      first.moveTo(at(0.28, 0.08));
+      first.lineTo(at(0.28, 0.72));
+      first.lineTo(at(0.92, 0.72));
+      QPainterPath second;
+      second.moveTo(at(0.08, 0.28));
+      second.lineTo(at(0.72, 0.28));
+      second.lineTo(at(0.72, 0.92));
+      painter.drawPath(first);
+      painter.drawPath(second);
+      break;
+    }
+    case Symbol::square:
+      painter.drawRoundedRect(QRectF(at(0.16, 0.16), at(0.84, 0.84)), s * 0.1, s * 0.1);
+      break;
+    case Symbol::externaldriveBadgeXmark: {
+      // A drive's flat box with its light, and a cross above its right end.
+      painter.drawRoundedRect(QRectF(at(0.06, 0.52), at(0.94, 0.88)), s * 0.08, s * 0.08);
+      painter.drawLine(at(0.20, 0.70), at(0.26, 0.70));
+      painter.drawLine(at(0.62, 0.10), at(0.88, 0.36));
+      painter.drawLine(at(0.88, 0.10), at(0.62, 0.36));
+      break;
+    }
+    case Symbol::folderBadgeQuestionmark: {
+      // A folder with its tab, and a question mark beside its top.
+      QPainterPath folder;
+      folder.moveTo(at(0.06, 0.86));
+      folder.lineTo(at(0.06, 0.30));
+      folder.lineTo(at(0.30, 0.30));
+      folder.lineTo(at(0.38, 0.38));
+      folder.lineTo(at(0.60, 0.38));
+      folder.moveTo(at(0.86, 0.62));
+      folder.lineTo(at(0.86, 0.86));
+      folder.lineTo(at(0.06, 0.86));
+      painter.drawPath(folder);
+      QPainterPath question;
+      const QRectF hook(at(0.66, 0.06), at(0.90, 0.30));
+      question.arcMoveTo(hook, 160);
+      question.arcTo(hook, 160, -230);
+      question.lineTo(at(0.78, 0.40));
+      painter.drawPath(question);
+      painter.drawPoint(at(0.78, 0.50));
+      break;
+    }
+    case Symbol::arrowTriangle2Circlepath: {
+      // Two half circles, each ending in a triangular head.
+      const QRectF circle(at(0.14, 0.18), at(0.86, 0.82));
+      for (int half = 0; half < 2; ++half) {
+        const qreal start = half == 0 ? 20 : 200;
+        QPainterPath arc;
+        arc.arcMoveTo(circle, start);
+        arc.arcTo(circle, start, 140);
+        painter.drawPath(arc);
+        const QPointF end = arc.currentPosition();
+        const qreal side = half == 0 ? -1 : 1;
+        painter.save();
+        painter.setBrush(color);
+        QPolygonF head;
+        head << end + QPointF(-0.12 * s, side * 0.0) << end + QPointF(0.12 * s, 0) << end + QPointF(0, side * -0.13 * s);
+        painter.drawPolygon(head);
+        painter.restore();
+      }
       break;
     }
     case Symbol::circleFill:

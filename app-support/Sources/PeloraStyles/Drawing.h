@@ -48,10 +48,21 @@ enum class Symbol {
   returnKey,
   circleFill,
   chevronUpChevronDown,
+  chevronDown,
+  squareGrid3x3Fill,
+  sliderHorizontal3,
+  crop,
+  square,
+  externaldriveBadgeXmark,
+  folderBadgeQuestionmark,
+  arrowTriangle2Circlepath,
 };
 // The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
 // "checkmark", "magnifyingglass.circle.fill", "return", "circle.fill",
-// "chevron.up.chevron.down"), if the kit has it.
+// "chevron.up.chevron.down", "chevron.down", "square.grid.3x3.fill",
+// "slider.horizontal.3", "crop", "square", "externaldrive.badge.xmark",
+// "folder.badge.questionmark", "arrow.triangle.2.circlepath"), if the kit
+// has it.
 std::optional<Symbol> symbolNamed(std::string_view name);
 // The box a symbol takes in a font: a square a little larger than the font's
 // pixel size.

@@ -1,7 +1,13 @@
 // The toolbar of a project window: the mode buttons, the display controls
 // and the status panel with the progress of running exports and imports.
+//
+// The feature writes the window's shared display values (surround colour,
+// grid columns, zoom, audition), asks its parent by delegate to change the
+// mode or cancel an export or an import, and derives what the toolbar shows.
+// It reads the project database only through three observed counts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -12,37 +18,35 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/ImportAvailability.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "SettingsModel/BrowsingSettings.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
+#include "ToolbarPanelFeature/ToolbarPanelStatus.h"
 
 namespace pelora {
 
-// The exports the status panel shows.
-struct ExportingInfo {
-  struct Session {
-    UUID id;
-    double progress = 0;  // fraction done
-    std::int64_t totalCount = 0;
-    PELORA_RECORD(Session, id, progress, totalCount)
-  };
-  std::vector<Session> sessions;
-  PELORA_RECORD(ExportingInfo, sessions)
-};
+class Connection;
 
-// The imports the status panel shows.
-struct ImportingInfo {
-  struct Session {
-    std::int64_t id = 0;
-    double progress = 0;  // fraction done
-    std::int64_t totalCount = 0;
-    PELORA_RECORD(Session, id, progress, totalCount)
-  };
-  std::vector<Session> sessions;
-  PELORA_RECORD(ImportingInfo, sessions)
-};
+// Where the toolbar panel is drawn: in the window's toolbar, or over the
+// canvas (the surround behind the photo), whose colour its styles then
+// follow.
+enum class ToolbarPanelContext { toolbar, canvas };
+PELORA_ENUM_TEXTS(ToolbarPanelContext, {toolbar, "toolbar"}, {canvas, "canvas"})
+inline constexpr std::array<ToolbarPanelContext, 2> kAllToolbarPanelContexts = {ToolbarPanelContext::toolbar,
+                                                                                ToolbarPanelContext::canvas};
 
 struct ToolbarPanelFeature {
+  // The number of rows of the project, rejected photos included (the primary
+  // area's own count leaves those out); 0 when the count yields no row.
+  struct ProjectItemCount {
+    using Value = std::int64_t;
+    std::int64_t projectId = 0;
+    Value fetch(Connection& connection) const;
+    friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
+  };
+
   struct State {
     std::int64_t projectId = 0;
     SharedReader<NavSession> navSession = SharedReader<NavSession>::constant(NavSession());
@@ -53,26 +57,34 @@ struct ToolbarPanelFeature {
     SharedReader<bool> isFullScreen = SharedReader<bool>::constant(false);
     // The before-edits audition, the same in every window.
     Shared<std::optional<Audition>> audition = sharedAudition();
+    SharedFetch<std::int64_t> projectItemsCount{std::int64_t{0}};
+    SharedFetch<std::int64_t> pendingMigrationCount{std::int64_t{0}};
+    SharedFetch<UnavailableImportItemCounts::Value> unavailableCounts{UnavailableImportItemCounts::Value{}};
+    // Kept current by the parent from its export sessions and import batches.
     ExportingInfo exporting;
     ImportingInfo importing;
 
+    // A state that counts nothing (no database); for previews and parents
+    // built in pieces.
     State() = default;
+    // Starts the three counts on the `defaultDatabase` dependency in effect.
     State(std::int64_t projectId, SharedReader<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
           Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns, Shared<ZoomSettings> zoomSettings,
-          SharedReader<bool> isFullScreen, std::vector<ExportingInfo::Session> exports,
-          std::vector<ImportingInfo::Session> imports)
-        : projectId(projectId),
-          navSession(std::move(navSession)),
-          workingSet(std::move(workingSet)),
-          canvasColor(std::move(canvasColor)),
-          gridColumns(std::move(gridColumns)),
-          zoomSettings(std::move(zoomSettings)),
-          isFullScreen(std::move(isFullScreen)),
-          exporting{std::move(exports)},
-          importing{std::move(imports)} {}
+          SharedReader<bool> isFullScreen, ExportingInfo exporting = {}, ImportingInfo importing = {});
+
+    // What the status panel shows.
+    ToolbarPanelStatus status() const;
+    // `canvas` in develop, or in crop opened over develop, unless the window
+    // is in full screen; `toolbar` otherwise.
+    ToolbarPanelContext panelContext() const;
+    // Zoom controls in develop and single; grid controls in the grid.
+    bool showsZoomControls() const;
+    bool showsGridControls() const;
+    // The column counts the grid picker offers (and the reducer clamps to).
+    PhotoGridColumnRange gridColumnsRange() const;
 
     PELORA_RECORD(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
-                  audition, exporting, importing)
+                  audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
   };
 
   struct Delegate {
@@ -95,11 +107,45 @@ struct ToolbarPanelFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<delegate>;
+  struct modeButtonTapped {
+    ProjectMode mode = ProjectMode::grid;
+    PELORA_UNLABELLED_CASE(modeButtonTapped, "modeButtonTapped", mode)
+  };
+  struct cancelExportButtonTapped {
+    UUID sessionId;
+    PELORA_UNLABELLED_CASE(cancelExportButtonTapped, "cancelExportButtonTapped", sessionId)
+  };
+  struct cancelImportButtonTapped {
+    std::int64_t importId = 0;
+    PELORA_UNLABELLED_CASE(cancelImportButtonTapped, "cancelImportButtonTapped", importId)
+  };
+  struct canvasColorChanged {
+    CanvasColor color = CanvasColor::middleGray;
+    PELORA_UNLABELLED_CASE(canvasColorChanged, "canvasColorChanged", color)
+  };
+  struct gridColumnsChanged {
+    std::int64_t count = 0;
+    PELORA_UNLABELLED_CASE(gridColumnsChanged, "gridColumnsChanged", count)
+  };
+  struct zoomSettingsChanged {
+    ZoomSettings zoom;
+    PELORA_UNLABELLED_CASE(zoomSettingsChanged, "zoomSettingsChanged", zoom)
+  };
+  struct clearAuditioningButtonTapped {
+    PELORA_EMPTY_CASE(clearAuditioningButtonTapped, "clearAuditioningButtonTapped")
+  };
+  using Action = std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
+                              canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
+                              clearAuditioningButtonTapped>;
 
-  // The toolbar's own handling is not built yet: every action is taken and
-  // changes nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::ToolbarPanelFeature::ProjectItemCount> {
+  std::size_t operator()(const pelora::ToolbarPanelFeature::ProjectItemCount& request) const noexcept {
+    return std::hash<std::int64_t>()(request.projectId);
+  }
+};

@@ -308,6 +308,18 @@ TEST_F(PrimaryArea, ClearingThePrimaryCancelsADebounceStillPending) {
 
 // --- Zoom and mode keys
 
+TEST_F(PrimaryArea, TheSurroundPickerStepsTheWindowsCanvasColour) {
+  auto store = makeStore();
+  const Shared<CanvasColor> window = store->state().canvasColor;
+  EXPECT_EQ(store->state().canvasColorPicker.currentColor.get(), CanvasColor::middleGray);
+  store->send(F::canvasColorPicker{CanvasColorPickerFeature::nextColorCommand{}});
+  EXPECT_EQ(window.get(), CanvasColor::white) << "the picker writes the area's own colour";
+  EXPECT_FALSE(store->state().canvasColorPicker.hasNextColor());
+  window.set(CanvasColor::black);
+  EXPECT_FALSE(store->state().canvasColorPicker.hasPreviousColor()) << "and reads it back";
+  EXPECT_EQ(store->state().canvasColorPicker.colorSchemeThreshold.get(), CanvasColor::middleGray);
+}
+
 TEST_F(PrimaryArea, ZoomStepsStopAtTheirEndsAndFillStepsOutOfItself) {
   auto store = makeStore();
   setMode(ProjectMode::single);

@@ -68,7 +68,7 @@ struct UnavailableImportItemCounts {
   struct Value {
     std::int64_t volumeOffline = 0;
     std::int64_t fileMissing = 0;
-    friend bool operator==(const Value&, const Value&) = default;
+    PELORA_RECORD(Value, volumeOffline, fileMissing)
   };
 
   Value fetch(Connection& connection) const;

@@ -5,6 +5,7 @@
 
 #include "ProjectDatabaseTest.h"
 #include "ProjectModel/Browsing/ProjectInvariant.h"
+#include "ProjectModel/DataMigrations/DataMigrations.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 #include "URL/URL.h"
@@ -157,6 +158,7 @@ TEST_F(Operations, CountingRowsBelowTheCurrentDataVersion) {
   EXPECT_EQ(ProjectEdit::countPendingMigrations(*connection), 4 + 3 + 2);
   EXPECT_EQ(ImportItem::countPendingMigrations(*connection), 1);
   EXPECT_EQ(ProjectLook::countPendingMigrations(*connection), 1);
+  EXPECT_EQ(PendingDataMigrationsCount{}.fetch(*connection), 9 + 1 + 1) << "the three tables summed";
   connection->execute("UPDATE projectEdits SET dataVersion = 4");
   EXPECT_EQ(ProjectEdit::countPendingMigrations(*connection), 0);
 }

@@ -62,6 +62,7 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
       workingSetScope(this->navSession.map([](const NavSession& session) { return session.workingSetScope(); })),
       openedProject(std::move(openedProject)) {
   scopesModel = ScopesModel::make();
+  canvasColorPicker = CanvasColorPickerFeature::State(this->canvasColor, Shared<CanvasColor>(CanvasColor::middleGray));
   emptyState = EmptyStateFeature::State(projectItemsCount.reader(), std::move(sources));
   manyPhoto = ManyFeature::State(projectId, this->navConfig, this->canvasColor, this->gridColumns, this->gridMode,
                                  projectItemsCount.reader(), this->navSession, isLoadingWorkingSet);

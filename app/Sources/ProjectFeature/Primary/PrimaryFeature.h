@@ -23,6 +23,7 @@
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
+#include "DisplayControlsFeature/CanvasColorPickerFeature.h"
 #include "EmptyStateFeature/EmptyStateFeature.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
@@ -78,6 +79,8 @@ struct PrimaryFeature {
     std::int64_t projectId = 0;
     // The edit last copied by "Copy Adjustments"; this window's alone.
     std::optional<EditingComponents> copiedEditingComponents;
+    // Steps the window's surround colour; its current colour is `canvasColor`.
+    CanvasColorPickerFeature::State canvasColorPicker;
     EmptyStateFeature::State emptyState;
     ManyFeature::State manyPhoto;
     LightboxEditorsFeature::State lightboxEditors;
@@ -128,7 +131,7 @@ struct PrimaryFeature {
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, emptyState, manyPhoto, lightboxEditors,
+    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, manyPhoto, lightboxEditors,
                   photoEditors, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
@@ -297,6 +300,10 @@ struct PrimaryFeature {
   struct zoomToFitCommand {
     PELORA_EMPTY_CASE(zoomToFitCommand, "zoomToFitCommand")
   };
+  struct canvasColorPicker {
+    CanvasColorPickerFeature::Action action;
+    PELORA_CASE(canvasColorPicker, "canvasColorPicker", action)
+  };
   struct emptyState {
     EmptyStateFeature::Action action;
     PELORA_CASE(emptyState, "emptyState", action)
@@ -342,8 +349,8 @@ struct PrimaryFeature {
                    pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
                    selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
                    returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
-                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, emptyState,
-                   destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
+                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
+                   emptyState, destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
                    primarySelectionChangedDebounce, manyPhoto, photoEditors, task>;
 
   // How long a burst of primary changes in the grid must pause before the

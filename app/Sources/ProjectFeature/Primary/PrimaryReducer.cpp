@@ -395,6 +395,8 @@ Effect<Action> reduceCore(State& state, const Action& action) {
 Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action& action) const {
   static const auto body =
       combine(bindingReducer<PrimaryFeature>(&binding::action),
+              scope<PrimaryFeature>(&State::canvasColorPicker, &canvasColorPicker::action,
+                                    CanvasColorPickerFeature{}),
               scope<PrimaryFeature>(&State::emptyState, &emptyState::action, EmptyStateFeature{}),
               scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, ManyFeature{}),
               scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),

@@ -6,12 +6,25 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "Concurrency/AsyncStream.h"
 #include "Database/Database.h"
 
 namespace pelora {
+
+class Connection;
+
+// The upgrade steps still pending in the project: every row of import
+// items, edits and looks below its table's current data version counts once
+// per version it lacks. Observed by the toolbar, which re-counts after every
+// commit to those tables.
+struct PendingDataMigrationsCount {
+  using Value = std::int64_t;
+  Value fetch(Connection& connection) const;
+  friend bool operator==(const PendingDataMigrationsCount&, const PendingDataMigrationsCount&) = default;
+};
 
 struct SchemaDataMigrator {
   // How far the upgrade has come, in steps.
@@ -38,3 +51,8 @@ struct DataMigrationUnavailable : std::exception {
 AsyncStream<SchemaDataMigrator::Update> runDataMigrations(const Database& writer);
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::PendingDataMigrationsCount> {
+  std::size_t operator()(const pelora::PendingDataMigrationsCount&) const noexcept { return 0; }
+};
