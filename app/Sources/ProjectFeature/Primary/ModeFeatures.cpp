@@ -52,20 +52,32 @@ L::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>
 
 namespace {
 
-// While the lightbox is visible, `values` as they are; while it is hidden,
-// none. Each distinct value is sent, the one at the start included.
-template <class T, class MakeAction>
-Effect<L::Action> whileVisible(const L::State& state, SharedReader<std::optional<T>> values, MakeAction makeAction) {
-  return Effect<L::Action>::run([values, appWindow = state.appWindow, makeAction](Send<L::Action> send,
-                                                                                   std::stop_token stop) {
+// While the lightbox is visible, the current id and the next record as they
+// are; while it is hidden, none for both. Each stream sends its distinct
+// values, the one at the start included. One joined stream serves both, so
+// the task holds as few waiting workers as it can.
+Effect<L::Action> followWhileVisible(const L::State& state) {
+  return Effect<L::Action>::run([ids = state.currentItemId, nextItems = state.nextItem,
+                                 appWindow = state.appWindow](Send<L::Action> send, std::stop_token stop) {
     auto visibility =
         appWindow.changes().map([](const AppWindow& window) { return window.lightbox.isVisible; }).removeDuplicates();
-    auto gated = combineLatest(values.changes(), std::move(visibility))
-                     .map([](const std::pair<std::optional<T>, bool>& pair) {
-                       return pair.second ? pair.first : std::optional<T>();
-                     });
-    singlePhotoMode::forEachDistinct(std::move(gated), stop,
-                                     [&](const std::optional<T>& value) { send(makeAction(value)); });
+    auto joined = combineLatest(combineLatest(ids.changes(), nextItems.changes()), std::move(visibility));
+    std::stop_callback cancelOnStop(stop, [&joined] { joined.cancel(); });
+    std::optional<std::optional<std::int64_t>> lastId;
+    std::optional<std::optional<ResolvedPhoto>> lastNext;
+    while (auto value = joined.next()) {
+      const auto& [values, visible] = *value;
+      const std::optional<std::int64_t> id = visible ? values.first : std::nullopt;
+      const std::optional<ResolvedPhoto> next = visible ? values.second : std::nullopt;
+      if (!lastId || *lastId != id) {
+        lastId = id;
+        send(L::currentItemIdChanged{id});
+      }
+      if (!lastNext || *lastNext != next) {
+        lastNext = next;
+        send(L::nextItemChanged{next});
+      }
+    }
   });
 }
 
@@ -89,11 +101,7 @@ void clearCurrentItem(L::State& state) {
 
 Effect<L::Action> reduceLightbox(L::State& state, const L::Action& action) {
   if (std::holds_alternative<L::task>(action)) {
-    return Effect<L::Action>::merge(
-        whileVisible(state, state.currentItemId,
-                     [](const std::optional<std::int64_t>& id) { return L::Action(L::currentItemIdChanged{id}); }),
-        whileVisible(state, state.nextItem,
-                     [](const std::optional<ResolvedPhoto>& item) { return L::Action(L::nextItemChanged{item}); }));
+    return followWhileVisible(state);
   }
   if (const auto* changed = std::get_if<L::currentItemIdChanged>(&action)) {
     changed->id ? setCurrentItem(state, *changed->id) : clearCurrentItem(state);
