@@ -218,10 +218,13 @@ void F::State::showCachedPlaceholder(const RenderConfig& config) {
   });
 }
 
+// The image model is the display's own object, made with each state: two
+// displays showing the same thing at the same settings are equal whichever
+// model draws them (so two freshly made parents compare equal).
 bool operator==(const F::State& a, const F::State& b) {
   return a.isActive == b.isActive && a.currentItem == b.currentItem && a.upcomingItem == b.upcomingItem &&
-         a.image == b.image && *a.renderService == *b.renderService && a.zoomSettings == b.zoomSettings &&
-         a.audition == b.audition && a.renderScale == b.renderScale;
+         *a.renderService == *b.renderService && a.zoomSettings == b.zoomSettings && a.audition == b.audition &&
+         a.renderScale == b.renderScale;
 }
 
 Effect<Action> F::reduce(State& state, const Action& action) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IssueReporting/IssueReporting.h"
+#include "MetalDisplayView/DisplayImageMetalView.h"
 
 namespace pelora {
 
@@ -119,5 +120,7 @@ void InteractiveImageModel::updateLayouts() {
   if (renderScale.get() != flipped.scale) renderScale.withLock([&](double& value) { value = flipped.scale; });
   s.mayRenderToView.set(true);
 }
+
+DisplayImageGeneratorService& InteractiveImageModel::service() const { return *drawer->service; }
 
 }  // namespace pelora

@@ -11,11 +11,15 @@
 #include "DisplayImage/DisplayImage.h"
 #include "InteractiveImageView/ImageInteraction.h"
 #include "InteractiveImageView/ImageScalePreference.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
 #include "ObservableValue/ObservableValue.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
+
+// Kept out of this header: it brings the widget toolkit with it, and the
+// features that hold an image model have no business with widgets.
+class DisplayImageMetalViewDrawer;
+class DisplayImageGeneratorService;
 
 // What a photo display keeps per photo to show it again as it was.
 struct InteractionState {
@@ -80,7 +84,7 @@ class InteractiveImageModel {
   void updateLayouts();
 
  private:
-  DisplayImageGeneratorService& service() const { return *drawer->service; }
+  DisplayImageGeneratorService& service() const;
 };
 
 }  // namespace pelora

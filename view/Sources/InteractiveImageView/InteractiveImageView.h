@@ -15,6 +15,7 @@
 #include "Concurrency/ObservationToken.h"
 #include "InteractiveImageView/ImageInteractionView.h"
 #include "InteractiveImageView/InteractiveImageModel.h"
+#include "MetalDisplayView/DisplayImageMetalView.h"
 #include "SharedState/SharedReferences.h"
 
 class QVariantAnimation;

@@ -1,8 +1,11 @@
-// The lightbox and the photo editors, as the primary area builds them: the
-// shared values they read and hold and the context menu of the shown photo.
-// Their own behaviour (displays, editors) comes with their views; until then
-// they take every action and change nothing; their context menu's requests
-// go to the primary area.
+// The lightbox and the photo editors: the two modes that show one photo at a
+// time. Both follow the primary area's current photo and the record of the
+// photo expected next, keep a child ready for that photo, publish the
+// current child's record to their displays and views, and put each photo
+// back at the positions it was left at (the scale always follows the zoom
+// settings). The lightbox follows only while it is visible and zooms on its
+// own; the photo editors have a display in the content pane and one on the
+// stage, and share the window's zoom.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,12 @@
 #include "AppWindowFeature/AppWindow.h"
 #include "Coding/Coding.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
+#include "PhotoEditorFeature/PhotoEditorFeature.h"
 #include "PhotoInfoFeature/PhotoContextMenuFeature.h"
+#include "ProjectFeature/Primary/LightboxItemFeature.h"
+#include "ProjectFeature/Primary/SinglePhotoMode.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "SharedState/Shared.h"
@@ -22,76 +30,115 @@ namespace pelora {
 
 class ScopesModel;
 
-// The lightbox. Its zoom is its own, apart from the window's, so that
-// zooming the lightbox leaves the photo editors as they are.
 struct LightboxEditorsFeature {
   struct State {
     std::int64_t projectId = 0;
+    Presentation<LightboxItemFeature::State> current;
+    // Prepared for the photo expected next; never started.
+    Presentation<LightboxItemFeature::State> next;
     PhotoContextMenuFeature::State photoContextMenu;
-    // The photo it shows, loaded from `currentItemId`.
+    // The photo the lightbox shows, and the display of it.
     Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
     SharedReader<std::optional<std::int64_t>> currentItemId =
         SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
     SharedReader<std::optional<ResolvedPhoto>> nextItem =
         SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
     SharedReader<AppWindow> appWindow = SharedReader<AppWindow>::constant(AppWindow::newWindow());
+    InteractionStateCache interactionStateCache;
+    // The lightbox's own zoom, apart from the window's, so that zooming the
+    // lightbox leaves the photo editors as they are.
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+    ActivePhotoDisplayFeature::State lightboxDisplay;
 
-    State() = default;
+    // A lightbox following nothing; for previews and tests.
+    State();
     State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
-          SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow)
-        : projectId(projectId),
-          photoContextMenu(projectId, WorkingSetScope::primary),
-          currentItemId(std::move(currentItemId)),
-          nextItem(std::move(nextItem)),
-          appWindow(std::move(appWindow)) {}
+          SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
 
-    PELORA_RECORD(State, projectId, photoContextMenu, currentItem, currentItemId, nextItem, appWindow, zoomSettings)
+    PELORA_RECORD(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
+                  nextItem, appWindow, interactionStateCache, zoomSettings)
   };
 
   struct photoContextMenu {
     PhotoContextMenuFeature::Action action;
     PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
   };
+  struct lightboxDisplay {
+    ActivePhotoDisplayFeature::Action action;
+    PELORA_UNLABELLED_CASE(lightboxDisplay, "lightboxDisplay", action)
+  };
+  struct current {
+    PresentationAction<LightboxItemFeature::Action> action;
+    PELORA_UNLABELLED_CASE(current, "current", action)
+  };
+  struct next {
+    PresentationAction<LightboxItemFeature::Action> action;
+    PELORA_UNLABELLED_CASE(next, "next", action)
+  };
+  struct currentItemIdChanged {
+    std::optional<std::int64_t> id;
+    PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
+  };
+  struct nextItemChanged {
+    std::optional<ResolvedPhoto> item;
+    PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<photoContextMenu, task>;
+  using Action =
+      std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task>;
 
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-// The single-photo, crop and develop editors. They zoom with the window's
-// `zoomSettings` and share the primary area's scopes model.
 struct PhotoEditorsFeature {
   struct State {
     std::int64_t projectId = 0;
+    Presentation<PhotoEditorFeature::State> current;
+    // Prepared for the photo expected next; never shown, never started.
+    Presentation<PhotoEditorFeature::State> next;
     PhotoContextMenuFeature::State photoContextMenu;
+    // The current editor's record, read by both displays and the views
+    // (declared before the displays, which read it).
     Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
+    // Active in the grid and single modes.
+    ActivePhotoDisplayFeature::State contentDisplay;
+    // Active in develop mode; the only one that shows the develop editor's
+    // edits before they are written.
+    ActivePhotoDisplayFeature::State stageDisplay;
     SharedReader<std::optional<std::int64_t>> currentItemId =
         SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
     SharedReader<std::optional<ResolvedPhoto>> nextItem =
         SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
+    InteractionStateCache interactionStateCache;
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
     Shared<NavSession> navSession{NavSession()};
+    // Shared by every editor made here; kept nowhere.
+    Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
     SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
     std::shared_ptr<ScopesModel> scopesModel;
 
-    State() = default;
+    // Editors following nothing; for previews and tests.
+    State();
     State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
           SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
           Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
-          std::shared_ptr<ScopesModel> scopesModel)
-        : projectId(projectId),
-          photoContextMenu(projectId, WorkingSetScope::primary),
-          currentItemId(std::move(currentItemId)),
-          nextItem(std::move(nextItem)),
-          zoomSettings(std::move(zoomSettings)),
-          navSession(std::move(navSession)),
-          isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
-          scopesModel(std::move(scopesModel)) {}
+          std::shared_ptr<ScopesModel> scopesModel);
 
-    PELORA_RECORD(State, projectId, photoContextMenu, currentItem, currentItemId, nextItem, zoomSettings, navSession,
+    // The render request of the develop editor's edits as it holds them;
+    // none without a current editor or develop editor.
+    std::optional<RenderConfig> currentRenderConfig() const;
+    bool hasUncommittedEdits() const;
+    // The display whose positions are kept when the photo changes: the
+    // content display in the grid and single modes, else the stage display.
+    const ActivePhotoDisplayFeature::State& activeDisplay() const;
+    // A new editor sharing this state's session, zoom, widths and scopes.
+    PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
+                                              std::optional<ResolvedPhoto> editableItem) const;
+
+    PELORA_RECORD(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
+                  nextItem, currentItem, interactionStateCache, zoomSettings, navSession, detailEditorPreferences,
                   isLoadingWorkingSet, scopesModel)
   };
 
@@ -99,12 +146,37 @@ struct PhotoEditorsFeature {
     PhotoContextMenuFeature::Action action;
     PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
   };
+  struct contentDisplay {
+    ActivePhotoDisplayFeature::Action action;
+    PELORA_UNLABELLED_CASE(contentDisplay, "contentDisplay", action)
+  };
+  struct stageDisplay {
+    ActivePhotoDisplayFeature::Action action;
+    PELORA_UNLABELLED_CASE(stageDisplay, "stageDisplay", action)
+  };
+  struct current {
+    PresentationAction<PhotoEditorFeature::Action> action;
+    PELORA_UNLABELLED_CASE(current, "current", action)
+  };
+  struct next {
+    PresentationAction<PhotoEditorFeature::Action> action;
+    PELORA_UNLABELLED_CASE(next, "next", action)
+  };
+  struct currentItemIdChanged {
+    std::optional<std::int64_t> id;
+    PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
+  };
+  struct nextItemChanged {
+    std::optional<ResolvedPhoto> item;
+    PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<photoContextMenu, task>;
+  using Action = std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
+                              nextItemChanged, task>;
 
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

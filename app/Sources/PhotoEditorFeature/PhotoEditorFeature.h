@@ -1,0 +1,85 @@
+// The editor of one photo. It follows the photo's record in the project
+// database and presents the sub-editor the window's mode asks for: the
+// develop editor in develop mode, the geometry editor in crop mode, none in
+// the grid and single modes. The editors of one window share the mode, the
+// zoom, the panel widths and the scopes model.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "CropEditorFeature/CropEditorFeature.h"
+#include "DetailEditorFeature/DetailEditorFeature.h"
+#include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
+#include "ProjectModel/Browsing/ViewSettings.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+class ScopesModel;
+
+// The widths of the develop editor's side panels, in points.
+struct DetailEditorPreferences {
+  double sidebarWidth = 300;
+  double inspectorWidth = 300;
+  PELORA_RECORD(DetailEditorPreferences, sidebarWidth, inspectorWidth)
+};
+
+struct PhotoEditorFeature {
+  struct State {
+    std::int64_t projectId = 0;
+    std::int64_t projectItemId = 0;
+    // The photo as the database resolves it now; none when it does not.
+    SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
+    Presentation<DetailEditorFeature::State> detailEditor;
+    Presentation<CropEditorFeature::State> cropEditor;
+    Shared<NavSession> navSession{NavSession()};
+    Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
+    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+    std::shared_ptr<ScopesModel> scopesModel;
+
+    State() = default;
+    // Observes the photo from `editableItem` on (on the default database) and
+    // presents the sub-editor of the current mode.
+    State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
+          Shared<NavSession> navSession, Shared<DetailEditorPreferences> detailEditorPreferences,
+          Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel);
+
+    std::int64_t id() const { return projectItemId; }
+
+    // Presents the develop editor in develop mode, the geometry editor in
+    // crop mode and neither otherwise; a sub-editor already right stays.
+    void syncEditorToMode();
+
+    PELORA_RECORD(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
+                  detailEditorPreferences, zoomSettings, scopesModel)
+  };
+
+  struct detailEditor {
+    PresentationAction<DetailEditorFeature::Action> action;
+    PELORA_UNLABELLED_CASE(detailEditor, "detailEditor", action)
+  };
+  struct cropEditor {
+    PresentationAction<CropEditorFeature::Action> action;
+    PELORA_UNLABELLED_CASE(cropEditor, "cropEditor", action)
+  };
+  // The observed record changed.
+  struct editableItemChanged {
+    std::optional<ResolvedPhoto> item;
+    PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  using Action = std::variant<detailEditor, cropEditor, editableItemChanged, task>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

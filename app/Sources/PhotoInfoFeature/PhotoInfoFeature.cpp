@@ -1,0 +1,54 @@
+#include "PhotoInfoFeature/PhotoInfoFeature.h"
+
+#include <exception>
+#include <string>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "DatabaseTables/TableStatements.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/ProjectItem.h"
+#include "SQLiteUndo/Undoable.h"
+
+namespace pelora {
+
+using F = PhotoInfoFeature;
+
+F::State::State(std::int64_t projectItemId)
+    : projectItemId(projectItemId),
+      sourceImages(std::vector<SourceImage>(),
+                   FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::projectItemId(projectItemId)),
+                   dependency<DefaultDatabaseKey>()) {}
+
+std::optional<std::string> F::State::primaryFileName() const {
+  return sourceImages.read([](const std::vector<SourceImage>& images) -> std::optional<std::string> {
+    for (const auto& image : images)
+      if (image.isPrimary) return image.fileName;
+    return std::nullopt;
+  });
+}
+
+Effect<F::Action> F::reduce(State& state, const Action& action) const {
+  if (const auto* rate = std::get_if<ratingButtonTapped>(&action)) {
+    if (!state.projectItemId) return Effect<Action>::none();
+    try {
+      undoable("Set " + ratingStars(rate->rating), [&] {
+        dependency<DefaultDatabaseKey>().write([&](Connection& c) {
+          execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rate->rating) +
+                         " WHERE \"id\" = " + SQLFragment::value(*state.projectItemId));
+        });
+      });
+    } catch (const CancellationError&) {
+    } catch (...) {
+      reportIssue(describeError(std::current_exception()));
+    }
+  } else if (const auto* source = std::get_if<setSourceFile>(&action)) {
+    SourceFileSelection::apply(source->selection, state.sourceImages.get());
+  }
+  return Effect<Action>::none();
+}
+
+}  // namespace pelora

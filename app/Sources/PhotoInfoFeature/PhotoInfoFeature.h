@@ -1,0 +1,48 @@
+// The information read-out of one photo: its image files, the one it is
+// shown from, and its rating. Rating and the choice of file are each one
+// undoable write of the project database.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "PhotoInfoFeature/SourceImages.h"
+#include "ProjectModel/Browsing/Ratings.h"
+#include "SharedFetch/SharedFetch.h"
+
+namespace pelora {
+
+struct PhotoInfoFeature {
+  struct State {
+    std::optional<std::int64_t> projectItemId;
+    // The photo's image files, by image id; empty until the first fetch.
+    SharedFetch<std::vector<SourceImage>> sourceImages{std::vector<SourceImage>()};
+
+    State() = default;
+    // Observes the images of `projectItemId` on the default database.
+    explicit State(std::int64_t projectItemId);
+
+    // The name of the file the photo is shown from, when known.
+    std::optional<std::string> primaryFileName() const;
+
+    PELORA_RECORD(State, projectItemId, sourceImages)
+  };
+
+  struct ratingButtonTapped {
+    std::optional<Rating> rating;
+    PELORA_UNLABELLED_CASE(ratingButtonTapped, "ratingButtonTapped", rating)
+  };
+  struct setSourceFile {
+    SourceFileSelection selection;
+    PELORA_UNLABELLED_CASE(setSourceFile, "setSourceFile", selection)
+  };
+  using Action = std::variant<ratingButtonTapped, setSourceFile>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,77 @@
+// The views of one photo's information. The read-out shows, for now, the
+// name of the file the photo is shown from. The import-status badge tells
+// a photo that cannot be shown as it should: not processed yet, failed, or
+// with its file offline or missing; one paint function draws it, so the
+// grid's painted cells draw the same badge as this widget. The context menu
+// lists the menu feature's items (none are built yet).
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QMenu>
+#include <QRectF>
+#include <QWidget>
+
+#include "Concurrency/ObservationToken.h"
+#include "FeatureStore/Store.h"
+#include "PhotoInfoFeature/PhotoContextMenuFeature.h"
+#include "PhotoInfoFeature/PhotoInfoFeature.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
+#include "ProjectModel/ImportItem.h"
+
+class QLabel;
+class QPainter;
+
+namespace pelora {
+
+class PhotoInfoView : public QWidget {
+ public:
+  using Store = StoreView<PhotoInfoFeature::State, PhotoInfoFeature::Action>;
+  enum class Layout { stacked, line };
+
+  PhotoInfoView(Store store, Layout layout, QWidget* parent = nullptr);
+
+  // Primary, secondary and tertiary foreground colours of the read-out.
+  void setForegroundStyles(const QColor& primary, const QColor& secondary, const QColor& tertiary);
+  QString text() const;
+
+ private:
+  Store store_;
+  Layout layout_;
+  QLabel* fileName_;
+  ObservationToken observation_;
+};
+
+// The badge's text: none for a processed photo whose file is reachable.
+std::optional<QString> importItemStatusText(ImportItemStatus status,
+                                            const std::optional<ItemUnavailability>& unavailability);
+// Draws the badge centred in `rect`; draws nothing when there is no text.
+void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
+                           const std::optional<ItemUnavailability>& unavailability);
+
+class ImportItemStatusView : public QWidget {
+ public:
+  explicit ImportItemStatusView(QWidget* parent = nullptr);
+  void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability);
+  std::optional<QString> text() const { return importItemStatusText(status_, unavailability_); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ImportItemStatus status_ = ImportItemStatus::processed;
+  std::optional<ItemUnavailability> unavailability_;
+};
+
+class PhotoContextMenuView : public QMenu {
+ public:
+  using Store = StoreView<PhotoContextMenuFeature::State, PhotoContextMenuFeature::Action>;
+  explicit PhotoContextMenuView(Store store, QWidget* parent = nullptr);
+  const Store& store() const { return store_; }
+
+ private:
+  Store store_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,53 @@
+// One photo of the lightbox: its record as the database resolves it and its
+// information read-out. Only the photo on show runs its task, which reports
+// every later change of the record to the lightbox and loads a record the
+// photo was made without.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "PhotoInfoFeature/PhotoInfoFeature.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
+#include "SharedFetch/SharedFetch.h"
+
+namespace pelora {
+
+struct LightboxItemFeature {
+  struct State {
+    std::int64_t projectId = 0;
+    std::int64_t projectItemId = 0;
+    PhotoInfoFeature::State info;
+    // None while the row does not resolve (or before a record arrived).
+    SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
+
+    State() = default;
+    // Observes the photo on the default database, starting from `editableItem`.
+    State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem);
+
+    std::int64_t id() const { return projectItemId; }
+
+    PELORA_RECORD(State, projectId, projectItemId, info, editableItem)
+  };
+
+  struct info {
+    PhotoInfoFeature::Action action;
+    PELORA_UNLABELLED_CASE(info, "info", action)
+  };
+  // The record changed; the lightbox follows it for the photo on show.
+  struct editableItemChanged {
+    std::optional<ResolvedPhoto> item;
+    PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  using Action = std::variant<info, editableItemChanged, task>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,242 @@
+#include "ProjectFeature/Primary/ModeFeatures.h"
+
+#include <stop_token>
+#include <utility>
+
+#include "Concurrency/AsyncStream.h"
+#include "FeatureStore/Reducer.h"
+
+namespace pelora {
+
+namespace {
+
+bool showsContentDisplay(ProjectMode mode) { return mode == ProjectMode::grid || mode == ProjectMode::single; }
+
+// Each later value of `values` that differs from the one before it (the
+// value at the start is dropped), sent as `makeAction(value)`.
+template <class A, class T, class MakeAction>
+Effect<A> sendLaterChanges(SharedReader<T> values, MakeAction makeAction) {
+  return Effect<A>::run([values, makeAction](Send<A> send, std::stop_token stop) {
+    auto stream = values.changes();
+    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
+    auto last = stream.next();
+    if (!last) return;
+    while (auto value = stream.next()) {
+      if (*value == *last) continue;
+      last = value;
+      send(makeAction(*value));
+    }
+  });
+}
+
+}  // namespace
+
+// --- Lightbox
+
+using L = LightboxEditorsFeature;
+
+L::State::State()
+    : State(0, SharedReader<std::optional<std::int64_t>>::constant(std::nullopt),
+            SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt),
+            SharedReader<AppWindow>::constant(AppWindow::newWindow())) {}
+
+L::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
+                SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow)
+    : projectId(projectId),
+      photoContextMenu(projectId, WorkingSetScope::primary),
+      currentItemId(std::move(currentItemId)),
+      nextItem(std::move(nextItem)),
+      appWindow(std::move(appWindow)),
+      lightboxDisplay(SharedReader<bool>::constant(true), currentItem.reader(), this->nextItem, zoomSettings,
+                      Shared<double>(0.0)) {}
+
+namespace {
+
+// While the lightbox is visible, the current id and the next record as they
+// are; while it is hidden, none for both. Each stream sends its distinct
+// values, the one at the start included. One joined stream serves both, so
+// the task holds as few waiting workers as it can.
+Effect<L::Action> followWhileVisible(const L::State& state) {
+  return Effect<L::Action>::run([ids = state.currentItemId, nextItems = state.nextItem,
+                                 appWindow = state.appWindow](Send<L::Action> send, std::stop_token stop) {
+    auto visibility =
+        appWindow.changes().map([](const AppWindow& window) { return window.lightbox.isVisible; }).removeDuplicates();
+    auto joined = combineLatest(combineLatest(ids.changes(), nextItems.changes()), std::move(visibility));
+    std::stop_callback cancelOnStop(stop, [&joined] { joined.cancel(); });
+    std::optional<std::optional<std::int64_t>> lastId;
+    std::optional<std::optional<ResolvedPhoto>> lastNext;
+    while (auto value = joined.next()) {
+      const auto& [values, visible] = *value;
+      const std::optional<std::int64_t> id = visible ? values.first : std::nullopt;
+      const std::optional<ResolvedPhoto> next = visible ? values.second : std::nullopt;
+      if (!lastId || *lastId != id) {
+        lastId = id;
+        send(L::currentItemIdChanged{id});
+      }
+      if (!lastNext || *lastNext != next) {
+        lastNext = next;
+        send(L::nextItemChanged{next});
+      }
+    }
+  });
+}
+
+LightboxItemFeature::State makeItem(const L::State& state, std::int64_t id, std::optional<ResolvedPhoto> record) {
+  return LightboxItemFeature::State(state.projectId, id, std::move(record));
+}
+
+void setCurrentItem(L::State& state, std::int64_t id) {
+  if (state.current && state.current->projectItemId == id) return;
+  singlePhotoMode::saveInteractionState(state, state.lightboxDisplay.interactionState());
+  state.lightboxDisplay.restoreInteractionState(singlePhotoMode::storedInteractionState(state, id));
+  const auto record = singlePhotoMode::presentCurrent(
+      state, id, [&](std::int64_t itemId, std::optional<ResolvedPhoto> item) { return makeItem(state, itemId, item); });
+  state.lightboxDisplay.displayItem(record);
+}
+
+void clearCurrentItem(L::State& state) {
+  singlePhotoMode::saveInteractionState(state, state.lightboxDisplay.interactionState());
+  singlePhotoMode::clearCurrent(state);
+}
+
+Effect<L::Action> reduceLightbox(L::State& state, const L::Action& action) {
+  if (std::holds_alternative<L::task>(action)) {
+    return followWhileVisible(state);
+  }
+  if (const auto* changed = std::get_if<L::currentItemIdChanged>(&action)) {
+    changed->id ? setCurrentItem(state, *changed->id) : clearCurrentItem(state);
+  } else if (const auto* changed = std::get_if<L::nextItemChanged>(&action)) {
+    singlePhotoMode::prepareNext(state, changed->item, [&](std::int64_t id, std::optional<ResolvedPhoto> item) {
+      return makeItem(state, id, std::move(item));
+    });
+  } else if (const auto* child = std::get_if<L::current>(&action)) {
+    const auto* presented = child->action.presentedAction();
+    if (presented) {
+      if (const auto* reported = std::get_if<LightboxItemFeature::editableItemChanged>(presented))
+        singlePhotoMode::followCurrentRecord(state, reported->item);
+    }
+  }
+  return Effect<L::Action>::none();
+}
+
+}  // namespace
+
+Effect<L::Action> L::reduce(State& state, const Action& action) const {
+  static const auto body =
+      combine(scope<L>(&State::photoContextMenu, &photoContextMenu::action, PhotoContextMenuFeature{}),
+              scope<L>(&State::lightboxDisplay, &lightboxDisplay::action, ActivePhotoDisplayFeature{}),
+              reducer<L>(reduceLightbox)
+                  .ifLet(&State::current, &current::action, LightboxItemFeature{})
+                  .ifLet(&State::next, &next::action, LightboxItemFeature{}));
+  return body.reduce(state, action);
+}
+
+// --- Photo editors
+
+using P = PhotoEditorsFeature;
+
+P::State::State()
+    : State(0, SharedReader<std::optional<std::int64_t>>::constant(std::nullopt),
+            SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt), Shared<ZoomSettings>(ZoomSettings()),
+            Shared<NavSession>(NavSession()), SharedReader<bool>::constant(true), nullptr) {}
+
+P::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
+                SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
+                Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
+                std::shared_ptr<ScopesModel> scopesModel)
+    : projectId(projectId),
+      photoContextMenu(projectId, WorkingSetScope::primary),
+      contentDisplay(navSession.map([](const NavSession& s) { return showsContentDisplay(s.mode()); }),
+                     currentItem.reader(), nextItem, zoomSettings, Shared<double>(0.0)),
+      stageDisplay(navSession.map([](const NavSession& s) { return s.mode() == ProjectMode::develop; }),
+                   currentItem.reader(), nextItem, zoomSettings, Shared<double>(0.0)),
+      currentItemId(std::move(currentItemId)),
+      nextItem(std::move(nextItem)),
+      zoomSettings(std::move(zoomSettings)),
+      navSession(std::move(navSession)),
+      isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
+      scopesModel(std::move(scopesModel)) {}
+
+std::optional<RenderConfig> P::State::currentRenderConfig() const {
+  if (!current || !current->detailEditor) return std::nullopt;
+  return current->detailEditor->interactiveRenderConfig;
+}
+
+bool P::State::hasUncommittedEdits() const {
+  return current && current->detailEditor && current->detailEditor->hasUncommittedEdits;
+}
+
+const ActivePhotoDisplayFeature::State& P::State::activeDisplay() const {
+  return showsContentDisplay(navSession.get().mode()) ? contentDisplay : stageDisplay;
+}
+
+PhotoEditorFeature::State P::State::makeEditorState(std::int64_t projectItemId,
+                                                    std::optional<ResolvedPhoto> editableItem) const {
+  return PhotoEditorFeature::State(projectId, projectItemId, std::move(editableItem), navSession,
+                                   detailEditorPreferences, zoomSettings, scopesModel);
+}
+
+namespace {
+
+void setCurrentItem(P::State& state, std::int64_t id) {
+  singlePhotoMode::saveInteractionState(state, state.activeDisplay().interactionState());
+  const auto stored = singlePhotoMode::storedInteractionState(state, id);
+  state.contentDisplay.restoreInteractionState(stored);
+  state.stageDisplay.restoreInteractionState(stored);
+  const auto record = singlePhotoMode::presentCurrent(
+      state, id, [&](std::int64_t itemId, std::optional<ResolvedPhoto> item) {
+        return state.makeEditorState(itemId, std::move(item));
+      });
+  state.contentDisplay.displayItem(record);
+  state.stageDisplay.displayItem(record);
+}
+
+void clearCurrentItem(P::State& state) {
+  singlePhotoMode::saveInteractionState(state, state.activeDisplay().interactionState());
+  singlePhotoMode::clearCurrent(state);
+}
+
+Effect<P::Action> reduceEditors(P::State& state, const P::Action& action) {
+  if (std::holds_alternative<P::task>(action)) {
+    return Effect<P::Action>::merge(
+        sendLaterChanges<P::Action>(state.currentItemId,
+                                    [](const std::optional<std::int64_t>& id) { return P::currentItemIdChanged{id}; }),
+        sendLaterChanges<P::Action>(state.nextItem,
+                                    [](const std::optional<ResolvedPhoto>& item) { return P::nextItemChanged{item}; }));
+  }
+  if (const auto* changed = std::get_if<P::currentItemIdChanged>(&action)) {
+    changed->id ? setCurrentItem(state, *changed->id) : clearCurrentItem(state);
+  } else if (const auto* changed = std::get_if<P::nextItemChanged>(&action)) {
+    singlePhotoMode::prepareNext(state, changed->item, [&](std::int64_t id, std::optional<ResolvedPhoto> item) {
+      return state.makeEditorState(id, std::move(item));
+    });
+  } else if (const auto* child = std::get_if<P::current>(&action)) {
+    if (const auto* presented = child->action.presentedAction()) {
+      if (const auto* reported = std::get_if<PhotoEditorFeature::editableItemChanged>(presented))
+        singlePhotoMode::followCurrentRecord(state, reported->item);
+    }
+  }
+  return Effect<P::Action>::none();
+}
+
+}  // namespace
+
+Effect<P::Action> P::reduce(State& state, const Action& action) const {
+  static const auto body = combine(
+      scope<P>(&State::photoContextMenu, &photoContextMenu::action, PhotoContextMenuFeature{}),
+      scope<P>(&State::contentDisplay, &contentDisplay::action, ActivePhotoDisplayFeature{}),
+      scope<P>(&State::stageDisplay, &stageDisplay::action, ActivePhotoDisplayFeature{}),
+      reducer<P>(reduceEditors)
+          .ifLet(&State::current, &current::action, PhotoEditorFeature{})
+          .ifLet(&State::next, &next::action, PhotoEditorFeature{})
+          // The develop editor's edits reach the stage display as they are
+          // made; a request that goes away leaves the display as it is.
+          .onChange([](const State& s) { return s.currentRenderConfig(); },
+                    [](const std::optional<RenderConfig>&, State& s) {
+                      if (auto config = s.currentRenderConfig()) s.stageDisplay.applyRenderConfig(*config);
+                      return Effect<Action>::none();
+                    }));
+  return body.reduce(state, action);
+}
+
+}  // namespace pelora

@@ -1,0 +1,347 @@
+// The lightbox, its items and the photo editors on test stores over a project
+// database: following the current and next photo, promotion of the prepared
+// child, the record published to the displays, positions kept per photo, the
+// visibility gate of the lightbox and the develop editor's live request.
+#include <gtest/gtest.h>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
+#include "ProjectFixture.h"
+#include "TestSupport/ManualQueue.h"
+
+namespace pelora {
+namespace {
+
+using L = LightboxEditorsFeature;
+using P = PhotoEditorsFeature;
+using Item = LightboxItemFeature;
+
+const ImageContent someContent{Size{40, 30}};
+
+InteractionState positionsAt(double x, double y) {
+  InteractionState state = InteractionState::initial();
+  state.imagePosition = {{x, y}, {x, y}};
+  state.lastTouchedPosition = state.imagePosition;
+  return state;
+}
+
+class ModeFixture : public ::testing::Test {
+ protected:
+  ModeFixture() : project(background.poster()) {
+    auto root = project.folder("file:///media/Disk/");
+    for (int i = 0; i < 3; ++i) ids.push_back(project.photo({project.file(root, "p" + std::to_string(i) + ".jpg")}));
+  }
+
+  std::optional<ResolvedPhoto> record(std::int64_t id) {
+    return project.database.read([&](Connection& c) { return ResolvedPhotoRequest{id}.fetch(c); });
+  }
+  // Runs the queued observation fetches and delivers their results.
+  void deliver() {
+    background.runAll();
+    project.run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance(); });
+  }
+  template <class F>
+  std::unique_ptr<TestStore<F>> makeStore(typename F::State state) {
+    return project.run([&] {
+      auto store = std::make_unique<TestStore<F>>(std::move(state));
+      store->setExhaustivity(Exhaustivity::off);
+      return store;
+    });
+  }
+  std::unique_ptr<TestStore<P>> editors() {
+    return makeStore<P>(project.run([&] {
+      return P::State(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
+    }));
+  }
+  std::unique_ptr<TestStore<L>> lightbox() {
+    return makeStore<L>(project.run([&] { return L::State(1, currentItemId, nextItem, appWindow); }));
+  }
+  void setVisible(bool visible) {
+    appWindow.withLock([&](AppWindow& w) { w.lightbox.isVisible = visible; });
+  }
+
+  testing::ManualQueue background;
+  testing::ProjectFixture project;
+  std::vector<std::int64_t> ids;
+  Shared<AppWindow> appWindow{AppWindow::newWindow()};
+  Shared<NavSession> navSession{NavSession(ProjectMode::single)};
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  Shared<bool> isLoading{false};
+  Shared<std::optional<std::int64_t>> currentItemId{std::optional<std::int64_t>()};
+  Shared<std::optional<ResolvedPhoto>> nextItem{std::optional<ResolvedPhoto>()};
+};
+
+// --- Photo editors
+
+using PhotoEditors = ModeFixture;
+
+TEST_F(PhotoEditors, TheCurrentIdOfThePreparedEditorPromotesThatVeryStateAndResetsBothDisplays) {
+  auto store = editors();
+  const auto b = record(ids[1]);
+  store->send(P::nextItemChanged{b});
+  ASSERT_TRUE(store->state().next);
+  const auto prepared = *store->state().next;
+  EXPECT_EQ(prepared.editableItem.get(), b);
+
+  store->state().contentDisplay.image->setContent(someContent);
+  store->state().stageDisplay.image->setContent(someContent);
+  store->send(P::currentItemIdChanged{ids[1]});
+  const auto& s = store->state();
+  ASSERT_TRUE(s.current);
+  EXPECT_EQ(*s.current, prepared);
+  EXPECT_FALSE(s.next);
+  EXPECT_EQ(s.currentItem.get(), b);
+  // Both displays were reset for the record (an unprocessed photo shows nothing).
+  EXPECT_FALSE(s.contentDisplay.image->interaction.get().content);
+  EXPECT_FALSE(s.stageDisplay.image->interaction.get().content);
+}
+
+TEST_F(PhotoEditors, AnotherIdDropsThePreparedEditorAndWaitsForTheNewEditorsRecord) {
+  auto store = editors();
+  store->send(P::nextItemChanged{record(ids[1])});
+  store->send(P::currentItemIdChanged{ids[2]});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_EQ(store->state().current->projectItemId, ids[2]);
+  EXPECT_EQ(store->state().current->editableItem.get(), std::nullopt);
+  EXPECT_FALSE(store->state().next);
+  EXPECT_EQ(store->state().currentItem.get(), std::nullopt);
+
+  // The editor's own query answers; its report publishes the record.
+  // The record is read from the editor, not from the report.
+  const auto c = record(ids[2]);
+  store->send(P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
+      PhotoEditorFeature::editableItemChanged{c})});
+  EXPECT_EQ(store->state().currentItem.get(), store->state().current->editableItem.get());
+  // A report of none empties the record but keeps the editor.
+  store->send(P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
+      PhotoEditorFeature::editableItemChanged{std::nullopt})});
+  EXPECT_EQ(store->state().currentItem.get(), std::nullopt);
+  EXPECT_TRUE(store->state().current);
+}
+
+// Leaving a photo keeps the active display's positions: the content
+// display's in the grid and single modes, the stage display's otherwise.
+TEST_F(PhotoEditors, PositionsOfAPhotoLeftComeBackWithTheScaleOfTheZoomSettings) {
+  struct Case {
+    ProjectMode mode;
+    bool stageIsActive;
+  };
+  for (const Case& c : {Case{ProjectMode::single, false}, Case{ProjectMode::grid, false},
+                        Case{ProjectMode::develop, true}, Case{ProjectMode::crop, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    navSession.withLock([&](NavSession& s) { s.setMode(c.mode); });
+    auto store = editors();
+    store->send(P::currentItemIdChanged{ids[0]});
+    const auto& s = store->state();
+    (c.stageIsActive ? s.stageDisplay : s.contentDisplay).image->setInteractionState(positionsAt(0.2, 0.7));
+    (c.stageIsActive ? s.contentDisplay : s.stageDisplay).image->setInteractionState(positionsAt(0.9, 0.9));
+    store->send(P::currentItemIdChanged{ids[1]});
+    // A photo never left gets the default positions.
+    EXPECT_EQ(s.contentDisplay.interactionState().imagePosition, ImagePosition::center());
+    EXPECT_EQ(s.stageDisplay.interactionState().imagePosition, ImagePosition::center());
+
+    zoomSettings.withLock([](ZoomSettings& z) { z.zoomToActualPixels(); });
+    store->send(P::currentItemIdChanged{ids[0]});
+    for (const auto* display : {&s.contentDisplay, &s.stageDisplay}) {
+      const auto shown = display->interactionState();
+      EXPECT_EQ(shown.imagePosition, positionsAt(0.2, 0.7).imagePosition);
+      EXPECT_EQ(shown.lastTouchedPosition, positionsAt(0.2, 0.7).lastTouchedPosition);
+      EXPECT_EQ(shown.imageScale, ImageScale(ImageScale::ScaleOfContent{1.0}));
+    }
+    zoomSettings.withLock([](ZoomSettings& z) { z.zoomToFit(); });
+  }
+}
+
+TEST_F(PhotoEditors, NoCurrentIdClearsTheEditorsButCallsNoDisplayAndKeepsThePositions) {
+  auto store = editors();
+  store->send(P::currentItemIdChanged{ids[0]});
+  store->send(P::nextItemChanged{record(ids[1])});
+  store->state().contentDisplay.image->setContent(someContent);
+  store->send(P::currentItemIdChanged{std::nullopt});
+  const auto& s = store->state();
+  EXPECT_FALSE(s.current);
+  EXPECT_FALSE(s.next);
+  EXPECT_EQ(s.currentItem.get(), std::nullopt);
+  EXPECT_TRUE(s.contentDisplay.image->interaction.get().content);
+  EXPECT_EQ(s.interactionStateCache.count(ids[0]), 1u);
+}
+
+TEST_F(PhotoEditors, TheCurrentPhotosRecordIsNeverPreparedAndAChangedRecordRebuildsNext) {
+  auto store = editors();
+  const auto a = record(ids[0]);
+  auto b = record(ids[1]);
+  store->send(P::currentItemIdChanged{ids[0]});
+  store->send(P::nextItemChanged{b});
+  const auto identity = store->state().next.identity();
+  store->send(P::nextItemChanged{a});
+  EXPECT_EQ(store->state().next.identity(), identity);
+  EXPECT_EQ(store->state().next->projectItemId, ids[1]);
+
+  b->originalFileName = "renamed.jpg";
+  store->send(P::nextItemChanged{b});
+  EXPECT_NE(store->state().next.identity(), identity);
+  EXPECT_EQ(store->state().next->editableItem.get(), b);
+}
+
+TEST_F(PhotoEditors, TheTaskSendsOnlyLaterDistinctValues) {
+  currentItemId.set(ids[0]);
+  auto store = editors();
+  store->send(P::task{});
+  currentItemId.set(ids[1]);
+  store->receive(P::currentItemIdChanged{ids[1]});
+  const auto b = record(ids[1]);
+  nextItem.set(b);
+  store->receive(P::nextItemChanged{b});
+  store->skipInFlightEffects();
+}
+
+TEST_F(PhotoEditors, OnlyTheStageDisplayTakesTheDevelopEditorsRequestAndNoneLeavesIt) {
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  auto store = editors();
+  store->send(P::currentItemIdChanged{ids[0]});
+  ASSERT_TRUE(store->state().current->detailEditor);
+  // Two requests that differ in one field.
+  RenderConfig first{.source = ImageSourceReference::fromFileURL(URL::fileURL("/media/Disk/p0.jpg", false))};
+  RenderConfig second = first;
+  second.isUnavailable = true;
+  const auto setRequest = [&](std::optional<RenderConfig> config) {
+    store->send(P::current{PresentationAction<PhotoEditorFeature::Action>::presented(PhotoEditorFeature::detailEditor{
+        PresentationAction<DetailEditorFeature::Action>::presented(DetailEditorFeature::binding{
+            BindingAction<DetailEditorFeature::State>::set(&DetailEditorFeature::State::interactiveRenderConfig,
+                                                           config)})})});
+  };
+  setRequest(first);
+  EXPECT_EQ(store->state().stageDisplay.renderService->config, first);
+  setRequest(second);
+  EXPECT_EQ(store->state().stageDisplay.renderService->config, second);
+  setRequest(std::nullopt);
+  EXPECT_EQ(store->state().stageDisplay.renderService->config, second);
+  EXPECT_EQ(store->state().contentDisplay.renderService->config, std::nullopt);
+  EXPECT_EQ(store->state().currentRenderConfig(), std::nullopt);
+}
+
+TEST_F(PhotoEditors, EditorsShareSessionZoomAndPanelWidths) {
+  auto state = project.run([&] {
+    return P::State(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
+  });
+  auto first = project.run([&] { return state.makeEditorState(ids[0], std::nullopt); });
+  auto second = project.run([&] { return state.makeEditorState(ids[1], std::nullopt); });
+  EXPECT_EQ(first.detailEditorPreferences.get(), (DetailEditorPreferences{300, 300}));
+  first.detailEditorPreferences.withLock([](DetailEditorPreferences& p) { p.sidebarWidth = 340; });
+  EXPECT_EQ(second.detailEditorPreferences.get().sidebarWidth, 340);
+  first.navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::develop);
+  second.zoomSettings.withLock([](ZoomSettings& z) { z.zoomToFill(); });
+  EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::fill);
+}
+
+// --- Lightbox
+
+using Lightbox = ModeFixture;
+
+TEST_F(Lightbox, HidingSendsNoneOnBothStreamsAndShowingPutsThePhotoBackWhereItWas) {
+  currentItemId.set(ids[0]);
+  nextItem.set(record(ids[1]));
+  setVisible(true);
+  auto store = lightbox();
+  store->send(L::task{});
+  store->receive(L::currentItemIdChanged{ids[0]});
+  store->receive(L::nextItemChanged{record(ids[1])});
+  ASSERT_TRUE(store->state().current);
+  ASSERT_TRUE(store->state().next);
+  store->state().lightboxDisplay.image->setInteractionState(positionsAt(0.3, 0.6));
+
+  setVisible(false);
+  store->receive(L::currentItemIdChanged{std::nullopt});
+  store->receive(L::nextItemChanged{std::nullopt});
+  EXPECT_FALSE(store->state().current);
+  EXPECT_FALSE(store->state().next);
+  EXPECT_EQ(store->state().currentItem.get(), std::nullopt);
+
+  setVisible(true);
+  store->receive(L::currentItemIdChanged{ids[0]});
+  store->receive(L::nextItemChanged{record(ids[1])});
+  EXPECT_EQ(store->state().current->projectItemId, ids[0]);
+  EXPECT_EQ(store->state().lightboxDisplay.interactionState().imagePosition, positionsAt(0.3, 0.6).imagePosition);
+  store->skipInFlightEffects();
+}
+
+TEST_F(Lightbox, TheCurrentIdAgainChangesNothingAndThePreparedItemIsPromoted) {
+  auto store = lightbox();
+  store->send(L::currentItemIdChanged{ids[0]});
+  const auto b = record(ids[1]);
+  store->send(L::nextItemChanged{b});
+  const auto identity = store->state().current.identity();
+  store->state().lightboxDisplay.image->setContent(someContent);
+  store->send(L::currentItemIdChanged{ids[0]});
+  EXPECT_EQ(store->state().current.identity(), identity);
+  EXPECT_TRUE(store->state().next);
+  EXPECT_TRUE(store->state().interactionStateCache.empty());
+  EXPECT_TRUE(store->state().lightboxDisplay.image->interaction.get().content);
+
+  // The photo on show is never prepared.
+  store->send(L::nextItemChanged{record(ids[0])});
+  EXPECT_EQ(store->state().next->projectItemId, ids[1]);
+
+  const auto prepared = *store->state().next;
+  store->send(L::currentItemIdChanged{ids[1]});
+  EXPECT_EQ(*store->state().current, prepared);
+  EXPECT_FALSE(store->state().next);
+  EXPECT_EQ(store->state().currentItem.get(), b);
+
+  // The item reporting none empties the record and stays.
+  store->send(L::current{PresentationAction<Item::Action>::presented(Item::editableItemChanged{std::nullopt})});
+  EXPECT_EQ(store->state().currentItem.get(), std::nullopt);
+  EXPECT_TRUE(store->state().current);
+}
+
+TEST_F(Lightbox, ZoomsOnItsOwnFromTheSmallInset) {
+  auto store = lightbox();
+  const ZoomSettings zoom = store->state().zoomSettings.get();
+  EXPECT_EQ(zoom.mode, ZoomSettings::Mode::inset);
+  EXPECT_EQ(zoom.inset, ZoomSettings::Inset::small);
+  EXPECT_EQ(zoom.pixels, ZoomSettings::Pixels::actual);
+  EXPECT_FALSE(store->state().zoomSettings == Shared<ZoomSettings>(ZoomSettings()) &&
+               &store->state().zoomSettings == &zoomSettings);
+}
+
+// --- Lightbox item
+
+using LightboxItem = ModeFixture;
+
+TEST_F(LightboxItem, TheTaskLoadsOnlyARecordTheItemWasMadeWithout) {
+  // Made with a record that differs from the stored one: a load would
+  // replace it (and fail the step as an unasserted change).
+  auto stale = record(ids[0]);
+  stale->originalFileName = "stale.jpg";
+  auto withRecord = makeStore<Item>(project.run([&] { return Item::State(1, ids[0], stale); }));
+  withRecord->send(Item::task{});
+  withRecord->skipInFlightEffects();
+  EXPECT_EQ(withRecord->state().editableItem.get(), stale);
+
+  auto without = makeStore<Item>(project.run([&] { return Item::State(1, ids[1], std::nullopt); }));
+  without->send(Item::task{});
+  // The loaded record reaches the parent through the change stream.
+  without->receive(Item::editableItemChanged{record(ids[1])});
+  EXPECT_EQ(without->state().editableItem.get(), record(ids[1]));
+  without->skipInFlightEffects();
+}
+
+TEST_F(LightboxItem, ReportsEveryLaterRecordAndAPhotoThatStopsResolving) {
+  const auto a = record(ids[0]);
+  auto store = makeStore<Item>(project.run([&] { return Item::State(1, ids[0], a); }));
+  store->send(Item::task{});
+  project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(ids[0]));
+  deliver();
+  store->receive(Item::editableItemChanged{std::nullopt});
+  project.sql("UPDATE projectItems SET primaryImageId = (SELECT id FROM projectImages WHERE projectItemId = " +
+              std::to_string(ids[0]) + ") WHERE id = " + std::to_string(ids[0]));
+  deliver();
+  store->receive(Item::editableItemChanged{a});
+  EXPECT_EQ(store->state().projectItemId, ids[0]);
+  store->skipInFlightEffects();
+}
+
+}  // namespace
+}  // namespace pelora

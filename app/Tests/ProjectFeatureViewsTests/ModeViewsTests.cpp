@@ -1,0 +1,283 @@
+// The views of the photo editors and the lightbox, offscreen, over a project
+// database: which layer shows what in each mode, the current-item layer
+// rebuilt per photo while the display stays, the tasks of the current child
+// only, the import-status badge, the context menu on transparent parts and
+// the lightbox's read-out band.
+// The project fixture reaches the undo stack, whose `emit` member Qt's macro
+// would rename: it comes before every Qt header.
+#include "ProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLayout>
+
+#include <chrono>
+#include <memory>
+
+#include "EmptyStateFeatureViews/EmptyPhotoViews.h"
+#include "FeatureStoreQt/ViewOpacity.h"
+#include "PhotoDisplayFeature/PhotoDisplayViews.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViews.h"
+#include "PhotoInfoFeatureViews/PhotoInfoViews.h"
+#include "ProjectFeatureViews/Primary/ModeViews.h"
+#include "TestSupport/ManualQueue.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using L = LightboxEditorsFeature;
+using P = PhotoEditorsFeature;
+using Content = PhotoEditorsView::ItemContent;
+
+QApplication& application() {
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+  static int argc = 1;
+  static char name[] = "ProjectFeatureViewsTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class ModeViewsTest : public ::testing::Test {
+ protected:
+  ModeViewsTest() : project(background.poster()) {
+    application();
+    const auto root = project.folder("file:///media/Disk/");
+    for (int i = 0; i < 3; ++i) ids.push_back(project.photo({project.file(root, "p" + std::to_string(i) + ".jpg")}));
+  }
+  ~ModeViewsTest() override {
+    widgets.clear();
+    editors.reset();
+    lightbox.reset();
+    emptyState.reset();
+  }
+
+  void makeEditors() {
+    project.run([&] {
+      editors = std::make_unique<Store<P>>(
+          P::State(1, currentItemId, nextItem, zoomSettings, navSession, loading.reader(), nullptr));
+      emptyState = std::make_unique<Store<EmptyStateFeature>>(EmptyStateFeature::State());
+    });
+    auto* frame = new QWidget;
+    frame->resize(400, 300);
+    content = new PhotoEditorsContentView(editors->view(), emptyState->view(), frame);
+    stage = new PhotoEditorsStageView(editors->view(), emptyState->view(), frame);
+    tasks = new PhotoEditorsTaskView(editors->view(), frame);
+    content->setGeometry(0, 0, 400, 300);
+    stage->setGeometry(0, 0, 400, 300);
+    widgets.emplace_back(frame);
+    frame->show();
+  }
+  void makeLightbox() {
+    project.run([&] { lightbox = std::make_unique<Store<L>>(L::State(1, currentItemId, nextItem, appWindow)); });
+    auto* frame = new QWidget;
+    frame->resize(400, 300);
+    lightboxView = new LightboxEditorsView(lightbox->view(), frame);
+    lightboxView->setGeometry(0, 0, 400, 300);
+    lightboxTasks = new LightboxEditorsTaskView(lightbox->view(), frame);
+    widgets.emplace_back(frame);
+    frame->show();
+  }
+  std::optional<ResolvedPhoto> record(std::int64_t id) {
+    return project.database.read([&](Connection& c) { return ResolvedPhotoRequest{id}.fetch(c); });
+  }
+  // Runs the observations and the main queue a few rounds.
+  void pump() {
+    auto queue = project.run([] { return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>()); });
+    for (int round = 0; round < 5; ++round) {
+      background.runAll();
+      queue->advance();
+      QCoreApplication::processEvents();
+    }
+  }
+  void setMode(ProjectMode mode, bool crop = false) {
+    navSession.withLock([&](NavSession& s) {
+      s.setMode(mode);
+      if (crop) s.enterCrop();
+    });
+    pump();
+  }
+
+  testing::ManualQueue background;
+  testing::ProjectFixture project;
+  std::vector<std::int64_t> ids;
+  Shared<AppWindow> appWindow = project.run([] { return Shared<AppWindow>(AppWindow::newWindow()); });
+  Shared<NavSession> navSession = project.run([] { return Shared<NavSession>(NavSession(ProjectMode::single)); });
+  Shared<ZoomSettings> zoomSettings = project.run([] { return Shared<ZoomSettings>(ZoomSettings()); });
+  Shared<bool> loading = project.run([] { return Shared<bool>(true); });
+  Shared<std::optional<std::int64_t>> currentItemId =
+      project.run([] { return Shared<std::optional<std::int64_t>>(std::nullopt); });
+  Shared<std::optional<ResolvedPhoto>> nextItem =
+      project.run([] { return Shared<std::optional<ResolvedPhoto>>(std::nullopt); });
+  std::unique_ptr<Store<P>> editors;
+  std::unique_ptr<Store<L>> lightbox;
+  std::unique_ptr<Store<EmptyStateFeature>> emptyState;
+  std::vector<std::unique_ptr<QWidget>> widgets;
+  PhotoEditorsView* content = nullptr;
+  PhotoEditorsView* stage = nullptr;
+  PhotoEditorsTaskView* tasks = nullptr;
+  LightboxEditorsView* lightboxView = nullptr;
+  LightboxEditorsTaskView* lightboxTasks = nullptr;
+};
+
+TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
+  makeEditors();
+  loading.set(false);
+  editors->send(P::currentItemIdChanged{ids[0]});
+  pump();
+  struct Case {
+    const char* name;
+    ProjectMode mode;
+    bool crop;
+    bool contentDisplay, stageDisplay;
+    Content contentItem, stageItem;
+  };
+  const Case cases[] = {
+      {"grid", ProjectMode::grid, false, true, false, Content::nothing, Content::nothing},
+      {"single", ProjectMode::single, false, true, false, Content::nothing, Content::nothing},
+      {"develop", ProjectMode::develop, false, false, true, Content::nothing, Content::developView},
+      {"crop from develop", ProjectMode::develop, true, false, false, Content::nothing, Content::cropView},
+      {"crop from single", ProjectMode::single, true, false, false, Content::cropView, Content::nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(c.mode, c.crop);
+    EXPECT_EQ(!isViewTransparent(content->persistentDisplay()), c.contentDisplay);
+    EXPECT_EQ(!isViewTransparent(stage->persistentDisplay()), c.stageDisplay);
+    EXPECT_EQ(content->shownItemContent(), c.contentItem);
+    EXPECT_EQ(stage->shownItemContent(), c.stageItem);
+    for (auto* view : {content, stage}) {
+      if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent()))
+        EXPECT_EQ(crop->isMatchDevelop(), view == stage);
+    }
+  }
+  widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-crop.png"));
+}
+
+TEST_F(ModeViewsTest, WithoutAnEditorTheEmptyViewShowsOnlyOnceLoadedWithNoPhoto) {
+  makeEditors();
+  pump();
+  EXPECT_EQ(content->shownItemContent(), Content::nothing);
+  EXPECT_EQ(stage->shownItemContent(), Content::nothing);
+  loading.set(false);
+  pump();
+  EXPECT_EQ(content->shownItemContent(), Content::empty);
+  EXPECT_EQ(stage->shownItemContent(), Content::empty);
+  EXPECT_TRUE(dynamic_cast<EmptySingleView*>(content->currentItemContent()));
+  widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-empty.png"));
+  currentItemId.set(ids[0]);
+  pump();
+  EXPECT_EQ(content->shownItemContent(), Content::nothing);
+  EXPECT_EQ(stage->shownItemContent(), Content::nothing);
+}
+
+TEST_F(ModeViewsTest, SteppingKeepsTheDisplayAndRestartsOnlyTheCurrentEditorsTask) {
+  makeEditors();
+  pump();
+  editors->send(P::currentItemIdChanged{ids[0]});
+  pump();
+  ASSERT_TRUE(tasks->hasItemTask());
+  const QWidget* display = content->persistentDisplay();
+  const QWidget* layer = content->currentItemView();
+  const QWidget* task = tasks->itemTaskHolder();
+
+  // A repaint under the same editor (a next photo prepared) changes nothing.
+  editors->send(P::nextItemChanged{record(ids[1])});
+  pump();
+  EXPECT_TRUE(editors->state().next);
+  EXPECT_EQ(content->currentItemView(), layer);
+  EXPECT_EQ(tasks->itemTaskHolder(), task);
+  EXPECT_EQ(tasks->findChildren<QWidget*>().size(), 1u);
+
+  editors->send(P::currentItemIdChanged{ids[1]});
+  pump();
+  EXPECT_EQ(content->persistentDisplay(), display);
+  EXPECT_NE(content->currentItemView(), layer);
+  EXPECT_NE(tasks->itemTaskHolder(), task);
+  EXPECT_EQ(tasks->findChildren<QWidget*>().size(), 1u);
+
+  editors->send(P::currentItemIdChanged{std::nullopt});
+  pump();
+  EXPECT_FALSE(tasks->hasItemTask());
+}
+
+TEST_F(ModeViewsTest, TheBadgeTellsWhyAPhotoCannotBeShown) {
+  ResolvedPhoto photo;
+  photo.importItemStatus = ImportItemStatus::processed;
+  struct Case {
+    const char* name;
+    bool offline, missing;
+    std::optional<std::string> volume;
+    std::optional<QString> text;
+  };
+  const Case cases[] = {
+      {"offline and missing", true, true, "Card", QString("Card")},
+      {"offline without a name", true, true, std::nullopt, QString("Offline")},
+      {"missing", false, true, std::nullopt, QString("Missing")},
+      {"processed and available", false, false, std::nullopt, std::nullopt},
+  };
+  ImportItemStatusOverlay overlay;
+  for (const Case& c : cases) {
+    photo.isVolumeOffline = c.offline;
+    photo.isFileMissing = c.missing;
+    photo.offlineVolumeName = c.volume;
+    overlay.setItem(photo);
+    EXPECT_EQ(overlay.statusView()->text(), c.text) << c.name;
+  }
+  overlay.setItem(std::nullopt);
+  EXPECT_FALSE(overlay.statusView()->isVisibleTo(&overlay));
+  EXPECT_EQ(importItemStatusText(ImportItemStatus::processingDeferred, std::nullopt), QString("Queued"));
+}
+
+TEST_F(ModeViewsTest, ARightClickOnATransparentPartOpensThePhotoContextMenu) {
+  makeEditors();
+  makeLightbox();
+  pump();
+  for (const auto& [view, menu] : {std::pair<QWidget*, ContextMenuViewModifier*>(content, content->contextMenu()),
+                             std::pair<QWidget*, ContextMenuViewModifier*>(lightboxView, lightboxView->contextMenu())}) {
+    QWidget* overlay = view->findChild<ImportItemStatusOverlay*>();
+    ASSERT_TRUE(overlay);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), overlay->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(overlay, &event);
+    EXPECT_TRUE(menu->menu()) << view->objectName().toStdString();
+  }
+}
+
+TEST_F(ModeViewsTest, TheLightboxShowsTheEmptyViewWithoutAPhotoAndAFreshReadOutPerPhoto) {
+  makeLightbox();
+  pump();
+  EXPECT_FALSE(lightboxView->displayView());
+  EXPECT_TRUE(dynamic_cast<EmptyLightboxView*>(lightboxView->itemView()));
+  EXPECT_TRUE(lightboxView->overlay());
+  EXPECT_FALSE(lightboxTasks->hasItemTask());
+  lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-empty.png"));
+
+  appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = true; });
+  currentItemId.set(ids[0]);
+  pump();
+  ASSERT_TRUE(lightbox->state().current);
+  auto* first = dynamic_cast<LightboxItemView*>(lightboxView->itemView());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(lightboxView->displayView());
+  EXPECT_TRUE(lightboxTasks->hasItemTask());
+  const QWidget* task = lightboxTasks->itemTaskHolder();
+  // The read-out sits at the bottom on its black band, padded 5 and 3.
+  EXPECT_EQ(first->band()->layout()->contentsMargins(), QMargins(5, 3, 5, 3));
+  EXPECT_EQ(first->band()->palette().color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(first->band()->geometry().bottom(), 299);
+  EXPECT_EQ(first->info()->text(), "p0.jpg");
+  lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-photo.png"));
+
+  currentItemId.set(ids[1]);
+  pump();
+  EXPECT_NE(lightboxView->itemView(), first);
+  EXPECT_NE(lightboxTasks->itemTaskHolder(), task);
+}
+
+}  // namespace
+}  // namespace pelora
