@@ -70,6 +70,9 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
   photoEditors = PhotoEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
                                             this->zoomSettings, this->navSession, isLoadingWorkingSet.reader(),
                                             scopesModel);
+  canvasColorPicker = CanvasColorPickerFeature::State(this->canvasColor, Shared<CanvasColor>(CanvasColor::middleGray));
+  photoEditorPanel =
+      PhotoEditorPanelFeature::State(projectId, this->navSession, workingSet.reader(), workingSetScope);
 }
 
 Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(State& state,

@@ -20,6 +20,7 @@
 #include "CanvasColor/CanvasColor.h"
 #include "CatalogPickerModel/CatalogPickerSource.h"
 #include "CatalogPickerModel/CatalogSelection.h"
+#include "DisplayControlsFeature/CanvasColorPickerFeature.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
@@ -29,6 +30,7 @@
 #include "FeatureStore/Presentation.h"
 #include "PasteConfigFeature/PasteConfig.h"
 #include "PasteConfigFeature/PasteConfigEditorFeature.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
@@ -82,6 +84,10 @@ struct PrimaryFeature {
     ManyFeature::State manyPhoto;
     LightboxEditorsFeature::State lightboxEditors;
     PhotoEditorsFeature::State photoEditors;
+    // Steps the window's `canvasColor`.
+    CanvasColorPickerFeature::State canvasColorPicker;
+    // The inspector's editor panel; the window's balance and look keys go to it.
+    PhotoEditorPanelFeature::State photoEditorPanel;
     // One object shared with the photo editors (and the editor panel);
     // states compare it by identity.
     std::shared_ptr<ScopesModel> scopesModel;
@@ -129,7 +135,7 @@ struct PrimaryFeature {
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
     PELORA_RECORD(State, destination, projectId, copiedEditingComponents, emptyState, manyPhoto, lightboxEditors,
-                  photoEditors, scopesModel,
+                  photoEditors, canvasColorPicker, photoEditorPanel, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
                   audition, workingSet, sourceImages, projectItemsCount, isLoadingWorkingSet, workingSetScope,
@@ -297,6 +303,10 @@ struct PrimaryFeature {
   struct zoomToFitCommand {
     PELORA_EMPTY_CASE(zoomToFitCommand, "zoomToFitCommand")
   };
+  struct canvasColorPicker {
+    CanvasColorPickerFeature::Action action;
+    PELORA_CASE(canvasColorPicker, "canvasColorPicker", action)
+  };
   struct emptyState {
     EmptyStateFeature::Action action;
     PELORA_CASE(emptyState, "emptyState", action)
@@ -333,6 +343,10 @@ struct PrimaryFeature {
     PhotoEditorsFeature::Action action;
     PELORA_CASE(photoEditors, "photoEditors", action)
   };
+  struct photoEditorPanel {
+    PhotoEditorPanelFeature::Action action;
+    PELORA_CASE(photoEditorPanel, "photoEditorPanel", action)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
@@ -342,9 +356,9 @@ struct PrimaryFeature {
                    pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
                    selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
                    returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
-                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, emptyState,
-                   destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
-                   primarySelectionChangedDebounce, manyPhoto, photoEditors, task>;
+                   zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
+                   emptyState, destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
+                   primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task>;
 
   // How long a burst of primary changes in the grid must pause before the
   // displays follow, and how long after a change the next photo is read.
