@@ -333,8 +333,9 @@ inline constexpr const char* moveFilesToTrash = "Move Files to Trash";
 
 // What a mapped key press does in a project window: one action sent back
 // to it; the stage's arrow keys at most once per 50 ms per direction,
-// keeping the newest press.
-Effect<ProjectFeature::Action> keyActionEffect(FixedKeyAction key);
+// keeping the newest press. (The effect of a fixed key action, found by its
+// argument's type.)
+Effect<ProjectFeature::Action> effect(FixedKeyAction key);
 
 PELORA_ENUM_TEXTS(ProjectFeature::AlertAction,
                   {confirmMoveToTrashButtonTapped, "confirmMoveToTrashButtonTapped"},

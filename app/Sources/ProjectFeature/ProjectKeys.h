@@ -1,6 +1,8 @@
-// The window actions that a project window's keys are mapped to.
+// The window actions that a project window's keys are mapped to, and what a
+// key mapping answers. The mapping itself is in ProjectKeys/ProjectKeys.h.
 #pragma once
 
+#include <utility>
 #include <variant>
 
 #include "Coding/Coding.h"
@@ -37,6 +39,41 @@ struct ProjectKeyAction {
   };
   std::variant<fixed> value;
   PELORA_SINGLE_VALUE(ProjectKeyAction, value)
+};
+
+// What a key mapping answers for one press: send this action (the key is
+// then handled), claim the key without sending anything, or leave it to the
+// window (ignored).
+template <class Action>
+class KeyPressEffect {
+ public:
+  static KeyPressEffect send(Action action) { return KeyPressEffect(Sending{std::move(action)}); }
+  static KeyPressEffect ignored() { return KeyPressEffect(Ignored{}); }
+  static KeyPressEffect handled() { return KeyPressEffect(Handled{}); }
+
+  // The action to send; null for `ignored` and `handled`.
+  const Action* action() const {
+    const auto* sending = std::get_if<Sending>(&value_);
+    return sending ? &sending->action : nullptr;
+  }
+  bool isIgnored() const { return std::holds_alternative<Ignored>(value_); }
+  bool isHandled() const { return std::holds_alternative<Handled>(value_); }
+
+  friend bool operator==(const KeyPressEffect&, const KeyPressEffect&) = default;
+
+ private:
+  struct Sending {
+    Action action;
+    friend bool operator==(const Sending&, const Sending&) = default;
+  };
+  struct Ignored {
+    friend bool operator==(Ignored, Ignored) = default;
+  };
+  struct Handled {
+    friend bool operator==(Handled, Handled) = default;
+  };
+  explicit KeyPressEffect(std::variant<Sending, Ignored, Handled> value) : value_(std::move(value)) {}
+  std::variant<Sending, Ignored, Handled> value_;
 };
 
 }  // namespace pelora

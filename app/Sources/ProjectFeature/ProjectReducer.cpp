@@ -541,7 +541,7 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (const auto* key = std::get_if<ProjectFeature::keyAction>(&action))
-    return keyActionEffect(std::get<ProjectKeyAction::fixed>(key->action.value).key);
+    return effect(std::get<ProjectKeyAction::fixed>(key->action.value).key);
   if (const auto* external = std::get_if<ProjectFeature::externalActionRequested>(&action))
     return externalRequest(external->request);
   if (const auto* pasted = std::get_if<ProjectFeature::pastedFiles>(&action))
@@ -590,7 +590,7 @@ Effect<Action> reduceExport(State& state, const Action& action) {
 
 }  // namespace
 
-Effect<ProjectFeature::Action> keyActionEffect(FixedKeyAction key) {
+Effect<ProjectFeature::Action> effect(FixedKeyAction key) {
   using K = FixedKeyAction;
   using Cancel = ProjectFeature::State::KeyPressCancel;
   auto primary = [](PrimaryFeature::Action a) { return send(ProjectFeature::primary{std::move(a)}); };

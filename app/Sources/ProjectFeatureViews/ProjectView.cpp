@@ -9,7 +9,7 @@
 #include "FeatureStoreQt/ViewTask.h"
 #include "GlobalKeyPress/GlobalKeyPress.h"
 #include "ImportingFeatureViews/ImportingViewModifier.h"
-#include "ProjectFeature/MainMenu/ProjectKeyPress.h"
+#include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "SQLiteUndoQt/UndoManagerHook.h"

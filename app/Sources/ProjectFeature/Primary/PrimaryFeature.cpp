@@ -71,6 +71,8 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
   photoEditors = PhotoEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
                                             this->zoomSettings, this->navSession, isLoadingWorkingSet.reader(),
                                             scopesModel);
+  photoEditorPanel =
+      PhotoEditorPanelFeature::State(projectId, this->navSession, workingSet.reader(), workingSetScope);
 }
 
 Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(State& state,

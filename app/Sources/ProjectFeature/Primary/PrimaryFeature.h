@@ -20,16 +20,17 @@
 #include "CanvasColor/CanvasColor.h"
 #include "CatalogPickerModel/CatalogPickerSource.h"
 #include "CatalogPickerModel/CatalogSelection.h"
+#include "DisplayControlsFeature/CanvasColorPickerFeature.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
-#include "DisplayControlsFeature/CanvasColorPickerFeature.h"
 #include "EmptyStateFeature/EmptyStateFeature.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "PasteConfigFeature/PasteConfig.h"
 #include "PasteConfigFeature/PasteConfigEditorFeature.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
@@ -85,6 +86,8 @@ struct PrimaryFeature {
     ManyFeature::State manyPhoto;
     LightboxEditorsFeature::State lightboxEditors;
     PhotoEditorsFeature::State photoEditors;
+    // The inspector's editor panel; the window's balance and look keys go to it.
+    PhotoEditorPanelFeature::State photoEditorPanel;
     // One object shared with the photo editors (and the editor panel);
     // states compare it by identity.
     std::shared_ptr<ScopesModel> scopesModel;
@@ -132,7 +135,7 @@ struct PrimaryFeature {
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
     PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, manyPhoto, lightboxEditors,
-                  photoEditors, scopesModel,
+                  photoEditors, photoEditorPanel, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
                   audition, workingSet, sourceImages, projectItemsCount, isLoadingWorkingSet, workingSetScope,
@@ -340,6 +343,10 @@ struct PrimaryFeature {
     PhotoEditorsFeature::Action action;
     PELORA_CASE(photoEditors, "photoEditors", action)
   };
+  struct photoEditorPanel {
+    PhotoEditorPanelFeature::Action action;
+    PELORA_CASE(photoEditorPanel, "photoEditorPanel", action)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
@@ -351,7 +358,7 @@ struct PrimaryFeature {
                    returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
                    zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
                    emptyState, destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
-                   primarySelectionChangedDebounce, manyPhoto, photoEditors, task>;
+                   primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task>;
 
   // How long a burst of primary changes in the grid must pause before the
   // displays follow, and how long after a change the next photo is read.

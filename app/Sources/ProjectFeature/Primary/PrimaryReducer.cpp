@@ -401,6 +401,7 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
               scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, ManyFeature{}),
               scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),
               scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action, PhotoEditorsFeature{}),
+              scope<PrimaryFeature>(&State::photoEditorPanel, &photoEditorPanel::action, PhotoEditorPanelFeature{}),
               reducer<PrimaryFeature>(reduceCore).ifLet(&State::destination, &destination::action, Destination{}));
   return body.reduce(state, action);
 }

@@ -1,0 +1,39 @@
+#include "DetailEditorFeature/NumberRowShortcuts.h"
+
+#include "AppCommand/AppCommand.h"
+
+namespace pelora {
+
+namespace {
+
+// The position of the key right of "0" ("-" on a U.S. keyboard).
+constexpr int keyCodeRightOfZero = 27;
+
+KeyEquivalent digit(std::optional<Rating> rating) {
+  return KeyEquivalent{rating ? U'0' + static_cast<char32_t>(*rating) : U'0'};
+}
+
+}  // namespace
+
+AppShortcut ratingShortcut(NumberRowMode mode, std::optional<Rating> rating) {
+  switch (mode) {
+    case NumberRowMode::split:
+      if (!rating) return AppShortcut::positional(AppCommand::keyCodeLeftOfOne, KeyEquivalentTranslationMode::usCap);
+      return AppShortcut::character(digit(rating));
+    case NumberRowMode::preferRatings: return AppShortcut::character(digit(rating));
+    case NumberRowMode::preferLooks: return AppShortcut::character(digit(rating), EventModifiers::command);
+  }
+  return AppShortcut::none();
+}
+
+AppShortcut baseLookShortcut(NumberRowMode mode) {
+  switch (mode) {
+    case NumberRowMode::split:
+      return AppShortcut::positional(keyCodeRightOfZero, KeyEquivalentTranslationMode::layoutCap);
+    case NumberRowMode::preferRatings: return AppShortcut::character(KeyEquivalent{U'0'}, EventModifiers::command);
+    case NumberRowMode::preferLooks: return AppShortcut::character(KeyEquivalent{U'0'});
+  }
+  return AppShortcut::none();
+}
+
+}  // namespace pelora
