@@ -190,7 +190,7 @@ void AppMenuBuilder::rebuild(QWidget* window) {
     if (auto* shared = DocumentController::shared()) shared->openRecentDocument(url);
   };
   AppMenus menus = buildAppMainMenu(store_, window, openRecent, recent, projectStoreOf(window));
-  magic_.patchViewMenu(menus.mainMenu);
+  magic_.installViewMenuFullScreen(menus.mainMenu);
   ++builds_;
   menusDidChange_(window, menus);
 }
