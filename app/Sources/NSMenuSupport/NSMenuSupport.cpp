@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMetaMethod>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 #include <mutex>
@@ -90,6 +91,9 @@ QAction* undoRedoItem(QMenu* menu, bool isUndo) {
   };
   refresh();
   QObject::connect(menu, &QMenu::aboutToShow, action, refresh);
+  // Another window or widget in front may put another manager in force.
+  QObject::connect(qApp, &QApplication::focusChanged, action, refresh);
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, action, refresh);
   refreshOnUndoChanges(action, refresh);
   return action;
 }

@@ -96,8 +96,9 @@ QAction* Close(const QString& title, QWidget* window, QMenu* menu);
 
 // The Edit items. Undo and Redo read the undo manager in force: "Undo" or
 // "Undo <action name>", enabled while it can undo; both disabled without
-// one. They are read again each time `menu` is about to show and after every
-// change of any undo manager (on whatever thread), posted to the main queue.
+// one. They are read again each time `menu` is about to show, when the focus
+// moves, and after every change of any undo manager (on whatever thread),
+// posted to the main queue.
 namespace EditMenu {
 QAction* Undo(QMenu* menu);  // Ctrl+Z, "undo:"
 QAction* Redo(QMenu* menu);  // Ctrl+Shift+Z, "redo:"

@@ -86,6 +86,14 @@ TEST(EditMenuItems, UndoAndRedoReadTheUndoManagerInForce) {
     EXPECT_EQ(undo->text(), c.undoTitle);
     EXPECT_TRUE(undo->isEnabled());
   }
+  // Another window in front puts its own manager (none here) in force.
+  QWidget other;
+  activate(other);
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  activate(window);
+  EXPECT_EQ(undo->text(), "Undo Rename Look");
+
   manager->undo();
   QCoreApplication::processEvents();
   EXPECT_EQ(redo->text(), "Redo Rename Look");

@@ -65,6 +65,7 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         QMenu* file = NSMenuMagic::menu(bar, "File");
         EXPECT_EQ(titles(file->actions()), (std::vector<std::string>{"New Project", "Open Project…", "Open Recent",
                                                                       "Projects…", "-", "Close", "-",
+                                                                      "Add Images…", "Add Images from Finder…", "-",
                                                                       "Transfer from Card…"}));
         auto shortcut = [&](const char* title) {
           for (auto* a : file->actions())
@@ -76,6 +77,11 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Projects…"), "Ctrl+Shift+O");
         EXPECT_EQ(shortcut("Close"), "Ctrl+W");
         EXPECT_EQ(shortcut("Transfer from Card…"), "Ctrl+Shift+T");
+        EXPECT_EQ(shortcut("Add Images…"), "Ctrl+I");
+        EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
+        for (auto* a : file->actions()) {
+          if (a->text().startsWith("Add Images")) EXPECT_FALSE(a->isEnabled());  // no project in this window
+        }
         EXPECT_EQ(titles(NSMenuMagic::menu(bar, "Pelora")->actions()),
                   (std::vector<std::string>{"About Pelora", "Check for Updates…", "-", "Settings…", "-", "Hide Pelora",
                                             "-", "Quit"}));
@@ -114,7 +120,9 @@ TEST(AppMenus, ItemsSendTheirApplicationActionsByName) {
         AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr);
         for (const char* menu : {"File", "Window"}) {
           for (auto* a : NSMenuMagic::menu(menus.mainMenu, menu)->actions()) {
-            if (!a->isSeparator() && !a->menu() && a->text() != "Transfer from Card…") a->trigger();
+            if (!a->isSeparator() && !a->menu() && a->text() != "Transfer from Card…" &&
+                !a->text().startsWith("Add Images"))
+              a->trigger();
           }
         }
         delete menus.mainMenu;

@@ -257,8 +257,9 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
     collectActions(bar.actions(), all);
     for (QAction* item : all) {
       if (dynamic_cast<MenuCommandButton*>(item) && item->text() != "Hide Organizer" &&
-          item->text() != "Hide Inspector" && item->text() != "Open Lightbox")
+          item->text() != "Hide Inspector" && item->text() != "Open Lightbox") {
         EXPECT_FALSE(item->isEnabled()) << c.what << " " << item->text().toStdString();
+      }
     }
     QMenu* edit = bar.actions()[0]->menu();
     EXPECT_EQ(menuTexts(edit), (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "Select All",
@@ -275,6 +276,20 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
                                                                 "Remove from Project", "-", "Move Files to Trash"}))
         << c.what;
   }
+}
+
+TEST(ProjectView, TheFileMenusImportItemsOpenTheWindowsImportDialog) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  QMenu file;
+  ProjectFeatureMainMenu{store.view()}.addImportPhotos(&file);
+  ASSERT_EQ(menuTexts(&file), (QStringList{"Add Images…", "Add Images from Finder…"}));
+  file.actions()[0]->trigger();
+  EXPECT_EQ(recorder.sent->back(), F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importCommand{}}}));
+  file.actions()[1]->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importFilesCommand{}}}));
 }
 
 TEST(ProjectView, TheDebugHUDMenuButtonTogglesTheOverlay) {

@@ -4,6 +4,7 @@
 
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowMainMenu.h"
+#include "ImportingFeatureViews/ImportCommands.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 
@@ -55,6 +56,12 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
       .separator()
       .add(projectMenuCommands::moveToTrash(store));
   bar->addMenu(QStringLiteral("Organize"));
+}
+
+void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard) const {
+  std::optional<ImportingStore> importing;
+  if (store) importing = store->scope(&ProjectFeature::State::importing, &ProjectFeature::importing::action);
+  MenuCommandButtonBuilder(file, changesOf(store), keyboard).add(ImportCommand(importing)).add(ImportFilesCommand(importing));
 }
 
 }  // namespace pelora

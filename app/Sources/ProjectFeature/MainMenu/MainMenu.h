@@ -15,6 +15,7 @@
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/ProjectFeature.h"
 
+class QMenu;
 class QMenuBar;
 
 namespace pelora {
@@ -26,6 +27,10 @@ struct ProjectFeatureMainMenu {
 
   // Appends the four menus to `bar`; shortcuts follow `keyboard`'s layout.
   void addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
+  // Appends the File menu's group that adds images to the project ("Add
+  // Images…", "Add Images from Finder…") to `file`, the application's own
+  // File menu.
+  void addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
 };
 
 }  // namespace pelora
