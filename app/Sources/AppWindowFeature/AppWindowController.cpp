@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "IssueReporting/IssueReporting.h"
+#include "NSMenuSupport/NSMenuSupport.h"
 
 namespace pelora {
 
@@ -86,6 +87,7 @@ AppWindowController::AppWindowController() : WindowController(new QMainWindow) {
   palette.setColor(QPalette::Window, QColor::fromRgbF(0.08, 0.08, 0.08));
   window->setPalette(palette);
   window->setAutoFillBackground(true);
+  setAllowsFullScreen(window, true);
 }
 
 AppWindowController::~AppWindowController() {

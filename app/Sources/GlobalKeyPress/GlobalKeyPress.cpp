@@ -1,6 +1,7 @@
 #include "GlobalKeyPress/GlobalKeyPress.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -124,12 +125,46 @@ GlobalKeyEvents::~GlobalKeyEvents() {
   if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-bool GlobalKeyEvents::isForThisWindow(QWidget* receiver) const {
-  return view_ && view_->isVisible() && receiver->window() == view_->window();
+QWidget* GlobalKeyEvents::targetWindow() const {
+  // A view off screen shows in no window yet (or no longer): it claims nothing.
+  if (!view_ || !view_->isVisible()) return nullptr;
+  return view_->window();
+}
+
+bool GlobalKeyEvents::acceptsKeyEvent(QWidget* receiver) const {
+  QWidget* keyWindow = QApplication::activeWindow();
+  if (!keyWindow || receiver->window() != keyWindow) {
+    logger().info("Ignoring key event due to no NSApp.keyWindow or event.window");
+    return false;
+  }
+  // Read at each event, so that a monitor whose view is not yet placed in a
+  // window never takes another window's keys.
+  if (targetWindow() != keyWindow) return false;
+  QWidget* focus = keyWindow->focusWidget();
+  if (focus && focus == composing_) {
+    logger().info("Ignoring key event due to IME composition");
+    return false;
+  }
+  if (hasTextInputFocus(keyWindow)) {
+    logger().info("Ignoring key event due to text input focus");
+    return false;
+  }
+  return true;
 }
 
 bool GlobalKeyEvents::eventFilter(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::InputMethod) {
+    // Pre-edit text pending in a widget: an input method is composing there.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    const bool composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+    if (widget && composing) {
+      composing_ = widget;
+    } else if (widget && widget == composing_) {
+      composing_ = nullptr;
+    }
+    return false;
+  }
   if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(receiver);
   if (!widget || !view_) return false;
@@ -150,9 +185,8 @@ bool GlobalKeyEvents::eventFilter(QObject* receiver, QEvent* event) {
     onModifiersChanged_(EventModifiers(flags), flags != 0);
     return false;
   }
-  if (!isForThisWindow(widget)) return false;
-  if (hasTextInputFocus(widget->window())) {
-    if (type != QEvent::KeyRelease) logger().info("Ignoring key event due to text input focus");
+  if (!acceptsKeyEvent(widget)) {
+    decided_.reset();
     return false;
   }
 

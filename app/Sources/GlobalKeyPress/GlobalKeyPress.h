@@ -5,11 +5,15 @@
 //     return handleProjectKeyPress(press, store);
 //   });
 //
+// Only the key window's presses count, and only while that window is the
+// one showing the view: a view not on screen claims nothing. A text input
+// with the focus, or an input method composing there, keeps every key.
 // A press the handler reports handled goes no further: no menu shortcut,
 // no widget sees it. An ignored press continues as usual. Presses and
 // releases of the modifier keys alone go to the second handler, for every
-// widget of the window, text inputs included. The monitor works while the
-// view it is attached to lives. Main thread only.
+// window, text inputs included. The monitor works while the view it is
+// attached to lives. Logs under subsystem and category "GlobalKeyPress".
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +74,11 @@ class GlobalKeyEvents final : public QObject {
   bool eventFilter(QObject* receiver, QEvent* event) override;
 
  private:
-  bool isForThisWindow(QWidget* receiver) const;
+  // The window that shows the view; none while the view is off screen.
+  QWidget* targetWindow() const;
+  // The filter: the key window's events only, when it is the view's window
+  // and no text input or input-method composition has its focus.
+  bool acceptsKeyEvent(QWidget* receiver) const;
 
   QPointer<QWidget> view_;
   GlobalKeyPressHandler onKeyPress_;
@@ -82,6 +90,8 @@ class GlobalKeyEvents final : public QObject {
   // The press whose shortcut check this monitor answered, and the answer:
   // the press that follows is decided by it.
   std::optional<std::pair<GlobalKeyPress, KeyPressResult>> decided_;
+  // The widget holding an input method's pre-edit text, while it holds some.
+  QPointer<QWidget> composing_;
 };
 
 GlobalKeyEvents* onGlobalKeyPress(QWidget* view, GlobalKeyPressHandler onKeyPress,

@@ -59,7 +59,8 @@ void fillOpenRecent(QMenu* menu, const std::function<void(const URL&)>& openRece
 }
 
 void addFileMenu(QMenuBar* bar, const AppStoreView& store, QWidget* window,
-                 const std::function<void(const URL&)>& openRecent, RecentDocuments* recent) {
+                 const std::function<void(const URL&)>& openRecent, RecentDocuments* recent,
+                 const ProjectFeatureMainMenu& project) {
   QMenu* menu = bar->addMenu(QStringLiteral("File"));
   menu->addAction(FileMenu::New(QStringLiteral("New Project"), menu));
   menu->addAction(FileMenu::Open(QStringLiteral("Open Project…"), menu));
@@ -72,6 +73,8 @@ void addFileMenu(QMenuBar* bar, const AppStoreView& store, QWidget* window,
   menu->addAction(projects);
   menu->addSeparator();
   menu->addAction(FileMenu::Close(QStringLiteral("Close"), window, menu));
+  menu->addSeparator();
+  project.addImportPhotos(menu);
   menu->addSeparator();
   QAction* transfer = menu->addAction(QStringLiteral("Transfer from Card…"));
   transfer->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
@@ -170,8 +173,9 @@ AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::funct
                           RecentDocuments* recent, std::optional<ProjectFeatureMainMenu::ProjectStoreView> projectStore) {
   auto* bar = new QMenuBar;
   addAppMenu(bar, store);
-  addFileMenu(bar, store, window, openRecent, recent);
-  ProjectFeatureMainMenu{std::move(projectStore)}.addMenus(bar);
+  const ProjectFeatureMainMenu project{std::move(projectStore)};
+  addFileMenu(bar, store, window, openRecent, recent, project);
+  project.addMenus(bar);
   addWindowMenu(bar);
   addHelpMenu(bar);
   return {bar, NSMenuMagic::windowsMenu(bar), NSMenuMagic::helpMenu(bar)};
@@ -190,7 +194,7 @@ void AppMenuBuilder::rebuild(QWidget* window) {
     if (auto* shared = DocumentController::shared()) shared->openRecentDocument(url);
   };
   AppMenus menus = buildAppMainMenu(store_, window, openRecent, recent, projectStoreOf(window));
-  magic_.patchViewMenu(menus.mainMenu);
+  magic_.installViewMenuFullScreen(menus.mainMenu);
   ++builds_;
   menusDidChange_(window, menus);
 }

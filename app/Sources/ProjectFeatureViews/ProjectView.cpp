@@ -9,6 +9,8 @@
 #include "FeatureStoreQt/ViewTask.h"
 #include "GlobalKeyPress/GlobalKeyPress.h"
 #include "ImportingFeatureViews/ImportingViewModifier.h"
+#include "IssueReporting/IssueReporting.h"
+#include "NSMenuSupport/NSMenuSupport.h"
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
@@ -68,12 +70,32 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
     return store.send(F::undoManager{UndoManagingAction{UndoManagingAction::set{std::move(manager)}}});
   });
   undoHook->setUndoManager(undoManager_);
+  setUndoManager(this, undoManager_);
   task_ = attachTask(this, store_, F::Action{F::task{}});
   observeKeyboardLayout(this);
   onGlobalKeyPress(
       this, [store = store_](const GlobalKeyPress& press) { return handleProjectKeyPress(press, store); },
       [](EventModifiers, bool) {});
 }
+
+namespace {
+
+// A step that fails is gone from its stack; the menu item must not take the
+// event loop down with it.
+void performUndoStep(bool isUndo) {
+  const auto manager = undoManagerInForce();
+  if (!manager || !(isUndo ? manager->canUndo() : manager->canRedo())) return;
+  try {
+    isUndo ? manager->undo() : manager->redo();
+  } catch (const std::exception& error) {
+    reportIssue(std::string(isUndo ? "Undo" : "Redo") + " failed: " + error.what());
+  }
+}
+
+}  // namespace
+
+void ProjectView::undo() { performUndoStep(true); }
+void ProjectView::redo() { performUndoStep(false); }
 
 // The alert's box goes before the store views it reads.
 ProjectView::~ProjectView() { alertHost_.reset(); }

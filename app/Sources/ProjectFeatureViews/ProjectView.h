@@ -4,7 +4,8 @@
 // `ProjectView` lays out the window frame (toolbar, sidebar, content,
 // inspector, stage), draws the toast stack over all of it (centred, 20 px
 // below the top), hosts the import and export sheets and the window's
-// confirmation alert, hands the window's undo manager to the store, keeps
+// confirmation alert, hands the window's undo manager to the store (and
+// offers it to the menus' Undo and Redo, which it answers), keeps
 // the keyboard layout current for the shortcuts inside, passes every key
 // press of the window to `handleProjectKeyPress`, and runs the window's
 // long-lived work (`task`) while it is on screen.
@@ -30,6 +31,7 @@ class UndoManager;
 class ViewTask;
 
 class ProjectView : public QWidget {
+  Q_OBJECT
  public:
   using View = StoreView<ProjectFeature::State, ProjectFeature::Action>;
   // `undoManager` is the window's; without one the view makes its own.
@@ -43,6 +45,11 @@ class ProjectView : public QWidget {
   const ExportShareDelegate& shareDelegate() const { return *shareDelegate_; }
   const std::shared_ptr<UndoManager>& undoManager() const { return undoManager_; }
   ViewTask* task() const { return task_; }
+
+  // The Edit menu's Undo and Redo, on the undo manager in force (the
+  // window's own, which this view offers); nothing when it has no step.
+  Q_INVOKABLE void undo();
+  Q_INVOKABLE void redo();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "GlobalKeyPress/GlobalKeyPress.h"
+#include "Logging/Logger.h"
 
 namespace pelora {
 namespace {
@@ -44,16 +47,17 @@ class KeyCountingButton : public QPushButton {
 };
 
 // A window with a focusable button deep inside the monitored view, a text
-// field, and a menu-like action with the Backspace shortcut.
+// field, and a menu-like action with the Escape shortcut.
 struct Window {
   QWidget window;
   QWidget* view = new QWidget(&window);
   KeyCountingButton* button = new KeyCountingButton("button", view);
   QLineEdit* field = new QLineEdit(view);
-  QAction* removeAction = new QAction("Remove", &window);
+  QAction* escapeAction = new QAction("Grid", &window);
   int actionTriggers = 0;
   std::vector<GlobalKeyPress> presses;
   KeyPressResult answer = KeyPressResult::handled;
+  QPointer<GlobalKeyEvents> monitor;
 
   Window() {
     auto* layout = new QVBoxLayout(&window);
@@ -61,46 +65,89 @@ struct Window {
     auto* inner = new QVBoxLayout(view);
     inner->addWidget(button);
     inner->addWidget(field);
-    removeAction->setShortcut(QKeySequence(Qt::Key_Backspace));
-    window.addAction(removeAction);
-    QObject::connect(removeAction, &QAction::triggered, [this] { ++actionTriggers; });
-    onGlobalKeyPress(view, [this](const GlobalKeyPress& press) {
+    escapeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    window.addAction(escapeAction);
+    QObject::connect(escapeAction, &QAction::triggered, [this] { ++actionTriggers; });
+    monitor = onGlobalKeyPress(view, [this](const GlobalKeyPress& press) {
       presses.push_back(press);
       return answer;
     });
     window.show();
+    activate();
+    button->setFocus();
+  }
+  void activate() {
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus();
   }
 };
 
 TEST(GlobalKeyPressTests, AHandledPressReachesNeitherTheFocusedWidgetNorAShortcut) {
   application();
   Window w;
-  QTest::keyClick(w.button, Qt::Key_Backspace);
+  QTest::keyClick(w.button, Qt::Key_Escape);
   ASSERT_EQ(w.presses.size(), 2u);  // down and up, once each
   EXPECT_EQ(w.presses[0].phase, GlobalKeyPress::Phase::down);
-  EXPECT_TRUE(w.presses[0].isDelete());
+  EXPECT_EQ(w.presses[0].key, KeyEquivalent{KeyEquivalent::escape});
   EXPECT_EQ(w.presses[1].phase, GlobalKeyPress::Phase::up);
   EXPECT_EQ(w.actionTriggers, 0);
   EXPECT_EQ(w.button->presses, 0);
 
   w.answer = KeyPressResult::ignored;
-  QTest::keyClick(w.button, Qt::Key_Backspace);
+  QTest::keyClick(w.button, Qt::Key_Escape);
   EXPECT_EQ(w.actionTriggers, 1);  // an ignored press goes on to the shortcut
-  QTest::keyClick(w.button, Qt::Key_X);
-  EXPECT_EQ(w.button->presses, 1);  // and to the focused widget
+  w.escapeAction->setEnabled(false);
+  QTest::keyClick(w.button, Qt::Key_Escape);
+  EXPECT_EQ(w.button->presses, 1);  // and, with no shortcut taking it, to the focused widget
   EXPECT_EQ(w.presses.size(), 6u);
 }
 
-TEST(GlobalKeyPressTests, TypingInATextFieldIsLeftToTheField) {
+TEST(GlobalKeyPressTests, TypingOrComposingInATextFieldIsLeftToTheField) {
   application();
   Window w;
   w.field->setFocus();
+  LogCapture log;
   QTest::keyClicks(w.field, "ab");
   EXPECT_TRUE(w.presses.empty());
   EXPECT_EQ(w.field->text(), "ab");
+  auto messages = log.messages("GlobalKeyPress", "GlobalKeyPress");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Ignoring key event due to text input focus");
+
+  QInputMethodEvent composing(QStringLiteral("ka"), {});
+  QApplication::sendEvent(w.field, &composing);
+  QTest::keyClick(w.field, Qt::Key_A);
+  EXPECT_TRUE(w.presses.empty());
+  messages = log.messages("GlobalKeyPress", "GlobalKeyPress");
+  EXPECT_EQ(messages.back(), "Ignoring key event due to IME composition");
+
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("か"));
+  QApplication::sendEvent(w.field, &committed);
+  QTest::keyClick(w.field, Qt::Key_A);
+  messages = log.messages("GlobalKeyPress", "GlobalKeyPress");
+  EXPECT_EQ(messages.back(), "Ignoring key event due to text input focus");
+}
+
+TEST(GlobalKeyPressTests, AHeldKeyGivesADownRepeatedDownsAndAnUp) {
+  application();
+  Window w;
+  for (bool repeat : {false, true, true}) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q", repeat);
+    QApplication::sendEvent(w.button, &down);
+  }
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
+  QApplication::sendEvent(w.button, &up);
+  ASSERT_EQ(w.presses.size(), 4u);
+  const std::vector<std::pair<GlobalKeyPress::Phase, bool>> expected = {{GlobalKeyPress::Phase::down, false},
+                                                                        {GlobalKeyPress::Phase::down, true},
+                                                                        {GlobalKeyPress::Phase::down, true},
+                                                                        {GlobalKeyPress::Phase::up, false}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(w.presses[i].phase, expected[i].first) << i;
+    EXPECT_EQ(w.presses[i].isRepeat, expected[i].second) << i;
+    EXPECT_EQ(w.presses[i].keyCode, 12) << i;  // the Q position, from the U.S. layout without a scan code
+  }
 }
 
 // Qt marks a list whose current item is editable as an input-method client,
@@ -142,16 +189,39 @@ TEST(GlobalKeyPressTests, OnlyWidgetsThatEditTextKeepTheKeys) {
 TEST(GlobalKeyPressTests, OtherWindowsAndAGoneViewAreNotMonitored) {
   application();
   Window w;
-  QWidget other;
-  auto* otherButton = new QPushButton("other", &other);
-  other.show();
-  otherButton->setFocus();
-  QTest::keyClick(otherButton, Qt::Key_A);
+  // Another monitored window in front: its keys are its own, and an event
+  // sent to this window while it is not the key window is left alone.
+  Window front;
+  front.activate();
+  front.button->setFocus();
+  QTest::keyClick(front.button, Qt::Key_A);
+  QTest::keyClick(w.button, Qt::Key_A);
   EXPECT_TRUE(w.presses.empty());
+  EXPECT_EQ(front.presses.size(), 2u);
+
+  w.activate();
+  QTest::keyClick(w.button, Qt::Key_A);
+  EXPECT_EQ(w.presses.size(), 2u);
 
   delete w.view;
+  EXPECT_TRUE(w.monitor.isNull());  // the monitor went with its view: no filter is left
   QTest::keyClick(&w.window, Qt::Key_A);
-  EXPECT_TRUE(w.presses.empty());
+  EXPECT_EQ(w.presses.size(), 2u);
+}
+
+// A view that is not yet shown in a window claims no key, whichever window
+// is the key window at that moment: the key of another project window must
+// not act on this one.
+TEST(GlobalKeyPressTests, AViewNotYetInAWindowClaimsNothing) {
+  application();
+  Window front;
+  int calls = 0;
+  QWidget pending;  // made, not yet placed in a window on screen
+  onGlobalKeyPress(&pending, [&](const GlobalKeyPress&) { return ++calls, KeyPressResult::handled; });
+  front.answer = KeyPressResult::ignored;
+  QTest::keyClick(front.button, Qt::Key_Escape);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(front.actionTriggers, 1);
 }
 
 TEST(GlobalKeyPressTests, PressesCarryTheirKeyModifiersAndRepeat) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QSysInfo>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "NSMenuSupport/NSMenuSupport.h"
@@ -64,6 +65,7 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         QMenu* file = NSMenuMagic::menu(bar, "File");
         EXPECT_EQ(titles(file->actions()), (std::vector<std::string>{"New Project", "Open Project…", "Open Recent",
                                                                       "Projects…", "-", "Close", "-",
+                                                                      "Add Images…", "Add Images from Finder…", "-",
                                                                       "Transfer from Card…"}));
         auto shortcut = [&](const char* title) {
           for (auto* a : file->actions())
@@ -75,6 +77,11 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Projects…"), "Ctrl+Shift+O");
         EXPECT_EQ(shortcut("Close"), "Ctrl+W");
         EXPECT_EQ(shortcut("Transfer from Card…"), "Ctrl+Shift+T");
+        EXPECT_EQ(shortcut("Add Images…"), "Ctrl+I");
+        EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
+        for (auto* a : file->actions()) {
+          if (a->text().startsWith("Add Images")) EXPECT_FALSE(a->isEnabled());  // no project in this window
+        }
         EXPECT_EQ(titles(NSMenuMagic::menu(bar, "Pelora")->actions()),
                   (std::vector<std::string>{"About Pelora", "Check for Updates…", "-", "Settings…", "-", "Hide Pelora",
                                             "-", "Quit"}));
@@ -113,13 +120,53 @@ TEST(AppMenus, ItemsSendTheirApplicationActionsByName) {
         AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr);
         for (const char* menu : {"File", "Window"}) {
           for (auto* a : NSMenuMagic::menu(menus.mainMenu, menu)->actions()) {
-            if (!a->isSeparator() && !a->menu() && a->text() != "Transfer from Card…") a->trigger();
+            if (!a->isSeparator() && !a->menu() && a->text() != "Transfer from Card…" &&
+                !a->text().startsWith("Add Images"))
+              a->trigger();
           }
         }
         delete menus.mainMenu;
       });
   EXPECT_EQ(sent, (std::vector<std::string>{"newDocument:", "openDocument:", "openProjects:", "performClose:",
                                             "performMiniaturize:", "performZoom:", "arrangeInFront:"}));
+}
+
+void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
+  for (QAction* action : actions) {
+    into.push_back(action);
+    if (action->menu()) collectActions(action->menu()->actions(), into);
+  }
+}
+
+// Every key sequence of a project window's menu bar belongs to one item
+// only, in each number-row mode: Meta plays Control beside Ctrl playing
+// Command, so Meta+O and Ctrl+O are two shortcuts.
+TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
+  application();
+  withDependencies(
+      [](DependencyValues& v) { v.set<SettingsDatabaseKey>(openSettingsDatabase()); },
+      [] {
+        Store<AppFeature> store{AppFeature::State()};
+        Store<ProjectFeature> project{ProjectFeature::State()};
+        for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
+          project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          QWidget window;
+          AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
+          std::vector<QAction*> all;
+          collectActions(menus.mainMenu->actions(), all);
+          std::map<QKeySequence, QString> seen;
+          for (QAction* item : all) {
+            if (item->shortcut().isEmpty()) continue;
+            const auto [at, isNew] = seen.emplace(item->shortcut(), item->text());
+            EXPECT_TRUE(isNew) << item->shortcut().toString().toStdString() << ": " << item->text().toStdString()
+                               << " and " << at->second.toStdString();
+          }
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::META | Qt::Key_O)));
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_O)));
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)));
+          delete menus.mainMenu;
+        }
+      });
 }
 
 TEST(AppMenus, TheFeedbackMailEndsWithTheSystemsName) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
@@ -222,6 +223,20 @@ TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   EXPECT_EQ(f.recorder.sent->back(), F::Action(F::primary{PrimaryFeature::pasteCommand{}}));
 }
 
+// The items of a menu, submenus walked in place: "-" for a separator.
+QStringList menuTexts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* item : menu->actions()) texts << (item->isSeparator() ? QString("-") : item->text());
+  return texts;
+}
+
+void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
+  for (QAction* action : actions) {
+    into.push_back(action);
+    if (action->menu()) collectActions(action->menu()->actions(), into);
+  }
+}
+
 TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   application();
   struct Case {
@@ -237,19 +252,44 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
     QStringList titles;
     for (QAction* menu : bar.actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"Edit", "View", "Photo", "Organize"})) << c.what;
-    auto items = [&](int index) {
-      QStringList texts;
-      for (QAction* item : bar.actions()[index]->menu()->actions()) {
-        texts << (item->isSeparator() ? QString("-") : item->text());
-        EXPECT_FALSE(item->isEnabled() && !item->isSeparator()) << c.what << " " << item->text().toStdString();
+    // The commands of the project are there, and disabled: no window, or no photo selected.
+    std::vector<QAction*> all;
+    collectActions(bar.actions(), all);
+    for (QAction* item : all) {
+      if (dynamic_cast<MenuCommandButton*>(item) && item->text() != "Hide Organizer" &&
+          item->text() != "Hide Inspector" && item->text() != "Open Lightbox") {
+        EXPECT_FALSE(item->isEnabled()) << c.what << " " << item->text().toStdString();
       }
-      return texts;
-    };
-    EXPECT_EQ(items(0), QStringList{"Select None"}) << c.what;
-    EXPECT_EQ(items(2), (QStringList{"Update Metadata from Files", "-", "Remove", "Reject", "Remove from Project", "-",
-                                     "Move Files to Trash"}))
+    }
+    QMenu* edit = bar.actions()[0]->menu();
+    EXPECT_EQ(menuTexts(edit), (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "Select All",
+                                            "Select None", "-"}))
+        << c.what;
+    EXPECT_TRUE(edit->actions()[7]->isEnabled());  // "Select All" beside the disabled "Select None"
+    EXPECT_EQ(edit->actions()[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    const QString organizer = c.withStore ? "Hide Organizer" : "Show Organizer";
+    const QString inspector = c.withStore ? "Hide Inspector" : "Show Inspector";
+    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()),
+              (QStringList{organizer, inspector, "-", "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}))
+        << c.what;
+    EXPECT_EQ(menuTexts(bar.actions()[2]->menu()), (QStringList{"Update Metadata from Files", "-", "Remove", "Reject",
+                                                                "Remove from Project", "-", "Move Files to Trash"}))
         << c.what;
   }
+}
+
+TEST(ProjectView, TheFileMenusImportItemsOpenTheWindowsImportDialog) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  QMenu file;
+  ProjectFeatureMainMenu{store.view()}.addImportPhotos(&file);
+  ASSERT_EQ(menuTexts(&file), (QStringList{"Add Images…", "Add Images from Finder…"}));
+  file.actions()[0]->trigger();
+  EXPECT_EQ(recorder.sent->back(), F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importCommand{}}}));
+  file.actions()[1]->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importFilesCommand{}}}));
 }
 
 TEST(ProjectView, TheDebugHUDMenuButtonTogglesTheOverlay) {

@@ -1,6 +1,8 @@
 #include "UndoManager/UndoManager.h"
 
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace pelora {
@@ -169,6 +171,48 @@ void UndoManager::setChangeCallback(std::function<void()> callback) {
   changeCallback_ = std::move(callback);
 }
 
+namespace {
+
+// The observers of every manager. Each is called under its own entry's lock,
+// so that ending an observation waits for a call in progress on another
+// thread and none starts after it.
+struct AllManagersObserver {
+  std::recursive_mutex mutex;
+  std::function<void(const UndoManager&)> observer;
+};
+struct AllManagersObservers {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<AllManagersObserver>> entries;
+  std::uint64_t next = 0;
+};
+AllManagersObservers& allManagersObservers() {
+  static auto* observers = new AllManagersObservers;  // never destroyed: may be reached during exit
+  return *observers;
+}
+
+}  // namespace
+
+ObservationToken UndoManager::observeAllManagers(std::function<void(const UndoManager&)> observer) {
+  auto& observers = allManagersObservers();
+  auto entry = std::make_shared<AllManagersObserver>();
+  entry->observer = std::move(observer);
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(observers.mutex);
+    id = observers.next++;
+    observers.entries.emplace(id, entry);
+  }
+  return ObservationToken([id, entry] {
+    auto& all = allManagersObservers();
+    {
+      std::lock_guard lock(all.mutex);
+      all.entries.erase(id);
+    }
+    std::lock_guard lock(entry->mutex);
+    entry->observer = nullptr;
+  });
+}
+
 void UndoManager::notifyChange() {
   std::function<void()> callback;
   {
@@ -176,6 +220,16 @@ void UndoManager::notifyChange() {
     callback = changeCallback_;
   }
   if (callback) callback();
+  std::vector<std::shared_ptr<AllManagersObserver>> observers;
+  {
+    auto& all = allManagersObservers();
+    std::lock_guard lock(all.mutex);
+    for (const auto& [id, entry] : all.entries) observers.push_back(entry);
+  }
+  for (const auto& entry : observers) {
+    std::lock_guard lock(entry->mutex);
+    if (entry->observer) entry->observer(*this);
+  }
 }
 
 }  // namespace pelora

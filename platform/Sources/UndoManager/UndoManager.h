@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Concurrency/ObservationToken.h"
+
 namespace pelora {
 
 class UndoManager {
@@ -78,6 +80,12 @@ class UndoManager {
   // Called after every change of the stacks (a step filed, undone, redone,
   // dropped).
   void setChangeCallback(std::function<void()> callback);
+
+  // Calls `observer` after every change of any manager of the process (after
+  // that manager's own callback, on the thread that made the change) until
+  // the token ends: what menus showing "Undo <name>" follow. Once `cancel`
+  // returns, the observer is not called again.
+  static ObservationToken observeAllManagers(std::function<void(const UndoManager&)> observer);
 
  private:
   struct Action {

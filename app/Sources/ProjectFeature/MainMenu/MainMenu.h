@@ -1,14 +1,21 @@
 // The project window's own top-level menus: "Edit", "View", "Photo" and
 // "Organize", in this order, always present, with or without an open
-// project. Their items act on the project of the window the bar belongs to
-// and arrive with the commands they run.
+// project. Their items act on the project of the window the bar belongs to:
+// every command item is there without a project too, disabled. Each item
+// reads its title, enabled state and check again after every change of the
+// project's state and before its menu shows, so a disabled command's
+// shortcut never fires. Edit holds the standard items of the menu kit, then
+// "Select None"; View the window-state block and full screen; Photo the
+// commands on the selected photos.
 #pragma once
 
 #include <optional>
 
+#include "AppCommand/KeyboardLayoutModel.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/ProjectFeature.h"
 
+class QMenu;
 class QMenuBar;
 
 namespace pelora {
@@ -18,8 +25,12 @@ struct ProjectFeatureMainMenu {
   // The window's project while it is open; none otherwise.
   std::optional<ProjectStoreView> store;
 
-  // Appends the four menus to `bar`.
-  void addMenus(QMenuBar* bar) const;
+  // Appends the four menus to `bar`; shortcuts follow `keyboard`'s layout.
+  void addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
+  // Appends the File menu's group that adds images to the project ("Add
+  // Images…", "Add Images from Finder…") to `file`, the application's own
+  // File menu.
+  void addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
 };
 
 }  // namespace pelora

@@ -1,0 +1,50 @@
+// The File menu's commands that open a project window's import dialog:
+// "Add Images…" (Ctrl+I) and "Add Images from Finder…" (Ctrl+Shift+I).
+// Each is enabled while the window is there and sends its request to the
+// dialog; without a window it is disabled and does nothing.
+#pragma once
+
+#include <optional>
+
+#include "AppCommand/AppCommand.h"
+#include "FeatureStore/Store.h"
+#include "ImportingFeature/ImportingFeature.h"
+
+namespace pelora {
+
+using ImportingStore = StoreView<ImportingFeature::State, ImportingFeature::Action>;
+
+class ImportCommand : public AppCommand {
+ public:
+  explicit ImportCommand(std::optional<ImportingStore> store,
+                         AppShortcut shortcut = AppShortcut::character(KeyEquivalent{U'i'}, EventModifiers::command))
+      : store(std::move(store)), shortcut_(std::move(shortcut)) {}
+  std::optional<ImportingStore> store;
+
+  QString title() const override { return QStringLiteral("Add Images…"); }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override { return store.has_value(); }
+  void perform() override;
+
+ private:
+  AppShortcut shortcut_;
+};
+
+class ImportFilesCommand : public AppCommand {
+ public:
+  explicit ImportFilesCommand(std::optional<ImportingStore> store,
+                              AppShortcut shortcut = AppShortcut::character(
+                                  KeyEquivalent{U'i'}, EventModifiers(EventModifiers::shift | EventModifiers::command)))
+      : store(std::move(store)), shortcut_(std::move(shortcut)) {}
+  std::optional<ImportingStore> store;
+
+  QString title() const override { return QStringLiteral("Add Images from Finder…"); }
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override { return store.has_value(); }
+  void perform() override;
+
+ private:
+  AppShortcut shortcut_;
+};
+
+}  // namespace pelora

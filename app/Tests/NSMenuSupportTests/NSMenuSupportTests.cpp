@@ -1,0 +1,231 @@
+// The menu kit, offscreen: the standard items, the responder chain and the
+// View menu hook.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Dependencies/Dependencies.h"
+#include "NSMenuSupport/NSMenuSupport.h"
+#include "UndoManager/UndoManager.h"
+
+namespace pelora {
+
+// A window content that answers one action, as a project window answers undo.
+class Responder : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  int undos = 0;
+  Q_INVOKABLE void undo() { ++undos; }
+};
+
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "NSMenuSupportTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void activate(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// One named step whose undo files its redo.
+void registerStep(UndoManager& manager, const std::string& name) {
+  manager.beginUndoGrouping();
+  manager.setActionName(name);
+  manager.registerUndo(nullptr, [&manager] { manager.registerUndo(nullptr, [] {}); });
+  manager.endUndoGrouping();
+}
+
+TEST(EditMenuItems, UndoAndRedoReadTheUndoManagerInForce) {
+  application();
+  QMenu menu;
+  QAction* undo = EditMenu::Undo(&menu);
+  QAction* redo = EditMenu::Redo(&menu);
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  // No document and no window: nothing to undo with.
+  EXPECT_EQ(QApplication::activeWindow(), nullptr);
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(redo->text(), "Redo");
+  EXPECT_FALSE(redo->isEnabled());
+
+  QWidget window;
+  auto* content = new QWidget(&window);
+  auto manager = std::make_shared<UndoManager>();
+  setUndoManager(content, manager);
+  activate(window);
+  emit menu.aboutToShow();
+  EXPECT_EQ(undo->text(), "Undo");  // the manager cannot undo yet
+  EXPECT_FALSE(undo->isEnabled());
+
+  struct Case {
+    std::string actionName;
+    const char* undoTitle;
+  };
+  for (const Case& c : {Case{"", "Undo"}, Case{"Rename Look", "Undo Rename Look"}}) {
+    registerStep(*manager, c.actionName);
+    QCoreApplication::processEvents();  // the refresh is posted to the main queue
+    EXPECT_EQ(undo->text(), c.undoTitle);
+    EXPECT_TRUE(undo->isEnabled());
+  }
+  // Another window in front puts its own manager (none here) in force.
+  QWidget other;
+  activate(other);
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  activate(window);
+  EXPECT_EQ(undo->text(), "Undo Rename Look");
+
+  manager->undo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(redo->text(), "Redo Rename Look");
+  EXPECT_TRUE(redo->isEnabled());
+  EXPECT_EQ(undo->text(), "Undo");
+}
+
+TEST(EditMenuItems, AChangeOnAnotherThreadRefreshesTheTitle) {
+  application();
+  QWidget window;
+  auto manager = std::make_shared<UndoManager>();
+  setUndoManager(&window, manager);
+  activate(window);
+  QMenu menu;
+  QAction* undo = EditMenu::Undo(&menu);
+  std::thread([manager] { registerStep(*manager, "Set Rating"); }).join();
+  EXPECT_EQ(undo->text(), "Undo");  // not yet: the refresh waits for the main queue
+  QCoreApplication::processEvents();
+  EXPECT_EQ(undo->text(), "Undo Set Rating");
+}
+
+TEST(EditMenuItems, ItemsGoToTheFirstResponderThatAnswers) {
+  application();
+  std::vector<std::string> sent;
+  withDependencies(
+      [&](DependencyValues& v) {
+        v.set<ApplicationActions>({.send = [&](std::string_view s) {
+          sent.emplace_back(s);
+          return true;
+        }});
+      },
+      [&] {
+        QWidget window;
+        auto* responder = new Responder(&window);
+        auto* field = new QLineEdit("photos", responder);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(responder);
+        auto manager = std::make_shared<UndoManager>();
+        registerStep(*manager, "Rename Look");
+        setUndoManager(responder, manager);
+        activate(window);
+        field->setFocus();
+        QMenu menu;
+        EditMenu::SelectAll(&menu)->trigger();
+        EXPECT_EQ(field->selectedText(), "photos");  // the text field's own selectAll
+        EditMenu::Undo(&menu)->trigger();
+        EXPECT_EQ(responder->undos, 0);  // the text field undoes first
+
+        responder->setFocusPolicy(Qt::StrongFocus);
+        responder->setFocus();
+        EditMenu::Undo(&menu)->trigger();
+        EXPECT_EQ(responder->undos, 1);
+        // What every widget can do is no action: "hide:" passes the widgets by.
+        AppMenu::HideApp("Pelora", &menu)->trigger();
+        EXPECT_TRUE(responder->isVisible());
+        EditMenu::Delete(&menu)->trigger();
+      });
+  EXPECT_EQ(sent, (std::vector<std::string>{"hide:", "delete:"}));
+}
+
+TEST(FileMenuItems, CloseNeedsACloseButtonAndSaveADocument) {
+  application();
+  struct Case {
+    const char* what;
+    Qt::WindowFlags flags;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"plain window", Qt::Window, true},
+                        Case{"no close button", Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint, false}}) {
+    QWidget window(nullptr, c.flags);
+    QMenu menu;
+    QAction* close = FileMenu::Close("Close", &window, &menu);
+    emit menu.aboutToShow();
+    EXPECT_EQ(close->isEnabled(), c.enabled) << c.what;
+  }
+  QMenu menu;
+  QAction* save = FileMenu::Save("Save", &menu);
+  emit menu.aboutToShow();
+  EXPECT_FALSE(save->isEnabled());  // no document controller, no current document
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+TEST(ViewMenuItems, FullScreenTogglesTheActiveWindowWhenItAllowsFullScreen) {
+  application();
+  QMenu menu;
+  QAction* fullScreen = ViewMenu::FullScreen(&menu);
+  EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
+  QWidget projects;  // the projects window: no full screen
+  activate(projects);
+  emit menu.aboutToShow();
+  EXPECT_FALSE(fullScreen->isEnabled());
+
+  QWidget project;
+  setAllowsFullScreen(&project, true);
+  activate(project);
+  emit menu.aboutToShow();
+  ASSERT_TRUE(fullScreen->isEnabled());
+  EXPECT_EQ(fullScreen->text(), "Enter Full Screen");
+  fullScreen->trigger();
+  EXPECT_TRUE(project.isFullScreen());
+  EXPECT_EQ(fullScreen->text(), "Exit Full Screen");
+  // Another window in front keeps the title: a window is in full screen.
+  activate(projects);
+  EXPECT_EQ(fullScreen->text(), "Exit Full Screen");
+  project.setWindowState(project.windowState() & ~Qt::WindowFullScreen);
+  EXPECT_EQ(fullScreen->text(), "Enter Full Screen");
+}
+
+TEST(NSMenuMagic, TheViewHookRemovesOneFullScreenItemPerOpening) {
+  application();
+  QMenuBar bar;
+  QMenu* lower = bar.addMenu("view");
+  QMenu* view = bar.addMenu("View");
+  for (QMenu* menu : {lower, view}) {
+    for (int i = 0; i < 2; ++i) menu->addAction("Enter Full Screen")->setObjectName("toggleFullScreen:");
+    menu->addAction("Zoom In");
+  }
+  NSMenuMagic magic;
+  magic.installViewMenuFullScreen(&bar);
+  magic.installViewMenuFullScreen(&bar);  // a second install replaces the first hook
+  EXPECT_EQ(NSMenuMagic::menu(&bar, "View"), view);
+  EXPECT_EQ(NSMenuMagic::windowsMenu(&bar), nullptr);
+  emit view->aboutToShow();
+  EXPECT_EQ(view->actions().size(), 2);
+  emit view->aboutToShow();
+  ASSERT_EQ(view->actions().size(), 1);
+  EXPECT_EQ(view->actions()[0]->text(), "Zoom In");
+  emit lower->aboutToShow();
+  EXPECT_EQ(lower->actions().size(), 3);  // "view" is not the View menu
+}
+
+}  // namespace
+}  // namespace pelora
+
+#include "NSMenuSupportTests.moc"
