@@ -32,13 +32,6 @@ ContrastEditorFeature::State::State(Shared<Control<Contrast>> control_, const En
       saturation(slider(&Contrast::saturation, keyPath(&Contrast::Saturation::amount),
                         settingRange<Contrast::Saturation>())) {}
 
-bool ContrastEditorFeature::State::isPivotDimmed() const {
-  return control.read([](const Control<Contrast>& c) {
-    return c.value.contrastAmount.value.amount == Contrast::ContrastAmount::defaultAmount &&
-           c.value.contrastPivot.value.amount == Contrast::ContrastPivot::defaultAmount;
-  });
-}
-
 Effect<ContrastEditorFeature::Action> ContrastEditorFeature::reduce(State& state, const Action& action) const {
   using F = ContrastEditorFeature;
   static const auto body =

@@ -42,11 +42,6 @@ struct ContrastEditorFeature {
 
     State(Shared<Control<Contrast>> control, const EnabledContext& context);
 
-    // The pivot only matters once the contrast is changed: while both sit
-    // exactly at their defaults, its row is drawn faded (it stays usable).
-    // Read afresh from the shared control each time.
-    bool isPivotDimmed() const;
-
     PELORA_RECORD(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
                   saturation)
   };

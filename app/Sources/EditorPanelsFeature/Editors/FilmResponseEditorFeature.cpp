@@ -29,12 +29,6 @@ FilmResponseEditorFeature::State::State(Shared<Control<FilmResponse>> control_, 
       baseCurveStrength(slider(&FR::baseCurveMix, keyPath(&FR::BaseCurveMix::amount), kUnit)),
       desaturate(slider(&FR::saturation, keyPath(&FR::Saturation::amount), kUnit)) {}
 
-bool FilmResponseEditorFeature::State::isBaseCurveStrengthApplicable() const {
-  return control.read([](const Control<FilmResponse>& c) {
-    return c.value.baseCurve.value.selection != FilmResponse::BaseCurveOption::linear;
-  });
-}
-
 Effect<FilmResponseEditorFeature::Action> FilmResponseEditorFeature::reduce(State& state, const Action& action) const {
   using F = FilmResponseEditorFeature;
   static const auto body =

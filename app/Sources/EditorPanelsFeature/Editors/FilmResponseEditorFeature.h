@@ -48,11 +48,6 @@ struct FilmResponseEditorFeature {
 
     State(Shared<Control<FilmResponse>> control, const EnabledContext& context);
 
-    // A strength means nothing without a curve: while the stored curve is
-    // the linear one ("None") its slider is disabled, whatever the chain
-    // says, and keeps its value. Read afresh from the shared control.
-    bool isBaseCurveStrengthApplicable() const;
-
     PELORA_RECORD(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
                   splitToningStrength, highlightsTemp, highlightsTint, highlightsStrength, baseCurve,
                   baseCurveStrength, desaturate)
