@@ -25,17 +25,10 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
+using testing::ofType;
 
 // ---------------------------------------------------------------------------
 // What the view tests read off the widgets.
-
-template <class T>
-std::vector<T*> ofType(QWidget& widget) {
-  std::vector<T*> out;
-  for (QWidget* child : widget.findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(child)) out.push_back(t);
-  return out;
-}
 
 int top(QWidget* widget, QWidget* within) { return widget->mapTo(within, QPoint(0, 0)).y(); }
 
