@@ -421,7 +421,8 @@ TEST(FilmResponseEditorView, TheDefaultRecordAndTheCurvesStrength) {
   auto* view = f.show(new FilmResponseEditorView(f.store->view()));
   auto* resetButton = f.show(new FilmResponseResetButton(f.store->view()));
   EXPECT_FALSE(resetButton->button()->isModified());
-  auto* picker = ofType<PickerControlView<Control<FilmResponse::BaseCurve>, FilmResponse::BaseCurveOption>>(*view).at(0);
+  using CurvePicker = PickerControlView<Control<FilmResponse::BaseCurve>, FilmResponse::BaseCurveOption>;
+  auto* picker = ofType<CurvePicker>(*view).at(0);
   EXPECT_EQ(picker->pickerRow()->face()->selectionText().toStdString(), "None");
   const std::vector<std::pair<std::string, std::string>> shown{
       {"Strength", "1.00"}, {"Contrast", "0.00"}, {"Highlight Peak", "1.00"}, {"Shadow Lift", "0.00"},

@@ -3,30 +3,29 @@
 namespace pelora {
 
 namespace {
-// The slider and its number show the setting's own view value; the stored
-// amount is computed back through the setting's inverse.
-template <class Setting>
-RangeMappedConfiguration shownValueMapping() {
-  return RangeMappedConfiguration{true, &Setting::realToView, &Setting::viewToReal};
-}
+// Shown on the setting's own scale: the slider and its number move the view
+// value (0 at every default) and the stored amount is computed back, over
+// the setting's own range. Never debounced: every move is written at once.
+constexpr bool kShowsViewValue = true;
+constexpr bool kDebounced = false;
 }  // namespace
 
 ContrastEditorFeature::State::State(Shared<Control<Contrast>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      gain(slider(&Contrast::gain, keyPath(&Contrast::Gain::amount), settingRange<Contrast::Gain>(),
-                  shownValueMapping<Contrast::Gain>())),
-      power(slider(&Contrast::power, keyPath(&Contrast::Power::amount), settingRange<Contrast::Power>(),
-                   shownValueMapping<Contrast::Power>())),
-      lift(slider(&Contrast::lift, keyPath(&Contrast::Lift::amount), settingRange<Contrast::Lift>(),
-                  shownValueMapping<Contrast::Lift>())),
-      offset(slider(&Contrast::offset, keyPath(&Contrast::Offset::amount), settingRange<Contrast::Offset>(),
-                    shownValueMapping<Contrast::Offset>())),
-      shadows(slider(&Contrast::shadow, keyPath(&Contrast::Shadow::amount), settingRange<Contrast::Shadow>(),
-                     shownValueMapping<Contrast::Shadow>())),
-      highlight(slider(&Contrast::highlight, keyPath(&Contrast::Highlight::amount),
-                       settingRange<Contrast::Highlight>(), shownValueMapping<Contrast::Highlight>())),
-      contrast(slider(&Contrast::contrastAmount, keyPath(&Contrast::ContrastAmount::amount),
-                      settingRange<Contrast::ContrastAmount>(), shownValueMapping<Contrast::ContrastAmount>())),
+      gain(settingControl(&Contrast::gain), context, keyPath(&Contrast::Gain::amount),
+           kShowsViewValue, kDebounced),
+      power(settingControl(&Contrast::power), context, keyPath(&Contrast::Power::amount),
+            kShowsViewValue, kDebounced),
+      lift(settingControl(&Contrast::lift), context, keyPath(&Contrast::Lift::amount),
+           kShowsViewValue, kDebounced),
+      offset(settingControl(&Contrast::offset), context, keyPath(&Contrast::Offset::amount),
+             kShowsViewValue, kDebounced),
+      shadows(settingControl(&Contrast::shadow), context, keyPath(&Contrast::Shadow::amount),
+              kShowsViewValue, kDebounced),
+      highlight(settingControl(&Contrast::highlight), context, keyPath(&Contrast::Highlight::amount),
+                kShowsViewValue, kDebounced),
+      contrast(settingControl(&Contrast::contrastAmount), context, keyPath(&Contrast::ContrastAmount::amount),
+               kShowsViewValue, kDebounced),
       contrastPivot(slider(&Contrast::contrastPivot, keyPath(&Contrast::ContrastPivot::amount),
                            settingRange<Contrast::ContrastPivot>())),
       saturation(slider(&Contrast::saturation, keyPath(&Contrast::Saturation::amount),

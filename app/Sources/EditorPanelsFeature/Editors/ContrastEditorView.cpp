@@ -21,7 +21,11 @@ using S = F::State;
 
 constexpr qreal kDimmedPivotOpacity = 0.3;
 
-SliderControlLabel label(const char* key) { return SliderControlLabel::string(QString::fromStdString(localizedText(key))); }
+// A translated label drawn as a plain string, so that it takes part in the
+// shared label column of inline rows.
+SliderControlLabel label(const char* key) {
+  return SliderControlLabel::string(QString::fromStdString(localizedText(key)));
+}
 
 template <class Setting, class Case>
 QWidget* sliderRow(const ContrastEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
@@ -57,7 +61,8 @@ class PivotRow final : public QWidget {
 // The note under the saturation slider, centred in the caption font.
 QWidget* saturationNote() {
   auto* note = new QLabel(QString::fromStdString(localizedText("Changes in contrast can affect image saturation.")) +
-                          '\n' + QString::fromStdString(localizedText("Use the Saturation slider to maintain balance.")));
+                          '\n' +
+                          QString::fromStdString(localizedText("Use the Saturation slider to maintain balance.")));
   note->setObjectName("saturationNote");
   note->setFont(captionFont());
   note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -90,12 +95,11 @@ std::vector<QWidget*> toolsView(const ContrastEditorView::Store& store) {
 
 }  // namespace
 
-ContrastEditorView::ContrastEditorView(Store store, QWidget* parent) : ToolEditorBody(toolsView(store), parent) {
+ContrastEditorView::ContrastEditorView(Store store, QWidget* parent) : ToolEditorView(store, toolsView(store), parent) {
   inlineSliderControlStyle(stack(), Qt::AlignLeading);
-  enabled_ = store.observe([](const S& s) { return s.isEnabled(); },
-                           [this](bool isEnabled) { setChainEnabled(isEnabled); });
 }
 
+template class ToolEditorView<ContrastEditorFeature>;
 template class EditorHeaderEnabledToggle<ContrastEditorFeature>;
 template class EditorHeaderResetButton<ContrastEditorFeature>;
 template class EditorHeaderAuditioningLabel<ContrastEditorFeature>;

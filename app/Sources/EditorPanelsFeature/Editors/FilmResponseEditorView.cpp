@@ -16,7 +16,11 @@ using F = FilmResponseEditorFeature;
 using S = F::State;
 using FR = FilmResponse;
 
-SliderControlLabel label(const char* key) { return SliderControlLabel::string(QString::fromStdString(localizedText(key))); }
+// A translated label drawn as a plain string, so that it takes part in the
+// shared label column of inline rows.
+SliderControlLabel label(const char* key) {
+  return SliderControlLabel::string(QString::fromStdString(localizedText(key)));
+}
 
 template <class Setting, class Case>
 QWidget* sliderRow(const FilmResponseEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
@@ -82,11 +86,9 @@ std::vector<QWidget*> toolsView(const FilmResponseEditorView::Store& store) {
 }  // namespace
 
 FilmResponseEditorView::FilmResponseEditorView(Store store, QWidget* parent)
-    : ToolEditorBody(toolsView(store), parent) {
-  enabled_ = store.observe([](const S& s) { return s.isEnabled(); },
-                           [this](bool isEnabled) { setChainEnabled(isEnabled); });
-}
+    : ToolEditorView(store, toolsView(store), parent) {}
 
+template class ToolEditorView<FilmResponseEditorFeature>;
 template class EditorHeaderEnabledToggle<FilmResponseEditorFeature>;
 template class EditorHeaderResetButton<FilmResponseEditorFeature>;
 template class EditorHeaderAuditioningLabel<FilmResponseEditorFeature>;

@@ -6,14 +6,16 @@
 
 namespace pelora {
 
+extern template class ToolEditorView<FilmResponseEditorFeature>;
+
 // Five groups 30 apart: the base curve picker with its strength (inline,
 // labels at the leading edge); contrast, highlight peak and shadow lift;
 // "Split Toning" and "Highlights Color", each a temperature, a tint and a
 // strength; desaturate. The curve's strength is disabled while no curve is
 // chosen. The whole is disabled while the editor's chain is off.
-class FilmResponseEditorView final : public ToolEditorBody {
+class FilmResponseEditorView final : public ToolEditorView<FilmResponseEditorFeature> {
  public:
-  using Store = StoreView<FilmResponseEditorFeature::State, FilmResponseEditorFeature::Action>;
+  using Store = StoreView<State, Action>;
   explicit FilmResponseEditorView(Store store, QWidget* parent = nullptr);
 };
 
