@@ -18,6 +18,7 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
+using testing::ofType;
 
 // The visible texts under `widget`, in layout order (top to bottom).
 std::vector<std::string> shownTexts(QWidget& widget) {
@@ -28,16 +29,6 @@ std::vector<std::string> shownTexts(QWidget& widget) {
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
   for (auto& [y, text] : found) out.push_back(text);
-  return out;
-}
-
-// The widgets of class T under `widget` (rows have no meta-object of their
-// own, so findChildren cannot tell them apart).
-template <class T>
-std::vector<T*> ofType(QWidget& widget) {
-  std::vector<T*> out;
-  for (QWidget* child : widget.findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(child)) out.push_back(t);
   return out;
 }
 

@@ -34,6 +34,16 @@ inline QApplication& application() {
   return *app;
 }
 
+// The widgets of class T under `widget` (rows have no meta-object of their
+// own, so findChildren cannot tell them apart).
+template <class T>
+std::vector<T*> ofType(QWidget& widget) {
+  std::vector<T*> out;
+  for (QWidget* child : widget.findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(child)) out.push_back(t);
+  return out;
+}
+
 inline void drainMainQueue() {
   std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance();
   QCoreApplication::sendPostedEvents();

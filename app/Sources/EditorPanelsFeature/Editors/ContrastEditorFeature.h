@@ -1,6 +1,9 @@
-// The editor of a look-graph node holding the contrast tool (the node named "Grading"): the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding the contrast tool (the node named
+// "Grading"): nine sliders, one per grading amount, each writing its
+// member's `amount` into the tool's shared control at once, plus the tool's
+// switch, its reset and its audition in the header, on the tool-editor
+// core. The sliders of the non-linear amounts move the shown value (0 at
+// every default) and store it through the setting's own mapping.
 #pragma once
 
 #include <variant>
@@ -14,14 +17,76 @@ struct ContrastEditorFeature {
   using Editor = ToolEditor<ToolControlModel<Contrast>>;
   using Value = Contrast;
 
+  template <class Setting>
+  using Slider = SliderControlFeature<Control<Setting>>;
+  using GainSlider = Slider<Contrast::Gain>;
+  using PowerSlider = Slider<Contrast::Power>;
+  using LiftSlider = Slider<Contrast::Lift>;
+  using OffsetSlider = Slider<Contrast::Offset>;
+  using ShadowsSlider = Slider<Contrast::Shadow>;
+  using HighlightSlider = Slider<Contrast::Highlight>;
+  using ContrastSlider = Slider<Contrast::ContrastAmount>;
+  using PivotSlider = Slider<Contrast::ContrastPivot>;
+  using SaturationSlider = Slider<Contrast::Saturation>;
+
   struct State : Editor::State {
+    GainSlider::State gain;
+    PowerSlider::State power;
+    LiftSlider::State lift;
+    OffsetSlider::State offset;
+    ShadowsSlider::State shadows;
+    HighlightSlider::State highlight;
+    ContrastSlider::State contrast;
+    PivotSlider::State contrastPivot;
+    SaturationSlider::State saturation;
+
     State(Shared<Control<Contrast>> control, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
+                  saturation)
   };
 
+  struct gain {
+    GainSlider::Action action;
+    PELORA_CASE(gain, "gain", action)
+  };
+  struct power {
+    PowerSlider::Action action;
+    PELORA_CASE(power, "power", action)
+  };
+  struct lift {
+    LiftSlider::Action action;
+    PELORA_CASE(lift, "lift", action)
+  };
+  struct offset {
+    OffsetSlider::Action action;
+    PELORA_CASE(offset, "offset", action)
+  };
+  struct shadows {
+    ShadowsSlider::Action action;
+    PELORA_CASE(shadows, "shadows", action)
+  };
+  struct highlight {
+    HighlightSlider::Action action;
+    PELORA_CASE(highlight, "highlight", action)
+  };
+  struct contrast {
+    ContrastSlider::Action action;
+    PELORA_CASE(contrast, "contrast", action)
+  };
+  struct contrastPivot {
+    PivotSlider::Action action;
+    PELORA_CASE(contrastPivot, "contrastPivot", action)
+  };
+  struct saturation {
+    SaturationSlider::Action action;
+    PELORA_CASE(saturation, "saturation", action)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<gain, power, lift, offset, shadows, highlight, contrast, contrastPivot, saturation,
+                              isEnabled, resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -1,6 +1,92 @@
 #include "EditorPanelsFeature/Editors/FilmResponseEditorView.h"
 
+#include "EditorControls/SliderColorScheme.h"
+#include "EditorControls/SliderControl.h"
+#include "EditorControls/ToolLayouts.h"
+#include "EditorPanelsFeature/Controls/PickerControlView.h"
+#include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Localization.h"
+#include "EditorPanelsFeature/ToolViewSupport.h"
+
 namespace pelora {
+
+namespace {
+
+using F = FilmResponseEditorFeature;
+using S = F::State;
+using FR = FilmResponse;
+
+// A translated label drawn as a plain string, so that it takes part in the
+// shared label column of inline rows.
+SliderControlLabel label(const char* key) {
+  return SliderControlLabel::string(QString::fromStdString(localizedText(key)));
+}
+
+template <class Setting, class Case>
+QWidget* sliderRow(const FilmResponseEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
+                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
+  return new SliderControlView<Control<Setting>>(store.scope(state, action), label(key));
+}
+
+template <class Setting, class Case>
+QWidget* sliderRow(const FilmResponseEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
+                   typename F::template Slider<Setting>::Action Case::*action, const char* key,
+                   SliderColorScheme scheme) {
+  QWidget* row = sliderRow<Setting>(store, state, action, key);
+  sliderColorScheme(row, std::move(scheme));
+  return row;
+}
+
+// The base curve's strength: it means nothing while no curve is chosen, so
+// it is disabled then, on top of the editor's chain, keeping its value.
+class BaseCurveStrengthRow final : public QWidget {
+ public:
+  explicit BaseCurveStrengthRow(const FilmResponseEditorView::Store& store) {
+    QWidget* row = sliderRow<FR::BaseCurveMix>(store, &S::baseCurveStrength, &F::baseCurveStrength::action, "Strength");
+    detail::fillWith(this, row);
+    applicable_ = store.observe(
+        [](const S& s) { return s.control.get().value.baseCurve.value.selection != FR::BaseCurveOption::linear; },
+        [row](bool applicable) { row->setEnabled(applicable); });
+  }
+
+ private:
+  ObservationToken applicable_;
+};
+
+std::vector<QWidget*> toolsView(const FilmResponseEditorView::Store& store) {
+  auto* baseCurve = new ControlsGroupBox(
+      {new PickerControlView<Control<FR::BaseCurve>, FR::BaseCurveOption>(
+           store.scope(&S::baseCurve, &F::baseCurve::action), localizedLabelMaker("Base Curve")),
+       new BaseCurveStrengthRow(store)});
+  inlineSliderControlStyle(baseCurve, Qt::AlignLeading);
+  return {
+      baseCurve,
+      new ControlsGroupBox(
+          {sliderRow<FR::Contrast>(store, &S::contrast, &F::contrast::action, "Contrast"),
+           sliderRow<FR::DisplayWhiteTarget>(store, &S::highlightPeak, &F::highlightPeak::action, "Highlight Peak"),
+           sliderRow<FR::DisplayBlackTarget>(store, &S::shadowLift, &F::shadowLift::action, "Shadow Lift")}),
+      new ControlsGroupBox(
+          false, localizedLabel("Split Toning"),
+          {sliderRow<FR::TemperatureSkew>(store, &S::splitToningTemp, &F::splitToningTemp::action, "Temp",
+                                          EditorControls::temperatureGradientColors()),
+           sliderRow<FR::TintSkew>(store, &S::splitToningTint, &F::splitToningTint::action, "Tint",
+                                   EditorControls::tintGradientColors()),
+           sliderRow<FR::ShadowMix>(store, &S::splitToningStrength, &F::splitToningStrength::action, "Strength")}),
+      new ControlsGroupBox(
+          false, localizedLabel("Highlights Color"),
+          {sliderRow<FR::Temperature>(store, &S::highlightsTemp, &F::highlightsTemp::action, "Temp",
+                                      EditorControls::temperatureGradientColors()),
+           sliderRow<FR::Tint>(store, &S::highlightsTint, &F::highlightsTint::action, "Tint",
+                               EditorControls::tintGradientColors()),
+           sliderRow<FR::HighMix>(store, &S::highlightsStrength, &F::highlightsStrength::action, "Strength")}),
+      new ControlsGroupBox({sliderRow<FR::Saturation>(store, &S::desaturate, &F::desaturate::action, "Desaturate")}),
+  };
+}
+
+}  // namespace
+
+FilmResponseEditorView::FilmResponseEditorView(Store store, QWidget* parent)
+    : ToolEditorView(store, toolsView(store), parent) {}
 
 template class ToolEditorView<FilmResponseEditorFeature>;
 template class EditorHeaderEnabledToggle<FilmResponseEditorFeature>;
