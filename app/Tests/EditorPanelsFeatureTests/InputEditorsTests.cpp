@@ -203,9 +203,9 @@ TYPED_TEST(InputEditorsTests, TheHeaderFollowsTheChainAndAuditionsTheDefaults) {
   Shared<EditLensCorrections> lens;
   inputs.withLock([](EditInputs& i) { i.denoise.value.chromContribution.value.amount = 0.5; });
   Fixture<F> f(TypeParam::make(inputs, lens, EnabledContext(parent)));
-  auto* toggle = f.show(new EditorEnabledToggle<F>(f.store->view()));
-  auto* reset = f.show(new EditorResetButton<F>(f.store->view()));
-  auto* label = f.show(new EditorAuditioningLabel<F>(f.store->view(), new QLabel("Input")));
+  auto* toggle = f.show(new EditorHeaderEnabledToggle<F>(f.store->view()));
+  auto* reset = f.show(new EditorHeaderResetButton<F>(f.store->view()));
+  auto* label = f.show(new EditorHeaderAuditioningLabel<F>(f.store->view(), new QLabel("Input")));
   EXPECT_TRUE(toggle->toggle()->isChecked());
   EXPECT_TRUE(reset->button()->isModified());
 

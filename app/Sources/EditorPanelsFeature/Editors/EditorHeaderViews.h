@@ -3,7 +3,8 @@
 // button (active while modified, sending F::resetButtonTapped) and the
 // audition of the header title (Alt-press writes the default through
 // F::setValue, the release the value from before), the title disabled while
-// the editor's chain is off.
+// the editor's chain is off. The default is the state's `defaultValue()`,
+// read again whenever it changes (the balance's follows its context).
 #pragma once
 
 #include <QLabel>
@@ -26,11 +27,11 @@ QWidget* makeResetLabel();
 }  // namespace detail
 
 template <class F>
-class EditorEnabledToggle final : public QWidget {
+class EditorHeaderEnabledToggle final : public QWidget {
  public:
   using State = typename F::State;
   using Action = typename F::Action;
-  explicit EditorEnabledToggle(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+  explicit EditorHeaderEnabledToggle(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
     toggle_ = new EnabledToggle(ControlBinding<bool>::store(
         store, [](const State& s) { return s.isEnabled(); },
         [](bool isEnabled) { return Action(typename F::isEnabled{isEnabled}); }));
@@ -43,11 +44,11 @@ class EditorEnabledToggle final : public QWidget {
 };
 
 template <class F>
-class EditorResetButton final : public QWidget {
+class EditorHeaderResetButton final : public QWidget {
  public:
   using State = typename F::State;
   using Action = typename F::Action;
-  explicit EditorResetButton(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+  explicit EditorHeaderResetButton(StoreView<State, Action> store, QWidget* parent = nullptr) : QWidget(parent) {
     button_ = new ResetButton(store.state().isModified(), [store] { store.send(typename F::resetButtonTapped{}); },
                               detail::makeResetLabel());
     detail::fillWith(this, button_);
@@ -62,20 +63,24 @@ class EditorResetButton final : public QWidget {
 };
 
 template <class F>
-class EditorAuditioningLabel final : public QWidget {
+class EditorHeaderAuditioningLabel final : public QWidget {
  public:
   using State = typename F::State;
   using Action = typename F::Action;
   using Value = typename F::Value;
   // Takes `title` into the header row.
-  EditorAuditioningLabel(StoreView<State, Action> store, QWidget* title, QWidget* parent = nullptr) : QWidget(parent) {
+  EditorHeaderAuditioningLabel(StoreView<State, Action> store, QWidget* title, QWidget* parent = nullptr) : QWidget(parent) {
     modifier_ = HeaderControlModifier<Value>::make(
         title,
         ControlBinding<Value>::store(
             store, [](const State& s) { return s.value(); },
             [](Value value) { return Action(typename F::setValue{std::move(value)}); }),
-        Value::defaultValue());
+        store.state().defaultValue());
     detail::fillWith(this, modifier_->row());
+    default_ = store.observe([](const State& s) { return Value(s.defaultValue()); },
+                             [this](const Value& value) {
+                               if (!(modifier_->defaultValue() == value)) modifier_->setDefaultValue(value);
+                             });
     enabled_ = store.observe([](const State& s) { return s.context.isEnabled(); },
                              [this](bool isEnabled) { modifier_->row()->setEnabled(isEnabled); });
   }
@@ -83,6 +88,7 @@ class EditorAuditioningLabel final : public QWidget {
 
  private:
   HeaderControlModifier<Value>* modifier_;
+  ObservationToken default_;
   ObservationToken enabled_;
 };
 

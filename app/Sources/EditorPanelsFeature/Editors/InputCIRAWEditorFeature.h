@@ -49,7 +49,8 @@ struct InputCIRAWEditorFeature {
     bool isEnabled() const { return context.isEnabled(); }
     // The input's switch and the lens corrections' top-level switch.
     void setEnabled(bool isEnabled);
-    bool isModified() const { return !(value() == Value::defaultValue()); }
+    static const Value& defaultValue() { return Value::defaultValue(); }
+    bool isModified() const { return !(value() == defaultValue()); }
 
     PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.

@@ -14,9 +14,9 @@ class InputCIRAWEditorView final : public QWidget {
   explicit InputCIRAWEditorView(StoreView<InputCIRAWEditorFeature::State, InputCIRAWEditorFeature::Action> store,
                                 QWidget* parent = nullptr);
 };
-using InputCIRAWEnabledToggle = EditorEnabledToggle<InputCIRAWEditorFeature>;
-using InputCIRAWResetButton = EditorResetButton<InputCIRAWEditorFeature>;
-using InputCIRAWAuditioningLabelViewModifier = EditorAuditioningLabel<InputCIRAWEditorFeature>;
+using InputCIRAWEnabledToggle = EditorHeaderEnabledToggle<InputCIRAWEditorFeature>;
+using InputCIRAWResetButton = EditorHeaderResetButton<InputCIRAWEditorFeature>;
+using InputCIRAWAuditioningLabelViewModifier = EditorHeaderAuditioningLabel<InputCIRAWEditorFeature>;
 
 // The denoise, highlights and lens corrections groups, disabled as a whole
 // while the input's chain is off. The colour-matrix choice is not shown.
@@ -30,8 +30,8 @@ class InputLibRAWEditorView final : public QWidget {
   QWidget* stack_;
   ObservationToken enabled_;
 };
-using InputLibRAWEnabledToggle = EditorEnabledToggle<InputLibRAWEditorFeature>;
-using InputLibRAWResetButton = EditorResetButton<InputLibRAWEditorFeature>;
-using InputLibRAWAuditioningLabelViewModifier = EditorAuditioningLabel<InputLibRAWEditorFeature>;
+using InputLibRAWEnabledToggle = EditorHeaderEnabledToggle<InputLibRAWEditorFeature>;
+using InputLibRAWResetButton = EditorHeaderResetButton<InputLibRAWEditorFeature>;
+using InputLibRAWAuditioningLabelViewModifier = EditorHeaderAuditioningLabel<InputLibRAWEditorFeature>;
 
 }  // namespace pelora

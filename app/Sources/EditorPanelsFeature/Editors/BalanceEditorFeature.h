@@ -1,0 +1,59 @@
+// The balance editor: the photo's seven balance values (exposure, white
+// balance, contrast and tone) with their switch, edited against the
+// balance context of the photo (its decoder and as-shot white balance).
+// Its default is the context's default balance as the context reads when
+// asked: the layer editors keep this editor across a change of photo or of
+// decoder, and a default fixed when it was built would reset to the
+// previous photo's as-shot white balance.
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include "BalanceModel/BalanceConfigs.h"
+#include "BalanceModel/BalanceContext.h"
+#include "BalanceModel/BalanceValues.h"
+#include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
+#include "EditorPanelsFeature/EnabledContext.h"
+#include "EditsModel/Tools/WhiteBalancePresets.h"
+#include "FeatureStore/Reducer.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+struct BalanceEditorFeature {
+  using Value = BalanceValues;
+
+  struct State {
+    SharedReader<BalanceContext> balanceContext;
+    Shared<BalanceValues> balanceValues;
+    // The step configurations of the application (`balance.json`).
+    SharedReader<BalanceConfigs> balanceConfigs;
+    // The incoming chain followed by the values' switch.
+    EnabledContext context;
+    // Every preset, in the order the editor offers them.
+    std::vector<WhiteBalancePreset> whiteBalancePresets;
+
+    State(Shared<BalanceValues> balanceValues, SharedReader<BalanceContext> balanceContext,
+          const EnabledContext& context);
+
+    // The default balance of the context as it reads now, enabled.
+    BalanceValues defaultValue() const { return BalanceValues::defaultValue(balanceContext.get()); }
+    BalanceValues value() const { return balanceValues.get(); }
+    bool isEnabled() const { return context.isEnabled(); }
+    // Writes the values' own switch only.
+    void setEnabled(bool isEnabled) const;
+    bool isModified() const { return !(value() == defaultValue()); }
+
+    PELORA_RECORD(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
+  };
+
+  using isEnabled = EditorHeaderActionCases<BalanceValues>::isEnabled;
+  using setValue = EditorHeaderActionCases<BalanceValues>::setValue;
+  using resetButtonTapped = EditorHeaderActionCases<BalanceValues>::resetButtonTapped;
+  using Action = std::variant<isEnabled, setValue, resetButtonTapped>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

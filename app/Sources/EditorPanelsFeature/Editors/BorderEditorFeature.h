@@ -1,0 +1,29 @@
+// The editor of a look-graph node holding the border drawn around the photo: the tool's switch, its
+// reset and its audition in the header, on the tool-editor core. The rows
+// of its settings come with the editor's own layout.
+#pragma once
+
+#include <variant>
+
+#include "EditorPanelsFeature/Editors/ToolEditor.h"
+#include "EditsModel/Tools/Border.h"
+
+namespace pelora {
+
+struct BorderEditorFeature {
+  using Editor = ToolEditor<ToolControlModel<Border>>;
+  using Value = Border;
+
+  struct State : Editor::State {
+    State(Shared<Control<Border>> control, const EnabledContext& context);
+  };
+
+  using isEnabled = Editor::isEnabled;
+  using resetButtonTapped = Editor::resetButtonTapped;
+  using setValue = Editor::setValue;
+  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

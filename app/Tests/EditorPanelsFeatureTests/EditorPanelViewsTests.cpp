@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <array>
+#include <typeindex>
+
+#include "EditorControls/LabelControl.h"
+#include "EditorPanelsFeature/EditorPanelFeature/EditorAuditioningLabelViewModifier.h"
+#include "EditorPanelsFeature/EditorPanelFeature/EditorEnabledToggle.h"
+#include "EditorPanelsFeature/EditorPanelFeature/EditorPanelFeature.h"
+#include "EditorPanelsFeature/EditorPanelFeature/EditorResetButton.h"
+#include "EditorPanelsFeature/EditorPanelFeature/EditorView.h"
+#include "EditorPanelsFeature/Editors/BalanceEditorView.h"
+#include "EditorPanelsFeature/Editors/BorderEditorView.h"
+#include "EditorPanelsFeature/Editors/ColorControlsEditorView.h"
+#include "EditorPanelsFeature/Editors/ContrastEditorView.h"
+#include "EditorPanelsFeature/Editors/DiffusionEditorView.h"
+#include "EditorPanelsFeature/Editors/FilmResponseEditorView.h"
+#include "EditorPanelsFeature/Editors/Formation2499EditorView.h"
+#include "EditorPanelsFeature/Editors/FormationLUTEditorView.h"
+#include "EditorPanelsFeature/Editors/GrainEditorView.h"
+#include "EditorPanelsFeature/Editors/HalationEditorView.h"
+#include "EditorPanelsFeature/Editors/InputEditorViews.h"
+#include "EditorPanelsFeature/Editors/SharpenEditorView.h"
+#include "EditorPanelsFeature/Editors/VignetteEditorView.h"
+#include "EditorPanelsFeature/Editors/WhiteBalanceEditorView.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using testing::drainMainQueue;
+using testing::Fixture;
+using Host = EditorPanelFeature<int>;
+
+// A parent holding one host, which it can replace by another.
+struct Holder {
+  struct State {
+    Host::State host;
+    PELORA_RECORD(State, host)
+  };
+  struct host {
+    Host::Action action;
+    PELORA_CASE(host, "host", action)
+  };
+  struct replace {
+    std::shared_ptr<Host::State> value;
+    friend bool operator==(const replace&, const replace&) = default;
+    static constexpr std::string_view caseName = "replace";
+    static auto codingFields() { return std::tuple<>(); }
+  };
+  using Action = std::variant<host, replace>;
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = combine(scope<Holder>(&State::host, &host::action, Host{}),
+                                     reducer<Holder>([](State& s, const Action& a) {
+                                       if (const auto* r = std::get_if<replace>(&a)) s.host = *r->value;
+                                       return Effect<Action>();
+                                     }));
+    return body.reduce(state, action);
+  }
+};
+
+// The layer's shared values and one host of each of the fifteen editors.
+struct Photo {
+  Shared<bool> parent{true};
+  Shared<EditInputs> inputs;
+  Shared<std::optional<LensCorrectionType>> lensCorrectionType;
+  Shared<EditLensCorrections> lensCorrections;
+  Shared<ImageRenderingMetadata> metadata;
+  Shared<EditFormations> formations;
+  Shared<BalanceContext> balanceContext{BalanceContext::libRAW(5000, 3)};
+  Shared<BalanceValues> balanceValues{BalanceValues::defaultValue(BalanceContext::libRAW(5000, 3))};
+  std::vector<Shared<IntermediateNode>> nodes;
+
+  Photo() {
+    for (auto kind : IntermediateNode::allKinds)
+      nodes.emplace_back(IntermediateNode(UUID(), IntermediateNode::defaultTool(kind)));
+  }
+  EnabledContext context() const { return EnabledContext(parent); }
+  std::vector<Host::State> hosts() const {
+    std::vector<Host::State> out{
+        *Host::State::input(1, PipelineInputType::usingCIRAW(), inputs, lensCorrectionType, lensCorrections,
+                            metadata.reader(), std::nullopt, context()),
+        *Host::State::input(1, PipelineInputType::usingLibRAW(), inputs, lensCorrectionType, lensCorrections,
+                            metadata.reader(), std::nullopt, context()),
+        *Host::State::formation(1, PipelineFormationType::using2499(), formations, context()),
+        *Host::State::formation(1, PipelineFormationType::usingLUT(), formations, context()),
+        Host::State::balance(1, balanceValues, balanceContext.reader(), context()),
+    };
+    for (const auto& node : nodes) out.push_back(Host::State::node(1, node, context()));
+    return out;
+  }
+};
+
+using Elements = std::array<std::type_index, 4>;
+#define PELORA_ELEMENTS(Name)                                                                        \
+  Elements {                                                                                         \
+    typeid(Name##EditorView), typeid(Name##EnabledToggle), typeid(Name##ResetButton),                \
+        typeid(Name##AuditioningLabelViewModifier)                                                   \
+  }
+const std::vector<Elements> kElements = {
+    PELORA_ELEMENTS(InputCIRAW), PELORA_ELEMENTS(InputLibRAW),   PELORA_ELEMENTS(Formation2499),
+    PELORA_ELEMENTS(FormationLUT), PELORA_ELEMENTS(Balance),      PELORA_ELEMENTS(Border),
+    PELORA_ELEMENTS(ColorControls), PELORA_ELEMENTS(Contrast),    PELORA_ELEMENTS(Diffusion),
+    PELORA_ELEMENTS(FilmResponse), PELORA_ELEMENTS(Grain),        PELORA_ELEMENTS(Halation),
+    PELORA_ELEMENTS(Sharpen),      PELORA_ELEMENTS(Vignette),     PELORA_ELEMENTS(WhiteBalance),
+};
+#undef PELORA_ELEMENTS
+
+struct Header {
+  EditorView* view;
+  EditorEnabledToggle* toggle;
+  EditorResetButton* reset;
+  EditorAuditioningLabelViewModifier* label;
+  QLabel* title;
+
+  explicit Header(Fixture<Holder>& f) {
+    auto store = f.store->view().scope(&Holder::State::host, &Holder::host::action);
+    view = f.show(new EditorView(store));
+    toggle = f.show(new EditorEnabledToggle(store));
+    reset = f.show(new EditorResetButton(store));
+    title = new QLabel("Layer");
+    label = f.show(new EditorAuditioningLabelViewModifier(store, title));
+  }
+  Elements elements() const {
+    return {typeid(*view->element()), typeid(*toggle->element()), typeid(*reset->element()),
+            typeid(*label->element())};
+  }
+  template <class W>
+  static W* find(QWidget* root) {
+    for (QObject* child : root->findChildren<QObject*>())
+      if (auto* w = dynamic_cast<W*>(child)) return w;
+    return nullptr;
+  }
+  EnabledToggle* checkBox() const { return find<EnabledToggle>(toggle); }
+  ResetButton* button() const { return find<ResetButton>(reset); }
+  AuditioningControl* audition() const { return find<AuditioningControl>(label); }
+};
+
+TEST(EditorPanelViews, EachEditorShowsItsOwnFourElementsAndACaseChangeSwapsThem) {
+  Photo photo;
+  const std::vector<Host::State> hosts = photo.hosts();
+  ASSERT_EQ(hosts.size(), kElements.size());
+  Fixture<Holder> f(Holder::State{hosts.front()});
+  Header header(f);
+  const QWidget* firstBody = header.view->element();
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    SCOPED_TRACE(i);
+    f.store->send(Holder::replace{std::make_shared<Host::State>(hosts[i])});
+    drainMainQueue();
+    EXPECT_EQ(header.elements(), kElements[i]);
+    // The title moves along, shown, into the new editor's audition.
+    EXPECT_TRUE(header.label->element()->isAncestorOf(header.title));
+    EXPECT_TRUE(header.title->isVisibleTo(&f.panel));
+  }
+  EXPECT_NE(header.view->element(), firstBody);
+
+  // A change inside the same editor rebuilds nothing.
+  QWidget* body = header.view->element();
+  f.store->send(Holder::replace{std::make_shared<Host::State>(hosts.back())});
+  EXPECT_EQ(header.view->element(), body);
+  f.save("editor-panel-header.png");
+}
+
+void altKey(QWidget& target, bool down) {
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
+  QApplication::sendEvent(&target, &event);
+}
+void mouse(QWidget& target, QEvent::Type type) {
+  const QPointF at(2, 2);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
+  QApplication::sendEvent(&target, &event);
+}
+bool isAuditioning() { return interactionTracker().get().isActive(auditioningInteraction()); }
+
+std::string valueOf(const Holder::State& s) {
+  return std::visit([](const auto& editor) { return dumpValue(editor.value()); }, s.host.detail);
+}
+std::string defaultOf(const Holder::State& s) {
+  return std::visit([](const auto& editor) { return dumpValue(editor.defaultValue()); }, s.host.detail);
+}
+
+TEST(EditorPanelViews, TheHeaderResetsAuditionsAndFollowsTheChain) {
+  Photo photo;
+  const std::vector<Host::State> hosts = photo.hosts();
+  const struct {
+    std::size_t host;
+    std::function<void()> modify;
+  } cases[] = {
+      {0, [&] { photo.inputs.withLock([](EditInputs& i) { i.denoise.value.blurRadius.value.amount = 0.5; }); }},
+      {3, [&] { photo.formations.withLock([](EditFormations& f) { f.usingLUT.inputGamutMapping.value.isOn = false; }); }},
+      {4, [&] { photo.balanceValues.withLock([](BalanceValues& v) { v.temperature.value = 6000; }); }},
+      // A setting's own switch counts; the tool's does not.
+      {12, [&] {
+         photo.nodes[7].withLock([](IntermediateNode& n) { std::get<Sharpen>(n.tool).amount.isEnabled = false; });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    Photo fresh;
+    photo.inputs.set(fresh.inputs.get());
+    photo.formations.set(fresh.formations.get());
+    photo.balanceValues.set(fresh.balanceValues.get());
+    for (std::size_t n = 0; n < photo.nodes.size(); ++n) photo.nodes[n].set(fresh.nodes[n].get());
+    Fixture<Holder> f(Holder::State{hosts[c.host]});
+    Header header(f);
+    QWidget& press = *header.audition()->widget();
+
+    // At the default: nothing to reset, the title dimmed under Alt, a press sends nothing.
+    EXPECT_FALSE(header.button()->isEnabled());
+    altKey(f.panel, true);
+    EXPECT_EQ(header.audition()->labelOpacity(), AuditioningControl::dimmedOpacity);
+    mouse(press, QEvent::MouseButtonPress);
+    mouse(press, QEvent::MouseButtonRelease);
+    altKey(f.panel, false);
+    EXPECT_TRUE(f.sent().empty());
+
+    c.modify();
+    drainMainQueue();
+    EXPECT_TRUE(header.button()->isEnabled());
+    const std::string saved = valueOf(f.store->state());
+    altKey(f.panel, true);
+    mouse(press, QEvent::MouseButtonPress);
+    EXPECT_TRUE(isAuditioning());
+    EXPECT_EQ(valueOf(f.store->state()), defaultOf(f.store->state()));
+    mouse(press, QEvent::MouseButtonRelease);
+    altKey(f.panel, false);
+    EXPECT_FALSE(isAuditioning());
+    ASSERT_EQ(f.sent().size(), 2u);
+    EXPECT_NE(f.sent()[0].find("setValue"), std::string::npos);
+    EXPECT_NE(f.sent()[1].find("setValue"), std::string::npos);
+    EXPECT_EQ(valueOf(f.store->state()), saved);
+
+    // Switched off, the title no longer auditions; switched on again it does.
+    if (header.checkBox()->isChecked()) {
+      header.checkBox()->click();
+      drainMainQueue();
+      EXPECT_FALSE(header.audition()->isEnabled());
+      header.checkBox()->click();
+      drainMainQueue();
+    }
+    EXPECT_TRUE(header.audition()->isEnabled());
+    // A flag above the editor off: the switch reads off, its own flag stays on.
+    photo.parent.set(false);
+    drainMainQueue();
+    EXPECT_FALSE(header.checkBox()->isChecked());
+    EXPECT_FALSE(header.audition()->isEnabled());
+    EXPECT_FALSE(f.store->state().host.isEnabled());
+    photo.parent.set(true);
+    drainMainQueue();
+    EXPECT_TRUE(header.checkBox()->isChecked());
+
+    header.button()->click();
+    drainMainQueue();
+    EXPECT_FALSE(header.button()->isEnabled());
+  }
+}
+
+TEST(EditorPanelViews, AValueEditorSwitchedOffIsModifiedAndItsTitleDisabled) {
+  Photo photo;
+  photo.formations.withLock([](EditFormations& f) { f.isEnabled = false; });
+  Fixture<Holder> f(Holder::State{photo.hosts()[3]});
+  Header header(f);
+  EXPECT_TRUE(header.button()->isEnabled());
+  EXPECT_FALSE(header.checkBox()->isChecked());
+  EXPECT_FALSE(header.audition()->isEnabled());
+  header.button()->click();
+  drainMainQueue();
+  EXPECT_TRUE(photo.formations.get().isEnabled);
+  EXPECT_TRUE(header.audition()->isEnabled());
+}
+
+}  // namespace
+}  // namespace pelora
