@@ -14,16 +14,56 @@ void BalanceEditorFeature::State::setEnabled(bool isEnabled) const {
   balanceValues.withLock([&](BalanceValues& values) { values.isEnabled = isEnabled; });
 }
 
-Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, const Action& action) const {
-  if (const auto* enabled = std::get_if<isEnabled>(&action)) {
+namespace {
+
+// The editor's own step; the binding reducer has run before it. Each case
+// writes the shared values at most once and starts nothing.
+Effect<BalanceEditorFeature::Action> reduceOwn(BalanceEditorFeature::State& state,
+                                               const BalanceEditorFeature::Action& action) {
+  using F = BalanceEditorFeature;
+  if (const auto* step = std::get_if<F::stepButtonTapped>(&action)) {
+    const BalanceContext context = state.balanceContext.get();
+    const BalanceConfigs configs = state.balanceConfigs.get();
+    state.balanceValues.withLock([&](BalanceValues& values) {
+      values.step(step->id, context, configs, step->direction, BalanceModifier::normal);
+    });
+  } else if (const auto* tapped = std::get_if<F::whiteBalanceButtonTapped>(&action)) {
+    const WhiteBalancePreset* preset = nullptr;
+    for (const WhiteBalancePreset& candidate : state.whiteBalancePresets)
+      if (tapped->id && candidate.id == *tapped->id) {
+        preset = &candidate;
+        break;
+      }
+    double temperature, tint;
+    if (preset && preset->temperature && preset->tint) {
+      temperature = *preset->temperature;
+      tint = *preset->tint;
+    } else {
+      const BalanceContext context = state.balanceContext.get();
+      temperature = context.defaultTemperature();
+      tint = context.defaultTint();
+    }
+    state.balanceValues.withLock([&](BalanceValues& values) {
+      values.temperature.value = temperature;
+      values.tint.value = tint;
+    });
+  } else if (const auto* enabled = std::get_if<F::isEnabled>(&action)) {
     state.setEnabled(enabled->value);
-  } else if (const auto* set = std::get_if<setValue>(&action)) {
+  } else if (const auto* set = std::get_if<F::setValue>(&action)) {
     state.balanceValues.set(set->value);
-  } else if (std::holds_alternative<resetButtonTapped>(action)) {
+  } else if (std::holds_alternative<F::resetButtonTapped>(action)) {
     // The context's default as it reads at the moment of the reset.
     state.balanceValues.set(state.defaultValue());
   }
   return {};
+}
+
+}  // namespace
+
+Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, const Action& action) const {
+  using F = BalanceEditorFeature;
+  static const auto body = combine(bindingReducer<F>(&F::binding::action), reducer<F>(reduceOwn));
+  return body.reduce(state, action);
 }
 
 }  // namespace pelora

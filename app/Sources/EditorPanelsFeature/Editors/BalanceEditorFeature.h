@@ -7,6 +7,7 @@
 // previous photo's as-shot white balance.
 #pragma once
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Tools/WhiteBalancePresets.h"
+#include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SharedState/Shared.h"
 
@@ -48,10 +50,29 @@ struct BalanceEditorFeature {
     PELORA_RECORD(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
   };
 
+  struct binding {
+    BindingAction<State> action;
+    PELORA_CASE(binding, "binding", action)
+  };
+  // One step of an adjustment by its configured size (the `normal` step)
+  // in the context as it reads now, clamped to the adjustment's range.
+  struct stepButtonTapped {
+    BalanceID id = BalanceID::exposure;
+    BalanceDirection direction = BalanceDirection::up;
+    PELORA_CASE(stepButtonTapped, "stepButtonTapped", id, direction)
+  };
+  // Temperature and tint from the preset `id` names, as they stand; without
+  // one, or for a preset that lacks either number ("As Shot"), the
+  // context's as-shot values as it reads now.
+  struct whiteBalanceButtonTapped {
+    std::optional<WhiteBalancePreset::ID> id;
+    PELORA_CASE(whiteBalanceButtonTapped, "whiteBalanceButtonTapped", id)
+  };
   using isEnabled = EditorHeaderActionCases<BalanceValues>::isEnabled;
   using setValue = EditorHeaderActionCases<BalanceValues>::setValue;
   using resetButtonTapped = EditorHeaderActionCases<BalanceValues>::resetButtonTapped;
-  using Action = std::variant<isEnabled, setValue, resetButtonTapped>;
+  using Action =
+      std::variant<binding, stepButtonTapped, whiteBalanceButtonTapped, isEnabled, resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -114,6 +114,14 @@ struct ToolEditor {
                                                             bool isDebounced = false) const {
       return {settingControl(member), context, std::move(keyPath), range, std::move(mapping), isDebounced};
     }
+    // A slider over a setting with a scale of its own: the setting's stored
+    // range and its own two conversions, the number beside the slider
+    // showing and taking the value on that scale; never debounced.
+    template <RangeMapped V>
+    typename SliderControlFeature<Control<V>>::State mappedSlider(Control<V> Settings::*member,
+                                                                  KeyPath<V, double> keyPath) const {
+      return {settingControl(member), context, std::move(keyPath), true, false};
+    }
     template <class V>
     typename ToggleControlFeature<Control<V>>::State toggle(Control<V> Settings::*member,
                                                             KeyPath<V, bool> keyPath) const {

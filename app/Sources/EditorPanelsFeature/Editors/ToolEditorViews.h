@@ -30,9 +30,10 @@ class ToolEditorBody : public QWidget {
 };
 
 // The body of editor F over the groups its own view lays out (none for an
-// editor that shows no rows yet).
+// editor that shows no rows yet). An editor's own body derives from it and
+// passes the groups of its file's tools view.
 template <class F>
-class ToolEditorView final : public ToolEditorBody {
+class ToolEditorView : public ToolEditorBody {
  public:
   using State = typename F::State;
   using Action = typename F::Action;

@@ -3,10 +3,17 @@
 namespace pelora {
 
 WhiteBalanceEditorFeature::State::State(Shared<Control<WhiteBalance>> control_, const EnabledContext& context_)
-    : Editor::State(std::move(control_), context_) {}
+    : Editor::State(std::move(control_), context_),
+      temperature(slider(&WhiteBalance::temperature, keyPath(&WhiteBalance::Temperature::amount), {-1.0, 1.0})),
+      tint(slider(&WhiteBalance::tint, keyPath(&WhiteBalance::Tint::amount), {-1.0, 1.0})) {}
 
 Effect<WhiteBalanceEditorFeature::Action> WhiteBalanceEditorFeature::reduce(State& state, const Action& action) const {
-  return Editor::reduceHeader(state, action);
+  using F = WhiteBalanceEditorFeature;
+  static const auto body =
+      combine(scope<F>(&State::temperature, &F::temperature::action, TemperatureSlider{}),
+              scope<F>(&State::tint, &F::tint::action, TintSlider{}),
+              reducer<F>([](State& s, const Action& a) { return Editor::reduceHeader(s, a); }));
+  return body.reduce(state, action);
 }
 
 }  // namespace pelora

@@ -1,6 +1,7 @@
-// The editor of a look-graph node holding the look's white balance shift: the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding the look's white balance shift:
+// a temperature and a tint slider over unitless amounts from −1 to 1 (not
+// kelvin), each with its own switch, and in the header the tool's switch,
+// its reset and its audition, on the tool-editor core.
 #pragma once
 
 #include <variant>
@@ -13,15 +14,31 @@ namespace pelora {
 struct WhiteBalanceEditorFeature {
   using Editor = ToolEditor<ToolControlModel<WhiteBalance>>;
   using Value = WhiteBalance;
+  using TemperatureSlider = SliderControlFeature<Control<WhiteBalance::Temperature>>;
+  using TintSlider = SliderControlFeature<Control<WhiteBalance::Tint>>;
 
   struct State : Editor::State {
+    // Linear over −1…1, never debounced: every move is written at once.
+    TemperatureSlider::State temperature;
+    TintSlider::State tint;
+
     State(Shared<Control<WhiteBalance>> control, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, temperature, tint)
   };
 
+  struct temperature {
+    TemperatureSlider::Action action;
+    PELORA_CASE(temperature, "temperature", action)
+  };
+  struct tint {
+    TintSlider::Action action;
+    PELORA_CASE(tint, "tint", action)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<temperature, tint, isEnabled, resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

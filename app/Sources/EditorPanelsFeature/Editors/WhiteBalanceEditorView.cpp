@@ -1,8 +1,39 @@
 #include "EditorPanelsFeature/Editors/WhiteBalanceEditorView.h"
 
+#include "EditorControls/SliderColorScheme.h"
+#include "EditorControls/ToolLayouts.h"
+#include "EditorPanelsFeature/Controls/SliderControlView.h"
+
 namespace pelora {
 
 template class ToolEditorView<WhiteBalanceEditorFeature>;
+
+namespace {
+
+using F = WhiteBalanceEditorFeature;
+
+// The group of the two sliders.
+class ToolsView final : public QWidget {
+ public:
+  explicit ToolsView(StoreView<F::State, F::Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+    // "Temp" and "Tint" are the same in every language.
+    auto* temperature = new SliderControlView<Control<WhiteBalance::Temperature>>(
+        store.scope(&F::State::temperature, &F::temperature::action), SliderControlLabel::string("Temp"));
+    sliderColorScheme(temperature, EditorControls::temperatureGradientColors());
+    auto* tint = new SliderControlView<Control<WhiteBalance::Tint>>(store.scope(&F::State::tint, &F::tint::action),
+                                                                    SliderControlLabel::string("Tint"));
+    sliderColorScheme(tint, EditorControls::tintGradientColors());
+    auto* group = new ControlsGroupBox({temperature, tint});
+    inlineSliderControlStyle(group, Qt::AlignTrailing);
+    detail::fillWith(this, group);
+  }
+};
+
+}  // namespace
+
+WhiteBalanceEditorView::WhiteBalanceEditorView(StoreView<State, Action> store, QWidget* parent)
+    : ToolEditorView(store, {new ToolsView(store)}, parent) {}
+
 template class EditorHeaderEnabledToggle<WhiteBalanceEditorFeature>;
 template class EditorHeaderResetButton<WhiteBalanceEditorFeature>;
 template class EditorHeaderAuditioningLabel<WhiteBalanceEditorFeature>;
