@@ -278,7 +278,7 @@ void ColorRangesStyleMenu::resizeEvent(QResizeEvent*) {
 // ---------------------------------------------------------------------------
 
 ColorControlsEditorView::ColorControlsEditorView(ColorControlsEditorStore store, QWidget* parent)
-    : ToolEditorBody({}, parent) {
+    : ToolEditorView(store, {}, parent) {
   using S = F::State;
   baseSat_ = new SliderControlView<Control<ColorControls::Sat>>(store.scope(&S::baseSat, &F::baseSat::action),
                                                                 SliderControlLabel::string("Saturation"));
@@ -293,8 +293,6 @@ ColorControlsEditorView::ColorControlsEditorView(ColorControlsEditorStore store,
                          static_cast<QWidget*>(
                              new ControlsGroupBox(false, localizedLabel("Color Ranges"), styleMenu_, {hueVs_}))})
     layout->insertWidget(at++, group);
-  enabled_ = store.observe([](const S& s) { return s.isEnabled(); },
-                           [this](bool isEnabled) { setChainEnabled(isEnabled); });
 }
 
 template class EditorHeaderEnabledToggle<ColorControlsEditorFeature>;

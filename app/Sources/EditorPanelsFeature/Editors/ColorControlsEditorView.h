@@ -123,7 +123,7 @@ class ColorRangesStyleMenu final : public QWidget {
 // The editor's body: a box with the base saturation, a box "Skin" with the
 // skin range, and a box "Color Ranges" with the style menu and the six hue
 // ranges; all of it disabled while the editor's chain is off.
-class ColorControlsEditorView final : public ToolEditorBody {
+class ColorControlsEditorView final : public ToolEditorView<ColorControlsEditorFeature> {
  public:
   explicit ColorControlsEditorView(ColorControlsEditorStore store, QWidget* parent = nullptr);
 
