@@ -312,16 +312,27 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
 
 bool animationsEnabled() { return QApplication::isEffectEnabled(Qt::UI_General); }
 
+qreal SpringEasing::value(qreal seconds) const {
+  if (seconds >= settlingSeconds()) return 1;
+  const qreal omega = 2 * std::numbers::pi / response;
+  const qreal omegaD = omega * std::sqrt(1 - damping * damping);
+  return 1 - std::exp(-damping * omega * seconds) *
+                 (std::cos(omegaD * seconds) + damping * omega / omegaD * std::sin(omegaD * seconds));
+}
+
+qreal SpringEasing::settlingSeconds() const {
+  // The envelope e^(-ζωt)(1 + ζω/ω_d) bounds what is left of the motion.
+  const qreal omega = 2 * std::numbers::pi / response;
+  const qreal omegaD = omega * std::sqrt(1 - damping * damping);
+  return std::log((1 + damping * omega / omegaD) / 0.003) / (damping * omega);
+}
+
 namespace {
 constexpr qreal kSpringSeconds = 0.22;
 
 qreal springEasing(qreal progress) {
   if (progress >= 1) return 1;
-  constexpr qreal omega = 2 * std::numbers::pi / 0.15;
-  constexpr qreal zeta = 0.85;
-  const qreal omegaD = omega * std::sqrt(1 - zeta * zeta);
-  const qreal t = progress * kSpringSeconds;
-  return 1 - std::exp(-zeta * omega * t) * (std::cos(omegaD * t) + zeta * omega / omegaD * std::sin(omegaD * t));
+  return SpringEasing{0.15, 0.85}.value(progress * kSpringSeconds);
 }
 }  // namespace
 

@@ -74,6 +74,17 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
 // Whether the application's UI effects (animations) are on.
 bool animationsEnabled();
 
+// A damped spring let go at 0 and settling at 1: where it is `seconds` later,
+//   x(t) = 1 - e^(-ζωt) (cos(ω_d t) + ζω/ω_d sin(ω_d t)),
+//   ω = 2π / response, ζ = damping (below 1), ω_d = ω √(1 - ζ²);
+// 1 from `settlingSeconds` on, when what is left of the motion is below 0.3 %.
+struct SpringEasing {
+  qreal response = 0.15;
+  qreal damping = 0.85;
+  qreal value(qreal seconds) const;
+  qreal settlingSeconds() const;
+};
+
 // The press spring (response 0.15 s, damping 0.85): animates a value from 0
 // (released) to 1 (pressed) and back, repainting the owner as it moves. It
 // follows only the pressed flag; without UI effects the value jumps.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Coding/Hashing.h"
+#include "EditsModel/Tools/WhiteBalancePreferences.h"
 #include "ImageMetaModel/ColorMatrix.h"
 #include "ImageMetadata/ImageOrientation.h"
 #include "ImageMetadata/PixelSize.h"
@@ -50,7 +51,10 @@ struct CIImageRenderingConfig {
   }
 };
 
+// Both RAW configurations know the photo's as-shot kelvin white balance, so
+// either can resolve a stored kelvin white balance preference.
 struct CIRAWRenderingConfig {
+  using WhiteBalanceFamily = KWhiteBalance;
   PixelSize orientedNativeSize;
   ImageOrientation orientation = ImageOrientation::up;
   double baselineExposure = 0;
@@ -82,6 +86,7 @@ struct CIRAWRenderingConfig {
 };
 
 struct LibRAWRenderingConfig {
+  using WhiteBalanceFamily = KWhiteBalance;
   PixelSize orientedNativeSize;
   ImageOrientation orientation = ImageOrientation::up;
   double exposure = 0;

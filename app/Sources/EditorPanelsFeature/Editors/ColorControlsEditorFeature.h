@@ -1,36 +1,125 @@
-// The editor of a look-graph node holding the colour controls (base saturation and seven colour ranges): the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding the colour controls: a base
+// saturation and seven colour ranges (red, skin, yellow, green, cyan, blue,
+// magenta), each a hue, a saturation and a luminance, 22 sliders over one
+// shared control. The tool's switch, its reset and its audition sit in the
+// header, on the tool-editor core. A style menu chooses whether the six hue
+// ranges show all three of their dimensions or one dimension each; the
+// skin range always shows its three.
 #pragma once
 
+#include <string>
 #include <variant>
 
+#include "Coding/Coding.h"
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/ColorControls.h"
+#include "FeatureStore/Binding.h"
 
 namespace pelora {
 
 // How the colour ranges are presented: all three dimensions of every range,
 // or one dimension of every range. Feature state only, never stored.
 enum class HueVsStyle { hsl, hue, sat, lum };
+PELORA_ENUM_TEXTS(HueVsStyle, {hsl, "hsl"}, {hue, "hue"}, {sat, "sat"}, {lum, "lum"})
+
+// Which colour range a range feature edits: the range's member of the tool.
+using ColorRangeKeyPath = KeyPath<ColorControls, ColorControls::Dim>;
+
+// One colour range: its three sliders, each writing through its own shared
+// control into the editor's tool control. No step of its own.
+struct ColorRangeFeature {
+  using HueSlider = SliderControlFeature<Control<ColorControls::Hue>>;
+  using SatSlider = SliderControlFeature<Control<ColorControls::Sat>>;
+  using LumSlider = SliderControlFeature<Control<ColorControls::Lum>>;
+
+  struct State {
+    // The range's three settings inside the tool.
+    Shared<ColorControls::Dim> control;
+    // Shown as it is, never looked up for translation.
+    std::string name;
+    // A copy of the editor's style, written only by the editor.
+    HueVsStyle style = HueVsStyle::hsl;
+    HueSlider::State hue;
+    SatSlider::State sat;
+    LumSlider::State lum;
+    // Which range this is; its views pick their track colours by it.
+    ColorRangeKeyPath keyPath;
+
+    // `settings` is the tool's settings record, `context` the editor's chain
+    // (the host's followed by the tool's switch); each slider appends the
+    // switch of its own setting.
+    State(const Shared<ColorControls>& settings, const EnabledContext& context, std::string name, HueVsStyle style,
+          ColorControls::Dim ColorControls::*member);
+
+    PELORA_RECORD(State, control, name, style, hue, sat, lum, keyPath)
+  };
+
+  struct hue {
+    HueSlider::Action action;
+    PELORA_CASE(hue, "hue", action)
+  };
+  struct sat {
+    SatSlider::Action action;
+    PELORA_CASE(sat, "sat", action)
+  };
+  struct lum {
+    LumSlider::Action action;
+    PELORA_CASE(lum, "lum", action)
+  };
+  using Action = std::variant<hue, sat, lum>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
 
 struct ColorControlsEditorFeature {
   using Editor = ToolEditor<ToolControlModel<ColorControls>>;
   using Value = ColorControls;
+  using SatSlider = SliderControlFeature<Control<ColorControls::Sat>>;
 
   struct State : Editor::State {
     // Every new editor starts with the style its host passes.
     HueVsStyle style = HueVsStyle::hsl;
+    SatSlider::State baseSat;
+    ColorRangeFeature::State red;
+    ColorRangeFeature::State skin;
+    ColorRangeFeature::State yellow;
+    ColorRangeFeature::State green;
+    ColorRangeFeature::State cyan;
+    ColorRangeFeature::State blue;
+    ColorRangeFeature::State magenta;
 
     State(HueVsStyle style, Shared<Control<ColorControls>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, style)
+    PELORA_RECORD(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
   };
 
+  // Sent by the style menu, always for `style`.
+  struct binding {
+    BindingAction<State> action;
+    PELORA_CASE(binding, "binding", action)
+  };
+  struct baseSat {
+    SatSlider::Action action;
+    PELORA_CASE(baseSat, "baseSat", action)
+  };
+#define PELORA_COLOR_RANGE_CASE(name)        \
+  struct name {                              \
+    ColorRangeFeature::Action action;        \
+    PELORA_CASE(name, #name, action)         \
+  };
+  PELORA_COLOR_RANGE_CASE(red)
+  PELORA_COLOR_RANGE_CASE(skin)
+  PELORA_COLOR_RANGE_CASE(yellow)
+  PELORA_COLOR_RANGE_CASE(green)
+  PELORA_COLOR_RANGE_CASE(cyan)
+  PELORA_COLOR_RANGE_CASE(blue)
+  PELORA_COLOR_RANGE_CASE(magenta)
+#undef PELORA_COLOR_RANGE_CASE
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<binding, baseSat, red, skin, yellow, green, cyan, blue, magenta, isEnabled,
+                              resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
