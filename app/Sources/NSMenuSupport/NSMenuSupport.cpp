@@ -92,8 +92,11 @@ QAction* undoRedoItem(QMenu* menu, bool isUndo) {
   refresh();
   QObject::connect(menu, &QMenu::aboutToShow, action, refresh);
   // Another window or widget in front may put another manager in force.
-  QObject::connect(qApp, &QApplication::focusChanged, action, refresh);
-  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, action, refresh);
+  // Focus moves while widgets are being destroyed (a window tearing down its
+  // panes); walking the widget tree then would reach half-destroyed children,
+  // so these refreshes run once the event loop is back.
+  QObject::connect(qApp, &QApplication::focusChanged, action, refresh, Qt::QueuedConnection);
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, action, refresh, Qt::QueuedConnection);
   refreshOnUndoChanges(action, refresh);
   return action;
 }

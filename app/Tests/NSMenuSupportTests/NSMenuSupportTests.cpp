@@ -89,9 +89,11 @@ TEST(EditMenuItems, UndoAndRedoReadTheUndoManagerInForce) {
   // Another window in front puts its own manager (none here) in force.
   QWidget other;
   activate(other);
+  QCoreApplication::processEvents();  // focus refreshes are posted too
   EXPECT_EQ(undo->text(), "Undo");
   EXPECT_FALSE(undo->isEnabled());
   activate(window);
+  QCoreApplication::processEvents();
   EXPECT_EQ(undo->text(), "Undo Rename Look");
 
   manager->undo();
