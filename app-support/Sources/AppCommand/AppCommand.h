@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 #include "AppCommand/AppShortcut.h"
 
@@ -34,6 +35,22 @@ class AppCommand {
   // The key code of the key left of "1": PC keyboards put TLDE there on
   // ISO and ANSI layouts alike.
   static constexpr std::uint16_t keyCodeLeftOfOne = 50;
+};
+
+// A command whose title and shortcut its creator gives, over a base that
+// holds the command's store (constructed from that store alone).
+template <class Base>
+class TitledCommand : public Base {
+ public:
+  template <class Store>
+  TitledCommand(Store store, QString title, AppShortcut shortcut)
+      : Base(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
+  QString title() const override { return title_; }
+  AppShortcut shortcut() const override { return shortcut_; }
+
+ private:
+  QString title_;
+  AppShortcut shortcut_;
 };
 
 // An on/off command; `perform()` flips it.

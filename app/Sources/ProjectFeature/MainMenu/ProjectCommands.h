@@ -26,18 +26,7 @@ class ProjectCommand : public AppCommand {
   void send(ProjectFeature::Action action) const;
 };
 
-// A command whose title and shortcut are fixed when it is made.
-class TitledProjectCommand : public ProjectCommand {
- public:
-  TitledProjectCommand(std::optional<ProjectStoreView> store, QString title, AppShortcut shortcut)
-      : ProjectCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
-  QString title() const override { return title_; }
-  AppShortcut shortcut() const override { return shortcut_; }
-
- private:
-  QString title_;
-  AppShortcut shortcut_;
-};
+using TitledProjectCommand = TitledCommand<ProjectCommand>;
 
 class SelectNoneCommand : public TitledProjectCommand {
  public:

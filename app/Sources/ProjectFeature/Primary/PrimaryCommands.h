@@ -31,18 +31,7 @@ class PrimaryCommand : public AppCommand {
   void send(PrimaryFeature::Action action) const;
 };
 
-// A command whose title and shortcut its creator gives.
-class TitledPrimaryCommand : public PrimaryCommand {
- public:
-  TitledPrimaryCommand(std::optional<PrimaryStoreView> store, QString title, AppShortcut shortcut)
-      : PrimaryCommand(std::move(store)), title_(std::move(title)), shortcut_(std::move(shortcut)) {}
-  QString title() const override { return title_; }
-  AppShortcut shortcut() const override { return shortcut_; }
-
- private:
-  QString title_;
-  AppShortcut shortcut_;
-};
+using TitledPrimaryCommand = TitledCommand<PrimaryCommand>;
 
 #define PELORA_PRIMARY_COMMAND(Name, ...)                  \
   class Name : public TitledPrimaryCommand {               \
