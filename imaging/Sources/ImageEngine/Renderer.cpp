@@ -396,6 +396,32 @@ bool lookUpRow(const CodeTable& table, const std::byte* source, float* rgba, std
   return true;
 }
 
+// Writes the row's pixels, unpremultiplied and planar, from the table if
+// every pixel is opaque; false (and nothing written) otherwise.
+template <typename Code>
+bool lookUpPlanarRow(const CodeTable& table, const std::byte* source, const PlanarRow& row, std::size_t count) {
+  const int channels = channelCount(table.format);
+  const auto* codes = reinterpret_cast<const Code*>(source);
+  if (channels == 4) {
+    const Code opaque = table.format == PixelFormat::rgba8 ? Code(255)
+                        : table.format == PixelFormat::rgbah ? Code(0x3C00)
+                                                             : Code(65535);
+    Code differs = 0;
+    for (std::size_t i = 0; i < count; ++i) differs |= codes[4 * i + 3] ^ opaque;
+    if (differs != 0) return false;
+  }
+  const float* r = table.channels[0].data();
+  const float* g = table.channels[1].data();
+  const float* b = table.channels[2].data();
+  for (std::size_t i = 0; i < count; ++i, codes += channels) {
+    row.r[i] = r[codes[0]];
+    row.g[i] = g[codes[1]];
+    row.b[i] = b[codes[2]];
+    row.a[i] = 1.0f;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the render
@@ -1213,6 +1239,22 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
     });
     if (channelWise && hasCodeTables(bitmap->format())) table = codeTable(top, chain, bitmap->format());
   }
+  // Otherwise the channel-wise kernels at the bottom of the run (a source's
+  // decoding curve) take their opaque rows from a code table, and the rest
+  // of the run goes on from the looked-up planes.
+  std::shared_ptr<const CodeTable> bottomTable;
+  std::size_t bottomCount = 0;
+  if (bitmap && !table && hasCodeTables(bitmap->format())) {
+    while (bottomCount < chain.size() &&
+           ColorKernel::isChannelWise(chain[chain.size() - 1 - bottomCount]->row)) {
+      ++bottomCount;
+    }
+    if (bottomCount > 0 && bottomCount < chain.size()) {
+      const std::vector<const ColorKernelImage*> bottom(chain.end() - static_cast<std::ptrdiff_t>(bottomCount),
+                                                        chain.end());
+      bottomTable = codeTable(*bottom.front(), bottom, bitmap->format());
+    }
+  }
   // A bitmap wholly under the run is read straight into the planes, without
   // the float row in between.
   const Bitmap* directBitmap = nullptr;
@@ -1235,6 +1277,29 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
                                                   : lookUpRow<std::uint16_t>(*table, source, pixels, width);
       if (looked) {
         if (sink) sink->interleaved(inner.x, y, pixels, width);
+        continue;
+      }
+    }
+    if (bottomTable) {
+      const std::byte* source = bitmap->data() +
+                                static_cast<std::size_t>(bitmap->height() - 1 - y) * bitmap->rowBytes() +
+                                static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
+      const bool looked = eightBit(bottomTable->format)
+                              ? lookUpPlanarRow<std::uint8_t>(*bottomTable, source, exact, width)
+                              : lookUpPlanarRow<std::uint16_t>(*bottomTable, source, exact, width);
+      if (looked) {
+        if (y + 1 < inner.maxY()) {
+          const std::byte* next = source - bitmap->rowBytes();
+          const std::size_t bytes = width * bytesPerPixel(bitmap->format());
+          for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(next + offset, 0, 3);
+        }
+        for (auto it = chain.rbegin() + static_cast<std::ptrdiff_t>(bottomCount); it != chain.rend(); ++it)
+          runKernel(**it, padded);
+        if (sink) {
+          sink->planar(inner.x, y, exact);
+        } else {
+          rows::premultiplyFromPlanar(exact, pixels);
+        }
         continue;
       }
     }

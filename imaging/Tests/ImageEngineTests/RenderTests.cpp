@@ -113,6 +113,56 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
   }
 }
 
+// A run whose lower kernels act on each channel alone (a source's decoding
+// curve) under kernels that mix the channels takes the lower kernels from a
+// code table on opaque rows of a large 8-bit, 16-bit or half-float bitmap,
+// and runs the rest on the looked-up values. The bits equal the per-pixel
+// path's (a small render of the same pixels), NaN included, for float and
+// 16-bit outputs alike; rows with a translucent pixel take the per-pixel path.
+TEST(Render, CodeTablesUnderMixingKernelsGiveThePerPixelBits) {
+  constexpr int kWidth = 1100, kHeight = 1000;
+  const auto& registry = KernelRegistry::shared();
+  const std::vector<double> mixing{0.8, 0.15, 0.05, 0, 0.1, 0.85, 0.05, 0, 0.02, 0.1, 0.88, 0, 0, 0, 0, 1, 0.01, 0, -0.02, 0};
+  std::mt19937 random(47);
+  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8, PixelFormat::rgbah}) {
+    SCOPED_TRACE(name(format));
+    Bitmap source(format, kWidth, kHeight);
+    const std::uint32_t opaque = format == PixelFormat::rgba8 ? 255 : format == PixelFormat::rgbah ? 0x3C00 : 65535;
+    for (int y = 0; y < kHeight; ++y) {
+      std::byte* row = source.mutableView().row(y);
+      for (int i = 0; i < 4 * kWidth; ++i) {
+        std::uint32_t value = random();
+        if (i % 4 == 3) value = (y % 3 == 0 && i / 4 == y % kWidth) ? value % opaque : opaque;
+        if (format == PixelFormat::rgba8) {
+          row[i] = static_cast<std::byte>(value);
+        } else {
+          const auto code = static_cast<std::uint16_t>(value);
+          std::memcpy(row + 2 * i, &code, 2);
+        }
+      }
+    }
+    ImagePtr bottom = registry.colorKernel("sRGBToneCurveToLinear")->apply(Image::make(std::move(source), nullptr), {});
+    bottom = registry.colorKernel("gammaAdjust")->apply(bottom, {0.9});
+    ImagePtr image = registry.colorKernel("colorMatrix")->apply(bottom, {mixing});
+    image = registry.colorKernel("linearToSRGBToneCurve")->apply(image, {});
+    const ImageContext context(threads(8));
+    const Rect strip{0, 300, kWidth, 200};
+    for (PixelFormat output : {PixelFormat::rgbaf, PixelFormat::rgba16}) {
+      SCOPED_TRACE(name(output));
+      const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, output, nullptr);
+      const auto* lower = dynamic_cast<const engine::ColorKernelImage*>(bottom.get());
+      ASSERT_NE(lower, nullptr);
+      ASSERT_EQ(lower->tables.size(), 1U) << "the large render looks its lower kernels up";
+      const Bitmap part = context.createBitmap(image, strip, output, nullptr);
+      const std::size_t rowBytes = kWidth * bytesPerPixel(output);
+      for (int row = 0; row < 200; ++row) {
+        const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
+        ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0) << "row " << row;
+      }
+    }
+  }
+}
+
 // A colour run written straight into an integer bitmap (16-, 8- and 10-bit
 // codes) gives the codes of its float render clamped (NaN to 0) and rounded
 // to nearest even, in the vector body and the scalar tail of a row alike (an
