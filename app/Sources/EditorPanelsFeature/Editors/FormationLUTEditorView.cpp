@@ -112,7 +112,13 @@ class FileRow final : public QWidget {
  private:
   void present(const std::optional<std::string>& name, bool isValidating) {
     while (QLayoutItem* item = layout_->takeAt(0)) {
-      if (QWidget* widget = item->widget()) widget->deleteLater();
+      // Out of the row at once; deleted later, since the button being
+      // replaced may be the one whose click is being handled.
+      if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+      }
       delete item;
     }
     if (!name) {
@@ -200,6 +206,14 @@ QWidget* optionsForm(const Store& store) {
   return new NeedsTable(store, form);
 }
 
+// One existing .cube file; the panel remembers its folder as "import:lut".
+FileOpenPanelRequest lutPanel() {
+  FileOpenPanelRequest request;
+  request.identifier = "import:lut";
+  request.allowedExtensions = {"cube"};
+  return request;
+}
+
 // The editor's content: the table and its settings, then the options.
 QWidget* inputView(const Store& store) {
   auto* sections = new QWidget;
@@ -230,7 +244,7 @@ FormationLUTEditorView::FormationLUTEditorView(Store store, QWidget* parent) : Q
   fileOpenPanel(
       this, store, [](const State& s) { return s.isFileImporterPresented; },
       [](bool shown) { return Action(F::binding{BindingAction<State>::set(&State::isFileImporterPresented, shown)}); },
-      {.identifier = "import:lut", .allowedExtensions = {"cube"}},
+      lutPanel(),
       [](std::vector<URL> urls) { return Action(F::fileImporterResponse{F::Chosen{std::move(urls.front())}}); });
   alertHost_ = std::make_unique<AlertHost>(store, this);
 }
