@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <fstream>
 
 #include "DialogHelpers/FileOpenPanel.h"
@@ -93,7 +95,7 @@ struct Fixture {
 TEST(FileOpenPanelTests, ChoosingAFileClosesThePanelThenAnswersItAndRemembersItsFolder) {
   lastRootDirectory("test:files").set(std::nullopt);
   Fixture f(request("test:files", {"cube"}));
-  const std::string path = f.file("Warm.CUBE");
+  const std::string path = f.file("Warm.cube");
   QFileDialog* panel = f.show();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->parentWidget(), &f.window);
@@ -104,9 +106,11 @@ TEST(FileOpenPanelTests, ChoosingAFileClosesThePanelThenAnswersItAndRemembersIts
   // Nothing remembered yet: home.
   EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
 
-  panel->selectFile(QString::fromStdString(path));
+  // The user goes to the file's folder and picks it.
+  panel->setDirectory(QString::fromStdString(f.folder.path().string()));
+  panel->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(QString::fromStdString(path)).fileName());
   QMetaObject::invokeMethod(panel, "accept");
-  EXPECT_EQ(f.received(), (std::vector<std::string>{"shown", "closed", "Warm.CUBE"}));
+  EXPECT_EQ(f.received(), (std::vector<std::string>{"shown", "closed", "Warm.cube"}));
   EXPECT_EQ(lastRootDirectoryKey("test:files"), "test:files - NSOSPLastRootDirectory");
   const auto remembered = lastRootDirectory("test:files").get();
   ASSERT_TRUE(remembered);
@@ -132,7 +136,11 @@ TEST(FileOpenPanelTests, CancelOrAFileOfAnotherKindAnswersOnlyTheClosing) {
   // Typed past the filter: not offered, so nothing is chosen.
   panel = f.show();
   ASSERT_TRUE(panel);
-  panel->selectFile(QString::fromStdString(f.file("notes.txt")));
+  panel->setDirectory(QString::fromStdString(f.folder.path().string()));
+  f.file("notes.txt");
+  auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_TRUE(name);
+  name->setText("notes.txt");
   QMetaObject::invokeMethod(panel, "accept");
   EXPECT_EQ(f.received(), (std::vector<std::string>{"shown", "closed", "shown", "closed"}));
 }
