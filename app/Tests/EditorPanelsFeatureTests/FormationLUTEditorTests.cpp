@@ -241,6 +241,20 @@ TEST(FormationLUTImport, RemoveDuringTheCheckDropsItsLateResult) {
   f.store.send(F::clearFileButtonTapped{});
 }
 
+TEST(FormationLUTImport, AnEditorMadeAgainDuringTheCheckStillTakesItsResult) {
+  // Made again while the check ran, the editor names no file (the formation
+  // held none then); the answer of the check lands all the same.
+  const URL url = URL::fileURL("/luts/Rebuilt.cube");
+  const ParsedColorCube cube{"Rebuilt", Data(16), 1};
+  ImportFixture f;
+  EXPECT_FALSE(f.store.state().lutURL);
+  f.store.send(F::validationResponse{F::Validated{url, cube}},
+               [&](F::State&) { f.formations.set(withSource(ColorCubeSource::sourceURL(url))); });
+  f.store.receive(F::delegate{F::didAddColorCube{url, cube}});
+  ASSERT_EQ(f.recorder.recorded.size(), 1u);
+  EXPECT_EQ(f.recorder.recorded[0].first, url);
+}
+
 TEST(FormationLUTImport, APanelErrorIsReportedAndForgetsTheFileOnly) {
   const ParsedColorCube cube{"Kept", Data(16), 1};
   Shared<EditFormations> formations(withSource(ColorCubeSource::parsed(cube)));
