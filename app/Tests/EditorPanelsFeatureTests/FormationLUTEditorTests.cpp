@@ -359,7 +359,6 @@ TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
 
   // The table set (by the check, or elsewhere): the settings come alive.
   formations.withLock([&](EditFormations& e) { e.usingLUT.colorCube.value.source = ColorCubeSource::sourceURL(url); });
-  f.store->send(F::isEnabled{true});  // any pass of the store re-reads the flags
   drainMainQueue();
   EXPECT_TRUE(inputLog->isEnabledTo(view));
   // The layer off: everything disabled.
