@@ -103,7 +103,8 @@ namespace detail {
 
 void withdrawFileOpenPanel(FileOpenPanelShown& shown) {
   shown.reports = false;
-  if (QFileDialog* dialog = shown.dialog.data()) dialog->reject();
+  // A panel that already finished (its own close is being reported) is left alone.
+  if (QFileDialog* dialog = shown.dialog.data(); dialog && dialog->isVisible()) dialog->reject();
   shown.dialog.clear();
 }
 
