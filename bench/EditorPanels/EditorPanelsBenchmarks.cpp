@@ -6,6 +6,11 @@
 // 1,000 bare locked writes of the same numbers into the same shared value,
 // measured in the same run; the hosted line reports its time as a multiple
 // of it ("xAnchor").
+//
+// The same for the colour controls editor on its own: 1,000 moves of its
+// "Saturation" slider sent to the editor's store with the editor's view
+// alive, against 1,000 bare locked writes of the same numbers into a shared
+// colour controls tool, both measured in this run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +23,7 @@
 #include "EditorPanelsFeature/EditorPanelFeature/EditorPanelFeature.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorResetButton.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorView.h"
+#include "EditorPanelsFeature/Editors/ColorControlsEditorView.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 
 namespace pelora {
@@ -96,6 +102,54 @@ void BM_HostedTempSliderReports(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReports);
 }
 BENCHMARK(BM_HostedTempSliderReports)->Unit(benchmark::kMillisecond);
+
+// The i-th number of a drag across the saturation's range (0 to 2).
+double saturation(int i) { return static_cast<double>(i % 200) / 100.0 + 0.001; }
+
+double& colorAnchorSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+void BM_BareColorControlsWrites(benchmark::State& state) {
+  Shared<Control<ColorControls>> control;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReports; ++i)
+      control.withLock([&](Control<ColorControls>& c) { c.value.baseSat.value.amount = saturation(i); });
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  colorAnchorSeconds() = total / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kReports);
+}
+BENCHMARK(BM_BareColorControlsWrites)->Unit(benchmark::kMicrosecond);
+
+void BM_ColorControlsSliderMoves(benchmark::State& state) {
+  application();
+  using F = ColorControlsEditorFeature;
+  Shared<Control<ColorControls>> control;
+  Store<F> store(F::State(HueVsStyle::hsl, control, true));
+  QWidget panel;
+  auto* layout = new QVBoxLayout(&panel);
+  layout->addWidget(new ColorControlsEditorView(store.view()));
+  panel.resize(260, 900);
+  panel.show();
+  QApplication::processEvents();
+
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReports; ++i) store.send(F::baseSat{F::SatSlider::currentValueChanged{saturation(i)}});
+    // What the writes posted to the main queue: the view following them.
+    QApplication::processEvents();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (colorAnchorSeconds() > 0)
+    state.counters["xAnchor"] = total / static_cast<double>(state.iterations()) / colorAnchorSeconds();
+  state.SetItemsProcessed(state.iterations() * kReports);
+}
+BENCHMARK(BM_ColorControlsSliderMoves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelora

@@ -1,7 +1,6 @@
 #include "DialogHelpers/TextFieldAlert.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,31 +97,4 @@ QDialog* presentTextFieldAlert(const TextFieldAlertRequest& request, QWidget* wi
   return dialog;
 }
 
-namespace detail {
-
-TextFieldAlertPresenter::TextFieldAlertPresenter(QWidget* widget) : QObject(widget), widget_(widget) {
-  widget->installEventFilter(this);
-}
-
-void TextFieldAlertPresenter::request(std::function<void()> show) {
-  if (widget_ && widget_->isVisible()) {
-    pending_ = nullptr;
-    show();
-  } else {
-    pending_ = std::move(show);
-  }
-}
-
-bool TextFieldAlertPresenter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && pending_) {
-    // Shown after the widget's own show, so the dialog has a visible window.
-    QTimer::singleShot(0, this, [this] {
-      if (!pending_ || !widget_ || !widget_->isVisible()) return;
-      std::exchange(pending_, nullptr)();
-    });
-  }
-  return QObject::eventFilter(watched, event);
-}
-
-}  // namespace detail
 }  // namespace pelora

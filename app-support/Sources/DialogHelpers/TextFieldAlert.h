@@ -21,10 +21,10 @@
 #include <string>
 #include <utility>
 
-#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include "DialogHelpers/DialogPresenter.h"
 #include "FeatureStore/Store.h"
 
 class QDialog;
@@ -69,28 +69,6 @@ struct TextFieldAlert {
   std::function<void(const Item&, const std::string&)> onConfirm;
 };
 
-namespace detail {
-
-// Holds a widget's prompt binding for as long as the widget lives, and a
-// request made while the widget was hidden until it is shown.
-class TextFieldAlertPresenter final : public QObject {
- public:
-  explicit TextFieldAlertPresenter(QWidget* widget);
-  void keep(ObservationToken token) { token_ = std::move(token); }
-  // Shows now when the widget is visible, else when it is next shown.
-  void request(std::function<void()> show);
-  void withdraw() { pending_ = nullptr; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QPointer<QWidget> widget_;
-  std::function<void()> pending_;
-  ObservationToken token_;
-};
-
-}  // namespace detail
 
 // Binds the prompt to `widget`: each later change of `item(state)` to an
 // item shows the prompt for it (an item present when binding shows nothing);
@@ -98,7 +76,7 @@ class TextFieldAlertPresenter final : public QObject {
 // `clear` is sent.
 template <class Item, class S, class A, class Projection>
 void textFieldAlert(QWidget* widget, StoreView<S, A> view, Projection item, A clear, TextFieldAlert<Item> alert) {
-  auto* presenter = new detail::TextFieldAlertPresenter(widget);
+  auto* presenter = new detail::DialogPresenter(widget);
   auto first = std::make_shared<bool>(true);
   auto shared = std::make_shared<const TextFieldAlert<Item>>(std::move(alert));
   QPointer<QWidget> guard(widget);

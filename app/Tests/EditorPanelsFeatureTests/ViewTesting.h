@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +85,8 @@ struct Fixture : WithApplication {
   Recording<F> recording;
   std::unique_ptr<Store<Recording<F>>> store;
   QWidget panel;
-  explicit Fixture(typename F::State state) {
-    store = std::make_unique<Store<Recording<F>>>(std::move(state), recording);
+  explicit Fixture(typename F::State state, std::function<void(DependencyValues&)> prepare = {}) {
+    store = std::make_unique<Store<Recording<F>>>(std::move(state), recording, std::move(prepare));
     peloraEditorColorScheme(&panel, PeloraEditorColorScheme::dark);
     new QVBoxLayout(&panel);
   }

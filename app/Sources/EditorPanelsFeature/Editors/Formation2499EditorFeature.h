@@ -1,7 +1,11 @@
-// The editor of an image formation using the 2499 transform. Its value is the
-// formation's settings together with the formations' switch, so the switch
-// counts for the reset button and takes its default while the title is
-// auditioned. The rows of its settings come with the editor's own layout.
+// The editor of an image formation using the 2499 transform: eleven
+// sliders in three sections (the base saturation, the desaturation of each
+// primary and the density of the most saturated colours; the hue shifts of
+// the primaries; the same in the highlights), each writing its amount into
+// the photo's shared formations at once. Its value is the formation's
+// settings together with the formations' switch, so the switch counts for
+// the reset button and takes its default while the title is auditioned; the
+// lookup-table formation's settings are never read or written.
 #pragma once
 
 #include <variant>
@@ -38,14 +42,63 @@ struct Formation2499EditorFeature {
   };
   using Editor = ToolEditor<Model>;
 
+  using FU = FormationUsing2499;
+  template <class Setting>
+  using Slider = SliderControlFeature<Control<Setting>>;
+  using SaturationSlider = Slider<FU::Saturation>;
+  using DesaturationRedSlider = Slider<FU::Attenuation::Red>;
+  using DesaturationGreenSlider = Slider<FU::Attenuation::Green>;
+  using DesaturationBlueSlider = Slider<FU::Attenuation::Blue>;
+  using DensitySlider = Slider<FU::Density>;
+  using BaseHueRedSlider = Slider<FU::Base::Red>;
+  using BaseHueGreenSlider = Slider<FU::Base::Green>;
+  using BaseHueBlueSlider = Slider<FU::Base::Blue>;
+  using SpecularHueRedSlider = Slider<FU::Highlights::Red>;
+  using SpecularHueGreenSlider = Slider<FU::Highlights::Green>;
+  using SpecularHueBlueSlider = Slider<FU::Highlights::Blue>;
+
   struct State : Editor::State {
+    SaturationSlider::State saturation;
+    DesaturationRedSlider::State desaturationRed;
+    DesaturationGreenSlider::State desaturationGreen;
+    DesaturationBlueSlider::State desaturationBlue;
+    DensitySlider::State density;
+    BaseHueRedSlider::State baseHueRed;
+    BaseHueGreenSlider::State baseHueGreen;
+    BaseHueBlueSlider::State baseHueBlue;
+    SpecularHueRedSlider::State specularHueRed;
+    SpecularHueGreenSlider::State specularHueGreen;
+    SpecularHueBlueSlider::State specularHueBlue;
+
     State(Shared<EditFormations> formations, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
+                  baseHueRed, baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue)
   };
 
+#define PELORA_FORMATION_2499_CASE(name, Slider) \
+  struct name {                                  \
+    Slider::Action action;                       \
+    PELORA_CASE(name, #name, action)             \
+  };
+  PELORA_FORMATION_2499_CASE(saturation, SaturationSlider)
+  PELORA_FORMATION_2499_CASE(desaturationRed, DesaturationRedSlider)
+  PELORA_FORMATION_2499_CASE(desaturationGreen, DesaturationGreenSlider)
+  PELORA_FORMATION_2499_CASE(desaturationBlue, DesaturationBlueSlider)
+  PELORA_FORMATION_2499_CASE(density, DensitySlider)
+  PELORA_FORMATION_2499_CASE(baseHueRed, BaseHueRedSlider)
+  PELORA_FORMATION_2499_CASE(baseHueGreen, BaseHueGreenSlider)
+  PELORA_FORMATION_2499_CASE(baseHueBlue, BaseHueBlueSlider)
+  PELORA_FORMATION_2499_CASE(specularHueRed, SpecularHueRedSlider)
+  PELORA_FORMATION_2499_CASE(specularHueGreen, SpecularHueGreenSlider)
+  PELORA_FORMATION_2499_CASE(specularHueBlue, SpecularHueBlueSlider)
+#undef PELORA_FORMATION_2499_CASE
   using isEnabled = Editor::isEnabled;
-  using setValue = Editor::setValue;
   using resetButtonTapped = Editor::resetButtonTapped;
-  using Action = std::variant<isEnabled, setValue, resetButtonTapped>;
+  using setValue = Editor::setValue;
+  using Action = std::variant<saturation, desaturationRed, desaturationGreen, desaturationBlue, density, baseHueRed,
+                              baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue, isEnabled,
+                              resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

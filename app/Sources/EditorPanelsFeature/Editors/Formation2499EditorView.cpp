@@ -1,6 +1,81 @@
 #include "EditorPanelsFeature/Editors/Formation2499EditorView.h"
 
+#include "EditorControls/SliderColorScheme.h"
+#include "EditorControls/SliderControl.h"
+#include "EditorControls/ToolLayouts.h"
+#include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/ToolViewSupport.h"
+
 namespace pelora {
+
+namespace {
+
+using F = Formation2499EditorFeature;
+using S = F::State;
+using FU = FormationUsing2499;
+
+template <class Setting, class Case>
+QWidget* sliderRow(const Formation2499EditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
+                   typename F::template Slider<Setting>::Action Case::*action, SliderControlLabel label) {
+  return new SliderControlView<Control<Setting>>(store.scope(state, action), std::move(label));
+}
+
+template <class Setting, class Case>
+QWidget* textRow(const Formation2499EditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
+                 typename F::template Slider<Setting>::Action Case::*action, const char* key) {
+  return sliderRow<Setting>(store, state, action, SliderControlLabel::text(localizedLabel(key)));
+}
+
+// One channel row of a hue section: its letter, and its channel's colours.
+template <class Setting, class Case>
+QWidget* channelRow(const Formation2499EditorView::Store& store,
+                    typename F::template Slider<Setting>::State S::*state,
+                    typename F::template Slider<Setting>::Action Case::*action, const char* letter,
+                    SliderColorScheme scheme) {
+  QWidget* row = sliderRow<Setting>(store, state, action, SliderControlLabel::string(QString::fromLatin1(letter)));
+  sliderColorScheme(row, std::move(scheme));
+  return row;
+}
+
+// A titled section of three inline channel rows.
+QWidget* hueSection(const char* title, std::vector<QWidget*> rows) {
+  auto* box = new ControlsGroupBox(false, localizedLabel(title), rows);
+  inlineSliderControlStyle(box, Qt::AlignLeading);
+  return box;
+}
+
+std::vector<QWidget*> inputView(const Formation2499EditorView::Store& store) {
+  return {
+      new ControlsGroupBox({
+          textRow<FU::Saturation>(store, &S::saturation, &F::saturation::action, "Base Saturation"),
+          textRow<FU::Attenuation::Red>(store, &S::desaturationRed, &F::desaturationRed::action, "Desaturate Red"),
+          textRow<FU::Attenuation::Green>(store, &S::desaturationGreen, &F::desaturationGreen::action,
+                                          "Desaturate Green"),
+          textRow<FU::Attenuation::Blue>(store, &S::desaturationBlue, &F::desaturationBlue::action,
+                                         "Desaturate Blue"),
+          textRow<FU::Density>(store, &S::density, &F::density::action, "Density of Highest Saturation"),
+      }),
+      hueSection("Hue Shift",
+                 {channelRow<FU::Base::Red>(store, &S::baseHueRed, &F::baseHueRed::action, "R",
+                                            EditorControls::redGradientColors()),
+                  channelRow<FU::Base::Green>(store, &S::baseHueGreen, &F::baseHueGreen::action, "G",
+                                              EditorControls::greenGradientColors()),
+                  channelRow<FU::Base::Blue>(store, &S::baseHueBlue, &F::baseHueBlue::action, "B",
+                                             EditorControls::blueGradientColors())}),
+      hueSection("Specular Hue Shift",
+                 {channelRow<FU::Highlights::Red>(store, &S::specularHueRed, &F::specularHueRed::action, "R",
+                                                  EditorControls::redGradientColors()),
+                  channelRow<FU::Highlights::Green>(store, &S::specularHueGreen, &F::specularHueGreen::action, "G",
+                                                    EditorControls::greenGradientColors()),
+                  channelRow<FU::Highlights::Blue>(store, &S::specularHueBlue, &F::specularHueBlue::action, "B",
+                                                   EditorControls::blueGradientColors())}),
+  };
+}
+
+}  // namespace
+
+Formation2499EditorView::Formation2499EditorView(Store store, QWidget* parent)
+    : ToolEditorView(store, inputView(store), parent) {}
 
 template class ToolEditorView<Formation2499EditorFeature>;
 template class EditorHeaderEnabledToggle<Formation2499EditorFeature>;

@@ -2,11 +2,32 @@
 
 namespace pelora {
 
+namespace {
+// Each slider spans its setting's own range and edits the stored amount
+// itself: no mapping, no debounce.
+template <class Setting>
+typename SliderControlFeature<Control<Setting>>::State amountSlider(const SharpenEditorFeature::State& editor,
+                                                                    Control<Setting> Sharpen::*member) {
+  return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
+}
+}  // namespace
+
 SharpenEditorFeature::State::State(Shared<Control<Sharpen>> control_, const EnabledContext& context_)
-    : Editor::State(std::move(control_), context_) {}
+    : Editor::State(std::move(control_), context_),
+      strength(amountSlider(*this, &Sharpen::amount)),
+      size(amountSlider(*this, &Sharpen::size)),
+      power(amountSlider(*this, &Sharpen::power)),
+      offset(amountSlider(*this, &Sharpen::offset)) {}
 
 Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, const Action& action) const {
-  return Editor::reduceHeader(state, action);
+  using F = SharpenEditorFeature;
+  static const auto body =
+      combine(scope<F>(&State::strength, &F::strength::action, StrengthSlider{}),
+              scope<F>(&State::size, &F::size::action, SizeSlider{}),
+              scope<F>(&State::power, &F::power::action, PowerSlider{}),
+              scope<F>(&State::offset, &F::offset::action, OffsetSlider{}),
+              reducer<F>([](State& s, const Action& a) { return Editor::reduceHeader(s, a); }));
+  return body.reduce(state, action);
 }
 
 }  // namespace pelora

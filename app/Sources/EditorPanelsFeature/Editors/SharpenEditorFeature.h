@@ -1,6 +1,8 @@
-// The editor of a look-graph node holding sharpening: the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding sharpening: four sliders, each
+// writing its amount into the node's shared control at once, and the tool's
+// switch, its reset and its audition in the header, on the tool-editor core.
+// The child `strength` edits the model's `amount` (shown as "Halo
+// Reduction"); the row shown as "Strength" is the child `power`.
 #pragma once
 
 #include <variant>
@@ -14,14 +16,42 @@ struct SharpenEditorFeature {
   using Editor = ToolEditor<ToolControlModel<Sharpen>>;
   using Value = Sharpen;
 
+  using StrengthSlider = SliderControlFeature<Control<Sharpen::Amount>>;
+  using SizeSlider = SliderControlFeature<Control<Sharpen::Size>>;
+  using PowerSlider = SliderControlFeature<Control<Sharpen::Power>>;
+  using OffsetSlider = SliderControlFeature<Control<Sharpen::Offset>>;
+
   struct State : Editor::State {
+    StrengthSlider::State strength;
+    SizeSlider::State size;
+    PowerSlider::State power;
+    OffsetSlider::State offset;
+
     State(Shared<Control<Sharpen>> control, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, strength, size, power, offset)
   };
 
+  struct strength {
+    StrengthSlider::Action action;
+    PELORA_CASE(strength, "strength", action)
+  };
+  struct size {
+    SizeSlider::Action action;
+    PELORA_CASE(size, "size", action)
+  };
+  struct power {
+    PowerSlider::Action action;
+    PELORA_CASE(power, "power", action)
+  };
+  struct offset {
+    OffsetSlider::Action action;
+    PELORA_CASE(offset, "offset", action)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<strength, size, power, offset, isEnabled, resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -1,6 +1,36 @@
 #include "EditorPanelsFeature/Editors/SharpenEditorView.h"
 
+#include "EditorControls/ToolLayouts.h"
+#include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Localization.h"
+
 namespace pelora {
+
+namespace {
+
+using F = SharpenEditorFeature;
+using S = F::State;
+
+template <class Setting, class Case>
+QWidget* sliderRow(const SharpenEditorView::Store& store,
+                   typename SliderControlFeature<Control<Setting>>::State S::*state,
+                   typename SliderControlFeature<Control<Setting>>::Action Case::*action, const char* key) {
+  return new SliderControlView<Control<Setting>>(
+      store.scope(state, action), SliderControlLabel::string(QString::fromStdString(localizedText(key))));
+}
+
+std::vector<QWidget*> toolsView(const SharpenEditorView::Store& store) {
+  return {new ControlsGroupBox({
+      sliderRow<Sharpen::Power>(store, &S::power, &F::power::action, "Strength"),
+      sliderRow<Sharpen::Size>(store, &S::size, &F::size::action, "Frequency"),
+      sliderRow<Sharpen::Amount>(store, &S::strength, &F::strength::action, "Halo Reduction"),
+      sliderRow<Sharpen::Offset>(store, &S::offset, &F::offset::action, "Grain Overshoot Reduction"),
+  })};
+}
+
+}  // namespace
+
+SharpenEditorView::SharpenEditorView(Store store, QWidget* parent) : ToolEditorView(store, toolsView(store), parent) {}
 
 template class ToolEditorView<SharpenEditorFeature>;
 template class EditorHeaderEnabledToggle<SharpenEditorFeature>;
