@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppCommand/KeyboardLayoutModel.h"
 #include "AppCommand/MenuCommandButton.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
@@ -85,6 +86,12 @@ QStringList keyed(QMenu* menu) {
   return result;
 }
 
+// Positional keys read as on a U.S. keyboard, whatever the machine's.
+KeyboardLayoutModel& usKeyboard() {
+  static KeyboardLayoutModel model(KeyboardLayoutClient{.current = [] { return KeyboardLayout::us(); }});
+  return model;
+}
+
 void collect(const QList<QAction*>& actions, std::vector<QAction*>& into) {
   for (QAction* action : actions) {
     into.push_back(action);
@@ -103,7 +110,7 @@ const QStringList kPhotoItems{"Grid",       "Develop", "Crop", "View",  "-", "St
 TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
   application();
   QMenuBar bar;
-  ProjectFeatureMainMenu{}.addMenus(&bar);
+  ProjectFeatureMainMenu{}.addMenus(&bar, usKeyboard());
   QStringList titles;
   for (QAction* menu : bar.actions()) titles << menu->text();
   EXPECT_EQ(titles, (QStringList{"Edit", "View", "Photo", "Organize"}));
@@ -179,7 +186,7 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   state.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   Store<Recorder> store(std::move(state), recorder);
   QMenuBar bar;
-  ProjectFeatureMainMenu{store.view()}.addMenus(&bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
   QMenu* stars = submenu(submenu(bar, "Photo"), "Stars");
   QMenu* looks = submenu(submenu(bar, "Photo"), "Looks");
   for (const NumberRowCase& c : cases) {
@@ -219,7 +226,7 @@ TEST(ProjectMenus, ZoomAndImageSizePairTheirKeysWithAndWithoutShift) {
   Recorder recorder;
   Store<Recorder> store(F::State(), recorder);
   QMenuBar bar;
-  ProjectFeatureMainMenu{store.view()}.addMenus(&bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
   QMenu* view = submenu(bar, "View");
   EXPECT_EQ(item(view, "Zoom In")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
   EXPECT_EQ(item(view, "Zoom Out")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
@@ -246,7 +253,7 @@ TEST(ProjectMenus, ItemsFollowTheWindowsStateAfterEachChange) {
   Recorder recorder;
   Store<Recorder> store(F::State(), recorder);
   QMenuBar bar;
-  ProjectFeatureMainMenu{store.view()}.addMenus(&bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
   QAction* oneStar = item(submenu(submenu(bar, "Photo"), "Stars"), "★");
   QAction* selectNone = item(submenu(bar, "Edit"), "Select None");
   EXPECT_FALSE(oneStar->isEnabled());
@@ -273,7 +280,7 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
   Recorder recorder;
   Store<Recorder> store(F::State(), recorder);
   QMenuBar bar;
-  ProjectFeatureMainMenu{store.view()}.addMenus(&bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
   QAction* toggle = item(submenu(bar, "Organize"), "Show Filters");
   QAction* reset = item(submenu(submenu(bar, "Organize"), "Filter"), "Reset Filters");
   EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));

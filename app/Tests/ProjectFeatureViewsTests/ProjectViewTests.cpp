@@ -343,9 +343,11 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   Store<Recorder> store(F::State(), recorder);
   store.send(F::pasteCommand{});
   // With a window but no photo selected, only these act: on the window's
-  // shell, its mode, the audition and the grid.
+  // shell, its mode, the audition, the grid's columns and layout, and the
+  // surround colour.
   const QStringList actWithoutSelection{"Hide Organizer", "Hide Inspector", "Open Lightbox", "Grid", "Develop", "Crop",
-                                        "View", "Before Edits", "Select Adjustments…", "Hide Metadata"};
+                                        "View", "Before Edits", "Select Adjustments…", "Hide Metadata", "Zoom In",
+                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color"};
   for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
     QMenuBar bar;
     ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
