@@ -36,4 +36,26 @@ AppShortcut baseLookShortcut(NumberRowMode mode) {
   return AppShortcut::none();
 }
 
+std::vector<LookShortcut> availableLookShortcuts(NumberRowMode mode) {
+  const int count = mode == NumberRowMode::split ? 5 : 9;
+  std::vector<LookShortcut> shortcuts;
+  for (int number = 1; number <= count; ++number) shortcuts.push_back(static_cast<LookShortcut>(number));
+  return shortcuts;
+}
+
+QString lookKeyLabel(LookShortcut shortcut, NumberRowMode mode) {
+  const int number = static_cast<int>(shortcut);
+  if (mode != NumberRowMode::split) return QString::number(number);
+  if (number > 5) return {};
+  return QString::number((number + 5) % 10);
+}
+
+AppShortcut lookShortcut(NumberRowMode mode, LookShortcut shortcut) {
+  const QString label = lookKeyLabel(shortcut, mode);
+  if (label.isEmpty()) return AppShortcut::none();
+  const KeyEquivalent key{label.at(0).unicode()};
+  return mode == NumberRowMode::preferRatings ? AppShortcut::character(key, EventModifiers::command)
+                                              : AppShortcut::character(key);
+}
+
 }  // namespace pelora

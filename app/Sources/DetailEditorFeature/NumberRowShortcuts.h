@@ -4,9 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "AppCommand/AppShortcut.h"
 #include "ProjectModel/Browsing/Ratings.h"
+#include "ProjectModel/Editing/EditVersion.h"
 #include "SettingsModel/PreferenceKeys.h"
 
 namespace pelora {
@@ -22,5 +24,17 @@ AppShortcut ratingShortcut(NumberRowMode mode, std::optional<Rating> rating);
 // of "0" (by position) in split mode, where "0" itself is a look; Ctrl+"0"
 // while ratings own the plain digits; "0" while looks do.
 AppShortcut baseLookShortcut(NumberRowMode mode);
+
+// The look shortcuts the number row offers: `one`…`five` in split mode (on
+// the keys "6"…"0"), all nine otherwise.
+std::vector<LookShortcut> availableLookShortcuts(NumberRowMode mode);
+
+// The number-row key of a look shortcut: "1"…"9"; in split mode "6", "7",
+// "8", "9", "0" for `one`…`five` and empty for the others.
+QString lookKeyLabel(LookShortcut shortcut, NumberRowMode mode);
+
+// The shortcut of a look: its key label, with Ctrl while ratings own the
+// plain digits; none where the mode offers no key for it.
+AppShortcut lookShortcut(NumberRowMode mode, LookShortcut shortcut);
 
 }  // namespace pelora

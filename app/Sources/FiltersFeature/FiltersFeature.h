@@ -18,20 +18,24 @@ namespace pelora {
 struct FiltersFeature {
   struct State {
     Shared<NavSession> navSession{NavSession()};
+    // The project's navigation settings; whether filtering is switched off.
+    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
     SharedReader<std::int64_t> filteredCount = SharedReader<std::int64_t>::constant(0);
     SharedReader<std::int64_t> unfilteredCount = SharedReader<std::int64_t>::constant(0);
     SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
 
     State() = default;
     // The project id is for the children the bar does not have yet.
-    State(std::int64_t /*projectId*/, Shared<NavSession> navSession, SharedReader<std::int64_t> filteredCount,
-          SharedReader<std::int64_t> unfilteredCount, SharedReader<std::int64_t> projectItemsCount)
+    State(std::int64_t /*projectId*/, Shared<NavSession> navSession, SharedReader<NavConfig> navConfig,
+          SharedReader<std::int64_t> filteredCount, SharedReader<std::int64_t> unfilteredCount,
+          SharedReader<std::int64_t> projectItemsCount)
         : navSession(std::move(navSession)),
+          navConfig(std::move(navConfig)),
           filteredCount(std::move(filteredCount)),
           unfilteredCount(std::move(unfilteredCount)),
           projectItemsCount(std::move(projectItemsCount)) {}
 
-    PELORA_RECORD(State, navSession, filteredCount, unfilteredCount, projectItemsCount)
+    PELORA_RECORD(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount)
   };
 
   struct resetFiltersButtonTapped {

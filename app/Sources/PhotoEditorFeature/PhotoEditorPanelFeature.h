@@ -82,7 +82,13 @@ struct PhotoEditorPanelFeature {
   struct setPreviousLookCommand {
     PELORA_EMPTY_CASE(setPreviousLookCommand, "setPreviousLookCommand")
   };
-  using Action = std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand>;
+  // The look the project binds to a number-row shortcut.
+  struct setLookCommand {
+    LookShortcut shortcut = LookShortcut::one;
+    PELORA_UNLABELLED_CASE(setLookCommand, "setLookCommand", shortcut)
+  };
+  using Action =
+      std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand, setLookCommand>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

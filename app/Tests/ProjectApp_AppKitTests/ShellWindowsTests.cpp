@@ -150,6 +150,7 @@ TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
         Store<ProjectFeature> project{ProjectFeature::State()};
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
           project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           QWidget window;
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           std::vector<QAction*> all;

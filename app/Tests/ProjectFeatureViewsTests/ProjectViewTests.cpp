@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,6 +26,7 @@
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
+#include "ProjectFixture.h"
 
 namespace pelora {
 namespace {
@@ -29,6 +34,7 @@ namespace {
 using F = ProjectFeature;
 
 QApplication& application() {
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "ProjectFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -211,6 +217,96 @@ TEST(ProjectView, DeleteKeysRejectOrRemoveFromTheGroup) {
   EXPECT_EQ(f.sentCount<F::rejectCommand>(), 2);
 }
 
+// Counts the key presses that reach it.
+class KeyCounter : public QWidget {
+ public:
+  explicit KeyCounter(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+  int presses = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    ++presses;
+    QWidget::keyPressEvent(event);
+  }
+};
+
+TEST(ProjectView, BalanceLettersStepThePanelWhereverTheFocusIsButNotInAField) {
+  Fixture f;
+  f.apply([](F::State& s) {
+    selectOnePhoto(s, SidebarItemID::allPhotos());
+    s.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  });
+  auto* plain = new KeyCounter(f.view.get());
+  auto* field = new QLineEdit(f.view.get());
+  plain->show();
+  field->show();
+  f.view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+  const F::Action exposureUp{F::primary{PrimaryFeature::photoEditorPanel{PhotoEditorPanelFeature::stepBalanceCommand{
+      BalanceID::exposure, BalanceDirection::up, BalanceModifier::normal}}}};
+
+  plain->setFocus();
+  QTest::keyClick(plain, Qt::Key_Q);
+  EXPECT_EQ(f.recorder.sent->back(), exposureUp);
+  EXPECT_EQ(plain->presses, 0);  // claimed before any widget
+  QTest::keyClick(plain, Qt::Key_Q, Qt::ShiftModifier);
+  EXPECT_EQ(f.recorder.sent->back(),
+            F::Action(F::primary{PrimaryFeature::photoEditorPanel{PhotoEditorPanelFeature::stepBalanceCommand{
+                BalanceID::exposure, BalanceDirection::up, BalanceModifier::large}}}));
+
+  const auto sent = f.recorder.sent->size();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Q);
+  EXPECT_EQ(field->text(), "q");
+  EXPECT_EQ(f.recorder.sent->size(), sent);
+}
+
+// The window's menu bar in its layout, as the application installs it, over
+// a window whose store does the selection writes of the real window.
+TEST(ProjectView, CtrlShiftAClearsTheSelectionInOneUndoStep) {
+  application();
+  testing::ProjectFixture project;
+  auto root = project.folder("file:///media/Disk/");
+  const auto a = project.photo({project.file(root, "a.jpg")});
+  const auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {a, b}, a);
+
+  struct Window {
+    using State = F::State;
+    using Action = F::Action;
+    std::shared_ptr<std::vector<Action>> sent = std::make_shared<std::vector<Action>>();
+    Effect<Action> reduce(State& state, const Action& action) const {
+      sent->push_back(action);
+      if (std::holds_alternative<F::selectNoneCommand>(action)) return F{}.reduce(state, action);
+      return {};
+    }
+  };
+  Window window;
+  project.run([&] {
+    F::State state;
+    state.workingSet = SharedFetch<WorkingSet::Value>(project.workingSet());
+    Store<Window> store(std::move(state), window);
+    ProjectView view(store.view(), nullptr, project.manager);
+    auto* bar = new QMenuBar(&view);
+    view.layout()->setMenuBar(bar);
+    ProjectFeatureMainMenu{store.view()}.addMenus(bar);
+    view.resize(1000, 700);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* focus = new KeyCounter(&view);
+    focus->show();
+    focus->setFocus();
+
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(std::count(window.sent->begin(), window.sent->end(), F::Action(F::selectNoneCommand{})), 1);
+    EXPECT_TRUE(project.workingSet().selectedIds.empty());
+    EXPECT_EQ(project.manager->undoActionName(), "Deselect All");
+    project.manager->undo();
+    EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
+  });
+}
+
 TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   Fixture f;
   ProjectLightboxView lightbox(f.store->view());
@@ -246,34 +342,39 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   Recorder recorder;
   Store<Recorder> store(F::State(), recorder);
   store.send(F::pasteCommand{});
+  // With a window but no photo selected, only these act: on the window's
+  // shell, its mode, the audition, the grid's columns and layout, and the
+  // surround colour.
+  const QStringList actWithoutSelection{"Hide Organizer", "Hide Inspector", "Open Lightbox", "Grid", "Develop", "Crop",
+                                        "View", "Before Edits", "Select Adjustments…", "Hide Metadata", "Zoom In",
+                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color"};
   for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
     QMenuBar bar;
     ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
     QStringList titles;
     for (QAction* menu : bar.actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"Edit", "View", "Photo", "Organize"})) << c.what;
-    // The commands of the project are there, and disabled: no window, or no photo selected.
     std::vector<QAction*> all;
     collectActions(bar.actions(), all);
     for (QAction* item : all) {
-      if (dynamic_cast<MenuCommandButton*>(item) && item->text() != "Hide Organizer" &&
-          item->text() != "Hide Inspector" && item->text() != "Open Lightbox") {
+      if (dynamic_cast<MenuCommandButton*>(item) && !(c.withStore && actWithoutSelection.contains(item->text()))) {
         EXPECT_FALSE(item->isEnabled()) << c.what << " " << item->text().toStdString();
       }
     }
     QMenu* edit = bar.actions()[0]->menu();
-    EXPECT_EQ(menuTexts(edit), (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "Select All",
-                                            "Select None", "-"}))
+    EXPECT_EQ(menuTexts(edit).mid(0, 10), (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete",
+                                                       "Select All", "Select None", "-"}))
         << c.what;
     EXPECT_TRUE(edit->actions()[7]->isEnabled());  // "Select All" beside the disabled "Select None"
     EXPECT_EQ(edit->actions()[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     const QString organizer = c.withStore ? "Hide Organizer" : "Show Organizer";
     const QString inspector = c.withStore ? "Hide Inspector" : "Show Inspector";
-    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()),
+    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()).mid(10),
               (QStringList{organizer, inspector, "-", "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}))
         << c.what;
-    EXPECT_EQ(menuTexts(bar.actions()[2]->menu()), (QStringList{"Update Metadata from Files", "-", "Remove", "Reject",
-                                                                "Remove from Project", "-", "Move Files to Trash"}))
+    EXPECT_EQ(menuTexts(bar.actions()[2]->menu()).mid(11), (QStringList{"Update Metadata from Files", "-", "Remove",
+                                                                        "Reject", "Remove from Project", "-",
+                                                                        "Move Files to Trash"}))
         << c.what;
   }
 }

@@ -2,11 +2,18 @@
 
 #include <QMenuBar>
 
+#include <algorithm>
+
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowMainMenu.h"
+#include "DetailEditorFeature/NumberRowShortcuts.h"
+#include "FiltersFeatureViews/FilterCommands.h"
 #include "ImportingFeatureViews/ImportCommands.h"
 #include "NSMenuSupport/NSMenuSupport.h"
+#include "PhotoEditorFeatureViews/LookCommands.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
+#include "ProjectFeature/Primary/PrimaryCommands.h"
+#include "ProjectFeature/Primary/PrimaryMainMenu.h"
 
 namespace pelora {
 
@@ -24,10 +31,43 @@ StoreChanges changesOf(const std::optional<ProjectFeatureMainMenu::ProjectStoreV
   };
 }
 
+// The "Looks" submenu: the number row's looks (only with a window, since
+// the looks are the project's), then the base look and the steps. All nine
+// look items are built; those the number-row mode gives no key (six to nine
+// in split mode) have no shortcut and are hidden whenever the menu shows.
+void addLookItems(QMenu* menu, const std::optional<PrimaryStoreView>& primary, const StoreChanges& changes,
+                  KeyboardLayoutModel& keyboard) {
+  std::optional<PhotoEditorPanelStoreView> panel;
+  if (primary) panel = primary->scope(&PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
+  MenuCommandButtonBuilder items(menu, changes, keyboard);
+  if (panel) {
+    for (int number = 1; number <= 9; ++number) items.add(SetLookCommand(panel, static_cast<LookShortcut>(number)));
+    const std::vector<MenuCommandButton*> looks = items.buttons();
+    auto showAvailable = [looks, panel] {
+      const auto available = availableLookShortcuts(panel->state().numberRowMode.get());
+      for (MenuCommandButton* look : looks) {
+        const auto& command = static_cast<const SetLookCommand&>(look->command());
+        look->setVisible(std::find(available.begin(), available.end(), command.lookShortcut) != available.end());
+      }
+    };
+    showAvailable();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, showAvailable);
+  }
+  items.separator().add(SetBaseLookCommand(panel)).add(SetPreviousLookCommand(panel)).add(SetNextLookCommand(panel));
+}
+
 }  // namespace
 
 void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboard) const {
+  namespace p = primaryMenuCommands;
   const StoreChanges changes = changesOf(store);
+  std::optional<PrimaryStoreView> primary;
+  std::optional<AppWindowStore> window;
+  if (store) {
+    primary = store->scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action);
+    window = store->scope(&ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);
+  }
+  auto items = [&](QMenu* menu) { return MenuCommandButtonBuilder(menu, changes, keyboard); };
 
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
   edit->addAction(EditMenu::Undo(edit));
@@ -37,17 +77,42 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
                         EditMenu::SelectAll(edit)}) {
     edit->addAction(item);
   }
-  MenuCommandButtonBuilder(edit, changes, keyboard).add(projectMenuCommands::selectNone(store));
-  edit->addSeparator();
+  auto editItems = items(edit);
+  editItems.add(projectMenuCommands::selectNone(store)).separator();
+  PrimaryMainMenu::ApplyAdjustmentsButtons{primary}.appendTo(editItems);
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));
-  std::optional<AppWindowStore> window;
-  if (store) window = store->scope(&ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);
+  items(view).add(p::zoomIn(primary)).add(p::zoomOut(primary));
+  items(view->addMenu(QStringLiteral("Image Size")))
+      .add(p::zoomToContentNative(primary))
+      .add(p::zoomToFit(primary))
+      .add(p::zoomToFill(primary));
+  const auto picker = canvasColorPickerStore(primary);
+  items(view)
+      .separator()
+      .add(p::audition(primary))
+      .separator()
+      .add(p::previousBackgroundColor(picker))
+      .add(p::nextBackgroundColor(picker))
+      .add(p::toggleGridMode(primary))
+      .separator();
   AppWindowMainMenu::UIStateButtons{window}.addTo(view, appWindowChanges(window), keyboard);
   view->addSeparator();
   view->addAction(ViewMenu::FullScreen(view));
 
-  MenuCommandButtonBuilder(bar->addMenu(QStringLiteral("Photo")), changes, keyboard)
+  QMenu* photo = bar->addMenu(QStringLiteral("Photo"));
+  items(photo).add(p::escape(primary)).add(p::returnKey(primary)).add(p::cropMode(primary)).add(p::space(primary)).separator();
+  auto stars = items(photo->addMenu(QStringLiteral("Stars")));
+  for (Rating rating : {Rating::one, Rating::two, Rating::three, Rating::four, Rating::five}) {
+    stars.add(SetRatingCommand(primary, rating));
+  }
+  stars.separator().add(SetRatingCommand(primary, std::nullopt));
+  addLookItems(photo->addMenu(QStringLiteral("Looks")), primary, changes, keyboard);
+  items(photo)
+      .separator()
+      .add(RotateCropOrientation(primary, true))
+      .add(RotateCropOrientation(primary, false))
+      .separator()
       .add(ReImportCommand(store))
       .separator()
       .add(projectMenuCommands::remove(store))
@@ -55,7 +120,15 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
       .add(projectMenuCommands::removeFromProject(store))
       .separator()
       .add(projectMenuCommands::moveToTrash(store));
-  bar->addMenu(QStringLiteral("Organize"));
+
+  QMenu* organize = bar->addMenu(QStringLiteral("Organize"));
+  std::optional<FiltersStoreView> filters;
+  if (primary) {
+    filters = primary->scope(&PrimaryFeature::State::manyPhoto, &PrimaryFeature::manyPhoto::action)
+                  .scope(&ManyFeature::State::filters, &ManyFeature::filters::action);
+  }
+  items(organize->addMenu(QStringLiteral("Filter"))).add(ResetFiltersCommand(filters));
+  items(organize).add(ToggleFiltersVisibleCommand(filters));
 }
 
 void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard) const {

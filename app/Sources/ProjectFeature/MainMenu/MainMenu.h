@@ -4,9 +4,15 @@
 // every command item is there without a project too, disabled. Each item
 // reads its title, enabled state and check again after every change of the
 // project's state and before its menu shows, so a disabled command's
-// shortcut never fires. Edit holds the standard items of the menu kit, then
-// "Select None"; View the window-state block and full screen; Photo the
-// commands on the selected photos.
+// shortcut never fires.
+//
+// Edit holds the standard items of the menu kit, "Select None" and the
+// primary area's adjustments block; View zoom and image size, "Before
+// Edits", the surround colours and the grid's metadata, then the
+// window-state block and full screen; Photo the mode keys, the "Stars" and
+// "Looks" submenus, rotation and the commands on the selected photos.
+// Ratings and looks share the number row as the user's number-row mode
+// says.
 #pragma once
 
 #include <optional>
