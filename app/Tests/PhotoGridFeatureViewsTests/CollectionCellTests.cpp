@@ -416,6 +416,17 @@ TEST_F(CollectionCellTests, TheSamePhotoRendersOnceAndAnAuditionReRendersTargets
   for (int i = 0; i < 10 && !view->staticImageView().hasImage(); ++i) environment.deliver();
   EXPECT_EQ(*environment.renders, 1);
   EXPECT_TRUE(view->staticImageView().hasImage());
+  {
+    QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view->paint(painter);
+    painter.end();
+    // The primary photo's border, then the rendered gray inside the square.
+    EXPECT_EQ(image.pixelColor(0, 150).red(), 230);
+    EXPECT_GT(image.pixelColor(100, 88).red(), 60);
+    EXPECT_TRUE(image.save(QString::fromStdString(::testing::TempDir() + "cell-rendered.png")));
+  }
 
   // The audition starts: the cell, a target, asks again with the flag.
   model->audition().set(Audition{Audition::Trigger::toggle});

@@ -191,6 +191,35 @@ TEST_F(GridMetadataNSViewTests, TheBandDraws) {
   // A redaction block at the file name's row, none at the far right.
   EXPECT_GT(image.pixelColor(5, 7).red(), 0);
   EXPECT_EQ(image.pixelColor(175, 7).red(), 0);
+
+  // Loaded, on one line: the stars stand flush right.
+  ImageMetadata metadata;
+  metadata.aperture = 2.8;
+  metadata.shutterSpeed = 0.004;
+  metadata.iso = 100;
+  metadata.lensModel = "XF35mmF1.4 R";
+  metadata.captureDateTime = CaptureDateTime{.year = 2004, .month = 11, .day = 29, .hour = 21, .minute = 33};
+  band.frame = QRectF(0, 0, 760, 16);
+  band.applyMetadata({.imageMetadata = RequiredMetadata<ImageMetadata>::loaded(metadata),
+                      .pipelineDocument = OptionalMetadata<PipelineDocument>::loaded(PipelineDocument(
+                          PipelineDescriptor::libRAW2499(), {{PixelSize(6000, 4000), PipelineInputType::usingLibRAW()}})),
+                      .rating = RequiredMetadata<XMPRating>::loaded(XMPRating::three)});
+  band.applySourceImages({SourceImage{.projectItemId = 1, .projectImageId = 2, .role = ProjectImageRole::raw,
+                                      .isPrimary = true, .fileName = "DSCF0042.RAF"},
+                          SourceImage{.projectItemId = 1, .projectImageId = 3, .role = ProjectImageRole::sooc,
+                                      .fileName = "DSCF0042.JPG"}});
+  band.applyLayout(PhotoMetadataLayout::line);
+  band.layout();
+  EXPECT_EQ(band.ratingView.frame.right(), 760);
+  QImage line(760, 16, QImage::Format_ARGB32_Premultiplied);
+  line.fill(Qt::black);
+  {
+    QPainter painter(&line);
+    band.paint(painter);
+  }
+  // The first star, filled, is light.
+  EXPECT_GT(line.pixelColor(static_cast<int>(band.ratingView.frame.x()) + 6, 9).red(), 100);
+  EXPECT_TRUE(line.save(QString::fromStdString(::testing::TempDir() + "band-line.png")));
 }
 
 }  // namespace
