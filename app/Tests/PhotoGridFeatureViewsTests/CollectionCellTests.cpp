@@ -13,6 +13,7 @@
 #include "FeatureStore/Store.h"
 #include "ImageEngine/Image.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
+#include "IssueReporting/IssueReporting.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "PhotoGridFeatureViews/Internal/CollectionCellNSView.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
@@ -353,6 +354,35 @@ TEST_F(CollectionCellTests, AnUnprocessedPhotoShowsItsThumbnailAfterHalfASecond)
     view->paint(painter);
   }
   EXPECT_TRUE(image.save(QString::fromStdString(::testing::TempDir() + "cell-thumbnail.png")));
+  view->setWindowScale(std::nullopt);
+}
+
+TEST_F(CollectionCellTests, AFailedThumbnailIsReportedAndLeavesTheOutline) {
+  auto s = store();
+  auto model = CollectionCellModel::make(s->view(), 3, layout);
+  auto view = CollectionCellNSView::make(model);
+  view->setBounds({200, 300});
+  view->setWindowScale(1.0);
+  ExpectedIssues failed("Thumbnail fetch failed");
+  withDependencies(
+      [](DependencyValues& values) {
+        ImageThumbnailClient failing;
+        failing.fetchThumbnailImage = [](const ImageSourceReference&) -> std::optional<Bitmap> {
+          throw std::runtime_error("unreadable file");
+        };
+        values.set<ImageThumbnailClient>(failing);
+      },
+      [&] {
+        ResolvedPhoto p = photo(3, ImportItemStatus::processing);
+        p.pipelineDocument.reset();
+        model->apply(std::nullopt, p, std::nullopt);
+      });
+  environment.clock()->waitForSleepers(1);
+  environment.clock()->advance(500ms);
+  environment.deliver();
+  EXPECT_EQ(failed.matched(), 1);
+  EXPECT_FALSE(view->thumbnail());
+  EXPECT_FALSE(view->isOutlineHidden());
   view->setWindowScale(std::nullopt);
 }
 
