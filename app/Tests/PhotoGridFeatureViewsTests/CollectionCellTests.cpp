@@ -8,6 +8,7 @@
 
 #include "Clocks/Clock.h"
 #include "Clocks/Scheduler.h"
+#include "Concurrency/Blocking.h"
 #include "Concurrency/TaskLocal.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
@@ -68,7 +69,8 @@ class CellEnvironment {
  public:
   CellEnvironment()
       : cache(std::make_shared<PassiveDisplayImageCache>(std::int64_t{1} << 30)),
-        context_(withDependencies(
+        context_(tracker->run([this] {
+          return withDependencies(
             [this](DependencyValues& values) {
               values.set<PassiveDisplayImageCacheClient>(PassiveDisplayImageCacheClient::over(cache));
               PhotoRenderingClient rendering;
@@ -89,10 +91,14 @@ class CellEnvironment {
               };
               values.set<ImageThumbnailClient>(thumbnails);
             },
-            [] { return TaskLocalContext::current(); })),
+            [] { return TaskLocalContext::current(); });
+        })),
         scope_(context_) {
     testing::application();
   }
+  // Renders and reads the cells started finish before the next test (and
+  // before the process tears its statics down).
+  ~CellEnvironment() { EXPECT_TRUE(tracker->waitUntilIdle(20s)); }
 
   std::shared_ptr<TestClock> clock() const {
     return std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
@@ -109,6 +115,7 @@ class CellEnvironment {
   std::shared_ptr<PassiveDisplayImageCache> cache;
   std::shared_ptr<std::atomic<int>> renders = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> fetches = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<ActivityTracker> tracker = ActivityTracker::make();
 
  private:
   TaskLocalContext context_;

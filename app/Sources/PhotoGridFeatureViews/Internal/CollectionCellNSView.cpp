@@ -104,7 +104,11 @@ void CollectionCellNSView::setWindowScale(std::optional<double> scale) {
   staticImageView_->setWindowScale(scale);
   if (scale && !wasInWindow) startObserving();
   if (!scale && wasInWindow) stopObserving();
-  if (scale) staticImageView_->layout();
+  if (!scale) return;
+  // The picture is asked for again at this window's scale (leaving the last
+  // window forgot what was asked).
+  if (needsLayout_) layout();
+  else staticImageView_->layout();
 }
 
 void CollectionCellNSView::startObserving() {
