@@ -240,6 +240,31 @@ TEST_F(CollectionCellTests, CellActionsCarryTheIdAndStopWithTheModel) {
   EXPECT_EQ(grid.sent->size(), 3u);
 }
 
+TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
+  const SourceImage file{.projectItemId = 3, .projectImageId = 9, .isPrimary = true, .fileName = "a3.dng"};
+  auto s = store({{.id = 3, .metadataItem = row(3), .editableItem = photo(), .sourceImages = {file}}},
+                 WorkingSetSelectionValue({3}, 3));
+  auto model = CollectionCellModel::make(s->view(), 3, layout);
+  auto view = CollectionCellNSView::make(model);
+  int redraws = 0;
+  view->needsDisplay = [&] { ++redraws; };
+  view->setBounds({200, 300});
+  view->setWindowScale(1.0);
+
+  // Elsewhere the cell moved on to other values (each write redraws)...
+  ResolvedPhoto other = photo();
+  other.importItemStatus = ImportItemStatus::processing;
+  model->apply(row(3, XMPRating::one), other, std::vector<SourceImage>{{.projectItemId = 3, .projectImageId = 8}});
+  EXPECT_TRUE(view->isStatusBadgeShown());
+  // ...and the store brings its values back in one batch: one redraw.
+  redraws = 0;
+  model->updateFromStore();
+  EXPECT_EQ(redraws, 1);
+  EXPECT_FALSE(view->isStatusBadgeShown());
+  EXPECT_EQ(view->metadataView()->currentSourceImages(), std::vector<SourceImage>{file});
+  view->setWindowScale(std::nullopt);
+}
+
 TEST_F(CollectionCellTests, TheCellLaysOutASquareAndTheBandBelowIt) {
   auto s = store();
   struct Case {

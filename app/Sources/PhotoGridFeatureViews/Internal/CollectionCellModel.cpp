@@ -36,6 +36,14 @@ CollectionCellModel::CollectionCellModel(PhotoGridStore store, std::int64_t id,
 void CollectionCellModel::updateFromStore() {
   const PhotoGridFeature::State* state = store_.currentState();
   if (!state) return;
+  updatingFromStore_ = true;
+  struct EndBatch {
+    CollectionCellModel& model;
+    ~EndBatch() {
+      model.updatingFromStore_ = false;
+      model.storeUpdates.set(model.storeUpdates.get() + 1);
+    }
+  } endBatch{*this};
   // Only this cell's entry is copied out of the rows near the viewport.
   const auto item = state->itemsData.read(
       [this](const CollectionItemsDataRequest::Value& data) -> std::optional<CollectionItemsDataRequest::Item> {

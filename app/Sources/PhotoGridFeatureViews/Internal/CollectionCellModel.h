@@ -54,8 +54,13 @@ class CollectionCellModel : public std::enable_shared_from_this<CollectionCellMo
   bool isGlobalAudition() const { return audition_.get().has_value(); }
   PassiveRenderService& renderService() { return renderService_; }
 
-  // Takes the cell's item and the selection from the store's state.
+  // Takes the cell's item and the selection from the store's state. Its
+  // writes form one batch: views that follow the model wait for its end
+  // (isUpdatingFromStore, then storeUpdates) and redraw once.
   void updateFromStore();
+  bool isUpdatingFromStore() const { return updatingFromStore_; }
+  // Written after every updateFromStore(); every write notifies.
+  ObservableValue<std::uint64_t> storeUpdates{0, ObservableNotification::onEveryWrite};
   // Absent arguments change nothing; an empty image list keeps the last one.
   void apply(const std::optional<CellSelection>& metadataItem, const std::optional<ResolvedPhoto>& resolvedPhoto,
              const std::optional<std::vector<SourceImage>>& sourceImages);
@@ -86,6 +91,7 @@ class CollectionCellModel : public std::enable_shared_from_this<CollectionCellMo
   std::shared_ptr<ResolvedGridLayout> resolvedGridLayout_;
   Shared<std::optional<Audition>> audition_;
   PassiveRenderService renderService_;
+  bool updatingFromStore_ = false;
 };
 
 }  // namespace pelora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <QPainter>
 
@@ -118,6 +119,10 @@ void CollectionCellNSView::startObserving() {
     if (auto view = weak.lock()) view->scheduleUpdate();
   };
   viewObserveTokens_.clear();
+  // The writes of one update from the store make one run, at its end.
+  viewObserveTokens_.push_back(model_->storeUpdates.observe([weak] {
+    if (auto view = weak.lock(); view && std::exchange(view->updateAfterStoreUpdate_, false)) view->scheduleUpdate();
+  }));
   viewObserveTokens_.push_back(model_->resolvedPhoto.observe(rerun));
   viewObserveTokens_.push_back(model_->displayImage.observe(rerun));
   viewObserveTokens_.push_back(model_->selection.observe(rerun));
@@ -152,6 +157,7 @@ void CollectionCellNSView::stopObserving() {
   viewObserveTokens_.clear();
   metadataModelTokens_.clear();
   auditionSubscription_.reset();
+  updateAfterStoreUpdate_ = false;
   if (thumbnailTask_) thumbnailTask_->cancel();
   thumbnailTask_.reset();
   previousImageSourceReference_.reset();
@@ -159,6 +165,10 @@ void CollectionCellNSView::stopObserving() {
 }
 
 void CollectionCellNSView::scheduleUpdate() {
+  if (model_->isUpdatingFromStore()) {
+    updateAfterStoreUpdate_ = true;
+    return;
+  }
   if (updating_) {
     updateAgain_ = true;
     return;

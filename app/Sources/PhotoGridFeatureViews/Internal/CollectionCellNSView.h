@@ -133,6 +133,7 @@ class CollectionCellNSView : public std::enable_shared_from_this<CollectionCellN
   std::optional<ImageSourceReference> previousImageSourceReference_;
   bool updating_ = false;
   bool updateAgain_ = false;
+  bool updateAfterStoreUpdate_ = false;
 };
 
 // The item the grid's viewport makes for a photo it shows: it owns the
