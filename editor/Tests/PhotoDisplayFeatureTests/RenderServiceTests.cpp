@@ -82,6 +82,16 @@ TEST(RenderServiceTests, OutputScalesSnapToTheTiers) {
   EXPECT_DOUBLE_EQ(active.generator()->imageScaleForOutputScale(0.2), 0.64);
   EXPECT_DOUBLE_EQ(passive.generator()->imageScaleForOutputScale(0.2), 0.512);
 
+  // A photo smaller than every passive tier renders at its own size.
+  ResolvedPhoto small = rawPhoto();
+  small.pipelineDocument =
+      PipelineDocument(PipelineDescriptor::libRAW2499(), {{PixelSize(400, 300), PipelineInputType::usingLibRAW()}});
+  small.pipelineImageMetadata->libRAW = testing::libRAWMetadata(PixelSize(400, 300));
+  passive.config = request(small);
+  for (double requested : {0.05, 0.5, 1.0, 2.0}) {
+    EXPECT_DOUBLE_EQ(passive.generator()->imageScaleForOutputScale(requested), 1) << requested;
+  }
+
   // Without a native size the requested scale stays.
   RenderConfig unsized = request();
   unsized.config.libRAW.reset();

@@ -1,0 +1,89 @@
+// What a metadata read-out shows of one photo while its rows load: the image
+// metadata, the pipeline document and the rating, each either loaded or
+// still loading (a pipeline document may also be known to be absent).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "ImageMetadata/CaptureDateTime.h"
+#include "ImageMetadata/ImageMetadata.h"
+#include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/Browsing/Ratings.h"
+
+namespace pelora {
+
+template <class T>
+struct OptionalMetadata;
+
+// A value that is loaded or still loading.
+template <class T>
+struct RequiredMetadata {
+  // None while loading.
+  std::optional<T> value;
+
+  static RequiredMetadata loading() { return {}; }
+  static RequiredMetadata loaded(T value) { return {std::move(value)}; }
+  bool isLoading() const { return !value.has_value(); }
+
+  // One optional field of the loaded value: loading stays loading; a present
+  // field is loaded, an absent one unavailable.
+  template <class F>
+  auto field(F&& accessor) const {
+    using Field = typename std::decay_t<std::invoke_result_t<F, const T&>>::value_type;
+    if (!value) return OptionalMetadata<Field>::loading();
+    auto result = std::forward<F>(accessor)(*value);
+    if (!result) return OptionalMetadata<Field>::unavailable();
+    return OptionalMetadata<Field>::loaded(std::move(*result));
+  }
+
+  friend bool operator==(const RequiredMetadata&, const RequiredMetadata&) = default;
+};
+
+// A value that is loaded, still loading, or known to be absent.
+template <class T>
+struct OptionalMetadata {
+  enum class Kind { loading, unavailable, loaded };
+  Kind kind = Kind::loading;
+  std::optional<T> value;  // present exactly when loaded
+
+  static OptionalMetadata loading() { return {Kind::loading, std::nullopt}; }
+  static OptionalMetadata unavailable() { return {Kind::unavailable, std::nullopt}; }
+  static OptionalMetadata loaded(T value) { return {Kind::loaded, std::move(value)}; }
+  bool isLoading() const { return kind == Kind::loading; }
+
+  // The same projection as RequiredMetadata::field; loading and unavailable
+  // stay as they are.
+  template <class F>
+  auto field(F&& accessor) const {
+    using Field = typename std::decay_t<std::invoke_result_t<F, const T&>>::value_type;
+    if (kind == Kind::loading) return OptionalMetadata<Field>::loading();
+    if (kind == Kind::unavailable) return OptionalMetadata<Field>::unavailable();
+    auto result = std::forward<F>(accessor)(*value);
+    if (!result) return OptionalMetadata<Field>::unavailable();
+    return OptionalMetadata<Field>::loaded(std::move(*result));
+  }
+
+  friend bool operator==(const OptionalMetadata&, const OptionalMetadata&) = default;
+};
+
+struct MetadataDetail {
+  RequiredMetadata<ImageMetadata> imageMetadata;
+  OptionalMetadata<PipelineDocument> pipelineDocument;
+  RequiredMetadata<XMPRating> rating;
+
+  // Every part loading.
+  static const MetadataDetail loading;
+
+  friend bool operator==(const MetadataDetail&, const MetadataDetail&) = default;
+};
+
+// A capture date as metadata read-outs show it: abbreviated date and short
+// time in the user's locale (the `LocaleKey` dependency), the recorded wall
+// clock unchanged whatever the time zone ("Nov 29, 2004, 9:33 PM" in
+// en_US). None when the date cannot be formed.
+std::optional<std::string> metadataText(const CaptureDateTime& date);
+
+}  // namespace pelora
