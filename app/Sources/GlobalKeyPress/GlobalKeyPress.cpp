@@ -107,7 +107,7 @@ GlobalKeyPress GlobalKeyPress::fromEvent(const QKeyEvent& event) {
   GlobalKeyPress press;
   press.phase = event.type() == QEvent::KeyRelease ? Phase::up : Phase::down;
   press.key = keyOf(event);
-  press.keyCode = keyCodeOfEvent(event).value_or(0);
+  press.keyCode = keyCodeOfEvent(event).value_or(noKeyCode);
   press.modifiers = modifiersOf(event.modifiers());
   press.isRepeat = press.phase == Phase::down && event.isAutoRepeat();
   return press;

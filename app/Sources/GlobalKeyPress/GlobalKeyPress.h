@@ -40,8 +40,11 @@ struct GlobalKeyPress {
   // delete, Delete as delete forward, the arrows, Escape), else the key's
   // character without modifiers; none for a key without one.
   std::optional<KeyEquivalent> key;
-  // The physical key's position (see `keyCodeOfEvent`); 0 when unknown.
-  std::uint16_t keyCode = 0;
+  // The physical key's position (see `keyCodeOfEvent`); `noKeyCode` for a
+  // key that has none (Escape, the arrows, the function keys): position 0
+  // is the A key, which such a key must never pass for.
+  std::uint16_t keyCode = noKeyCode;
+  static constexpr std::uint16_t noKeyCode = 0xFFFF;
   // Command, option, control and shift only.
   EventModifiers modifiers;
   // An automatic repeat of a held key; never for a release.

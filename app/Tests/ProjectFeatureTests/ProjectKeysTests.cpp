@@ -3,6 +3,8 @@
 // window-wide key monitor hands them over.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -208,6 +210,43 @@ TEST(ProjectKeys, EachPressInEachStateIsHandledOrLeftToTheWindow) {
     const auto messages = log.messages("PhotoEditor", "ProjectFeature");
     EXPECT_EQ(messages.size(), c.logged ? 1u : 0u) << c.name;
     if (c.logged && !messages.empty()) EXPECT_EQ(messages[0], "onKeyPress handled " + c.press.description()) << c.name;
+  }
+}
+
+// Keys without a position in the key-position table (Escape, the arrows, the
+// function keys) reach the handler as the monitor reads them from X11
+// events; they must not be taken for the A key, which steps exposure down.
+TEST(ProjectKeys, KeysWithoutAPositionAreNotTakenForTheAKey) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "ProjectFeatureTests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+  }
+  using K = FixedKeyAction;
+  struct Event {
+    const char* name;
+    Qt::Key key;
+    quint32 scanCode;  // X11 key code
+    QString text;
+    std::vector<F::Action> sent;
+  };
+  const std::vector<Event> events = {
+      {"Escape", Qt::Key_Escape, 9, "\x1b", {key(K::escapePressed)}},
+      {"Left", Qt::Key_Left, 113, "", {key(K::sidebarLeftArrowPressed)}},
+      {"Right", Qt::Key_Right, 114, "", {key(K::sidebarRightArrowPressed)}},
+      {"F1", Qt::Key_F1, 67, "", {}},
+      {"A", Qt::Key_A, 38, "a", {step(BalanceID::exposure, BalanceDirection::down, BalanceModifier::normal)}},
+  };
+  for (const Event& e : events) {
+    F::State state;
+    for (const Change& setup : std::vector<Change>{selection, targeted(1), mode(ProjectMode::single)}) setup(state);
+    Recorder recorder;
+    Store<Recorder> store(std::move(state), recorder);
+    const QKeyEvent event(QEvent::KeyPress, e.key, Qt::NoModifier, e.scanCode, 0, 0, e.text);
+    handleProjectKeyPress(GlobalKeyPress::fromEvent(event), store.view());
+    EXPECT_EQ(*recorder.sent, e.sent) << e.name;
   }
 }
 

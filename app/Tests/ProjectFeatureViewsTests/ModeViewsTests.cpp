@@ -13,9 +13,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLayout>
+#include <QPointer>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "EmptyStateFeatureViews/EmptyPhotoViews.h"
 #include "FeatureStoreQt/ViewOpacity.h"
@@ -97,6 +99,19 @@ class ModeViewsTest : public ::testing::Test {
       background.runAll();
       queue->advance();
       QCoreApplication::processEvents();
+    }
+  }
+  // Pumps until `done` holds. The lightbox's task follows its shared values
+  // on a worker thread, so what it sends reaches the main queue some time
+  // after the write that caused it, not within a fixed number of rounds.
+  template <class Done>
+  bool pumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(2ms);
     }
   }
   void setMode(ProjectMode mode, bool crop = false) {
@@ -261,12 +276,12 @@ TEST_F(ModeViewsTest, TheLightboxShowsTheEmptyViewWithoutAPhotoAndAFreshReadOutP
   EXPECT_FALSE(lightboxTasks->hasItemTask());
   lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-empty.png"));
 
-  // Known fault, open: offscreen, the lightbox shown with a current id never
-  // presents that photo here, though the feature's own tests see it do so.
-  GTEST_SKIP() << "the shown lightbox does not yet follow the current photo in this view set-up";
   appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = true; });
   currentItemId.set(ids[0]);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* item = dynamic_cast<LightboxItemView*>(lightboxView->itemView());
+    return item && item->info()->text() == "p0.jpg";
+  }));
   ASSERT_TRUE(lightbox->state().current);
   auto* first = dynamic_cast<LightboxItemView*>(lightboxView->itemView());
   ASSERT_TRUE(first);
@@ -280,10 +295,17 @@ TEST_F(ModeViewsTest, TheLightboxShowsTheEmptyViewWithoutAPhotoAndAFreshReadOutP
   EXPECT_EQ(first->info()->text(), "p0.jpg");
   lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-photo.png"));
 
+  // A fresh read-out and task per photo; the old ones are gone (a new widget
+  // may well take the old one's address, so addresses prove nothing).
+  QPointer<LightboxItemView> firstView(first);
+  QPointer<QWidget> firstTask(const_cast<QWidget*>(task));
   currentItemId.set(ids[1]);
-  pump();
-  EXPECT_NE(lightboxView->itemView(), first);
-  EXPECT_NE(lightboxTasks->itemTaskHolder(), task);
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* item = dynamic_cast<LightboxItemView*>(lightboxView->itemView());
+    return !firstView && item && item->info()->text() == "p1.jpg";
+  }));
+  EXPECT_FALSE(firstTask);
+  EXPECT_TRUE(lightboxTasks->hasItemTask());
 }
 
 }  // namespace
