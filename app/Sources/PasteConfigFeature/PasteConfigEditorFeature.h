@@ -29,6 +29,11 @@ struct PasteConfigEditorFeature {
     PELORA_RECORD(State, initialValue, pasteConfig, balanceShortcutKey, editsShortcutKey)
   };
 
+  // The sheet's controls bind the parts to paste. Such a binding writes the
+  // shared configuration itself, so every window sees the choice at once:
+  //   send(binding{PasteConfigEditorFeature::bindScope(scopes)})
+  static BindingAction<State> bindScope(EditingScopes scope);
+
   struct binding {
     BindingAction<State> action;
     PELORA_CASE(binding, "binding", action)

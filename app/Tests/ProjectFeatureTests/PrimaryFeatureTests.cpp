@@ -212,6 +212,8 @@ TEST_F(PrimaryArea, TheScopeTheChildrenSeeFollowsTheModeAtOnce) {
                              {ProjectMode::grid, WorkingSetScope::selected}}) {
     setMode(mode);
     EXPECT_EQ(state.workingSetScope.get(), scope) << enumText(mode);
+    EXPECT_EQ(state.exports.workingSetScope.get(), scope) << enumText(mode);
+    EXPECT_EQ(state.photoEditorPanel.workingSetScope.get(), scope) << enumText(mode);
   }
 }
 
@@ -597,6 +599,51 @@ TEST_F(PrimaryArea, TheChildrensRequestsReachTheParent) {
   store->receive(F::delegate{{F::Delegate::didRequestMoveFileToTrash{{2}}}});
   store->send(F::emptyState{EmptyStateFeature::delegate{{EmptyStateFeature::Delegate::didRequestManageImports{}}}});
   store->receive(F::delegate{{F::Delegate::didRequestManageImportSources{}}});
+
+  using Export = ExportSelectorFeature::Delegate;
+  const UUID preset = UUID::random();
+  store->send(F::exports{ExportSelectorFeature::delegate{{Export::didRequestExport{preset}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestExport{preset}}});
+  store->send(F::exports{ExportSelectorFeature::delegate{{Export::didRequestEditPreset{std::nullopt}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestEditExportPreset{std::nullopt}}});
+  store->send(F::exports{ExportSelectorFeature::delegate{{Export::didRequestNewPreset{}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestNewExportPreset{}}});
+  store->send(F::photoEditorPanel{PhotoEditorPanelFeature::delegate{
+      {PhotoEditorPanelFeature::Delegate::didRequestOpenKeyboardSettings{}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestOpenKeyboardSettings{}}});
+}
+
+// The Photo menu's source-file choice, over the images of the selected
+// photos: a RAW with its camera JPEG each, the JPEG shown first.
+TEST_F(PrimaryArea, ChoosingTheSourceFileRewritesTheSelectedPhotosInOneUndoStep) {
+  auto root = project.folder("file:///media/Disk/");
+  std::vector<std::int64_t> ids;
+  for (const std::string name : {"a", "b", "c"})
+    ids.push_back(project.photo({project.file(root, name + ".jpg"), project.file(root, name + ".dng")}));
+  project.database.write([](Connection& c) {
+    c.execute("UPDATE projectImages SET role = CASE WHEN id IN (SELECT primaryImageId FROM projectItems) "
+              "THEN 'sooc' ELSE 'raw' END");
+  });
+  const auto jpegs = project.ids("SELECT primaryImageId FROM projectItems ORDER BY id");
+  const auto raws = project.ids("SELECT id FROM projectImages WHERE role = 'raw' ORDER BY projectItemId");
+  // Two of three selected; the third is left as it is.
+  project.show(ids, {ids[0], ids[1]}, ids[0]);
+  auto store = makeStore();
+  ASSERT_EQ(store->state().sourceImages.get().size(), 4u);
+
+  store->send(F::setSourceFile{SourceFileSelection{SourceFileSelection::role{ProjectImageRole::raw}}});
+  EXPECT_EQ(project.ids("SELECT primaryImageId FROM projectItems ORDER BY id"),
+            (std::vector<std::int64_t>{raws[0], raws[1], jpegs[2]}));
+  EXPECT_EQ(project.manager->undoActionName(), "Set Source File to RAW");
+  // One image by id changes its photo only (once the images show the write).
+  deliver();
+  store->send(F::setSourceFile{SourceFileSelection{SourceFileSelection::image{jpegs[1]}}});
+  EXPECT_EQ(project.ids("SELECT primaryImageId FROM projectItems ORDER BY id"),
+            (std::vector<std::int64_t>{raws[0], jpegs[1], jpegs[2]}));
+  project.run([&] { project.manager->undo(); });
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(project.ids("SELECT primaryImageId FROM projectItems ORDER BY id"), jpegs);
+  EXPECT_TRUE(project.takeToasts().empty());
 }
 
 TEST(PrimaryDelegate, SetsOfPhotosCompareByContentListsByOrder) {
@@ -783,6 +830,31 @@ TEST_F(PrimaryArea, AResetReachesMorePhotosThanOneStatementTakesVariables) {
                                                Event{Event::ResetAdjustments{EditingScope::defaultScopes()}}));
   project.run([&] { project.manager->undo(); });
   EXPECT_EQ(project.count("SELECT count(*) FROM projectEdits WHERE cropRotation IS NULL"), 0);
+}
+
+// The sheet edits the one shared configuration: its choices reach every
+// window at once, Cancel puts back what it opened with, Save keeps them.
+TEST_F(Adjustments, ThePastedPartsSheetWritesTheSharedValueAndCancelRestoresIt) {
+  auto store = makeStore();
+  auto otherWindow = makeState();
+  const EditingScopes cropOnly{EditingScope::crop()};
+  for (bool cancels : {true, false}) {
+    SCOPED_TRACE(cancels ? "cancel" : "save");
+    store->send(F::selectAdjustmentsCommand{});
+    const PasteConfig opened = store->state().pasteConfig.get();
+    store->send(F::destination{PresentationAction<F::Destination::Action>::presented(F::Destination::pasteConfigEditor{
+        PasteConfigEditorFeature::binding{PasteConfigEditorFeature::bindScope(cropOnly)}})});
+    EXPECT_EQ(otherWindow.pasteConfig.get().scope, cropOnly);
+    ASSERT_TRUE(store->state().destination);
+    const PasteConfigEditorFeature::Action close =
+        cancels ? PasteConfigEditorFeature::Action(PasteConfigEditorFeature::cancelButtonTapped{})
+                : PasteConfigEditorFeature::Action(PasteConfigEditorFeature::saveButtonTapped{});
+    store->send(F::destination{
+        PresentationAction<F::Destination::Action>::presented(F::Destination::pasteConfigEditor{close})});
+    store->skipReceivedActions();
+    EXPECT_FALSE(store->state().destination);
+    EXPECT_EQ(otherWindow.pasteConfig.get().scope, cancels ? opened.scope : cropOnly);
+  }
 }
 
 TEST_F(Adjustments, ChoosingThePastedPartsPresentsAFreshEditor) {

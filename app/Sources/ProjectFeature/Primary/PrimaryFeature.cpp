@@ -56,6 +56,9 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
       audition(sharedAudition()),
       workingSet(WorkingSet::Value::empty, FetchRequest<WorkingSet::Value>(WorkingSet{}),
                  dependency<DefaultDatabaseKey>()),
+      sourceImages(std::vector<SourceImage>(),
+                   FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::scope(WorkingSetScope::selected)),
+                   dependency<DefaultDatabaseKey>()),
       projectItemsCount(std::int64_t{0}, FetchRequest<std::int64_t>(ProjectItemCount{projectId}),
                         dependency<DefaultDatabaseKey>()),
       isLoadingWorkingSet(true),
@@ -64,6 +67,7 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
   scopesModel = ScopesModel::make();
   canvasColorPicker = CanvasColorPickerFeature::State(this->canvasColor, Shared<CanvasColor>(CanvasColor::middleGray));
   emptyState = EmptyStateFeature::State(projectItemsCount.reader(), std::move(sources));
+  exports = ExportSelectorFeature::State(projectId, this->openedProject, workingSetScope);
   manyPhoto = ManyFeature::State(projectId, this->navConfig, this->canvasColor, this->gridColumns, this->gridMode,
                                  projectItemsCount.reader(), this->navSession, isLoadingWorkingSet);
   lightboxEditors = LightboxEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),

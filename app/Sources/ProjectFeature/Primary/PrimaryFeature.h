@@ -25,6 +25,7 @@
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
 #include "EmptyStateFeature/EmptyStateFeature.h"
+#include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
@@ -83,6 +84,8 @@ struct PrimaryFeature {
     // Steps the window's surround colour; its current colour is `canvasColor`.
     CanvasColorPickerFeature::State canvasColorPicker;
     EmptyStateFeature::State emptyState;
+    // The inspector's export preset selector.
+    ExportSelectorFeature::State exports;
     ManyFeature::State manyPhoto;
     LightboxEditorsFeature::State lightboxEditors;
     PhotoEditorsFeature::State photoEditors;
@@ -134,7 +137,7 @@ struct PrimaryFeature {
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, manyPhoto, lightboxEditors,
+    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
                   photoEditors, photoEditorPanel, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
@@ -285,6 +288,11 @@ struct PrimaryFeature {
     std::optional<Rating> rating;
     PELORA_UNLABELLED_CASE(setRatingCommand, "setRatingCommand", rating)
   };
+  // The file the selected photos are shown from; one undo step.
+  struct setSourceFile {
+    SourceFileSelection selection;
+    PELORA_UNLABELLED_CASE(setSourceFile, "setSourceFile", selection)
+  };
   struct toggleGridModeCommand {
     PELORA_EMPTY_CASE(toggleGridModeCommand, "toggleGridModeCommand")
   };
@@ -314,6 +322,10 @@ struct PrimaryFeature {
   struct destination {
     PresentationAction<Destination::Action> action;
     PELORA_CASE(destination, "destination", action)
+  };
+  struct exports {
+    ExportSelectorFeature::Action action;
+    PELORA_CASE(exports, "exports", action)
   };
   struct lightboxEditors {
     LightboxEditorsFeature::Action action;
@@ -355,9 +367,9 @@ struct PrimaryFeature {
                    applySelectedAdjustmentsFromPreviousPhotoCommand, copyAdjustmentsCommand, pasteBalanceCommand,
                    pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
                    selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
-                   returnKeyCommand, spacebarCommand, setRatingCommand, toggleGridModeCommand, zoomInCommand,
+                   returnKeyCommand, spacebarCommand, setRatingCommand, setSourceFile, toggleGridModeCommand, zoomInCommand,
                    zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
-                   emptyState, destination, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
+                   emptyState, destination, exports, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
                    primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task>;
 
   // How long a burst of primary changes in the grid must pause before the

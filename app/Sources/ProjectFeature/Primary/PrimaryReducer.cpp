@@ -242,7 +242,8 @@ void rotate(const State& state, bool isClockwise) {
 Effect<Action> contextMenuRequest(const PhotoContextMenuFeature::Action& action) {
   using M = PhotoContextMenuFeature::Delegate;
   using D = F::Delegate;
-  const auto& message = std::get<PhotoContextMenuFeature::delegate>(action).message;
+  const auto* request = std::get_if<PhotoContextMenuFeature::delegate>(&action);
+  if (!request) return {};
   return std::visit(
       [](const auto& m) -> Effect<Action> {
         using T = std::decay_t<decltype(m)>;
@@ -254,16 +255,19 @@ Effect<Action> contextMenuRequest(const PhotoContextMenuFeature::Action& action)
           return sendDelegate({D::didRequestMoveFileToTrash{m.itemIds}});
         else if constexpr (std::is_same_v<T, M::didRequestReImport>)
           return sendDelegate({D::didRequestReImport{m.itemIds}});
-        else
+        else if constexpr (std::is_same_v<T, M::didRequestRemoveFromProject>)
           return sendDelegate({D::didRequestRemoveFromProject{m.itemIds}});
+        else
+          return Effect<Action>{};
       },
-      message.value);
+      request->message.value);
 }
 
 Effect<Action> emptyStateRequest(const EmptyStateFeature::Action& action) {
   using M = EmptyStateFeature::Delegate;
   using D = F::Delegate;
-  const auto& message = std::get<EmptyStateFeature::delegate>(action).message;
+  const auto* request = std::get_if<EmptyStateFeature::delegate>(&action);
+  if (!request) return {};
   return std::visit(
       [](const auto& m) -> Effect<Action> {
         using T = std::decay_t<decltype(m)>;
@@ -275,10 +279,40 @@ Effect<Action> emptyStateRequest(const EmptyStateFeature::Action& action) {
           return sendDelegate({D::didRequestImportFiles{}});
         else if constexpr (std::is_same_v<T, M::didRequestManageImports>)
           return sendDelegate({D::didRequestManageImportSources{}});
-        else
+        else if constexpr (std::is_same_v<T, M::didRequestTransfer>)
           return sendDelegate({D::didRequestTransfer{}});
+        else
+          return Effect<Action>{};
       },
-      message.value);
+      request->message.value);
+}
+
+Effect<Action> exportRequest(const ExportSelectorFeature::Action& action) {
+  using M = ExportSelectorFeature::Delegate;
+  using D = F::Delegate;
+  const auto* request = std::get_if<ExportSelectorFeature::delegate>(&action);
+  if (!request) return {};
+  return std::visit(
+      [](const auto& m) -> Effect<Action> {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, M::didRequestExport>)
+          return sendDelegate({D::didRequestExport{m.presetId}});
+        else if constexpr (std::is_same_v<T, M::didRequestEditPreset>)
+          return sendDelegate({D::didRequestEditExportPreset{m.presetId}});
+        else if constexpr (std::is_same_v<T, M::didRequestNewPreset>)
+          return sendDelegate({D::didRequestNewExportPreset{}});
+        else
+          return Effect<Action>{};
+      },
+      request->message.value);
+}
+
+Effect<Action> editorPanelRequest(const PhotoEditorPanelFeature::Action& action) {
+  const auto* request = std::get_if<PhotoEditorPanelFeature::delegate>(&action);
+  if (!request) return {};
+  if (std::holds_alternative<PhotoEditorPanelFeature::Delegate::didRequestOpenKeyboardSettings>(request->message.value))
+    return sendDelegate({F::Delegate::didRequestOpenKeyboardSettings{}});
+  return {};
 }
 
 // The grid's context menu, Copy and file drops. A drag over the grid only
@@ -294,11 +328,14 @@ Effect<Action> gridRequest(const State& state, const ManyFeature::Action& action
   if (std::holds_alternative<C::copyCommand>(collection.value)) return sendDelegate({F::Delegate::didRequestCopyPhotos{}});
   const auto* destination = std::get_if<C::dropDestination>(&collection.value);
   if (!destination) return {};
-  const auto& urls = std::get<PhotoGridFeature::DropDestination::urls>(destination->action.value).action;
+  const auto* fileURLs = std::get_if<PhotoGridFeature::DropDestination::urls>(&destination->action.value);
+  if (!fileURLs) return {};
+  const auto& urls = fileURLs->action;
   if (const auto* dropped = std::get_if<URLsDropAction::Drop>(&urls.value))
     return sendDelegate({F::Delegate::didDropURLs{dropped->values, sidebarDropAction(state)}});
-  updateTargetedDropAction(state.targetedDropAction, std::get<URLsDropAction::IsTargeted>(urls.value).value,
-                           TargetedDropAction::urls(sidebarDropAction(state)));
+  if (const auto* targeted = std::get_if<URLsDropAction::IsTargeted>(&urls.value))
+    updateTargetedDropAction(state.targetedDropAction, targeted->value,
+                             TargetedDropAction::urls(sidebarDropAction(state)));
   return {};
 }
 
@@ -347,6 +384,8 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           spacebar(state);
         } else if constexpr (std::is_same_v<A, F::setRatingCommand>) {
           setRating(state, a.rating);
+        } else if constexpr (std::is_same_v<A, F::setSourceFile>) {
+          SourceFileSelection::apply(a.selection, state.sourceImages.get());
         } else if constexpr (std::is_same_v<A, F::toggleGridModeCommand>) {
           state.gridMode.withLock([](PhotoGridMode& gridMode) {
             gridMode = gridMode == PhotoGridMode::extended ? PhotoGridMode::regular : PhotoGridMode::extended;
@@ -374,6 +413,10 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           return task(state);
         } else if constexpr (std::is_same_v<A, F::emptyState>) {
           return emptyStateRequest(a.action);
+        } else if constexpr (std::is_same_v<A, F::exports>) {
+          return exportRequest(a.action);
+        } else if constexpr (std::is_same_v<A, F::photoEditorPanel>) {
+          return editorPanelRequest(a.action);
         } else if constexpr (std::is_same_v<A, F::manyPhoto>) {
           return gridRequest(state, a.action);
         } else if constexpr (std::is_same_v<A, F::lightboxEditors>) {
@@ -398,6 +441,7 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
               scope<PrimaryFeature>(&State::canvasColorPicker, &canvasColorPicker::action,
                                     CanvasColorPickerFeature{}),
               scope<PrimaryFeature>(&State::emptyState, &emptyState::action, EmptyStateFeature{}),
+              scope<PrimaryFeature>(&State::exports, &exports::action, ExportSelectorFeature{}),
               scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, ManyFeature{}),
               scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),
               scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action, PhotoEditorsFeature{}),
