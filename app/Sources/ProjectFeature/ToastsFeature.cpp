@@ -12,7 +12,9 @@ using Action = F::Action;
 using ID = ToastItem::ID;
 
 void remove(F::State& state, const ID& id) {
-  state.stack.remove(id);
+  // By index: `IdentifiedArray::remove` moves the element out before it
+  // unindexes it, which loses a set-valued id's entry in the index.
+  if (auto index = state.stack.indexOf(id)) state.stack.removeAt(*index);
   if (state.lastID != id) return;
   if (state.stack.empty()) {
     state.lastID.reset();

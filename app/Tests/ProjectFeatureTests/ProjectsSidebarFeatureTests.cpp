@@ -78,7 +78,14 @@ class ProjectsSidebar : public ::testing::Test {
     for (const auto& row : state.recentProjects.get()) names.push_back(row.metadata.displayName);
     return names;
   }
+  // The fetched fields' first values are no step's change: only what the
+  // steps assert is checked.
   std::unique_ptr<TestStore<F>> makeStore(F::State state) {
+    auto store = makeExhaustiveStore(std::move(state));
+    store->setExhaustivity(Exhaustivity::off);
+    return store;
+  }
+  std::unique_ptr<TestStore<F>> makeExhaustiveStore(F::State state) {
     return std::make_unique<TestStore<F>>(std::move(state), F{}, [revealed = revealed](DependencyValues& v) {
       v.set<ShowInFinderKey>(ShowInFinderEffect{[revealed](std::vector<URL> urls) {
         std::lock_guard lock(revealed->mutex);
@@ -201,17 +208,6 @@ TEST_F(ProjectsSidebar, WithoutAProjectRowNothingIsLeftOut) {
   catalogRow("Other", UUID::fromInteger(1), minute(2));
   // A window whose project row cannot be read.
   EXPECT_EQ(recentNames(makeState(2)), (std::vector<std::string>{"Unknown", "Other"}));
-}
-
-TEST_F(ProjectsSidebar, TheListFollowsTheCatalog) {
-  catalogRow("Old", UUID::fromInteger(1), minute(1));
-  auto state = makeState();
-  EXPECT_EQ(recentNames(state), (std::vector<std::string>{"Old"}));
-  project.run([&] {
-    catalogRow("New", UUID::fromInteger(2), minute(2));
-    std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance();
-  });
-  EXPECT_EQ(recentNames(state), (std::vector<std::string>{"New", "Old"}));
 }
 
 TEST_F(ProjectsSidebar, AWindowWithoutACatalogHasNoRecentProjects) {

@@ -17,6 +17,10 @@ using F = ToastsFeature;
 using ID = ToastItem::ID;
 using Item = ToastEvent::ProjectItemEvent;
 
+void drop(IdentifiedArray<ToastItem>& stack, const ID& id) {
+  if (auto index = stack.indexOf(id)) stack.removeAt(*index);
+}
+
 ToastEvent rated(std::set<std::int64_t> ids) {
   return ToastEvent::projectItem(std::move(ids), Item{Item::SetRating{Rating::two}});
 }
@@ -82,11 +86,11 @@ TEST_F(Toasts, TwoExportsShowTwoToastsEachGoneTwoSecondsAfterItArrived) {
   });
   EXPECT_NE(first, second);
   store.advance(1500ms);
-  store.receive(F::toastExpired{first}, [&](F::State& s) { s.stack.remove(first); });
+  store.receive(F::toastExpired{first}, [&](F::State& s) { drop(s.stack, first); });
   store.advance(499ms);
   store.advance(1ms);
   store.receive(F::toastExpired{second}, [&](F::State& s) {
-    s.stack.remove(second);
+    drop(s.stack, second);
     s.lastID.reset();
   });
   task.cancel();
@@ -118,25 +122,29 @@ TEST_F(Toasts, TheSamePhotosReplaceTheirToastInPlaceAndOneMorePhotoAddsAToast) {
     s.stack.append({ab, rated({1, 2})});
     s.lastID = ab;
   });
+  store.advance(100ms);
   store.send(F::toastEventReceived{rated({1, 2, 3})}, [&](F::State& s) {
     s.stack.append({abc, rated({1, 2, 3})});
     s.lastID = abc;
   });
+  store.advance(100ms);
   store.send(F::toastEventReceived{rejected}, [&](F::State& s) {
     s.stack.find(ab)->event = rejected;  // first it stays
     s.lastID = ab;
   });
   EXPECT_EQ(store.state().stack[0].id, ab);
-  store.advance(1s);
   // Three timers, one per event; the two for {1, 2} meet one toast.
+  store.advance(800ms);
   store.receive(F::toastExpired{ab}, [&](F::State& s) {
-    s.stack.remove(ab);
+    drop(s.stack, ab);
     s.lastID = abc;
   });
+  store.advance(100ms);
   store.receive(F::toastExpired{abc}, [&](F::State& s) {
     s.stack.clear();
     s.lastID.reset();
   });
+  store.advance(100ms);
   store.receive(F::toastExpired{ab});
 }
 
@@ -155,7 +163,7 @@ TEST_F(Toasts, ImportsAndReImportsNeverReplaceEachOther) {
     s.lastID = id;
   });
   store.advance(3s);
-  store.receive(F::toastExpired{first}, [&](F::State& s) { s.stack.remove(first); });
+  store.receive(F::toastExpired{first}, [&](F::State& s) { drop(s.stack, first); });
   store.receive(F::toastExpired{second}, [&](F::State& s) {
     s.stack.clear();
     s.lastID.reset();
@@ -173,10 +181,10 @@ TEST_F(Toasts, AClickRemovesAtOnceAndTheLastToastMovesOnlyWhenItLeaves) {
     });
   }
   // Another than the last: the last stays.
-  store.send(F::toastTapped{a}, [&](F::State& s) { s.stack.remove(a); });
+  store.send(F::toastTapped{a}, [&](F::State& s) { drop(s.stack, a); });
   // The last: the one now last in the stack takes its place.
   store.send(F::toastTapped{c}, [&](F::State& s) {
-    s.stack.remove(c);
+    drop(s.stack, c);
     s.lastID = b;
   });
   // Already gone: nothing.
