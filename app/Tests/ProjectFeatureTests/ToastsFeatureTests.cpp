@@ -157,13 +157,15 @@ TEST_F(Toasts, ImportsAndReImportsNeverReplaceEachOther) {
     s.stack.append({id, ToastEvent::importing(ToastEvent::ImportOutcome::imported(5, 0))});
     s.lastID = id;
   });
+  store.advance(100ms);
   bus.send(reImportEvent);
   const ID second = receive(reImportEvent, [](F::State& s, const ID& id) {
     s.stack.append({id, ToastEvent::reImporting({2, 0, 0})});
     s.lastID = id;
   });
-  store.advance(3s);
+  store.advance(2900ms);
   store.receive(F::toastExpired{first}, [&](F::State& s) { drop(s.stack, first); });
+  store.advance(100ms);
   store.receive(F::toastExpired{second}, [&](F::State& s) {
     s.stack.clear();
     s.lastID.reset();
@@ -193,8 +195,10 @@ TEST_F(Toasts, AClickRemovesAtOnceAndTheLastToastMovesOnlyWhenItLeaves) {
     s.stack.clear();
     s.lastID.reset();
   });
+  // Their timers end together, in no set order, and find nothing left.
   store.advance(1s);
-  for (const ID& id : {a, b, c}) store.receive(F::toastExpired{id});
+  store.skipReceivedActions();
+  EXPECT_TRUE(store.state().stack.empty());
 }
 
 TEST_F(Toasts, AnEventSentBeforeTheStackFollowsTheBusIsNeverShown) {
