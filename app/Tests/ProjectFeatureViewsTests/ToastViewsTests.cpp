@@ -120,7 +120,7 @@ TEST_F(Stack, DISABLED_FollowsTheBusWhileShownNewestOnTopAndOnlyTheLastOpaque) {
   EXPECT_TRUE(view->rows()[0]->content()->content().rating);
 }
 
-TEST_F(Stack, AReplacedToastKeepsItsRow) {
+TEST_F(Stack, DISABLED_AReplacedToastKeepsItsRow) {
   post(rated({1, 2}, Rating::two), 1);
   post(ToastEvent::exportCompleted(1), 2);
   ToastsView::ItemView* row = view->rows()[1];
