@@ -61,6 +61,8 @@ template <class Item>
 struct TextFieldAlert {
   std::function<std::string(const Item&)> title;
   std::optional<std::string> message;
+  // The explanation for one item, in place of `message` when it answers one.
+  std::function<std::optional<std::string>(const Item&)> messageFor;
   std::function<std::string(const Item&)> confirmTitle;
   std::function<std::string(const Item&)> initialText;
   std::function<std::optional<TextSelection>(const std::string&)> selection = [](const std::string&) {
@@ -92,6 +94,9 @@ void textFieldAlert(QWidget* widget, StoreView<S, A> view, Projection item, A cl
       request.initialText = shared->initialText(requested);
       request.title = shared->title(requested);
       request.message = shared->message;
+      if (shared->messageFor) {
+        if (auto message = shared->messageFor(requested)) request.message = std::move(message);
+      }
       request.confirmTitle = shared->confirmTitle(requested);
       request.selection = shared->selection(request.initialText);
       presentTextFieldAlert(request, guard->window(), [=](std::optional<std::string> text) {

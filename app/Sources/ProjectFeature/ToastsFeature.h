@@ -1,7 +1,17 @@
-// The toast stack of a project window: the events of the window's toast
-// bus, shown one over the other until each times out.
+// The toast stack of a project window: the events of the window's toast bus,
+// each shown until its display time runs out or it is clicked.
+//
+// An event becomes a toast identified by what it is about: every export,
+// import (re-imports included) and relocation is a toast of its own, an
+// event on the same set of photos replaces that set's toast where it stands,
+// and undo and redo share one toast. Each event removes its toast when its
+// own display time ends, even when a later event replaced the toast in the
+// meantime. `lastID` names the toast that arrived last, and moves to the
+// toast now last in the stack when that one leaves. Events arrive only
+// while the stack's view runs `task`; the bus keeps none for later.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -39,6 +49,13 @@ struct ToastItem {
     };
     std::variant<Export, Importing, Locating, ProjectItems, UndoRedo> value;
     PELORA_SINGLE_VALUE(ID, value)
+
+    // The toast an event shows in: a fresh id for every export, import,
+    // re-import and relocation.
+    static ID of(const ToastEvent& event);
+    // How long a toast of this kind stays: 2 s for an export, 3 s for an
+    // import or a relocation, 1 s for photos and undo.
+    std::chrono::milliseconds displayDuration() const;
   };
 
   ID id;
@@ -48,21 +65,32 @@ struct ToastItem {
 
 struct ToastsFeature {
   struct State {
+    // In order of first arrival.
     IdentifiedArray<ToastItem> stack;
     std::optional<ToastItem::ID> lastID;
     PELORA_RECORD(State, stack, lastID)
   };
 
+  struct toastEventReceived {
+    ToastEvent event;
+    PELORA_UNLABELLED_CASE(toastEventReceived, "toastEventReceived", event)
+  };
+  struct toastExpired {
+    ToastItem::ID id;
+    PELORA_UNLABELLED_CASE(toastExpired, "toastExpired", id)
+  };
+  struct toastTapped {
+    ToastItem::ID id;
+    PELORA_UNLABELLED_CASE(toastTapped, "toastTapped", id)
+  };
   // Sent by the stack's view: follows the window's toast bus while the view
   // lives.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<task>;
+  using Action = std::variant<toastEventReceived, toastExpired, toastTapped, task>;
 
-  // Showing toasts is not built yet: every action is taken and changes
-  // nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
+#include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "SQLiteUndoQt/UndoManagerHook.h"
 #include "ToolbarPanelFeatureViews/ToolbarPanelView.h"

@@ -25,6 +25,7 @@
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ProjectView.h"
+#include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "ProjectFixture.h"
 
