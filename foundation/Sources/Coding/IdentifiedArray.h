@@ -80,8 +80,12 @@ class IdentifiedArray {
   std::optional<T> remove(const ID& id) {
     auto index = indexOf(id);
     if (!index) return std::nullopt;
+    // The index entry goes first: once the element is moved out, its id may
+    // be empty (a string, a set) and would no longer find the entry.
+    index_.erase(id);
     T removed = std::move(elements_[*index]);
-    removeAt(*index);
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(*index));
+    reindexFrom(*index);
     return removed;
   }
   void removeAt(std::size_t index) {

@@ -227,6 +227,24 @@ TEST(Coding, IdentifiedArrayKeepsItsIndexThroughEdits) {
   EXPECT_EQ(nodes.indexOf(id(4)), 3u);
 }
 
+// An id that moving empties (a string) must still leave the index when its
+// element is removed; a stale entry would later point past the end.
+TEST(Coding, RemovingAnElementWithAStringIdForgetsItsId) {
+  struct Named {
+    std::string id;
+    int value = 0;
+  };
+  IdentifiedArray<Named> items;
+  for (const char* name : {"a", "b", "c"}) items.append({name, 0});
+  const auto removed = items.remove("b");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->id, "b");
+  EXPECT_FALSE(items.contains("b"));
+  EXPECT_EQ(items.indexOf("c"), 1u);
+  EXPECT_TRUE(items.append({"b", 1})) << "the id can be used again";
+  EXPECT_EQ(items.indexOf("b"), 2u);
+}
+
 // Strings are bytes. Bytes outside well-formed UTF-8 are written one by one
 // as the lone low surrogates \udc80 ... \udcff and read back as those bytes.
 TEST(Coding, TextThatIsNotUTF8KeepsItsBytesThroughJSON) {
