@@ -7,6 +7,8 @@
 #include <typeindex>
 
 #include "EditorControls/LabelControl.h"
+#include "EditorControls/SliderControl.h"
+#include "EditorControls/ToggleControl.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorAuditioningLabelViewModifier.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorEnabledToggle.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorPanelFeature.h"
@@ -278,6 +280,36 @@ TEST(EditorPanelViews, AValueEditorSwitchedOffIsModifiedAndItsTitleDisabled) {
   drainMainQueue();
   EXPECT_TRUE(photo.formations.get().isEnabled);
   EXPECT_TRUE(header.audition()->isEnabled());
+}
+
+// The effect editors in the host with their tool switched off: every row,
+// the Auto-Soften and Sharpness Conservation toggles included, is disabled;
+// the header switch stays usable and the reset follows only the values.
+TEST(EditorPanelViews, EffectEditorsSwitchedOffDisableEveryRowButNotTheSwitch) {
+  const struct {
+    std::size_t host;
+    const char* name;
+    std::size_t rows;
+    std::size_t toggles;
+  } cases[] = {{5, "border", 7, 0}, {8, "diffusion", 5, 0}, {10, "grain", 8, 1}, {11, "halation", 5, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Photo photo;
+    Fixture<Holder> f(Holder::State{photo.hosts()[c.host]});
+    Header header(f);
+    const auto rows = testing::ofType<SliderControlRow>(*header.view);
+    const auto toggles = testing::ofType<ToggleControl>(*header.view);
+    EXPECT_EQ(rows.size(), c.rows);
+    EXPECT_EQ(toggles.size(), c.toggles);
+    header.checkBox()->click();
+    drainMainQueue();
+    EXPECT_FALSE(header.checkBox()->isChecked());
+    EXPECT_TRUE(header.checkBox()->isEnabled());
+    EXPECT_FALSE(header.button()->isEnabled());
+    for (SliderControlRow* row : testing::ofType<SliderControlRow>(*header.view)) EXPECT_FALSE(row->isEnabled());
+    for (ToggleControl* toggle : testing::ofType<ToggleControl>(*header.view)) EXPECT_FALSE(toggle->isEnabled());
+    f.save(QString("host-%1-off.png").arg(c.name));
+  }
 }
 
 }  // namespace

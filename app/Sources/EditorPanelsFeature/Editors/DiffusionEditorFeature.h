@@ -1,6 +1,9 @@
-// The editor of a look-graph node holding diffusion: the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding diffusion: its strength and
+// radius, and a hue-shift factor per channel, each slider writing its amount
+// into the node's shared control at once, with the tool's switch, reset and
+// audition in the header, on the tool-editor core. The child `strength`
+// edits the model's `amount`, the `hueShift…` children its `red`, `green`
+// and `blue`.
 #pragma once
 
 #include <variant>
@@ -14,14 +17,46 @@ struct DiffusionEditorFeature {
   using Editor = ToolEditor<ToolControlModel<Diffusion>>;
   using Value = Diffusion;
 
+  template <class Setting>
+  using Slider = SliderControlFeature<Control<Setting>>;
+
   struct State : Editor::State {
+    Slider<Diffusion::Amount>::State strength;
+    Slider<Diffusion::Radius>::State radius;
+    Slider<Diffusion::Red>::State hueShiftRed;
+    Slider<Diffusion::Green>::State hueShiftGreen;
+    Slider<Diffusion::Blue>::State hueShiftBlue;
+
     State(Shared<Control<Diffusion>> control, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
+  struct strength {
+    Slider<Diffusion::Amount>::Action action;
+    PELORA_CASE(strength, "strength", action)
+  };
+  struct radius {
+    Slider<Diffusion::Radius>::Action action;
+    PELORA_CASE(radius, "radius", action)
+  };
+  struct hueShiftRed {
+    Slider<Diffusion::Red>::Action action;
+    PELORA_CASE(hueShiftRed, "hueShiftRed", action)
+  };
+  struct hueShiftGreen {
+    Slider<Diffusion::Green>::Action action;
+    PELORA_CASE(hueShiftGreen, "hueShiftGreen", action)
+  };
+  struct hueShiftBlue {
+    Slider<Diffusion::Blue>::Action action;
+    PELORA_CASE(hueShiftBlue, "hueShiftBlue", action)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
+                              resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -1,27 +1,101 @@
-// The editor of a look-graph node holding film grain: the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding film grain: size, softness (the
+// blur before the grain), the auto-soften switch, the blend, colour grain and
+// a strength per channel, on the tool-editor core.
+//
+// Every change of the size made through its row draws a new seed, so the
+// pattern is regenerated; with auto-soften on, the softness follows as the
+// cube of the size. Moving Softness by hand switches auto-soften off. The
+// editor remembers the softness as the Size and Softness rows last left it
+// (`lastPreGrainBlur`), so unticking auto-soften at the end of an audition
+// puts a hand-set softness back.
+//
+// An audition of the Size or Softness row writes the default and then the
+// saved number through the row; those two writes are not the user's, so
+// both observers stand aside while the "auditioning" gesture is held, and
+// the audition leaves the seed, the softness and the switch as they were.
 #pragma once
 
 #include <variant>
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Grain.h"
+#include "InteractionTracking/InteractionTracker.h"
 
 namespace pelora {
 
 struct GrainEditorFeature {
   using Editor = ToolEditor<ToolControlModel<Grain>>;
   using Value = Grain;
+  using Model = ToolControlModel<Grain>;
+
+  template <class Setting>
+  using Slider = SliderControlFeature<Control<Setting>>;
 
   struct State : Editor::State {
+    Slider<Grain::Size>::State size;
+    Slider<Grain::Gains::Base>::State blendOverall;
+    Slider<Grain::TonalBias>::State blendTonalBias;
+    Slider<Grain::ColorGrain>::State colorGrain;
+    Slider<Grain::PreGrainBlur>::State preGrainBlur;
+    Slider<Grain::Gains::Red>::State strengthRed;
+    Slider<Grain::Gains::Green>::State strengthGreen;
+    Slider<Grain::Gains::Blue>::State strengthBlue;
+    // The softness as the Size and Softness rows last left it; never stored.
+    double lastPreGrainBlur = 0.0;
+    Shared<InteractionTracker> interactionTracker;
+
     State(Shared<Control<Grain>> control, const EnabledContext& context);
+
+    // The stored record and its auto-soften switch.
+    Grain grain() const { return value(); }
+    bool isAutoSoftenOn() const { return grain().autoSoften.value.isOn; }
+    bool isAutoSoftenEnabled() const { return grain().autoSoften.isEnabled; }
+
+    PELORA_RECORD(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
+                  strengthRed, strengthGreen, strengthBlue, lastPreGrainBlur)
   };
 
+  struct size {
+    Slider<Grain::Size>::Action action;
+    PELORA_CASE(size, "size", action)
+  };
+  struct blendOverall {
+    Slider<Grain::Gains::Base>::Action action;
+    PELORA_CASE(blendOverall, "blendOverall", action)
+  };
+  struct blendTonalBias {
+    Slider<Grain::TonalBias>::Action action;
+    PELORA_CASE(blendTonalBias, "blendTonalBias", action)
+  };
+  struct colorGrain {
+    Slider<Grain::ColorGrain>::Action action;
+    PELORA_CASE(colorGrain, "colorGrain", action)
+  };
+  struct preGrainBlur {
+    Slider<Grain::PreGrainBlur>::Action action;
+    PELORA_CASE(preGrainBlur, "preGrainBlur", action)
+  };
+  struct strengthRed {
+    Slider<Grain::Gains::Red>::Action action;
+    PELORA_CASE(strengthRed, "strengthRed", action)
+  };
+  struct strengthGreen {
+    Slider<Grain::Gains::Green>::Action action;
+    PELORA_CASE(strengthGreen, "strengthGreen", action)
+  };
+  struct strengthBlue {
+    Slider<Grain::Gains::Blue>::Action action;
+    PELORA_CASE(strengthBlue, "strengthBlue", action)
+  };
+  struct autoSoftenValueChanged {
+    bool value;
+    PELORA_CASE(autoSoftenValueChanged, "autoSoftenValueChanged", value)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<size, blendOverall, blendTonalBias, colorGrain, preGrainBlur, strengthRed, strengthGreen,
+                              strengthBlue, autoSoftenValueChanged, isEnabled, resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

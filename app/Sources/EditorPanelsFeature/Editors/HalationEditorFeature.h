@@ -1,10 +1,14 @@
-// The editor of a look-graph node holding halation: the tool's switch, its
-// reset and its audition in the header, on the tool-editor core. The rows
-// of its settings come with the editor's own layout.
+// The editor of a look-graph node holding halation: its strength and size,
+// the clip-negative switch (shown as "Sharpness Conservation") and a hue
+// shift per channel, each child writing into the node's shared control at
+// once, with the tool's switch, reset and audition in the header, on the
+// tool-editor core. The child `strength` edits the model's `amount`, the
+// `hueShift…` children its `red`, `green` and `blue`.
 #pragma once
 
 #include <variant>
 
+#include "EditorPanelsFeature/Controls/ToggleControlFeature.h"
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Halation.h"
 
@@ -14,14 +18,52 @@ struct HalationEditorFeature {
   using Editor = ToolEditor<ToolControlModel<Halation>>;
   using Value = Halation;
 
+  template <class Setting>
+  using Slider = SliderControlFeature<Control<Setting>>;
+  using ClipNegativeToggle = ToggleControlFeature<Control<Halation::ClipNegative>>;
+
   struct State : Editor::State {
+    Slider<Halation::Amount>::State strength;
+    Slider<Halation::Size>::State size;
+    ClipNegativeToggle::State clipNegative;
+    Slider<Halation::Red>::State hueShiftRed;
+    Slider<Halation::Green>::State hueShiftGreen;
+    Slider<Halation::Blue>::State hueShiftBlue;
+
     State(Shared<Control<Halation>> control, const EnabledContext& context);
+
+    PELORA_RECORD(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
+  struct strength {
+    Slider<Halation::Amount>::Action action;
+    PELORA_CASE(strength, "strength", action)
+  };
+  struct size {
+    Slider<Halation::Size>::Action action;
+    PELORA_CASE(size, "size", action)
+  };
+  struct clipNegative {
+    ClipNegativeToggle::Action action;
+    PELORA_CASE(clipNegative, "clipNegative", action)
+  };
+  struct hueShiftRed {
+    Slider<Halation::Red>::Action action;
+    PELORA_CASE(hueShiftRed, "hueShiftRed", action)
+  };
+  struct hueShiftGreen {
+    Slider<Halation::Green>::Action action;
+    PELORA_CASE(hueShiftGreen, "hueShiftGreen", action)
+  };
+  struct hueShiftBlue {
+    Slider<Halation::Blue>::Action action;
+    PELORA_CASE(hueShiftBlue, "hueShiftBlue", action)
+  };
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<isEnabled, resetButtonTapped, setValue>;
+  using Action = std::variant<strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
+                              resetButtonTapped, setValue>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
