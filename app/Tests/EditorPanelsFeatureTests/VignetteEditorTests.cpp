@@ -294,6 +294,7 @@ TEST(VignetteEditorView, ThePickerSwitchesTheStyleAndItsSlider) {
   EXPECT_TRUE(actions[1]->isChecked());
   EXPECT_EQ(styleLabel(*view), "Curvature");
   EXPECT_EQ(testing::shownNumber(styleRow(*view->modeView())), "0.25");
+  QCoreApplication::sendPostedEvents();
   f.save("vignette-editor-print.png");
 
   control.withLock([](Control<Vignette>& c) { c.value.mode.value = print(0.4); });
