@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <array>
 #include <typeindex>
 
@@ -291,7 +292,8 @@ TEST(EditorPanelViews, EffectEditorsSwitchedOffDisableEveryRowButNotTheSwitch) {
     const char* name;
     std::size_t rows;
     std::size_t toggles;
-  } cases[] = {{5, "border", 7, 0}, {8, "diffusion", 5, 0}, {10, "grain", 8, 1}, {11, "halation", 5, 1}};
+  } cases[] = {{5, "border", 7, 0},   {8, "diffusion", 5, 0}, {10, "grain", 8, 1},
+               {11, "halation", 5, 1}, {13, "vignette", 6, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Photo photo;
@@ -308,6 +310,8 @@ TEST(EditorPanelViews, EffectEditorsSwitchedOffDisableEveryRowButNotTheSwitch) {
     EXPECT_FALSE(header.button()->isEnabled());
     for (SliderControlRow* row : testing::ofType<SliderControlRow>(*header.view)) EXPECT_FALSE(row->isEnabled());
     for (ToggleControl* toggle : testing::ofType<ToggleControl>(*header.view)) EXPECT_FALSE(toggle->isEnabled());
+    for (VignetteStylePicker* picker : testing::ofType<VignetteStylePicker>(*header.view))
+      EXPECT_FALSE(picker->button()->isEnabled());
     f.save(QString("host-%1-off.png").arg(c.name));
   }
 }

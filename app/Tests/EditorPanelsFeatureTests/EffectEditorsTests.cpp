@@ -13,6 +13,7 @@
 #include "EditorPanelsFeature/Editors/BorderEditorView.h"
 #include "EditorPanelsFeature/Editors/DiffusionEditorView.h"
 #include "EditorPanelsFeature/Editors/HalationEditorView.h"
+#include "EditorPanelsFeature/Editors/VignetteEditorView.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "EditorTestSupport.h"
 
@@ -122,6 +123,23 @@ TEST(HalationEditor, EachChildWritesItsOwnSettingOverTheSettingsRange) {
   EXPECT_TRUE(store.state().isModified());
 }
 
+TEST(VignetteEditor, EachSliderWritesItsOwnSettingOverTheSettingsRange) {
+  using F = VignetteEditorFeature;
+  using V = Vignette;
+  expectChildrenWriteTheirOwnFields<F>({
+      {"exposure", F::exposure{moveTo<F::Slider<V::Exposure>>(-2.5)}, [](V& v) { v.exposure.value.amount = -2.5; },
+       {-3, 3}, [](const F::State& s) { return s.exposure.range; }},
+      {"size", F::size{moveTo<F::Slider<V::Size>>(1.75)}, [](V& v) { v.size.value.amount = 1.75; }, {0, 2},
+       [](const F::State& s) { return s.size.range; }},
+      {"softness", F::softness{moveTo<F::Slider<V::Softness>>(0.1)}, [](V& v) { v.softness.value.amount = 0.1; },
+       {0, 1}, [](const F::State& s) { return s.softness.range; }},
+      {"temperature", F::temperature{moveTo<F::Slider<V::Temperature>>(-0.4)},
+       [](V& v) { v.temperature.value.amount = -0.4; }, {-1, 1}, [](const F::State& s) { return s.temperature.range; }},
+      {"tint", F::tint{moveTo<F::Slider<V::Tint>>(0.6)}, [](V& v) { v.tint.value.amount = 0.6; }, {-1, 1},
+       [](const F::State& s) { return s.tint.range; }},
+  });
+}
+
 // The header of an editor over T: one setting's own flag off counts as
 // modified, the tool's flag alone does not; a reset switches a tool that
 // was off back on at its defaults; setValue keeps the tool's flag; with a
@@ -185,6 +203,11 @@ TEST(EffectEditors, HeaderActionsFollowTheToolAndSettingFlags) {
     expectHeaderBehaviour<HalationEditorFeature>([](Halation& h) { h.clipNegative.isEnabled = false; },
                                                  [](Halation& h) { h.size.value.amount = 1.5; });
   }
+  {
+    SCOPED_TRACE("vignette");
+    expectHeaderBehaviour<VignetteEditorFeature>([](Vignette& v) { v.mode.isEnabled = false; },
+                                                 [](Vignette& v) { v.softness.value.amount = 0.9; });
+  }
 }
 
 struct RowsCase {
@@ -232,6 +255,9 @@ TEST(EffectEditorsView, RowsShowTheDefaultsAndFollowTheFlags) {
   expectRows<HalationEditorFeature, HalationEditorView>(
       {{"Strength", "Size", "R", "G", "B"}, {"0.00", "1.00", "1.00", "0.28", "0.17"}}, "halation-editor.png",
       [](Halation& h) { h.blue.isEnabled = false; });
+  expectRows<VignetteEditorFeature, VignetteEditorView>(
+      {{"Exposure", "Size", "Softness", "Lens Shape", "Temp", "Tint"}, {"0.00", "1.00", "0.50", "0.50", "0.00", "0.00"}},
+      "vignette-editor.png", [](Vignette& v) { v.tint.isEnabled = false; });
 }
 
 // Border: one group without header. Diffusion and halation: an untitled
