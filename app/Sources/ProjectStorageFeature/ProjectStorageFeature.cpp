@@ -484,14 +484,23 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
           auto location = state.openedProject.get();
           if (!location) return {};
           return Effect<Action>::run([location = *location, name = *name](Send<Action> send) {
-            reportingFailures("renameProject", [&] {
+            try {
               const auto& client = dependency<ProjectStorageClient>();
               URL url = location.package().fileURL();
               auto located = client.locateProject(url);
               if (!located) throw UnrecognizedProjectType(url);
               send(storageDidMove{client.renameProjectLocation(*located, name)});
-            });
+            } catch (const CancellationError&) {
+            } catch (...) {
+              // Nothing moved: the user is told why, in the window.
+              send(storageDidNotMove{errorDescription(std::current_exception())});
+            }
           });
+        } else if constexpr (std::is_same_v<A, storageDidNotMove>) {
+          if (!state.project.editor) return {};
+          state.project.editor->alert = ProjectFeature::Alert{
+              "Couldn\u2019t Rename Project", a.errorDescription, {{"OK", ButtonRole::cancel, std::nullopt}}};
+          return {};
         } else if constexpr (std::is_same_v<A, storageDidMove>) {
           if (!state.preparedStorage || !state.dependencies) return {};
           auto writer = dependency<ProjectStorageClient>().getProjectDatabase(state.preparedStorage->databaseReference);

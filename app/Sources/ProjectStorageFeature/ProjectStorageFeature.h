@@ -264,6 +264,11 @@ struct ProjectStorageFeature {
     ProjectLocation location;
     PELORA_CASE(storageDidMove, "storageDidMove", location)
   };
+  // A rename on disk failed; the window tells why and nothing changed.
+  struct storageDidNotMove {
+    std::string errorDescription;
+    PELORA_CASE(storageDidNotMove, "storageDidNotMove", errorDescription)
+  };
   struct writeProjectMetadata {
     PELORA_EMPTY_CASE(writeProjectMetadata, "writeProjectMetadata")
   };
@@ -279,7 +284,7 @@ struct ProjectStorageFeature {
   };
   using Action = std::variant<delegate, destination, catalogIdentityFound, closeAbandonedTransferWatches, closeStorage,
                               project, openURL, storageRequest, storageInspected, policyEvaluated,
-                              dataMigrationProgress, storageReady, storageDidMove, writeProjectMetadata,
+                              dataMigrationProgress, storageReady, storageDidMove, storageDidNotMove, writeProjectMetadata,
                               didWriteProjectMetadata, externalActionRequested, pasteCommand>;
 
   // `preparation`: the backup and the preparation of an opening.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -49,6 +50,10 @@ ToastEvent rated(std::set<std::int64_t> ids, std::optional<Rating> rating) {
 
 struct Stack : ::testing::Test {
   ToastClient bus = ToastClient::makeBus();
+  // The stack's task subscribes on a worker thread some time after it
+  // starts, and the bus drops what it sends before then: tests wait for the
+  // subscription itself.
+  std::atomic<int> subscriptions{0};
   std::shared_ptr<TestClock> clock = TestClock::make();
   std::unique_ptr<Store<F>> store;
   std::unique_ptr<QWidget> window;
@@ -62,7 +67,13 @@ struct Stack : ::testing::Test {
     store = std::make_unique<Store<F>>(
         F::State{}, F{},
         [this](DependencyValues& v) {
-          v.set<ToastClient>(bus);
+          ToastClient counted = bus;
+          counted.publisher = [this] {
+            auto events = bus.publisher();
+            ++subscriptions;
+            return events;
+          };
+          v.set<ToastClient>(counted);
           v.set<ContinuousClockKey>(clock);
         },
         QtMainQueue::make());
@@ -74,7 +85,7 @@ struct Stack : ::testing::Test {
     view->setGeometry(window->rect().adjusted(0, 20, 0, 0));
     window->show();
     // Events count only once the stack follows the bus.
-    eventually([&] { return view->task()->isRunning(); });
+    EXPECT_TRUE(eventually([&] { return subscriptions.load() == 1; }));
   }
   ~Stack() override {
     window.reset();
@@ -93,8 +104,7 @@ struct Stack : ::testing::Test {
   }
 };
 
-TEST_F(Stack, DISABLED_FollowsTheBusWhileShownNewestOnTopAndOnlyTheLastOpaque) {
-  ASSERT_TRUE(eventually([&] { return view->task()->isRunning(); }));
+TEST_F(Stack, FollowsTheBusWhileShownNewestOnTopAndOnlyTheLastOpaque) {
   post(ToastEvent::exportCompleted(2), 1);
   post(rated({1}, Rating::three), 2);
   post(ToastEvent::undo("Set Rating"), 3);
@@ -120,7 +130,7 @@ TEST_F(Stack, DISABLED_FollowsTheBusWhileShownNewestOnTopAndOnlyTheLastOpaque) {
   EXPECT_TRUE(view->rows()[0]->content()->content().rating);
 }
 
-TEST_F(Stack, DISABLED_AReplacedToastKeepsItsRow) {
+TEST_F(Stack, AReplacedToastKeepsItsRow) {
   post(rated({1, 2}, Rating::two), 1);
   post(ToastEvent::exportCompleted(1), 2);
   ToastsView::ItemView* row = view->rows()[1];
@@ -156,18 +166,18 @@ TEST_F(Stack, DISABLED_AClickOnTheBubblePaddingDismissesAndBesideItGoesBeneath) 
   EXPECT_EQ(clicked, 3);
 }
 
-TEST_F(Stack, DISABLED_AnEventBeforeTheStackIsShownNeverAppears) {
+TEST_F(Stack, AnEventBeforeTheStackIsShownNeverAppears) {
   window->hide();
   QCoreApplication::processEvents();
   bus.send(ToastEvent::undo("Rate"));
   window->show();
-  ASSERT_TRUE(eventually([&] { return view->task()->isRunning(); }));
+  ASSERT_TRUE(eventually([&] { return subscriptions.load() == 2; }));
   post(ToastEvent::redo("Rate"), 1);
   EXPECT_EQ(view->rows()[0]->content()->content().text, "Rate");
   EXPECT_EQ(view->rows()[0]->content()->content().symbol, std::optional<std::string>("arrow.uturn.forward"));
 }
 
-TEST_F(Stack, DISABLED_ToastsLeaveWhenTheirTimeIsUp) {
+TEST_F(Stack, ToastsLeaveWhenTheirTimeIsUp) {
   post(rated({1}, Rating::one), 1);
   clock->advance(1s);
   ASSERT_TRUE(eventually([&] { return view->rows().empty(); }));

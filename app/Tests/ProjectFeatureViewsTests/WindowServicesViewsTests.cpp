@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -185,7 +187,7 @@ TEST_F(RenamePrompt, CancellingSendsOnlyTheBindingToNone) {
   EXPECT_EQ(view->projectName(), QString("Trip"));
 }
 
-TEST_F(RenamePrompt, DISABLED_ARefusedNameIsAskedForAgainWithWhy) {
+TEST_F(RenamePrompt, ARefusedNameIsAskedForAgainWithWhy) {
   opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip.peloraproject")}));
   make({});
   item("Rename\u2026")->trigger();
@@ -193,11 +195,13 @@ TEST_F(RenamePrompt, DISABLED_ARefusedNameIsAskedForAgainWithWhy) {
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QLineEdit*>("textField")->setText("x/y");
   dialog->findChild<QPushButton*>("confirmButton")->click();
-  // The prompt comes back with the text typed and the refusal.
+  // The prompt comes back with the text typed and the refusal. The first
+  // prompt is deleted, and the new one may be given its very address.
+  const QPointer<QDialog> first = dialog;
   QDialog* again = nullptr;
   ASSERT_TRUE(eventually([&] {
     for (auto* d : window->findChildren<QDialog*>("textFieldAlert"))
-      if (d != dialog && d->isVisible()) again = d;
+      if (d->isVisible() && (first.isNull() || d != first.data())) again = d;
     return again != nullptr;
   }));
   EXPECT_EQ(again->findChild<QLineEdit*>("textField")->text(), "x/y");
@@ -206,8 +210,11 @@ TEST_F(RenamePrompt, DISABLED_ARefusedNameIsAskedForAgainWithWhy) {
   again->findChild<QLineEdit*>("textField")->setText("Trip B");
   again->findChild<QPushButton*>("confirmButton")->click();
   ASSERT_TRUE(eventually([&] { return sentCount<F::delegate>() == 1; }));
-  EXPECT_EQ(std::get<F::delegate>(recorder.sent->back()).message,
-            F::Delegate{F::Delegate::didRequestRenameProject{"Trip B"}});
+  // The prompt's closing binding may follow the request.
+  const auto request = std::find_if(recorder.sent->rbegin(), recorder.sent->rend(),
+                                    [](const auto& action) { return std::holds_alternative<F::delegate>(action); });
+  ASSERT_NE(request, recorder.sent->rend());
+  EXPECT_EQ(std::get<F::delegate>(*request).message, F::Delegate{F::Delegate::didRequestRenameProject{"Trip B"}});
 }
 
 TEST(HelpView, IsFlatUnfocusedAndOpensTheDocumentation) {

@@ -143,6 +143,30 @@ TEST_F(Opening, ARenameFromTheSidebarMovesThePackageAndRenamesTheProjectRow) {
   EXPECT_EQ(client.getProjectDatabase(reference), std::nullopt);
 }
 
+TEST_F(Opening, ARenameThatCannotMoveThePackageIsShownAndChangesNothing) {
+  auto package = makePackage("Trip");
+  makePackage("Busy");
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(20));
+  store.setExhaustivity(Exhaustivity::off);
+  store.send(F::openURL{package.fileURL(), true});
+  store.receive<F::storageReady>();
+  store.receive<F::delegate>();
+  ASSERT_TRUE(store.state().project.editor);
+  const auto before = store.state().openedProject.get();
+
+  store.send(forwarded(ProjectFeature::projects{
+      ProjectsSidebarFeature::delegate{{ProjectsSidebarFeature::Delegate::didRequestRenameProject{"Busy"}}}}));
+  store.receive<F::storageDidNotMove>();
+  const auto& alert = store.state().project.editor->alert;
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title, "Couldn\u2019t Rename Project");
+  EXPECT_NE(alert->message.find("Busy"), std::string::npos) << alert->message;
+  EXPECT_EQ(store.state().openedProject.get(), before);
+  EXPECT_TRUE(fs::exists(directory.path() / "Trip.peloraproject" / "Project.sqlite"));
+  store.send(F::closeStorage{});
+}
+
 TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
   TestStore<F> store(F::State(), F{}, prepare());
   store.setTimeout(std::chrono::seconds(20));
