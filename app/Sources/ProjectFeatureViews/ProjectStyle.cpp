@@ -33,7 +33,8 @@ void warningTriangle(QPainter& p) {
   p.drawLine(QPointF(8, 6), QPointF(8, 10));
   p.drawPoint(QPointF(8, 12.3));
 }
-void tray(QPainter& p) {
+// The open box a tray's symbols share: its rim with the dip in the middle.
+QPainterPath trayBox() {
   QPainterPath path;
   path.moveTo(1.5, 9);
   path.lineTo(5, 9);
@@ -44,6 +45,10 @@ void tray(QPainter& p) {
   path.lineTo(14.5, 14.5);
   path.lineTo(1.5, 14.5);
   path.closeSubpath();
+  return path;
+}
+void tray(QPainter& p) {
+  QPainterPath path = trayBox();
   path.moveTo(1.5, 9);
   path.lineTo(3.5, 3);
   path.lineTo(12.5, 3);
@@ -56,17 +61,7 @@ void arrowDownInto(QPainter& p) {
   p.drawLine(QPointF(11, 5.5), QPointF(8, 8.5));
 }
 void trayAndArrowDown(QPainter& p) {
-  QPainterPath path;
-  path.moveTo(1.5, 9);
-  path.lineTo(5, 9);
-  path.lineTo(6, 11);
-  path.lineTo(10, 11);
-  path.lineTo(11, 9);
-  path.lineTo(14.5, 9);
-  path.lineTo(14.5, 14.5);
-  path.lineTo(1.5, 14.5);
-  path.closeSubpath();
-  p.drawPath(path);
+  p.drawPath(trayBox());
   arrowDownInto(p);
 }
 void trayFull(QPainter& p) {

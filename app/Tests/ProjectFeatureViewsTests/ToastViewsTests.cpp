@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 
+#include "ViewTestSupport.h"
 #include "Clocks/Clock.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreQt/QtMainQueue.h"
@@ -26,23 +27,8 @@ using F = ToastsFeature;
 using Item = ToastEvent::ProjectItemEvent;
 using namespace std::chrono_literals;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "ProjectFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using viewtests::application;
+using viewtests::eventually;
 
 ToastEvent rated(std::set<std::int64_t> ids, std::optional<Rating> rating) {
   return ToastEvent::projectItem(std::move(ids), Item{Item::SetRating{rating}});

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "ViewTestSupport.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
@@ -33,23 +34,8 @@ namespace {
 using F = ProjectsSidebarFeature;
 using namespace std::chrono_literals;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "ProjectFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using viewtests::application;
+using viewtests::eventually;
 
 // The feature itself, recording every action it is sent.
 struct Recorder {
