@@ -10,6 +10,7 @@
 #include "EditorPanelsFeature/Editors/ColorControlsEditorFeature.h"
 #include "EditorPanelsFeature/Editors/ColorControlsEditorView.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "EditorTestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -208,6 +209,8 @@ TEST_F(ColorControlsViews, TheMenuSendsOnlyBindingsAndChecksTheChosenStyle) {
   EXPECT_TRUE(menu->actions()[0]->isChecked());
   EXPECT_TRUE(view->styleMenu()->button()->autoRaise());
   EXPECT_EQ(view->styleMenu()->button()->x(), ColorRangesStyleMenu::xOffset);
+  // Moved right, but not past the row's end, where the panel would cut it.
+  EXPECT_TRUE(testing::isDrawnWhole(view->styleMenu()->button(), view));
 
   sent().clear();
   choose("Saturation");

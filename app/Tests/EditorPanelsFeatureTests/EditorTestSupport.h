@@ -3,6 +3,8 @@
 // Alt-press audition of a header title.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <algorithm>
 #include <string>
@@ -53,5 +55,22 @@ inline std::vector<QWidget*> stacked(QWidget* stack) {
 }
 
 inline bool isAuditioning() { return interactionTracker().get().isActive(auditioningInteraction()); }
+
+// `widget` is drawn whole: at least its preferred width, inside its parent's
+// box and inside `within` (a child is clipped at every ancestor's edge).
+inline ::testing::AssertionResult isDrawnWhole(QWidget* widget, QWidget* within) {
+  const QRect inParent = widget->geometry();
+  const QRect inWithin(widget->mapTo(within, QPoint(0, 0)), widget->size());
+  if (widget->width() < widget->sizeHint().width())
+    return ::testing::AssertionFailure() << "narrower than it asks: " << widget->width() << " < "
+                                         << widget->sizeHint().width();
+  if (!widget->parentWidget()->rect().contains(inParent))
+    return ::testing::AssertionFailure() << "runs past its parent: right edge " << inParent.right() << " of "
+                                         << widget->parentWidget()->width();
+  if (!within->rect().contains(inWithin))
+    return ::testing::AssertionFailure() << "runs past the editor: right edge " << inWithin.right() << " of "
+                                         << within->width();
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace pelora::testing

@@ -268,11 +268,12 @@ void ColorRangesStyleMenu::follow(HueVsStyle style) {
   updateGeometry();
 }
 
-// Moved right without taking more room, as the menu sits at the row's end.
-QSize ColorRangesStyleMenu::sizeHint() const { return button_->sizeHint(); }
+// The offset is room of the menu's own: a button moved past its box would
+// lose its right edge (the menu arrow), as the menu sits at the row's end.
+QSize ColorRangesStyleMenu::sizeHint() const { return button_->sizeHint() + QSize(xOffset, 0); }
 
 void ColorRangesStyleMenu::resizeEvent(QResizeEvent*) {
-  button_->setGeometry(xOffset, 0, width(), height());
+  button_->setGeometry(xOffset, 0, width() - xOffset, height());
 }
 
 // ---------------------------------------------------------------------------
