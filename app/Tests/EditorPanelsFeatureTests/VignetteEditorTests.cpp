@@ -285,6 +285,8 @@ TEST(VignetteEditorView, ThePickerSwitchesTheStyleAndItsSlider) {
   auto* view = f.show(new VignetteEditorView(f.store->view()));
   EXPECT_EQ(styleLabel(*view), "Lens Shape");
   EXPECT_EQ(testing::shownNumber(styleRow(*view->modeView())), "0.80");
+  // Moved right, but not past the row's end, where the panel would cut it.
+  EXPECT_TRUE(testing::isDrawnWhole(view->stylePicker()->button(), view));
 
   const auto actions = view->stylePicker()->menu()->actions();
   actions[1]->trigger();
@@ -295,6 +297,7 @@ TEST(VignetteEditorView, ThePickerSwitchesTheStyleAndItsSlider) {
   EXPECT_EQ(styleLabel(*view), "Curvature");
   EXPECT_EQ(testing::shownNumber(styleRow(*view->modeView())), "0.25");
   QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(testing::isDrawnWhole(view->stylePicker()->button(), view));
   f.save("vignette-editor-print.png");
 
   control.withLock([](Control<Vignette>& c) { c.value.mode.value = print(0.4); });

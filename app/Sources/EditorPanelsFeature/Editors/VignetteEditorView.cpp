@@ -131,10 +131,13 @@ void VignetteStylePicker::follow(VignetteModeOption option) {
   updateGeometry();
 }
 
-// Moved right without taking more room, as the picker sits at the row's end.
-QSize VignetteStylePicker::sizeHint() const { return button_->sizeHint(); }
+// The offset is room of the picker's own: a button moved past its box would
+// lose its right edge (the menu arrow), as the picker sits at the row's end.
+QSize VignetteStylePicker::sizeHint() const { return button_->sizeHint() + QSize(xOffset, 0); }
 
-void VignetteStylePicker::resizeEvent(QResizeEvent*) { button_->setGeometry(xOffset, 0, width(), height()); }
+void VignetteStylePicker::resizeEvent(QResizeEvent*) {
+  button_->setGeometry(xOffset, 0, width() - xOffset, height());
+}
 
 VignetteEditorView::VignetteEditorView(Store store, QWidget* parent) : ToolEditorView(store, {}, parent) {
   picker_ = new VignetteStylePicker(store);
