@@ -218,6 +218,10 @@ TEST_F(ColorControlsViews, TheMenuSendsOnlyBindingsAndChecksTheChosenStyle) {
   EXPECT_TRUE(menu->actions()[3]->isChecked());
   EXPECT_FALSE(menu->actions()[0]->isChecked());
   EXPECT_EQ(store->state().skin.style, HueVsStyle::sat);
+  // The longer title gets its room too.
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(view->styleMenu()->button()->text(), "Saturation");
+  EXPECT_TRUE(testing::isDrawnWhole(view->styleMenu()->button(), view));
 }
 
 TEST_F(ColorControlsViews, TurningTheToolOffDisablesTheBodyAndTheMenuAndKeepsValuesAndStyle) {
