@@ -342,13 +342,15 @@ void ToastsView::forward(QEvent* event, const QPointF& position) {
     // The widget beneath: the one found with this stack out of the way.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     QWidget* top = parentWidget() ? parentWidget() : window();
-    target = top->childAt(top->mapFrom(this, position.toPoint()));
+    target = top->childAt(mapTo(top, position.toPoint()));
     if (!target) target = top;
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     forwardTarget_ = target;
   }
   if (!target || target == this) return;
-  const QPointF local = target->mapFrom(this, position);
+  // Through the window both share: the stack is not an ancestor of the
+  // widget beneath, which `mapFrom` requires.
+  const QPointF local = target->mapFrom(window(), mapTo(window(), position));
   if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) {
     QMouseEvent copy(mouse->type(), local, target->mapToGlobal(local), mouse->button(), mouse->buttons(),
                      mouse->modifiers(), mouse->pointingDevice());

@@ -127,28 +127,35 @@ TEST_F(Stack, AReplacedToastKeepsItsRow) {
   EXPECT_EQ(opacities(), (std::vector<qreal>{0.2, 1.0}));
 }
 
-TEST_F(Stack, DISABLED_AClickOnTheBubblePaddingDismissesAndBesideItGoesBeneath) {
+TEST_F(Stack, AClickOnTheBubblePaddingDismissesAndBesideItGoesBeneath) {
   post(ToastEvent::undo("Rename"), 1);
   ToastsView::ItemView* row = view->rows()[0];
   int clicked = 0;
   QObject::connect(beneath, &QPushButton::clicked, [&] { ++clicked; });
+  // As the window system delivers a click: to the widget under the point,
+  // which masks and mouse transparency decide.
+  auto click = [&](QPoint point) {
+    QWidget* target = window->childAt(point);
+    if (!target) target = window.get();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), point));
+  };
 
   // Beside the bubble: the button beneath takes the click.
-  QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 150));
+  click(QPoint(10, 150));
   EXPECT_EQ(clicked, 1);
   // Just outside the bubble, in its shadow: still beneath.
   const QRectF bubble = row->bubbleRect().translated(row->mapTo(window.get(), QPoint()));
-  QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(int(bubble.center().x()), int(bubble.bottom()) + 6));
+  click(QPoint(int(bubble.center().x()), int(bubble.bottom()) + 6));
   EXPECT_EQ(clicked, 2);
   EXPECT_EQ(view->rows().size(), 1u);
 
   // In the padding, left of the text: dismissed.
-  QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(int(bubble.left()) + 3, int(bubble.center().y())));
+  click(QPoint(int(bubble.left()) + 3, int(bubble.center().y())));
   ASSERT_TRUE(eventually([&] { return view->rows().empty(); }));
   EXPECT_TRUE(store->state().stack.empty());
   EXPECT_EQ(clicked, 2);
   // Nothing left: the whole stack lets clicks through.
-  QTest::mouseClick(window.get(), Qt::LeftButton, {}, bubble.center().toPoint());
+  click(bubble.center().toPoint());
   EXPECT_EQ(clicked, 3);
 }
 
