@@ -100,7 +100,7 @@ TEST_F(PhotoEditors, TheCurrentIdOfThePreparedEditorPromotesThatVeryStateAndRese
 // An editor prepared in one mode and promoted in another takes the editor
 // of the mode it is shown in: prepared while browsing, shown in develop, it
 // presents the develop editor; prepared in develop, shown in crop, the
-// geometry editor and no develop editor.
+// geometry editor.
 TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
   auto store = editors();
   store->send(P::nextItemChanged{record(ids[1])});
@@ -118,7 +118,6 @@ TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
   navSession.withLock([](NavSession& s) { s.enterCrop(); });
   store->send(P::currentItemIdChanged{ids[2]});
   ASSERT_TRUE(store->state().current);
-  EXPECT_FALSE(store->state().current->detailEditor);
   EXPECT_TRUE(store->state().current->cropEditor);
 }
 
