@@ -290,6 +290,10 @@ QAction* FullScreen(QMenu* menu) {
   auto update = [action] { action->setEnabled(allowsFullScreen(QApplication::activeWindow())); };
   update();
   QObject::connect(menu, &QMenu::aboutToShow, action, update);
+  // Its key works without the menu being opened: a window's menu bar is
+  // built before that window comes to the front, so the item also follows
+  // the window in front.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, action, update, Qt::QueuedConnection);
   QObject::connect(action, &QAction::triggered, action, [] {
     QWidget* window = QApplication::activeWindow();
     if (window) window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);

@@ -204,6 +204,34 @@ TEST(ViewMenuItems, FullScreenTogglesTheActiveWindowWhenItAllowsFullScreen) {
   EXPECT_EQ(fullScreen->text(), "Enter Full Screen");
 }
 
+// A window's menu bar is built before the window shows, while another
+// window (or none) is active. Its full-screen key must work in the window
+// once it is in front, without the View menu having been opened.
+TEST(ViewMenuItems, TheFullScreenKeyWorksInANewWindowBeforeItsMenuWasOpened) {
+  application();
+  QWidget projects;  // the projects window, in front while the project opens
+  activate(projects);
+  QWidget project;
+  setAllowsFullScreen(&project, true);
+  auto* layout = new QVBoxLayout(&project);
+  auto* bar = new QMenuBar(&project);
+  layout->setMenuBar(bar);
+  QMenu* view = bar->addMenu("View");
+  QAction* fullScreen = ViewMenu::FullScreen(view);
+  view->addAction(fullScreen);
+  activate(project);
+  QTest::qWait(0);
+  EXPECT_TRUE(fullScreen->isEnabled());
+  QTest::keyClick(&project, Qt::Key_F, Qt::MetaModifier | Qt::ControlModifier);
+  QTest::qWait(0);
+  EXPECT_TRUE(project.isFullScreen());
+  project.setWindowState(project.windowState() & ~Qt::WindowFullScreen);
+  // The projects window in front again: the item follows it.
+  activate(projects);
+  QTest::qWait(0);
+  EXPECT_FALSE(fullScreen->isEnabled());
+}
+
 TEST(NSMenuMagic, TheViewHookRemovesOneFullScreenItemPerOpening) {
   application();
   QMenuBar bar;

@@ -97,6 +97,30 @@ TEST_F(PhotoEditors, TheCurrentIdOfThePreparedEditorPromotesThatVeryStateAndRese
   EXPECT_FALSE(s.stageDisplay.image->interaction.get().content);
 }
 
+// An editor prepared in one mode and promoted in another takes the editor
+// of the mode it is shown in: prepared while browsing, shown in develop, it
+// presents the develop editor; prepared in develop, shown in crop, the
+// geometry editor.
+TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
+  auto store = editors();
+  store->send(P::nextItemChanged{record(ids[1])});
+  ASSERT_TRUE(store->state().next);
+  EXPECT_FALSE(store->state().next->detailEditor);
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  store->send(P::currentItemIdChanged{ids[1]});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_TRUE(store->state().current->detailEditor);
+  EXPECT_FALSE(store->state().current->cropEditor);
+
+  store->send(P::nextItemChanged{record(ids[2])});
+  ASSERT_TRUE(store->state().next);
+  ASSERT_TRUE(store->state().next->detailEditor);
+  navSession.withLock([](NavSession& s) { s.enterCrop(); });
+  store->send(P::currentItemIdChanged{ids[2]});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_TRUE(store->state().current->cropEditor);
+}
+
 TEST_F(PhotoEditors, AnotherIdDropsThePreparedEditorAndWaitsForTheNewEditorsRecord) {
   auto store = editors();
   store->send(P::nextItemChanged{record(ids[1])});

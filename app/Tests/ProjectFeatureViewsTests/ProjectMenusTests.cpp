@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -219,6 +221,50 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   for (QAction* action : looks->actions()) {
     if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
   }
+}
+
+// The window is made in split mode, where looks six to nine have no key and
+// are hidden. The preference then gives them the digits: their keys work at
+// once, without the Looks menu being opened first (a hidden item's key never
+// fires).
+TEST(ProjectMenus, LooksGainingAKeyFromTheNumberRowModeTakeItWithoutTheMenuOpened) {
+  application();
+  Recorder recorder;
+  F::State state;
+  LooksList::Value looks;
+  looks.shortcuts = {LookListItem(
+      7, LookShortcut::seven, LookDocument(lookDocumentId(7), "Cool", std::nullopt, std::nullopt, std::nullopt))};
+  state.primary.photoEditorPanel.looks = SharedFetch<LooksList::Value>(looks);
+  state.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  Store<Recorder> store(std::move(state), recorder);
+  auto setMode = [&](NumberRowMode mode) {
+    apply(store, recorder, [&](F::State& s) {
+      s.primary.numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
+      s.primary.photoEditorPanel.numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
+    });
+  };
+  setMode(NumberRowMode::split);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new QMenuBar(&window);
+  layout->setMenuBar(bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(bar, usKeyboard());
+  QAction* cool = item(submenu(submenu(*bar, "Photo"), "Looks"), "Cool");
+  EXPECT_FALSE(cool->isVisible());
+
+  setMode(NumberRowMode::preferLooks);
+  EXPECT_TRUE(cool->isVisible());
+  EXPECT_EQ(cool->shortcut(), QKeySequence(Qt::Key_7));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_7);
+  EXPECT_EQ(recorder.sent->back(), F::Action(F::primary{PrimaryFeature::photoEditorPanel{
+                                       PhotoEditorPanelFeature::setLookCommand{LookShortcut::seven}}}));
+
+  // Back in split mode the item has no key and goes out of the list.
+  setMode(NumberRowMode::split);
+  EXPECT_FALSE(cool->isVisible());
 }
 
 TEST(ProjectMenus, ZoomAndImageSizePairTheirKeysWithAndWithoutShift) {

@@ -1,6 +1,7 @@
 #include "ProjectFeature/MainMenu/MainMenu.h"
 
 #include <QMenuBar>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@
 namespace pelora {
 
 namespace {
+
+// Keeps an observation for as long as its owner lives.
+class ObservationHolder : public QObject {
+ public:
+  ObservationHolder(QObject* owner, ObservationToken token) : QObject(owner), token_(std::move(token)) {}
+
+ private:
+  ObservationToken token_;
+};
 
 // Every notification pass of the window's store: the commands read shared
 // values and fetches as well as the state, so a narrower projection could
@@ -52,6 +62,13 @@ void addLookItems(QMenu* menu, const std::optional<PrimaryStoreView>& primary, c
     };
     showAvailable();
     QObject::connect(menu, &QMenu::aboutToShow, menu, showAvailable);
+    // A hidden item's key never fires: a look that the mode now gives a key
+    // shows at once, not only once the menu was opened.
+    if (changes) {
+      new ObservationHolder(menu, changes([guard = QPointer<QMenu>(menu), showAvailable] {
+        if (guard) showAvailable();
+      }));
+    }
   }
   items.separator().add(SetBaseLookCommand(panel)).add(SetPreviousLookCommand(panel)).add(SetNextLookCommand(panel));
 }

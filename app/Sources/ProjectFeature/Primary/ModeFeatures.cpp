@@ -187,6 +187,9 @@ void setCurrentItem(P::State& state, std::int64_t id) {
       state, id, [&](std::int64_t itemId, std::optional<ResolvedPhoto> item) {
         return state.makeEditorState(itemId, std::move(item));
       });
+  // The prepared editor was made for the mode of its day; the mode may have
+  // changed since (browsing, then Return into develop).
+  state.current->syncEditorToMode();
   state.contentDisplay.displayItem(record);
   state.stageDisplay.displayItem(record);
 }
