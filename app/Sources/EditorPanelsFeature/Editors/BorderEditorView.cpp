@@ -2,6 +2,7 @@
 
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 
 namespace pelora {
@@ -10,13 +11,6 @@ namespace {
 
 using F = BorderEditorFeature;
 using S = F::State;
-
-template <class Setting, class Case>
-QWidget* sliderRow(const BorderEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
-  return new SliderControlView<Control<Setting>>(
-      store.scope(state, action), SliderControlLabel::string(QString::fromStdString(localizedText(key))));
-}
 
 std::vector<QWidget*> toolsView(const BorderEditorView::Store& store) {
   return {new ControlsGroupBox({

@@ -8,6 +8,7 @@
 #include "EditorControls/SliderControl.h"
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 #include "EditorPanelsFeature/ToolViewSupport.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -20,18 +21,6 @@ using F = ContrastEditorFeature;
 using S = F::State;
 
 constexpr qreal kDimmedPivotOpacity = 0.3;
-
-// A translated label drawn as a plain string, so that it takes part in the
-// shared label column of inline rows.
-SliderControlLabel label(const char* key) {
-  return SliderControlLabel::string(QString::fromStdString(localizedText(key)));
-}
-
-template <class Setting, class Case>
-QWidget* sliderRow(const ContrastEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), label(key));
-}
 
 // The pivot only matters once the contrast moves away from neutral: while
 // both sit exactly at their defaults its row is drawn faded, still usable.

@@ -5,6 +5,7 @@
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/PickerControlView.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 #include "EditorPanelsFeature/ToolViewSupport.h"
 
@@ -15,27 +16,6 @@ namespace {
 using F = FilmResponseEditorFeature;
 using S = F::State;
 using FR = FilmResponse;
-
-// A translated label drawn as a plain string, so that it takes part in the
-// shared label column of inline rows.
-SliderControlLabel label(const char* key) {
-  return SliderControlLabel::string(QString::fromStdString(localizedText(key)));
-}
-
-template <class Setting, class Case>
-QWidget* sliderRow(const FilmResponseEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), label(key));
-}
-
-template <class Setting, class Case>
-QWidget* sliderRow(const FilmResponseEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key,
-                   SliderColorScheme scheme) {
-  QWidget* row = sliderRow<Setting>(store, state, action, key);
-  sliderColorScheme(row, std::move(scheme));
-  return row;
-}
 
 // The base curve's strength: it means nothing while no curve is chosen, so
 // it is disabled then, on top of the editor's chain, keeping its value.

@@ -4,6 +4,7 @@
 #include "EditorControls/SliderControl.h"
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/ToolViewSupport.h"
 
 namespace pelora {
@@ -15,26 +16,9 @@ using S = F::State;
 using FU = FormationUsing2499;
 
 template <class Setting, class Case>
-QWidget* sliderRow(const Formation2499EditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, SliderControlLabel label) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), std::move(label));
-}
-
-template <class Setting, class Case>
 QWidget* textRow(const Formation2499EditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
                  typename F::template Slider<Setting>::Action Case::*action, const char* key) {
   return sliderRow<Setting>(store, state, action, SliderControlLabel::text(localizedLabel(key)));
-}
-
-// One channel row of a hue section: its letter, and its channel's colours.
-template <class Setting, class Case>
-QWidget* channelRow(const Formation2499EditorView::Store& store,
-                    typename F::template Slider<Setting>::State S::*state,
-                    typename F::template Slider<Setting>::Action Case::*action, const char* letter,
-                    SliderColorScheme scheme) {
-  QWidget* row = sliderRow<Setting>(store, state, action, SliderControlLabel::string(QString::fromLatin1(letter)));
-  sliderColorScheme(row, std::move(scheme));
-  return row;
 }
 
 // A titled section of three inline channel rows.

@@ -9,6 +9,7 @@
 #include "EditorControls/ToggleControl.h"
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 #include "EditorPanelsFeature/ToolViewSupport.h"
 
@@ -21,42 +22,13 @@ using S = F::State;
 
 constexpr qreal kAutoSoftenedOpacity = 0.3;
 
-QString text(const char* key) { return QString::fromStdString(localizedText(key)); }
-
-template <class Setting, class Case>
-QWidget* sliderRow(const GrainEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, SliderControlLabel label) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), std::move(label));
-}
-
-template <class Setting, class Case>
-QWidget* stringRow(const GrainEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
-  return sliderRow<Setting>(store, state, action, SliderControlLabel::string(text(key)));
-}
-
-template <class Setting, class Case>
-QWidget* channelRow(const GrainEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                    typename F::template Slider<Setting>::Action Case::*action, const char* letter,
-                    SliderColorScheme scheme) {
-  QWidget* row = sliderRow<Setting>(store, state, action, SliderControlLabel::string(QString::fromLatin1(letter)));
-  sliderColorScheme(row, std::move(scheme));
-  return row;
-}
-
-template <class W>
-W* inlineStyle(W* widget) {
-  inlineSliderControlStyle(widget, Qt::AlignLeading);
-  return widget;
-}
-
 // The Softness row in dots, faded while auto-soften sets it; it stays
 // usable, and moving it takes over from auto-soften.
 class SoftnessRow final : public QWidget {
  public:
   explicit SoftnessRow(const GrainEditorView::Store& store) {
     setObjectName("softnessRow");
-    auto* row = stringRow<Grain::PreGrainBlur>(store, &S::preGrainBlur, &F::preGrainBlur::action, "Softness");
+    auto* row = sliderRow<Grain::PreGrainBlur>(store, &S::preGrainBlur, &F::preGrainBlur::action, "Softness");
     sliderColorScheme(row, SliderColorScheme::dot());
     auto* opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
@@ -105,14 +77,14 @@ class AutoSoftenToggle final : public QWidget {
 std::vector<QWidget*> toolsView(const GrainEditorView::Store& store) {
   return {
       inlineStyle(new ControlsGroupBox({
-          stringRow<Grain::Size>(store, &S::size, &F::size::action, "Size"),
+          sliderRow<Grain::Size>(store, &S::size, &F::size::action, "Size"),
           new SoftnessRow(store),
           new AutoSoftenToggle(store),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Blend"),
-          {stringRow<Grain::Gains::Base>(store, &S::blendOverall, &F::blendOverall::action, "Overall"),
-           stringRow<Grain::TonalBias>(store, &S::blendTonalBias, &F::blendTonalBias::action, "Tonal Bias")})),
+          {sliderRow<Grain::Gains::Base>(store, &S::blendOverall, &F::blendOverall::action, "Overall"),
+           sliderRow<Grain::TonalBias>(store, &S::blendTonalBias, &F::blendTonalBias::action, "Tonal Bias")})),
       new ControlsGroupBox(
           false, localizedLabel("Texture"),
           {sliderRow<Grain::ColorGrain>(store, &S::colorGrain, &F::colorGrain::action,

@@ -2,6 +2,7 @@
 
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 
 namespace pelora {
@@ -10,14 +11,6 @@ namespace {
 
 using F = SharpenEditorFeature;
 using S = F::State;
-
-template <class Setting, class Case>
-QWidget* sliderRow(const SharpenEditorView::Store& store,
-                   typename SliderControlFeature<Control<Setting>>::State S::*state,
-                   typename SliderControlFeature<Control<Setting>>::Action Case::*action, const char* key) {
-  return new SliderControlView<Control<Setting>>(
-      store.scope(state, action), SliderControlLabel::string(QString::fromStdString(localizedText(key))));
-}
 
 std::vector<QWidget*> toolsView(const SharpenEditorView::Store& store) {
   return {new ControlsGroupBox({

@@ -9,6 +9,7 @@
 #include "EditorControls/SliderControl.h"
 #include "EditorControls/ToolLayouts.h"
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
+#include "EditorPanelsFeature/Controls/SliderRows.h"
 #include "EditorPanelsFeature/Localization.h"
 #include "EditorPanelsFeature/ToolViewSupport.h"
 #include "PeloraStyles/Drawing.h"
@@ -22,27 +23,6 @@ using S = F::State;
 using M = VignetteModeFeature;
 
 QString text(const char* key) { return QString::fromStdString(localizedText(key)); }
-
-template <class Setting, class Case>
-QWidget* sliderRow(const VignetteEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                   typename F::template Slider<Setting>::Action Case::*action, const char* key) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), SliderControlLabel::string(text(key)));
-}
-
-template <class Setting, class Case>
-QWidget* shiftRow(const VignetteEditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                  typename F::template Slider<Setting>::Action Case::*action, const char* key,
-                  SliderColorScheme scheme) {
-  QWidget* row = sliderRow<Setting>(store, state, action, key);
-  sliderColorScheme(row, std::move(scheme));
-  return row;
-}
-
-template <class W>
-W* inlineStyle(W* widget) {
-  inlineSliderControlStyle(widget, Qt::AlignLeading);
-  return widget;
-}
 
 QString optionTitle(VignetteModeOption option) {
   return text(option == VignetteModeOption::print ? "Print" : "Optical");
@@ -154,9 +134,9 @@ VignetteEditorView::VignetteEditorView(Store store, QWidget* parent) : ToolEdito
            new ControlsGroupBox(false, localizedLabel("Style"), picker_, {mode_}),
            inlineStyle(new ControlsGroupBox(
                false, localizedLabel("Hue Shift"),
-               {shiftRow<Vignette::Temperature>(store, &S::temperature, &F::temperature::action, "Temp",
+               {sliderRow<Vignette::Temperature>(store, &S::temperature, &F::temperature::action, "Temp",
                                                 EditorControls::temperatureGradientColors()),
-                shiftRow<Vignette::Tint>(store, &S::tint, &F::tint::action, "Tint",
+                sliderRow<Vignette::Tint>(store, &S::tint, &F::tint::action, "Tint",
                                          EditorControls::tintGradientColors())})),
        })
     layout->insertWidget(at++, group);
