@@ -17,6 +17,8 @@
 #include "FeatureStore/Store.h"
 #include "PhotoInfoFeature/PhotoContextMenuFeature.h"
 #include "PhotoInfoFeature/PhotoInfoFeature.h"
+#include "PhotoInfoFeatureViews/ImportItemStatusView.h"
+#include "PhotoInfoFeatureViews/MetadataReadouts.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 
@@ -41,27 +43,6 @@ class PhotoInfoView : public QWidget {
   Layout layout_;
   QLabel* fileName_;
   ObservationToken observation_;
-};
-
-// The badge's text: none for a processed photo whose file is reachable.
-std::optional<QString> importItemStatusText(ImportItemStatus status,
-                                            const std::optional<ItemUnavailability>& unavailability);
-// Draws the badge centred in `rect`; draws nothing when there is no text.
-void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
-                           const std::optional<ItemUnavailability>& unavailability);
-
-class ImportItemStatusView : public QWidget {
- public:
-  explicit ImportItemStatusView(QWidget* parent = nullptr);
-  void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability);
-  std::optional<QString> text() const { return importItemStatusText(status_, unavailability_); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  ImportItemStatus status_ = ImportItemStatus::processed;
-  std::optional<ItemUnavailability> unavailability_;
 };
 
 class PhotoContextMenuView : public QMenu {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <QColor>
+#include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
 
+#include "AppCommand/AppShortcut.h"
 #include "ProjectModel/Browsing/Ratings.h"
 
 class QPainter;
@@ -28,6 +30,14 @@ std::vector<QRectF> ratingIconBoxes(std::optional<Rating> rating, const QRectF& 
 QSizeF ratingIconsSize(std::optional<Rating> rating, qreal iconSize);
 // Paints the icons into `rect` in `color`.
 void paintRatingIcons(QPainter& painter, const QRectF& rect, std::optional<Rating> rating, const QColor& color);
+
+// A five-pointed star filling `box`, its top point up.
+QPainterPath ratingStarPath(const QRectF& box);
+
+// The shortcut of a star rating with `modifiers`: its star count as the key,
+// "1" to "5", or "0" for no stars. The info strip's stars use Ctrl, the
+// window's filter-by-rating commands Ctrl+Alt.
+AppShortcut ratingShortcut(std::optional<Rating> rating, EventModifiers modifiers);
 
 // The icons sized by the widget's font, in its foreground colour.
 class RatingIconsView : public QWidget {
