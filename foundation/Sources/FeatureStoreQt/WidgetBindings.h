@@ -36,7 +36,7 @@
 namespace pelora {
 
 // What an entry does besides its action. Qt menus draw no destructive
-// style, so the role is kept on the built QAction as its "menuRole"
+// style, so the role is kept on the built QAction as its "entryRole"
 // property ("destructive", "cancel"), for whoever styles or checks it.
 enum class MenuItemRole { normal, destructive, cancel };
 
@@ -96,8 +96,8 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem<A>>& items, const Send& se
       entry->setShortcut(item.shortcut);
       entry->setShortcutContext(Qt::WidgetShortcut);
     }
-    if (item.role == MenuItemRole::destructive) entry->setProperty("menuRole", QStringLiteral("destructive"));
-    if (item.role == MenuItemRole::cancel) entry->setProperty("menuRole", QStringLiteral("cancel"));
+    if (item.role == MenuItemRole::destructive) entry->setProperty("entryRole", QStringLiteral("destructive"));
+    if (item.role == MenuItemRole::cancel) entry->setProperty("entryRole", QStringLiteral("cancel"));
   }
 }
 
