@@ -204,11 +204,12 @@ void TechReadout::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor foreground = palette().color(foregroundRole());
-  strokeInside(painter, QRectF(rect()), 3, 1, withOpacity(foreground, 0.2));
   if (loadingWidth_) {
-    paintRedaction(painter, QRectF(rect()).adjusted(2, 1, -2, -1), foreground);
+    // A loading capsule is redacted whole and drawn faint, at 15 %.
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), 3), withOpacity(foreground, 0.15));
     return;
   }
+  strokeInside(painter, QRectF(rect()), 3, 1, withOpacity(foreground, 0.2));
   painter.setPen(foreground);
   painter.setFont(font());
   painter.drawText(QRectF(rect()).adjusted(2, 1, -2, -1), Qt::AlignCenter, text_);

@@ -2,6 +2,8 @@
 // buttons and the source-file pull-down.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -64,6 +66,46 @@ TEST(MetadataReadouts, LoadingShowsRedactedPlaceholdersUnavailableCollapsesOrKee
     // And back.
     lens->setLensModel(OptionalMetadata<std::string>::loaded("Lens"));
     EXPECT_TRUE(lens->isVisible());
+  });
+}
+
+TEST(MetadataReadouts, ARedactedLineIsAFaintBarAsWideAsItsPlaceholder) {
+  viewTestApplication();
+  inEnglish([] {
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    auto* file = new MetadataSourceFilePicker({}, &window);
+    auto* date = new MetadataDateView(false, &window);
+    auto* settings = new MetadataCameraSettingsView(false, &window);
+    auto* lens = new MetadataLensView(false, &window);
+    auto* size = new MetadataImageSizeView(false, &window);
+    auto* ratings = new MetadataRatingsView({}, &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{file, date, settings, lens, size, ratings})
+      column->addWidget(w, 0, Qt::AlignLeft);
+    date->setDate(OptionalMetadata<CaptureDateTime>::loading());
+    settings->setImageMetadata(RequiredMetadata<ImageMetadata>::loading());
+    lens->setLensModel(OptionalMetadata<std::string>::loading());
+    size->setOrientedNativeSize(OptionalMetadata<PixelSize>::loading());
+    ratings->setValue(RequiredMetadata<XMPRating>::loading());
+    window.resize(220, 150);
+    window.show();
+    QCoreApplication::processEvents();
+    saveGrab(window, "readouts-loading");
+
+    const QImage image = window.grab().toImage();
+    const QFontMetricsF metrics(lens->font());
+    const int barWidth = int(metrics.horizontalAdvance("Some lens name"));
+    const QRect box = lens->geometry();
+    const int middle = box.center().y();
+    // Inside the bar: white at a fifth over black; past it: the background.
+    EXPECT_NEAR(image.pixelColor(box.left() + barWidth / 2, middle).redF(), 0.2, 0.05);
+    EXPECT_EQ(image.pixelColor(box.left() + barWidth + 3, middle), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(box.left() + barWidth / 2, box.top() - 2), QColor(Qt::black));
   });
 }
 
