@@ -10,6 +10,7 @@
 #include "DatabaseTables/TableStatements.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
+#include "PhotoInfoFeature/PhotoMetadataRequest.h"
 #include "ProjectModel/ProjectItem.h"
 #include "SQLiteUndo/Undoable.h"
 
@@ -19,6 +20,9 @@ using F = PhotoInfoFeature;
 
 F::State::State(std::int64_t projectItemId)
     : projectItemId(projectItemId),
+      metadataDetail(MetadataDetail::loading,
+                     FetchRequest<MetadataDetail>(PhotoMetadataRequest::projectItemId(projectItemId)),
+                     dependency<DefaultDatabaseKey>()),
       sourceImages(std::vector<SourceImage>(),
                    FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::projectItemId(projectItemId)),
                    dependency<DefaultDatabaseKey>()) {}
