@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "AppCommand/Help.h"
+#include "DetailEditorFeature/NumberRowShortcuts.h"
 #include "PeloraStyles/Drawing.h"
 #include "PhotoInfoFeatureViews/RatingViews.h"
 
@@ -285,7 +286,8 @@ void MetadataRatingButton::paintEvent(QPaintEvent*) {
     box.setSize(box.size() * 0.95);
     box.moveCenter(centre);
   }
-  const QColor foreground = palette().color(foregroundRole());
+  // The star takes the read-out's text colour, not a button's.
+  const QColor foreground = palette().color(QPalette::WindowText);
   if (lit_) {
     paintRatingIcons(painter, box, Rating::one, foreground);
   } else {
@@ -310,9 +312,7 @@ MetadataRatingsView::MetadataRatingsView(Action action, QWidget* parent)
     buttons_[i] = button;
     row->addWidget(button, 0, Qt::AlignVCenter);
     QObject::connect(button, &QAbstractButton::clicked, this, [this, button] {
-      // The lit top star clears the rating.
-      const Rating rating = button->rating();
-      if (action_) action_(current_ == rating ? std::nullopt : std::optional<Rating>(rating));
+      if (action_) action_(ratingForStarTap(button->rating(), stored_));
     });
     button->hide();
   }
@@ -321,6 +321,7 @@ MetadataRatingsView::MetadataRatingsView(Action action, QWidget* parent)
 void MetadataRatingsView::setValue(const RequiredMetadata<XMPRating>& value) {
   const bool loading = value.isLoading();
   placeholder_->setVisible(loading);
+  stored_ = value.value.value_or(XMPRating::zero);
   current_ = loading ? std::nullopt : starRating(*value.value);
   for (auto* button : buttons_) {
     button->setVisible(!loading);

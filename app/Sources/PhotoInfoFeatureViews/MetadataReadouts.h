@@ -170,6 +170,7 @@ class MetadataRatingsView : public QWidget {
 
  private:
   Action action_;
+  XMPRating stored_ = XMPRating::zero;
   std::optional<Rating> current_;
   ReadoutText* placeholder_;
   std::array<MetadataRatingButton*, 5> buttons_{};

@@ -35,10 +35,6 @@ QPainterPath ratingStarPath(const QRectF& box) {
   return path;
 }
 
-AppShortcut ratingShortcut(std::optional<Rating> rating, EventModifiers modifiers) {
-  const char32_t digit = U'0' + static_cast<char32_t>(rating ? rawValue(*rating) : 0);
-  return AppShortcut::character(KeyEquivalent{digit}, modifiers);
-}
 
 std::vector<QRectF> ratingIconBoxes(std::optional<Rating> rating, const QRectF& rect) {
   const int count = iconCount(rating);

@@ -12,7 +12,6 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "AppCommand/AppShortcut.h"
 #include "ProjectModel/Browsing/Ratings.h"
 
 class QPainter;
@@ -33,11 +32,6 @@ void paintRatingIcons(QPainter& painter, const QRectF& rect, std::optional<Ratin
 
 // A five-pointed star filling `box`, its top point up.
 QPainterPath ratingStarPath(const QRectF& box);
-
-// The shortcut of a star rating with `modifiers`: its star count as the key,
-// "1" to "5", or "0" for no stars. The info strip's stars use Ctrl, the
-// window's filter-by-rating commands Ctrl+Alt.
-AppShortcut ratingShortcut(std::optional<Rating> rating, EventModifiers modifiers);
 
 // The icons sized by the widget's font, in its foreground colour.
 class RatingIconsView : public QWidget {

@@ -184,6 +184,18 @@ TEST(MetadataReadouts, StarsLightUpToTheRatingAndTheLitTopStarClearsIt) {
     QTest::mouseClick(view.buttons()[c.clicked - 1], Qt::LeftButton);
     EXPECT_EQ(sent, (std::vector<std::optional<Rating>>{c.reported})) << rawValue(c.stored) << " " << c.clicked;
   }
+  // Lit stars are filled in the text colour; the others are faint outlines.
+  QPalette palette = view.palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  view.setPalette(palette);
+  view.setAutoFillBackground(true);
+  view.setValue(RequiredMetadata<XMPRating>::loaded(XMPRating::two));
+  const QImage image = view.grab().toImage();
+  saveGrab(view, "rating-buttons-two");
+  auto centre = [&](int i) { return image.pixelColor(view.buttons()[i]->geometry().center()); };
+  EXPECT_GT(centre(1).redF(), 0.8);
+  EXPECT_LT(centre(2).redF(), 0.1);
   EXPECT_EQ(view.buttons()[2]->toolTip().toStdString(), "Set 3\u2605 \u2013 Ctrl+3");
   EXPECT_EQ(view.buttons()[2]->focusPolicy(), Qt::NoFocus);
 }
