@@ -16,6 +16,7 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/ProjectItem.h"
+#include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "SQLiteUndo/Undoable.h"
 #include "ShowInFinder/ShowInFinder.h"
@@ -43,15 +44,11 @@ bool guarded(Body&& body, std::source_location location = std::source_location::
   return false;
 }
 
+// The photos as one bound JSON array: a selection may hold more photos than
+// a statement takes variables.
 SQLFragment itemsIn(const std::set<std::int64_t>& ids) {
-  SQLFragment list("(");
-  bool first = true;
-  for (const auto id : ids) {
-    if (!first) list += SQLFragment(", ");
-    first = false;
-    list += SQLFragment::value(id);
-  }
-  return list + ")";
+  return SQLFragment("(SELECT value FROM json_each(") +
+         SQLFragment::value(jsonIdArray(WorkingSetIds(ids.begin(), ids.end()))) + "))";
 }
 
 // Stores `assignment` on the targeted photos as one undo step named `name`.

@@ -39,7 +39,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   if (const auto* rate = std::get_if<ratingButtonTapped>(&action)) {
     if (!state.projectItemId) return Effect<Action>::none();
     try {
-      undoable("Set " + ratingStars(rate->rating), [&] {
+      undoable(ratingStars(rate->rating), [&] {
         dependency<DefaultDatabaseKey>().write([&](Connection& c) {
           execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rate->rating) +
                          " WHERE \"id\" = " + SQLFragment::value(*state.projectItemId));
