@@ -234,6 +234,12 @@ TEST(MetadataReadouts, SourceFileIsAPullDownOnlyForSeveralFilesWithAPrimary) {
   }
   QMenu* menu = picker.menu();
   ASSERT_TRUE(menu);
+  // The whole label opens the pull-down.
+  picker.resize(picker.sizeHint());
+  picker.show();
+  QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(2, picker.height() / 2));
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), "IMG_1.CR3 \u2022 RAW");
   EXPECT_EQ(menu->actions()[1]->text().toStdString(), "IMG_1.JPG \u2022 SOOC");
