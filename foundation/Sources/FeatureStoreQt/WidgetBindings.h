@@ -205,7 +205,9 @@ class WidgetBindings {
                      [view, makeAction = std::move(makeAction)](int index) { view.send(makeAction(index)); });
   }
 
-  // A menu whose entries follow `projection(state) -> std::vector<MenuItem<A>>`.
+  // A menu whose entries, submenus included, follow
+  // `projection(state) -> std::vector<MenuItem<A>>`; it is rebuilt whole on
+  // every change of the items.
   template <class S, class A, class Projection>
   void menu(QMenu* qmenu, const StoreView<S, A>& view, Projection projection) {
     observe(view, qmenu, std::move(projection), [view](QMenu* m, const std::vector<MenuItem<A>>& items) {
