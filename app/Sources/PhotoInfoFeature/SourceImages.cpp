@@ -124,10 +124,7 @@ SourceImagesRequest::Value SourceImagesRequest::fetch(Connection& connection) co
         jsonIdArray(WorkingSetIds(many->ids.begin(), many->ids.end())));
   } else {
     const auto scope = std::get<Scope>(condition).scope;
-    rows = connection.fetchAll<Row>(std::string(selection) + "EXISTS (SELECT 1 FROM \"itemSet\" WHERE " +
-                                    WorkingSetItem::inScope(scope).text +
-                                    " AND \"itemSet\".\"projectItemId\" IS \"projectImages\".\"projectItemId\")" +
-                                    order);
+    rows = connection.fetchAll<Row>(std::string(selection) + projectImageInWorkingSetScope(scope) + order);
   }
   Value images;
   images.reserve(rows.size());
