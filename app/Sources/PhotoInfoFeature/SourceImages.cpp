@@ -15,22 +15,33 @@
 #include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "RootedPaths/RootedPathsDatabase.h"
 #include "SQLiteUndo/Undoable.h"
+#include "URL/URL.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
 namespace {
 
-std::string lastNonEmptyPiece(const std::string& path) {
+std::string lastNonEmptyPiece(std::string_view path) {
   std::size_t end = path.size();
   while (end > 0) {
     const std::size_t slash = path.rfind('/', end - 1);
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    if (start < end) return path.substr(start, end - start);
-    if (slash == std::string::npos) break;
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (start < end) return std::string(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
     end = slash;
   }
   return {};
+}
+
+// The last non-empty piece of the decoded path. Only the last stored piece
+// is decoded (the lists run to many thousands of images), unless it holds an
+// encoded slash, which would split it once decoded.
+std::string fileName(const RelativeURL& url) {
+  const std::string piece = lastNonEmptyPiece(url.rawValue());
+  if (piece.find("%2F") != std::string::npos || piece.find("%2f") != std::string::npos)
+    return lastNonEmptyPiece(url.path());
+  return percentDecode(piece).value_or(piece);
 }
 
 constexpr std::string_view selection =
@@ -111,40 +122,37 @@ bool allPhotosAssets(const std::vector<SourceImage>& images) {
 }
 
 SourceImagesRequest::Value SourceImagesRequest::fetch(Connection& connection) const {
-  using Row = std::tuple<std::int64_t, std::int64_t, std::optional<ProjectImageRole>, std::optional<std::int64_t>,
-                         std::optional<RelativeURL>, std::optional<std::string>, std::optional<std::string>>;
   const std::string order = " ORDER BY \"projectImages\".\"id\" ASC";
-  std::vector<Row> rows;
-  if (const auto* one = std::get_if<ProjectItemId>(&condition)) {
-    rows = connection.fetchAll<Row>(std::string(selection) + "\"projectImages\".\"projectItemId\" = ?" + order, one->id);
-  } else if (const auto* many = std::get_if<ProjectItemIds>(&condition)) {
-    if (many->ids.empty()) return {};
-    rows = connection.fetchAll<Row>(
-        std::string(selection) + "\"projectImages\".\"projectItemId\" IN (SELECT value FROM json_each(?))" + order,
-        jsonIdArray(WorkingSetIds(many->ids.begin(), many->ids.end())));
-  } else {
-    const auto scope = std::get<Scope>(condition).scope;
-    rows = connection.fetchAll<Row>(std::string(selection) + "EXISTS (SELECT 1 FROM \"itemSet\" WHERE " +
-                                    WorkingSetItem::inScope(scope).text +
-                                    " AND \"itemSet\".\"projectItemId\" IS \"projectImages\".\"projectItemId\")" +
-                                    order);
-  }
   Value images;
-  images.reserve(rows.size());
-  for (auto& [id, itemId, role, primaryImageId, relativeUrl, asset, originalFileName] : rows) {
-    SourceImage image;
+  // Rows become images as they are stepped: no list of rows in between.
+  const auto collect = [&](RowReader& row) {
+    auto [id, itemId, role, primaryImageId, relativeUrl, asset, originalFileName] =
+        row.read<std::int64_t, std::int64_t, std::optional<ProjectImageRole>, std::optional<std::int64_t>,
+                 std::optional<RelativeURL>, std::optional<std::string>, std::optional<std::string>>();
+    SourceImage& image = images.emplace_back();
     image.projectItemId = itemId;
     image.projectImageId = id;
     image.role = role;
     image.isPrimary = primaryImageId == id;
     if (relativeUrl) {
-      image.fileName = lastNonEmptyPiece(relativeUrl->path());
+      image.fileName = fileName(*relativeUrl);
       image.location = SourceImage::Location::file;
     } else {
-      image.fileName = originalFileName.value_or("Unknown File");
+      image.fileName = originalFileName ? std::move(*originalFileName) : "Unknown File";
       if (asset) image.location = SourceImage::Location::photosAsset;
     }
-    images.push_back(std::move(image));
+  };
+  if (const auto* one = std::get_if<ProjectItemId>(&condition)) {
+    connection.forEachRow(std::string(selection) + "\"projectImages\".\"projectItemId\" = ?" + order, collect,
+                          one->id);
+  } else if (const auto* many = std::get_if<ProjectItemIds>(&condition)) {
+    if (many->ids.empty()) return {};
+    connection.forEachRow(
+        std::string(selection) + "\"projectImages\".\"projectItemId\" IN (SELECT value FROM json_each(?))" + order,
+        collect, jsonIdArray(WorkingSetIds(many->ids.begin(), many->ids.end())));
+  } else {
+    const auto scope = std::get<Scope>(condition).scope;
+    connection.forEachRow(std::string(selection) + projectImageInWorkingSetScope(scope) + order, collect);
   }
   std::stable_sort(images.begin(), images.end(), ListOrder{});
   return images;
