@@ -101,6 +101,7 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "externaldrive.badge.xmark") return Symbol::externaldriveBadgeXmark;
   if (name == "folder.badge.questionmark") return Symbol::folderBadgeQuestionmark;
   if (name == "arrow.triangle.2.circlepath") return Symbol::arrowTriangle2Circlepath;
+  if (name == "exclamationmark.triangle.fill") return Symbol::exclamationmarkTriangleFill;
   return std::nullopt;
 }
 
@@ -277,6 +278,24 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
       question.lineTo(at(0.78, 0.40));
       painter.drawPath(question);
       painter.drawPoint(at(0.78, 0.50));
+      break;
+    }
+    case Symbol::exclamationmarkTriangleFill: {
+      // A filled triangle with rounded corners; the mark is cut out of it so
+      // the background shows through.
+      QPainterPath triangle;
+      triangle.moveTo(at(0.50, 0.08));
+      triangle.lineTo(at(0.95, 0.88));
+      triangle.lineTo(at(0.05, 0.88));
+      triangle.closeSubpath();
+      QPainterPathStroker rounding;
+      rounding.setWidth(s * 0.1);
+      rounding.setJoinStyle(Qt::RoundJoin);
+      QPainterPath body = triangle.united(rounding.createStroke(triangle));
+      QPainterPath mark;
+      mark.addRoundedRect(QRectF(at(0.455, 0.32), at(0.545, 0.64)), s * 0.045, s * 0.045);
+      mark.addEllipse(QRectF(at(0.445, 0.71), at(0.555, 0.82)));
+      painter.fillPath(body.subtracted(mark), color);
       break;
     }
     case Symbol::arrowTriangle2Circlepath: {

@@ -56,12 +56,14 @@ enum class Symbol {
   externaldriveBadgeXmark,
   folderBadgeQuestionmark,
   arrowTriangle2Circlepath,
+  exclamationmarkTriangleFill,
 };
 // The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
 // "checkmark", "magnifyingglass.circle.fill", "return", "circle.fill",
 // "chevron.up.chevron.down", "chevron.down", "square.grid.3x3.fill",
 // "slider.horizontal.3", "crop", "square", "externaldrive.badge.xmark",
-// "folder.badge.questionmark", "arrow.triangle.2.circlepath"), if the kit
+// "folder.badge.questionmark", "arrow.triangle.2.circlepath",
+// "exclamationmark.triangle.fill"), if the kit
 // has it.
 std::optional<Symbol> symbolNamed(std::string_view name);
 // The box a symbol takes in a font: a square a little larger than the font's

@@ -21,9 +21,13 @@ AppShortcut ratingShortcut(NumberRowMode mode, std::optional<Rating> rating) {
       if (!rating) return AppShortcut::positional(AppCommand::keyCodeLeftOfOne, KeyEquivalentTranslationMode::usCap);
       return AppShortcut::character(digit(rating));
     case NumberRowMode::preferRatings: return AppShortcut::character(digit(rating));
-    case NumberRowMode::preferLooks: return AppShortcut::character(digit(rating), EventModifiers::command);
+    case NumberRowMode::preferLooks: return ratingShortcut(rating, EventModifiers::command);
   }
   return AppShortcut::none();
+}
+
+AppShortcut ratingShortcut(std::optional<Rating> rating, EventModifiers modifiers) {
+  return AppShortcut::character(digit(rating), modifiers);
 }
 
 AppShortcut baseLookShortcut(NumberRowMode mode) {

@@ -20,6 +20,10 @@ namespace pelora {
 //   preferLooks:   Ctrl+"1"…"5", Ctrl+"0" for no stars
 AppShortcut ratingShortcut(NumberRowMode mode, std::optional<Rating> rating);
 
+// The star count's digit with `modifiers`: "1"…"5", "0" for no stars (the
+// info strip's buttons take Ctrl, the filter-by-rating commands Ctrl+Alt).
+AppShortcut ratingShortcut(std::optional<Rating> rating, EventModifiers modifiers);
+
 // The shortcut that takes the targeted photos back to no look: the key right
 // of "0" (by position) in split mode, where "0" itself is a look; Ctrl+"0"
 // while ratings own the plain digits; "0" while looks do.

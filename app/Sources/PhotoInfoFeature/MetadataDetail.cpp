@@ -7,6 +7,21 @@ namespace pelora {
 
 const MetadataDetail MetadataDetail::loading{};
 
+MetadataFields::MetadataFields(const MetadataDetail& detail)
+    : date(detail.imageMetadata.field([](const ImageMetadata& m) { return m.captureDateTime; })),
+      lensModel(detail.imageMetadata.field([](const ImageMetadata& m) { return m.lensModel; })),
+      orientedNativeSize(detail.pipelineDocument.field([](const PipelineDocument& document) {
+        const auto option = document.currentOption();
+        return option ? std::optional<PixelSize>(option->orientedNativeSize) : std::nullopt;
+      })),
+      cameraSettings(detail.imageMetadata),
+      rating(detail.rating) {}
+
+std::optional<Rating> ratingForStarTap(Rating star, XMPRating current) {
+  if (starRating(current) == star) return std::nullopt;
+  return star;
+}
+
 std::optional<std::string> metadataText(const CaptureDateTime& date) {
   const Locale locale = dependency<LocaleKey>();
   auto text = date.formatted([&](Date instant, const TimeZone& zone) {

@@ -26,6 +26,14 @@ struct RequiredMetadata {
 
   static RequiredMetadata loading() { return {}; }
   static RequiredMetadata loaded(T value) { return {std::move(value)}; }
+  // Loaded with a present value, loading without one.
+  static RequiredMetadata from(std::optional<T> value) { return {std::move(value)}; }
+  // Loaded with a present value; without one, loaded with `fallback` once
+  // the record has been read (`isLoaded`), else loading.
+  static RequiredMetadata from(std::optional<T> value, bool isLoaded, T fallback) {
+    if (value) return loaded(std::move(*value));
+    return isLoaded ? loaded(std::move(fallback)) : loading();
+  }
   bool isLoading() const { return !value.has_value(); }
 
   // One optional field of the loaded value: loading stays loading; a present
@@ -52,6 +60,12 @@ struct OptionalMetadata {
   static OptionalMetadata loading() { return {Kind::loading, std::nullopt}; }
   static OptionalMetadata unavailable() { return {Kind::unavailable, std::nullopt}; }
   static OptionalMetadata loaded(T value) { return {Kind::loaded, std::move(value)}; }
+  // Loaded with a present value; without one, unavailable once the record
+  // has been read (`isLoaded`), else loading.
+  static OptionalMetadata from(std::optional<T> value, bool isLoaded) {
+    if (value) return loaded(std::move(*value));
+    return isLoaded ? unavailable() : loading();
+  }
   bool isLoading() const { return kind == Kind::loading; }
 
   // The same projection as RequiredMetadata::field; loading and unavailable
@@ -79,6 +93,27 @@ struct MetadataDetail {
 
   friend bool operator==(const MetadataDetail&, const MetadataDetail&) = default;
 };
+
+// The values the read-outs of one photo show, derived from its detail: the
+// capture date and lens model of the image metadata (unavailable when the
+// metadata lacks them), the oriented native size of the pipeline document's
+// current option (unavailable without a document or a current option), and
+// the camera settings and rating as they are.
+struct MetadataFields {
+  OptionalMetadata<CaptureDateTime> date;
+  OptionalMetadata<std::string> lensModel;
+  OptionalMetadata<PixelSize> orientedNativeSize;
+  RequiredMetadata<ImageMetadata> cameraSettings;
+  RequiredMetadata<XMPRating> rating;
+
+  explicit MetadataFields(const MetadataDetail& detail);
+  friend bool operator==(const MetadataFields&, const MetadataFields&) = default;
+};
+
+// What tapping the star for `star` stars reports on a photo rated `current`:
+// that rating, or no stars when the photo already has exactly that many
+// (rejected and no stars count as no stars).
+std::optional<Rating> ratingForStarTap(Rating star, XMPRating current);
 
 // A capture date as metadata read-outs show it: abbreviated date and short
 // time in the user's locale (the `LocaleKey` dependency), the recorded wall

@@ -10,6 +10,7 @@
 #include "DatabaseTables/TableStatements.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
+#include "PhotoInfoFeature/PhotoMetadataRequest.h"
 #include "ProjectModel/ProjectItem.h"
 #include "SQLiteUndo/Undoable.h"
 
@@ -19,6 +20,9 @@ using F = PhotoInfoFeature;
 
 F::State::State(std::int64_t projectItemId)
     : projectItemId(projectItemId),
+      metadataDetail(MetadataDetail::loading,
+                     FetchRequest<MetadataDetail>(PhotoMetadataRequest::projectItemId(projectItemId)),
+                     dependency<DefaultDatabaseKey>()),
       sourceImages(std::vector<SourceImage>(),
                    FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::projectItemId(projectItemId)),
                    dependency<DefaultDatabaseKey>()) {}
@@ -35,7 +39,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   if (const auto* rate = std::get_if<ratingButtonTapped>(&action)) {
     if (!state.projectItemId) return Effect<Action>::none();
     try {
-      undoable("Set " + ratingStars(rate->rating), [&] {
+      undoable(ratingStars(rate->rating), [&] {
         dependency<DefaultDatabaseKey>().write([&](Connection& c) {
           execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rate->rating) +
                          " WHERE \"id\" = " + SQLFragment::value(*state.projectItemId));

@@ -28,6 +28,9 @@ struct SourceImage {
   std::string fileName;
   std::optional<Location> location;
 
+  std::int64_t id() const { return projectImageId; }
+  // "RAW" or "SOOC"; none for an image without a role.
+  std::optional<std::string> roleLabel() const;
   // The file name, then " • RAW" or " • SOOC" for an image with a role.
   std::string menuTitle() const;
   friend bool operator==(const SourceImage&, const SourceImage&) = default;
@@ -36,9 +39,38 @@ struct SourceImage {
 // "RAW" or "SOOC".
 std::string roleLabel(ProjectImageRole role);
 
+// The listed images of one role, with whether every one of them is the image
+// its photo is shown from.
+struct SourceRole {
+  ProjectImageRole role = ProjectImageRole::raw;
+  bool isCurrent = false;
+  std::vector<SourceImage> referents;  // in list order
+
+  // `referents` must be non-empty and share one role.
+  explicit SourceRole(std::vector<SourceImage> referents);
+  ProjectImageRole id() const { return role; }
+  // The role label; with a single referent, its menu title ("X.JPG • SOOC").
+  std::string title() const;
+  friend bool operator==(const SourceRole&, const SourceRole&) = default;
+};
+
+// Operations on a list of images.
+// The first image with this id.
+std::optional<SourceImage> imageWithId(const std::vector<SourceImage>& images, std::int64_t projectImageId);
+// The images of `role`, in list order; none when no image has it.
+std::optional<SourceRole> sourceRole(const std::vector<SourceImage>& images, ProjectImageRole role);
+// One group per role present, RAW before SOOC; images without a role belong
+// to none.
+std::vector<SourceRole> sourceRoles(const std::vector<SourceImage>& images);
+std::set<std::int64_t> distinctProjectItemIds(const std::vector<SourceImage>& images);
+// Non-empty and every image a file (resp. a Photos asset).
+bool allFiles(const std::vector<SourceImage>& images);
+bool allPhotosAssets(const std::vector<SourceImage>& images);
+
 // The images of one photo, of a set of photos or of the working-set photos in
-// a scope, by ascending image id. An image whose photo or import item is gone
-// is not listed.
+// a scope: images with a role first (RAW, then SOOC, each by ascending image
+// id), then those without one by file name (NFC, case-sensitive). An image
+// whose photo or import item is gone is not listed.
 struct SourceImagesRequest {
   struct ProjectItemId {
     std::int64_t id = 0;

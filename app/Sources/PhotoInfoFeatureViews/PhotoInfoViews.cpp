@@ -1,95 +1,126 @@
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "PeloraStyles/Drawing.h"
 
 namespace pelora {
 
+namespace {
+
+void setForeground(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
 PhotoInfoView::PhotoInfoView(Store store, Layout layout, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), layout_(layout), fileName_(new QLabel(this)) {
-  auto* box = new QHBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(fileName_, 1);
-  fileName_->setAlignment(layout_ == Layout::line ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-  fileName_->setWordWrap(layout_ == Layout::stacked);
-  observation_ = store_.observe([](const PhotoInfoFeature::State& s) { return s.primaryFileName(); },
-                                [this](const std::optional<std::string>& name) {
-                                  fileName_->setText(QString::fromStdString(name.value_or("")));
-                                });
-}
+    : QWidget(parent), store_(std::move(store)), layout_(layout) {
+  setObjectName("PhotoInfoView");
+  const bool collapse = layout_ == Layout::line;
+  sourceFile_ = new MetadataSourceFilePicker(
+      [view = store_](const SourceFileSelection& selection) {
+        view.send(PhotoInfoFeature::Action(PhotoInfoFeature::setSourceFile{selection}));
+      },
+      this);
+  date_ = new MetadataDateView(collapse, this);
+  cameraSettings_ = new MetadataCameraSettingsView(collapse, this);
+  lens_ = new MetadataLensView(collapse, this);
+  imageSize_ = new MetadataImageSizeView(collapse, this);
+  ratings_ = new MetadataRatingsView(
+      [view = store_](std::optional<Rating> rating) {
+        view.send(PhotoInfoFeature::Action(PhotoInfoFeature::ratingButtonTapped{rating}));
+      },
+      this);
 
-void PhotoInfoView::setForegroundStyles(const QColor& primary, const QColor&, const QColor&) {
-  QPalette palette = fileName_->palette();
-  palette.setColor(QPalette::WindowText, primary);
-  fileName_->setPalette(palette);
-}
-
-QString PhotoInfoView::text() const { return fileName_->text(); }
-
-std::optional<QString> importItemStatusText(ImportItemStatus status,
-                                            const std::optional<ItemUnavailability>& unavailability) {
-  if (unavailability) {
-    if (const auto* offline = std::get_if<ItemUnavailability::VolumeOffline>(&unavailability->value))
-      return offline->volume ? QString::fromStdString(*offline->volume) : QString("Offline");
-    return QString("Missing");
+  if (layout_ == Layout::stacked) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    for (QWidget* readout : std::initializer_list<QWidget*>{sourceFile_, date_, cameraSettings_, lens_, imageSize_,
+                                                            ratings_})
+      column->addWidget(readout, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    setFont(systemFont(12, QFont::DemiBold));
+  } else {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    for (QWidget* readout : std::initializer_list<QWidget*>{sourceFile_, date_, lens_, imageSize_, cameraSettings_})
+      row->addWidget(readout, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(ratings_, 0, Qt::AlignVCenter);
+    // The file name gives way first when the line is short.
+    sourceFile_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  switch (status) {
-    case ImportItemStatus::notStarted:
-    case ImportItemStatus::processingDeferred: return QString("Queued");
-    case ImportItemStatus::processing: return QString("Processing");
-    case ImportItemStatus::processingFailed: return QString("Failed to add");
-    case ImportItemStatus::processed: return std::nullopt;
+  setSizePolicy(QSizePolicy::Expanding, layout_ == Layout::line ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+  const QColor primary = palette().color(QPalette::WindowText);
+  QColor secondary = primary;
+  secondary.setAlphaF(0.55f);
+  QColor tertiary = primary;
+  tertiary.setAlphaF(0.3f);
+  setForegroundStyles(primary, secondary, tertiary);
+
+  detailObservation_ = store_.observe([](const PhotoInfoFeature::State& s) { return s.metadataDetail.get(); },
+                                      [this](const MetadataDetail& detail) { show(detail); });
+  imagesObservation_ = store_.observe([](const PhotoInfoFeature::State& s) { return s.sourceImages.get(); },
+                                      [this](const std::vector<SourceImage>& images) {
+                                        // Always loaded: an empty list before the first fetch.
+                                        sourceFile_->setImages(RequiredMetadata<std::vector<SourceImage>>::loaded(images));
+                                      });
+}
+
+void PhotoInfoView::show(const MetadataDetail& detail) {
+  const MetadataFields fields(detail);
+  date_->setDate(fields.date);
+  cameraSettings_->setImageMetadata(fields.cameraSettings);
+  lens_->setLensModel(fields.lensModel);
+  imageSize_->setOrientedNativeSize(fields.orientedNativeSize);
+  ratings_->setValue(fields.rating);
+}
+
+std::vector<QWidget*> PhotoInfoView::secondaryReadouts() const {
+  if (layout_ == Layout::stacked) return {date_, cameraSettings_, lens_, imageSize_, ratings_};
+  return {sourceFile_, date_, lens_, imageSize_, cameraSettings_};
+}
+
+void PhotoInfoView::setForegroundStyles(const QColor& primary, const QColor& secondary, const QColor&) {
+  setForeground(this, primary);
+  for (QWidget* readout : secondaryReadouts()) setForeground(readout, secondary);
+}
+
+QString PhotoInfoView::text() const { return sourceFile_->label()->text(); }
+
+std::vector<MenuItem<PhotoContextMenuFeature::Action>> photoContextMenuItems(
+    const std::vector<PhotoContextMenuEntry>& entries) {
+  using Item = MenuItem<PhotoContextMenuFeature::Action>;
+  std::vector<Item> items;
+  items.reserve(entries.size());
+  for (const PhotoContextMenuEntry& entry : entries) {
+    if (entry.isSeparator) {
+      items.push_back(Item::separator());
+      continue;
+    }
+    Item item = entry.isSubmenu() ? Item::menu(entry.title, photoContextMenuItems(entry.submenu)) : Item{};
+    item.title = entry.title;
+    item.action = entry.action;
+    item.enabled = entry.enabled;
+    item.checked = entry.checked;
+    item.role = entry.role == PhotoContextMenuEntry::Role::destructive ? MenuItemRole::destructive
+                                                                        : MenuItemRole::normal;
+    items.push_back(std::move(item));
   }
-  return std::nullopt;
-}
-
-void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
-                           const std::optional<ItemUnavailability>& unavailability) {
-  const auto text = importItemStatusText(status, unavailability);
-  if (!text) return;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QFont font = painter.font();
-  font.setPointSizeF(11);
-  painter.setFont(font);
-  const QFontMetricsF metrics(font);
-  // A mark above the text: an exclamation for an unreachable file or a
-  // failure, dots while the photo waits or is processed.
-  const bool isProblem = unavailability || status == ImportItemStatus::processingFailed;
-  const QString mark = isProblem ? "!" : QString::fromUtf8("\u2026");
-  const double width = std::max(metrics.horizontalAdvance(*text), metrics.horizontalAdvance(mark)) + 20;
-  const double height = metrics.height() * 2 + 12;
-  const QRectF badge(rect.center().x() - width / 2, rect.center().y() - height / 2, width, height);
-  QPainterPath path;
-  path.addRoundedRect(badge, 8, 8);
-  painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.6f));
-  painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-  const QRectF top(badge.left(), badge.top() + 6, badge.width(), metrics.height());
-  const QRectF bottom(badge.left(), top.bottom(), badge.width(), metrics.height());
-  painter.drawText(top, Qt::AlignCenter, mark);
-  painter.drawText(bottom, Qt::AlignCenter, *text);
-  painter.restore();
-}
-
-ImportItemStatusView::ImportItemStatusView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ImportItemStatusView::setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability) {
-  status_ = status;
-  unavailability_ = unavailability;
-  update();
-}
-
-void ImportItemStatusView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  paintImportItemStatus(painter, rect(), status_, unavailability_);
+  return items;
 }
 
 PhotoContextMenuView::PhotoContextMenuView(Store store, QWidget* parent) : QMenu(parent), store_(std::move(store)) {
   setObjectName("PhotoContextMenuView");
+  bindings_.menu(this, store_, [](const PhotoContextMenuFeature::State& state) {
+    return photoContextMenuItems(photoContextMenuEntries(state));
+  });
 }
 
 }  // namespace pelora

@@ -6,7 +6,9 @@
 // lists the menu feature's items (none are built yet).
 #pragma once
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QMenu>
@@ -15,8 +17,11 @@
 
 #include "Concurrency/ObservationToken.h"
 #include "FeatureStore/Store.h"
+#include "FeatureStoreQt/WidgetBindings.h"
 #include "PhotoInfoFeature/PhotoContextMenuFeature.h"
 #include "PhotoInfoFeature/PhotoInfoFeature.h"
+#include "PhotoInfoFeatureViews/ImportItemStatusView.h"
+#include "PhotoInfoFeatureViews/MetadataReadouts.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 
@@ -25,45 +30,55 @@ class QPainter;
 
 namespace pelora {
 
+// The information strip of one photo: its source file, capture date,
+// camera settings, lens, pixel size and star rating, stacked in a column
+// or on one line. Choosing a file or a star sends the feature's actions.
+//   stacked: source file; then date, camera settings, lens, size, rating in
+//            the secondary colour, each keeping its line when unavailable.
+//   line:    source file, date, lens, size, camera settings in the
+//            secondary colour, taking no room when unavailable; the rating
+//            at the trailing end.
 class PhotoInfoView : public QWidget {
  public:
   using Store = StoreView<PhotoInfoFeature::State, PhotoInfoFeature::Action>;
   enum class Layout { stacked, line };
+  static constexpr std::array kAllLayouts{Layout::stacked, Layout::line};
 
   PhotoInfoView(Store store, Layout layout, QWidget* parent = nullptr);
 
   // Primary, secondary and tertiary foreground colours of the read-out.
   void setForegroundStyles(const QColor& primary, const QColor& secondary, const QColor& tertiary);
+  // The source file's text as shown.
   QString text() const;
 
+  Layout layout() const { return layout_; }
+  MetadataSourceFilePicker* sourceFile() const { return sourceFile_; }
+  MetadataDateView* date() const { return date_; }
+  MetadataCameraSettingsView* cameraSettings() const { return cameraSettings_; }
+  MetadataLensView* lens() const { return lens_; }
+  MetadataImageSizeView* imageSize() const { return imageSize_; }
+  MetadataRatingsView* ratings() const { return ratings_; }
+
  private:
+  void show(const MetadataDetail& detail);
+  // The read-outs drawn in the secondary colour in this layout.
+  std::vector<QWidget*> secondaryReadouts() const;
+
   Store store_;
   Layout layout_;
-  QLabel* fileName_;
-  ObservationToken observation_;
+  MetadataSourceFilePicker* sourceFile_;
+  MetadataDateView* date_;
+  MetadataCameraSettingsView* cameraSettings_;
+  MetadataLensView* lens_;
+  MetadataImageSizeView* imageSize_;
+  MetadataRatingsView* ratings_;
+  ObservationToken detailObservation_;
+  ObservationToken imagesObservation_;
 };
 
-// The badge's text: none for a processed photo whose file is reachable.
-std::optional<QString> importItemStatusText(ImportItemStatus status,
-                                            const std::optional<ItemUnavailability>& unavailability);
-// Draws the badge centred in `rect`; draws nothing when there is no text.
-void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
-                           const std::optional<ItemUnavailability>& unavailability);
-
-class ImportItemStatusView : public QWidget {
- public:
-  explicit ImportItemStatusView(QWidget* parent = nullptr);
-  void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability);
-  std::optional<QString> text() const { return importItemStatusText(status_, unavailability_); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  ImportItemStatus status_ = ImportItemStatus::processed;
-  std::optional<ItemUnavailability> unavailability_;
-};
-
+// The context menu of the targeted photos: the menu feature's entries as a
+// QMenu, rebuilt whenever the targets, the groups or the files change. An
+// entry's role stays on its action (Qt draws no destructive style).
 class PhotoContextMenuView : public QMenu {
  public:
   using Store = StoreView<PhotoContextMenuFeature::State, PhotoContextMenuFeature::Action>;
@@ -72,6 +87,11 @@ class PhotoContextMenuView : public QMenu {
 
  private:
   Store store_;
+  WidgetBindings bindings_;
 };
+
+// The menu items of the entries, for the menu binder.
+std::vector<MenuItem<PhotoContextMenuFeature::Action>> photoContextMenuItems(
+    const std::vector<PhotoContextMenuEntry>& entries);
 
 }  // namespace pelora

@@ -15,9 +15,10 @@ namespace {
 
 int iconCount(std::optional<Rating> rating) { return rating ? static_cast<int>(rawValue(*rating)) : 1; }
 
-// A five-pointed star filling `box`, its top point up; the inner points sit
-// at 0.4 of the outer radius, as a typeface's star does.
-QPainterPath starPath(const QRectF& box) {
+}  // namespace
+
+// The inner points sit at 0.4 of the outer radius, as a typeface's star does.
+QPainterPath ratingStarPath(const QRectF& box) {
   const qreal outer = box.width() / 2;
   const qreal inner = outer * 0.4;
   // The star's own height is less than its width; centre it vertically.
@@ -34,7 +35,6 @@ QPainterPath starPath(const QRectF& box) {
   return path;
 }
 
-}  // namespace
 
 std::vector<QRectF> ratingIconBoxes(std::optional<Rating> rating, const QRectF& rect) {
   const int count = iconCount(rating);
@@ -60,7 +60,7 @@ void paintRatingIcons(QPainter& painter, const QRectF& rect, std::optional<Ratin
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (rating) {
-    for (const QRectF& box : boxes) painter.fillPath(starPath(box), color);
+    for (const QRectF& box : boxes) painter.fillPath(ratingStarPath(box), color);
   } else {
     // The outline of a star crossed by a slash from its top left to its
     // bottom right, with a gap cut around the slash so the two read apart.
@@ -83,7 +83,7 @@ void paintRatingIcons(QPainter& painter, const QRectF& rect, std::optional<Ratin
     painter.setClipPath(clip.subtracted(gap), Qt::IntersectClip);
     painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(starPath(inset));
+    painter.drawPath(ratingStarPath(inset));
     painter.setClipping(false);
     painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(slash);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
 
@@ -28,6 +29,9 @@ std::vector<QRectF> ratingIconBoxes(std::optional<Rating> rating, const QRectF& 
 QSizeF ratingIconsSize(std::optional<Rating> rating, qreal iconSize);
 // Paints the icons into `rect` in `color`.
 void paintRatingIcons(QPainter& painter, const QRectF& rect, std::optional<Rating> rating, const QColor& color);
+
+// A five-pointed star filling `box`, its top point up.
+QPainterPath ratingStarPath(const QRectF& box);
 
 // The icons sized by the widget's font, in its foreground colour.
 class RatingIconsView : public QWidget {

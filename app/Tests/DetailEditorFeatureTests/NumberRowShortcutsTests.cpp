@@ -38,5 +38,14 @@ TEST(NumberRowShortcuts, RatingsAndTheBaseLookShareTheNumberRowByMode) {
   EXPECT_EQ(describe(ratingShortcut(NumberRowMode::split, Rating::five)), "5");
 }
 
+// The info strip's buttons (Command) and the filter-by-rating commands
+// (Option-Command) take the star count's digit with their own modifiers.
+TEST(NumberRowShortcuts, ARatingsDigitTakesAnyModifiers) {
+  const EventModifiers optionCommand(EventModifiers::option | EventModifiers::command);
+  EXPECT_EQ(describe(ratingShortcut(Rating::five, optionCommand)), "Ctrl+Alt+5");
+  EXPECT_EQ(describe(ratingShortcut(std::nullopt, EventModifiers::command)), "Ctrl+0");
+  EXPECT_EQ(describe(ratingShortcut(Rating::one, EventModifiers())), "1");
+}
+
 }  // namespace
 }  // namespace pelora

@@ -194,8 +194,12 @@ TEST_F(GridRequestsTest, SourceFileChoicesWriteOnlyWhatChangesInOneStep) {
 
   const auto listed = images();
   ASSERT_EQ(listed.size(), 6u);
-  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
-                             [](const auto& x, const auto& y) { return x.projectImageId < y.projectImageId; }));
+  // RAW images first, then the camera JPEGs, each by image id; the role-less
+  // asset last.
+  std::vector<std::int64_t> order;
+  for (const auto& image : listed) order.push_back(image.projectImageId);
+  EXPECT_EQ(order, (std::vector<std::int64_t>{imageOf(rawA), imageOf(rawB), imageOf(jpegA), imageOf(jpegB),
+                                              imageOf(jpegC), listed.back().projectImageId}));
   EXPECT_EQ(listed.back().fileName, "Unknown File");
   EXPECT_EQ(listed.back().location, SourceImage::Location::photosAsset);
   EXPECT_EQ(listed.back().role, std::nullopt);

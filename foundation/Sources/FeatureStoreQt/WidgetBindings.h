@@ -24,6 +24,7 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -34,7 +35,13 @@
 
 namespace pelora {
 
-// One entry of a menu built from state.
+// What an entry does besides its action. Qt menus draw no destructive
+// style, so the role is kept on the built QAction as its "entryRole"
+// property ("destructive", "cancel"), for whoever styles or checks it.
+enum class MenuItemRole { normal, destructive, cancel };
+
+// One entry of a menu built from state: an action, a separator, or a
+// submenu titled `title` holding `submenu`.
 template <class A>
 struct MenuItem {
   std::string title;
@@ -42,14 +49,57 @@ struct MenuItem {
   bool enabled = true;
   std::optional<bool> checked;  // a check mark, when present
   bool isSeparator = false;
+  MenuItemRole role = MenuItemRole::normal;
+  QKeySequence shortcut;  // shown beside the title; empty for none
+  std::optional<std::vector<MenuItem>> submenu;  // present for a submenu
 
   static MenuItem separator() {
     MenuItem item;
     item.isSeparator = true;
     return item;
   }
+  static MenuItem menu(std::string title, std::vector<MenuItem> items, bool enabled = true) {
+    MenuItem item;
+    item.title = std::move(title);
+    item.enabled = enabled;
+    item.submenu = std::move(items);
+    return item;
+  }
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
+
+// Fills `menu` with `items`, each chosen entry calling `send` with its
+// action. Submenus become child menus of `menu`, owned by it.
+template <class A, class Send>
+void fillMenu(QMenu* menu, const std::vector<MenuItem<A>>& items, const Send& send) {
+  for (const auto& item : items) {
+    if (item.isSeparator) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* entry = nullptr;
+    if (item.submenu) {
+      QMenu* child = menu->addMenu(QString::fromStdString(item.title));
+      fillMenu(child, *item.submenu, send);
+      entry = child->menuAction();
+    } else {
+      entry = menu->addAction(QString::fromStdString(item.title));
+      if (item.action) QObject::connect(entry, &QAction::triggered, menu, [send, a = *item.action] { send(a); });
+    }
+    entry->setEnabled(item.enabled);
+    if (item.checked) {
+      entry->setCheckable(true);
+      entry->setChecked(*item.checked);
+    }
+    if (!item.shortcut.isEmpty()) {
+      // Shown only: the window's commands own the key, not the menu entry.
+      entry->setShortcut(item.shortcut);
+      entry->setShortcutContext(Qt::WidgetShortcut);
+    }
+    if (item.role == MenuItemRole::destructive) entry->setProperty("entryRole", QStringLiteral("destructive"));
+    if (item.role == MenuItemRole::cancel) entry->setProperty("entryRole", QStringLiteral("cancel"));
+  }
+}
 
 class WidgetBindings {
  public:
@@ -155,24 +205,16 @@ class WidgetBindings {
                      [view, makeAction = std::move(makeAction)](int index) { view.send(makeAction(index)); });
   }
 
-  // A menu whose entries follow `projection(state) -> std::vector<MenuItem<A>>`.
+  // A menu whose entries, submenus included, follow
+  // `projection(state) -> std::vector<MenuItem<A>>`; it is rebuilt whole on
+  // every change of the items.
   template <class S, class A, class Projection>
   void menu(QMenu* qmenu, const StoreView<S, A>& view, Projection projection) {
     observe(view, qmenu, std::move(projection), [view](QMenu* m, const std::vector<MenuItem<A>>& items) {
+      // Child menus go with the entries: clear() keeps menus it did not create.
+      for (QMenu* child : m->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
       m->clear();
-      for (const auto& item : items) {
-        if (item.isSeparator) {
-          m->addSeparator();
-          continue;
-        }
-        QAction* entry = m->addAction(QString::fromStdString(item.title));
-        entry->setEnabled(item.enabled);
-        if (item.checked) {
-          entry->setCheckable(true);
-          entry->setChecked(*item.checked);
-        }
-        if (item.action) QObject::connect(entry, &QAction::triggered, m, [view, a = *item.action] { view.send(a); });
-      }
+      fillMenu(m, items, [view](const A& action) { view.send(action); });
     });
   }
 

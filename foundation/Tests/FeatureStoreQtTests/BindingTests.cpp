@@ -198,6 +198,61 @@ IdentifiedArray<Row> rowsWithIDs(const std::vector<int>& ids, const std::string&
   return rows;
 }
 
+// A menu of the rows: a disabled header, a submenu with one entry per row,
+// and a destructive entry with a shortcut.
+std::vector<MenuItem<Panel::Action>> rowsMenu(const Panel::State& s) {
+  using Item = MenuItem<Panel::Action>;
+  Item header;
+  header.title = std::to_string(s.rows.size()) + " rows";
+  header.enabled = false;
+  std::vector<Item> open;
+  for (const Row& row : s.rows) open.push_back(Item{row.title, Panel::Action{Panel::showEditor{row.id}}});
+  Item clear{"Clear", Panel::Action{Panel::setRows{}}};
+  clear.role = MenuItemRole::destructive;
+  clear.shortcut = QKeySequence(Qt::CTRL | Qt::Key_Backspace);
+  return {header, Item::separator(), Item::menu("Open", std::move(open), !s.rows.empty()), clear};
+}
+
+QStringList titles(const QMenu& menu) {
+  QStringList out;
+  for (const QAction* action : menu.actions()) out << (action->isSeparator() ? "-" : action->text());
+  return out;
+}
+
+TEST(BindingTests, AMenuFollowsTheStateWithSubmenusRolesAndShortcuts) {
+  application();
+  Store<Panel> store(Panel::State{});
+  QMenu menu;
+  WidgetBindings bindings;
+  bindings.menu(&menu, store.view(), rowsMenu);
+  EXPECT_EQ(titles(menu), (QStringList{"0 rows", "-", "Open", "Clear"}));
+  EXPECT_FALSE(menu.actions()[0]->isEnabled());
+  ASSERT_TRUE(menu.actions()[2]->menu());
+  EXPECT_FALSE(menu.actions()[2]->isEnabled());
+  EXPECT_EQ(menu.actions()[3]->property("entryRole").toString(), "destructive");
+  EXPECT_EQ(menu.actions()[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+  EXPECT_FALSE(menu.actions()[0]->property("entryRole").isValid());
+
+  store.send(Panel::setRows{rowsWithIDs({4, 7})});
+  ASSERT_EQ(titles(menu), (QStringList{"2 rows", "-", "Open", "Clear"}));
+  QMenu* open = menu.actions()[2]->menu();
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(menu.actions()[2]->isEnabled());
+  EXPECT_EQ(titles(*open), (QStringList{"4", "7"}));
+  open->actions()[1]->trigger();
+  ASSERT_TRUE(store.state().editor.get());
+  EXPECT_EQ(store.state().editor.get()->id, 7);
+
+  // A rebuild replaces the submenus; the old ones go once events run.
+  QPointer<QMenu> old = open;
+  menu.actions()[3]->trigger();
+  EXPECT_EQ(titles(menu).front(), "0 rows");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(menu.findChildren<QMenu*>().size(), 1);
+}
+
+
 // Large and scattered changes: the model ends with the new rows, Qt's model
 // checks hold at every signal, and persistent indexes (a view's selection)
 // follow their rows by id or go away with them.

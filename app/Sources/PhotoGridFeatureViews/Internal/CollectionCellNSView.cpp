@@ -363,7 +363,10 @@ void CollectionCellNSView::paint(QPainter& painter) {
     painter.restore();
     if (statusBadgeShown_) {
       if (const auto& photo = model_->resolvedPhoto.get()) {
-        paintImportItemStatus(painter, imageFrame_, photo->importItemStatus, photo->unavailability());
+        // The badge takes the canvas's primary foreground: dark on white.
+        const bool onWhite = model_->resolvedGridLayout()->canvasColor.get() == CanvasColor::white;
+        paintImportItemStatus(painter, imageFrame_, photo->importItemStatus, photo->unavailability(), {},
+                              onWhite ? QColor(Qt::black) : QColor(Qt::white));
       }
     }
   }
