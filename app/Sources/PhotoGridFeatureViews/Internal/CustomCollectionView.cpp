@@ -91,7 +91,9 @@ CustomCollectionView::CustomCollectionView(PhotoGridStore store, QWidget* parent
   setAccessibleName("Photo Grid");
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Always shown: a bar coming and going would change the width and with
+  // it the layout, which could take the bar away again.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
@@ -138,8 +140,11 @@ void CustomCollectionView::setGeometry(GridGeometry geometry) {
 
 void CustomCollectionView::setContentInsets(const QMarginsF& insets) {
   if (insets_ == insets) return;
+  // A grid at its start stays at its start, clear of the new top bar.
+  const bool atStart = std::abs(visibleTop() - minOffset()) <= 1;
   insets_ = insets;
   updateScrollRange();
+  if (atStart) scrollTo(minOffset());
   viewport()->update();
 }
 
@@ -352,6 +357,11 @@ bool CustomCollectionView::canCopy() const {
 // --- Focus
 
 void CustomCollectionView::focusInEvent(QFocusEvent* event) {
+  // Focus given by code reaches a disabled grid too: it gives it back.
+  if (!enabled_) {
+    clearFocus();
+    return;
+  }
   gridLog().debug("CustomCollectionView focus becomeFirstResponder");
   QAbstractScrollArea::focusInEvent(event);
 }
