@@ -73,9 +73,9 @@ WorkingSetItems::Value items(std::vector<std::pair<std::optional<XMPRating>, std
   return value;
 }
 
-class GridTests : public ::testing::Test {
+class PhotoGridCollectionTests : public ::testing::Test {
  protected:
-  GridTests() { testing::application(); }
+  PhotoGridCollectionTests() { testing::application(); }
 
   std::shared_ptr<TestScheduler> mainQueue() const {
     return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
@@ -116,7 +116,7 @@ class GridTests : public ::testing::Test {
 
 // --- Snapshot and models
 
-TEST_F(GridTests, ASnapshotHoldsOneSectionPerGroupAndFindsEveryId) {
+TEST_F(PhotoGridCollectionTests, ASnapshotHoldsOneSectionPerGroupAndFindsEveryId) {
   const auto snapshot =
       CollectionSnapshot::make(items({{XMPRating::five, {4, 2}}, {XMPRating::rejected, {9}}, {std::nullopt, {7}}}));
   ASSERT_EQ(snapshot.sectionCount(), 3);
@@ -131,7 +131,7 @@ TEST_F(GridTests, ASnapshotHoldsOneSectionPerGroupAndFindsEveryId) {
                                                       {std::nullopt, {7}}})));
 }
 
-TEST_F(GridTests, ModelsAreOnePerIdAndTheLongestOutOfViewGoFirstNeverOneOnScreen) {
+TEST_F(PhotoGridCollectionTests, ModelsAreOnePerIdAndTheLongestOutOfViewGoFirstNeverOneOnScreen) {
   makeGrid();
   CellModelManager manager(store->view(), std::make_shared<ResolvedGridLayout>(), 3);
   std::set<std::int64_t> onScreen = {1};
@@ -154,7 +154,7 @@ TEST_F(GridTests, ModelsAreOnePerIdAndTheLongestOutOfViewGoFirstNeverOneOnScreen
 
 // --- Applying snapshots
 
-TEST_F(GridTests, APhotoChangingGroupSlidesAloneAboveTheRestAndTheOrderComesBackWhenCut) {
+TEST_F(PhotoGridCollectionTests, APhotoChangingGroupSlidesAloneAboveTheRestAndTheOrderComesBackWhenCut) {
   makeGrid();
   show(items({{XMPRating::five, {1, 2, 3}}, {XMPRating::three, {4, 5}}}));
   ASSERT_TRUE(view->isOnScreen(2));
@@ -175,7 +175,7 @@ TEST_F(GridTests, APhotoChangingGroupSlidesAloneAboveTheRestAndTheOrderComesBack
   EXPECT_TRUE(view->raisedItems().empty());
 }
 
-TEST_F(GridTests, AResetKeepingThePrimaryOrChangingGroupingDoesNotAnimate) {
+TEST_F(PhotoGridCollectionTests, AResetKeepingThePrimaryOrChangingGroupingDoesNotAnimate) {
   struct Case {
     const char* name;
     WorkingSetItems::Value next;
@@ -200,7 +200,7 @@ TEST_F(GridTests, AResetKeepingThePrimaryOrChangingGroupingDoesNotAnimate) {
   EXPECT_TRUE(view->raisedItems().empty());
 }
 
-TEST_F(GridTests, AnEqualSnapshotOnlyRestoresTheAnchor) {
+TEST_F(PhotoGridCollectionTests, AnEqualSnapshotOnlyRestoresTheAnchor) {
   makeGrid();
   show(items({{std::nullopt, range(1, 400)}}));
   view->scrollTo(1000);
@@ -214,7 +214,7 @@ TEST_F(GridTests, AnEqualSnapshotOnlyRestoresTheAnchor) {
   EXPECT_EQ(store->state().visibleItemIds.get(), before);
 }
 
-TEST_F(GridTests, ArrowsInsideALargeSelectionBringThePrimaryIntoView) {
+TEST_F(PhotoGridCollectionTests, ArrowsInsideALargeSelectionBringThePrimaryIntoView) {
   makeGrid();
   show(items({{std::nullopt, range(1, 400)}}), WorkingSetSelectionValue(range(1, 50), 1));
   EXPECT_TRUE(view->isOnScreen(1));
@@ -227,7 +227,7 @@ TEST_F(GridTests, ArrowsInsideALargeSelectionBringThePrimaryIntoView) {
 
 // --- Anchors
 
-TEST_F(GridTests, AGridAtItsEndStaysThereAndOneThatFitsNeverAnchorsAtTheBottom) {
+TEST_F(PhotoGridCollectionTests, AGridAtItsEndStaysThereAndOneThatFitsNeverAnchorsAtTheBottom) {
   makeGrid();
   show(items({{std::nullopt, range(1, 200)}}));
   view->scrollTo(view->maxOffset());
@@ -243,7 +243,7 @@ TEST_F(GridTests, AGridAtItsEndStaysThereAndOneThatFitsNeverAnchorsAtTheBottom) 
   EXPECT_EQ(controller->viewportAnchor(), ScrollAnchor::top());
 }
 
-TEST_F(GridTests, TheFirstItemHiddenUnderTheTopInsetIsSkipped) {
+TEST_F(PhotoGridCollectionTests, TheFirstItemHiddenUnderTheTopInsetIsSkipped) {
   makeGrid();
   controller->setContentInsets(QMarginsF(0, 52, 0, 0));
   show(items({{std::nullopt, range(1, 200)}}));
@@ -255,7 +255,7 @@ TEST_F(GridTests, TheFirstItemHiddenUnderTheTopInsetIsSkipped) {
   EXPECT_EQ(view->snapshot().indexOf(anchor.id)->item, 4);  // four columns
 }
 
-TEST_F(GridTests, AResetWithoutPrimaryStartsAtTheTopAndRevealsComeFromEitherSide) {
+TEST_F(PhotoGridCollectionTests, AResetWithoutPrimaryStartsAtTheTopAndRevealsComeFromEitherSide) {
   makeGrid();
   show(items({{std::nullopt, range(1, 400)}}));
   view->scrollTo(3000);
@@ -275,7 +275,7 @@ TEST_F(GridTests, AResetWithoutPrimaryStartsAtTheTopAndRevealsComeFromEitherSide
   EXPECT_EQ(view->visibleTop(), top);
 }
 
-TEST_F(GridTests, ThePrimaryIsCentredOnceAfterTheGridHasAWidthAndItems) {
+TEST_F(PhotoGridCollectionTests, ThePrimaryIsCentredOnceAfterTheGridHasAWidthAndItems) {
   makeGrid();
   const WorkingSetSelectionValue selection({300}, 300);
   show(items({}), selection);
@@ -293,7 +293,7 @@ TEST_F(GridTests, ThePrimaryIsCentredOnceAfterTheGridHasAWidthAndItems) {
 
 // --- Visible ids
 
-TEST_F(GridTests, VisibleIdsCoverOneViewportAroundTheScreenAndFollowScrollingAtMostEveryFifthOfASecond) {
+TEST_F(PhotoGridCollectionTests, VisibleIdsCoverOneViewportAroundTheScreenAndFollowScrollingAtMostEveryFifthOfASecond) {
   makeGrid();
   show(items({{std::nullopt, range(1, 2000)}}));
   const auto published = [&] { return store->state().visibleItemIds.get(); };
@@ -322,7 +322,7 @@ TEST_F(GridTests, VisibleIdsCoverOneViewportAroundTheScreenAndFollowScrollingAtM
   for (const std::int64_t id : published()) EXPECT_TRUE(controller->cellModelManager().hasModel(id));
 }
 
-TEST_F(GridTests, ScrollingThroughAHundredThousandPhotosKeepsAtMostTwoThousandModels) {
+TEST_F(PhotoGridCollectionTests, ScrollingThroughAHundredThousandPhotosKeepsAtMostTwoThousandModels) {
   makeGrid();
   show(items({{std::nullopt, range(1, 100000)}}));
   for (double y = 0; y < view->maxOffset(); y += view->viewportHeight()) {
@@ -339,7 +339,7 @@ TEST_F(GridTests, ScrollingThroughAHundredThousandPhotosKeepsAtMostTwoThousandMo
 
 // --- Input
 
-TEST_F(GridTests, ClicksChooseTheirModifierAndSpaceBetweenItemsDeselects) {
+TEST_F(PhotoGridCollectionTests, ClicksChooseTheirModifierAndSpaceBetweenItemsDeselects) {
   makeGrid();
   show(items({{std::nullopt, range(1, 40)}}));
   struct Case {
@@ -365,7 +365,7 @@ TEST_F(GridTests, ClicksChooseTheirModifierAndSpaceBetweenItemsDeselects) {
   EXPECT_EQ(actions.back(), PhotoGridFeature::doubleClick(3));
 }
 
-TEST_F(GridTests, TheContextMenuSelectsAnotherPhotoFirstAndKeepsTheSelectionOfItsPrimary) {
+TEST_F(PhotoGridCollectionTests, TheContextMenuSelectsAnotherPhotoFirstAndKeepsTheSelectionOfItsPrimary) {
   makeGrid();
   PhotoGridFeature::State state;
   state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(WorkingSetSelectionValue({1, 2, 3, 4, 5}, 3));
@@ -400,7 +400,7 @@ class KeyRecorder : public QWidget {
   }
 };
 
-TEST_F(GridTests, ArrowsSelectAllAndCopyBecomeActionsAndOtherKeysReachTheParent) {
+TEST_F(PhotoGridCollectionTests, ArrowsSelectAllAndCopyBecomeActionsAndOtherKeysReachTheParent) {
   KeyRecorder parent;
   makeGrid();
   host->setParent(&parent);
@@ -423,7 +423,7 @@ TEST_F(GridTests, ArrowsSelectAllAndCopyBecomeActionsAndOtherKeysReachTheParent)
   host.release();  // the parent owns it now
 }
 
-TEST_F(GridTests, ADisabledGridRefusesFocusAndInsetsReachTheLayoutAtItsNextChange) {
+TEST_F(PhotoGridCollectionTests, ADisabledGridRefusesFocusAndInsetsReachTheLayoutAtItsNextChange) {
   makeGrid();
   show(items({{std::nullopt, range(1, 10)}}));
   controller->setEnabled(false);
@@ -446,9 +446,9 @@ TEST_F(GridTests, ADisabledGridRefusesFocusAndInsetsReachTheLayoutAtItsNextChang
 
 // --- Drag and drop
 
-class GridDragTests : public GridTests {
+class PhotoGridDragTests : public PhotoGridCollectionTests {
  protected:
-  GridDragTests()
+  PhotoGridDragTests()
       : context_(withDependencies(
             [this](DependencyValues& values) {
               database.emplace(
@@ -456,14 +456,14 @@ class GridDragTests : public GridTests {
             },
             [] { return TaskLocalContext::current(); })),
         scope_(context_) {}
-  ~GridDragTests() override { draggedProjectItems().set(std::nullopt); }
+  ~PhotoGridDragTests() override { draggedProjectItems().set(std::nullopt); }
 
   std::optional<Database> database;
   TaskLocalContext context_;
   TaskLocalContext::Scope scope_;
 };
 
-TEST_F(GridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAndEveryFile) {
+TEST_F(PhotoGridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAndEveryFile) {
   Project project;
   PhotoGridFeature::State state;
   state.project = SharedFetch<std::optional<Project>>(std::optional(project));
@@ -492,7 +492,7 @@ TEST_F(GridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAndEvery
   view->endDrag();
 }
 
-TEST_F(GridDragTests, DropsTakeFilesAndPhotosOfOtherProjectsOnly) {
+TEST_F(PhotoGridDragTests, DropsTakeFilesAndPhotosOfOtherProjectsOnly) {
   Project project;
   PhotoGridFeature::State state;
   state.project = SharedFetch<std::optional<Project>>(std::optional(project));
@@ -553,7 +553,7 @@ TEST_F(GridDragTests, DropsTakeFilesAndPhotosOfOtherProjectsOnly) {
 
 // --- Headers and the hosting view
 
-TEST_F(GridTests, HeadersShowTheGroupsStarsUnderAFullWidthLine) {
+TEST_F(PhotoGridCollectionTests, HeadersShowTheGroupsStarsUnderAFullWidthLine) {
   struct Case {
     std::optional<XMPRating> rating;
     std::size_t icons;
@@ -580,7 +580,7 @@ TEST_F(GridTests, HeadersShowTheGroupsStarsUnderAFullWidthLine) {
   EXPECT_EQ(header.rating(), std::nullopt);
 }
 
-TEST_F(GridTests, TheGridViewRunsItsTaskWhileShownAndPassesItsStateDown) {
+TEST_F(PhotoGridCollectionTests, TheGridViewRunsItsTaskWhileShownAndPassesItsStateDown) {
   PhotoGridFeature::State state;
   state.dependencies = DependenciesBox{DependencyValues::current()};
   state.workingSetItems = SharedFetch<WorkingSetItems::Value>(
