@@ -258,6 +258,7 @@ void CustomCollectionView::syncShownItems() {
 }
 
 void CustomCollectionView::paintEvent(QPaintEvent* event) {
+  ++paintCount_;
   syncShownItems();
   QPainter painter(viewport());
   const QRectF dirty = event->rect();

@@ -99,6 +99,8 @@ class CustomCollectionView : public QAbstractScrollArea {
   std::optional<std::int64_t> itemAt(QPoint viewportPoint) const;
   // Makes and drops cells for the visible rect now (painting does it too).
   void syncShownItems();
+  // Frames painted so far.
+  std::uint64_t paintCount() const { return paintCount_; }
 
   // --- Slides: each id slides from its frame plus `offset` (viewport
   // points) to its frame in 0.25 s; `raised` ones (photos changing section)
@@ -167,6 +169,7 @@ class CustomCollectionView : public QAbstractScrollArea {
   GridGeometry geometry_;
   QMarginsF insets_;
   std::map<std::int64_t, Shown> shown_;
+  std::uint64_t paintCount_ = 0;
 
   std::map<std::int64_t, QPointF> moving_;
   std::set<std::int64_t> raised_;
