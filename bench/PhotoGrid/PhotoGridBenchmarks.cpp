@@ -5,11 +5,12 @@
 //   a_ms          the anchor: SELECT projectItemId FROM itemSet ORDER BY
 //                 position stepped on a bare sqlite3 connection holding the
 //                 same rows;
+//   b_fetched_ms  from the commit to the new working set on the main thread;
 //   b_frame_ms    from the commit of a re-population with the sort inverted
 //                 to the first painted frame of the new order;
 //   b_data_ms     ... to the first frame with every visible cell's data;
 //   b_ratio       b_data_ms / a_ms (goal: at most 6);
-//   c_median_ms, c_p99_ms   400 scroll frames of 1/8 viewport, each repainted;
+//   c_median_ms, c_p99_ms   400 scroll frames of 1/8 viewport, each to its repaint;
 //   c_ratio       c_median_ms / a_ms (goal at 100,000: at most 1);
 //   c_vs_10k      c_median_ms / the 10,000-photo median of this run (goal: at
 //                 most 1.5);
@@ -183,6 +184,11 @@ void GridOfPhotos(benchmark::State& state) {
       return snapshot.sectionCount() > 0 && !snapshot.ids(0).empty() && snapshot.ids(0).front() == firstId;
     };
     std::uint64_t paints = grid->paintCount();
+    pumpUntil([&] {
+      return !store.state().workingSetItems.get().allIds.empty() &&
+             store.state().workingSetItems.get().allIds.front() == firstId;
+    });
+    const auto fetched = SteadyClock::now();
     pumpUntil([&] { return firstShown() && grid->paintCount() > paints; });
     const auto framed = SteadyClock::now();
     pumpUntil(allShownHaveData);
@@ -196,10 +202,11 @@ void GridOfPhotos(benchmark::State& state) {
     const double step = grid->viewportHeight() / 8;
     for (int frame = 0; frame < 400; ++frame) {
       const auto start = SteadyClock::now();
+      const std::uint64_t before = grid->paintCount();
       grid->scrollTo(grid->visibleTop() + step);
-      grid->viewport()->repaint();
+      // The frame: the scroll's repaint, as the window system asks for it.
+      pumpUntil([&] { return grid->paintCount() > before; });
       frames.push_back(ms(start, SteadyClock::now()));
-      QCoreApplication::processEvents();
     }
     std::sort(frames.begin(), frames.end());
     const double median = frames[frames.size() / 2];
@@ -208,6 +215,7 @@ void GridOfPhotos(benchmark::State& state) {
 
     state.SetIterationTime(Seconds(ms(committed, withData) / 1000).count());
     state.counters["a_ms"] = a;
+    state.counters["b_fetched_ms"] = ms(committed, fetched);
     state.counters["b_frame_ms"] = ms(committed, framed);
     state.counters["b_data_ms"] = ms(committed, withData);
     state.counters["b_ratio"] = ms(committed, withData) / a;

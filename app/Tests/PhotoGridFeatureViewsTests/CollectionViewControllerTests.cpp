@@ -320,6 +320,14 @@ TEST_F(PhotoGridCollectionTests, VisibleIdsCoverOneViewportAroundTheScreenAndFol
   EXPECT_EQ(published(), expected());
   // Every id near the screen has its model.
   for (const std::int64_t id : published()) EXPECT_TRUE(controller->cellModelManager().hasModel(id));
+  // A resize and a change of columns publish at once.
+  host->resize(900, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(published(), expected());
+  store->state().gridColumns.set(PhotoGridColumns(3));
+  mainQueue()->run();
+  EXPECT_EQ(controller->lastLayoutInputs()->columns, 3);
+  EXPECT_EQ(published(), expected());
 }
 
 TEST_F(PhotoGridCollectionTests, ScrollingThroughAHundredThousandPhotosKeepsAtMostTwoThousandModels) {
@@ -451,8 +459,12 @@ class PhotoGridDragTests : public PhotoGridCollectionTests {
   PhotoGridDragTests()
       : context_(withDependencies(
             [this](DependencyValues& values) {
-              database.emplace(
-                  preparePreviewDatabase(values, [](Connection& c) { seedProjectWithJPGFiles(c, 500); }));
+              database.emplace(preparePreviewDatabase(values, [](Connection& c) {
+                seedProjectWithJPGFiles(c, 500);
+                // Photo 250 lives in the photo library: it has no file.
+                c.execute("UPDATE importItems SET importFolderId = NULL, relativeUrl = NULL, "
+                          "assetLocalIdentifier = 'A1B2/L0/001' WHERE id = 250");
+              }));
             },
             [] { return TaskLocalContext::current(); })),
         scope_(context_) {}
@@ -477,7 +489,8 @@ TEST_F(PhotoGridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAnd
   ASSERT_TRUE(data);
   const DraggedProjectItems expected{project.uuid, selection};
   EXPECT_EQ(draggedProjectItems().get(), expected);
-  EXPECT_EQ(readFileURLs(*data).size(), 500u);  // far photos too
+  EXPECT_EQ(readFileURLs(*data).size(), 499u);  // far photos too; not the library's
+  EXPECT_EQ(fileURLsOfProjectItems({250}).size(), 0u);
   EXPECT_EQ(view->draggingIds(), selection);
   view->endDrag();
   EXPECT_EQ(draggedProjectItems().get(), std::nullopt);

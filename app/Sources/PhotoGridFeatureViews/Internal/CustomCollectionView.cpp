@@ -170,9 +170,12 @@ void CustomCollectionView::scrollTo(double y) {
   verticalScrollBar()->setValue(static_cast<int>(std::lround(target)));
 }
 
-void CustomCollectionView::scrollContentsBy(int, int) {
+void CustomCollectionView::scrollContentsBy(int dx, int dy) {
   syncShownItems();
-  viewport()->update();
+  // Pixels already drawn move; only the uncovered strip is painted anew.
+  // While cells slide, every frame differs anyway.
+  if (animation_ && animation_->state() == QAbstractAnimation::Running) viewport()->update();
+  else viewport()->scroll(dx, dy);
   if (scrolled) scrolled();
 }
 
