@@ -179,6 +179,9 @@ void CollectionViewController::applySnapshot(const MergedSnapshot& merged) {
   cellModelManager_->removeModels(removed);
 
   GridGeometry geometry = geometryFor(next);
+  // The new content and its scroll position land together: no cells are
+  // made, and no ids published, for the position in between.
+  view.beginUpdates();
   if (!anchor) {
     if (std::abs(view.visibleTop() - view.minOffset()) > 1) view.scrollTo(view.minOffset());
     view.setContent(std::move(next), std::move(geometry));
@@ -186,6 +189,7 @@ void CollectionViewController::applySnapshot(const MergedSnapshot& merged) {
     view.setContent(std::move(next), std::move(geometry));
     restoreScrollAnchor(*anchor);
   }
+  view.endUpdates();
 
   if (!oldFrames.empty()) {
     const double newTop = view.visibleTop();

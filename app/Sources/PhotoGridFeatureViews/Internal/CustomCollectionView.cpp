@@ -171,6 +171,7 @@ void CustomCollectionView::scrollTo(double y) {
 }
 
 void CustomCollectionView::scrollContentsBy(int dx, int dy) {
+  if (updating_ > 0) return;  // endUpdates paints everything
   syncShownItems();
   // Pixels already drawn move; only the uncovered strip is painted anew.
   // While cells slide, every frame differs anyway.
@@ -216,7 +217,14 @@ std::optional<std::int64_t> CustomCollectionView::itemAt(QPoint viewportPoint) c
   return snapshot_.id(*index);
 }
 
+void CustomCollectionView::endUpdates() {
+  if (--updating_ > 0) return;
+  syncShownItems();
+  viewport()->update();
+}
+
 void CustomCollectionView::syncShownItems() {
+  if (updating_ > 0) return;
   std::set<std::int64_t> wanted;
   std::vector<std::pair<std::int64_t, GridIndex>> entering;
   if (geometry_.sectionCount() == snapshot_.sectionCount() && viewport()->width() > 0) {

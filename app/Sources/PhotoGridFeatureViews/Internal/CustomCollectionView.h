@@ -99,6 +99,10 @@ class CustomCollectionView : public QAbstractScrollArea {
   std::optional<std::int64_t> itemAt(QPoint viewportPoint) const;
   // Makes and drops cells for the visible rect now (painting does it too).
   void syncShownItems();
+  // Between these, content and scroll changes make no cells and tell
+  // `scrolled` nothing: a snapshot and its scroll position land together.
+  void beginUpdates() { ++updating_; }
+  void endUpdates();
   // Frames painted so far.
   std::uint64_t paintCount() const { return paintCount_; }
 
@@ -170,6 +174,7 @@ class CustomCollectionView : public QAbstractScrollArea {
   QMarginsF insets_;
   std::map<std::int64_t, Shown> shown_;
   std::uint64_t paintCount_ = 0;
+  int updating_ = 0;
 
   std::map<std::int64_t, QPointF> moving_;
   std::set<std::int64_t> raised_;
