@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -616,6 +617,15 @@ TEST_F(PhotoGridCollectionTests, TheGridViewRunsItsTaskWhileShownAndPassesItsSta
   gridView.setEnabled(false);
   EXPECT_EQ(collectionView->focusPolicy(), Qt::NoFocus);
   gridView.setEnabled(true);
+
+  // The cells on screen are the viewport's accessible children.
+  QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(collectionView->viewport());
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cells->childCount(), static_cast<int>(collectionView->shownItemCount()));
+  ASSERT_GT(cells->childCount(), 0);
+  EXPECT_EQ(cells->child(0)->text(QAccessible::Name), "Photo 1");
+  EXPECT_EQ(cells->child(0)->role(), QAccessible::Grouping);
+  EXPECT_EQ(cells->indexOfChild(cells->child(1)), 1);
 
   const QImage image = gridView.grab().toImage();
   EXPECT_FALSE(image.isNull());

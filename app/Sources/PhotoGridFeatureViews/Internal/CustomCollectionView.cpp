@@ -5,6 +5,8 @@
 #include <exception>
 #include <unordered_map>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -57,6 +59,99 @@ constexpr double kDraggedOpacity = 0.5;
 
 QRectF qrect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// Accessibility of the painted cells: the viewport lists the cells on
+// screen as its children, each a group named "Photo <id>".
+class GridCellAccessible final : public QAccessibleInterface {
+ public:
+  GridCellAccessible(CustomCollectionView* view, std::int64_t id) : view_(view), id_(id) {}
+  bool isValid() const override { return view_ && view_->isOnScreen(id_); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+    return {};
+  }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return view_ ? QAccessible::queryAccessibleInterface(view_->viewport()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return QStringLiteral("Photo ") + QString::number(id_);
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!view_) return {};
+    auto r = view_->frame(id_);
+    if (!r) return {};
+    const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(int(r->x), int(r->y - view_->visibleTop())));
+    return QRect(topLeft, QSize(int(r->width), int(r->height)));
+  }
+  QAccessible::Role role() const override { return QAccessible::Grouping; }
+  QAccessible::State state() const override { return {}; }
+  std::int64_t id() const { return id_; }
+
+ private:
+  QPointer<CustomCollectionView> view_;
+  std::int64_t id_;
+};
+
+class GridViewportAccessible final : public QAccessibleWidget {
+ public:
+  GridViewportAccessible(QWidget* viewport, CustomCollectionView* view)
+      : QAccessibleWidget(viewport, QAccessible::List), view_(view) {}
+  ~GridViewportAccessible() override {
+    for (const auto& [id, accessible] : cache_) QAccessible::deleteAccessibleInterface(accessible);
+  }
+  int childCount() const override { return view_ ? static_cast<int>(ids().size()) : 0; }
+  QAccessibleInterface* child(int index) const override {
+    const auto shown = ids();
+    if (index < 0 || index >= static_cast<int>(shown.size())) return nullptr;
+    const std::int64_t id = shown[static_cast<std::size_t>(index)];
+    // Cells that left the screen take their interfaces with them.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+      if (!view_->isOnScreen(it->first)) {
+        QAccessible::deleteAccessibleInterface(it->second);
+        it = cache_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto found = cache_.find(id);
+    if (found == cache_.end())
+      found = cache_.emplace(id, QAccessible::registerAccessibleInterface(new GridCellAccessible(view_, id))).first;
+    return QAccessible::accessibleInterface(found->second);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* cell = dynamic_cast<const GridCellAccessible*>(child);
+    if (!cell) return -1;
+    const auto shown = ids();
+    auto found = std::find(shown.begin(), shown.end(), cell->id());
+    return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+  }
+
+ private:
+  std::vector<std::int64_t> ids() const {
+    std::vector<std::int64_t> shown;
+    for (const std::int64_t id : view_->visibleItemIdsOnScreen())
+      if (view_->isOnScreen(id)) shown.push_back(id);
+    return shown;
+  }
+  QPointer<CustomCollectionView> view_;
+  mutable std::map<std::int64_t, QAccessible::Id> cache_;
+};
+
+QAccessibleInterface* gridViewportAccessible(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return nullptr;
+  auto* view = qobject_cast<CustomCollectionView*>(widget->parentWidget());
+  if (!view || view->viewport() != widget) return nullptr;
+  return new GridViewportAccessible(widget, view);
+}
+
 }  // namespace
 
 std::vector<URL> fileURLsOfProjectItems(const std::vector<std::int64_t>& ids) {
@@ -99,6 +194,11 @@ CustomCollectionView::CustomCollectionView(PhotoGridStore store, QWidget* parent
   viewport()->setAcceptDrops(true);
   viewport()->setMouseTracking(false);
   verticalScrollBar()->setSingleStep(20);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(gridViewportAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
 }
 
 CustomCollectionView::~CustomCollectionView() {
