@@ -1,21 +1,31 @@
 #include "PhotoGridFeatureViews/PhotoGridView.h"
 
-#include <QPalette>
+#include <QEvent>
+#include <QVBoxLayout>
 
-#include "PeloraStyles/ColorSchemes.h"
+#include "FeatureStoreQt/ViewTask.h"
+#include "PhotoGridFeatureViews/Internal/CollectionViewController.h"
 
 namespace pelora {
 
 PhotoGridView::PhotoGridView(Store store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   setObjectName("photoGrid");
-  setAutoFillBackground(true);
-  bindings_.observe(store_, this, [](const PhotoGridFeature::State& s) { return s.canvasColor.get(); },
-                    [](QWidget* grid, CanvasColor canvasColor) {
-                      applyCanvasColor(grid, canvasColor);
-                      QPalette palette = grid->palette();
-                      palette.setColor(QPalette::Window, color(canvasColor));
-                      grid->setPalette(palette);
-                    });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  controller_ = new CollectionViewController(store_);
+  layout->addWidget(controller_->view());
+  controller_->setEnabled(isEnabled());
+  task_ = attachTask(this, store_, PhotoGridFeature::Action{PhotoGridFeature::task{}});
+}
+
+void PhotoGridView::setSafeAreaInsets(const QMarginsF& insets) {
+  insets_ = insets;
+  controller_->setContentInsets(insets);
+}
+
+void PhotoGridView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) controller_->setEnabled(isEnabled());
+  QWidget::changeEvent(event);
 }
 
 }  // namespace pelora
