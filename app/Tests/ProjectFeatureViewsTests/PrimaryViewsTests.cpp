@@ -178,6 +178,13 @@ TEST_F(PrimaryViewsTest, EachModeShowsItsLayerAndASwitchKeepsBoth) {
     EXPECT_TRUE(grid->isVisible() && editors->isVisible());
     EXPECT_EQ(grid->geometry(), content->background()->content()->rect());
     saveGrab(content, QString("content-%1").arg(static_cast<int>(c.mode)));
+    if (c.mode == ProjectMode::develop) {
+      // Only the canvas colour, the grid's filter bar along the bottom included.
+      const QImage shown = content->background()->grab().toImage();
+      const QRgb canvas = color(store->state().canvasColorPicker.currentColor.get()).rgba();
+      for (QPoint at : {QPoint(shown.width() / 2, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 12)})
+        EXPECT_EQ(shown.pixel(at), canvas) << at.x() << "," << at.y();
+    }
   }
   // The editors' layer lies above the grid's.
   const auto layers = grid->parentWidget()->children();
@@ -202,7 +209,7 @@ TEST_F(PrimaryViewsTest, TheCanvasColourFillsContentStageAndLightbox) {
       // The fill alone, without what the content draws over it.
       QImage fill(background->size(), QImage::Format_ARGB32_Premultiplied);
       fill.fill(Qt::transparent);
-      background->render(&fill, QPoint(), QRegion(), QWidget::RenderFlags());
+      background->fillView()->render(&fill, QPoint(), QRegion(), QWidget::RenderFlags());
       const QRgb expected = color(colour).rgba();
       EXPECT_EQ(fill.pixel(200, 0), expected);
       EXPECT_EQ(fill.pixel(200, 298), expected);

@@ -64,31 +64,48 @@ QWidget* padded(QWidget* content, QMargins padding, QWidget* parent) {
 
 // --- Background colour
 
+// The colour is a layer of its own rather than the modifier's own paint:
+// Qt leaves a parent's paint out under opaque descendants even when an
+// ancestor of theirs is at opacity 0 (the grid's filter bar in the modes
+// that hide the grid), which would leave holes in the canvas.
+class BackgroundColorViewModifier::Fill : public QWidget {
+ public:
+  explicit Fill(BackgroundColorViewModifier* owner) : QWidget(owner), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect().translated(0, owner_->offsetWindowEdge() ? -1 : 0), color(owner_->fillColor()));
+  }
+
+ private:
+  BackgroundColorViewModifier* owner_;
+};
+
 BackgroundColorViewModifier::BackgroundColorViewModifier(PrimaryStoreView store, bool offsetWindowEdge,
                                                          QWidget* content, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), offsetWindowEdge_(offsetWindowEdge), content_(content) {
   setObjectName("BackgroundColorViewModifier");
+  fill_ = new Fill(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content_);
+  fill_->lower();
   observation_ = store_.observe([](const P::State& s) { return s.canvasColorPicker.currentColor.get(); },
                                 [this](CanvasColor current) {
                                   color_ = current;
-                                  update();
+                                  fill_->update();
                                 });
   // After the fill's observation, so the fill is current when the content
   // repaints for its new scheme.
   new CanvasColorSchemeViewModifier(store_.scope(&P::State::canvasColorPicker, &P::canvasColorPicker::action), this);
 }
 
-void BackgroundColorViewModifier::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect().translated(0, offsetWindowEdge_ ? -1 : 0), color(color_));
-}
-
 void BackgroundColorViewModifier::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  update();
+  fill_->setGeometry(rect());
 }
 
 // --- Scopes

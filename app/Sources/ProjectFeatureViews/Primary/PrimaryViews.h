@@ -46,17 +46,21 @@ class BackgroundColorViewModifier : public QWidget {
                               QWidget* parent = nullptr);
 
   QWidget* content() const { return content_; }
+  // The layer the colour is painted in, under the content.
+  QWidget* fillView() const { return fill_; }
   bool offsetWindowEdge() const { return offsetWindowEdge_; }
   CanvasColor fillColor() const { return color_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class Fill;
+
   PrimaryStoreView store_;
   bool offsetWindowEdge_;
   QWidget* content_;
+  QWidget* fill_;
   CanvasColor color_ = CanvasColor::middleGray;
   ObservationToken observation_;
 };
