@@ -47,7 +47,7 @@
 #include "SharedState/Shared.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "ToolbarPanelFeature/ToolbarPanelFeature.h"
-#include "TrashClient/TrashClient.h"
+#include "ProjectFeature/TrashedItemLedger.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -97,7 +97,7 @@ struct ProjectFeature {
     Presentation<Alert> alert;
     std::optional<PendingOperation> pendingOperation;
     // The files this window moved to the Trash, by import item.
-    std::map<std::int64_t, TrashedItem> trashedItems;
+    TrashedItemLedger trashedItems;
     AppWindowFeature::State appWindowFeature;
     ToolbarPanelFeature::State toolbarPanel;
     ExportFeature::State export_;
@@ -271,7 +271,7 @@ struct ProjectFeature {
   // Files a move to the Trash put there, by import item; they replace
   // older records of the same import items.
   struct trashedItemsRecorded {
-    std::map<std::int64_t, TrashedItem> items;
+    TrashedItemLedger items;
     PELORA_UNLABELLED_CASE(trashedItemsRecorded, "trashedItemsRecorded", items)
   };
   // Import items whose files an undo could not put back (their place was

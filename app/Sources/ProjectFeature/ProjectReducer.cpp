@@ -25,6 +25,7 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
+#include "ProjectFeature/TrashedItemLedger.h"
 #include "ProjectFeature/WindowServices.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
@@ -203,10 +204,8 @@ Effect<Action> undoEvent(State& state, const UndoEvent& event) {
   // Only a Trash step moves files: other steps that touch the same import
   // items (a removal from the project keeps files on disk) must not.
   if (!isTrashStep(event.name)) return {};
-  std::map<std::int64_t, TrashedItem> items;
-  for (const auto& [id, item] : state.trashedItems)
-    if (ids->contains(id)) items.emplace(id, item);
-  return projectFlows::performUndoMoveToTrash(std::move(items), isRedo).value_or(Effect<Action>());
+  return projectFlows::performUndoMoveToTrash(selectTrashedItems(state.trashedItems, *ids), isRedo)
+      .value_or(Effect<Action>());
 }
 
 // --- Effects started by the children's requests
@@ -528,7 +527,7 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (const auto* recorded = std::get_if<ProjectFeature::trashedItemsRecorded>(&action)) {
-    for (const auto& [id, item] : recorded->items) state.trashedItems.insert_or_assign(id, item);
+    recordTrashedItems(state.trashedItems, recorded->items);
     return {};
   }
   if (const auto* forgotten = std::get_if<ProjectFeature::trashedItemsForgotten>(&action)) {

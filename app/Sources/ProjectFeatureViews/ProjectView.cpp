@@ -49,7 +49,7 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
 
   AppWindowRootView::Panes panes{
       new ProjectSidebarView(store_),
-      new AppWindowContentView(window, new PrimaryContentView(primary, window)),
+      new PrimaryContentView(primary, window),
       new PrimaryInspectorView(primary),
       new ToolbarPanelView(store_.scope(&F::State::toolbarPanel, &F::toolbarPanel::action)),
   };

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "IssueReporting/IssueReporting.h"
 #include "ImportClient/ImportClient.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/RemovalFlows.h"
+#include "ProjectFeature/TrashedItemLedger.h"
 #include "ProjectFixture.h"
 #include "TestSupport/TestSupport.h"
 #include "TrashClient/TrashClient.h"
@@ -384,6 +386,51 @@ TEST_F(Trashing, AnUndoThatCannotPutAFileBackForgetsIt) {
   std::ifstream in(path("a.jpg"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a newer file");
   EXPECT_FALSE(fs::exists(path("b.jpg")));
+}
+
+// The window's ledger through a move, its undo and its redo: the redo's new
+// Trash locations replace the first ones.
+TEST_F(Trashing, TheLedgerHoldsTheLocationsOfTheLastMove) {
+  auto a = photo({disk("a.jpg")});
+  auto b = photo({disk("b.jpg")});
+  TrashedItemLedger ledger;
+  recordTrashedItems(ledger, std::get<F::trashedItemsRecorded>(trash({a, b}).at(0)).items);
+  ASSERT_EQ(ledger.size(), 2u);
+  const auto first = ledger;
+  std::unordered_set<std::int64_t> touched;
+  for (const auto& entry : ledger) touched.insert(entry.first);
+
+  EXPECT_TRUE(undoRedo(selectTrashedItems(ledger, touched), false).empty());
+  // Names taken in the Trash meanwhile make the second move land elsewhere.
+  for (auto name : {"a.jpg", "b.jpg"}) std::ofstream(real() / "data" / "Trash" / "files" / name) << "other";
+  auto redone = undoRedo(selectTrashedItems(ledger, touched), true);
+  recordTrashedItems(ledger, std::get<F::trashedItemsRecorded>(redone.at(0)).items);
+
+  ASSERT_EQ(ledger.size(), 2u);
+  for (const auto& [id, item] : ledger) {
+    EXPECT_EQ(item.sourceURL, first.at(id).sourceURL);
+    EXPECT_NE(item.trashURL, first.at(id).trashURL);
+    EXPECT_TRUE(fs::exists(item.trashURL.fileSystemPath()));
+  }
+}
+
+// Two import items of one file each get an entry; an undo naming either
+// selects its own.
+TEST_F(Trashing, ImportItemsOfOneFileEachGetAnEntry) {
+  auto shared = disk("shared.jpg");
+  auto twin = file(root, "shared.jpg");
+  auto a = photo({shared});
+  auto b = photo({twin});
+  TrashedItemLedger ledger;
+  recordTrashedItems(ledger, std::get<F::trashedItemsRecorded>(trash({a, b}).at(0)).items);
+  ASSERT_EQ(ledger.size(), 2u);
+  EXPECT_EQ(ledger.at(shared), ledger.at(twin));
+  for (auto id : {shared, twin}) {
+    auto selected = selectTrashedItems(ledger, std::set<std::int64_t>{id});
+    EXPECT_EQ(selected, (TrashedItemLedger{{id, ledger.at(id)}}));
+  }
+  EXPECT_TRUE(undoRedo(selectTrashedItems(ledger, std::set<std::int64_t>{twin}), false).empty());
+  EXPECT_TRUE(fs::exists(path("shared.jpg")));
 }
 
 TEST(UndoMoveToTrash, NoRecordsNoEffect) {
