@@ -162,7 +162,9 @@ TEST_F(Stack, AClickOnTheBubblePaddingDismissesAndBesideItGoesBeneath) {
 TEST_F(Stack, AnEventBeforeTheStackIsShownNeverAppears) {
   window->hide();
   QCoreApplication::processEvents();
-  bus.send(ToastEvent::undo("Rate"));
+  // A toast of its own kind, so that, were it shown, the redo below could
+  // not take its place.
+  bus.send(ToastEvent::exportCompleted(2));
   window->show();
   ASSERT_TRUE(eventually([&] { return subscriptions.load() == 2; }));
   post(ToastEvent::redo("Rate"), 1);
@@ -172,6 +174,8 @@ TEST_F(Stack, AnEventBeforeTheStackIsShownNeverAppears) {
 
 TEST_F(Stack, ToastsLeaveWhenTheirTimeIsUp) {
   post(rated({1}, Rating::one), 1);
+  // The expiry sleeps on a worker thread: time moves once it sleeps.
+  ASSERT_TRUE(eventually([&] { return clock->sleeperCount() == 1; }));
   clock->advance(1s);
   ASSERT_TRUE(eventually([&] { return view->rows().empty(); }));
 }
