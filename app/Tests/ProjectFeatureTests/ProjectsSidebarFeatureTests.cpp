@@ -122,7 +122,16 @@ TEST_F(ProjectsSidebar, ConfirmingARenameSendsTheTrimmedNewNameOnly) {
     auto store = makeStore(makeState());
     store->send(F::renameProjectButtonTapped{}, [](F::State& s) { s.renaming = F::RenamingState{"Trip", {}}; });
     store->send(F::renameConfirmationButtonTapped{c.typed}, [](F::State& s) { s.renaming.reset(); });
-    if (c.requested) store->receive(F::delegate{{D::didRequestRenameProject{*c.requested}}});
+    if (c.requested) {
+      store->receive(F::delegate{{D::didRequestRenameProject{*c.requested}}});
+    } else {
+      // The store above skips what it was not told to expect: the
+      // reduction itself must start nothing.
+      F::State state = store->state();
+      state.renaming = F::RenamingState{"Trip", {}};
+      EXPECT_TRUE(F{}.reduce(state, F::renameConfirmationButtonTapped{c.typed}).isNone());
+      EXPECT_FALSE(state.renaming);
+    }
   }
 }
 
@@ -147,6 +156,7 @@ TEST_F(ProjectsSidebar, WithoutALocationThereIsNothingToRenameOrRevealAndSavingI
   openedProject.set(std::nullopt);
   auto store = makeStore(makeState());
   store->send(F::renameProjectButtonTapped{});
+  EXPECT_FALSE(store->state().renaming);
   store->send(F::showInFinderButtonTapped{});
   store->send(F::saveProjectButtonTapped{});
   store->receive(F::delegate{{D::didRequestSaveProject{}}});
@@ -167,6 +177,8 @@ TEST_F(ProjectsSidebar, SavingIsIgnoredWithALocationAndRevealingShowsThePackage)
     openedProject.set(c.location);
     revealed->urls.clear();
     auto store = makeStore(makeState());
+    F::State state = store->state();
+    EXPECT_TRUE(F{}.reduce(state, F::saveProjectButtonTapped{}).isNone()) << "saving needs no location";
     store->send(F::saveProjectButtonTapped{});
     store->send(F::showInFinderButtonTapped{});
     store->finish();
