@@ -126,6 +126,11 @@ TEST_F(Menu, RecentProjectsHaveTheirSectionAndOpenWhenChosen) {
   make({recent(1, "Wedding"), recent(2, "Birds"), recent(3, "Coast")});
   EXPECT_EQ(items(), (QStringList{"Show in Finder", "Rename\u2026", "[Recent Projects]", "Wedding", "Birds", "Coast",
                                   "All Projects", "---", "New Project"}));
+  if (const char* out = std::getenv("PELORA_GRAB_DIR")) {
+    view->projectsMenu()->popup(view->mapToGlobal(QPoint(0, view->height())));
+    view->projectsMenu()->grab().save(QString(out) + "/projects-menu-recent.png");
+    view->projectsMenu()->hide();
+  }
   item("Birds")->trigger();
   ASSERT_TRUE(eventually([&] { return sentCount<F::delegate>() == 1; }));
   EXPECT_EQ(std::get<F::recentProjectButtonTapped>((*recorder.sent)[0]).id, CatalogProject::ID(UUID::fromInteger(2)));
