@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -137,6 +138,21 @@ TEST_F(Menu, RecentProjectsHaveTheirSectionAndOpenWhenChosen) {
   // The label follows a rename.
   opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip B.peloraproject")}));
   EXPECT_TRUE(eventually([&] { return view->projectName() == QString("Trip B"); }));
+}
+
+TEST_F(Menu, ARecentProjectsNameIsShownAsItIs) {
+  opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip.peloraproject")}));
+  make({recent(1, "Smith & Jones"), recent(2, "R&D")});
+  // An ampersand is the menu's mark of a shortcut letter: a name's own is
+  // doubled, so the menu draws it and makes no shortcut of it.
+  const QList<QAction*> actions = view->projectsMenu()->actions();
+  const auto named = [&](int n) { return actions[3 + n]; };
+  ASSERT_GE(actions.size(), 5);
+  EXPECT_EQ(named(0)->text().toStdString(), "Smith && Jones");
+  EXPECT_EQ(named(1)->text().toStdString(), "R&&D");
+  EXPECT_TRUE(QKeySequence::mnemonic(named(1)->text()).isEmpty());
+  named(1)->trigger();
+  ASSERT_TRUE(eventually([&] { return sentCount<F::delegate>() == 1; }));
 }
 
 TEST_F(Menu, ALongNameWrapsOnceThenIsCutInTheMiddle) {
