@@ -38,11 +38,23 @@ class ProjectsSidebar : public ::testing::Test {
  protected:
   ProjectsSidebar() { project.values.set<CatalogDatabaseKey>(catalog); }
 
-  static Database migratedCatalog() {
+  // Re-fetches wait here until the write that caused them has returned
+  // (the in-memory catalog has one connection, which a write holds).
+  std::shared_ptr<std::vector<std::function<void()>>> refetches =
+      std::make_shared<std::vector<std::function<void()>>>();
+  void runRefetches() {
+    while (!refetches->empty()) {
+      auto job = std::move(refetches->front());
+      refetches->erase(refetches->begin());
+      job();
+    }
+  }
+
+  Database migratedCatalog() {
     DatabaseConfiguration configuration = catalogDatabaseConfiguration();
-    // Re-fetches run at once, so a write's result is on the main queue when
-    // the write returns.
-    configuration.observationExecutor = [](std::function<void()> job) { job(); };
+    configuration.observationExecutor = [jobs = refetches](std::function<void()> job) {
+      jobs->push_back(std::move(job));
+    };
     Database database = Database::inMemory(std::move(configuration));
     catalogDatabaseMigrator().migrate(database);
     return database;
@@ -60,6 +72,7 @@ class ProjectsSidebar : public ::testing::Test {
         .metadata = {.displayName = name},
     };
     catalog.write([&](Connection& c) { insertReturning(c, draft); });
+    runRefetches();
   }
   UUID ownUUID() {
     return project.database.read([](Connection& c) { return *Select<Project>::all().fetchOne(c); }).uuid;
@@ -69,6 +82,7 @@ class ProjectsSidebar : public ::testing::Test {
   F::State makeState(std::int64_t projectId = 1) {
     return project.run([&] {
       F::State state(projectId, openedProject.reader());
+      runRefetches();
       std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance();
       return state;
     });
@@ -122,7 +136,16 @@ TEST_F(ProjectsSidebar, ConfirmingARenameSendsTheTrimmedNewNameOnly) {
     auto store = makeStore(makeState());
     store->send(F::renameProjectButtonTapped{}, [](F::State& s) { s.renaming = F::RenamingState{"Trip", {}}; });
     store->send(F::renameConfirmationButtonTapped{c.typed}, [](F::State& s) { s.renaming.reset(); });
-    if (c.requested) store->receive(F::delegate{{D::didRequestRenameProject{*c.requested}}});
+    if (c.requested) {
+      store->receive(F::delegate{{D::didRequestRenameProject{*c.requested}}});
+    } else {
+      // The store above skips what it was not told to expect: the
+      // reduction itself must start nothing.
+      F::State state = store->state();
+      state.renaming = F::RenamingState{"Trip", {}};
+      EXPECT_TRUE(F{}.reduce(state, F::renameConfirmationButtonTapped{c.typed}).isNone());
+      EXPECT_FALSE(state.renaming);
+    }
   }
 }
 
@@ -147,6 +170,7 @@ TEST_F(ProjectsSidebar, WithoutALocationThereIsNothingToRenameOrRevealAndSavingI
   openedProject.set(std::nullopt);
   auto store = makeStore(makeState());
   store->send(F::renameProjectButtonTapped{});
+  EXPECT_FALSE(store->state().renaming);
   store->send(F::showInFinderButtonTapped{});
   store->send(F::saveProjectButtonTapped{});
   store->receive(F::delegate{{D::didRequestSaveProject{}}});
@@ -167,6 +191,8 @@ TEST_F(ProjectsSidebar, SavingIsIgnoredWithALocationAndRevealingShowsThePackage)
     openedProject.set(c.location);
     revealed->urls.clear();
     auto store = makeStore(makeState());
+    F::State state = store->state();
+    EXPECT_TRUE(F{}.reduce(state, F::saveProjectButtonTapped{}).isNone()) << "saving needs no location";
     store->send(F::saveProjectButtonTapped{});
     store->send(F::showInFinderButtonTapped{});
     store->finish();
@@ -194,6 +220,10 @@ TEST_F(ProjectsSidebar, RecentProjectsAreTheFiveNewestOthersEverOpened) {
   catalogRow("Unknown", std::nullopt, minute(8));
   auto state = makeState();
   EXPECT_EQ(recentNames(state), (std::vector<std::string>{"P6", "P5", "P4", "P3", "P2"}));
+  // The list follows the catalog while the window is open.
+  catalogRow("Later", UUID::fromInteger(8), minute(10));
+  project.run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance(); });
+  EXPECT_EQ(recentNames(state), (std::vector<std::string>{"Later", "P6", "P5", "P4", "P3"}));
 
   // Choosing one opens its package; a row gone from the list does nothing.
   auto store = makeStore(std::move(state));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "FeatureStoreQt/ViewTask.h"
+#include "ProjectFeatureViews/ProjectStyle.h"
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ToastClient/ToastClient.h"
 
@@ -162,7 +165,9 @@ TEST_F(Stack, AClickOnTheBubblePaddingDismissesAndBesideItGoesBeneath) {
 TEST_F(Stack, AnEventBeforeTheStackIsShownNeverAppears) {
   window->hide();
   QCoreApplication::processEvents();
-  bus.send(ToastEvent::undo("Rate"));
+  // A toast of its own kind, so that, were it shown, the redo below could
+  // not take its place.
+  bus.send(ToastEvent::exportCompleted(2));
   window->show();
   ASSERT_TRUE(eventually([&] { return subscriptions.load() == 2; }));
   post(ToastEvent::redo("Rate"), 1);
@@ -172,8 +177,34 @@ TEST_F(Stack, AnEventBeforeTheStackIsShownNeverAppears) {
 
 TEST_F(Stack, ToastsLeaveWhenTheirTimeIsUp) {
   post(rated({1}, Rating::one), 1);
+  // The expiry sleeps on a worker thread: time moves once it sleeps.
+  ASSERT_TRUE(eventually([&] { return clock->sleeperCount() == 1; }));
   clock->advance(1s);
   ASSERT_TRUE(eventually([&] { return view->rows().empty(); }));
+}
+
+TEST(ToastSymbols, EverySymbolAToastOrThePaneNamesIsDrawn) {
+  application();
+  for (const char* name : {"square.and.arrow.down", "tray.and.arrow.down", "tray.full", "tray",
+                           "square.stack.3d.down.right", "exclamationmark.triangle", "folder",
+                           "folder.badge.questionmark", "arrow.clockwise", "arrow.uturn.backward",
+                           "arrow.uturn.forward", "photo.badge.plus", "photo.badge.minus", "questionmark.circle",
+                           "chevron.down"}) {
+    for (bool monochrome : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (monochrome ? " monochrome" : ""));
+      EXPECT_TRUE(ProjectStyle::hasSymbol(name));
+      QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        ProjectStyle::paintSymbol(painter, name, QRectF(4, 4, 24, 24), Qt::white, monochrome);
+      }
+      int painted = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 64;
+      EXPECT_GT(painted, 20);
+    }
+  }
 }
 
 TEST(ToastAnimation, IsADampedSpringSettlingAtOne) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -126,12 +127,32 @@ TEST_F(Menu, RecentProjectsHaveTheirSectionAndOpenWhenChosen) {
   make({recent(1, "Wedding"), recent(2, "Birds"), recent(3, "Coast")});
   EXPECT_EQ(items(), (QStringList{"Show in Finder", "Rename\u2026", "[Recent Projects]", "Wedding", "Birds", "Coast",
                                   "All Projects", "---", "New Project"}));
+  if (const char* out = std::getenv("PELORA_GRAB_DIR")) {
+    view->projectsMenu()->popup(view->mapToGlobal(QPoint(0, view->height())));
+    view->projectsMenu()->grab().save(QString(out) + "/projects-menu-recent.png");
+    view->projectsMenu()->hide();
+  }
   item("Birds")->trigger();
   ASSERT_TRUE(eventually([&] { return sentCount<F::delegate>() == 1; }));
   EXPECT_EQ(std::get<F::recentProjectButtonTapped>((*recorder.sent)[0]).id, CatalogProject::ID(UUID::fromInteger(2)));
   // The label follows a rename.
   opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip B.peloraproject")}));
   EXPECT_TRUE(eventually([&] { return view->projectName() == QString("Trip B"); }));
+}
+
+TEST_F(Menu, ARecentProjectsNameIsShownAsItIs) {
+  opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip.peloraproject")}));
+  make({recent(1, "Smith & Jones"), recent(2, "R&D")});
+  // An ampersand is the menu's mark of a shortcut letter: a name's own is
+  // doubled, so the menu draws it and makes no shortcut of it.
+  const QList<QAction*> actions = view->projectsMenu()->actions();
+  const auto named = [&](int n) { return actions[3 + n]; };
+  ASSERT_GE(actions.size(), 5);
+  EXPECT_EQ(named(0)->text().toStdString(), "Smith && Jones");
+  EXPECT_EQ(named(1)->text().toStdString(), "R&&D");
+  EXPECT_TRUE(QKeySequence::mnemonic(named(1)->text()).isEmpty());
+  named(1)->trigger();
+  ASSERT_TRUE(eventually([&] { return sentCount<F::delegate>() == 1; }));
 }
 
 TEST_F(Menu, ALongNameWrapsOnceThenIsCutInTheMiddle) {

@@ -73,7 +73,10 @@ ProjectsSidebarView::ProjectsSidebarView(View store, QWidget* parent)
         } else {
           menu->addSection(QStringLiteral("Recent Projects"));
           for (const CatalogProject& project : content.recentProjects) {
-            QAction* item = menu->addAction(QString::fromStdString(project.metadata.displayName));
+            // A name's own ampersands doubled: the menu reads one as the
+            // mark of a shortcut letter and would not draw it.
+            QAction* item =
+                menu->addAction(QString::fromStdString(project.metadata.displayName).replace('&', QStringLiteral("&&")));
             QObject::connect(item, &QAction::triggered, menu,
                              [send, id = project.id] { send(F::recentProjectButtonTapped{id}); });
           }
