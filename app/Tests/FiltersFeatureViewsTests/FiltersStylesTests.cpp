@@ -1,8 +1,10 @@
 // The filter bar's colour roles over each canvas colour, and the chip's capsule.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 
+#include "FiltersFeatureViews/FilterSymbols.h"
 #include "FiltersFeatureViews/FiltersStyles.h"
 #include "ViewTesting.h"
 
@@ -81,6 +83,28 @@ TEST(FiltersStyles, ChipCapsulesByState) {
   EXPECT_EQ(ChipStrokeStyle(env, false), QColor(Color::gray74().withOpacity(0.5)));
   EXPECT_EQ(chipForegroundLevel({false, false, false}), HierarchicalLevel::tertiary);
   EXPECT_EQ(chipForegroundLevel({false, false, true}), HierarchicalLevel::primary);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(FilterSymbols, TheOperatorBoxFitsBothGlyphsAndDisabledButtonsDrawAtHalf) {
+  testing::application();
+  const QFont font = systemFont(12);
+  const QFontMetricsF metrics(font);
+  const QSizeF box = operatorSymbolSize(font);
+  for (const QString glyph : {QStringLiteral("="), QString(QChar(0x2265))}) {
+    EXPECT_GE(box.width(), metrics.tightBoundingRect(glyph).width());
+    EXPECT_GE(box.height(), metrics.tightBoundingRect(glyph).height());
+  }
+  QWidget parent;
+  FilterButton button(box, [](QPainter&, const QRectF&, const QColor&) {}, &parent);
+  EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
+  parent.setEnabled(false);  // disabled by its surroundings
+  EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.5);
 }
 
 }  // namespace
