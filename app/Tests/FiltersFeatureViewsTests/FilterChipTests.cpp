@@ -1,11 +1,14 @@
 // The chip's texts and clear button, and the popover's sections and clicks.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
 #include "FiltersFeatureViews/FilterChip.h"
+#include "PeloraStyles/ColorSchemes.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -156,6 +159,45 @@ TEST(FilterChip, PopoverRunsTheTaskWhileShown) {
   chip.openPopover();
   EXPECT_EQ(started, 2);
   chip.popover()->hide();
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Chips and a popover drawn in the bar's container, for looking at.
+TEST(FilterChip, DrawsInTheContainer) {
+  testing::application();
+  QWidget root;
+  applyCanvasColor(&root, CanvasColor::darkGray);
+  auto* container = new FiltersContainer(&root);
+  auto* idle = new FilterChip("Lens", "Lenses", {}, container);
+  auto* active = new FilterChip("Camera", "Cameras", {}, container);
+  auto* fixed = new FilterChip("File Type", "File Types", {}, container);
+  active->setContent({{{"A", {}, 1}, {"B", {}, 1}}, {0, 1}, 2, false});
+  fixed->setContent({{{"JPEG", {}, 1}}, {0}, 1, true});
+  for (FilterChip* chip : {idle, active, fixed}) container->row()->addWidget(chip);
+  container->adjustSize();
+  root.resize(container->width() + 20, container->height() + 20);
+  container->move(10, 5);
+  root.show();
+  const QImage image = root.grab().toImage();
+  image.save(QDir::temp().filePath("pelora-filter-chips.png"));
+  // The idle chip is filled (the canvas grey at 40 % over the bar), the
+  // active one only outlined (the bar shows through its middle).
+  const QColor bar = image.pixelColor(container->x() + 3, container->y() + container->height() / 2);
+  const QPoint activeMiddle = active->geometry().translated(container->pos()).center();
+  EXPECT_EQ(image.pixelColor(activeMiddle.x(), activeMiddle.y() - 9), bar);
+  const QRect idleBox = idle->geometry().translated(container->pos());
+  EXPECT_NE(image.pixelColor(idleBox.left() + 4, idleBox.center().y()), bar);
+
+  fixed->setContent({twoSections(), {0}, 1, true});
+  fixed->openPopover();
+  QCoreApplication::processEvents();
+  fixed->popover()->grab().save(QDir::temp().filePath("pelora-filter-popover.png"));
+  fixed->popover()->hide();
 }
 
 }  // namespace
