@@ -88,7 +88,23 @@ class PopoverRowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     if (index.data(kOptionRole).toInt() < 0)
       return {kPopoverWidth, 20 + index.data(kTopPaddingRole).toInt()};
-    return {kPopoverWidth, 22};
+    return {kPopoverWidth, titleLines(index).size() > 1 ? 36 : 22};
+  }
+
+  // The option's title on at most two lines: broken at a space where it can
+  // be, the second line elided in the middle.
+  QStringList titleLines(const QModelIndex& index) const {
+    const QFontMetrics metrics(systemFont(12));
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const int width = list_->viewport()->width() - 16 - metrics.horizontalAdvance(index.data(Qt::UserRole + 3).toString()) - 8;
+    if (width <= 0 || metrics.horizontalAdvance(title) <= width) return {title};
+    int cut = 0;
+    for (int i = 1; i <= title.size(); ++i) {
+      if (metrics.horizontalAdvance(title.left(i)) > width) break;
+      if (i == title.size() || title[i] == QLatin1Char(' ')) cut = i;
+    }
+    if (cut == 0) return {metrics.elidedText(title, Qt::ElideMiddle, width)};
+    return {title.left(cut), metrics.elidedText(title.mid(cut).trimmed(), Qt::ElideMiddle, width)};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -120,8 +136,7 @@ class PopoverRowDelegate : public QStyledItemDelegate {
       const bool none = index.data(Qt::UserRole + 4).toBool();
       painter->setPen(env.foreground(none ? HierarchicalLevel::secondary : HierarchicalLevel::primary));
       const QRect titleRect = r.adjusted(0, 0, -(countWidth + 8), 0);
-      painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                        metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, titleRect.width()));
+      painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, titleLines(index).join(QLatin1Char('\n')));
     }
     painter->restore();
   }

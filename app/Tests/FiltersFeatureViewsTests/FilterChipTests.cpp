@@ -193,7 +193,9 @@ TEST(FilterChip, DrawsInTheContainer) {
   const QRect idleBox = idle->geometry().translated(container->pos());
   EXPECT_NE(image.pixelColor(idleBox.left() + 4, idleBox.center().y()), bar);
 
-  fixed->setContent({twoSections(), {0}, 1, true});
+  auto options = twoSections();
+  options.push_back({"Acme Optical Super Telephoto 150-600mm F5-6.3 DG OS HSM Sports Edition", "April 2024", 12});
+  fixed->setContent({options, {0}, 1, true});
   fixed->openPopover();
   QCoreApplication::processEvents();
   fixed->popover()->grab().save(QDir::temp().filePath("pelora-filter-popover.png"));
