@@ -91,8 +91,12 @@ void paintOperatorSymbol(QPainter& painter, const QRectF& box, bool isAtLeast, c
   painter.save();
   painter.setFont(font);
   painter.setPen(color);
-  // A little lower than centred, to sit on the stars' line.
-  painter.drawText(box.translated(0, 1), Qt::AlignCenter, isAtLeast ? QString(QChar(0x2265)) : QStringLiteral("="));
+  // The glyph's own ink centred (line metrics would put a tall glyph's
+  // foot outside the box), a little lower to sit on the stars' line.
+  const QString glyph = isAtLeast ? QString(QChar(0x2265)) : QStringLiteral("=");
+  const QRectF ink = QFontMetricsF(font).tightBoundingRect(glyph);
+  const QPointF centre = box.center() + QPointF(0, 1);
+  painter.drawText(centre - ink.center(), glyph);
   painter.restore();
 }
 
