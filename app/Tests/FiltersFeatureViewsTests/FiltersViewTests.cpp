@@ -105,9 +105,20 @@ TEST_F(FiltersViewTest, TheBarFollowsTheStoredSwitch) {
   EXPECT_TRUE(view->isBarShown());
   EXPECT_GE(view->sizeHint().height(), 50);  // 40 of container and 10 below
   EXPECT_EQ(ToggleFiltersVisibleCommand(store->view()).title(), "Hide Filters");
+  // The grid under the bar lays out again when the bar comes and goes.
+  struct Parent : QWidget {
+    int layouts = 0;
+    void resizeEvent(QResizeEvent*) override { ++layouts; }
+  } parent;
+  view->setParent(&parent);
   stored("isFilteringDisabled = 1");
   EXPECT_FALSE(view->isBarShown());
+  EXPECT_EQ(view->sizeHint().height(), 0);
+  EXPECT_EQ(parent.layouts, 1);
   EXPECT_EQ(ToggleFiltersVisibleCommand(store->view()).title(), "Show Filters");
+  stored("isFilteringDisabled = 0");
+  EXPECT_EQ(parent.layouts, 2);
+  view->setParent(nullptr);
 }
 
 TEST_F(FiltersViewTest, CommandShortcutsAndTitles) {
