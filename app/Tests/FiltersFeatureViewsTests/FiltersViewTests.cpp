@@ -8,6 +8,7 @@
 
 #include <QActionGroup>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
@@ -52,19 +53,22 @@ class FiltersViewTest : public ::testing::Test {
   }
 
   // Runs the database's observations and the main queue until `done` holds.
+  // Work of effects on other threads is waited for between rounds.
   template <class F>
-  bool pump(F done) {
+  bool pump(F done, int rounds = 300, bool wait = true) {
     auto queue = project.run([] { return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>()); });
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       background.runAll();
       if (queue) queue->advance();
       QCoreApplication::processEvents();
       if (done()) return true;
+      if (queue && wait) queue->waitForPending(std::chrono::milliseconds(20));
     }
     return false;
   }
+  // Runs what the database and the main queue have to do now.
   void settle() {
-    pump([] { return false; });
+    pump([] { return false; }, 30, false);
   }
   void stored(const std::string& assignments) {
     project.sql("UPDATE projects SET " + assignments + " WHERE id = 1");
@@ -313,6 +317,47 @@ TEST_F(FiltersViewTest, OnAWhiteCanvasTheBarIsLightGreyWithBlackText) {
   view->grab().save(QDir::temp().filePath("pelora-filter-bar-white.png"));
   applyCanvasColor(view.get(), CanvasColor::darkGray);
   view->grab().save(QDir::temp().filePath("pelora-filter-bar-dark.png"));
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST_F(FiltersViewTest, OpeningAChipLoadsItsCountsAndPickingStoresTheSelection) {
+  for (const char* model : {"A", "A", "B"}) {
+    project.sql(std::string("INSERT INTO importItems (importBatchId, contentType, extractedMetadata) VALUES (1, "
+                            "'public.jpeg', '{\"imageMetadata\":{\"cameraMake\":\"Acme\",\"cameraModel\":\"") +
+                model + "\"}}');"
+                        "INSERT INTO projectItems (projectId, rating) VALUES (1, 0);"
+                        "INSERT INTO projectImages (importItemId, projectItemId) "
+                        "VALUES ((SELECT max(id) FROM importItems), (SELECT max(id) FROM projectItems));"
+                        "UPDATE projectItems SET primaryImageId = last_insert_rowid() "
+                        "WHERE id = (SELECT max(id) FROM projectItems);");
+  }
+  make(3);
+  stored("cameraFilter = '[]'");
+  FilterChip* camera = view->bar()->metadataView()->chips()[1]->chip();
+  ASSERT_TRUE(pump([&] { return camera->content().options.size() == 2; }))
+      << camera->content().options.size() << " photos " << project.count("SELECT count(*) FROM projectImages")
+      << " values " << store->state().metadata.camera.projectValues.get().cameras.size();
+  EXPECT_EQ(camera->content().options[0].count, 0);  // no counts before the popover opens
+
+  camera->openPopover();
+  ASSERT_TRUE(pump([&] { return camera->content().options[0].count == 2; }))
+      << camera->popover()->isVisible() << " counts " << store->state().metadata.camera.filterCounts.cameras.size();
+  EXPECT_EQ(camera->content().options[0].title, "Acme A");
+  EXPECT_EQ(camera->content().options[1].count, 1);
+
+  QListWidget* list = camera->popover()->list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(camera->popover()->optionItem(1)).center());
+  settle();
+  EXPECT_EQ(undoName(), "Filter Cameras");
+  EXPECT_EQ(camera->labelText(), "1 Camera");
+  EXPECT_EQ(camera->toolTip(), "Filtering to: Acme B");
+  camera->popover()->hide();
 }
 
 }  // namespace
