@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QLayout>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -358,6 +360,28 @@ TEST_F(FiltersViewTest, OpeningAChipLoadsItsCountsAndPickingStoresTheSelection) 
   EXPECT_EQ(camera->labelText(), "1 Camera");
   EXPECT_EQ(camera->toolTip(), "Filtering to: Acme B");
   camera->popover()->hide();
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST_F(FiltersViewTest, ChipsThatDoNotFitScrollWhileTheMenuStaysOutside) {
+  make(3);
+  stored("captureDateFilter = '[]', cameraFilter = '[]', lensFilter = '[]', fileTypeFilter = '[]', groupFilter = '[]'");
+  MetadataFilterView* metadata = view->bar()->metadataView();
+  QScrollArea* area = metadata->scrollArea();
+  view->resize(380, 60);
+  QCoreApplication::processEvents();
+  view->layout()->activate();
+  view->grab().save(QDir::temp().filePath("pelora-filter-bar-narrow.png"));
+  EXPECT_LT(area->viewport()->width(), area->widget()->width());
+  EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(area->isAncestorOf(metadata->menuButton()));
+  EXPECT_TRUE(metadata->menuButton()->isVisible());
+  EXPECT_LE(view->container()->geometry().right(), view->width() - 10);
 }
 
 }  // namespace
