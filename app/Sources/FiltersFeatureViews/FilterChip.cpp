@@ -211,6 +211,7 @@ FilterChip::FilterChip(QString title, QString pluralTitle, ChipActions actions, 
   row->addWidget(clear_, 0);
   popover_ = new PopoverView(title_, pluralTitle_, actions_.setSelection, this);
   if (actions_.task) new ViewTask(popover_, actions_.task);
+  popover_->installEventFilter(this);
 
   connect(main_, &QAbstractButton::clicked, this, [this] { openPopover(); });
   connect(clear_, &QAbstractButton::clicked, this, [this] {
@@ -267,6 +268,12 @@ bool FilterChip::event(QEvent* event) {
     default: break;
   }
   return QWidget::event(event);
+}
+
+bool FilterChip::eventFilter(QObject* watched, QEvent* event) {
+  // The chip stays highlighted while its popover is open, however it closes.
+  if (watched == popover_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) update();
+  return QWidget::eventFilter(watched, event);
 }
 
 // MARK: - Popover

@@ -84,6 +84,7 @@ class FilterChip : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString title_, pluralTitle_;

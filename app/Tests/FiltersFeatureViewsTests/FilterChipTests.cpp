@@ -155,7 +155,9 @@ TEST(FilterChip, PopoverRunsTheTaskWhileShown) {
   EXPECT_EQ(started, 0);
   chip.openPopover();
   EXPECT_EQ(started, 1);
+  EXPECT_TRUE(chip.look().isHover);  // highlighted while the popover is open
   chip.popover()->hide();
+  EXPECT_FALSE(chip.look().isHover);
   chip.openPopover();
   EXPECT_EQ(started, 2);
   chip.popover()->hide();
