@@ -297,7 +297,7 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
       s.primary.manyPhoto.filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
       NavConfig config;
       config.isFilteringDisabled = c.isFilteringDisabled;
-      s.primary.manyPhoto.filters.navConfig = SharedReader<NavConfig>::constant(config);
+      s.primary.manyPhoto.filters.navConfig = SharedFetch<NavConfig>(config);
     });
     EXPECT_EQ(toggle->text(), c.title);
     EXPECT_TRUE(toggle->isEnabled());
