@@ -97,6 +97,12 @@ TEST_F(FiltersTest, AChildActionReachesOnlyItsChild) {
   EXPECT_EQ(project.column("isFilteringDisabled"), "0");
   EXPECT_EQ(project.undoNames(), std::vector<std::string>{"Filter Lenses"});
   EXPECT_EQ(navSession.get().mode(), ProjectMode::develop) << "the bar's own reducer did not run";
+
+  store = makeStore(ProjectMode::develop);
+  store->send(F::ratings{RatingsFeature::ratingOperatorButtonTapped{}});
+  store->finish();
+  EXPECT_EQ(store->state().ratings.lastRatingOperator, RatingOperator::exactly);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::develop);
 }
 
 TEST_F(FiltersTest, TheBarAndItsChildrenStartFromTheStoredSettings) {
