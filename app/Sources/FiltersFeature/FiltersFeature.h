@@ -1,8 +1,8 @@
-// The filter bar under a project window's grid: it shares the window's
-// navigation session and reads three counts its parent supplies (the photos
-// shown, the photos of the sidebar item before filtering, the project's
-// photos). The chips, the rating filter and the sort control are not built
-// yet; its two own actions are taken and change nothing.
+// The filter bar under a project window's grid: the five facet chips, the
+// rating filter and the sort control, plus resetting the filters and
+// showing or hiding them. It keeps no filter of its own: every setting is a
+// column of the project's row, which the working set, the sidebar and the
+// menus observe too, so a write here reaches them without being told.
 #pragma once
 
 #include <cstdint>
@@ -10,43 +10,68 @@
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Effect.h"
+#include "FiltersFeature/MetadataFilterFeature.h"
+#include "FiltersFeature/RatingsFeature.h"
+#include "FiltersFeature/SortFeature.h"
+#include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
 
 struct FiltersFeature {
   struct State {
+    // The window's mode, shared with the window and the rating filter.
     Shared<NavSession> navSession{NavSession()};
-    // The project's navigation settings; whether filtering is switched off.
-    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
+    // The project's navigation settings (row id 1), followed by observation.
+    SharedFetch<NavConfig> navConfig{NavConfig()};
+    // From the parent: the photos shown, the photos of the sidebar item
+    // before filtering, the project's photos. The bar itself reads only the
+    // last (no photos, no bar).
     SharedReader<std::int64_t> filteredCount = SharedReader<std::int64_t>::constant(0);
     SharedReader<std::int64_t> unfilteredCount = SharedReader<std::int64_t>::constant(0);
     SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
+    MetadataFilterFeature::State metadata;
+    RatingsFeature::State ratings;
+    SortFeature::State sort;
 
     State() = default;
-    // The project id is for the children the bar does not have yet.
-    State(std::int64_t /*projectId*/, Shared<NavSession> navSession, SharedReader<NavConfig> navConfig,
-          SharedReader<std::int64_t> filteredCount, SharedReader<std::int64_t> unfilteredCount,
-          SharedReader<std::int64_t> projectItemsCount)
-        : navSession(std::move(navSession)),
-          navConfig(std::move(navConfig)),
-          filteredCount(std::move(filteredCount)),
-          unfilteredCount(std::move(unfilteredCount)),
-          projectItemsCount(std::move(projectItemsCount)) {}
+    // Observes the project's settings and facet values on the default
+    // database; the settings are read once now (the rating filter starts
+    // from them), the values arrive later. The bar and all its children
+    // follow the same two observations.
+    State(std::int64_t projectId, Shared<NavSession> navSession, SharedReader<std::int64_t> filteredCount,
+          SharedReader<std::int64_t> unfilteredCount, SharedReader<std::int64_t> projectItemsCount);
 
-    PELORA_RECORD(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount)
+    // The project has photos: the bar may show and its commands act.
+    bool hasPhotos() const { return projectItemsCount.get() > 0; }
+
+    PELORA_RECORD(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount, metadata, ratings,
+                  sort)
   };
 
+  struct metadata {
+    MetadataFilterFeature::Action action;
+    friend bool operator==(const metadata&, const metadata&) = default;
+  };
+  struct ratings {
+    RatingsFeature::Action action;
+    PELORA_UNLABELLED_CASE(ratings, "ratings", action)
+  };
+  struct sort {
+    SortFeature::Action action;
+    PELORA_UNLABELLED_CASE(sort, "sort", action)
+  };
   struct resetFiltersButtonTapped {
     PELORA_EMPTY_CASE(resetFiltersButtonTapped, "resetFiltersButtonTapped")
   };
   struct toggleVisibleCommand {
     PELORA_EMPTY_CASE(toggleVisibleCommand, "toggleVisibleCommand")
   };
-  using Action = std::variant<resetFiltersButtonTapped, toggleVisibleCommand>;
+  using Action = std::variant<metadata, ratings, sort, resetFiltersButtonTapped, toggleVisibleCommand>;
 
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

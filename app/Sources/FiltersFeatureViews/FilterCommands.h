@@ -1,6 +1,6 @@
-// The filter bar's menu commands: resetting the filters and showing or
-// hiding them. Both need a project with photos; without a store they are
-// disabled and do nothing.
+// The filter bar's menu commands: showing or hiding the filters, resetting
+// them, and filtering to a star rating. Each needs a project with photos;
+// without a store they are disabled and do nothing.
 #pragma once
 
 #include <optional>
@@ -13,34 +13,55 @@ namespace pelora {
 
 using FiltersStoreView = StoreView<FiltersFeature::State, FiltersFeature::Action>;
 
+// Ctrl+Alt and the digit of the rating, "0" for no stars.
+AppShortcut filterByRatingShortcut(std::optional<Rating> rating);
+
+// The filter bar shows: filtering is on and the project has photos.
+bool isFilterBarShown(const FiltersFeature::State& state);
+
 class FiltersCommand : public AppCommand {
  public:
-  FiltersCommand(std::optional<FiltersStoreView> store, AppShortcut shortcut)
-      : store(std::move(store)), shortcut_(std::move(shortcut)) {}
+  explicit FiltersCommand(std::optional<FiltersStoreView> store) : store(std::move(store)) {}
   std::optional<FiltersStoreView> store;
 
-  AppShortcut shortcut() const override { return shortcut_; }
   // The project has at least one photo.
   bool isEnabled() const override;
+};
 
- private:
+// "Hide Filters" while the bar shows, else "Show Filters"; Shift+Ctrl+F.
+class ToggleFiltersVisibleCommand : public FiltersCommand {
+ public:
+  explicit ToggleFiltersVisibleCommand(std::optional<FiltersStoreView> store);
   AppShortcut shortcut_;
+
+  QString title() const override;
+  AppShortcut shortcut() const override { return shortcut_; }
+  void perform() override;
 };
 
 // "Reset Filters", Alt+Shift+Ctrl+F.
 class ResetFiltersCommand : public FiltersCommand {
  public:
   explicit ResetFiltersCommand(std::optional<FiltersStoreView> store);
+  AppShortcut shortcut_;
+
   QString title() const override { return QStringLiteral("Reset Filters"); }
+  AppShortcut shortcut() const override { return shortcut_; }
   void perform() override;
 };
 
-// "Hide Filters" while filtering is on in a project with photos, else "Show
-// Filters"; Shift+Ctrl+F.
-class ToggleFiltersVisibleCommand : public FiltersCommand {
+// "★" to "★★★★★", or "No Stars"; Ctrl+Alt+1…5 or 0. Disabled where the
+// sidebar item fixes the rating (a star item, Rejected; Starred for "No
+// Stars").
+class FilterByRatingCommand : public FiltersCommand {
  public:
-  explicit ToggleFiltersVisibleCommand(std::optional<FiltersStoreView> store);
+  FilterByRatingCommand(std::optional<FiltersStoreView> store, std::optional<Rating> rating)
+      : FiltersCommand(std::move(store)), rating(rating) {}
+  std::optional<Rating> rating;
+
   QString title() const override;
+  AppShortcut shortcut() const override { return filterByRatingShortcut(rating); }
+  bool isEnabled() const override;
   void perform() override;
 };
 

@@ -50,7 +50,6 @@ TEST_F(ManyFeatureTest, ADoubleClickOpensSingleModeWithoutAWayBackToCrop) {
   store->send(F::grid{PhotoGridFeature::collection{Collection{Collection::copyCommand{}}}});
   store->send(F::grid{PhotoGridFeature::collection{Collection{Collection::dropDestination{
       PhotoGridFeature::DropDestination{PhotoGridFeature::DropDestination::urls{URLsDropAction::isTargeted(true)}}}}}});
-  store->send(F::filters{FiltersFeature::resetFiltersButtonTapped{}});
   store->send(F::items{WorkingSetFeature::didUpdateWorkingSet{}});
   EXPECT_EQ(navSession.get(), NavSession(ProjectMode::single));
 }

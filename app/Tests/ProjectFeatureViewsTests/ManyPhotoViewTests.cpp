@@ -116,7 +116,7 @@ TEST_F(ManyPhotoViewTest, LoadingShowsNothingThenTheEmptyViewOverTheSameTranspar
   EXPECT_EQ(view->emptyView()->geometry(), QRect(0, 0, 400, 300));
   EXPECT_EQ(grid->geometry(), QRect(0, 0, 400, 300 - bar));
   EXPECT_EQ(view->filtersView()->geometry(), QRect(0, 300 - bar, 400, bar));
-  EXPECT_EQ(view->filtersView()->countsLabel()->text(), "0 of 2");
+  EXPECT_TRUE(view->filtersView()->isBarShown());
   view->grab().save(QDir::temp().filePath("pelora-many-photo-empty.png"));
 
   project.sql("UPDATE projects SET ratingFilter = NULL");
@@ -124,7 +124,6 @@ TEST_F(ManyPhotoViewTest, LoadingShowsNothingThenTheEmptyViewOverTheSameTranspar
   EXPECT_EQ(view->gridView(), grid);
   EXPECT_TRUE(grid->isEnabled());
   EXPECT_FALSE(view->emptyView()->isVisible());
-  EXPECT_EQ(view->filtersView()->countsLabel()->text(), "2 of 2");
 }
 
 TEST_F(ManyPhotoViewTest, TheWorkingSetGoesOnWhileGridModeIsTransparent) {

@@ -124,6 +124,9 @@ TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
                          "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}));
   EXPECT_EQ(texts(submenu(bar, "Photo")), kPhotoItems);
   EXPECT_EQ(texts(submenu(bar, "Organize")), (QStringList{"Filter", "Show Filters"}));
+  EXPECT_EQ(keyed(submenu(submenu(bar, "Organize"), "Filter")),
+            (QStringList{"Reset Filters Ctrl+Alt+Shift+F", "★ Ctrl+Alt+1", "★★ Ctrl+Alt+2", "★★★ Ctrl+Alt+3",
+                         "★★★★ Ctrl+Alt+4", "★★★★★ Ctrl+Alt+5", "No Stars Ctrl+Alt+0"}));
   // No look items without the project's looks; the steps have no keys.
   EXPECT_EQ(keyed(submenu(submenu(bar, "Photo"), "Looks")),
             (QStringList{"Base Look ", "Previous Look ", "Next Look "}));
@@ -343,13 +346,18 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
       s.primary.manyPhoto.filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
       NavConfig config;
       config.isFilteringDisabled = c.isFilteringDisabled;
-      s.primary.manyPhoto.filters.navConfig = SharedReader<NavConfig>::constant(config);
+      s.primary.manyPhoto.filters.navConfig = SharedFetch<NavConfig>(config);
     });
     EXPECT_EQ(toggle->text(), c.title);
     EXPECT_TRUE(toggle->isEnabled());
     EXPECT_TRUE(reset->isEnabled());
   }
   using Many = PrimaryFeature::manyPhoto;
+  QAction* three = item(submenu(submenu(bar, "Organize"), "Filter"), "★★★");
+  EXPECT_TRUE(three->isEnabled());
+  three->trigger();
+  EXPECT_EQ(recorder.sent->back(), F::Action(F::primary{Many{ManyFeature::filters{
+                                       FiltersFeature::ratings{RatingsFeature::ratingButtonTapped{Rating::three}}}}}));
   toggle->trigger();
   EXPECT_EQ(recorder.sent->back(), F::Action(F::primary{Many{ManyFeature::filters{FiltersFeature::toggleVisibleCommand{}}}}));
   reset->trigger();

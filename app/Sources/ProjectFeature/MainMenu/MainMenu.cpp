@@ -144,7 +144,10 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
     filters = primary->scope(&PrimaryFeature::State::manyPhoto, &PrimaryFeature::manyPhoto::action)
                   .scope(&ManyFeature::State::filters, &ManyFeature::filters::action);
   }
-  items(organize->addMenu(QStringLiteral("Filter"))).add(ResetFiltersCommand(filters));
+  auto filterItems = items(organize->addMenu(QStringLiteral("Filter")));
+  filterItems.add(ResetFiltersCommand(filters)).separator();
+  for (Rating rating : kAllRatings) filterItems.add(FilterByRatingCommand(filters, rating));
+  filterItems.add(FilterByRatingCommand(filters, std::nullopt));
   items(organize).add(ToggleFiltersVisibleCommand(filters));
 }
 

@@ -20,7 +20,7 @@ ManyFeature::State::State(std::int64_t projectId, SharedReader<NavConfig> navCon
       projectItemsCount(projectItemsCount) {
   const SharedReader<WorkingSetRequest::Value> value = items.items.reader();
   filters = FiltersFeature::State(
-      projectId, navSession, this->navConfig, value.map([](const WorkingSetRequest::Value& v) { return v.filteredCount(); }),
+      projectId, navSession, value.map([](const WorkingSetRequest::Value& v) { return v.filteredCount(); }),
       value.map([](const WorkingSetRequest::Value& v) { return v.unfilteredCount; }), projectItemsCount);
 }
 

@@ -1,0 +1,65 @@
+// The five facet chips of the filter bar together: one chip feature per
+// facet, each action reaching only the chip it names. Which chips are on the
+// bar is the project's stored settings, read by each chip.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "FiltersFeature/FilterChipFeature.h"
+
+namespace pelora {
+
+struct MetadataFilterFeature {
+  using CameraChip = FilterChipFeature<CameraFilter>;
+  using CaptureDateChip = FilterChipFeature<CaptureDateFilter>;
+  using FileTypeChip = FilterChipFeature<FileTypeFilter>;
+  using GroupChip = FilterChipFeature<GroupFilter>;
+  using LensChip = FilterChipFeature<LensFilter>;
+
+  struct State {
+    CameraChip::State camera;
+    CaptureDateChip::State captureDate;
+    FileTypeChip::State fileType;
+    GroupChip::State group;
+    LensChip::State lens;
+
+    State() = default;
+    // Every chip of `projectId` following the same two fetches.
+    State(std::int64_t projectId, const SharedFetch<NavConfig>& navConfig,
+          const SharedFetch<FilterValues>& projectValues);
+
+    // Some facet is on the bar.
+    bool isAnyChipShown() const;
+
+    friend bool operator==(const State&, const State&) = default;
+  };
+
+  struct camera {
+    CameraChip::Action action;
+    friend bool operator==(const camera&, const camera&) = default;
+  };
+  struct captureDate {
+    CaptureDateChip::Action action;
+    friend bool operator==(const captureDate&, const captureDate&) = default;
+  };
+  struct fileType {
+    FileTypeChip::Action action;
+    friend bool operator==(const fileType&, const fileType&) = default;
+  };
+  struct group {
+    GroupChip::Action action;
+    friend bool operator==(const group&, const group&) = default;
+  };
+  struct lens {
+    LensChip::Action action;
+    friend bool operator==(const lens&, const lens&) = default;
+  };
+  using Action = std::variant<camera, captureDate, fileType, group, lens>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora
