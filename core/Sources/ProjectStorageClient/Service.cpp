@@ -161,6 +161,8 @@ void ProjectStorageService::updateAttachedProjectPath(const ProjectDatabaseRefer
   if (found == sessions.end()) return;
   const auto& session = found->second;
   std::string path = newURL.fileSystemPath();
+  std::lock_guard attaching(attachmentMutex_);
+  const bool alreadyFollowed = session.scratch->trackedProjectPath() == path;
   session.scratch->setTrackedProjectPath(path);
   try {
     // Nothing there to attach: the project stays attached as it is (its open
@@ -175,6 +177,8 @@ void ProjectStorageService::updateAttachedProjectPath(const ProjectDatabaseRefer
     // nothing to detach, and must still follow the next path it is told.
     bool attached = session.database.writeWithoutTransaction(
         [](Connection& connection) { return hasSchema(connection, kProjectSchema); });
+    // Told again of a move already followed: the project is where it should be.
+    if (attached && alreadyFollowed) return;
     if (attached) session.database.detach(kProjectSchema);
     session.database.attach(attachmentURI(path), kProjectSchema);
     session.database.runWriterSetUps();

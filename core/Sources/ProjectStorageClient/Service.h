@@ -95,6 +95,9 @@ class ProjectStorageService {
 
   mutable std::mutex mutex_;
   std::unordered_map<ProjectDatabaseReference, SessionState> sessions_;
+  // One re-attachment at a time: a move is told more than once, and one
+  // telling must not detach the project under another's write.
+  std::mutex attachmentMutex_;
   ProjectLocator locator_;
   ProjectDatabaseEntryPoints database_;
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <thread>
+#include <atomic>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -348,6 +350,39 @@ TEST_F(ProjectSessions, AFailedReattachLeavesASessionThatALaterOneStillRepoints)
     client.closeProjectDatabase(trip);
     fs::rename(directory.path() / "Moved.peloraproject", directory.path() / "Trip.peloraproject");
   }
+}
+
+// A rename is told twice, by the rename itself and by the package's
+// presenter, at about the same time: each follows with a write of its own,
+// and neither may find the project detached by the other.
+TEST_F(ProjectSessions, AMoveToldTwiceAtOnceKeepsTheProjectAttached) {
+  auto trip = reference("Trip.peloraproject");
+  client.prepareProject(trip, [](const Database&) {});
+  auto session = *client.getProjectDatabase(trip);
+  LogCapture log;
+  std::atomic<int> failures{0};
+  const fs::path places[] = {directory.path() / "Trip.peloraproject", directory.path() / "Moved.peloraproject"};
+  for (int round = 0; round < 40; ++round) {
+    const fs::path& from = places[round % 2];
+    const fs::path& to = places[(round + 1) % 2];
+    fs::rename(from, to);
+    const URL target = package(to.filename()).databaseURL();
+    auto follow = [&] {
+      client.updateAttachedProjectPath(trip, target);
+      try {
+        session.write([&](Connection& c) { c.execute("UPDATE projects SET name = ?", to.stem().string()); });
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    };
+    std::thread other(follow);
+    follow();
+    other.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(log.messages("PhotoEditor", "ProjectStorageService").empty());
+  EXPECT_EQ(projectName(session), "Trip");
+  client.closeProjectDatabase(trip);
 }
 
 }  // namespace
