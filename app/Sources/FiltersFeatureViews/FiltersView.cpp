@@ -74,13 +74,8 @@ void FiltersView::showBar(bool shown) {
   if (isBarShown_ == shown) return;
   isBarShown_ = shown;
   container_->setVisible(shown);
+  // The new size hint reaches the grid, which lays the bar out again.
   updateGeometry();
-  // The grid lays its overlays out when it is resized: tell it the bar's
-  // height changed.
-  if (QWidget* parent = parentWidget()) {
-    QResizeEvent event(parent->size(), parent->size());
-    QApplication::sendEvent(parent, &event);
-  }
 }
 
 }  // namespace pelora

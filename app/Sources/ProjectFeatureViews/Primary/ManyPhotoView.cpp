@@ -36,7 +36,14 @@ void ManyPhotoView::resizeEvent(QResizeEvent* event) {
   layoutChildren();
 }
 
+bool ManyPhotoView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) layoutChildren();
+  return QWidget::event(event);
+}
+
 void ManyPhotoView::layoutChildren() {
+  // Children ask for a layout while they are being made.
+  if (!workingSet_ || !filters_) return;
   const int barHeight = filters_->sizeHint().height();
   workingSet_->setGeometry(rect());
   workingSet_->setContentBottomInset(barHeight);

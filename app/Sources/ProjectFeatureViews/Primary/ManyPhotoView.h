@@ -32,15 +32,18 @@ class ManyPhotoView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The filter bar coming or going changes its size hint, which asks this
+  // view (it has no layout) to lay its children out again.
+  bool event(QEvent* event) override;
 
  private:
   void layoutChildren();
 
   Store store_;
-  PhotoGridView* grid_;
-  EmptyCollectionView* empty_;
-  WorkingSetView* workingSet_;
-  FiltersView* filters_;
+  PhotoGridView* grid_ = nullptr;
+  EmptyCollectionView* empty_ = nullptr;
+  WorkingSetView* workingSet_ = nullptr;
+  FiltersView* filters_ = nullptr;
   WidgetBindings bindings_;
 };
 
