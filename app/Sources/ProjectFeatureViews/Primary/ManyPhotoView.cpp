@@ -1,5 +1,6 @@
 #include "ProjectFeatureViews/Primary/ManyPhotoView.h"
 
+#include <QEvent>
 #include <utility>
 
 #include "EmptyStateFeatureViews/EmptyCollectionView.h"
