@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <QActionGroup>
 #include <QDir>
 #include <QListWidget>
@@ -111,18 +114,27 @@ TEST_F(FiltersViewTest, TheBarFollowsTheStoredSwitch) {
   EXPECT_TRUE(view->isBarShown());
   EXPECT_GE(view->sizeHint().height(), 50);  // 40 of container and 10 below
   EXPECT_EQ(ToggleFiltersVisibleCommand(store->view()).title(), "Hide Filters");
-  // The grid under the bar lays out again when the bar comes and goes.
+  // The grid under the bar is asked to lay out again when the bar comes
+  // and goes.
   struct Parent : QWidget {
     int layouts = 0;
-    void resizeEvent(QResizeEvent*) override { ++layouts; }
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest) ++layouts;
+      return QWidget::event(event);
+    }
   } parent;
   view->setParent(&parent);
+  parent.show();
+  QCoreApplication::processEvents();
+  parent.layouts = 0;
   stored("isFilteringDisabled = 1");
+  QCoreApplication::processEvents();
   EXPECT_FALSE(view->isBarShown());
   EXPECT_EQ(view->sizeHint().height(), 0);
   EXPECT_EQ(parent.layouts, 1);
   EXPECT_EQ(ToggleFiltersVisibleCommand(store->view()).title(), "Show Filters");
   stored("isFilteringDisabled = 0");
+  QCoreApplication::processEvents();
   EXPECT_EQ(parent.layouts, 2);
   view->setParent(nullptr);
 }
