@@ -38,7 +38,10 @@ using L = LightboxEditorsFeature;
 L::State::State()
     : State(0, SharedReader<std::optional<std::int64_t>>::constant(std::nullopt),
             SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt),
-            SharedReader<AppWindow>::constant(AppWindow::newWindow())) {}
+            SharedReader<AppWindow>::constant(AppWindow::newWindow())) {
+  // A state of no project observes nothing.
+  photoContextMenu = PhotoContextMenuFeature::State();
+}
 
 L::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
                 SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow)
@@ -138,7 +141,10 @@ using P = PhotoEditorsFeature;
 P::State::State()
     : State(0, SharedReader<std::optional<std::int64_t>>::constant(std::nullopt),
             SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt), Shared<ZoomSettings>(ZoomSettings()),
-            Shared<NavSession>(NavSession()), SharedReader<bool>::constant(true), nullptr) {}
+            Shared<NavSession>(NavSession()), SharedReader<bool>::constant(true), nullptr) {
+  // A state of no project observes nothing.
+  photoContextMenu = PhotoContextMenuFeature::State();
+}
 
 P::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
                 SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
