@@ -90,14 +90,18 @@ QAction* menuItem(QMenu* menu, const QString& title) {
     if (action->text() == title && !action->isSeparator()) return action;
   return nullptr;
 }
-QAction* findMenuAction(QMenuBar* bar, const QString& title) {
-  for (QAction* top : bar->actions()) {
-    if (!top->menu()) continue;
-    for (QAction* action : top->menu()->actions())
-      if (action->text() == title) return action;
+// The item titled `title` in the bar's menus or their submenus.
+QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
+  for (QAction* action : actions) {
+    if (action->menu()) {
+      if (QAction* found = findMenuAction(action->menu()->actions(), title)) return found;
+    } else if (action->text() == title) {
+      return action;
+    }
   }
   return nullptr;
 }
+QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
 bool hasMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar, title) != nullptr; }
 
 // The visible rename prompt other than `previous`.
@@ -121,7 +125,7 @@ void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = {}) {
   QTest::keyClick(target, Qt::Key(key), modifiers);
 }
 
-TEST(ProjectWindowEndToEnd, DISABLED_OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
+TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
   Watchdog watchdog(150s);
   testing::TemporaryDirectory temporary;
   const fs::path home = temporary.path();
@@ -149,6 +153,9 @@ TEST(ProjectWindowEndToEnd, DISABLED_OpenedDrivenByKeysAndItsMenuRenamedAndClose
         ASSERT_TRUE(document && document->fileURL());
         folders.push_back(document->fileURL()->fileSystemPath());
         ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+        // Closed once the window has written the project's details beside
+        // its database, as the catalog learns its identity from them.
+        ASSERT_TRUE(eventually([&] { return fs::exists(packageOf(folders.back()) / "Project.json"); }));
         ASSERT_TRUE(closeWindow(*document));
         ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
       }
@@ -208,6 +215,11 @@ TEST(ProjectWindowEndToEnd, DISABLED_OpenedDrivenByKeysAndItsMenuRenamedAndClose
       press(window, Qt::Key_Right);
       EXPECT_TRUE(eventually([&] { return primaryPhoto(project) == photos[1]; }, 5s)) << primaryPhoto(project).value_or(-1);
 
+      // The window follows the selection once its fetch delivers it; the
+      // rating key acts on what the window shows.
+      QAction* twoStars = findMenuAction(window->menuBar(), QString(2, QChar(0x2605)));
+      ASSERT_NE(twoStars, nullptr);
+      EXPECT_TRUE(eventually([&] { return twoStars->isEnabled(); }, 5s));
       press(window, Qt::Key_2);
       EXPECT_TRUE(eventually([&] { return ratingOf(project, photos[1]) == 2; }, 5s)) << ratingOf(project, photos[1]);
       ToastsView* toasts = projectView->toasts();
