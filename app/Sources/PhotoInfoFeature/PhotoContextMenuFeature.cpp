@@ -77,6 +77,9 @@ std::optional<ResolvedPhoto> resolvedPhoto(std::int64_t projectItemId) {
 }  // namespace
 
 F::State::State(std::int64_t projectId, WorkingSetScope scope) {
+  // The states made before a project is open (id 0) observe nothing: there
+  // is no project database to read, and an observation would outlive them.
+  if (projectId == 0) return;
   const Database database = dependency<DefaultDatabaseKey>();
   groups = SharedFetch<std::vector<ProjectGroup>>(
       std::vector<ProjectGroup>(),

@@ -35,6 +35,7 @@ struct PhotoContextMenuFeature {
     State() = default;
     // Observes the groups of `projectId` and the photos of `scope` on the
     // default database; the lists are empty until their first results.
+    // Project id 0 (no project yet) observes nothing.
     State(std::int64_t projectId, WorkingSetScope scope);
 
     // The one targeted photo; none for zero or several.
