@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "Database/Connection.h"
+#include "Database/DatabaseError.h"
+#include "Database/Row.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "RootedPaths/RootedPathsDatabase.h"
 
@@ -67,16 +69,8 @@ std::optional<RootURL> folderOf(const RootURL& root, const RelativeURL& relative
 }  // namespace
 
 FolderTreeRequest::Value FolderTreeRequest::fetch(Connection& connection) const {
-  using RowTuple = std::tuple<std::int64_t, std::optional<RootURL>, std::optional<RelativeURL>>;
-  std::vector<Row> rows;
-  connection.forEachRow(
-      filesSQL,
-      [&](RowReader& reader) {
-        auto [itemId, rootUrl, relativeUrl] = reader.decodeRow<RowTuple>();
-        rows.push_back({itemId, std::move(rootUrl), std::move(relativeUrl)});
-      },
-      projectId, XMPRating::rejected);
-
+  // The folders and the unavailable items first, so that each file row is
+  // turned into a file as it is stepped.
   std::vector<FolderTree::Folder> folders;
   for (auto& [rootUrl, watch, offlineId] :
        connection.fetchAll<std::tuple<RootURL, std::optional<FolderWatch>, std::optional<std::int64_t>>>(foldersSQL,
@@ -89,30 +83,54 @@ FolderTreeRequest::Value FolderTreeRequest::fetch(Connection& connection) const 
     unavailable.emplace(itemId, isVolumeOffline ? FolderTree::Unavailability::volumeOffline
                                                 : FolderTree::Unavailability::fileMissing);
 
-  // Anchors per import-folder root and folders per joined folder text, each
-  // worked out once per run.
-  std::unordered_map<std::string, RootURL> anchors;
+  // A project has few import-folder roots and far fewer folders than files:
+  // each root text is decoded and anchored once, each folder made once.
+  struct Root {
+    RootURL url;
+    RootURL anchor;
+  };
+  std::unordered_map<std::string, Root> roots;
   std::unordered_map<std::string, std::optional<RootURL>> folderCache;
+  std::string key;
   std::vector<FolderTree::File> files;
-  files.reserve(rows.size());
-  for (const auto& row : rows) {
-    if (!row.rootUrl || !row.relativeUrl) continue;
-    std::string key = row.rootUrl->rawValue();
-    key.append(row.relativeUrl->rawValue());
+
+  auto statement = connection.cachedStatement(filesSQL);
+  statement->bindAll(projectId, XMPRating::rejected);
+  RowReader reader(*statement);
+  while (statement->step()) {
+    reader.rewind();
+    Row row;
+    row.itemId = std::get<0>(reader.read<std::int64_t>());
+    const Root* root = nullptr;
+    if (statement->columnStorageClass(1) != StorageClass::null) {
+      std::string_view text = statement->columnText(1);
+      auto found = roots.find(std::string(text));
+      if (found == roots.end()) {
+        auto url = RootURL::fromRawValue(text);
+        if (!url) throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted, "Invalid RootURL raw value");
+        found = roots.emplace(std::string(text), Root{*url, anchorOf(*url, folders)}).first;
+      }
+      root = &found->second;
+    }
+    if (statement->columnStorageClass(2) != StorageClass::null) {
+      row.relativeUrl = RelativeURL::fromRawValue(statement->columnText(2));
+      if (!row.relativeUrl)
+        throw ColumnDecodingError(ColumnDecodingError::Kind::dataCorrupted, "Invalid RelativeURL raw value");
+    }
+    if (!root || !row.relativeUrl) continue;
+
+    // The joined text up to its last "/" names the folder.
+    const std::string& relative = row.relativeUrl->rawValue();
+    key.assign(root->url.rawValue()).append(relative);
     auto slash = key.size() > 1 ? key.rfind('/', key.size() - 2) : std::string::npos;
     if (slash != std::string::npos) key.resize(slash + 1);
-    auto cached = folderCache.find(key);
-    if (cached == folderCache.end())
-      cached = folderCache.emplace(std::move(key), folderOf(*row.rootUrl, *row.relativeUrl)).first;
-    if (!cached->second) continue;
-
-    auto anchor = anchors.find(row.rootUrl->rawValue());
-    if (anchor == anchors.end())
-      anchor = anchors.emplace(row.rootUrl->rawValue(), anchorOf(*row.rootUrl, folders)).first;
+    auto folder = folderCache.find(key);
+    if (folder == folderCache.end()) folder = folderCache.emplace(key, folderOf(root->url, *row.relativeUrl)).first;
+    if (!folder->second) continue;
 
     std::optional<FolderTree::Unavailability> unavailability;
     if (auto it = unavailable.find(row.itemId); it != unavailable.end()) unavailability = it->second;
-    files.push_back({*cached->second, anchor->second, unavailability});
+    files.push_back({*folder->second, root->anchor, unavailability});
   }
   return FolderFiles(std::move(files), std::move(folders));
 }
