@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -185,12 +186,26 @@ TEST(FolderTree, DomainsOfLinuxPlaces) {
                                          {"/media/u/Card/DCIM/", "/media/u/Card/", "Card", Kind::volume},
                                          {"/run/media/u/Cam/", "/run/media/u/Cam/", "Cam", Kind::volume},
                                          {"/media/Disk/x/", "/media/Disk/", "Disk", Kind::volume},
+                                         {"/Volumes/Card/x/", "/Volumes/Card/", "Card", Kind::volume},
                                          {"/media/u/", "/", "Computer", Kind::disk},
                                          {"/home/other/", "/", "Computer", Kind::disk},
                                          {"/opt/shots/", "/", "Computer", Kind::disk}}) {
     auto domain = FolderTree::Domain::of(R(c.folder), places);
     EXPECT_EQ(domain, (FolderTree::Domain{R(c.root), c.name, c.kind})) << c.folder;
   }
+}
+
+TEST(FolderTree, HomeOfTheFileSystemRootIsNoHome) {
+  // With $HOME at "/" every folder would be "Home"; it counts as unknown.
+  std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", "/", 1);
+  auto current = FolderTree::Places::current();
+  ::setenv("HOME", "/home/u", 1);
+  auto home = FolderTree::Places::current();
+  ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(current.home, std::nullopt);
+  EXPECT_EQ(FolderTree::Domain::of(R("/opt/x/"), current).kind, Kind::disk);
+  EXPECT_EQ(home.home, R("~/"));
 }
 
 TEST(FolderTree, UncompactedBuildKeepsChains) {
