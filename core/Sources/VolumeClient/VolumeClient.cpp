@@ -40,16 +40,20 @@ std::string VolumeClient::currentUserName() {
   return {};
 }
 
-std::optional<std::string> VolumeClient::volumeName(const URL& url) {
+std::optional<std::string> VolumeClient::volumeName(const URL& url) { return volumeName(url, currentUserName()); }
+
+std::optional<std::string> VolumeClient::volumePath(const URL& url) { return volumePath(url, currentUserName()); }
+
+std::optional<std::string> VolumeClient::volumeName(const URL& url, const std::string& userName) {
   auto components = url.pathComponents();
-  auto index = volumeNameIndex(components, currentUserName());
+  auto index = volumeNameIndex(components, userName);
   if (!index) return std::nullopt;
   return components[*index];
 }
 
-std::optional<std::string> VolumeClient::volumePath(const URL& url) {
+std::optional<std::string> VolumeClient::volumePath(const URL& url, const std::string& userName) {
   auto components = url.pathComponents();
-  auto index = volumeNameIndex(components, currentUserName());
+  auto index = volumeNameIndex(components, userName);
   if (!index) return std::nullopt;
   return joined(components, *index);
 }

@@ -42,6 +42,9 @@ struct VolumeClient {
   static std::optional<std::string> volumeName(const URL& url);
   // The mount point of that volume ("/media/jo/Card", "/Volumes/Card").
   static std::optional<std::string> volumePath(const URL& url);
+  // The same two for a given user instead of the current one.
+  static std::optional<std::string> volumeName(const URL& url, const std::string& userName);
+  static std::optional<std::string> volumePath(const URL& url, const std::string& userName);
   // A URL without a volume name is on a mounted volume; one with a name is
   // when its volume path is in the set (canonically equal text, case
   // counting).
