@@ -14,44 +14,59 @@
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectDragAndDrop/DropActions.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/Project.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SidebarFeature/AllPhotosFeature.h"
+#include "SidebarFeature/FoldersFeature.h"
+#include "SidebarFeature/SidebarSections.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
 #include "SharedState/Shared.h"
 #include "URL/URL.h"
+#include "URL/URLCoding.h"
 
 namespace pelora {
 
-// The groups section.
-struct GroupsFeature {
-  struct addToGroup {
-    std::int64_t groupId = 0;
-    std::set<std::int64_t> itemIds;
-    PELORA_CASE(addToGroup, "addToGroup", groupId, itemIds)
-  };
-  struct addToNewGroup {
-    std::set<std::int64_t> itemIds;
-    PELORA_CASE(addToNewGroup, "addToNewGroup", itemIds)
-  };
-  using Action = std::variant<addToGroup, addToNewGroup>;
-};
-
 struct SidebarFeature {
   struct State {
+    GroupsFeature::State groups;
+    FoldersFeature::State folders;
+    AllPhotosFeature::State allPhotos;
+    LastImportFeature::State lastImport;
+    LightroomFeature::State lightroom;
+    MetadataFeature::State metadata;
+    PhotosLibraryFeature::State photosLibrary;
+    RejectedFeature::State rejected;
+    StarredFeature::State starred;
     std::int64_t projectId = 0;
     Shared<NavSession> navSession{NavSession()};
     Shared<AppWindow> appWindow{AppWindow::newWindow()};
+    // The project's navigation settings and its row, followed by observation.
+    SharedFetch<NavConfig> navConfig{NavConfig()};
+    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
     State() = default;
+    // Observes the project row on the default database (the values arrive
+    // after the first fetch) and builds every section for the project.
     State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
-          Shared<std::optional<TargetedDropAction>> targetedDropAction)
-        : projectId(projectId),
-          navSession(std::move(navSession)),
-          appWindow(std::move(appWindow)),
-          targetedDropAction(std::move(targetedDropAction)) {}
+          Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, navSession, appWindow, targetedDropAction)
+    PELORA_RECORD(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
+                  starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)
+  };
+
+  // Files dropped on the sidebar outside the group rows.
+  struct DropDestination {
+    struct urls {
+      URLsDropAction action;
+      friend bool operator==(const urls&, const urls&) = default;
+    };
+    std::variant<urls> value;
+    friend bool operator==(const DropDestination&, const DropDestination&) = default;
   };
 
   struct Delegate {
@@ -112,19 +127,76 @@ struct SidebarFeature {
         value;
     PELORA_SINGLE_VALUE(Delegate, value)
   };
+  struct listSelectionChanged {
+    SidebarItemID item;
+    PELORA_UNLABELLED_CASE(listSelectionChanged, "listSelectionChanged", item)
+  };
+  struct selectSidebarItemCommand {
+    SidebarItemID item;
+    PELORA_UNLABELLED_CASE(selectSidebarItemCommand, "selectSidebarItemCommand", item)
+  };
+  struct dropDestination {
+    DropDestination destination;
+    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+  };
+  struct importButtonTapped {
+    PELORA_EMPTY_CASE(importButtonTapped, "importButtonTapped")
+  };
+  struct manageSourcesButtonTapped {
+    PELORA_EMPTY_CASE(manageSourcesButtonTapped, "manageSourcesButtonTapped")
+  };
   struct groups {
     GroupsFeature::Action action;
-    PELORA_CASE(groups, "groups", action)
+    friend bool operator==(const groups&, const groups&) = default;
+  };
+  struct folders {
+    FoldersFeature::Action action;
+    friend bool operator==(const folders&, const folders&) = default;
+  };
+  struct allPhotos {
+    AllPhotosFeature::Action action;
+    friend bool operator==(const allPhotos&, const allPhotos&) = default;
+  };
+  struct lastImport {
+    LastImportFeature::Action action;
+    friend bool operator==(const lastImport&, const lastImport&) = default;
+  };
+  struct lightroom {
+    LightroomFeature::Action action;
+    friend bool operator==(const lightroom&, const lightroom&) = default;
+  };
+  struct metadata {
+    MetadataFeature::Action action;
+    friend bool operator==(const metadata&, const metadata&) = default;
+  };
+  struct photosLibrary {
+    PhotosLibraryFeature::Action action;
+    friend bool operator==(const photosLibrary&, const photosLibrary&) = default;
+  };
+  struct rejected {
+    RejectedFeature::Action action;
+    friend bool operator==(const rejected&, const rejected&) = default;
+  };
+  struct starred {
+    StarredFeature::Action action;
+    friend bool operator==(const starred&, const starred&) = default;
   };
   struct delegate {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<groups, delegate>;
+  using Action = std::variant<listSelectionChanged, selectSidebarItemCommand, dropDestination, importButtonTapped,
+                              manageSourcesButtonTapped, groups, folders, allPhotos, lastImport, lightroom, metadata,
+                              photosLibrary, rejected, starred, delegate>;
 
-  // The sections are not built yet: every action is taken and changes
-  // nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  // Each section first, then the sidebar's own step: the navigation write,
+  // the drop announcement and the delegate requests.
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// The name of the undo step that navigating to `item` records: "Navigate to
+// Starred", "Navigate to ★★★"; a payload never enters it (every group is
+// "Navigate to Group").
+std::string navigationUndoName(const SidebarItemID& item);
 
 }  // namespace pelora
