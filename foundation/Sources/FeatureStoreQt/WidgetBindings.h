@@ -68,6 +68,27 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
+// `items` with every action passed through `lift`, so that a child
+// feature's menu can be shown over its parent's store.
+template <class B, class A, class Lift>
+std::vector<MenuItem<B>> liftMenuItems(const std::vector<MenuItem<A>>& items, const Lift& lift) {
+  std::vector<MenuItem<B>> lifted;
+  lifted.reserve(items.size());
+  for (const auto& item : items) {
+    MenuItem<B> out;
+    out.title = item.title;
+    if (item.action) out.action = lift(*item.action);
+    out.enabled = item.enabled;
+    out.checked = item.checked;
+    out.isSeparator = item.isSeparator;
+    out.role = item.role;
+    out.shortcut = item.shortcut;
+    if (item.submenu) out.submenu = liftMenuItems<B>(*item.submenu, lift);
+    lifted.push_back(std::move(out));
+  }
+  return lifted;
+}
+
 // Fills `menu` with `items`, each chosen entry calling `send` with its
 // action. Submenus become child menus of `menu`, owned by it.
 template <class A, class Send>
