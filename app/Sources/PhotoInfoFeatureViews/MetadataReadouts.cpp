@@ -14,6 +14,7 @@
 #include "DetailEditorFeature/NumberRowShortcuts.h"
 #include "PeloraStyles/Drawing.h"
 #include "PhotoInfoFeatureViews/RatingViews.h"
+#include "FeatureStoreQt/WidgetBindings.h"
 
 namespace pelora {
 
@@ -361,7 +362,7 @@ void MetadataSourceFilePicker::setImages(const RequiredMetadata<std::vector<Sour
       menu_ = new QMenu(this);
       menu_->setObjectName("sourceFileMenu");
       for (const SourceImage& image : list) {
-        QAction* entry = menu_->addAction(QString::fromStdString(image.menuTitle()));
+        QAction* entry = menu_->addAction(menuEntryText(image.menuTitle()));
         entry->setCheckable(true);
         entry->setChecked(image.isPrimary);
         const std::int64_t id = image.projectImageId;

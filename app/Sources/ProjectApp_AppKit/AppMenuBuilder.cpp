@@ -12,6 +12,7 @@
 #include "DocumentArchitecture/RecentDocuments.h"
 #include "MainBundle/MainBundle.h"
 #include "ProjectApp_AppKit/ProjectNSDocument.h"
+#include "FeatureStoreQt/WidgetBindings.h"
 
 namespace pelora {
 
@@ -44,7 +45,7 @@ void fillOpenRecent(QMenu* menu, const std::function<void(const URL&)>& openRece
   menu->clear();
   if (recent) {
     for (const URL& url : recent->urls()) {
-      QAction* item = menu->addAction(QString::fromStdString(url.lastPathComponent()));
+      QAction* item = menu->addAction(menuEntryText(url.lastPathComponent()));
       item->setToolTip(QString::fromStdString(url.fileSystemPath()));
       QObject::connect(item, &QAction::triggered, menu, [openRecent, url] {
         if (openRecent) openRecent(url);
@@ -114,7 +115,7 @@ void fillWindowList(QMenu* menu, int fixedCount) {
       separated = true;
     }
     QPointer<QWidget> target(window);
-    QAction* item = menu->addAction(window->windowTitle());
+    QAction* item = menu->addAction(menuEntryText(window->windowTitle()));
     QObject::connect(item, &QAction::triggered, menu, [target] {
       if (!target) return;
       target->showNormal();

@@ -68,6 +68,12 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
+// `text` as a menu entry shows it: Qt reads "&" as the mark of a keyboard
+// mnemonic, so a name such as "Tom & Ann" would lose its ampersand and
+// underline a letter instead.
+inline QString menuEntryText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+inline QString menuEntryText(const std::string& text) { return menuEntryText(QString::fromStdString(text)); }
+
 // `items` with every action passed through `lift`, so that a child
 // feature's menu can be shown over its parent's store.
 template <class B, class A, class Lift>
@@ -100,11 +106,11 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem<A>>& items, const Send& se
     }
     QAction* entry = nullptr;
     if (item.submenu) {
-      QMenu* child = menu->addMenu(QString::fromStdString(item.title));
+      QMenu* child = menu->addMenu(menuEntryText(item.title));
       fillMenu(child, *item.submenu, send);
       entry = child->menuAction();
     } else {
-      entry = menu->addAction(QString::fromStdString(item.title));
+      entry = menu->addAction(menuEntryText(item.title));
       if (item.action) QObject::connect(entry, &QAction::triggered, menu, [send, a = *item.action] { send(a); });
     }
     entry->setEnabled(item.enabled);

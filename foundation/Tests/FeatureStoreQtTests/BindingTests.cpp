@@ -361,5 +361,25 @@ TEST(BindingTests, AUserCloseDismissesOnlyTheChildTheWindowShows) {
   EXPECT_TRUE(second.isNull());
 }
 
+TEST(BindingTests, MenuEntriesShowAmpersandsInNamesAndLiftedSubmenusSendTheParentsAction) {
+  application();
+  MenuItem<int> child;
+  child.title = "Tom & Ann";
+  child.action = 7;
+  const std::vector<MenuItem<int>> items{MenuItem<int>::menu("R&D", {child})};
+  const auto lifted = liftMenuItems<std::string>(items, [](int value) { return std::to_string(value * 2); });
+  QMenu menu;
+  std::vector<std::string> sent;
+  fillMenu(&menu, lifted, [&](const std::string& action) { sent.push_back(action); });
+  ASSERT_EQ(menu.actions().size(), 1);
+  QAction* sub = menu.actions().front();
+  EXPECT_EQ(sub->iconText(), QStringLiteral("R&D"));
+  ASSERT_NE(sub->menu(), nullptr);
+  QAction* entry = sub->menu()->actions().front();
+  EXPECT_EQ(entry->iconText(), QStringLiteral("Tom & Ann"));
+  entry->trigger();
+  EXPECT_EQ(sent, std::vector<std::string>{"14"});
+}
+
 }  // namespace
 }  // namespace pelora

@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 
 #include "PeloraStyles/Drawing.h"
+#include "FeatureStoreQt/WidgetBindings.h"
 
 namespace pelora {
 
@@ -556,7 +557,7 @@ std::unique_ptr<QMenu> SourceFilePickerView::makeMenu() {
   // menu is open leaves nothing dangling.
   auto images = std::make_shared<const std::vector<SourceImage>>(images_);
   for (std::size_t i = 0; i < images_.size(); ++i) {
-    QAction* item = menu->addAction(QString::fromStdString(images_[i].menuTitle()));
+    QAction* item = menu->addAction(menuEntryText(images_[i].menuTitle()));
     item->setCheckable(true);
     item->setChecked(images_[i].isPrimary);
     item->setData(static_cast<int>(i));

@@ -9,6 +9,7 @@
 #include "DialogHelpers/TextFieldAlert.h"
 #include "PeloraStyles/Drawing.h"
 #include "ProjectFeatureViews/ProjectStyle.h"
+#include "FeatureStoreQt/WidgetBindings.h"
 
 namespace pelora {
 
@@ -76,7 +77,7 @@ ProjectsSidebarView::ProjectsSidebarView(View store, QWidget* parent)
             // A name's own ampersands doubled: the menu reads one as the
             // mark of a shortcut letter and would not draw it.
             QAction* item =
-                menu->addAction(QString::fromStdString(project.metadata.displayName).replace('&', QStringLiteral("&&")));
+                menu->addAction(menuEntryText(project.metadata.displayName));
             QObject::connect(item, &QAction::triggered, menu,
                              [send, id = project.id] { send(F::recentProjectButtonTapped{id}); });
           }
