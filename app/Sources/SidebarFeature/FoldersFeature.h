@@ -14,6 +14,8 @@
 #include "ProjectModel/ImportFolder.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SidebarFeature/FolderFiles.h"
 
 namespace pelora {
 
@@ -26,11 +28,14 @@ struct FoldersFeature {
     std::optional<RootURL> locatePickerDirectory;
     bool isLocatePickerPresented = false;
     bool isWatchPickerPresented = false;
+    // Where the project's photo files lie, and the tree built from them.
+    SharedFetch<FolderFiles> folderFiles{FolderFiles()};
 
     State() = default;
     explicit State(std::int64_t projectId) : projectId(projectId) {}
 
-    PELORA_RECORD(State, projectId, locating, locatePickerDirectory, isLocatePickerPresented, isWatchPickerPresented)
+    PELORA_RECORD(State, projectId, locating, locatePickerDirectory, isLocatePickerPresented, isWatchPickerPresented,
+                  folderFiles)
   };
 
   struct importFromFolderButtonTapped {
