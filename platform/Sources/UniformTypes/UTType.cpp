@@ -110,6 +110,8 @@ const std::vector<Declaration>& declarations() {
       // The payload of photos dragged inside the application.
       {"co.sorvanel.pelora.draggedProjectItems", {"public.data"}, {},
        "application/x-co.sorvanel.pelora.draggedProjectItems"},
+      // One sidebar row dragged to a new place in its section.
+      {"co.sorvanel.pelora.sidebarRow", {"public.data"}, {}, "application/x-co.sorvanel.pelora.sidebarRow"},
       {"org.quorvane.PhotoEditor.project", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.photo", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.source", {"public.json"}, {}},
