@@ -243,12 +243,30 @@ TEST_F(GroupsTest, WithoutATargetTheCollectCommandProposesANewTargetGroup) {
   send(*store, G::collectCommand{});
   EXPECT_EQ(groups(*store).newGroup, (G::NewGroupState{"New Group", {a}, true}));
   EXPECT_EQ(undoNames(), Names{});
-  // The scope `all` acts on no photos.
-  auto all = project.run([&] {
-    return G::State(1, targetedDropAction, SharedReader<WorkingSetScope>::constant(WorkingSetScope::all));
+  store->finish();
+}
+
+TEST_F(GroupsTest, TheScopeAllActsOnNoPhotos) {
+  const auto a = photo();
+  const auto picks = group("Picks");
+  project.show({a}, {a}, a);
+  auto store = project.run([&] {
+    auto made = std::make_unique<TestStore<G>>(
+        G::State(1, targetedDropAction, SharedReader<WorkingSetScope>::constant(WorkingSetScope::all)));
+    made->setExhaustivity(Exhaustivity::off);
+    return made;
   });
   deliver();
-  EXPECT_EQ(all.scopeIds(), Ids{});
+  ASSERT_EQ(store->state().workingSetSelection.get().selectedIds, Ids{a});
+  EXPECT_EQ(store->state().scopeIds(), Ids{});
+  for (G::Action action : {G::Action{G::addToGroupButtonTapped{picks}}, G::Action{G::collectCommand{}}}) {
+    project.run([&] { store->send(action); });
+    deliver();
+  }
+  EXPECT_EQ(members(picks), Ids{});
+  EXPECT_EQ(undoNames(), Names{});
+  project.run([&] { store->send(G::newGroupButtonTapped{}); });
+  EXPECT_EQ(store->state().newGroup, (G::NewGroupState{"New Group", {}, false}));
   store->finish();
 }
 
