@@ -345,10 +345,12 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   store.send(F::pasteCommand{});
   // With a window but no photo selected, only these act: on the window's
   // shell, its mode, the audition, the grid's columns and layout, and the
-  // surround colour.
+  // surround colour; and naming the project's first group, which may start
+  // empty.
   const QStringList actWithoutSelection{"Hide Organizer", "Hide Inspector", "Open Lightbox", "Grid", "Develop", "Crop",
                                         "View", "Before Edits", "Select Adjustments…", "Hide Metadata", "Zoom In",
-                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color"};
+                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color",
+                                        "Collect into Group…"};
   for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
     QMenuBar bar;
     ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
