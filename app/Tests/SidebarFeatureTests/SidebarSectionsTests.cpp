@@ -21,7 +21,9 @@ TEST(MetadataFacetNode, GroupsStayWhileTheyCountPhotosOrAreSelected) {
   EXPECT_EQ(titles(nodes), (std::vector<std::string>{"Cameras", "Lenses"}));
   EXPECT_EQ(nodes[0].count, 3);
   EXPECT_EQ(nodes[0].children.at(0).id, I::camera("Fuji", "X-T5"));
-  EXPECT_EQ(titles(MetadataFacetNode::make(MetadataFacets(), I{I::FileTypes{}})),
+  // A selected root keeps nothing; a selected value keeps its root.
+  EXPECT_TRUE(MetadataFacetNode::make(MetadataFacets(), I{I::FileTypes{}}).empty());
+  EXPECT_EQ(titles(MetadataFacetNode::make(MetadataFacets(), I{I::FileType{ContentType("public.jpeg")}})),
             std::vector<std::string>{"File Types"});
   EXPECT_TRUE(MetadataFacetNode::make(MetadataFacets(), I::allPhotos()).empty());
 }

@@ -57,9 +57,25 @@ std::string ImportItemFactsCamera::displayName() const {
   return make + " " + *model;
 }
 
+namespace {
+
+// Whether the numbers name a day of the proleptic Gregorian calendar. The
+// calendar itself rolls over (month 13 is January of the next year), which
+// would give a stored "2024-13-01" the title of another day.
+bool isCalendarDay(std::int64_t year, std::int64_t month, std::int64_t day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr std::int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
+
 std::string ImportItemFactsCaptureDay::formatted(const CaptureDateTime::DateStyle& style) const {
-  CaptureDateTime noon{.year = year, .month = month, .day = day, .hour = 12};
-  if (auto text = noon.formatted(style)) return *text;
+  if (isCalendarDay(year, month, day)) {
+    CaptureDateTime noon{.year = year, .month = month, .day = day, .hour = 12};
+    if (auto text = noon.formatted(style)) return *text;
+  }
   return captureDayText(*this);
 }
 

@@ -44,7 +44,8 @@ struct ImportItemFactsCaptureDay {
   static std::optional<ImportItemFactsCaptureDay> fromCaptureDay(std::string_view text);
 
   // The day at 12:00 written by `style` as a wall clock (the same calendar
-  // day in every time zone); "%04d-%02d-%02d" when no date can be formed.
+  // day in every time zone); "%04d-%02d-%02d" when no date can be formed: a
+  // month outside 1 to 12 or a day outside its month (nothing rolls over).
   std::string formatted(const CaptureDateTime::DateStyle& style) const;
 
   PELORA_RECORD(ImportItemFactsCaptureDay, year, month, day)

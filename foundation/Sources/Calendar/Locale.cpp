@@ -33,14 +33,20 @@ std::unique_ptr<icu::TimeZone> icuTimeZone(const TimeZone& zone, Date at) {
   return named;
 }
 
-// `pattern` applied in `locale`, `timeZone` and the Gregorian calendar.
+// `pattern` applied in `locale`, `timeZone` and the proleptic Gregorian
+// calendar. ICU's calendar switches to the Julian one before October 1582,
+// which would print a day before then as another day than the one our own
+// calendar computed the instant from.
 std::string formatWithPattern(Date date, const icu::UnicodeString& pattern, const icu::Locale& icuLocale,
                               const TimeZone& timeZone) {
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat format(pattern, icuLocale, status);
   if (U_FAILURE(status)) return {};
-  format.adoptCalendar(new icu::GregorianCalendar(icuTimeZone(timeZone, date).release(), icuLocale, status));
+  auto calendar = std::make_unique<icu::GregorianCalendar>(icuTimeZone(timeZone, date).release(), icuLocale, status);
   if (U_FAILURE(status)) return {};
+  calendar->setGregorianChange(U_DATE_MIN, status);
+  if (U_FAILURE(status)) return {};
+  format.adoptCalendar(calendar.release());
   icu::UnicodeString text;
   format.format(date.secondsSince1970() * 1000.0, text);
   std::string out;

@@ -1,0 +1,63 @@
+// The Rejected row: the number of the project's rejected photos, and photos
+// dropped on the row rejected as one undo step "Add to Rejected".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "ProjectDragAndDrop/DropActions.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/Project.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SharedState/Shared.h"
+#include "SidebarFeature/StarredFeature.h"
+
+namespace pelora {
+
+class Connection;
+
+struct RejectedFeature {
+  // The project's rejected photos.
+  struct Counts {
+    using Value = std::int64_t;
+    std::int64_t projectId = 0;
+    std::int64_t fetch(Connection& connection) const;
+    friend bool operator==(const Counts&, const Counts&) = default;
+    template <class Hasher>
+    void hashInto(Hasher& hasher) const {
+      hasher.combine(projectId);
+    }
+  };
+
+  struct State {
+    std::int64_t projectId = 0;
+    SharedFetch<std::int64_t> count{0};
+    SharedFetch<NavConfig> navConfig{NavConfig()};
+    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+    // The window's announcement of what a hovering drop would do.
+    Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
+
+    State() = default;
+    // Observes the count, the navigation and the project row on the default
+    // database; the values arrive after the first fetch.
+    State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
+
+    PELORA_RECORD(State, projectId, count, navConfig, project, targetedDropAction)
+  };
+
+  struct dropDestination {
+    ProjectItemsDropDestination destination;
+    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+  };
+  using Action = std::variant<dropDestination>;
+
+  // Hovering announces "set to rejected"; a drop rejects the photos as one
+  // named step, synchronously. A failed write is reported and changes
+  // nothing.
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora
