@@ -348,7 +348,8 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   // surround colour.
   const QStringList actWithoutSelection{"Hide Organizer", "Hide Inspector", "Open Lightbox", "Grid", "Develop", "Crop",
                                         "View", "Before Edits", "Select Adjustments…", "Hide Metadata", "Zoom In",
-                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color"};
+                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color", "All",
+                                        "Starred", "Rejected"};
   for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
     QMenuBar bar;
     ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
@@ -370,7 +371,7 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
     EXPECT_EQ(edit->actions()[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     const QString organizer = c.withStore ? "Hide Organizer" : "Show Organizer";
     const QString inspector = c.withStore ? "Hide Inspector" : "Show Inspector";
-    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()).mid(10),
+    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()).mid(15),
               (QStringList{organizer, inspector, "-", "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}))
         << c.what;
     EXPECT_EQ(menuTexts(bar.actions()[2]->menu()).mid(11), (QStringList{"Update Metadata from Files", "-", "Remove",
