@@ -11,6 +11,7 @@
 #include "Database/Connection.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "SidebarFeature/FolderFiles.h"
+#include "SidebarFeature/SidebarListBuilder.h"
 
 namespace {
 
@@ -106,5 +107,63 @@ void FolderTreeOfFiftyThousandPhotos(benchmark::State& state) {
   state.counters["ratio_to_bare"] = fetch / select;
 }
 BENCHMARK(FolderTreeOfFiftyThousandPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// What the outline's update step costs on a project with 5,000 folders:
+// the sidebar list built twice (before and after one folder gained a photo)
+// and the two lists compared for equality and shape. Timed against building
+// the folder tree of the same files in the same run; the ratio (list work
+// over tree building) is printed beside both times.
+constexpr std::int64_t listFolders = 5000;
+
+std::vector<FolderTree::File> folderFiles(std::int64_t extraInFolder) {
+  const RootURL anchor = *RootURL::fromRawValue("file:///data/Photos/");
+  std::vector<FolderTree::File> files;
+  for (std::int64_t k = 0; k < listFolders; ++k) {
+    const auto folder = anchor.appendingDirectory(std::to_string(2000 + k % 25) + "/Day " + std::to_string(k));
+    files.push_back({folder, anchor, std::nullopt});
+    if (k == extraInFolder) files.push_back({folder, anchor, std::nullopt});
+  }
+  return files;
+}
+
+std::int64_t rowCount(const std::vector<SidebarList::Row>& rows) {
+  std::int64_t count = 0;
+  for (const auto& row : rows) count += 1 + rowCount(row.children);
+  return count;
+}
+
+void SidebarListOfFiveThousandFolders(benchmark::State& state) {
+  const std::vector<FolderTree::Folder> importFolders = {{*RootURL::fromRawValue("file:///data/Photos/"), {}, false}};
+  const auto before = folderFiles(-1);
+  SidebarFeature::State a, b;
+  a.folders.folderFiles = SharedFetch<FolderFiles>(FolderFiles(before, importFolders));
+  b.folders.folderFiles = SharedFetch<FolderFiles>(FolderFiles(folderFiles(1234), importFolders));
+  {
+    const SidebarList first = sidebarList(a), second = sidebarList(b);
+    if (rowCount(first.sections.at(2).rows) < listFolders || first == second || !first.hasSameShape(second) ||
+        first.shape() != second.shape()) {
+      state.SkipWithError("the two lists are not 5,000 folder rows of one shape");
+      return;
+    }
+  }
+
+  double list = 0, tree = 0;
+  for (auto _ : state) {
+    const double seconds = timed([&] {
+      const SidebarList first = sidebarList(a);
+      const SidebarList second = sidebarList(b);
+      benchmark::DoNotOptimize(first == second);
+      benchmark::DoNotOptimize(first.hasSameShape(second));
+    });
+    list += seconds;
+    tree += timed([&] { benchmark::DoNotOptimize(FolderTree(before, importFolders)); });
+    state.SetIterationTime(seconds);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["list_ms"] = 1000 * list / iterations;
+  state.counters["folder_tree_ms"] = 1000 * tree / iterations;
+  state.counters["ratio_to_tree"] = list / tree;
+}
+BENCHMARK(SidebarListOfFiveThousandFolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace

@@ -53,6 +53,9 @@ struct SidebarList {
     std::optional<std::int64_t> size;
     friend bool operator==(const Icon&, const Icon&) = default;
 
+    static constexpr std::int64_t defaultSize = 13;
+    std::int64_t pointSize() const { return size.value_or(defaultSize); }
+
     static Icon system(std::string name, std::optional<Color> color = std::nullopt,
                        std::optional<std::int64_t> size = std::nullopt) {
       return {std::move(name), std::nullopt, std::move(color), size};

@@ -1,6 +1,10 @@
 // The Folders section's two folder panels: locating a moved or missing
-// folder, and choosing a folder to watch. Each is presented over `host`
-// while its flag in the section's state is set.
+// folder, and choosing a folder to watch. Each is a window-modal folder
+// panel over `host`'s window, shown when its flag in the section's state
+// turns on. The locate panel opens at the state's start directory (the one
+// it remembers having been cleared by the feature); closing it sends the
+// flag's end, then the chosen folder or the cancellation. The watch panel
+// sends only a chosen folder.
 #pragma once
 
 #include <QObject>
