@@ -59,7 +59,13 @@ namespace {
 // distance from the trailing edge, the capsule around the count.
 constexpr qreal kIconLeading = 1, kIconWidth = 20, kTitleGap = 5, kBadgeGap = 6, kBadgeTrailing = 8;
 constexpr qreal kCapsulePadding = 6, kCapsuleHeight = 16;
-constexpr int kDefaultSymbolSize = 13;
+// The cell ends where the selection capsule does, 10 before the row's edge.
+constexpr qreal kRowTrailingInset = 10;
+QRectF cellRect(const QStyleOptionViewItem& option) {
+  QRectF rect(option.rect);
+  rect.setRight(rect.right() - kRowTrailingInset);
+  return rect;
+}
 }  // namespace
 
 QString sidebarBadgeText(const std::optional<std::int64_t>& badge) {
@@ -72,7 +78,7 @@ SidebarCellDrawing sidebarCellDrawing(const SidebarList::Row& row, const QRectF&
   const qreal middle = cell.center().y();
   qreal titleLeading = cell.left() + kIconLeading;
   if (row.icon) {
-    const qreal size = qreal(row.icon->size.value_or(kDefaultSymbolSize));
+    const qreal size = qreal(row.icon->pointSize());
     const qreal x = cell.left() + kIconLeading + (kIconWidth - size) / 2;
     d.icon = QRectF(x, middle - size / 2, size, size);
     titleLeading += kIconWidth;
@@ -159,7 +165,7 @@ void SidebarCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (!node) return;
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   const bool selected = view && view->selectionModel() && view->selectionModel()->isSelected(index);
-  SidebarCellDrawing drawing = sidebarCellDrawing(node->row, QRectF(option.rect), selected);
+  SidebarCellDrawing drawing = sidebarCellDrawing(node->row, cellRect(option), selected);
   if (editing_ == node) {
     // The field shows the title while a rename lasts; the cell draws
     // neither the title nor the count.
@@ -215,7 +221,7 @@ void SidebarCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
   if (!node) return;
   SidebarList::Row titleOnly = node->row;
   titleOnly.badge.reset();  // the field reaches to where the count would end
-  const SidebarCellDrawing drawing = sidebarCellDrawing(titleOnly, QRectF(option.rect), false);
+  const SidebarCellDrawing drawing = sidebarCellDrawing(titleOnly, cellRect(option), false);
   QRectF field = drawing.titleField;
   field.setHeight(std::min<qreal>(option.rect.height() - 2, 21));
   field.moveCenter(QPointF(field.center().x(), QRectF(option.rect).center().y()));

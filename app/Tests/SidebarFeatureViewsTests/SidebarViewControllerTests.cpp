@@ -225,10 +225,44 @@ TEST(SidebarContextMenu, ARightClickShowsTheTargetsMenuOrNone) {
   }
   // Empty space: no menu, and no target asked about.
   const std::optional<SidebarMenuTarget> before = hosted.sidebar->controller()->menuTarget();
-  QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(30, view->viewport()->height() - 4));
+  const QPoint empty(30, view->viewport()->height() - 4);
+  QContextMenuEvent below(QContextMenuEvent::Mouse, empty, view->viewport()->mapToGlobal(empty));
   QCoreApplication::sendEvent(view->viewport(), &below);
   EXPECT_FALSE(hosted.sidebar->controller()->contextMenu()->isVisible());
   EXPECT_EQ(hosted.sidebar->controller()->menuTarget(), before);
+}
+
+// A Meta click (Meta plays Control) opens the menu where there is one, and
+// only a header without one toggles; the Menu key opens the selected row's.
+TEST(SidebarContextMenu, AMetaClickOrTheMenuKeyOpensTheMenuToo) {
+  Hosted hosted(stateWithGroups(threeGroups(std::nullopt)));
+  apply(hosted.store, hosted.recorder, [](S::State& s) {
+    MetadataFacets facets;
+    facets.cameras[{"Leica", "Q2"}] = 3;
+    s.metadata.facets = SharedFetch<MetadataFacets>(facets);
+  });
+  SidebarOutlineViewController* outline = hosted.outline();
+  SidebarOutlineView* view = outline->outlineView();
+  QMenu* menu = hosted.sidebar->controller()->contextMenu();
+  const QModelIndex groups = headerIndex(*outline, L::SectionID::groups);
+  const QModelIndex metadata = headerIndex(*outline, L::SectionID::metadata);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::MetaModifier, view->visualRect(groups).center());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_TRUE(view->isExpanded(groups));
+  EXPECT_EQ(hosted.sidebar->controller()->menuTarget(), SidebarMenuTarget::section(L::SectionID::groups));
+  menu->hide();
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::MetaModifier, view->visualRect(metadata).center());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(view->isExpanded(metadata));
+
+  outline->setSelectedId(I::group(2));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view->viewport()->mapToGlobal(QPoint()));
+  QCoreApplication::sendEvent(view->viewport(), &key);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(hosted.sidebar->controller()->menuTarget(), SidebarMenuTarget::row(I::group(2)));
+  menu->hide();
 }
 
 // --- Commands and the hosting view
