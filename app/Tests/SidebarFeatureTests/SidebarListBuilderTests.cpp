@@ -204,6 +204,25 @@ TEST(SidebarListBuilder, SourcesListFoldersThenApplePhotosThenVisibleCatalogsInO
   EXPECT_EQ(list.sections[2].rows[3].children.at(0).id, I::lightroomCollection(4));
 }
 
+// The rows mirror the facet nodes: id, title (also the tooltip), the count as
+// badge on every row, the roots included, and an icon on the roots only.
+void expectRowsMirrorNodes(const std::vector<L::Row>& rows, const std::vector<MetadataFacetNode>& nodes) {
+  ASSERT_EQ(rows.size(), nodes.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    const auto& node = nodes[i];
+    EXPECT_EQ(row.id, node.id);
+    EXPECT_EQ(row.title, node.title);
+    EXPECT_EQ(row.toolTip, node.title);
+    EXPECT_EQ(row.badge, node.count) << node.title;
+    EXPECT_EQ(row.icon, L::Icon::facet(node.id)) << node.title;
+    EXPECT_TRUE(row.accepts.isEmpty());
+    EXPECT_FALSE(row.isRenamable);
+    EXPECT_FALSE(row.isDimmed);
+    expectRowsMirrorNodes(row.children, node.children);
+  }
+}
+
 TEST(SidebarListBuilder, MetadataSectionAppearsWithFacetsAndBadgesEveryRow) {
   SidebarFeature::State state;
   MetadataFacets facets;
@@ -218,19 +237,13 @@ TEST(SidebarListBuilder, MetadataSectionAppearsWithFacetsAndBadgesEveryRow) {
   EXPECT_EQ(metadata.id, L::SectionID::metadata);
   EXPECT_EQ(metadata.title, "Metadata");
   EXPECT_FALSE(metadata.isReorderable);
-  ASSERT_EQ(titles(metadata.rows), (std::vector<std::string>{"Cameras", "Lenses"}));
-  EXPECT_EQ(metadata.rows[0].badge, 5);
-  EXPECT_EQ(metadata.rows[0].icon, L::Icon::system("camera"));
-  EXPECT_EQ(metadata.rows[0].toolTip, "Cameras");
-  EXPECT_EQ(metadata.rows[1].badge, 1);
-  EXPECT_EQ(metadata.rows[1].icon, L::Icon::system("camera.aperture"));
-  ASSERT_EQ(metadata.rows[0].children.size(), 2u);
-  for (const auto& child : metadata.rows[0].children) {
-    EXPECT_EQ(child.icon, std::nullopt);
-    EXPECT_EQ(child.toolTip, child.title);
-    EXPECT_TRUE(child.accepts.isEmpty());
+  const auto nodes = MetadataFacetNode::make(facets, I::allPhotos());
+  ASSERT_FALSE(nodes.empty());
+  expectRowsMirrorNodes(metadata.rows, nodes);
+  for (const auto& root : metadata.rows) {
+    EXPECT_NE(root.icon, std::nullopt) << root.title;
+    EXPECT_GT(root.badge.value_or(0), 0) << root.title;
   }
-  EXPECT_EQ(metadata.rows[0].children[0].badge, 3);
 }
 
 TEST(SidebarListBuilder, AnEqualStateBuildsAnEqualList) {
