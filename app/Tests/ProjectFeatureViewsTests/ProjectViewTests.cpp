@@ -308,6 +308,32 @@ TEST(ProjectView, CtrlShiftAClearsTheSelectionInOneUndoStep) {
   });
 }
 
+// Control-G (Meta on Linux) from anywhere in the window jumps the sidebar to
+// the target group, through the View menu's command.
+TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
+  application();
+  Recorder recorder;
+  F::State state;
+  state.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+      {{.id = 4, .name = "Trip"}, {.id = 9, .name = "Family", .isTarget = true}, {.id = 2, .name = "Work"}});
+  Store<Recorder> store(std::move(state), recorder);
+  ProjectView view(store.view());
+  auto* bar = new QMenuBar(&view);
+  view.layout()->setMenuBar(bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(bar);
+  view.resize(1000, 700);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  auto* focus = new KeyCounter(&view);
+  focus->show();
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_G, Qt::MetaModifier);
+  EXPECT_EQ(std::count(recorder.sent->begin(), recorder.sent->end(),
+                       F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}})),
+            1);
+}
+
 TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   Fixture f;
   ProjectLightboxView lightbox(f.store->view());
