@@ -1,23 +1,36 @@
-// The sidebar's sections as an outline that scrolls its rows within the
-// space it is given; what sits above and below it in the pane stays put.
-// The sections' rows come with the sections' own feature; until then the
-// outline is empty.
+// The sidebar of a project window: the outline of its sections, scrolling
+// its rows within the space it is given, with the sidebar's alert (a new
+// group's name) and its folder panels (locate a folder, watch a folder)
+// presented over it.
 #pragma once
 
-#include <QTreeView>
+#include <QWidget>
 
 #include "FeatureStore/Store.h"
 #include "SidebarFeature/SidebarFeature.h"
 
 namespace pelora {
 
-class SidebarView : public QTreeView {
+class LocateFolderModifier;
+class NewGroupAlertModifier;
+class SidebarOutlineView;
+class SidebarViewController;
+class WatchFolderModifier;
+
+class SidebarView : public QWidget {
  public:
   using View = StoreView<SidebarFeature::State, SidebarFeature::Action>;
   explicit SidebarView(View store, QWidget* parent = nullptr);
 
+  SidebarViewController* controller() const { return controller_; }
+  SidebarOutlineView* outlineView() const;
+
  private:
   View store_;
+  SidebarViewController* controller_;
+  NewGroupAlertModifier* newGroupAlert_;
+  LocateFolderModifier* locateFolder_;
+  WatchFolderModifier* watchFolder_;
 };
 
 }  // namespace pelora

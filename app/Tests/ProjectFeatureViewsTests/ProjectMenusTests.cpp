@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -119,7 +120,7 @@ TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
 
   EXPECT_EQ(texts(submenu(bar, "Edit")), kEditItems);
   EXPECT_EQ(texts(submenu(bar, "View")),
-            (QStringList{"Zoom In", "Zoom Out", "Image Size", "-", "Before Edits", "-", "Darker Surround Color",
+            (QStringList{"All", "Starred", "Rejected", "Group", "-", "Zoom In", "Zoom Out", "Image Size", "-", "Before Edits", "-", "Darker Surround Color",
                          "Lighter Surround Color", "Show Metadata", "-", "Show Organizer", "Show Inspector", "-",
                          "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}));
   EXPECT_EQ(texts(submenu(bar, "Photo")), kPhotoItems);
@@ -363,6 +364,61 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
   reset->trigger();
   EXPECT_EQ(recorder.sent->back(),
             F::Action(F::primary{Many{ManyFeature::filters{FiltersFeature::resetFiltersButtonTapped{}}}}));
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// The View menu's sidebar jumps on Control chords (Meta on Linux), apart
+// from the command-key chords (Ctrl) of the other items; the Group item
+// follows the project's groups.
+TEST(ProjectMenus, TheSidebarJumpsTakeControlChordsAndTheGroupFollowsTheGroups) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  QMenuBar bar;
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
+  QMenu* view = submenu(bar, "View");
+  EXPECT_EQ(keyed(view).mid(0, 4), (QStringList{"All Meta+A", "Starred Meta+S", "Rejected Meta+D", "Group Meta+G"}));
+  EXPECT_TRUE(item(view, "All")->isEnabled());
+  EXPECT_FALSE(item(view, "Group")->isEnabled());  // no groups yet
+
+  apply(store, recorder, [](F::State& s) {
+    s.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+        {{.id = 4, .name = "A"}, {.id = 9, .name = "B", .isTarget = true}, {.id = 2, .name = "C"}});
+  });
+  ASSERT_TRUE(item(view, "Group")->isEnabled());
+  item(view, "Group")->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}}));
+  item(view, "Starred")->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{{SidebarItemID::Starred{}}}}));
+}
+
+// No two visible items of the bar share a key, with or without a window: a
+// shared key would fire only one of them.
+TEST(ProjectMenus, NoTwoVisibleItemsShareAShortcut) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  for (bool withStore : {false, true}) {
+    QMenuBar bar;
+    ProjectFeatureMainMenu{withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar, usKeyboard());
+    std::vector<QAction*> all;
+    collect(bar.actions(), all);
+    std::map<QString, QString> owners;
+    for (QAction* action : all) {
+      if (!action->isVisible() || action->shortcut().isEmpty()) continue;
+      const QString key = action->shortcut().toString(QKeySequence::PortableText);
+      const auto [at, inserted] = owners.emplace(key, action->text());
+      EXPECT_TRUE(inserted) << key.toStdString() << ": " << at->second.toStdString() << " and "
+                            << action->text().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -308,6 +308,32 @@ TEST(ProjectView, CtrlShiftAClearsTheSelectionInOneUndoStep) {
   });
 }
 
+// Control-G (Meta on Linux) from anywhere in the window jumps the sidebar to
+// the target group, through the View menu's command.
+TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
+  application();
+  Recorder recorder;
+  F::State state;
+  state.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+      {{.id = 4, .name = "Trip"}, {.id = 9, .name = "Family", .isTarget = true}, {.id = 2, .name = "Work"}});
+  Store<Recorder> store(std::move(state), recorder);
+  ProjectView view(store.view());
+  auto* bar = new QMenuBar(&view);
+  view.layout()->setMenuBar(bar);
+  ProjectFeatureMainMenu{store.view()}.addMenus(bar);
+  view.resize(1000, 700);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  auto* focus = new KeyCounter(&view);
+  focus->show();
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_G, Qt::MetaModifier);
+  EXPECT_EQ(std::count(recorder.sent->begin(), recorder.sent->end(),
+                       F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}})),
+            1);
+}
+
 TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   Fixture f;
   ProjectLightboxView lightbox(f.store->view());
@@ -349,8 +375,8 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
   // empty.
   const QStringList actWithoutSelection{"Hide Organizer", "Hide Inspector", "Open Lightbox", "Grid", "Develop", "Crop",
                                         "View", "Before Edits", "Select Adjustments…", "Hide Metadata", "Zoom In",
-                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color",
-                                        "Collect into Group…"};
+                                        "Zoom Out", "Darker Surround Color", "Lighter Surround Color", "All",
+                                        "Starred", "Rejected", "Collect into Group…"};
   for (const Case& c : {Case{"no window", false}, Case{"a window, nothing selected", true}}) {
     QMenuBar bar;
     ProjectFeatureMainMenu{c.withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar);
@@ -372,7 +398,7 @@ TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
     EXPECT_EQ(edit->actions()[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     const QString organizer = c.withStore ? "Hide Organizer" : "Show Organizer";
     const QString inspector = c.withStore ? "Hide Inspector" : "Show Inspector";
-    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()).mid(10),
+    EXPECT_EQ(menuTexts(bar.actions()[1]->menu()).mid(15),
               (QStringList{organizer, inspector, "-", "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}))
         << c.what;
     EXPECT_EQ(menuTexts(bar.actions()[2]->menu()).mid(11), (QStringList{"Update Metadata from Files", "-", "Remove",

@@ -26,6 +26,7 @@
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
+#include "SidebarFeatureViews/SidebarOutlineViewController.h"
 #include "SidebarFeatureViews/SidebarView.h"
 #include "URL/URLCoding.h"
 
@@ -237,17 +238,18 @@ TEST(HelpView, IsFlatUnfocusedAndOpensTheDocumentation) {
 TEST(ProjectSidebarView, TheSectionsScrollBetweenTheMenuAndTheHelpBar) {
   application();
   ProjectFeature::State state;
+  // Many rows in the outline.
+  std::vector<GroupsFeature::Row> groups;
+  for (int i = 0; i < 200; ++i) groups.push_back({.id = i + 1, .name = "Group " + std::to_string(i)});
+  state.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(groups);
   Store<ProjectFeature> store(std::move(state), ProjectFeature{}, nullptr, QtMainQueue::make());
   QWidget window;
   window.resize(240, 400);
   auto* pane = new ProjectSidebarView(store.view(), &window);
   pane->setGeometry(window.rect());
   window.show();
-  // Many rows in the outline.
-  auto* model = new QStandardItemModel(pane->sections());
-  for (int i = 0; i < 200; ++i) model->appendRow(new QStandardItem(QString("Row %1").arg(i)));
-  pane->sections()->setModel(model);
   QCoreApplication::processEvents();
+  QAbstractScrollArea* outline = pane->sections()->outlineView();
   const QRect menu = pane->projectsMenu()->geometry(), help = pane->help()->geometry();
   const QRect sections = pane->sections()->geometry();
   EXPECT_EQ(menu.top(), 10);
@@ -258,8 +260,8 @@ TEST(ProjectSidebarView, TheSectionsScrollBetweenTheMenuAndTheHelpBar) {
   EXPECT_LE(menu.bottom(), sections.top());
   EXPECT_LE(sections.bottom(), help.top());
   // Scrolling moves the rows, not the menu or the help bar.
-  ASSERT_GT(pane->sections()->verticalScrollBar()->maximum(), 0);
-  pane->sections()->verticalScrollBar()->setValue(pane->sections()->verticalScrollBar()->maximum());
+  ASSERT_GT(outline->verticalScrollBar()->maximum(), 0);
+  outline->verticalScrollBar()->setValue(outline->verticalScrollBar()->maximum());
   QCoreApplication::processEvents();
   EXPECT_EQ(pane->projectsMenu()->geometry(), menu);
   EXPECT_EQ(pane->help()->geometry(), help);

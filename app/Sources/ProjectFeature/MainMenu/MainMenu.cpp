@@ -16,6 +16,7 @@
 #include "ProjectFeature/Primary/PrimaryCommands.h"
 #include "ProjectFeature/Primary/PrimaryMainMenu.h"
 #include "SidebarFeatureViews/GroupMenus.h"
+#include "SidebarFeatureViews/SidebarCommands.h"
 
 namespace pelora {
 
@@ -99,8 +100,16 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
   editItems.add(projectMenuCommands::selectNone(store)).separator();
   PrimaryMainMenu::ApplyAdjustmentsButtons{primary}.appendTo(editItems);
 
+  std::optional<SidebarStoreView> sidebar;
+  if (store) sidebar = store->scope(&ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action);
   QMenu* view = bar->addMenu(QStringLiteral("View"));
-  items(view).add(p::zoomIn(primary)).add(p::zoomOut(primary));
+  items(view)
+      .add(SelectSidebarAllCommand(sidebar))
+      .add(SelectSidebarStarredCommand(sidebar))
+      .add(SelectSidebarRejectedCommand(sidebar))
+      .add(SelectSidebarGroupCommand(sidebar))
+      .separator()
+      .add(p::zoomIn(primary)).add(p::zoomOut(primary));
   items(view->addMenu(QStringLiteral("Image Size")))
       .add(p::zoomToContentNative(primary))
       .add(p::zoomToFit(primary))

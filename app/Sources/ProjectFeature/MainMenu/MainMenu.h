@@ -7,7 +7,8 @@
 // shortcut never fires.
 //
 // Edit holds the standard items of the menu kit, "Select None" and the
-// primary area's adjustments block; View zoom and image size, "Before
+// primary area's adjustments block; View the four sidebar jumps ("All",
+// "Starred", "Rejected", "Group"), zoom and image size, "Before
 // Edits", the surround colours and the grid's metadata, then the
 // window-state block and full screen; Photo the mode keys, the "Stars" and
 // "Looks" submenus, rotation and the commands on the selected photos;
