@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -175,18 +176,24 @@ void GridOfPhotos(benchmark::State& state) {
     const double a = bareItemSetRead(ids);
 
     // (b)
+    // The first id of the new order is read inside the write, so that the
+    // benchmark's own bookkeeping stays out of the measured time.
     query.sortInvert = true;
-    database->write([&](Connection& c) { WorkingSetItem::populate(c, query); });
+    const std::int64_t firstId = database->write([&](Connection& c) {
+      WorkingSetItem::populate(c, query);
+      return c.fetchOne<std::int64_t>("SELECT projectItemId FROM itemSet ORDER BY position LIMIT 1").value_or(0);
+    });
     const auto committed = SteadyClock::now();
-    const std::int64_t firstId = database->read([](Connection& c) { return WorkingSetItem::inOrder(c).front().projectItemId; });
     const auto firstShown = [&] {
       const auto& snapshot = grid->snapshot();
       return snapshot.sectionCount() > 0 && !snapshot.ids(0).empty() && snapshot.ids(0).front() == firstId;
     };
     std::uint64_t paints = grid->paintCount();
+    // Read in place: a copy of the 100,000-id value per turn of the loop
+    // would load the main thread the benchmark measures.
     pumpUntil([&] {
-      return !store.state().workingSetItems.get().allIds.empty() &&
-             store.state().workingSetItems.get().allIds.front() == firstId;
+      return store.state().workingSetItems.read(
+          [&](const WorkingSetItems::Value& items) { return !items.allIds.empty() && items.allIds.front() == firstId; });
     });
     const auto fetched = SteadyClock::now();
     pumpUntil([&] { return firstShown() && grid->paintCount() > paints; });

@@ -25,4 +25,17 @@ MergedSnapshot::MergedSnapshot(const MergedSnapshot& previous, WorkingSetItems::
   groupingChanged = isGrouped(previous.items.groupedIds) != isGrouped(items.groupedIds);
 }
 
+MergedSnapshot MergedSnapshot::selectionChange(MergedSnapshot previous, WorkingSetIds newSelectedIds,
+                                               std::optional<std::int64_t> newPrimaryId) {
+  MergedSnapshot next;
+  next.items = std::move(previous.items);
+  next.selectedIds = std::move(newSelectedIds);
+  next.primaryId = newPrimaryId;
+  next.selectionChanged = previous.selectedIds != next.selectedIds;
+  next.primaryChanged = previous.primaryId != next.primaryId;
+  // The same list as before.
+  next.contentChange = ContentChange::incremental;
+  return next;
+}
+
 }  // namespace pelora

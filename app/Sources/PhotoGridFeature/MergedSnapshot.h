@@ -30,6 +30,12 @@ struct MergedSnapshot {
   MergedSnapshot(const MergedSnapshot& previous, WorkingSetItems::Value items, WorkingSetIds selectedIds,
                  std::optional<std::int64_t> primaryId);
 
+  // The snapshot after `previous` when only the selection may have changed:
+  // the same as the constructor given `previous`'s own items, which are
+  // moved along instead of copied (a working set can hold 100,000 photos).
+  static MergedSnapshot selectionChange(MergedSnapshot previous, WorkingSetIds selectedIds,
+                                        std::optional<std::int64_t> primaryId);
+
   // Grouped: more than one group, or one group with a key.
   static bool isGrouped(const std::vector<WorkingSetItems::Group>& groups);
 

@@ -152,7 +152,16 @@ SourceImagesRequest::Value SourceImagesRequest::fetch(Connection& connection) co
         collect, jsonIdArray(WorkingSetIds(many->ids.begin(), many->ids.end())));
   } else {
     const auto scope = std::get<Scope>(condition).scope;
-    connection.forEachRow(std::string(selection) + projectImageInWorkingSetScope(scope) + order, collect);
+    // A scope narrower than the working set is looked up from its few rows:
+    // testing every image of the project against it (as for `all`, where that
+    // is the faster way) costs tens of milliseconds at 100,000 photos, after
+    // every change of the working set, even with nothing selected.
+    const std::string inScope =
+        scope == WorkingSetScope::all
+            ? projectImageInWorkingSetScope(scope)
+            : "\"projectImages\".\"projectItemId\" IN (SELECT \"itemSet\".\"projectItemId\" FROM \"itemSet\" WHERE " +
+                  WorkingSetItem::inScope(scope).text + ")";
+    connection.forEachRow(std::string(selection) + inScope + order, collect);
   }
   std::stable_sort(images.begin(), images.end(), ListOrder{});
   return images;

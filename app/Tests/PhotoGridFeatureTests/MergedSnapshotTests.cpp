@@ -101,6 +101,32 @@ TEST(MergedSnapshotTest, FlagsSayWhatChangedSinceThePreviousPicture) {
   }
 }
 
+TEST(MergedSnapshotTest, ASelectionChangeMovesTheItemsAlongAndSaysWhatTheConstructorSays) {
+  const auto base = items({rated(XMPRating::one, {1}), rated(XMPRating::two, {2, 3})},
+                          context(SidebarItemID::allPhotos(), WorkingSetSort::rating, true));
+  struct Case {
+    const char* name;
+    Picture before;
+    WorkingSetIds selected;
+    std::optional<std::int64_t> primary;
+  };
+  const Case cases[] = {
+      {"a first selection", {base, {}, {}}, {2}, 2},
+      {"the same ids in another order", {base, {1, 2}, 1}, {2, 1}, 1},
+      {"the primary moving inside the selection", {base, {1, 2, 3}, 1}, {1, 2, 3}, 3},
+      {"everything deselected", {base, {1, 2}, 2}, {}, std::nullopt},
+      {"nothing changed", {base, {3}, 3}, {3}, 3},
+      {"an empty working set", {items({}), {}, {}}, {4}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MergedSnapshot previous(MergedSnapshot::initial, c.before.items, c.before.selected, c.before.primary);
+    const MergedSnapshot expected(previous, c.before.items, c.selected, c.primary);
+    const MergedSnapshot next = MergedSnapshot::selectionChange(previous, c.selected, c.primary);
+    EXPECT_EQ(next, expected);
+  }
+}
+
 TEST(MergedSnapshotTest, TheInitialSnapshotIsEmptyAndAsksForAReset) {
   const MergedSnapshot& s = MergedSnapshot::initial;
   EXPECT_EQ(s.items, WorkingSetItems::Value::empty);

@@ -132,6 +132,33 @@ TEST_F(PhotoGridCollectionTests, ASnapshotHoldsOneSectionPerGroupAndFindsEveryId
                                                       {std::nullopt, {7}}})));
 }
 
+TEST_F(PhotoGridCollectionTests, ASnapshotGrownSectionBySectionFindsEachOfAHundredThousandIds) {
+  // Sections appended one by one make the table grow several times; ids far
+  // apart and an empty section in the middle must not confuse positions.
+  CollectionSnapshot snapshot;
+  const std::vector<std::int64_t> sizes = {1, 999, 0, 30000, 69000};
+  std::int64_t next = 0;
+  for (const std::int64_t size : sizes) {
+    std::vector<std::int64_t> ids;
+    for (std::int64_t i = 0; i < size; ++i) ids.push_back((next++) * 7919 % 1000003 - 500000);
+    snapshot.appendSection(CollectionSection::single(), std::move(ids));
+  }
+  ASSERT_EQ(snapshot.itemCount(), 100000);
+  for (std::int64_t section = 0; section < snapshot.sectionCount(); ++section) {
+    const auto& ids = snapshot.ids(section);
+    for (std::size_t item = 0; item < ids.size(); ++item)
+      ASSERT_EQ(snapshot.indexOf(ids[item]), (GridIndex{section, static_cast<std::int64_t>(item)})) << ids[item];
+  }
+  EXPECT_EQ(snapshot.indexOf(600000), std::nullopt);
+  EXPECT_FALSE(snapshot.contains(-600000));
+  EXPECT_FALSE(CollectionSnapshot().contains(0));
+  // A repeated id keeps its first place and counts once.
+  snapshot.appendSection(CollectionSection::single(), {snapshot.ids(0).front(), 2000000});
+  EXPECT_EQ(snapshot.indexOf(snapshot.ids(0).front()), (GridIndex{0, 0}));
+  EXPECT_EQ(snapshot.indexOf(2000000), (GridIndex{5, 1}));
+  EXPECT_EQ(snapshot.itemCount(), 100001);
+}
+
 TEST_F(PhotoGridCollectionTests, ModelsAreOnePerIdAndTheLongestOutOfViewGoFirstNeverOneOnScreen) {
   makeGrid();
   CellModelManager manager(store->view(), std::make_shared<ResolvedGridLayout>(), 3);

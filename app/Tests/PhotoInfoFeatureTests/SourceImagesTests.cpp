@@ -91,7 +91,9 @@ TEST_F(SourceImages, ScopeListsTheImagesOfTheSelectedPhotos) {
   const auto a = project.photo({project.file(root, "a.jpg")});
   const auto b = project.photo({project.file(root, "b.jpg")});
   const auto c = project.photo({project.file(root, "c.jpg")});
-  project.show({a, b, c}, {c, a}, c);
+  // Selected but outside the working set: in no scope.
+  const auto d = project.photo({project.file(root, "d.jpg")});
+  project.show({a, b, c}, {c, a, d}, c);
   auto items = [&](WorkingSetScope scope) {
     std::vector<std::int64_t> ids;
     for (const auto& image : fetch(SourceImagesRequest::scope(scope))) ids.push_back(image.projectItemId);

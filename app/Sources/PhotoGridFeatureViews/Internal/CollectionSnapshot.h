@@ -1,12 +1,14 @@
 // What the grid shows, as sections of photo ids: one section per group of
 // the working set, in the working set's order. Positions are looked up in a
 // table rebuilt with every snapshot, so finding a photo's cell costs O(1)
-// however many photos the grid holds. No Qt here.
+// however many photos the grid holds. The table is one flat array of
+// positions (open addressing): rebuilding it for 100,000 photos allocates
+// half a megabyte once, not a node per photo. No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "PhotoGridFeature/PhotoGridLayout.h"
@@ -35,17 +37,18 @@ class CollectionSnapshot {
   // rating group of its key; the groups' order as given.
   static CollectionSnapshot make(const WorkingSetItems::Value& items);
 
+  // Ids already in the snapshot keep their first place.
   void appendSection(CollectionSection section, std::vector<std::int64_t> ids);
 
   const std::vector<CollectionSection>& sections() const { return sections_; }
   const std::vector<std::int64_t>& ids(std::int64_t section) const { return ids_.at(static_cast<std::size_t>(section)); }
   std::int64_t sectionCount() const { return static_cast<std::int64_t>(sections_.size()); }
-  std::int64_t itemCount() const { return static_cast<std::int64_t>(positions_.size()); }
+  std::int64_t itemCount() const { return count_; }
   std::vector<std::int64_t> sectionCounts() const;
 
   std::optional<GridIndex> indexOf(std::int64_t id) const;
   std::optional<std::int64_t> id(GridIndex index) const;
-  bool contains(std::int64_t id) const { return positions_.contains(id); }
+  bool contains(std::int64_t id) const { return indexOf(id).has_value(); }
   std::optional<CollectionSection> section(std::int64_t id) const;
 
   // Same sections in the same order, each with the same ids in the same order.
@@ -54,9 +57,23 @@ class CollectionSnapshot {
   }
 
  private:
+  // The id at `position`, counting through the sections in order.
+  std::int64_t idAt(std::uint32_t position) const;
+  GridIndex indexAt(std::uint32_t position) const;
+  // The table place holding `id`'s position, or the free place where it would go.
+  std::size_t placeFor(std::int64_t id) const;
+  // Makes room for `count` ids in all, at most two thirds of the places taken.
+  void reserve(std::size_t count);
+
   std::vector<CollectionSection> sections_;
   std::vector<std::vector<std::int64_t>> ids_;
-  std::unordered_map<std::int64_t, GridIndex> positions_;
+  // The position of each section's first id.
+  std::vector<std::uint32_t> starts_;
+  std::uint32_t total_ = 0;  // ids appended, repeated ones included
+  // Open addressing: each place is free (0) or holds a position + 1. Its
+  // size is a power of two, or 0.
+  std::vector<std::uint32_t> slots_;
+  std::int64_t count_ = 0;
 };
 
 }  // namespace pelora

@@ -46,7 +46,9 @@ CollectionViewController::CollectionViewController(PhotoGridStore store)
 
   // The first snapshot, unanimated, from the items the state holds now.
   const PhotoGridFeature::State& state = store_.state();
-  collectionView_->setContent(CollectionSnapshot::make(state.workingSetItems.get()), GridGeometry());
+  collectionView_->setContent(
+      state.workingSetItems.read([](const WorkingSetItems::Value& items) { return CollectionSnapshot::make(items); }),
+      GridGeometry());
 
   tokens_.push_back(store_.observe([](const PhotoGridFeature::State& s) { return s.canvasColor.get(); },
                                    [this](CanvasColor canvasColor) {
@@ -60,7 +62,7 @@ CollectionViewController::CollectionViewController(PhotoGridStore store)
   subscriptions_.push_back(
       state.workingSetSelection.observe([this](const WorkingSetSelectionValue& v) { receiveSelection(v); }));
   subscriptions_.push_back(state.itemsData.observe([this](const auto&) { refreshShownCells(); }));
-  receiveItems(state.workingSetItems.get());
+  state.workingSetItems.read([this](const WorkingSetItems::Value& items) { receiveItems(items); });
   receiveSelection(state.workingSetSelection.get());
 }
 
@@ -87,11 +89,23 @@ std::optional<std::int64_t> CollectionViewController::primaryId() const {
 
 // --- Folding the store's values
 
+// The items are held once: in the merged snapshot once there is one, before
+// that in `items_`. At 100,000 photos every copy of them costs milliseconds
+// on the main thread, between a change of the working set and its frame.
+const WorkingSetItems::Value* CollectionViewController::currentItems() const {
+  if (mergedHoldsItems_) return &merged_.items;
+  return items_ ? &*items_ : nullptr;
+}
+
 void CollectionViewController::receiveItems(const WorkingSetItems::Value& items) {
-  if (items_ && items_->groupedIds == items.groupedIds) return;
-  items_ = items;
-  if (!selection_) return;
-  merged_ = MergedSnapshot(merged_, *items_, selection_->selectedIds, selection_->primaryId);
+  if (const auto* current = currentItems(); current && current->groupedIds == items.groupedIds) return;
+  if (!selection_) {
+    items_ = items;
+    return;
+  }
+  merged_ = MergedSnapshot(merged_, items, selection_->selectedIds, selection_->primaryId);
+  mergedHoldsItems_ = true;
+  items_.reset();
   applyMergedSnapshot(merged_);
 }
 
@@ -101,9 +115,21 @@ void CollectionViewController::receiveSelection(const WorkingSetSelectionValue& 
   if (selection_ && selection_->selectedIds == selection.selectedIds && selection_->primaryId == selection.primaryId)
     return;
   selection_ = selection;
-  if (!items_) return;
-  merged_ = MergedSnapshot(merged_, *items_, selection_->selectedIds, selection_->primaryId);
+  if (mergedHoldsItems_) {
+    merged_ = MergedSnapshot::selectionChange(std::move(merged_), selection_->selectedIds, selection_->primaryId);
+  } else if (items_) {
+    merged_ = MergedSnapshot(merged_, std::move(*items_), selection_->selectedIds, selection_->primaryId);
+    mergedHoldsItems_ = true;
+    items_.reset();
+  } else {
+    return;
+  }
   applyMergedSnapshot(merged_);
+}
+
+bool CollectionViewController::storeItemsAreGrouped() const {
+  return store_.state().workingSetItems.read(
+      [](const WorkingSetItems::Value& items) { return MergedSnapshot::isGrouped(items.groupedIds); });
 }
 
 void CollectionViewController::applyMergedSnapshot(const MergedSnapshot& snapshot) {
@@ -239,15 +265,15 @@ void CollectionViewController::handleLayoutChange() {
   std::optional<ScrollAnchor> anchor;
   if (auto primary = primaryId()) anchor = itemAnchor(*primary);
   if (!anchor) anchor = viewportAnchor();
-  const bool grouped = MergedSnapshot::isGrouped(store_.state().workingSetItems.get().groupedIds);
-  updateLayoutIfNeeded(items_ ? MergedSnapshot::isGrouped(items_->groupedIds) : grouped);
+  const WorkingSetItems::Value* items = currentItems();
+  updateLayoutIfNeeded(items ? MergedSnapshot::isGrouped(items->groupedIds) : storeItemsAreGrouped());
   restoreScrollAnchor(*anchor);
   updateVisibleItemIds();
 }
 
 void CollectionViewController::handleFrameChange() {
-  const bool grouped = items_ ? MergedSnapshot::isGrouped(items_->groupedIds)
-                              : MergedSnapshot::isGrouped(store_.state().workingSetItems.get().groupedIds);
+  const WorkingSetItems::Value* items = currentItems();
+  const bool grouped = items ? MergedSnapshot::isGrouped(items->groupedIds) : storeItemsAreGrouped();
   updateLayoutIfNeeded(grouped);
   updateVisibleItemIds();
   revealPrimaryOnce();

@@ -104,6 +104,9 @@ class CollectionViewController : public QObject {
   void scrollEvent();
   std::unique_ptr<CollectionCellItem> makeItem(std::int64_t id);
   std::optional<std::int64_t> primaryId() const;
+  // The items received last, wherever they are held; none before the first.
+  const WorkingSetItems::Value* currentItems() const;
+  bool storeItemsAreGrouped() const;
 
   PhotoGridStore store_;
   std::shared_ptr<ResolvedGridLayout> resolvedGridLayout_;
@@ -115,7 +118,9 @@ class CollectionViewController : public QObject {
   std::optional<PhotoGridLayout::Inputs> lastLayoutInputs_;
   bool hasRevealedPrimary_ = false;
 
+  // Items received before the first selection; afterwards `merged_` holds them.
   std::optional<WorkingSetItems::Value> items_;
+  bool mergedHoldsItems_ = false;
   std::optional<WorkingSetSelectionValue> selection_;
   MergedSnapshot merged_ = MergedSnapshot::initial;
 

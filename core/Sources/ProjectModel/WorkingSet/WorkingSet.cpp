@@ -86,7 +86,18 @@ WorkingSet::Value WorkingSet::fetch(Connection& connection) const {
 }
 
 WorkingSetSelection::Value WorkingSetSelection::fetch(Connection& connection) const {
-  return WorkingSet{}.fetch(connection).selection();
+  // The selection alone: reading the working set's ids too would cost a pass
+  // over every photo of it for a value that does not depend on them.
+  const auto selection = connection.fetchAll<WorkingSetSelectedItem>(
+      "SELECT projectItemId, isPrimary, position FROM \"itemSelection\" ORDER BY position ASC");
+  WorkingSetIds selectedIds;
+  selectedIds.reserve(selection.size());
+  std::optional<std::int64_t> primaryId;
+  for (const auto& row : selection) {
+    selectedIds.push_back(row.projectItemId);
+    if (row.isPrimary && !primaryId) primaryId = row.projectItemId;
+  }
+  return Value(std::move(selectedIds), primaryId);
 }
 
 WorkingSetIDs::Value WorkingSetIDs::fetch(Connection& connection) const {

@@ -70,7 +70,10 @@ void createWorkingSetTables(Connection& connection, std::string_view schema) {
                      "  groupKey TEXT,\n"
                      "  FOREIGN KEY (projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
                      ")");
-  connection.execute("CREATE INDEX " + in + "idx_itemSet_position ON itemSet(position)");
+  // Holds the group key too, so that the whole working set in order (ids
+  // and keys, read after every change of it) comes from this index alone,
+  // without a look-up of each row in the table.
+  connection.execute("CREATE INDEX " + in + "idx_itemSet_position ON itemSet(position, groupKey)");
   connection.execute("CREATE TABLE " + in +
                      "itemSetContext (\n"
                      "  id INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),\n"
