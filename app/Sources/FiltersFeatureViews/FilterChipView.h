@@ -90,8 +90,12 @@ QAction* addFilterMenuToggle(QMenu* menu, const StoreView<typename FilterChipFea
   toggle->setCheckable(true);
   bindings.observe(store, toggle, [](const typename Feature::State& s) { return s.isEnabled(); },
                    [](QAction* action, bool on) { action->setChecked(on); });
-  QObject::connect(toggle, &QAction::triggered, toggle,
-                   [store](bool on) { store.send(typename Feature::menuItemToggled{on}); });
+  QObject::connect(toggle, &QAction::triggered, toggle, [store, toggle](bool on) {
+    // The mark shows what is stored: Qt's flip is undone, and the stored
+    // change, once observed, moves it (a refused write leaves it as it was).
+    toggle->setChecked(!on);
+    store.send(typename Feature::menuItemToggled{on});
+  });
   return toggle;
 }
 

@@ -34,13 +34,21 @@ SortView::SortView(Store store, QWidget* parent) : QWidget(parent) {
     QAction* action = menu_->addAction(QString::fromUtf8(text.data(), qsizetype(text.size())));
     action->setCheckable(true);
     group_->addAction(action);
-    connect(action, &QAction::triggered, action, [store, order] { store.send(SortFeature::sortOrderChanged{order}); });
+    connect(action, &QAction::triggered, action, [this, store, order] {
+      // The marks show what is stored; the observed change moves them.
+      const WorkingSetSort stored = store.state().sortOrder();
+      for (std::size_t i = 0; i < kSortOrders.size(); ++i) orders_[i]->setChecked(kSortOrders[i] == stored);
+      store.send(SortFeature::sortOrderChanged{order});
+    });
     orders_.push_back(action);
   }
   menu_->addSeparator();
   reverse_ = menu_->addAction(QStringLiteral("Reverse Order"));
   reverse_->setCheckable(true);
-  connect(reverse_, &QAction::triggered, reverse_, [store](bool on) { store.send(SortFeature::sortInvertChanged{on}); });
+  connect(reverse_, &QAction::triggered, reverse_, [this, store](bool on) {
+    reverse_->setChecked(!on);
+    store.send(SortFeature::sortInvertChanged{on});
+  });
   button_->setMenu(menu_);
 
   bindings_.observe(

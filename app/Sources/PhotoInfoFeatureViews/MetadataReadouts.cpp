@@ -366,9 +366,12 @@ void MetadataSourceFilePicker::setImages(const RequiredMetadata<std::vector<Sour
         entry->setCheckable(true);
         entry->setChecked(image.isPrimary);
         const std::int64_t id = image.projectImageId;
-        QObject::connect(entry, &QAction::triggered, this, [this, entry, id] {
-          // The menu reports the choice; it never unchecks by itself.
-          entry->setChecked(true);
+        const bool isPrimary = image.isPrimary;
+        QObject::connect(entry, &QAction::triggered, this, [this, entry, id, isPrimary] {
+          // The menu reports the choice and moves no mark itself: the marks
+          // follow the images, which come back with the new primary once
+          // it is stored (and never, when the write failed).
+          entry->setChecked(isPrimary);
           if (onSelectionChanged_) onSelectionChanged_(SourceFileSelection{SourceFileSelection::image{id}});
         });
       }

@@ -28,6 +28,7 @@
 #include "FiltersFeatureViews/MetadataFilterView.h"
 #include "FiltersFeatureViews/RatingsView.h"
 #include "FiltersFeatureViews/SortView.h"
+#include "IssueReporting/IssueReporting.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "TestSupport/ManualQueue.h"
 #include "ViewTesting.h"
@@ -314,6 +315,42 @@ TEST_F(FiltersViewTest, ChipsAndMenuToggles) {
   EXPECT_EQ(camera->look(), (ChipLook{true, true, false}));
   EXPECT_TRUE(camera->clearButton()->isHidden());
   EXPECT_EQ(camera->toolTip(), "Camera is set by the sidebar selection");
+}
+
+// A menu mark shows what is stored: a refused write leaves every mark as it
+// was, instead of the one Qt flipped on choosing it.
+TEST_F(FiltersViewTest, MenuMarksStayWithTheStoredValuesWhenAWriteFails) {
+  make(3);
+  MetadataFilterView* metadata = view->bar()->metadataView();
+  SortView* sort = view->bar()->sortView();
+  QAction* lens = nullptr;
+  for (QAction* a : metadata->menu()->actions())
+    if (a->text() == "Lens") lens = a;
+  ASSERT_TRUE(lens);
+  project.sql("CREATE TRIGGER refuse BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  {
+    ExpectedIssues issues("refused");
+    lens->trigger();
+    sort->reverseAction()->trigger();
+    sort->orderActions()[3]->trigger();  // "Rating"
+    settle();
+    EXPECT_EQ(issues.matched(), 3);
+  }
+  EXPECT_EQ(column("lensFilter"), "NULL");
+  EXPECT_FALSE(lens->isChecked());
+  EXPECT_FALSE(sort->reverseAction()->isChecked());
+  EXPECT_TRUE(sort->orderActions()[0]->isChecked());
+  EXPECT_FALSE(sort->orderActions()[3]->isChecked());
+
+  // A stored change still moves the marks.
+  project.sql("DROP TRIGGER refuse");
+  lens->trigger();
+  sort->orderActions()[3]->trigger();
+  settle();
+  EXPECT_EQ(column("lensFilter"), "[]");
+  EXPECT_TRUE(lens->isChecked());
+  EXPECT_TRUE(sort->orderActions()[3]->isChecked());
+  EXPECT_FALSE(sort->orderActions()[0]->isChecked());
 }
 
 TEST_F(FiltersViewTest, OnAWhiteCanvasTheBarIsLightGreyWithBlackText) {

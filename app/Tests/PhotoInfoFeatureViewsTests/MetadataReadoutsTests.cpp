@@ -254,5 +254,28 @@ TEST(MetadataReadouts, SourceFileIsAPullDownOnlyForSeveralFilesWithAPrimary) {
   EXPECT_EQ(sent[1], SourceFileSelection{SourceFileSelection::image{12}});
 }
 
+// The marks show which file is the source; a choice moves them only once
+// the images come back with a new primary. Until then (and for good when the
+// write failed) the other file must not look chosen as well.
+TEST(MetadataReadouts, ChoosingAnotherFileMovesNoMarkBeforeTheImagesSayItIsTheSource) {
+  viewTestApplication();
+  std::vector<SourceFileSelection> sent;
+  MetadataSourceFilePicker picker([&](const SourceFileSelection& s) { sent.push_back(s); });
+  std::vector<SourceImage> images{image(11, "IMG_1.CR3", ProjectImageRole::raw, true),
+                                  image(12, "IMG_1.JPG", ProjectImageRole::sooc, false)};
+  picker.setImages(RequiredMetadata<std::vector<SourceImage>>::loaded(images));
+  ASSERT_TRUE(picker.menu());
+  picker.menu()->actions()[1]->trigger();
+  EXPECT_EQ(sent, std::vector<SourceFileSelection>{SourceFileSelection{SourceFileSelection::image{12}}});
+  EXPECT_TRUE(picker.menu()->actions()[0]->isChecked());
+  EXPECT_FALSE(picker.menu()->actions()[1]->isChecked());
+
+  images[0].isPrimary = false;
+  images[1].isPrimary = true;
+  picker.setImages(RequiredMetadata<std::vector<SourceImage>>::loaded(images));
+  EXPECT_FALSE(picker.menu()->actions()[0]->isChecked());
+  EXPECT_TRUE(picker.menu()->actions()[1]->isChecked());
+}
+
 }  // namespace
 }  // namespace pelora

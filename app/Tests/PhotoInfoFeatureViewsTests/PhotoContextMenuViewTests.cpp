@@ -90,6 +90,24 @@ TEST(PhotoContextMenuView, OneFilePhotoListsItsEntriesWithRolesAndSubmenus) {
   saveGrab(menu, "context-menu-one-photo");
 }
 
+// Choosing a file the state does not change (the source already, or a write
+// that failed) must not leave the menu's marks flipped: the next opening
+// would show no source file, or two.
+TEST(PhotoContextMenuView, ChoosingASourceFileLeavesItsMarksToTheState) {
+  viewTestApplication();
+  std::vector<M::Action> sent;
+  Store<RecordingMenu> store(menuState({7}, kRawAndJpeg), RecordingMenu{&sent});
+  PhotoContextMenuView menu(store.view());
+  QMenu* source = entry(menu, "Source File")->menu();
+  ASSERT_TRUE(source);
+  source->actions()[1]->trigger();  // the source already
+  source->actions()[0]->trigger();
+  EXPECT_EQ(sent, (std::vector<M::Action>{M::setSourceFile{SourceFileSelection{SourceFileSelection::image{12}}},
+                                          M::setSourceFile{SourceFileSelection{SourceFileSelection::image{11}}}}));
+  EXPECT_FALSE(source->actions()[0]->isChecked());
+  EXPECT_TRUE(source->actions()[1]->isChecked());
+}
+
 TEST(PhotoContextMenuView, SeveralTargetsGetAHeaderAndNoneDisableEverything) {
   viewTestApplication();
   std::vector<M::Action> sent;

@@ -111,7 +111,14 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem<A>>& items, const Send& se
       entry = child->menuAction();
     } else {
       entry = menu->addAction(menuEntryText(item.title));
-      if (item.action) QObject::connect(entry, &QAction::triggered, menu, [send, a = *item.action] { send(a); });
+      if (item.action)
+        QObject::connect(entry, &QAction::triggered, menu, [send, a = *item.action, entry, checked = item.checked] {
+          // A mark shows the state: Qt's own flip on choosing is undone, and
+          // a change of the state rebuilds the entries with the new marks.
+          // (Before sending: a rebuild may delete the entry.)
+          if (checked) entry->setChecked(*checked);
+          send(a);
+        });
     }
     entry->setEnabled(item.enabled);
     if (item.checked) {
