@@ -271,10 +271,10 @@ Effect<Action> primaryDelegate(State& state, const PrimaryFeature::Delegate& mes
           return importDroppedFiles(m.urls, m.action);
         } else if constexpr (std::is_same_v<M, D::didRequestAddToGroup>) {
           return send(ProjectFeature::sidebar{SidebarFeature::groups{
-              GroupsFeature::addToGroup{m.groupId, std::set<std::int64_t>(m.itemIds.begin(), m.itemIds.end())}}});
+              GroupsFeature::addToGroup{m.groupId, m.itemIds}}});
         } else if constexpr (std::is_same_v<M, D::didRequestAddToNewGroup>) {
           return send(ProjectFeature::sidebar{SidebarFeature::groups{
-              GroupsFeature::addToNewGroup{std::set<std::int64_t>(m.itemIds.begin(), m.itemIds.end())}}});
+              GroupsFeature::addToNewGroup{m.itemIds}}});
         } else if constexpr (std::is_same_v<M, D::didRequestPastePhotos>) {
           return pasteEffect(m.action);
         } else if constexpr (std::is_same_v<M, D::didRequestEditExportPreset>) {

@@ -106,9 +106,9 @@ std::optional<D> sectionRequest(const F::Action& action) {
         if (const auto* drop = std::get_if<URLsDropAction::Drop>(&urls->action.value))
           return D{D::didDropURLs{drop->values, URLDropAction::importToGroup(urls->groupId)}};
     } else if (const auto* target = std::get_if<G::newGroupDropDestination>(&groups->action)) {
-      const auto& urls = std::get<G::NewGroupDropDestination::urls>(target->destination.value);
-      if (const auto* drop = std::get_if<URLsDropAction::Drop>(&urls.action.value))
-        return D{D::didDropURLs{drop->values, URLDropAction::importToNewGroup()}};
+      if (const auto* urls = std::get_if<G::NewGroupDropDestination::urls>(&target->destination.value))
+        if (const auto* drop = std::get_if<URLsDropAction::Drop>(&urls->action.value))
+          return D{D::didDropURLs{drop->values, URLDropAction::importToNewGroup()}};
     }
   } else if (const auto* folders = std::get_if<F::folders>(&action)) {
     using Fo = FoldersFeature;

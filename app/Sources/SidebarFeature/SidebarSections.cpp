@@ -4,15 +4,6 @@
 
 namespace pelora {
 
-Effect<GroupsFeature::Action> GroupsFeature::reduce(State& state, const Action& action) const {
-  if (const auto* rename = std::get_if<renameGroupButtonTapped>(&action)) {
-    state.pendingRenameGroupId = rename->groupId;
-  } else if (std::holds_alternative<renameBegan>(action)) {
-    state.pendingRenameGroupId.reset();
-  }
-  return Effect<Action>::none();
-}
-
 namespace {
 
 MetadataFacetNode groupNode(SidebarItemID id, std::string title, std::vector<MetadataFacetNode> children) {

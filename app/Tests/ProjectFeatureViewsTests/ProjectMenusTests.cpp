@@ -123,7 +123,7 @@ TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
                          "Lighter Surround Color", "Show Metadata", "-", "Show Organizer", "Show Inspector", "-",
                          "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}));
   EXPECT_EQ(texts(submenu(bar, "Photo")), kPhotoItems);
-  EXPECT_EQ(texts(submenu(bar, "Organize")), (QStringList{"Filter", "Show Filters"}));
+  EXPECT_EQ(texts(submenu(bar, "Organize")), (QStringList{"Collect into Group\u2026", "-", "Filter", "Show Filters"}));
   EXPECT_EQ(keyed(submenu(submenu(bar, "Organize"), "Filter")),
             (QStringList{"Reset Filters Ctrl+Alt+Shift+F", "★ Ctrl+Alt+1", "★★ Ctrl+Alt+2", "★★★ Ctrl+Alt+3",
                          "★★★★ Ctrl+Alt+4", "★★★★★ Ctrl+Alt+5", "No Stars Ctrl+Alt+0"}));

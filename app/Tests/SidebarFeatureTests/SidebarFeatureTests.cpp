@@ -120,6 +120,7 @@ TEST_F(SidebarTest, RequestsOfTheSectionsLeaveAsDelegateActions) {
     const char* name;
     F::Action action;
     std::optional<D> delegate;
+    std::optional<TargetedDropAction> announced = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"files on the sidebar", F::dropDestination{{F::DropDestination::urls{URLsDropAction::drop(files)}}},
@@ -132,10 +133,10 @@ TEST_F(SidebarTest, RequestsOfTheSectionsLeaveAsDelegateActions) {
        D{D::didDropURLs{files, URLDropAction::importToNewGroup()}}},
       {"hovering group 7",
        F::groups{G::groupDropDestination{{G::RowDropDestination::urls{7, URLsDropAction::isTargeted(true)}}}},
-       std::nullopt},
+       std::nullopt, TargetedDropAction::urls(URLDropAction::importToGroup(7))},
       {"hovering the new group",
        F::groups{G::newGroupDropDestination{{G::NewGroupDropDestination::urls{URLsDropAction::isTargeted(true)}}}},
-       std::nullopt},
+       std::nullopt, TargetedDropAction::urls(URLDropAction::importToNewGroup())},
       {"photos on group 7",
        F::groups{G::groupDropDestination{{G::RowDropDestination::projectItems{7, ProjectItemsDropAction::drop({})}}}},
        std::nullopt},
@@ -169,7 +170,7 @@ TEST_F(SidebarTest, RequestsOfTheSectionsLeaveAsDelegateActions) {
     store->send(c.action);
     if (c.delegate) store->receive(F::Action{F::delegate{*c.delegate}});
     store->finish();
-    EXPECT_EQ(targetedDropAction.get(), std::nullopt);
+    EXPECT_EQ(targetedDropAction.get(), c.announced);
     EXPECT_EQ(undoNames(), std::vector<std::string>{});
   }
 }

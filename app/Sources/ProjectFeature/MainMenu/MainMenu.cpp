@@ -15,6 +15,7 @@
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeature/Primary/PrimaryCommands.h"
 #include "ProjectFeature/Primary/PrimaryMainMenu.h"
+#include "SidebarFeatureViews/GroupMenus.h"
 
 namespace pelora {
 
@@ -139,6 +140,12 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
       .add(projectMenuCommands::moveToTrash(store));
 
   QMenu* organize = bar->addMenu(QStringLiteral("Organize"));
+  OptionalGroupsStore groups;
+  if (store) {
+    groups = store->scope(&ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action)
+                 .scope(&SidebarFeature::State::groups, &SidebarFeature::groups::action);
+  }
+  addGroupWindowMenus(organize, groups, changes, keyboard);
   std::optional<FiltersStoreView> filters;
   if (primary) {
     filters = primary->scope(&PrimaryFeature::State::manyPhoto, &PrimaryFeature::manyPhoto::action)

@@ -10,7 +10,8 @@
 // primary area's adjustments block; View zoom and image size, "Before
 // Edits", the surround colours and the grid's metadata, then the
 // window-state block and full screen; Photo the mode keys, the "Stars" and
-// "Looks" submenus, rotation and the commands on the selected photos.
+// "Looks" submenus, rotation and the commands on the selected photos;
+// Organize the group menus ("Collect into", "Add to"), then the filters.
 // Ratings and looks share the number row as the user's number-row mode
 // says.
 #pragma once
