@@ -128,7 +128,7 @@ L::Section sources(const FolderTree& folders, const std::optional<PhotosCollecti
   for (const auto& catalog : catalogs) {
     L::Row row = makeRow(SidebarItemID::lightroomCatalog(catalog.id), catalog.name, L::Icon::system("l.square.fill"),
                          catalog.count);
-    row.toolTip = catalog.id.path();
+    row.toolTip = catalog.path;
     for (const auto& node : catalog.nodes) row.children.push_back(lightroomCollectionRow(node));
     section.rows.push_back(std::move(row));
   }

@@ -1,7 +1,5 @@
 #include "SidebarFeatureViews/LightroomMenus.h"
 
-#include <algorithm>
-
 namespace pelora {
 
 namespace {
@@ -15,18 +13,24 @@ LightroomMenuItem entry(std::string title, LightroomFeature::Action action) {
 
 std::vector<LightroomMenuItem> lightroomCatalogRowMenu(const LightroomFeature::State& state,
                                                        const AbsoluteURL& catalog) {
-  const auto& sources = state.sources.get();
   auto add = entry("Add Images from Catalog\u2026", LightroomFeature::importFromCatalogButtonTapped{catalog});
-  add.enabled = std::find(sources.begin(), sources.end(), catalog) != sources.end();
+  add.enabled = state.hasImportSource(catalog);
   return {std::move(add)};
 }
 
-std::vector<LightroomMenuItem> lightroomCollectionRowMenu(const LightroomFeature::State&, std::int64_t collectionId) {
+std::vector<LightroomMenuItem> lightroomCollectionRowMenu(const LightroomFeature::State& state,
+                                                          std::int64_t collectionId) {
   using L = LightroomFeature;
+  // A collection not (or not yet) in the trees reads as a plain collection
+  // and cannot be added from, having no known catalog.
+  const auto found = state.collection(collectionId);
+  const bool isSet = found && found->kind == LightroomCatalogTree::Kind::collectionSet;
+  auto add = entry(isSet ? "Add All from Collection Set" : "Add All from Collection",
+                   L::importAllFromCollectionButtonTapped{collectionId});
+  add.enabled = found && state.hasImportSource(found->catalog);
   auto remove = entry("Remove from Project", L::removeFromProjectButtonTapped{collectionId});
   remove.role = MenuItemRole::destructive;
-  return {entry("Add All from Collection", L::importAllFromCollectionButtonTapped{collectionId}),
-          LightroomMenuItem::separator(), std::move(remove)};
+  return {std::move(add), LightroomMenuItem::separator(), std::move(remove)};
 }
 
 }  // namespace pelora

@@ -15,14 +15,23 @@ std::vector<PhotosLibraryMenuItem> photosLibraryRowMenu(const PhotosLibraryFeatu
   return {entry("Add Images from Apple Photos\u2026", PhotosLibraryFeature::importFromPhotosLibraryButtonTapped{})};
 }
 
-std::vector<PhotosLibraryMenuItem> photosCollectionRowMenu(const PhotosLibraryFeature::State&,
+std::vector<PhotosLibraryMenuItem> photosCollectionRowMenu(const PhotosLibraryFeature::State& state,
                                                            const PhotosCollectionLocalIdentifier& collection) {
   using P = PhotosLibraryFeature;
+  // Anything not found as a folder, unknown identifiers included, is an album.
+  const bool isFolder = state.tree.read([&](const std::optional<PhotosCollectionTree>& tree) {
+    const auto* node = tree ? tree->node(collection) : nullptr;
+    return node && node->kind == PhotosCollectionTree::Kind::folder;
+  });
+  std::vector<PhotosLibraryMenuItem> items;
+  if (!isFolder) items.push_back(entry("Show in Photos", P::showInPhotosButtonTapped{collection}));
+  items.push_back(entry(isFolder ? "Add All from Folder" : "Add All from Album",
+                        P::importAllFromPhotosCollectionButtonTapped{collection}));
+  items.push_back(PhotosLibraryMenuItem::separator());
   auto remove = entry("Remove from Project", P::removeFromProjectButtonTapped{collection});
   remove.role = MenuItemRole::destructive;
-  return {entry("Show in Photos", P::showInPhotosButtonTapped{collection}),
-          entry("Add All from Album", P::importAllFromPhotosCollectionButtonTapped{collection}),
-          PhotosLibraryMenuItem::separator(), std::move(remove)};
+  items.push_back(std::move(remove));
+  return items;
 }
 
 }  // namespace pelora

@@ -160,6 +160,10 @@ TEST_F(SidebarTest, RequestsOfTheSectionsLeaveAsDelegateActions) {
       {"import", F::importButtonTapped{}, D{D::didRequestImport{}}},
       {"manage sources", F::manageSourcesButtonTapped{}, D{D::didRequestManageImportSources{}}},
   };
+  // "Show in Photos" is the section's own work, not a request.
+  auto photosLibrary = PhotosLibraryClient::testValue();
+  photosLibrary.showCollectionInPhotosApp = [](const PhotosCollectionLocalIdentifier&) {};
+  project.values.set<PhotosLibraryClient>(photosLibrary);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto store = makeStore();

@@ -105,8 +105,12 @@ struct PhotosLibraryClient {
   std::function<std::map<PhotosAssetLocalIdentifier, PhotosAssetMediaType>(
       const std::vector<PhotosAssetLocalIdentifier>&)>
       mediaTypes;
-  // Shows the asset, or opens the album's folder, in the file manager.
+  // Shows the asset's folder in the file manager. Nothing for an asset the
+  // library does not hold.
   std::function<void(const PhotosAssetLocalIdentifier&)> showAssetInPhotosApp;
+  // Shows the album's or folder's own folder in the file manager (or, where
+  // no file manager answers, opens that folder). Returns nothing and fails
+  // silently: an identifier the library does not hold shows nothing.
   std::function<void(const PhotosCollectionLocalIdentifier&)> showCollectionInPhotosApp;
 
   // The resources of the asset with this local identifier, in the library's
@@ -136,10 +140,12 @@ struct PhotosLibraryClient {
   static PhotosLibraryClient testValue();
 
   // The library kept in `folder` (read at each call); `open` is handed the
-  // file URL text of what a show operation opens. `assetResources` and
+  // file URL text of what a show operation opens, and so is `reveal`, when
+  // given, for the collections' folders. `assetResources` and
   // `writeResourceData` serve the files; `requestImage` answers nothing.
   static PhotosLibraryClient folderLibrary(std::function<std::filesystem::path()> folder,
-                                           std::function<void(const std::string&)> open);
+                                           std::function<void(const std::string&)> open,
+                                           std::function<void(const std::string&)> reveal = {});
 };
 
 // The library folder: the preference "photosLibraryPath", else "Photos

@@ -17,6 +17,7 @@
 #include "Logging/Logger.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "SharedState/UserPreferences.h"
+#include "ShowInFinder/ShowInFinder.h"
 #include "UniformTypes/UTType.h"
 #include "XDGDirectories/XDGDirectories.h"
 #include "Dependencies/Dependencies.h"
@@ -227,12 +228,26 @@ fs::path photosLibraryFolder() {
   return fs::path(xdg::picturesDirectory()) / "Photos Library";
 }
 
+namespace {
+
+// Shows a folder selected in the file manager; where none answers on the
+// session bus, opens the folder itself. Waits for the bus: never call it on
+// the main thread.
+void revealWithFileManager(const std::string& folder) {
+  auto url = URL::fromString(folder);
+  if (!url) return;
+  revealInFileManager({*url}, {}, [folder](const URL&) { openWithDesktop(folder); });
+}
+
+}  // namespace
+
 PhotosLibraryClient PhotosLibraryClient::liveValue() {
-  return folderLibrary(photosLibraryFolder, openWithDesktop);
+  return folderLibrary(photosLibraryFolder, openWithDesktop, revealWithFileManager);
 }
 
 PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()> folder,
-                                                       std::function<void(const std::string&)> open) {
+                                                       std::function<void(const std::string&)> open,
+                                                       std::function<void(const std::string&)> reveal) {
   PhotosLibraryClient client;
   client.authorizationStatus = [folder] {
     return isReadableFolder(folder()) ? PhotosAuthorizationStatus::authorized : PhotosAuthorizationStatus::restricted;
@@ -288,9 +303,10 @@ PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()>
     // The file manager shows the folder that holds the file.
     if (auto file = findAsset(folder(), identifier)) open(fileURLText(file->parent_path(), true));
   };
-  client.showCollectionInPhotosApp = [folder, open](const PhotosCollectionLocalIdentifier& identifier) {
+  client.showCollectionInPhotosApp = [folder, show = reveal ? reveal : open](
+                                         const PhotosCollectionLocalIdentifier& identifier) {
     fs::path library = folder();
-    if (auto found = findCollection(library, library, identifier)) open(fileURLText(*found, true));
+    if (auto found = findCollection(library, library, identifier)) show(fileURLText(*found, true));
   };
   client.assetResources = [folder](const PhotosAssetLocalIdentifier& identifier)
       -> std::optional<std::vector<PhotosAssetResource>> {
