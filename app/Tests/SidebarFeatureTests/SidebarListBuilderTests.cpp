@@ -170,14 +170,16 @@ TEST(SidebarListBuilder, SourcesListFoldersThenApplePhotosThenVisibleCatalogsInO
   const auto a = AbsoluteURL::fromFileSystemPath("/lr/A.lrcat");
   const auto b = AbsoluteURL::fromFileSystemPath("/lr/B.lrcat");
   const auto c = AbsoluteURL::fromFileSystemPath("/lr/C.lrcat");
-  setFetched(state.lightroom.catalogs,
-             std::vector<LightroomCatalogTree>{
-                 {a, "A", 2,
-                  {LN{1, "Set", LK::collectionSet, 2, {LN{2, "Quick", LK::quickCollection, 1, {}}}},
-                   LN{3, "Picks", LK::collection, 1, {}}}},
-                 {b, "B", 0, {LN{4, "Empty", LK::collection, 0, {}}}},
-                 {c, "C", 1, {}},
-             });
+  std::vector<LightroomCatalogTree> catalogs{
+      {a, "A", 2,
+       {LN{1, "Set", LK::collectionSet, 2, {LN{2, "Quick", LK::quickCollection, 1, {}}}},
+        LN{3, "Picks", LK::collection, 1, {}}}},
+      {b, "B", 0, {LN{4, "Empty", LK::collection, 0, {}}}},
+      {c, "C", 1, {}},
+  };
+  // As the request gives them: the catalog file's path for the tool tip.
+  for (auto& catalog : catalogs) catalog.path = catalog.id.path();
+  setFetched(state.lightroom.catalogs, catalogs);
 
   L list = sidebarList(state);
   const auto& rows = list.sections[2].rows;
