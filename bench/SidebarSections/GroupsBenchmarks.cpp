@@ -11,17 +11,13 @@
 #include "Database/Connection.h"
 #include "SidebarFeature/GroupsFeature.h"
 #include "SidebarSectionsFixture/SidebarSectionsFixture.h"
+#include "Timing.h"
 
 namespace {
 
 using namespace pelora;
 
-template <class F>
-double timed(F&& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using sidebarBench::timed;
 
 Connection& project() {
   static const auto connection = testing::makeSidebarSectionsProject();

@@ -1,0 +1,17 @@
+// The wall-clock time of one run of a body, shared by the sections'
+// benchmarks.
+#pragma once
+
+#include <chrono>
+#include <utility>
+
+namespace pelora::sidebarBench {
+
+template <class F>
+double timed(F&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  std::forward<F>(body)();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace pelora::sidebarBench
