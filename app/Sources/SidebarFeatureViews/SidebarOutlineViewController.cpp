@@ -603,7 +603,17 @@ void SidebarOutlineViewController::applySelection() {
 void SidebarOutlineViewController::selectionChanged() {
   if (isApplyingSelection_) return;
   const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
-  if (selected.isEmpty()) return;
+  if (selected.isEmpty()) {
+    // The outline never shows an empty selection: a click below the rows,
+    // or Control with a click or Space, would clear a tree view's. The row
+    // of the selected item comes back, where it is, and nothing is reported.
+    if (const SidebarRowNode* node = findRow(selectedId_)) {
+      isApplyingSelection_ = true;
+      view_->selectionModel()->setCurrentIndex(model_->indexOf(node), QItemSelectionModel::ClearAndSelect);
+      isApplyingSelection_ = false;
+    }
+    return;
+  }
   const auto* row = asRow(model_->nodeAt(selected.front()));
   if (!row) return;
   const SidebarItemID id = row->row.id;

@@ -156,6 +156,26 @@ TEST(SidebarOutline, AUserSelectionIsReportedOnceAndNeverLoopsBack) {
   EXPECT_EQ(selected, (std::vector<I>{kRejected, I::group(7)}));
 }
 
+TEST(SidebarOutline, TheSelectionNeverBecomesEmpty) {
+  Shown shown;
+  SidebarOutlineView* view = shown.view();
+  std::vector<I> selected;
+  shown.outline->onSelect = [&](const I& id) { selected.push_back(id); };
+  const QModelIndex all = indexOf(*shown.outline, I::allPhotos());
+  ASSERT_TRUE(view->selectionModel()->isSelected(all));
+  // A Control-click on the selected row, Control-Space, and a click below
+  // the rows would each clear a plain tree view's selection.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, shown.center(all));
+  EXPECT_TRUE(view->selectionModel()->isSelected(all));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_TRUE(view->selectionModel()->isSelected(all));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->viewport()->height() - 5));
+  EXPECT_TRUE(view->selectionModel()->isSelected(all));
+  EXPECT_EQ(shown.outline->selectedId(), I::allPhotos());
+  EXPECT_TRUE(selected.empty());
+}
+
 TEST(SidebarOutline, AHeaderClickTogglesItsSectionAndNeverSelects) {
   Shown shown;
   SidebarOutlineView* view = shown.view();
