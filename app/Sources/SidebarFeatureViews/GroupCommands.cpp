@@ -1,5 +1,7 @@
 #include "SidebarFeatureViews/GroupCommands.h"
 
+#include "FeatureStoreQt/WidgetBindings.h"
+
 namespace pelora {
 
 AppShortcut collectGroupShortcut() { return AppShortcut::positional(11, KeyEquivalentTranslationMode::layoutCap); }
@@ -31,5 +33,7 @@ bool isTarget(const GroupsFeature::State* state, std::int64_t groupId) {
 }
 
 }  // namespace groupCommands
+
+QString TargetGroupsMenu::CollectCommand::title() const { return menuEntryText(groupCommands::collectTitle(state())); }
 
 }  // namespace pelora

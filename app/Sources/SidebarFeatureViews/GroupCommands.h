@@ -104,7 +104,8 @@ struct TargetGroupsMenu {
    public:
     CollectCommand(OptionalGroupsStore store, AppShortcut shortcut)
         : GroupsCommand(std::move(store)), shortcut_(std::move(shortcut)) {}
-    QString title() const override { return groupCommands::collectTitle(state()); }
+    // The title as a menu item shows it (an "&" of the group's name kept).
+    QString title() const override;
     AppShortcut shortcut() const override { return shortcut_; }
     bool isEnabled() const override { return groupCommands::collectEnabled(state()); }
     void perform() override { send(GroupsFeature::collectCommand{}); }

@@ -92,14 +92,14 @@ class GroupWindowMenus : public QObject {
       if (shape.target) items.add(T::CollectCommand(store_, collectKey)).separator();
       for (const auto& [id, name] : shape.groups) {
         if (id == shape.target) continue;
-        items.add(GroupButtonCommand(store_, QString::fromStdString(name), G::collectIntoButtonTapped{id}, false));
+        items.add(GroupButtonCommand(store_, menuEntryText(name), G::collectIntoButtonTapped{id}, false));
       }
       items.separator().add(T::NewTargetGroupCommand(store_, QStringLiteral("New Group\u2026")));
 
       QMenu* add = submenu(QStringLiteral("Add to"));
       MenuCommandButtonBuilder addItems(add, changes_, keyboard_);
       for (const auto& [id, name] : shape.groups)
-        addItems.add(GroupButtonCommand(store_, QString::fromStdString(name), G::addToGroupButtonTapped{id}, true));
+        addItems.add(GroupButtonCommand(store_, menuEntryText(name), G::addToGroupButtonTapped{id}, true));
       addItems.separator().add(
           GroupButtonCommand(store_, QStringLiteral("New Group\u2026"), G::newGroupButtonTapped{}, false));
     } else {

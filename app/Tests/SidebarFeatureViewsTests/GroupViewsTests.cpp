@@ -199,6 +199,28 @@ TEST(GroupMenus, TheWindowMenusFollowTheGroupsTheTargetAndTheScope) {
   EXPECT_EQ(describe(&none), (std::vector<std::string>{"Collect into Group\u2026 [off] [key]", "-"}));
 }
 
+// Qt takes a lone "&" in an item's text as the mark of a mnemonic; the
+// user sees the text as Qt strips it.
+TEST(GroupMenus, GroupNamesWithAnAmpersandReadAsTyped) {
+  application();
+  const std::vector<G::Row> rows = {{1, "R&D", 0, 2, true}, {2, "Tom & Ann", 1, 0, false}};
+  Recorder recorder;
+  Store<Recorder> store(groupsState(rows, {5}, {5}), recorder);
+  QMenu menu;
+  addGroupWindowMenus(&menu, store.view(), {}, usKeyboard());
+  emit menu.aboutToShow();
+  std::vector<std::string> shown;
+  for (const char* submenu : {"Collect into", "Add to"}) {
+    QAction* entry = find(&menu, submenu);
+    ASSERT_NE(entry, nullptr);
+    emit entry->menu()->aboutToShow();
+    for (QAction* item : entry->menu()->actions())
+      if (!item->isSeparator()) shown.push_back(item->iconText().toStdString());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Remove from \u201CR&D\u201D", "Tom & Ann", "New Group\u2026", "R&D",
+                                             "Tom & Ann", "New Group\u2026"}));
+}
+
 TEST(GroupMenus, TheWindowMenusSendTheSectionsActionsAndFollowChanges) {
   application();
   Recorder recorder;
