@@ -86,7 +86,10 @@ QAction* undoRedoItem(QMenu* menu, bool isUndo) {
       action->setEnabled(false);
       return;
     }
-    action->setText(QString::fromStdString(isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle()));
+    // A step's name can carry a user's text ("Add to R&D"): its "&" is shown,
+    // not taken as a mnemonic mark.
+    action->setText(QString::fromStdString(isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle())
+                        .replace(QLatin1Char('&'), QStringLiteral("&&")));
     action->setEnabled(isUndo ? manager->canUndo() : manager->canRedo());
   };
   refresh();

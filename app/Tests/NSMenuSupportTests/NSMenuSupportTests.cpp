@@ -103,6 +103,24 @@ TEST(EditMenuItems, UndoAndRedoReadTheUndoManagerInForce) {
   EXPECT_EQ(undo->text(), "Undo");
 }
 
+TEST(EditMenuItems, AnAmpersandInAStepNameIsShownAsTyped) {
+  application();
+  QWidget window;
+  auto manager = std::make_shared<UndoManager>();
+  setUndoManager(&window, manager);
+  activate(window);
+  QMenu menu;
+  QAction* undo = EditMenu::Undo(&menu);
+  QAction* redo = EditMenu::Redo(&menu);
+  registerStep(*manager, "Add to R&D");
+  QCoreApplication::processEvents();
+  // "&&" is how a menu item's text shows one "&".
+  EXPECT_EQ(undo->text(), "Undo Add to R&&D");
+  manager->undo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(redo->text(), "Redo Add to R&&D");
+}
+
 TEST(EditMenuItems, AChangeOnAnotherThreadRefreshesTheTitle) {
   application();
   QWidget window;
