@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimerEvent>
 
 #include "SidebarFeatureViews/SidebarCellView.h"
 #include "SidebarFeatureViews/SidebarDragData.h"
@@ -308,10 +309,12 @@ void SidebarOutlineView::contextMenuEvent(QContextMenuEvent* event) {
 QModelIndex SidebarOutlineView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // The cursor passes over headers to the next row in its direction, and
   // never rests on one.
+  // Home and a page up that land on a header go on down to its first row;
+  // End and a page down go back up to the row before it.
   QModelIndex next = QTreeView::moveCursor(action, modifiers);
-  if (action == MoveDown || action == MoveNext) {
+  if (action == MoveDown || action == MoveNext || action == MoveHome || action == MovePageUp) {
     while (next.isValid() && isSectionIndex(next)) next = indexBelow(next);
-  } else if (action == MoveUp || action == MovePrevious) {
+  } else if (action == MoveUp || action == MovePrevious || action == MoveEnd || action == MovePageDown) {
     while (next.isValid() && isSectionIndex(next)) next = indexAbove(next);
   }
   if (!next.isValid() || isSectionIndex(next)) return currentIndex();
@@ -385,7 +388,34 @@ void SidebarOutlineView::dragEnterEvent(QDragEnterEvent* event) {
   event->accept();
 }
 
+void SidebarOutlineView::followDragForScrolling(QPoint position) {
+  const int margin = autoScrollMargin();
+  dragScrollDirection_ = position.y() < margin ? -1 : position.y() >= viewport()->height() - margin ? 1 : 0;
+  if (dragScrollDirection_ == 0 || !hasAutoScroll()) {
+    stopDragScrolling();
+  } else if (!dragScroll_.isActive()) {
+    dragScroll_.start(50, this);
+  }
+}
+
+void SidebarOutlineView::stopDragScrolling() {
+  dragScroll_.stop();
+  dragScrollDirection_ = 0;
+}
+
+void SidebarOutlineView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != dragScroll_.timerId()) {
+    QTreeView::timerEvent(event);
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before + dragScrollDirection_ * std::max(1, bar->singleStep()));
+  if (bar->value() == before) stopDragScrolling();
+}
+
 void SidebarOutlineView::dragMoveEvent(QDragMoveEvent* event) {
+  followDragForScrolling(event->position().toPoint());
   SidebarDropHighlight highlight;
   const SidebarDropValidation validation =
       validateDrop ? validateDrop(*event->mimeData(), event->position().toPoint(), &highlight)
@@ -407,11 +437,13 @@ void SidebarOutlineView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void SidebarOutlineView::dragLeaveEvent(QDragLeaveEvent* event) {
+  stopDragScrolling();
   setHighlight({});
   event->accept();
 }
 
 void SidebarOutlineView::dropEvent(QDropEvent* event) {
+  stopDragScrolling();
   setHighlight({});
   if (acceptDrop && acceptDrop(*event->mimeData(), event->position().toPoint())) {
     event->acceptProposedAction();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QBasicTimer>
 #include <QPointer>
 #include <QTreeView>
 #include <functional>
@@ -145,16 +146,23 @@ class SidebarOutlineView : public QTreeView {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   bool isSectionIndex(const QModelIndex& index) const;
   void setHighlight(SidebarDropHighlight highlight);
+  // A drag held near the top or bottom edge scrolls the outline, so rows
+  // out of sight can still be reached.
+  void followDragForScrolling(QPoint position);
+  void stopDragScrolling();
 
   QMenu* contextMenu_ = nullptr;
   QPersistentModelIndex pressed_;
   SidebarDropHighlight highlight_;
   QString search_;
   qint64 lastSearch_ = 0;
+  QBasicTimer dragScroll_;
+  int dragScrollDirection_ = 0;
 };
 
 class SidebarOutlineViewController : public QObject {

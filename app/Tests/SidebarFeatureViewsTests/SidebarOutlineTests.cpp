@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -176,6 +177,20 @@ TEST(SidebarOutline, TheSelectionNeverBecomesEmpty) {
   EXPECT_TRUE(selected.empty());
 }
 
+TEST(SidebarOutline, HomeAndEndPassOverHeadersToTheNearestRow) {
+  Shown shown;
+  SidebarOutlineView* view = shown.view();
+  // The library section's header comes first and the metadata one last
+  // once its section is collapsed.
+  view->collapse(headerIndex(*shown.outline, L::SectionID::metadata));
+  view->setFocus();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, shown.center(indexOf(*shown.outline, I::group(7))));
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(shown.outline->selectedId(), I::lightroomCollection(5));
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(shown.outline->selectedId(), I::allPhotos());
+}
+
 TEST(SidebarOutline, AHeaderClickTogglesItsSectionAndNeverSelects) {
   Shown shown;
   SidebarOutlineView* view = shown.view();
@@ -326,6 +341,29 @@ bool drop(Shown& shown, const QMimeData& data, QPoint at) {
   QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
   QCoreApplication::sendEvent(shown.view()->viewport(), &event);
   return event.isAccepted();
+}
+
+TEST(SidebarOutline, ADragHeldNearAnEdgeScrollsTheOutline) {
+  Shown shown;
+  shown.window.resize(260, 120);
+  shown.view()->setGeometry(shown.window.rect());
+  QCoreApplication::processEvents();
+  QScrollBar* bar = shown.view()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_EQ(bar->value(), 0);
+  auto data = files();
+  const int bottom = shown.view()->viewport()->height() - 3;
+  hover(shown, *data, QPoint(40, bottom));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000));
+  // Back in the middle it stops; near the top it goes back up.
+  hover(shown, *data, QPoint(40, bottom / 2));
+  const int held = bar->value();
+  QTest::qWait(150);
+  EXPECT_EQ(bar->value(), held);
+  hover(shown, *data, QPoint(40, 2));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 5000));
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(shown.view()->viewport(), &leave);
 }
 
 TEST(SidebarOutline, OnlyRowsOfReorderableSectionsCarryTheirId) {
