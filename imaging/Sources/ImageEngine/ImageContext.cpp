@@ -111,6 +111,7 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
       engine::writeOutputRow(destination.format, rgba, target(x, y), count);
     }
     bool replacesTopRow() const override { return matchesSRGB; }
+    bool writesEightBitCodes() const override { return destination.format == PixelFormat::rgba8; }
     void topRow(const PlanarRow& row) const override { engine::encodeSRGBForCodes(row); }
   };
   constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;

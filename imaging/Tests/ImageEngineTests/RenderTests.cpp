@@ -333,6 +333,75 @@ TEST(Render, IntegerSRGBCodesAreTheMatchingsOrNextToThem) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// A kernel's variant for 8-bit codes runs where its pixels go straight into
+// an RGBA8 bitmap, through nodes that pass pixels on unchanged (a crop, a
+// clamp, an intermediate not kept) and in tiles that reach past the image
+// alike; its exact function runs for other outputs, below a node that
+// changes pixels (a composite, a move by part of a pixel) and for an
+// intermediate kept for later renders.
+TEST(Render, EightBitVariantsRunOnlyWhereRowsBecomeEightBitCodes) {
+  const ColorKernelRef kernel = ColorKernel::make("test_eightBitVariant", {}, [](const KernelArguments&) {
+    const auto setting = [](float value) {
+      return [value](const PlanarRow& row) {
+        for (float* plane : {row.r, row.g, row.b}) std::fill(plane, plane + row.count, value);
+      };
+    };
+    return ColorKernel::withEightBitVariant(setting(0.25f), setting(0.75f));
+  });
+  Bitmap grey(PixelFormat::rgbaf, 37, 9);
+  for (int y = 0; y < 9; ++y) {
+    auto* row = reinterpret_cast<float*>(grey.mutableView().row(y));
+    for (int x = 0; x < 37; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 0.5f, row[4 * x + 3] = 1;
+  }
+  const ImagePtr source = Image::make(std::move(grey), nullptr);
+  const ImagePtr varied = kernel->apply(source, {});
+  const Rect extent{0, 0, 37, 9};
+  const ImagePtr clear = Image::constant(PixelF{0, 0, 0, 0})->croppedTo(extent);
+  struct Case {
+    const char* name;
+    ImagePtr image;
+    PixelFormat format;
+    Rect area;
+    int expected;  // the code of every colour value inside the image
+  };
+  const Case cases[] = {
+      {"straight into RGBA8", varied, PixelFormat::rgba8, extent, 191},
+      {"past the image's edges", varied, PixelFormat::rgba8, Rect{-5, -2, 47, 13}, 191},
+      {"through a crop and a clamp", varied->clampedToExtent()->croppedTo(extent), PixelFormat::rgba8, extent, 191},
+      {"through an intermediate not kept", varied->insertingIntermediate(false), PixelFormat::rgba8, extent, 191},
+      {"into RGBA16", varied, PixelFormat::rgba16, extent, 16384},
+      {"below a composite", varied->composited(clear), PixelFormat::rgba8, extent, 64},
+      {"below a kept intermediate", varied->insertingIntermediate(true), PixelFormat::rgba8, extent, 64},
+  };
+  const ImageContext context(threads(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap bitmap = context.createBitmap(c.image, c.area, c.format, nullptr);
+    const PixelRect inside = PixelRect::covering(c.area).intersection(PixelRect{0, 0, 37, 9});
+    const auto originX = static_cast<int>(std::floor(c.area.x)), originY = static_cast<int>(std::floor(c.area.y));
+    for (std::int64_t y = inside.y; y < inside.maxY(); ++y) {
+      // Row 0 of the bitmap is the area's top row.
+      const std::byte* row = bitmap.view().row(static_cast<int>(bitmap.height() - 1 - (y - originY)));
+      for (std::int64_t x = inside.x; x < inside.maxX(); ++x) {
+        for (int channel = 0; channel < 3; ++channel) {
+          const std::size_t index = static_cast<std::size_t>(x - originX) * 4 + channel;
+          int code;
+          if (c.format == PixelFormat::rgba8) {
+            code = std::to_integer<int>(row[index]);
+          } else {
+            std::uint16_t value;
+            std::memcpy(&value, row + 2 * index, 2);
+            code = value;
+          }
+          ASSERT_EQ(code, c.expected) << "pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
+  const Bitmap floats = context.createBitmap(varied, extent, PixelFormat::rgbaf, nullptr);
+  EXPECT_EQ(reinterpret_cast<const float*>(floats.view().row(4))[4 * 20 + 1], 0.25f);
+}
+
 // A colour run reads a premultiplied half bitmap straight into its planes:
 // the same bits as the same values held as floats, in the vector body and
 // the scalar tail of a row (an odd width), for every kind of half (NaN,
