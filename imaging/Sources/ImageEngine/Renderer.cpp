@@ -574,9 +574,9 @@ class Render {
     replacingSink_ = &sink;
   }
   // The colour kernels whose pixels go straight into the render's 8-bit
-  // codes: the root's run, down through the nodes that pass pixels on
-  // unchanged (crops, intermediates, clamps), to the first node of any other
-  // kind or kept for later renders. They run their variants for 8-bit codes
+  // codes: the root's run, down through the nodes that pass values on
+  // unchanged (crops, intermediates, clamps, moves and mirrorings by whole
+  // pixels), to the first node of any other kind or kept for later renders. They run their variants for 8-bit codes
   // wherever they are evaluated, so the tiling never decides which function
   // a pixel sees. (A kernel with such a variant is never channel-wise, so no
   // code table, which later renders reuse, is built with a variant.)
@@ -586,6 +586,11 @@ class Render {
       const Image::Kind kind = node->kind();
       if (kind == Image::Kind::colorKernel) {
         eightBitRun_.insert(node);
+      } else if (kind == Image::Kind::transform) {
+        // Moves and mirrorings by whole pixels keep every value.
+        const TransformPlan plan =
+            planTransform(static_cast<const TransformImage&>(*node), settings_.highQualityDownsample);
+        if (plan.mode != TransformPlan::Mode::translate && plan.mode != TransformPlan::Mode::flip) break;
       } else if (kind != Image::Kind::crop && kind != Image::Kind::intermediate && kind != Image::Kind::clamp) {
         break;
       }

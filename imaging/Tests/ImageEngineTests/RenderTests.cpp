@@ -334,11 +334,12 @@ TEST(Render, IntegerSRGBCodesAreTheMatchingsOrNextToThem) {
 }
 
 // A kernel's variant for 8-bit codes runs where its pixels go straight into
-// an RGBA8 bitmap, through nodes that pass pixels on unchanged (a crop, a
-// clamp, an intermediate not kept) and in tiles that reach past the image
-// alike; its exact function runs for other outputs, below a node that
-// changes pixels (a composite, a move by part of a pixel) and for an
-// intermediate kept for later renders.
+// an RGBA8 bitmap, through nodes that pass values on unchanged (a crop, a
+// clamp, an intermediate not kept, a move or a mirroring by whole pixels)
+// and in tiles that reach past the image alike; its exact function runs for
+// other outputs, below a node that changes values (a composite, a move by
+// part of a pixel) and for an intermediate kept for later renders. Checked
+// inside the image, a pixel in from its edges.
 TEST(Render, EightBitVariantsRunOnlyWhereRowsBecomeEightBitCodes) {
   const ColorKernelRef kernel = ColorKernel::make("test_eightBitVariant", {}, [](const KernelArguments&) {
     const auto setting = [](float value) {
@@ -369,7 +370,12 @@ TEST(Render, EightBitVariantsRunOnlyWhereRowsBecomeEightBitCodes) {
       {"past the image's edges", varied, PixelFormat::rgba8, Rect{-5, -2, 47, 13}, 191},
       {"through a crop and a clamp", varied->clampedToExtent()->croppedTo(extent), PixelFormat::rgba8, extent, 191},
       {"through an intermediate not kept", varied->insertingIntermediate(false), PixelFormat::rgba8, extent, 191},
+      {"through a move", varied->transformed(AffineTransform::translation(3, -2)), PixelFormat::rgba8, extent, 191},
+      {"through a mirroring", varied->transformed(AffineTransform{-1, 0, 0, 1, 37, 0}), PixelFormat::rgba8, extent,
+       191},
       {"into RGBA16", varied, PixelFormat::rgba16, extent, 16384},
+      {"below a move by half a pixel", varied->transformed(AffineTransform::translation(0.5, 0)), PixelFormat::rgba8,
+       extent, 64},
       {"below a composite", varied->composited(clear), PixelFormat::rgba8, extent, 64},
       {"below a kept intermediate", varied->insertingIntermediate(true), PixelFormat::rgba8, extent, 64},
   };
@@ -377,7 +383,10 @@ TEST(Render, EightBitVariantsRunOnlyWhereRowsBecomeEightBitCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bitmap bitmap = context.createBitmap(c.image, c.area, c.format, nullptr);
-    const PixelRect inside = PixelRect::covering(c.area).intersection(PixelRect{0, 0, 37, 9});
+    const PixelRect image = PixelRect::covering(c.image->extent());
+    const PixelRect inside = PixelRect::covering(c.area).intersection(
+        PixelRect{image.x + 1, image.y + 1, image.width - 2, image.height - 2});
+    ASSERT_FALSE(inside.isEmpty());
     const auto originX = static_cast<int>(std::floor(c.area.x)), originY = static_cast<int>(std::floor(c.area.y));
     for (std::int64_t y = inside.y; y < inside.maxY(); ++y) {
       // Row 0 of the bitmap is the area's top row.
