@@ -46,8 +46,8 @@ void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row)
 // The two above for rows that end as 8-bit codes (a display's bitmap), with
 // a cheaper encoding and decoding: within about 1.5e-7 of log2 and 1.6e-7
 // of the power instead of the bounds above, so a round trip stays within
-// about 1e-6 of the value (4e-6 for codes above 4, values beyond 2⁴⁰, which
-// the tone scale maps to its ceiling). The linear segments, NaN, the
+// about 1e-6 of the value (a few times that for codes above 4, values beyond
+// 2⁴⁷, which the tone scale maps to its ceiling). The linear segments, NaN, the
 // infinities and the decoding's cap give the bits the exact functions give.
 // Targets without a fused multiply-add run the exact functions.
 void sceneToIntermediateForEightBitCodes(const SceneToIntermediate& f, const PlanarRow& row);

@@ -119,7 +119,8 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
   Writer writer(destination, pixels, pixelBytes,
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
                     kStreamingBytes,
-                (destination.format == PixelFormat::rgba8 || destination.format == PixelFormat::rgba16) && output != image && isPlainSRGB(colorSpace));
+                (destination.format == PixelFormat::rgba8 || destination.format == PixelFormat::rgba16) &&
+                    output != image && isPlainSRGB(colorSpace));
   implementation_->run([&] { engine::renderRows(output, pixels, settings, writer); });
 }
 

@@ -576,10 +576,11 @@ class Render {
   // The colour kernels whose pixels go straight into the render's 8-bit
   // codes: the root's run, down through the nodes that pass values on
   // unchanged (crops, intermediates, clamps, moves and mirrorings by whole
-  // pixels), to the first node of any other kind or kept for later renders. They run their variants for 8-bit codes
-  // wherever they are evaluated, so the tiling never decides which function
-  // a pixel sees. (A kernel with such a variant is never channel-wise, so no
-  // code table, which later renders reuse, is built with a variant.)
+  // pixels), to the first node of any other kind or kept for later renders.
+  // They run their variants for 8-bit codes wherever they are evaluated, so
+  // the tiling never decides which function a pixel sees. (A kernel with
+  // such a variant is never channel-wise, so no code table, which later
+  // renders reuse, is built with a variant.)
   void runVariantsForEightBitCodes(const Image& root) {
     const Image* node = &root;
     while (!stored_.count(node)) {
