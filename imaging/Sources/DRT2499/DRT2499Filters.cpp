@@ -79,6 +79,20 @@ std::function<ColorKernelRef()> rowKernel(std::string name, std::vector<K> signa
   };
 }
 
+// The same with a cheaper row function for rows that end as 8-bit codes.
+template <class Make, class Rows>
+std::function<ColorKernelRef()> rowKernelWithEightBitVariant(std::string name, std::vector<K> signature, Make make,
+                                                             Rows rows, Rows eightBitRows) {
+  return [name, signature, make, rows, eightBitRows] {
+    return ColorKernel::make(name, signature, [make, rows, eightBitRows](const KernelArguments& args) {
+      auto f = make(args);
+      return ColorKernel::withEightBitVariant(
+          [f, rows](const PlanarRow& row) { rows(f, row); },
+          [f, eightBitRows](const PlanarRow& row) { eightBitRows(f, row); });
+    });
+  };
+}
+
 constexpr std::array<std::string_view, 12> kLookKernels{
     "drt_2499_cinemanegative", "drt_2499_printv1",     "drt_2499_printv2",         "drt_2499_printv3",
     "drt_2499_printv4",        "drt_2499_printv5",     "drt_2499_classicreversal", "drt_2499_cprint",
@@ -115,11 +129,13 @@ Factories makeFactories() {
                                matrixArgument(a, 8)};
   };
   f["drt_2499_sceneSRGB_to_2499intermediate"] =
-      rowKernel("drt_2499_sceneSRGB_to_2499intermediate", concat(concat(concat(numbers(2), matrix), matrix), matrix),
-                scene, &rows::sceneToIntermediate);
-  f["drt_2499_2499intermediate_to_displaySRGB"] = rowKernel(
+      rowKernelWithEightBitVariant("drt_2499_sceneSRGB_to_2499intermediate",
+                                   concat(concat(concat(numbers(2), matrix), matrix), matrix), scene,
+                                   &rows::sceneToIntermediate, &rows::sceneToIntermediateForEightBitCodes);
+  f["drt_2499_2499intermediate_to_displaySRGB"] = rowKernelWithEightBitVariant(
       "drt_2499_2499intermediate_to_displaySRGB", matrix,
-      [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; }, &rows::intermediateToDisplay);
+      [](const KernelArguments& a) { return IntermediateToDisplay{matrixArgument(a, 0)}; }, &rows::intermediateToDisplay,
+      &rows::intermediateToDisplayForEightBitCodes);
   f["drt_2499_scene_to_displaySRGB"] = rowKernel(
       "drt_2499_scene_to_displaySRGB", concat(concat(concat(concat(numbers(2), matrix), matrix), matrix), matrix),
       [scene](const KernelArguments& a) { return std::pair{scene(a), IntermediateToDisplay{matrixArgument(a, 11)}}; },

@@ -274,6 +274,95 @@ void DecodePlanes(const PlanarRow& row) {
   Decode(row.b, row.count);
 }
 
+// ------------------------------------------------------------ for 8-bit codes
+
+// The encoding and decoding for rows that end as 8-bit codes, cheaper than
+// the ones above and within about 1e-6 of the value after a round trip
+// (see DRT2499Rows.h): no division, no compensated steps, shorter
+// polynomials. Lanes are decided one by one (a vector with a lane off the
+// common path computes every lane's result as the fast path would and
+// blends), so a pixel's result does not depend on its neighbours.
+
+// log2 u for positive normal u, to about 1.5e-7: u = 2^e·m, m in [√½, √2),
+// log2 m = t·P(t), t = m − 1, P of degree 7 (Estrin's scheme).
+HWY_INLINE VF Log2ForCodes(DF d, VF u) {
+  const DI di;
+  const auto shifted = hn::Sub(hn::BitCast(di, u), hn::Set(di, std::int32_t{0x3F3504F3}));  // bits of √½
+  const auto exponent = hn::ShiftRight<23>(shifted);
+  const VF m = hn::BitCast(d, hn::Add(hn::And(shifted, hn::Set(di, std::int32_t{0x007FFFFF})),
+                                      hn::Set(di, std::int32_t{0x3F3504F3})));
+  const VF t = hn::Sub(m, hn::Set(d, 1.0f));
+  const VF t2 = hn::Mul(t, t);
+  const VF t4 = hn::Mul(t2, t2);
+  const VF p01 = hn::MulAdd(hn::Set(d, -0.7213529313629742f), t, hn::Set(d, 1.4426949948930465f));
+  const VF p23 = hn::MulAdd(hn::Set(d, -0.36022518246098945f), t, hn::Set(d, 0.48091670800022f));
+  const VF p45 = hn::MulAdd(hn::Set(d, -0.24927182207491366f), t, hn::Set(d, 0.2872888823739746f));
+  const VF p67 = hn::MulAdd(hn::Set(d, -0.1427597343599198f), t, hn::Set(d, 0.23265257882113624f));
+  const VF p03 = hn::MulAdd(p23, t2, p01);
+  const VF p47 = hn::MulAdd(p67, t2, p45);
+  return hn::MulAdd(t, hn::MulAdd(p47, t4, p03), hn::ConvertTo(d, exponent));
+}
+
+// 2^t for t in [−126, 127], to about 1.6e-7 of it: t = n + f, n whole and
+// |f| ≤ ½ (adding 1.5·2²³ rounds t into the low mantissa bits, which shift
+// straight into the exponent field), 2^f = 1 + f·Q(f), Q of degree 4.
+HWY_INLINE VF Exp2ForCodes(DF d, VF t) {
+  const DI di;
+  const VF magic = hn::Set(d, 12582912.0f);
+  const VF shifted = hn::Add(t, magic);
+  const VF f = hn::Sub(t, hn::Sub(shifted, magic));
+  const VF f2 = hn::Mul(f, f);
+  const VF q01 = hn::MulAdd(hn::Set(d, 0.6931471805599453f), f, hn::Set(d, 1.0f));
+  const VF q23 = hn::MulAdd(hn::Set(d, 0.05550381013796457f), f, hn::Set(d, 0.2402234903802036f));
+  const VF q45 = hn::MulAdd(hn::Set(d, 0.0013381302537320797f), f, hn::Set(d, 0.009666368515385448f));
+  const VF q = hn::MulAdd(hn::MulAdd(q45, f2, q23), f2, q01);
+  return hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::BitCast(di, shifted))));
+}
+
+// encode(x) on the logarithmic segment (finite x above LIN_CUT); other
+// lanes give values that are not used.
+HWY_INLINE VF EncodeLogForCodesF(DF d, VF x) {
+  // x + A stays positive and normal in the lanes that are not used too.
+  const VF u = hn::Max(hn::Add(x, hn::Set(d, kA)), hn::Set(d, kA));
+  return hn::Mul(hn::Add(Log2ForCodes(d, u), hn::Set(d, kB)), hn::Set(d, kC));
+}
+
+HWY_INLINE VF EncodeForCodesF(DF d, VF x) {
+  const auto logarithmic = hn::And(hn::Gt(x, hn::Set(d, kLinCut)), hn::Le(x, hn::Set(d, FLT_MAX)));
+  const VF logs = EncodeLogForCodesF(d, x);
+  if (HWY_LIKELY(hn::AllTrue(d, logarithmic))) return logs;
+  // The linear segment, NaN and the infinities as the exact encoding gives them.
+  return hn::IfThenElse(logarithmic, logs, EncodeF(d, x));
+}
+
+HWY_INLINE VF DecodeForCodesF(DF d, VF y) {
+  // Codes on the logarithmic segment up to kUncappedCode (t ≤ 102).
+  const auto common = hn::And(hn::Gt(y, hn::Set(d, kLogCut)), hn::Le(y, hn::Set(d, kUncappedCode)));
+  const VF held = hn::Min(hn::Max(y, hn::Set(d, kLogCut)), hn::Set(d, kUncappedCode));  // NaN: not used
+  const VF fast = hn::Sub(Exp2ForCodes(d, hn::MulAdd(held, hn::Set(d, kInvCHigh), hn::Set(d, -kB))), hn::Set(d, kA));
+  if (HWY_LIKELY(hn::AllTrue(d, common))) return fast;
+  // The linear segment, the cap and NaN as the exact decoding gives them.
+  return hn::IfThenElse(common, fast, DecodeF(d, y));
+}
+
+void EncodePlanesForCodes(const PlanarRow& row) {
+#if HWY_NATIVE_FMA
+  for (float* plane : {row.r, row.g, row.b})
+    FloatValuesPass(plane, row.count, [](DF d, VF x) { return EncodeForCodesF(d, x); });
+#else
+  EncodePlanes(row);
+#endif
+}
+
+void DecodePlanesForCodes(const PlanarRow& row) {
+#if HWY_NATIVE_FMA
+  for (float* plane : {row.r, row.g, row.b})
+    FloatValuesPass(plane, row.count, [](DF d, VF y) { return DecodeForCodesF(d, y); });
+#else
+  DecodePlanes(row);
+#endif
+}
+
 // ------------------------------------------------------------ float passes
 
 struct RGBV {
@@ -365,6 +454,11 @@ void SceneToIntermediateRow(const SceneToIntermediate& f, const PlanarRow& row) 
   EncodePlanes(row);
 }
 
+void SceneToIntermediateForCodesRow(const SceneToIntermediate& f, const PlanarRow& row) {
+  SceneStages(f, row);
+  EncodePlanesForCodes(row);
+}
+
 HWY_INLINE RGBV DisplayStages(DF d, const IntermediateToDisplay& f, RGBV c) {
   if (f.resaturates) c = Apply(d, f.O, c);
   return RGBV{ToneScale(d, c.r), ToneScale(d, c.g), ToneScale(d, c.b)};
@@ -372,6 +466,11 @@ HWY_INLINE RGBV DisplayStages(DF d, const IntermediateToDisplay& f, RGBV c) {
 
 void IntermediateToDisplayRow(const IntermediateToDisplay& f, const PlanarRow& row) {
   DecodePlanes(row);
+  FloatPass(row, [&](DF d, RGBV c, size_t) { return DisplayStages(d, f, c); });
+}
+
+void IntermediateToDisplayForCodesRow(const IntermediateToDisplay& f, const PlanarRow& row) {
+  DecodePlanesForCodes(row);
   FloatPass(row, [&](DF d, RGBV c, size_t) { return DisplayStages(d, f, c); });
 }
 
@@ -658,6 +757,8 @@ HWY_EXPORT(EncodePlanes);
 HWY_EXPORT(DecodePlanes);
 HWY_EXPORT(SceneToIntermediateRow);
 HWY_EXPORT(IntermediateToDisplayRow);
+HWY_EXPORT(SceneToIntermediateForCodesRow);
+HWY_EXPORT(IntermediateToDisplayForCodesRow);
 HWY_EXPORT(SceneToDisplayRow);
 HWY_EXPORT(DisplayToIntermediateRow);
 HWY_EXPORT(DisplayGradingRow);
@@ -677,6 +778,12 @@ void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row) {
 }
 void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(IntermediateToDisplayRow)(f, row);
+}
+void sceneToIntermediateForEightBitCodes(const SceneToIntermediate& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(SceneToIntermediateForCodesRow)(f, row);
+}
+void intermediateToDisplayForEightBitCodes(const IntermediateToDisplay& f, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(IntermediateToDisplayForCodesRow)(f, row);
 }
 void sceneToDisplay(const SceneToIntermediate& scene, const IntermediateToDisplay& display, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(SceneToDisplayRow)(scene, display, row);

@@ -43,6 +43,15 @@ void linearToIntermediate(const PlanarRow& row);
 void intermediateToLinear(const PlanarRow& row);
 void sceneToIntermediate(const SceneToIntermediate& f, const PlanarRow& row);
 void intermediateToDisplay(const IntermediateToDisplay& f, const PlanarRow& row);
+// The two above for rows that end as 8-bit codes (a display's bitmap), with
+// a cheaper encoding and decoding: within about 1.5e-7 of log2 and 1.6e-7
+// of the power instead of the bounds above, so a round trip stays within
+// about 1e-6 of the value (a few times that for codes above 4, values beyond
+// 2⁴⁷, which the tone scale maps to its ceiling). The linear segments, NaN, the
+// infinities and the decoding's cap give the bits the exact functions give.
+// Targets without a fused multiply-add run the exact functions.
+void sceneToIntermediateForEightBitCodes(const SceneToIntermediate& f, const PlanarRow& row);
+void intermediateToDisplayForEightBitCodes(const IntermediateToDisplay& f, const PlanarRow& row);
 // sceneToIntermediate then intermediateToDisplay, without the encoding and
 // decoding between them: the values the pair would decode are the scene
 // stages' values themselves, capped at 2¹²⁶ (NaN too) as the decoding caps

@@ -27,7 +27,7 @@ const char* RenderError::what() const noexcept {
 namespace {
 
 // sRGB itself, whose matching out of the working space is, per colour, a
-// clamp to 0…1 and the sRGB curve (what engine::encodeSRGBForEightBits does).
+// clamp to 0…1 and the sRGB curve (what engine::encodeSRGBForCodes does).
 bool isPlainSRGB(const ColorProfileRef& space) {
   if (!space || space->model() != ColorModel::rgb || !space->namedSpace() || space->isExtended() ||
       space->transferFunction() != TransferFunction::sRGB) {
@@ -89,8 +89,9 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
   settings.stop = stop;
   // Rows go straight from the render into the bitmap (top row first).
   // Outputs larger than the caches are written with non-temporal stores.
-  // Into RGBA8 sRGB, the display's format, the output's matching (its top
-  // kernel) runs the writer's curve made for 8-bit codes.
+  // Into RGBA8 or RGBA16 sRGB (the display's format and an export's), the
+  // output's matching (its top kernel) runs the writer's curve made for
+  // integer codes.
   struct Writer final : engine::RowSink {
     Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream,
            bool matchesSRGB)
@@ -110,14 +111,16 @@ void ImageContext::render(const ImagePtr& image, const Rect& bounds, const Mutab
       engine::writeOutputRow(destination.format, rgba, target(x, y), count);
     }
     bool replacesTopRow() const override { return matchesSRGB; }
-    void topRow(const PlanarRow& row) const override { engine::encodeSRGBForEightBits(row); }
+    bool writesEightBitCodes() const override { return destination.format == PixelFormat::rgba8; }
+    void topRow(const PlanarRow& row) const override { engine::encodeSRGBForCodes(row); }
   };
   constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
   const std::size_t pixelBytes = bytesPerPixel(destination.format);
   Writer writer(destination, pixels, pixelBytes,
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
                     kStreamingBytes,
-                destination.format == PixelFormat::rgba8 && output != image && isPlainSRGB(colorSpace));
+                (destination.format == PixelFormat::rgba8 || destination.format == PixelFormat::rgba16) &&
+                    output != image && isPlainSRGB(colorSpace));
   implementation_->run([&] { engine::renderRows(output, pixels, settings, writer); });
 }
 

@@ -82,6 +82,24 @@ ColorKernel::RowFunction ColorKernel::channelWise(RowFunction function) {
 
 bool ColorKernel::isChannelWise(const RowFunction& function) { return function.target<ChannelWiseRow>() != nullptr; }
 
+namespace {
+struct EightBitVariantRow {
+  ColorKernel::RowFunction exact;
+  ColorKernel::RowFunction eightBit;
+  void operator()(const PlanarRow& row) const { exact(row); }
+};
+}  // namespace
+
+ColorKernel::RowFunction ColorKernel::withEightBitVariant(RowFunction exact, RowFunction eightBit) {
+  if (!exact || !eightBit) return exact;
+  return EightBitVariantRow{std::move(exact), std::move(eightBit)};
+}
+
+const ColorKernel::RowFunction& ColorKernel::forEightBitCodes(const RowFunction& function) {
+  const auto* variant = function.target<EightBitVariantRow>();
+  return variant ? variant->eightBit : function;
+}
+
 ImagePtr ColorKernel::apply(const ImagePtr& input, const KernelArguments& arguments) const {
   if (!input) {
     checkArguments(name_, signature_, arguments);

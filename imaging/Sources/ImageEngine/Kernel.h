@@ -138,6 +138,18 @@ class ColorKernel : public std::enable_shared_from_this<ColorKernel> {
   static RowFunction channelWise(RowFunction function);
   static bool isChannelWise(const RowFunction& function);
 
+  // A row function with a cheaper variant for rows that go straight into
+  // 8-bit codes (a display's bitmap). The variant may differ from `exact`
+  // only by so little that no 8-bit code written moves by more than one,
+  // and must, like every row function, compute each pixel on its own. A
+  // render runs the variant only in the run of colour kernels that writes
+  // an RGBA8 bitmap; everywhere else (kept intermediates, code tables,
+  // floating-point and 16-bit outputs) it runs `exact`.
+  static RowFunction withEightBitVariant(RowFunction exact, RowFunction eightBit);
+  // The variant of `function` for rows written as 8-bit codes: `function`
+  // itself when it has none.
+  static const RowFunction& forEightBitCodes(const RowFunction& function);
+
  protected:
   ColorKernel(std::string name, std::vector<ArgumentKind> signature, Prepare prepare);
 

@@ -309,17 +309,17 @@ void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* 
 
 // The engine's matching of a planar row out of the working space into sRGB
 // (each colour clamped to 0…1, NaN to 0, then the sRGB curve), in place, for
-// a write into 8 bits. Where a vector holds sixteen floats the curve's power
-// is cheaper than the matching kernel's, yet close enough that the code
-// written is the kernel's or, rarely, one next to it: with c = 2^e·m,
-// m in [1, 2),
+// a write into 8- or 16-bit codes. Where a vector holds sixteen floats the
+// curve's power is cheaper than the matching kernel's, yet close enough that
+// the code written is the kernel's or, rarely, one next to it: with
+// c = 2^e·m, m in [1, 2),
 //   1.055·c^(5/12) − 0.055 = (1.055·2^(5e/12))·m^(5/12) − 0.055,
 // the first factor looked up by e (e ≥ −9 above the curve's linear segment)
 // in a table held in one vector, m^(5/12) a polynomial of degree 5 in m − 1
-// (relative error under 2e-6, so at most 6e-4 of a code). The linear segment
-// and 0 and 1 themselves come out as the kernel's. Other targets run the
-// kernel's own operations.
-void EncodeSRGBForEightBits(const PlanarRow& row) {
+// (relative error under 2e-6, so at most 6e-4 of an 8-bit code and 0.14 of a
+// 16-bit one). The linear segment and 0 and 1 themselves come out as the
+// kernel's. Other targets run the kernel's own operations.
+void EncodeSRGBForCodes(const PlanarRow& row) {
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   const DF df;
   const DI di;
@@ -459,7 +459,7 @@ HWY_EXPORT(ReadSourceRow);
 HWY_EXPORT(ReadSourceRowToPlanar);
 HWY_EXPORT(WriteOutputRow);
 HWY_EXPORT(WritePlanarRow);
-HWY_EXPORT(EncodeSRGBForEightBits);
+HWY_EXPORT(EncodeSRGBForCodes);
 
 void convertFloatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
@@ -481,7 +481,7 @@ void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destinatio
 void writePlanarRow(PixelFormat format, const PlanarRow& row, std::byte* destination, bool stream) {
   HWY_DYNAMIC_DISPATCH(WritePlanarRow)(static_cast<int>(format), row, destination, stream);
 }
-void encodeSRGBForEightBits(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(EncodeSRGBForEightBits)(row); }
+void encodeSRGBForCodes(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(EncodeSRGBForCodes)(row); }
 void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatsToHalves)(source, destination, count);
 }

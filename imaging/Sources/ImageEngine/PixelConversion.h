@@ -30,11 +30,11 @@ void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destinatio
 void writePlanarRow(PixelFormat format, const PlanarRow& row, std::byte* destination, bool stream);
 
 // Matches the colours of a padded planar row (unpremultiplied, working
-// space) into sRGB in place, for writing into 8 bits: the operations of the
-// engine's matching into sRGB, or, where the processor has wide vectors, a
-// cheaper curve whose 8-bit codes are those of the matching or one next to
-// them.
-void encodeSRGBForEightBits(const PlanarRow& row);
+// space) into sRGB in place, for writing into 8- or 16-bit codes: the
+// operations of the engine's matching into sRGB, or, where the processor has
+// wide vectors, a cheaper curve whose codes are those of the matching or one
+// next to them.
+void encodeSRGBForCodes(const PlanarRow& row);
 
 // `count` floats to and from halves (intermediates in a half working format).
 void floatsToHalves(const float* source, std::uint16_t* destination, std::size_t count);

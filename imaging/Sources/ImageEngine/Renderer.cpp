@@ -573,9 +573,36 @@ class Render {
     replacedTop_ = &top;
     replacingSink_ = &sink;
   }
+  // The colour kernels whose pixels go straight into the render's 8-bit
+  // codes: the root's run, down through the nodes that pass values on
+  // unchanged (crops, intermediates, clamps, moves and mirrorings by whole
+  // pixels), to the first node of any other kind or kept for later renders.
+  // They run their variants for 8-bit codes wherever they are evaluated, so
+  // the tiling never decides which function a pixel sees. (A kernel with
+  // such a variant is never channel-wise, so no code table, which later
+  // renders reuse, is built with a variant.)
+  void runVariantsForEightBitCodes(const Image& root) {
+    const Image* node = &root;
+    while (!stored_.count(node)) {
+      const Image::Kind kind = node->kind();
+      if (kind == Image::Kind::colorKernel) {
+        eightBitRun_.insert(node);
+      } else if (kind == Image::Kind::transform) {
+        // Moves and mirrorings by whole pixels keep every value.
+        const TransformPlan plan =
+            planTransform(static_cast<const TransformImage&>(*node), settings_.highQualityDownsample);
+        if (plan.mode != TransformPlan::Mode::translate && plan.mode != TransformPlan::Mode::flip) break;
+      } else if (kind != Image::Kind::crop && kind != Image::Kind::intermediate && kind != Image::Kind::clamp) {
+        break;
+      }
+      node = node->inputs()[0].get();
+    }
+  }
   void runKernel(const ColorKernelImage& kernel, const PlanarRow& row) const {
     if (&kernel == replacedTop_) {
       replacingSink_->topRow(row);
+    } else if (!eightBitRun_.empty() && eightBitRun_.count(&kernel)) {
+      ColorKernel::forEightBitCodes(kernel.row)(row);
     } else {
       kernel.row(row);
     }
@@ -616,6 +643,7 @@ class Render {
   // The top kernel whose row function a sink replaces, and the sink.
   const Image* replacedTop_ = nullptr;
   const RowSink* replacingSink_ = nullptr;
+  std::unordered_set<const Image*> eightBitRun_;
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
@@ -1406,6 +1434,7 @@ void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSett
   Render render(settings);
   if (sink.replacesTopRow() && image->kind() == Image::Kind::colorKernel) render.replaceTopRow(*image, sink);
   render.prepare(*image, bounds);
+  if (sink.writesEightBitCodes()) render.runVariantsForEightBitCodes(*image);
   render.forEachTile(bounds, render.chooseTileShape(*image, bounds), [&](std::size_t, const PixelRect& tile) {
     TileBuffer buffer(tile);
     render.evaluateRows(*image, buffer.view(), sink);

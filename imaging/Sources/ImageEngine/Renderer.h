@@ -85,6 +85,10 @@ class RowSink {
   // its output matching this way, made for the format it writes.
   virtual bool replacesTopRow() const { return false; }
   virtual void topRow(const PlanarRow& row) const { (void)row; }
+  // When true, the rows handed to `planar` and `interleaved` are written as
+  // 8-bit codes, and the image's top run of colour kernels runs the
+  // kernels' variants for them (see ColorKernel::withEightBitVariant).
+  virtual bool writesEightBitCodes() const { return false; }
 };
 void renderRows(const ImagePtr& image, const PixelRect& bounds, const RenderSettings& settings, RowSink& sink);
 

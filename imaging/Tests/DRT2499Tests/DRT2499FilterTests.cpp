@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+
+#include <hwy/targets.h>
 
 #include "Coding/JSON.h"
 #include "DRT2499/DRT2499Filters.h"
@@ -531,6 +537,97 @@ TEST(DRT2499Properties, OneThreadAndManyGiveTheSamePixels) {
     ASSERT_EQ(std::memcmp(one.view().row(y), many.view().row(y), kSide * 16), 0) << "row " << y;
 }
 
+
+// Into an RGBA8 bitmap the display chain runs its cheaper encoding and
+// decoding: every code is the one the exact chain gives (a float render,
+// then quantised) or one next to it, and few differ; NaN, the infinities,
+// the linear segments and translucent pixels give the same codes; a pixel's
+// code does not depend on the tiling (a region beyond the image moves the
+// tiles' edges). Over a dense sweep of greys and tinted greys, random scene
+// colours of both signs from 1e-5 to 300 (saturated ones too), on every
+// target, with the benchmark's contrast and with an extreme grade.
+TEST(DRT2499Properties, EightBitDisplayCodesAreTheExactChainsOrNextToThem) {
+  constexpr int kWidth = 1031;
+  std::vector<std::array<float, 4>> pixels;
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-6f); bits <= std::bit_cast<std::uint32_t>(1000.0f);
+       bits += 4096) {
+    const float v = std::bit_cast<float>(bits);
+    pixels.push_back({v, v, v, 1});
+    pixels.push_back({v, 0.5f * v, 0.1f * v, 1});
+    pixels.push_back({0.02f, v, 3 * v, 1});
+  }
+  std::mt19937 random(37);
+  std::uniform_real_distribution<float> exponent(-5, 2.5f), unit(0, 1);
+  const auto channel = [&] {
+    const float u = unit(random);
+    const float v = std::pow(10.0f, exponent(random));
+    return u < 0.1f ? -v : u < 0.2f ? 0.0f : v;
+  };
+  for (int i = 0; i < 120000; ++i) pixels.push_back({channel(), channel(), channel(), i % 97 == 0 ? 0.5f : 1.0f});
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const std::array<float, 4>& p : std::vector<std::array<float, 4>>{
+           {0, 0, 0, 1}, {-0.0f, 0, 0, 1}, {nan, 0.2f, 0.2f, 1}, {inf, 0.2f, 0.2f, 1}, {-inf, 1, 1, 1},
+           {0.00262409f, 0.00262409f, 0.00262409f, 1}, {1e30f, 1e-30f, 0, 1}, {0.3f, 0.3f, 0.3f, 0}})
+    pixels.push_back(p);
+  const int height = static_cast<int>((pixels.size() + kWidth - 1) / kWidth);
+  Bitmap bitmap(PixelFormat::rgbaf, kWidth, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<float*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const std::array<float, 4>& p = pixels[(static_cast<std::size_t>(y) * kWidth + x) % pixels.size()];
+      for (int c = 0; c < 4; ++c) row[4 * x + c] = c == 3 ? p[3] : p[c] * p[3];
+    }
+  }
+  const ImagePtr source = Image::make(std::move(bitmap), nullptr);
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const ImageContext context(ImageContext::Options{.name = "codes"});
+  const Rect bounds{0, 0, kWidth, static_cast<double>(height)}, beyond{-3, 0, kWidth + 3, static_cast<double>(height)};
+  const auto codeOf = [](float x) {
+    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+    return static_cast<int>(std::nearbyint(c * 255.0f));
+  };
+  DRT2499IntermediateGradingInput benchmarkContrast, extreme;
+  benchmarkContrast.contrast = 1.4;
+  extreme.contrast = 6, extreme.power = 0.2, extreme.gain = 6, extreme.lift = -0.2;
+  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  for (const DRT2499IntermediateGradingInput& grade : {benchmarkContrast, extreme}) {
+    SCOPED_TRACE(grade.contrast);
+    const ImagePtr image = drt2499IntermediateToDisplay(
+        applyingDRT2499IntermediateGrade(drt2499SceneToIntermediate(source, defaultDRT2499SceneInput()), grade),
+        defaultDRT2499SceneInput());
+    for (const std::int64_t target : targets) {
+      hwy::SetSupportedTargetsForTest(target);
+      SCOPED_TRACE(hwy::TargetName(target));
+      const Bitmap inside = context.createBitmap(image, bounds, PixelFormat::rgba8, srgb);
+      const Bitmap shifted = context.createBitmap(image, beyond, PixelFormat::rgba8, srgb);
+      for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(std::memcmp(inside.view().row(y), shifted.view().row(y) + 4 * 3, 4 * kWidth), 0) << "row " << y;
+      }
+      const Bitmap reference = context.createBitmap(image, bounds, PixelFormat::rgbaf, srgb);
+      std::size_t differing = 0, compared = 0;
+      for (int y = 0; y < height; ++y) {
+        const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
+        const auto* got = reinterpret_cast<const std::uint8_t*>(inside.view().row(y));
+        for (int i = 0; i < 4 * kWidth; ++i) {
+          const std::array<float, 4>& p = pixels[(static_cast<std::size_t>(y) * kWidth + i / 4) % pixels.size()];
+          const int want = codeOf(expected[i]);
+          ++compared;
+          if (got[i] == want) continue;
+          ++differing;
+          ASSERT_LE(std::abs(got[i] - want), 1) << "row " << y << " value " << i << " from " << p[0] << ", " << p[1]
+                                                << ", " << p[2] << ", " << p[3];
+          ASSERT_FALSE(i % 4 == 3) << "alpha at row " << y << " pixel " << i / 4;
+          ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) << "row " << y << " value " << i;
+        }
+      }
+      // The output's 8-bit sRGB curve alone moves about 1 code in 1,000 here
+      // (the encoding and decoding for codes a few in a million more).
+      EXPECT_LT(differing, compared / 500) << "codes next to the exact chain's";
+      RecordProperty(std::string(hwy::TargetName(target)) + " contrast " + std::to_string(grade.contrast), differing);
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
 }  // namespace
 }  // namespace pelora
 

@@ -235,18 +235,19 @@ TEST(Render, FusedOutputWriterGivesTheFloatRenderCodes) {
   }
 }
 
-// Into RGBA8 sRGB the output's matching runs a curve made for 8-bit codes,
-// on wide vectors a cheaper one: every code is the one the matching kernel
-// gives (a float render in sRGB, then quantised) or one next to it, and few
-// differ at all; the curve's linear segment, 0, 1, NaN, the infinities and
-// alpha give the same codes; other targets give the same codes throughout;
-// and a pixel's code does not depend on the tiling (a region beyond the
-// image moves the tiles' edges and hands some rows over whole). Checked
-// over every 4096th float from 0 to 1, with an odd width for a row's tail.
-TEST(Render, EightBitSRGBCodesAreTheMatchingsOrNextToThem) {
+// Into RGBA8 and RGBA16 sRGB the output's matching runs a curve made for
+// integer codes, on wide vectors a cheaper one: every code is the one the
+// matching kernel gives (a float render in sRGB, then quantised) or one next
+// to it, and few differ at all; the curve's linear segment, 0, 1, NaN, the
+// infinities and alpha give the same codes; other targets give the same
+// codes throughout; and a pixel's code does not depend on the tiling (a
+// region beyond the image moves the tiles' edges and hands some rows over
+// whole). Checked over every 1024th float from 0 to 1 (several floats a
+// 16-bit code), with an odd width for a row's tail.
+TEST(Render, IntegerSRGBCodesAreTheMatchingsOrNextToThem) {
   constexpr int kWidth = 1031;
   std::vector<float> values;
-  for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(1.0f); bits += 4096)
+  for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(1.0f); bits += 1024)
     values.push_back(std::bit_cast<float>(bits));
   for (float v : {0.0f, -0.0f, 1.0f, 0.0031308f, std::nextafter(0.0031308f, 1.0f), 0.5f, -0.3f, 1.7f,
                   std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -266,51 +267,148 @@ TEST(Render, EightBitSRGBCodesAreTheMatchingsOrNextToThem) {
   const ImagePtr image = Image::make(std::move(source), nullptr);
   const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
   const ImageContext context(threads(4));
-  const auto codeOf = [](float x) {
-    const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
-    return static_cast<int>(std::nearbyint(c * 255.0f));
-  };
   // Encoded values of the linear segment (below 12.92 · 0.0031308), and 1.
   const auto exactPoint = [](float encoded) { return encoded < 0.0404f || encoded >= 1.0f; };
   const Rect bounds{0, 0, kWidth, static_cast<double>(height)}, beyond{-3, 0, kWidth + 3, static_cast<double>(height)};
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
-    const Bitmap inside = context.createBitmap(image, bounds, PixelFormat::rgba8, srgb);
-    const Bitmap shifted = context.createBitmap(image, beyond, PixelFormat::rgba8, srgb);
-    for (int y = 0; y < height; ++y) {
-      ASSERT_EQ(std::memcmp(inside.view().row(y), shifted.view().row(y) + 4 * 3, 4 * kWidth), 0) << "row " << y;
-    }
-    for (const Rect& area : {bounds, beyond}) {
-      const Bitmap reference = context.createBitmap(image, area, PixelFormat::rgbaf, srgb);
-      const Bitmap codes = context.createBitmap(image, area, PixelFormat::rgba8, srgb);
-      std::size_t differing = 0, compared = 0;
-      for (int y = 0; y < reference.height(); ++y) {
-        const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
-        const auto* got = reinterpret_cast<const std::uint8_t*>(codes.view().row(y));
-        for (int i = 0; i < 4 * reference.width(); ++i) {
-          const int want = codeOf(expected[i]);
-          const float alpha = expected[i + 3 - i % 4];
-          const float encoded = i % 4 == 3 || alpha == 0 ? 0.0f : expected[i] / alpha;
-          ++compared;
-          if (got[i] == want) continue;
-          ++differing;
-          ASSERT_LE(std::abs(got[i] - want), 1) << "row " << y << " value " << i << " from " << expected[i];
-          ASSERT_FALSE(i % 4 == 3) << "alpha at row " << y << " pixel " << i / 4;
-          ASSERT_FALSE(std::isnan(expected[i]) || exactPoint(encoded)) << "row " << y << " value " << i;
+  struct Case {
+    PixelFormat format;
+    float maximum;
+    // Values closer to a rounding boundary than the curve's error may take
+    // the next code: the curve is within 6e-4 of an 8-bit code and 0.14 of a
+    // 16-bit one (7 and 1183 of about 1.4 million differed when written).
+    std::size_t differingPerMillion;
+  };
+  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  for (const Case& format : {Case{PixelFormat::rgba8, 255.0f, 100}, Case{PixelFormat::rgba16, 65535.0f, 2000}}) {
+    SCOPED_TRACE(format.maximum);
+    const auto codeOf = [&](float x) {
+      const float c = std::isnan(x) ? 0.0f : std::fmin(std::fmax(x, 0.0f), 1.0f);
+      return static_cast<int>(std::nearbyint(c * format.maximum));
+    };
+    const std::size_t codeBytes = format.format == PixelFormat::rgba8 ? 1 : 2;
+    const auto codeAt = [&](const Bitmap& bitmap, int y, int i) {
+      const std::byte* row = bitmap.view().row(y);
+      if (codeBytes == 1) return static_cast<int>(std::to_integer<std::uint8_t>(row[i]));
+      std::uint16_t code;
+      std::memcpy(&code, row + 2 * i, 2);
+      return static_cast<int>(code);
+    };
+    for (const std::int64_t target : targets) {
+      hwy::SetSupportedTargetsForTest(target);
+      SCOPED_TRACE(hwy::TargetName(target));
+      const Bitmap inside = context.createBitmap(image, bounds, format.format, srgb);
+      const Bitmap shifted = context.createBitmap(image, beyond, format.format, srgb);
+      for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(std::memcmp(inside.view().row(y), shifted.view().row(y) + 4 * 3 * codeBytes, 4 * kWidth * codeBytes), 0)
+            << "row " << y;
+      }
+      for (const Rect& area : {bounds, beyond}) {
+        const Bitmap reference = context.createBitmap(image, area, PixelFormat::rgbaf, srgb);
+        const Bitmap codes = context.createBitmap(image, area, format.format, srgb);
+        std::size_t differing = 0, compared = 0;
+        for (int y = 0; y < reference.height(); ++y) {
+          const auto* expected = reinterpret_cast<const float*>(reference.view().row(y));
+          for (int i = 0; i < 4 * reference.width(); ++i) {
+            const int want = codeOf(expected[i]), got = codeAt(codes, y, i);
+            const float alpha = expected[i + 3 - i % 4];
+            const float encoded = i % 4 == 3 || alpha == 0 ? 0.0f : expected[i] / alpha;
+            ++compared;
+            if (got == want) continue;
+            ++differing;
+            ASSERT_LE(std::abs(got - want), 1) << "row " << y << " value " << i << " from " << expected[i];
+            ASSERT_FALSE(i % 4 == 3) << "alpha at row " << y << " pixel " << i / 4;
+            ASSERT_FALSE(std::isnan(expected[i]) || exactPoint(encoded)) << "row " << y << " value " << i;
+          }
         }
+        if (target > HWY_AVX3) {
+          EXPECT_EQ(differing, 0u);
+        }
+        EXPECT_LT(differing, compared / 1000000 * format.differingPerMillion) << "codes next to the matching's";
+        RecordProperty(std::string(hwy::TargetName(target)) + (area == bounds ? " run " : " crop ") +
+                           std::to_string(codeBytes * 8),
+                       differing);
       }
-      if (target > HWY_AVX3) {
-        EXPECT_EQ(differing, 0u);
-      }
-      // The curve is within 6e-4 of a code of the matching's (mostly far
-      // less), so only values that close to a rounding boundary may take the
-      // next code: under 1 in 10⁴ here (2 of about 338,000 when written).
-      EXPECT_LT(differing, compared / 10000) << "codes next to the matching's";
-      RecordProperty(std::string(hwy::TargetName(target)) + (area == bounds ? " run" : " crop"), differing);
     }
   }
   hwy::SetSupportedTargetsForTest(0);
+}
+
+// A kernel's variant for 8-bit codes runs where its pixels go straight into
+// an RGBA8 bitmap, through nodes that pass values on unchanged (a crop, a
+// clamp, an intermediate not kept, a move or a mirroring by whole pixels)
+// and in tiles that reach past the image alike; its exact function runs for
+// other outputs, below a node that changes values (a composite, a move by
+// part of a pixel) and for an intermediate kept for later renders. Checked
+// inside the image, a pixel in from its edges.
+TEST(Render, EightBitVariantsRunOnlyWhereRowsBecomeEightBitCodes) {
+  const ColorKernelRef kernel = ColorKernel::make("test_eightBitVariant", {}, [](const KernelArguments&) {
+    const auto setting = [](float value) {
+      return [value](const PlanarRow& row) {
+        for (float* plane : {row.r, row.g, row.b}) std::fill(plane, plane + row.count, value);
+      };
+    };
+    return ColorKernel::withEightBitVariant(setting(0.25f), setting(0.75f));
+  });
+  Bitmap grey(PixelFormat::rgbaf, 37, 9);
+  for (int y = 0; y < 9; ++y) {
+    auto* row = reinterpret_cast<float*>(grey.mutableView().row(y));
+    for (int x = 0; x < 37; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 0.5f, row[4 * x + 3] = 1;
+  }
+  const ImagePtr source = Image::make(std::move(grey), nullptr);
+  const ImagePtr varied = kernel->apply(source, {});
+  const Rect extent{0, 0, 37, 9};
+  const ImagePtr clear = Image::constant(PixelF{0, 0, 0, 0})->croppedTo(extent);
+  struct Case {
+    const char* name;
+    ImagePtr image;
+    PixelFormat format;
+    Rect area;
+    int expected;  // the code of every colour value inside the image
+  };
+  const Case cases[] = {
+      {"straight into RGBA8", varied, PixelFormat::rgba8, extent, 191},
+      {"past the image's edges", varied, PixelFormat::rgba8, Rect{-5, -2, 47, 13}, 191},
+      {"through a crop and a clamp", varied->clampedToExtent()->croppedTo(extent), PixelFormat::rgba8, extent, 191},
+      {"through an intermediate not kept", varied->insertingIntermediate(false), PixelFormat::rgba8, extent, 191},
+      {"through a move", varied->transformed(AffineTransform::translation(3, -2)), PixelFormat::rgba8, extent, 191},
+      {"through a mirroring", varied->transformed(AffineTransform{-1, 0, 0, 1, 37, 0}), PixelFormat::rgba8, extent,
+       191},
+      {"into RGBA16", varied, PixelFormat::rgba16, extent, 16384},
+      {"below a move by half a pixel", varied->transformed(AffineTransform::translation(0.5, 0)), PixelFormat::rgba8,
+       extent, 64},
+      {"below a composite", varied->composited(clear), PixelFormat::rgba8, extent, 64},
+      {"below a kept intermediate", varied->insertingIntermediate(true), PixelFormat::rgba8, extent, 64},
+  };
+  const ImageContext context(threads(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap bitmap = context.createBitmap(c.image, c.area, c.format, nullptr);
+    const PixelRect image = PixelRect::covering(c.image->extent());
+    const PixelRect inside = PixelRect::covering(c.area).intersection(
+        PixelRect{image.x + 1, image.y + 1, image.width - 2, image.height - 2});
+    ASSERT_FALSE(inside.isEmpty());
+    const auto originX = static_cast<int>(std::floor(c.area.x)), originY = static_cast<int>(std::floor(c.area.y));
+    for (std::int64_t y = inside.y; y < inside.maxY(); ++y) {
+      // Row 0 of the bitmap is the area's top row.
+      const std::byte* row = bitmap.view().row(static_cast<int>(bitmap.height() - 1 - (y - originY)));
+      for (std::int64_t x = inside.x; x < inside.maxX(); ++x) {
+        for (int channel = 0; channel < 3; ++channel) {
+          const std::size_t index = static_cast<std::size_t>(x - originX) * 4 + channel;
+          int code;
+          if (c.format == PixelFormat::rgba8) {
+            code = std::to_integer<int>(row[index]);
+          } else {
+            std::uint16_t value;
+            std::memcpy(&value, row + 2 * index, 2);
+            code = value;
+          }
+          ASSERT_EQ(code, c.expected) << "pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
+  const Bitmap floats = context.createBitmap(varied, extent, PixelFormat::rgbaf, nullptr);
+  EXPECT_EQ(reinterpret_cast<const float*>(floats.view().row(4))[4 * 20 + 1], 0.25f);
 }
 
 // A colour run reads a premultiplied half bitmap straight into its planes:
