@@ -1,10 +1,10 @@
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
 
-#include <stop_token>
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
 #include "FeatureStore/Reducer.h"
+#include "FeatureStore/SharedChanges.h"
 
 namespace pelora {
 
@@ -17,22 +17,6 @@ DetailEditorFeature::State detailEditorFor(const std::optional<ResolvedPhoto>& i
   DetailEditorFeature::State editor;
   if (item) editor.interactiveRenderConfig = item->renderConfig();
   return editor;
-}
-
-// Each later record of the photo that differs from the one before it; the
-// record present at the start is the one the editor already has.
-Effect<F::Action> followRecord(const F::State& state) {
-  return Effect<F::Action>::run([records = state.editableItem.reader()](Send<F::Action> send, std::stop_token stop) {
-    auto values = records.changes();
-    std::stop_callback cancelOnStop(stop, [&values] { values.cancel(); });
-    auto last = values.next();
-    if (!last) return;
-    while (auto value = values.next()) {
-      if (*value == *last) continue;
-      last = value;
-      send(F::editableItemChanged{*value});
-    }
-  });
 }
 
 }  // namespace
@@ -68,7 +52,11 @@ void F::State::syncEditorToMode() {
 Effect<F::Action> F::reduce(State& state, const Action& action) const {
   static const auto body =
       reducer<F>([](State& state, const Action& action) -> Effect<Action> {
-        if (std::holds_alternative<task>(action)) return followRecord(state);
+        // Each later record of the photo that differs from the one before it;
+        // the record present at the start is the one the editor already has.
+        if (std::holds_alternative<task>(action))
+          return sendLaterChanges<Action>(state.editableItem.reader(),
+                                          [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; });
         if (const auto* changed = std::get_if<editableItemChanged>(&action)) {
           // A develop editor holding no edits of its own shows the record's.
           if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)
