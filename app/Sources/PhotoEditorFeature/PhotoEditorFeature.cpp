@@ -37,26 +37,28 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
 
 void F::State::syncEditorToMode() {
   const ProjectMode mode = navSession.get().mode();
-  if (mode == ProjectMode::develop) {
-    cropEditor = std::nullopt;
-    if (!detailEditor) detailEditor = detailEditorFor(editableItem.get());
-  } else if (mode == ProjectMode::crop) {
-    detailEditor = std::nullopt;
-    if (!cropEditor) cropEditor = CropEditorFeature::State{};
-  } else {
-    detailEditor = std::nullopt;
-    cropEditor = std::nullopt;
-  }
+  if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(editableItem.get());
+  if (mode == ProjectMode::crop && !cropEditor) cropEditor = CropEditorFeature::State{};
 }
 
 Effect<F::Action> F::reduce(State& state, const Action& action) const {
   static const auto body =
       reducer<F>([](State& state, const Action& action) -> Effect<Action> {
-        // Each later record of the photo that differs from the one before it;
-        // the record present at the start is the one the editor already has.
+        // Each later record of the photo and each later mode of the window
+        // that differs from the one before it; those present at the start
+        // are the ones the editor was made for.
         if (std::holds_alternative<task>(action))
-          return sendLaterChanges<Action>(state.editableItem.reader(),
-                                          [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; });
+          return Effect<Action>::merge(
+              sendLaterChanges<Action>(state.editableItem.reader(),
+                                       [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; }),
+              sendLaterChanges<Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
+                                       [](ProjectMode mode) { return modeChanged{mode}; }));
+        // The mode is read from the session as it is now, which a later
+        // change may already have moved on from the one reported.
+        if (std::holds_alternative<modeChanged>(action)) {
+          state.syncEditorToMode();
+          return Effect<Action>::none();
+        }
         if (const auto* changed = std::get_if<editableItemChanged>(&action)) {
           // A develop editor holding no edits of its own shows the record's.
           if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)
