@@ -5,12 +5,12 @@
 // a plain recursive listing of the same tree measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
 
+#include "BenchSupport/Timing.h"
 #include "CatalogDatabase/Internal/CatalogReconciler.h"
 #include "Database/DefaultDatabase.h"
 #include "Logging/Logger.h"
@@ -56,12 +56,6 @@ struct ProjectsFolder {
   }
 };
 
-double seconds(const std::function<void()>& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_RescanProjectsFolder(benchmark::State& state) {
   // The rescan logs a line per project at info level; the benchmark's
   // output stays readable without them.
@@ -72,11 +66,11 @@ void BM_RescanProjectsFolder(benchmark::State& state) {
   double measured = 0, anchored = 0;
   std::size_t entries = 0;
   for (auto _ : state) {
-    double rescan = seconds([&] { reconciler.rescan(folder.configuration); });
+    double rescan = bench::timed([&] { reconciler.rescan(folder.configuration); });
     state.SetIterationTime(rescan);
     measured += rescan;
     state.PauseTiming();
-    anchored += seconds([&] {
+    anchored += bench::timed([&] {
       entries = 0;
       for (const auto& entry : fs::recursive_directory_iterator(folder.root)) {
         benchmark::DoNotOptimize(entry.path());

@@ -7,13 +7,13 @@
 // than the wall time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "BenchSupport/Iterations.h"
 #include "ColorCubeClient/AdobeLutParser.h"
 #include "DRT2499/DRT2499Filters.h"
 #include "ImageEngine/ImageContext.h"
@@ -26,11 +26,6 @@ constexpr int kWidth = 6000, kHeight = 4000;
 double& anchorSeconds(int which) {
   static double anchors[2] = {0, 0};
   return anchors[which];
-}
-
-void report(benchmark::State& state, int anchor, double total) {
-  const double perRun = total / static_cast<double>(state.iterations());
-  if (anchorSeconds(anchor) > 0) state.counters["xAnchor"] = perRun / anchorSeconds(anchor);
 }
 
 ImagePtr source() {
@@ -52,14 +47,10 @@ ImagePtr source() {
 
 void BM_MemcpyAnchor(benchmark::State& state) {
   std::vector<float> a(static_cast<std::size_t>(kWidth) * kHeight * 4, 0.5f), b(a.size());
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  anchorSeconds(0) = bench::secondsPerIteration(state, [&] {
     std::memcpy(b.data(), a.data(), a.size() * sizeof(float));
     benchmark::ClobberMemory();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  anchorSeconds(0) = total / static_cast<double>(state.iterations());
+  });
 }
 BENCHMARK(BM_MemcpyAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -74,14 +65,11 @@ void BM_Chain2499ToRGBA16(benchmark::State& state) {
   image = drt2499IntermediateToDisplay(image, scene);
   ImageContext context(ImageContext::Options{.name = "bench", .cacheIntermediates = false});
   Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double seconds = bench::secondsPerIteration(state, [&] {
     context.render(image, Rect{0, 0, kWidth, kHeight}, output.mutableView());
     benchmark::ClobberMemory();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  report(state, 0, total);
+  });
+  bench::reportRatio(state, seconds, anchorSeconds(0));
 }
 BENCHMARK(BM_Chain2499ToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -103,9 +91,7 @@ const std::string& cubeText() {
 void BM_StrtofAnchor(benchmark::State& state) {
   const std::string& text = cubeText();
   const char* numbers = text.c_str() + text.find("0.000000");
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  anchorSeconds(1) = bench::secondsPerIteration(state, [&] {
     float sum = 0;
     for (const char* p = numbers; *p;) {
       char* end = nullptr;
@@ -113,23 +99,18 @@ void BM_StrtofAnchor(benchmark::State& state) {
       p = end + 1;
     }
     benchmark::DoNotOptimize(sum);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  anchorSeconds(1) = total / static_cast<double>(state.iterations());
+  });
 }
 BENCHMARK(BM_StrtofAnchor)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCube65(benchmark::State& state) {
   const std::string& text = cubeText();
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double seconds = bench::secondsPerIteration(state, [&] {
     auto lut = AdobeLutParser::parse(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     benchmark::DoNotOptimize(lut.values.data());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  report(state, 1, total);
+  });
+  bench::reportRatio(state, seconds, anchorSeconds(1));
 }
 BENCHMARK(BM_ParseCube65)->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,10 @@
 // the whole process's (every thread).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport/Iterations.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageRendering/PipelineRenderer.h"
 
@@ -43,14 +43,10 @@ ImagePtr sceneLinearSource() {
 void BM_MemcpyOutputBytesAnchor(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight * 4 * sizeof(std::uint16_t);
   std::vector<std::uint8_t> a(bytes, 1), b(bytes);
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  anchorSeconds() = bench::secondsPerIteration(state, [&] {
     std::memcpy(b.data(), a.data(), bytes);
     benchmark::ClobberMemory();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  anchorSeconds() = total / static_cast<double>(state.iterations());
+  });
 }
 BENCHMARK(BM_MemcpyOutputBytesAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -64,18 +60,14 @@ void BM_DefaultPipelineToRGBA16(benchmark::State& state) {
   const ManagedImage input(sceneLinearSource());
   ImageContext context(ImageContext::Options{.name = "bench", .cacheIntermediates = false});
   Bitmap output(PixelFormat::rgba16, kWidth, kHeight);
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double seconds = bench::secondsPerIteration(state, [&] {
     const ManagedImage rendered =
         renderer.render(input, ResourcePack::empty(), DisplayDomainRenderConfiguration::allEnabled());
     context.render(rendered.ciImage, rendered.ciImage->extent(), output.mutableView(),
                    RGBColorSpace::sRGB().cgColorSpace);
     benchmark::ClobberMemory();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  const double perRun = total / static_cast<double>(state.iterations());
-  if (anchorSeconds() > 0) state.counters["xAnchor"] = perRun / anchorSeconds();
+  });
+  bench::reportRatio(state, seconds, anchorSeconds());
 }
 BENCHMARK(BM_DefaultPipelineToRGBA16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 

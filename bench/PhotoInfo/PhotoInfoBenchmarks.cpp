@@ -6,10 +6,11 @@
 // (request over bare statement) is printed beside both times.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "Coding/Coding.h"
+#include "BenchSupport/BareStatements.h"
+#include "BenchSupport/Timing.h"
 #include "Database/Connection.h"
 #include "Database/JSONColumn.h"
 #include "PhotoInfoFeature/PhotoMetadataRequest.h"
@@ -23,23 +24,10 @@
 namespace {
 
 using namespace pelora;
+using bench::stepBare;
+using bench::timed;
 
 constexpr std::int64_t photos = 50000;
-
-template <class F>
-double timed(F&& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class... Args>
-void stepBare(Connection& c, const std::string& sql, const Args&... arguments) {
-  auto prepared = c.cachedStatement(sql);
-  prepared->bindAll(arguments...);
-  while (prepared->step()) {
-  }
-}
 
 // The project: 50,000 photos of two files each (a RAW, then its JPEG, shown
 // from the JPEG), each import item with extracted metadata and a pipeline

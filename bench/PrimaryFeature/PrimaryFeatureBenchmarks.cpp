@@ -5,25 +5,23 @@
 // Prints both times and their ratio (reduce over bare).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
+#include "BenchSupport/Timing.h"
+#include "BenchSupport/UndoableProject.h"
 #include "Database/Connection.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/ProjectItem.h"
-#include "ProjectModel/Schema/ProjectInstallation.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
-#include "SQLiteUndo/UndoStack.h"
-#include "ToastClient/ToastClient.h"
-#include "UndoManager/UndoManager.h"
 
 namespace {
 
 using namespace pelora;
+using bench::timed;
 
 constexpr std::int64_t photos = 1000;
 
@@ -58,25 +56,10 @@ EditingComponents copiedEdit(double exposure) {
   return components;
 }
 
-template <class F>
-double timed(F&& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void PasteAdjustmentsIntoAThousandSelectedPhotos(benchmark::State& state) {
-  Database database = testing::openProjectFixtureDatabase();
-  auto manager = std::make_shared<UndoManager>();
-  DependencyValues values = DependencyValues::current();
-  bootstrapDefaultProjectDatabase(values, database);
-  installDefaultUndoStack(values, manager);
-  values.set<ToastClient>(ToastClient::makeBus());
-  database.write([](Connection& t) { fill(t); });
-
-  auto bare = Connection::open(":memory:");
-  testing::prepareProjectFixtureConnection(*bare);
-  bare->inTransaction(TransactionKind::immediate, [](Connection& t) { fill(t); });
+  bench::UndoableProject project(fill);
+  DependencyValues& values = project.values;
+  Connection* bare = project.bare.get();
 
   PrimaryFeature::State area = withDependencies(values, [] { return PrimaryFeature::State(); });
   const PrimaryFeature feature;

@@ -5,23 +5,21 @@
 // over bare).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
+#include "BenchSupport/Timing.h"
+#include "BenchSupport/UndoableProject.h"
 #include "Database/Connection.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectModel/Browsing/ProjectItemConditions.h"
-#include "ProjectModel/Schema/ProjectInstallation.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
-#include "SQLiteUndo/UndoStack.h"
-#include "ToastClient/ToastClient.h"
-#include "UndoManager/UndoManager.h"
 
 namespace {
 
 using namespace pelora;
+using bench::timed;
 
 constexpr std::int64_t photos = 20000;
 
@@ -43,25 +41,11 @@ void fill(Connection& t) {
   WorkingSetSelectedItem::replaceAll(t, ids, ids.front());
 }
 
-template <class F>
-double timed(F&& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void RejectTwentyThousandSelectedPhotos(benchmark::State& state) {
-  Database database = testing::openProjectFixtureDatabase();
-  auto manager = std::make_shared<UndoManager>();
-  DependencyValues values = DependencyValues::current();
-  bootstrapDefaultProjectDatabase(values, database);
-  installDefaultUndoStack(values, manager);
-  values.set<ToastClient>(ToastClient::makeBus());
-  database.write([](Connection& t) { fill(t); });
-
-  auto bare = Connection::open(":memory:");
-  testing::prepareProjectFixtureConnection(*bare);
-  bare->inTransaction(TransactionKind::immediate, [](Connection& t) { fill(t); });
+  bench::UndoableProject project(fill);
+  const Database& database = project.database;
+  DependencyValues& values = project.values;
+  Connection* bare = project.bare.get();
   const SQLFragment update = SQLFragment("UPDATE \"projectItems\" SET ") +
                              projectItemSQL::toggleRejectedInScope(WorkingSetScope::selected) + " WHERE " +
                              SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::selected)) +

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "BenchSupport/Timing.h"
 #include "CatalogDatabase/Schema.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
@@ -19,12 +19,6 @@
 
 namespace pelora {
 namespace {
-
-double seconds(const std::function<void()>& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_ObservedRowsAfterWrite(benchmark::State& state) {
   setMinimumLogLevel(LogLevel::error);
@@ -74,7 +68,7 @@ void BM_ObservedRowsAfterWrite(benchmark::State& state) {
   std::int64_t stamp = 0;
   for (auto _ : state) {
     const std::uint64_t next = deliveries + 1;
-    double observed = seconds([&] {
+    double observed = bench::timed([&] {
       catalog.write([&](Connection& c) {
         c.execute("UPDATE \"catalogProjects\" SET \"lastOpenedAt\" = ? WHERE \"displayName\" = 'Shoot 1'",
                   Date::fromSecondsSince1970(2e9 + double(++stamp)));
@@ -83,7 +77,7 @@ void BM_ObservedRowsAfterWrite(benchmark::State& state) {
     });
     state.SetIterationTime(observed);
     measured += observed;
-    anchored += seconds([&] {
+    anchored += bench::timed([&] {
       sqlite3_stmt* statement = nullptr;
       sqlite3_prepare_v2(bare, sql.c_str(), -1, &statement, nullptr);
       sqlite3_bind_text(statement, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);

@@ -7,11 +7,11 @@
 // splits between the scaled render and the measurements.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport/Iterations.h"
 #include "CoreImageTools/ImageSize.h"
 #include "ImageEngine/Image.h"
 #include "ImageEngine/ImageContext.h"
@@ -55,15 +55,11 @@ const ImagePtr& proxy() {
 // the seconds per iteration.
 template <class Body>
 double timed(benchmark::State& state, Body body) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double perIteration = bench::secondsPerIteration(state, [&] {
     body();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::ClobberMemory();
-  }
-  const double perIteration = total / static_cast<double>(state.iterations());
-  if (anchorSeconds > 0) state.counters["xMemcpy"] = perIteration / anchorSeconds;
+  });
+  bench::reportRatio(state, perIteration, anchorSeconds, "xMemcpy");
   return perIteration;
 }
 
@@ -71,15 +67,11 @@ void MemcpyOfTheProxy(benchmark::State& state) {
   const std::size_t bytes = std::size_t{kWidth} * kHeight * 8;
   std::vector<std::byte> source(bytes, std::byte{1});
   std::vector<std::byte> target(bytes);
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  anchorSeconds = bench::secondsPerIteration(state, [&] {
     std::memcpy(target.data(), source.data(), bytes);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
-  }
-  anchorSeconds = total / static_cast<double>(state.iterations());
+  });
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(MemcpyOfTheProxy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);

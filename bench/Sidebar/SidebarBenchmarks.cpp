@@ -5,9 +5,10 @@
 // ratio (request over bare statements) is printed beside both times.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
+#include "BenchSupport/BareStatements.h"
+#include "BenchSupport/Timing.h"
 #include "Database/Connection.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "SidebarFeature/FolderFiles.h"
@@ -16,24 +17,11 @@
 namespace {
 
 using namespace pelora;
+using bench::stepBare;
+using bench::timed;
 
 constexpr std::int64_t photos = 50000;
 constexpr std::int64_t folders = 2000;
-
-template <class F>
-double timed(F&& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class... Args>
-void stepBare(Connection& c, const std::string& sql, const Args&... arguments) {
-  auto prepared = c.cachedStatement(sql);
-  prepared->bindAll(arguments...);
-  while (prepared->step()) {
-  }
-}
 
 // Three import folders (one watched); folder k lies under import folder k % 3
 // as "<year>/Day <k>/"; photo i lies in folder i % 2,000. Every 100th photo

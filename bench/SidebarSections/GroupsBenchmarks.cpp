@@ -11,13 +11,13 @@
 #include "Database/Connection.h"
 #include "SidebarFeature/GroupsFeature.h"
 #include "SidebarSectionsFixture/SidebarSectionsFixture.h"
-#include "Timing.h"
+#include "BenchSupport/Timing.h"
 
 namespace {
 
 using namespace pelora;
 
-using sidebarBench::timed;
+using bench::timed;
 
 Connection& project() {
   static const auto connection = testing::makeSidebarSectionsProject();

@@ -15,13 +15,13 @@
 #include "SidebarFeature/StarredFeature.h"
 #include "SidebarSectionsFixture/SidebarSectionsFacts.h"
 #include "SidebarSectionsFixture/SidebarSectionsFixture.h"
-#include "Timing.h"
+#include "BenchSupport/Timing.h"
 
 namespace {
 
 using namespace pelora;
 
-using sidebarBench::timed;
+using bench::timed;
 
 Connection& project() {
   static const auto connection = [] {

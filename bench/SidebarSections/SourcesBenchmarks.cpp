@@ -13,13 +13,13 @@
 #include "SidebarFeature/PhotosLibraryFeature.h"
 #include "SidebarSectionsFixture/SidebarSectionsFixture.h"
 #include "SidebarSectionsFixture/SidebarSectionsSources.h"
-#include "Timing.h"
+#include "BenchSupport/Timing.h"
 
 namespace {
 
 using namespace pelora;
 
-using sidebarBench::timed;
+using bench::timed;
 
 Connection& project() {
   static const auto connection = [] {

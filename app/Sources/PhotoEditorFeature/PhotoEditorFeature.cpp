@@ -1,10 +1,10 @@
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
 
-#include <stop_token>
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
 #include "FeatureStore/Reducer.h"
+#include "FeatureStore/SharedChanges.h"
 
 namespace pelora {
 
@@ -17,22 +17,6 @@ DetailEditorFeature::State detailEditorFor(const std::optional<ResolvedPhoto>& i
   DetailEditorFeature::State editor;
   if (item) editor.interactiveRenderConfig = item->renderConfig();
   return editor;
-}
-
-// Each later record of the photo that differs from the one before it; the
-// record present at the start is the one the editor already has.
-Effect<F::Action> followRecord(const F::State& state) {
-  return Effect<F::Action>::run([records = state.editableItem.reader()](Send<F::Action> send, std::stop_token stop) {
-    auto values = records.changes();
-    std::stop_callback cancelOnStop(stop, [&values] { values.cancel(); });
-    auto last = values.next();
-    if (!last) return;
-    while (auto value = values.next()) {
-      if (*value == *last) continue;
-      last = value;
-      send(F::editableItemChanged{*value});
-    }
-  });
 }
 
 }  // namespace
@@ -53,22 +37,28 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
 
 void F::State::syncEditorToMode() {
   const ProjectMode mode = navSession.get().mode();
-  if (mode == ProjectMode::develop) {
-    cropEditor = std::nullopt;
-    if (!detailEditor) detailEditor = detailEditorFor(editableItem.get());
-  } else if (mode == ProjectMode::crop) {
-    detailEditor = std::nullopt;
-    if (!cropEditor) cropEditor = CropEditorFeature::State{};
-  } else {
-    detailEditor = std::nullopt;
-    cropEditor = std::nullopt;
-  }
+  if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(editableItem.get());
+  if (mode == ProjectMode::crop && !cropEditor) cropEditor = CropEditorFeature::State{};
 }
 
 Effect<F::Action> F::reduce(State& state, const Action& action) const {
   static const auto body =
       reducer<F>([](State& state, const Action& action) -> Effect<Action> {
-        if (std::holds_alternative<task>(action)) return followRecord(state);
+        // Each later record of the photo and each later mode of the window
+        // that differs from the one before it; those present at the start
+        // are the ones the editor was made for.
+        if (std::holds_alternative<task>(action))
+          return Effect<Action>::merge(
+              sendLaterChanges<Action>(state.editableItem.reader(),
+                                       [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; }),
+              sendLaterChanges<Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
+                                       [](ProjectMode mode) { return modeChanged{mode}; }));
+        // The mode is read from the session as it is now, which a later
+        // change may already have moved on from the one reported.
+        if (std::holds_alternative<modeChanged>(action)) {
+          state.syncEditorToMode();
+          return Effect<Action>::none();
+        }
         if (const auto* changed = std::get_if<editableItemChanged>(&action)) {
           // A develop editor holding no edits of its own shows the record's.
           if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)

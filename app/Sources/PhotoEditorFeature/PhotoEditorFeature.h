@@ -1,8 +1,8 @@
 // The editor of one photo. It follows the photo's record in the project
-// database and presents the sub-editor the window's mode asks for: the
-// develop editor in develop mode, the geometry editor in crop mode, none in
-// the grid and single modes. The editors of one window share the mode, the
-// zoom, the panel widths and the scopes model.
+// database and the window's mode, and presents the sub-editor the mode asks
+// for: the develop editor in develop mode, the geometry editor in crop mode;
+// the grid and single modes add none and take none away. The editors of one
+// window share the mode, the zoom, the panel widths and the scopes model.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +53,10 @@ struct PhotoEditorFeature {
 
     std::int64_t id() const { return projectItemId; }
 
-    // Presents the develop editor in develop mode, the geometry editor in
-    // crop mode and neither otherwise; a sub-editor already right stays.
+    // Presents the develop editor in develop mode and the geometry editor
+    // in crop mode, each unless present already. No mode removes an editor:
+    // one made earlier keeps its state (and edits not yet committed) while
+    // the window shows another mode.
     void syncEditorToMode();
 
     PELORA_RECORD(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
@@ -74,10 +76,16 @@ struct PhotoEditorFeature {
     std::optional<ResolvedPhoto> item;
     PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
   };
+  // The window's mode changed.
+  struct modeChanged {
+    ProjectMode mode = ProjectMode::grid;
+    PELORA_UNLABELLED_CASE(modeChanged, "modeChanged", mode)
+  };
+  // The view showing the editor appeared: follows the record and the mode.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<detailEditor, cropEditor, editableItemChanged, task>;
+  using Action = std::variant<detailEditor, cropEditor, editableItemChanged, modeChanged, task>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include "PeloraStyles/Drawing.h"
+#include "PeloraStyles/SymbolDrawing.h"
 
 namespace pelora::ProjectStyle {
 
@@ -19,9 +20,7 @@ QFont toastFont() { return systemFont(12, QFont::Normal); }
 
 namespace {
 
-// Our drawings, on a 16 × 16 grid scaled into the box, in strokes of the
-// pen set up by the caller.
-using Drawing = void (*)(QPainter&);
+// Our drawings, on the 16-unit grid of the style kit's symbol painter.
 
 void warningTriangle(QPainter& p) {
   QPainterPath path;
@@ -156,7 +155,7 @@ void questionmarkCircle(QPainter& p) {
 struct Entry {
   std::string_view name;
   std::string_view themeName;
-  Drawing drawing;  // none: the style kit's own symbol or the module's image
+  SymbolDrawing drawing;  // none: the style kit's own symbol or the module's image
 };
 
 const std::array kSymbols{
@@ -226,17 +225,7 @@ void paintSymbol(QPainter& painter, std::string_view name, const QRectF& box, co
       return;
     }
   }
-  if (!e->drawing) return;
-  const qreal side = std::min(box.width(), box.height());
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-  painter.scale(side / 16, side / 16);
-  QPen pen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  e->drawing(painter);
-  painter.restore();
+  paintSymbolDrawing(painter, e->drawing, box, color, 1.4, SymbolLayer::painter);
 }
 
 }  // namespace pelora::ProjectStyle

@@ -4,32 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "PeloraStyles/SymbolDrawing.h"
+
 namespace pelora {
 
 namespace {
 
-// Each drawing works in a 16 by 16 box with the pen and brush set up by
-// the caller: a 1.3 unit line in the symbol's colour, no fill; `fill()`
-// switches to a filled shape.
-using Drawing = void (*)(QPainter&);
-
-void fill(QPainter& p) { p.setBrush(p.pen().color()); }
-void noFill(QPainter& p) { p.setBrush(Qt::NoBrush); }
-// Cuts a shape out of what is drawn already (the badges' gaps).
-void cut(QPainter& p, const QPainterPath& path) {
-  p.save();
-  p.setCompositionMode(QPainter::CompositionMode_Clear);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::black);
-  p.drawPath(path);
-  p.restore();
-}
-QPainterPath circle(QPointF c, qreal r) {
-  QPainterPath path;
-  path.addEllipse(c, r, r);
-  return path;
-}
-
+// The drawings, on the 16-unit grid of the style kit's symbol painter.
 QPainterPath folderShape() {
   QPainterPath path;
   path.moveTo(1.5, 4);
@@ -50,12 +31,12 @@ void folder(QPainter& p) {
   p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
 }
 void folderFill(QPainter& p) {
-  fill(p);
+  symbolFill(p);
   p.drawPath(folderShape());
 }
 void folderBadgeQuestionmark(QPainter& p) {
   folder(p);
-  cut(p, circle(QPointF(12, 11.5), 4.2));
+  symbolCut(p, symbolCircle(QPointF(12, 11.5), 4.2));
   QPainterPath hook;
   hook.arcMoveTo(QRectF(10.4, 8.2, 3.2, 3.2), 160);
   hook.arcTo(QRectF(10.4, 8.2, 3.2, 3.2), 160, -250);
@@ -90,12 +71,12 @@ void internalDrive(QPainter& p) {
 }
 void externalDriveBadgeXmark(QPainter& p) {
   drive(p, true);
-  cut(p, circle(QPointF(12, 11.5), 4.2));
+  symbolCut(p, symbolCircle(QPointF(12, 11.5), 4.2));
   p.drawLine(QPointF(10.4, 9.9), QPointF(13.6, 13.1));
   p.drawLine(QPointF(13.6, 9.9), QPointF(10.4, 13.1));
 }
 void squareGrid3x3Fill(QPainter& p) {
-  fill(p);
+  symbolFill(p);
   p.setPen(Qt::NoPen);
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
@@ -113,9 +94,9 @@ QPainterPath star(QPointF c, qreal outer, qreal inner) {
   return path;
 }
 void starSquareFill(QPainter& p) {
-  fill(p);
+  symbolFill(p);
   p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-  cut(p, star(QPointF(8, 8.4), 4.6, 1.9));
+  symbolCut(p, star(QPointF(8, 8.4), 4.6, 1.9));
 }
 void xmarkApp(QPainter& p) {
   p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
@@ -145,7 +126,7 @@ void stackShape(QPainter& p, bool forward) {
 void squareStack3dDownRight(QPainter& p) { stackShape(p, false); }
 void photoOnRectangleFill(QPainter& p) {
   p.drawRoundedRect(QRectF(1.5, 1.5, 11, 9), 1.5, 1.5);
-  fill(p);
+  symbolFill(p);
   p.drawRoundedRect(QRectF(4, 4.5, 10.5, 9), 1.5, 1.5);
   QPainterPath hills;
   hills.moveTo(5, 12.5);
@@ -154,8 +135,8 @@ void photoOnRectangleFill(QPainter& p) {
   hills.lineTo(11.5, 9.8);
   hills.lineTo(13.5, 12.5);
   hills.closeSubpath();
-  cut(p, hills);
-  cut(p, circle(QPointF(11.5, 6.8), 1));
+  symbolCut(p, hills);
+  symbolCut(p, symbolCircle(QPointF(11.5, 6.8), 1));
 }
 void rectangleStack(QPainter& p) {
   p.drawRoundedRect(QRectF(1.5, 5.5, 13, 9), 1.5, 1.5);
@@ -163,7 +144,7 @@ void rectangleStack(QPainter& p) {
   p.drawLine(QPointF(4.5, 1.5), QPointF(11.5, 1.5));
 }
 void lSquareFill(QPainter& p) {
-  fill(p);
+  symbolFill(p);
   p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
   QPainterPath letter;
   letter.moveTo(5.5, 4);
@@ -173,7 +154,7 @@ void lSquareFill(QPainter& p) {
   letter.lineTo(10.8, 12);
   letter.lineTo(5.5, 12);
   letter.closeSubpath();
-  cut(p, letter);
+  symbolCut(p, letter);
 }
 void plusRectangle(QPainter& p) {
   p.drawRoundedRect(QRectF(1.5, 3, 13, 10), 1.5, 1.5);
@@ -195,7 +176,7 @@ void rectangleOnRectangle(QPainter& p) {
 }
 void insetFilledRectangleOnRectangle(QPainter& p) {
   rectangleOnRectangle(p);
-  fill(p);
+  symbolFill(p);
   p.setPen(Qt::NoPen);
   p.drawRoundedRect(QRectF(6, 3, 7, 5), 0.8, 0.8);
 }
@@ -220,7 +201,7 @@ void camera(QPainter& p) {
 void calendar(QPainter& p) {
   p.drawRoundedRect(QRectF(1.5, 2.5, 13, 12), 1.8, 1.8);
   p.drawLine(QPointF(1.5, 5.8), QPointF(14.5, 5.8));
-  fill(p);
+  symbolFill(p);
   p.setPen(Qt::NoPen);
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 4; ++column) p.drawRect(QRectF(3.5 + column * 2.5, 7.8 + row * 2.6, 1.4, 1.4));
@@ -254,7 +235,7 @@ void cameraAperture(QPainter& p) {
 // scaled to 16).
 void customFolderFillBadgeEye(QPainter& p) {
   p.scale(16.0 / 24, 16.0 / 24);
-  fill(p);
+  symbolFill(p);
   p.setPen(Qt::NoPen);
   QPainterPath body;
   body.moveTo(2, 5.5);
@@ -274,7 +255,7 @@ void customFolderFillBadgeEye(QPainter& p) {
   eye.quadTo(17, 11, 22.8, 18);
   eye.quadTo(17, 25, 11.2, 18);
   p.drawPath(eye);
-  cut(p, circle(QPointF(17, 18), 1.6));
+  symbolCut(p, symbolCircle(QPointF(17, 18), 1.6));
 }
 void customSquareStack3dDownForwardBadge(QPainter& p) {
   p.scale(16.0 / 24, 16.0 / 24);
@@ -294,7 +275,7 @@ void customSquareStack3dDownForwardBadge(QPainter& p) {
   back.quadTo(2, 20, 4, 20);
   back.lineTo(13, 20);
   p.drawPath(back);
-  fill(p);
+  symbolFill(p);
   p.setPen(Qt::NoPen);
   p.drawEllipse(QPointF(18.5, 18.5), 4, 4);
 }
@@ -302,7 +283,7 @@ void customSquareStack3dDownForwardBadge(QPainter& p) {
 struct Entry {
   std::string_view name;
   bool custom;
-  Drawing drawing;
+  SymbolDrawing drawing;
 };
 
 const std::array kSymbols{
@@ -343,24 +324,9 @@ const Entry* entry(std::string_view name, bool custom) {
 bool hasSidebarSymbol(std::string_view name, bool custom) { return entry(name, custom) != nullptr; }
 
 void paintSidebarSymbol(QPainter& painter, std::string_view name, bool custom, const QRectF& box, const QColor& color) {
-  const Entry* e = entry(name, custom);
-  if (!e) return;
-  const qreal side = std::min(box.width(), box.height());
-  // The symbol is drawn on a layer of its own, so that the badges' cut-outs
-  // clear only the symbol and not the row beneath.
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  QImage layer(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(ratio);
-  layer.fill(Qt::transparent);
-  {
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(side / 16, side / 16);
-    p.setPen(QPen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    noFill(p);
-    e->drawing(p);
-  }
-  painter.drawImage(QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), layer);
+  // Each on a layer of its own: the badges' cut-outs must not clear the row.
+  if (const Entry* e = entry(name, custom))
+    paintSymbolDrawing(painter, e->drawing, box, color, 1.3, SymbolLayer::ownLayer);
 }
 
 }  // namespace pelora

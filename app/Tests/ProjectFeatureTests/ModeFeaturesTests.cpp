@@ -121,6 +121,43 @@ TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
   EXPECT_TRUE(store->state().current->cropEditor);
 }
 
+// The editor of the photo on screen follows the window's mode while its view
+// runs: the same photo, browsed and then developed and cropped, presents the
+// editor of each mode without another photo being chosen; leaving a mode
+// keeps its editor as it was, edits not yet committed included.
+TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
+  auto store = editors();
+  store->send(P::currentItemIdChanged{ids[0]});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_FALSE(store->state().current->detailEditor);
+  const auto editor = [](PhotoEditorFeature::Action action) {
+    return P::current{PresentationAction<PhotoEditorFeature::Action>::presented(std::move(action))};
+  };
+  store->send(editor(PhotoEditorFeature::task{}));
+
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
+  EXPECT_TRUE(store->state().current->detailEditor);
+  EXPECT_FALSE(store->state().current->cropEditor);
+
+  store->send(editor(PhotoEditorFeature::detailEditor{PresentationAction<DetailEditorFeature::Action>::presented(
+      DetailEditorFeature::binding{BindingAction<DetailEditorFeature::State>::set(
+          &DetailEditorFeature::State::hasUncommittedEdits, true)})}));
+  const DetailEditorFeature::State developing = *store->state().current->detailEditor;
+
+  navSession.withLock([](NavSession& s) { s.enterCrop(); });
+  store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::crop}));
+  EXPECT_TRUE(store->state().current->cropEditor);
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::single); });
+  store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::single}));
+  EXPECT_TRUE(store->state().current->cropEditor);
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
+  ASSERT_TRUE(store->state().current->detailEditor);
+  EXPECT_EQ(*store->state().current->detailEditor, developing);
+  store->skipInFlightEffects();
+}
+
 TEST_F(PhotoEditors, AnotherIdDropsThePreparedEditorAndWaitsForTheNewEditorsRecord) {
   auto store = editors();
   store->send(P::nextItemChanged{record(ids[1])});

@@ -17,21 +17,14 @@
 #include "AppCommand/MenuCommandButton.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
+#include "ViewTestSupport.h"
 
 namespace pelora {
 namespace {
 
 using F = ProjectFeature;
 
-QApplication& application() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "ProjectMenusTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using viewtests::application;
 
 // Records what the menus send, and applies the test's change of state on
 // `pasteCommand` (which no menu item sends).

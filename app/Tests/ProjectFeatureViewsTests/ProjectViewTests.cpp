@@ -28,21 +28,14 @@
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "ProjectFixture.h"
+#include "ViewTestSupport.h"
 
 namespace pelora {
 namespace {
 
 using F = ProjectFeature;
 
-QApplication& application() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "ProjectFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using viewtests::application;
 
 // Stands in for the window's reducer: records what the view sends, applies
 // the test's next change of state on `pasteCommand`, answers the alert as

@@ -5,39 +5,18 @@
 #include "DNGOpcodeRenderer/DNGOpcodeKernels.h"
 #include "DNGOpcodeRenderer/DNGOpcodeRenderer.h"
 #include "ImageEngine/ImageContext.h"
+#include "RenderedPixels/RenderedPixels.h"
 
 namespace pelora {
 namespace {
 
 constexpr int kW = 64, kH = 48;
 
-// Red is the column index u, green the row index v counted from the top:
-// a bilinear read of it gives back the point it was read at.
-ImagePtr gradient(int width = kW, int height = kH) {
-  Bitmap bitmap(PixelFormat::rgbaf, width, height);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
-    for (int x = 0; x < width; ++x) row[x] = {static_cast<float>(x), static_cast<float>(y), 0.5f, 1};
-  }
-  return Image::make(bitmap, nullptr);
-}
+using testing::expectSamePixels;
+using testing::Pixels;
+using testing::render;
 
-struct Pixels {
-  Bitmap bitmap;
-  const PixelF& at(int u, int v) const { return reinterpret_cast<const PixelF*>(bitmap.view().row(v))[u]; }
-};
-
-Pixels render(const ImagePtr& image, int threads = 0) {
-  const ImageContext context(ImageContext::Options{.workingFormat = PixelFormat::rgbaf, .maximumThreads = threads});
-  return {context.createBitmap(image, image->extent(), PixelFormat::rgbaf)};
-}
-
-void expectSamePixels(const Pixels& a, const Pixels& b) {
-  ASSERT_EQ(a.bitmap.width(), b.bitmap.width());
-  ASSERT_EQ(a.bitmap.height(), b.bitmap.height());
-  for (int v = 0; v < a.bitmap.height(); ++v)
-    for (int u = 0; u < a.bitmap.width(); ++u) ASSERT_EQ(a.at(u, v), b.at(u, v)) << u << ", " << v;
-}
+ImagePtr gradient(int width = kW, int height = kH) { return testing::indexGradient(width, height); }
 
 std::vector<double> plane(double kr0, double kr1 = 0, double kr2 = 0, double kr3 = 0, double kt0 = 0, double kt1 = 0) {
   return {kr0, kr1, kr2, kr3, kt0, kt1};

@@ -1,26 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "ImageEngine/ImageContext.h"
 #include "PhotographyCore/ColorSpaces.h"
+#include "PixelImages.h"
 
 namespace pelora {
 namespace {
 
-// Intermediates kept as floats, so round trips are exact to float precision.
-ImageContext::Options floatContext() {
-  ImageContext::Options options;
-  options.workingFormat = PixelFormat::rgbaf;
-  return options;
-}
-
-ImagePtr pixel(float r, float g, float b, ColorProfileRef space = nullptr) {
-  Bitmap bitmap(PixelFormat::rgbaf, 1, 1);
-  const float values[4] = {r, g, b, 1};
-  std::memcpy(bitmap.mutableData(), values, sizeof values);
-  return Image::make(bitmap, std::move(space));
-}
+using testing::floatContext;
+using testing::pixel;
 
 TEST(ColorSpaces, EveryConstructionIsAnIdentityOfItsOwn) {
   const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);

@@ -1,28 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "PhotographyCore/ManagedImage.h"
+#include "PixelImages.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
 
-// Intermediates kept as floats, so round trips are exact to float precision.
-ImageContext::Options floatContext() {
-  ImageContext::Options options;
-  options.workingFormat = PixelFormat::rgbaf;
-  return options;
-}
-
-ImagePtr pixel(float r, float g, float b, ColorProfileRef space = nullptr) {
-  Bitmap bitmap(PixelFormat::rgbaf, 1, 1);
-  const float values[4] = {r, g, b, 1};
-  std::memcpy(bitmap.mutableData(), values, sizeof values);
-  return Image::make(bitmap, std::move(space));
-}
+using testing::floatContext;
+using testing::pixel;
 
 TEST(ManagedImage, WrapsAnImageInItsOwnSpace) {
   const ImagePtr tagged = pixel(0.5f, 0.5f, 0.5f, ColorProfile::named(NamedColorSpace::displayP3));

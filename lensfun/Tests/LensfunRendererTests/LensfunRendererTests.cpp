@@ -5,39 +5,18 @@
 #include "ImageEngine/ImageContext.h"
 #include "LensfunRenderer/LensfunKernels.h"
 #include "LensfunRenderer/LensfunRenderer.h"
+#include "RenderedPixels/RenderedPixels.h"
 
 namespace pelora {
 namespace {
 
 constexpr int kW = 96, kH = 64;
 
-// Red is the column index, green the row index from the top: a bilinear read
-// gives back the point it was read at.
-ImagePtr gradient(int width = kW, int height = kH) {
-  Bitmap bitmap(PixelFormat::rgbaf, width, height);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
-    for (int x = 0; x < width; ++x) row[x] = {static_cast<float>(x), static_cast<float>(y), 0.5f, 1};
-  }
-  return Image::make(bitmap, nullptr);
-}
+using testing::expectSamePixels;
+using testing::Pixels;
+using testing::render;
 
-struct Pixels {
-  Bitmap bitmap;
-  const PixelF& at(int u, int v) const { return reinterpret_cast<const PixelF*>(bitmap.view().row(v))[u]; }
-};
-
-Pixels render(const ImagePtr& image, int threads = 0, std::optional<Rect> rect = std::nullopt) {
-  const ImageContext context(ImageContext::Options{.workingFormat = PixelFormat::rgbaf, .maximumThreads = threads});
-  return {context.createBitmap(image, rect.value_or(image->extent()), PixelFormat::rgbaf)};
-}
-
-void expectSamePixels(const Pixels& a, const Pixels& b) {
-  ASSERT_EQ(a.bitmap.width(), b.bitmap.width());
-  ASSERT_EQ(a.bitmap.height(), b.bitmap.height());
-  for (int v = 0; v < a.bitmap.height(); ++v)
-    for (int u = 0; u < a.bitmap.width(); ++u) ASSERT_EQ(a.at(u, v), b.at(u, v)) << u << ", " << v;
-}
+ImagePtr gradient(int width = kW, int height = kH) { return testing::indexGradient(width, height); }
 
 LensfunRenderParameters all() {
   return {DistortionModel::poly3, {0.05f},         TCAModel::poly3, {1.002f, 0.998f, 0, 0, 0.001f, -0.001f},

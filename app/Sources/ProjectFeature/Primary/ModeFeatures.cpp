@@ -5,29 +5,13 @@
 
 #include "Concurrency/AsyncStream.h"
 #include "FeatureStore/Reducer.h"
+#include "FeatureStore/SharedChanges.h"
 
 namespace pelora {
 
 namespace {
 
 bool showsContentDisplay(ProjectMode mode) { return mode == ProjectMode::grid || mode == ProjectMode::single; }
-
-// Each later value of `values` that differs from the one before it (the
-// value at the start is dropped), sent as `makeAction(value)`.
-template <class A, class T, class MakeAction>
-Effect<A> sendLaterChanges(SharedReader<T> values, MakeAction makeAction) {
-  return Effect<A>::run([values, makeAction](Send<A> send, std::stop_token stop) {
-    auto stream = values.changes();
-    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
-    auto last = stream.next();
-    if (!last) return;
-    while (auto value = stream.next()) {
-      if (*value == *last) continue;
-      last = value;
-      send(makeAction(*value));
-    }
-  });
-}
 
 }  // namespace
 

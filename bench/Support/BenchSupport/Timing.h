@@ -1,11 +1,10 @@
-// The wall-clock time of one run of a body, shared by the sections'
-// benchmarks.
+// The wall-clock time of one run of a body, in seconds.
 #pragma once
 
 #include <chrono>
 #include <utility>
 
-namespace pelora::sidebarBench {
+namespace pelora::bench {
 
 template <class F>
 double timed(F&& body) {
@@ -14,4 +13,4 @@ double timed(F&& body) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace pelora::sidebarBench
+}  // namespace pelora::bench
