@@ -634,20 +634,30 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
         observation->scheduled = false;
         if (observation->ended) return;
       }
+      // Compared in place; copied only when changed, and outside the
+      // observation's lock, which a write during the copy takes.
       std::shared_ptr<const T> changed;
       self.read([&](const T& now) {
-        std::lock_guard lock(observation->mutex);
-        if (observation->ended || (observation->last && *observation->last == now)) return;
+        {
+          std::lock_guard lock(observation->mutex);
+          if (observation->ended || (observation->last && *observation->last == now)) return;
+        }
         changed = std::make_shared<const T>(now);
-        observation->last = changed;
       });
-      if (changed) onChange(*changed);
+      if (!changed) return;
+      {
+        std::lock_guard lock(observation->mutex);
+        if (observation->ended) return;
+        observation->last = changed;
+      }
+      onChange(*changed);
     });
   });
-  read([&](const T& now) {
+  {
+    auto now = read([](const T& value) { return std::make_shared<const T>(value); });
     std::lock_guard lock(observation->mutex);
-    if (!observation->last) observation->last = std::make_shared<const T>(now);
-  });
+    if (!observation->last) observation->last = std::move(now);
+  }
   return SharedSubscription([observation, subscription = std::make_shared<SharedSubscription>(std::move(subscription))] {
     std::lock_guard lock(observation->mutex);
     observation->ended = true;
