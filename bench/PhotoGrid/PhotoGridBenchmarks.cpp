@@ -7,8 +7,9 @@
 //                 same rows;
 //   b_fetched_ms  from the commit to the new working set on the main thread;
 //   b_frame_ms    from the commit of a re-population with the sort inverted
-//                 to the first painted frame of the new order;
-//   b_data_ms     ... to the first frame with every visible cell's data;
+//                 to the end of the first frame painted with the new order;
+//   b_data_ms     ... to the end of the first frame painted with every
+//                 visible cell's data (both told apart as each paint begins);
 //   b_ratio       b_data_ms / a_ms (goal: at most 6);
 //   c_median_ms, c_p99_ms   400 scroll frames of 1/8 viewport, each to its repaint;
 //   c_ratio       c_median_ms / a_ms (goal at 100,000: at most 1);
@@ -22,10 +23,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QEvent>
 #include <QScrollBar>
 
 #include "Concurrency/TaskLocal.h"
@@ -78,6 +82,37 @@ bool pumpUntil(F done) {
   }
   return true;
 }
+
+// Notes, as each paint of the grid begins, whether it is the first to draw
+// the new order, and the first to draw every visible cell's data. A paint
+// that has begun ends before the event loop takes anything else, so a frame
+// is over once the grid's paint count reaches its number.
+class FrameWatcher : public QObject {
+ public:
+  FrameWatcher(CustomCollectionView* grid, std::function<bool()> showsNewOrder, std::function<bool()> showsAllData)
+      : grid_(grid), showsNewOrder_(std::move(showsNewOrder)), showsAllData_(std::move(showsAllData)) {
+    grid_->viewport()->installEventFilter(this);
+  }
+  ~FrameWatcher() override { grid_->viewport()->removeEventFilter(this); }
+
+  bool newOrderPainted() const { return newOrderFrame_ && grid_->paintCount() >= *newOrderFrame_; }
+  bool allDataPainted() const { return dataFrame_ && grid_->paintCount() >= *dataFrame_; }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const std::uint64_t number = grid_->paintCount() + 1;
+    if (!newOrderFrame_ && showsNewOrder_()) newOrderFrame_ = number;
+    if (newOrderFrame_ && !dataFrame_ && showsAllData_()) dataFrame_ = number;
+    return false;
+  }
+
+ private:
+  CustomCollectionView* grid_;
+  std::function<bool()> showsNewOrder_;
+  std::function<bool()> showsAllData_;
+  std::optional<std::uint64_t> newOrderFrame_;
+  std::optional<std::uint64_t> dataFrame_;
+};
 
 // The anchor: the working set's ids in order on a bare connection.
 double bareItemSetRead(const std::vector<std::int64_t>& ids) {
@@ -188,7 +223,7 @@ void GridOfPhotos(benchmark::State& state) {
       const auto& snapshot = grid->snapshot();
       return snapshot.sectionCount() > 0 && !snapshot.ids(0).empty() && snapshot.ids(0).front() == firstId;
     };
-    std::uint64_t paints = grid->paintCount();
+    FrameWatcher watcher(grid, firstShown, allShownHaveData);
     // Read in place: a copy of the 100,000-id value per turn of the loop
     // would load the main thread the benchmark measures.
     pumpUntil([&] {
@@ -196,12 +231,9 @@ void GridOfPhotos(benchmark::State& state) {
           [&](const WorkingSetItems::Value& items) { return !items.allIds.empty() && items.allIds.front() == firstId; });
     });
     const auto fetched = SteadyClock::now();
-    pumpUntil([&] { return firstShown() && grid->paintCount() > paints; });
+    pumpUntil([&] { return watcher.newOrderPainted(); });
     const auto framed = SteadyClock::now();
-    pumpUntil(allShownHaveData);
-    paints = grid->paintCount();
-    grid->viewport()->update();
-    pumpUntil([&] { return grid->paintCount() > paints; });
+    pumpUntil([&] { return watcher.allDataPainted(); });
     const auto withData = SteadyClock::now();
 
     // (c)

@@ -159,6 +159,38 @@ TEST_F(PhotoGridCollectionTests, ASnapshotGrownSectionBySectionFindsEachOfAHundr
   EXPECT_EQ(snapshot.itemCount(), 100001);
 }
 
+TEST_F(PhotoGridCollectionTests, ASnapshotOfADenseRangeOfIdsFindsEachAndStillDoesOnceAFarIdJoins) {
+  // Ids -10 to 100,000 in reverse, cut into three groups; the second group
+  // repeats the first group's first id.
+  std::vector<std::int64_t> all;
+  for (std::int64_t id = 100000; id >= -10; --id) all.push_back(id);
+  std::vector<std::int64_t> first(all.begin(), all.begin() + 40000);
+  std::vector<std::int64_t> second(all.begin() + 40000, all.begin() + 70000);
+  second.push_back(100000);
+  std::vector<std::int64_t> third(all.begin() + 70000, all.end());
+  CollectionSnapshot snapshot =
+      CollectionSnapshot::make(items({{XMPRating::five, first}, {XMPRating::three, second}, {std::nullopt, third}}));
+  const auto expectEveryIdFound = [&](const char* when) {
+    for (std::int64_t section = 0; section < 3; ++section) {
+      const auto& ids = snapshot.ids(section);
+      const std::size_t count = section == 1 ? ids.size() - 1 : ids.size();  // the repeated id is not its own
+      for (std::size_t item = 0; item < count; ++item)
+        ASSERT_EQ(snapshot.indexOf(ids[item]), (GridIndex{section, static_cast<std::int64_t>(item)}))
+            << when << ": " << ids[item];
+    }
+    EXPECT_EQ(snapshot.indexOf(100000), (GridIndex{0, 0})) << when;
+    EXPECT_EQ(snapshot.indexOf(-11), std::nullopt) << when;
+    EXPECT_EQ(snapshot.indexOf(100001), std::nullopt) << when;
+  };
+  EXPECT_EQ(snapshot.itemCount(), 100011);
+  expectEveryIdFound("made");
+  snapshot.appendSection(CollectionSection::single(), {-7, std::int64_t{1} << 40, 5});
+  expectEveryIdFound("after a far id");
+  EXPECT_EQ(snapshot.indexOf(std::int64_t{1} << 40), (GridIndex{3, 1}));
+  EXPECT_EQ(snapshot.indexOf(-7), (GridIndex{2, static_cast<std::int64_t>(snapshot.ids(2).size()) - 4}));
+  EXPECT_EQ(snapshot.itemCount(), 100012);
+}
+
 TEST_F(PhotoGridCollectionTests, ModelsAreOnePerIdAndTheLongestOutOfViewGoFirstNeverOneOnScreen) {
   makeGrid();
   CellModelManager manager(store->view(), std::make_shared<ResolvedGridLayout>(), 3);

@@ -112,11 +112,12 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
 };
 
 // Delivery of the newest value (or error) through a queue. Older arrivals
-// (by sequence) are dropped; at most one delivery is queued at a time.
+// (by sequence) are dropped; at most one delivery is queued at a time. The
+// value delivered is handed over: the consumer may keep it without a copy.
 template <class Value>
 class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
  public:
-  Mailbox(DeliveryQueue queue, std::function<void(const Value&)> onValue,
+  Mailbox(DeliveryQueue queue, std::function<void(Value&&)> onValue,
           std::function<void(std::exception_ptr)> onError)
       : queue_(std::move(queue)), onValue_(std::move(onValue)), onError_(std::move(onError)) {}
 
@@ -174,7 +175,7 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
   void handle(Item item) {
     if (cancelled_) return;
     if (auto* value = std::get_if<Value>(&item)) {
-      onValue_(*value);
+      onValue_(std::move(*value));
     } else if (onError_) {
       onError_(std::get<std::exception_ptr>(item));
     } else {
@@ -183,7 +184,7 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
   }
 
   DeliveryQueue queue_;
-  std::function<void(const Value&)> onValue_;
+  std::function<void(Value&&)> onValue_;
   std::function<void(std::exception_ptr)> onError_;
   std::mutex mutex_;
   std::optional<Item> pending_;
@@ -277,6 +278,17 @@ class ValueObservation {
                          std::function<void(const Value&)> onValue,
                          std::function<void(std::exception_ptr)> onError = {},
                          ObservationScheduling scheduling = ObservationScheduling::async) const {
+    return startHandingOver(database, std::move(queue), std::function<void(Value&&)>(std::move(onValue)),
+                            std::move(onError), scheduling);
+  }
+
+  // As `start`, but each value is handed over to `onValue`, which may keep
+  // it without copying it: for large values, whose copies would load the
+  // consumer's queue.
+  ObservationToken startHandingOver(const Database& database, DeliveryQueue queue,
+                                    std::function<void(Value&&)> onValue,
+                                    std::function<void(std::exception_ptr)> onError = {},
+                                    ObservationScheduling scheduling = ObservationScheduling::async) const {
     auto mailbox = std::make_shared<detail::Mailbox<Value>>(std::move(queue), std::move(onValue),
                                                             std::move(onError));
     auto observation = std::make_shared<detail::TypedObservation<Value>>(

@@ -148,12 +148,14 @@ class SharedFetch {
 
     std::weak_ptr<Core> weakCore = core_;
     Shared<T> value = value_;
-    auto onValue = [weakCore, value, generation](const T& result) {
+    // The result is compared in place and moved in: a working set of
+    // 100,000 ids is never copied on the main queue here.
+    auto onValue = [weakCore, value, generation](T&& result) {
       auto core = weakCore.lock();
       if (!core) return;
       std::lock_guard lock(core->mutex);
-      if (core->generation != generation || value.get() == result) return;
-      value.set(result);
+      if (core->generation != generation || value.read([&](const T& now) { return now == result; })) return;
+      value.set(std::move(result));
     };
     auto onError = [weakCore, description = value_.description(), generation](std::exception_ptr error) {
       auto core = weakCore.lock();
@@ -166,7 +168,7 @@ class SharedFetch {
     };
     ValueObservation<T> observation(
         [request = std::move(request)](Connection& connection) -> T { return request.fetch(connection); });
-    ObservationToken token = observation.removingDuplicates().start(
+    ObservationToken token = observation.removingDuplicates().startHandingOver(
         database, mainQueueDelivery(), std::move(onValue), std::move(onError), scheduling);
 
     std::lock_guard lock(core_->mutex);

@@ -437,7 +437,9 @@ class Shared {
   auto map(F derive) const;
 
   // Calls `onChange` on the main queue after writes, when the value differs
-  // from the one last seen. Ends when the subscription is destroyed.
+  // from the one last seen. Ends when the subscription is destroyed. The
+  // value is compared in place; `onChange` gets the one copy the observation
+  // keeps as the value last seen.
   SharedSubscription observe(std::function<void(const T&)> onChange) const;
 
   // The value now, then each later value, on the writer's thread; a value
@@ -609,7 +611,8 @@ template <class T>
 SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) const {
   struct Observation {
     std::mutex mutex;
-    std::optional<T> last;
+    // Replaced, never changed, so `onChange` can read it without the lock.
+    std::shared_ptr<const T> last;
     bool scheduled = false;
     bool ended = false;
   };
@@ -631,17 +634,27 @@ SharedSubscription Shared<T>::observe(std::function<void(const T&)> onChange) co
         observation->scheduled = false;
         if (observation->ended) return;
       }
-      T now = self.get();
+      // Compared in place; copied only when changed, and outside the
+      // observation's lock, which a write during the copy takes.
+      std::shared_ptr<const T> changed;
+      self.read([&](const T& now) {
+        {
+          std::lock_guard lock(observation->mutex);
+          if (observation->ended || (observation->last && *observation->last == now)) return;
+        }
+        changed = std::make_shared<const T>(now);
+      });
+      if (!changed) return;
       {
         std::lock_guard lock(observation->mutex);
-        if (observation->ended || (observation->last && *observation->last == now)) return;
-        observation->last = now;
+        if (observation->ended) return;
+        observation->last = changed;
       }
-      onChange(now);
+      onChange(*changed);
     });
   });
   {
-    T now = get();
+    auto now = read([](const T& value) { return std::make_shared<const T>(value); });
     std::lock_guard lock(observation->mutex);
     if (!observation->last) observation->last = std::move(now);
   }

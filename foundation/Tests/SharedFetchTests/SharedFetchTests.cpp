@@ -159,6 +159,50 @@ TEST_F(SharedFetchTest, WritingAFieldOutsideAnAssertionIsAnIssue) {
   EXPECT_EQ(count.get(), 5);
 }
 
+// A row count that counts its copies: a working set of 100,000 ids costs
+// milliseconds per copy on the main queue.
+struct CountedRows {
+  static inline int copies = 0;
+  int rows = 0;
+  CountedRows() = default;
+  explicit CountedRows(int rows) : rows(rows) {}
+  CountedRows(const CountedRows& other) : rows(other.rows) { ++copies; }
+  CountedRows(CountedRows&&) noexcept = default;
+  CountedRows& operator=(const CountedRows& other) {
+    rows = other.rows;
+    ++copies;
+    return *this;
+  }
+  CountedRows& operator=(CountedRows&&) noexcept = default;
+  friend bool operator==(const CountedRows& a, const CountedRows& b) { return a.rows == b.rows; }
+  PELORA_FIELDS(CountedRows, rows)
+};
+
+TEST_F(SharedFetchTest, ANewResultReachesTheFieldAndItsObserverWithOneCopyOnTheMainQueue) {
+  insert("photos", 2);
+  SharedFetch<CountedRows> field(
+      CountedRows(0),
+      FetchRequest<CountedRows>([](Connection& c) { return CountedRows(RowCount{"photos"}.fetch(c)); }), database);
+  settle();
+  std::vector<int> told;
+  auto subscription = field.observe([&](const CountedRows& value) { told.push_back(value.rows); });
+  insert("photos");
+  runFetches();
+  CountedRows::copies = 0;
+  runMainQueue();
+  EXPECT_EQ(field.read([](const CountedRows& value) { return value.rows; }), 3);
+  EXPECT_EQ(told, std::vector<int>{3});
+  EXPECT_EQ(CountedRows::copies, 1) << "the result is moved into the field; the observer's value last seen is the copy";
+
+  // An equal result changes nothing and copies nothing on the main queue.
+  database.write([](Connection& c) { c.executeScript("UPDATE photos SET a = 2"); });
+  runFetches();
+  CountedRows::copies = 0;
+  runMainQueue();
+  EXPECT_EQ(told, std::vector<int>{3});
+  EXPECT_EQ(CountedRows::copies, 0);
+}
+
 // A feature whose effect adds a photo to the database its field follows.
 struct Library {
   Database database;

@@ -31,6 +31,10 @@ void CellModelManager::removeModels(const std::set<std::int64_t>& ids) {
   for (const std::int64_t id : ids) models_.erase(id);
 }
 
+void CellModelManager::removeModelsWhere(const std::function<bool(std::int64_t)>& isGone) {
+  std::erase_if(models_, [&](const auto& entry) { return isGone(entry.first); });
+}
+
 void CellModelManager::trim(const std::set<std::int64_t>& spared) {
   if (models_.size() <= capacity_) return;
   std::vector<std::pair<std::uint64_t, std::int64_t>> candidates;

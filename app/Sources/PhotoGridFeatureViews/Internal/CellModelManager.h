@@ -33,6 +33,9 @@ class CellModelManager {
   void ensureModels(const std::set<std::int64_t>& ids);
   // Drops the models of the ids (ids without one are ignored).
   void removeModels(const std::set<std::int64_t>& ids);
+  // Drops the models whose ids `isGone` names. It visits the models, at most
+  // about `capacity`, however many photos the grid shows.
+  void removeModelsWhere(const std::function<bool(std::int64_t)>& isGone);
 
   // Whether a cell of the id is on screen; such models are never dropped.
   std::function<bool(std::int64_t)> isOnScreen;

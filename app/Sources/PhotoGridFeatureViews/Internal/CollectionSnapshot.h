@@ -1,9 +1,11 @@
 // What the grid shows, as sections of photo ids: one section per group of
 // the working set, in the working set's order. Positions are looked up in a
 // table rebuilt with every snapshot, so finding a photo's cell costs O(1)
-// however many photos the grid holds. The table is one flat array of
-// positions (open addressing): rebuilding it for 100,000 photos allocates
-// half a megabyte once, not a node per photo. No Qt here.
+// however many photos the grid holds. Photo ids are database row ids, mostly
+// a dense range: then the table is an array indexed by id (400 kB for
+// 100,000 photos, filled without probing). Otherwise it is one flat array
+// with open addressing whose places keep the id beside its position. Either
+// is allocated once, not a node per photo. No Qt here.
 #pragma once
 
 #include <cstddef>
@@ -57,22 +59,31 @@ class CollectionSnapshot {
   }
 
  private:
-  // The id at `position`, counting through the sections in order.
-  std::int64_t idAt(std::uint32_t position) const;
   GridIndex indexAt(std::uint32_t position) const;
   // The table place holding `id`'s position, or the free place where it would go.
   std::size_t placeFor(std::int64_t id) const;
   // Makes room for `count` ids in all, at most two thirds of the places taken.
   void reserve(std::size_t count);
+  // Turns the dense table into the hashed one.
+  void leaveDenseRange();
 
   std::vector<CollectionSection> sections_;
   std::vector<std::vector<std::int64_t>> ids_;
   // The position of each section's first id.
   std::vector<std::uint32_t> starts_;
   std::uint32_t total_ = 0;  // ids appended, repeated ones included
-  // Open addressing: each place is free (0) or holds a position + 1. Its
-  // size is a power of two, or 0.
-  std::vector<std::uint32_t> slots_;
+  // Open addressing: a place is free (`position` 0) or holds an id and its
+  // position + 1. The table's size is a power of two, or 0.
+  struct Slot {
+    std::int64_t id = 0;
+    std::uint32_t position = 0;
+  };
+  std::vector<Slot> slots_;
+  // The dense table, used instead of `slots_` while every id lies in
+  // [denseBase_, denseBase_ + dense_.size()): position + 1 per id, or 0.
+  bool isDense_ = false;
+  std::int64_t denseBase_ = 0;
+  std::vector<std::uint32_t> dense_;
   std::int64_t count_ = 0;
 };
 

@@ -197,12 +197,10 @@ void CollectionViewController::applySnapshot(const MergedSnapshot& merged) {
   }
   const double oldTop = view.visibleTop();
 
-  std::set<std::int64_t> removed;
-  for (std::int64_t s = 0; s < current.sectionCount(); ++s) {
-    for (const std::int64_t id : current.ids(s))
-      if (!next.contains(id)) removed.insert(id);
-  }
-  cellModelManager_->removeModels(removed);
+  // The photos that left the grid lose their models. Only photos with a
+  // model matter, and those are a few thousand at most, where the snapshot
+  // may hold 100,000.
+  cellModelManager_->removeModelsWhere([&](std::int64_t id) { return !next.contains(id); });
 
   GridGeometry geometry = geometryFor(next);
   // The new content and its scroll position land together: no cells are

@@ -117,7 +117,8 @@ struct WorkingSetSelectionValue {
   static const WorkingSetSelectionValue empty;
 };
 
-// The selection, observed (it re-runs after writes to `itemSet` too).
+// The selection, observed. It reads `itemSelection` alone, so it re-runs
+// after writes to that table, not after those that only change `itemSet`.
 struct WorkingSetSelection {
   using Value = WorkingSetSelectionValue;
   Value fetch(Connection& connection) const;
