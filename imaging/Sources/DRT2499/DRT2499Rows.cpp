@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DRT2499/DRT2499Rows.h"
+#include "ImageEngine/FastLog2Exp2-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelora::drt2499 {
@@ -283,41 +284,11 @@ void DecodePlanes(const PlanarRow& row) {
 // common path computes every lane's result as the fast path would and
 // blends), so a pixel's result does not depend on its neighbours.
 
-// log2 u for positive normal u, to about 1.5e-7: u = 2^e·m, m in [√½, √2),
-// log2 m = t·P(t), t = m − 1, P of degree 7 (Estrin's scheme).
-HWY_INLINE VF Log2ForCodes(DF d, VF u) {
-  const DI di;
-  const auto shifted = hn::Sub(hn::BitCast(di, u), hn::Set(di, std::int32_t{0x3F3504F3}));  // bits of √½
-  const auto exponent = hn::ShiftRight<23>(shifted);
-  const VF m = hn::BitCast(d, hn::Add(hn::And(shifted, hn::Set(di, std::int32_t{0x007FFFFF})),
-                                      hn::Set(di, std::int32_t{0x3F3504F3})));
-  const VF t = hn::Sub(m, hn::Set(d, 1.0f));
-  const VF t2 = hn::Mul(t, t);
-  const VF t4 = hn::Mul(t2, t2);
-  const VF p01 = hn::MulAdd(hn::Set(d, -0.7213529313629742f), t, hn::Set(d, 1.4426949948930465f));
-  const VF p23 = hn::MulAdd(hn::Set(d, -0.36022518246098945f), t, hn::Set(d, 0.48091670800022f));
-  const VF p45 = hn::MulAdd(hn::Set(d, -0.24927182207491366f), t, hn::Set(d, 0.2872888823739746f));
-  const VF p67 = hn::MulAdd(hn::Set(d, -0.1427597343599198f), t, hn::Set(d, 0.23265257882113624f));
-  const VF p03 = hn::MulAdd(p23, t2, p01);
-  const VF p47 = hn::MulAdd(p67, t2, p45);
-  return hn::MulAdd(t, hn::MulAdd(p47, t4, p03), hn::ConvertTo(d, exponent));
-}
+// log2 u for positive normal u, to about 1.5e-7.
+HWY_INLINE VF Log2ForCodes(DF d, VF u) { return fastmath::HWY_NAMESPACE::Log2Positive(d, u); }
 
-// 2^t for t in [−126, 127], to about 1.6e-7 of it: t = n + f, n whole and
-// |f| ≤ ½ (adding 1.5·2²³ rounds t into the low mantissa bits, which shift
-// straight into the exponent field), 2^f = 1 + f·Q(f), Q of degree 4.
-HWY_INLINE VF Exp2ForCodes(DF d, VF t) {
-  const DI di;
-  const VF magic = hn::Set(d, 12582912.0f);
-  const VF shifted = hn::Add(t, magic);
-  const VF f = hn::Sub(t, hn::Sub(shifted, magic));
-  const VF f2 = hn::Mul(f, f);
-  const VF q01 = hn::MulAdd(hn::Set(d, 0.6931471805599453f), f, hn::Set(d, 1.0f));
-  const VF q23 = hn::MulAdd(hn::Set(d, 0.05550381013796457f), f, hn::Set(d, 0.2402234903802036f));
-  const VF q45 = hn::MulAdd(hn::Set(d, 0.0013381302537320797f), f, hn::Set(d, 0.009666368515385448f));
-  const VF q = hn::MulAdd(hn::MulAdd(q45, f2, q23), f2, q01);
-  return hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::BitCast(di, shifted))));
-}
+// 2^t for t in [−126, 127], to about 1.6e-7 of it.
+HWY_INLINE VF Exp2ForCodes(DF d, VF t) { return fastmath::HWY_NAMESPACE::Exp2InRange(d, t); }
 
 // encode(x) on the logarithmic segment (finite x above LIN_CUT); other
 // lanes give values that are not used.

@@ -7,6 +7,7 @@
 #include <hwy/highway.h>
 
 #include "ImageEngine/ColorMath.h"
+#include "ImageEngine/FastLog2Exp2-inl.h"
 #include "ImageEngine/RowOperations.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -20,47 +21,12 @@ using VF = hn::Vec<DF>;
 using DI = hn::RebindToSigned<DF>;
 using VI = hn::Vec<DI>;
 
-// log2 of a positive normal float, with no compares or blends (this is the
-// hot path of every transfer curve). Subtracting the bits of √½ before
-// splitting exponent from mantissa puts the mantissa m in [√½, √2) at once:
-//   log2(x) = e + log2(m),  log2(1 + t) ≈ t · P(t),  t = m − 1 ∈ [−0.293, 0.415)
-// with P of degree 7 fitted on that interval (absolute error about 1.5e-7, the
-// float32 floor: a lower degree breaks the round trip of extended values).
-HWY_INLINE VF Log2Positive(DF d, VF x) {
-  const DI di;
-  const VI shifted = hn::Sub(hn::BitCast(di, x), hn::Set(di, 0x3F3504F3));
-  const VI exponent = hn::ShiftRight<23>(shifted);  // arithmetic: negative below √½
-  const VF m = hn::BitCast(d, hn::Add(hn::And(shifted, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F3504F3)));
-  const VF t = hn::Sub(m, hn::Set(d, 1.0f));
-  // Estrin's scheme: a shallow dependency chain keeps the FMA units busy.
-  const VF t2 = hn::Mul(t, t);
-  const VF t4 = hn::Mul(t2, t2);
-  const VF p01 = hn::MulAdd(hn::Set(d, -0.7213529313629742f), t, hn::Set(d, 1.4426949948930465f));
-  const VF p23 = hn::MulAdd(hn::Set(d, -0.36022518246098945f), t, hn::Set(d, 0.48091670800022f));
-  const VF p45 = hn::MulAdd(hn::Set(d, -0.24927182207491366f), t, hn::Set(d, 0.2872888823739746f));
-  const VF p67 = hn::MulAdd(hn::Set(d, -0.1427597343599198f), t, hn::Set(d, 0.23265257882113624f));
-  const VF p03 = hn::MulAdd(p23, t2, p01);
-  const VF p47 = hn::MulAdd(p67, t2, p45);
-  return hn::MulAdd(t, hn::MulAdd(p47, t4, p03), hn::ConvertTo(d, exponent));
-}
+// log2 of a positive normal float (the hot path of every transfer curve).
+HWY_INLINE VF Log2Positive(DF d, VF x) { return fastmath::HWY_NAMESPACE::Log2Positive(d, x); }
 
-// 2^y for y in [−126, 128] (clamped there: below gives 2^−126, above ∞):
-// 2^n · (1 + f · Q(f)) with n = round(y), f = y − n ∈ [−½, ½] and Q of degree
-// 4 (relative error about 1.6e-7). Adding 1.5·2²³ rounds y to an integer in
-// the low mantissa bits, which shift straight into the exponent field.
+// 2^y, y clamped to [−126, 128] (below gives 2^−126, above ∞).
 HWY_INLINE VF Exp2(DF d, VF y) {
-  const DI di;
-  const VF magic = hn::Set(d, 12582912.0f);
-  const VF clamped = hn::Min(hn::Max(y, hn::Set(d, -126.0f)), hn::Set(d, 128.0f));
-  const VF shifted = hn::Add(clamped, magic);
-  const VF f = hn::Sub(clamped, hn::Sub(shifted, magic));
-  const VF f2 = hn::Mul(f, f);
-  const VF q01 = hn::MulAdd(hn::Set(d, 0.6931471805599453f), f, hn::Set(d, 1.0f));
-  const VF q23 = hn::MulAdd(hn::Set(d, 0.05550381013796457f), f, hn::Set(d, 0.2402234903802036f));
-  const VF q45 = hn::MulAdd(hn::Set(d, 0.0013381302537320797f), f, hn::Set(d, 0.009666368515385448f));
-  const VF q = hn::MulAdd(hn::MulAdd(q45, f2, q23), f2, q01);
-  // At n = 128 only f ≤ 0 occurs, so q ≤ 1 and the sum is at most the bits of ∞.
-  return hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::BitCast(di, shifted))));
+  return fastmath::HWY_NAMESPACE::Exp2InRange(d, hn::Min(hn::Max(y, hn::Set(d, -126.0f)), hn::Set(d, 128.0f)));
 }
 
 // |x|^p for x ≥ 0, with 0^p handled exactly (p > 0 gives 0; tiny values
