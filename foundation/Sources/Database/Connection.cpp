@@ -385,7 +385,20 @@ void Connection::attach(const std::string& path, std::string_view schemaName) {
 
 void Connection::detach(std::string_view schemaName) {
   clearStatementCache();
-  prepare("DETACH DATABASE " + quoteIdentifier(schemaName)).execute();
+  // Temporary triggers on the schema's tables outlive a DETACH, yet stay
+  // unlinked when the file is attached again, and "IF NOT EXISTS" then skips
+  // making them anew: they would never fire again. They go with the schema;
+  // whoever prepares the attachment again makes them again. A table whose
+  // name main or temp also has is left alone: its trigger may be theirs.
+  const std::string schema = quoteIdentifier(schemaName);
+  const auto triggers = fetchAll<std::string>(
+      "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name IN (SELECT name FROM " + schema +
+      ".sqlite_master WHERE type IN ('table', 'view')) AND tbl_name NOT IN (SELECT name FROM main.sqlite_master "
+      "WHERE type IN ('table', 'view')) AND tbl_name NOT IN (SELECT name FROM temp.sqlite_master WHERE type IN "
+      "('table', 'view'))");
+  for (const std::string& trigger : triggers) execute("DROP TRIGGER IF EXISTS temp." + quoteIdentifier(trigger));
+  clearStatementCache();
+  prepare("DETACH DATABASE " + schema).execute();
 }
 
 void Connection::backup(Connection& source, Connection& destination) {

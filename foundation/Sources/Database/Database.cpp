@@ -428,7 +428,17 @@ void DatabaseImpl::detach(const std::string& schemaName) {
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     forget();
-    for (Connection* reader : readers) reader->detach(schemaName);
+    for (Connection* reader : readers) {
+      // Its temporary triggers go with the schema (see Connection::detach).
+      reader->execute("PRAGMA query_only = 0");
+      try {
+        reader->detach(schemaName);
+      } catch (...) {
+        reader->execute("PRAGMA query_only = 1");
+        throw;
+      }
+      reader->execute("PRAGMA query_only = 1");
+    }
   });
 }
 

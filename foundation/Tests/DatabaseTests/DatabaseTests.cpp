@@ -270,6 +270,34 @@ TEST_F(DatabaseTest, AttachReachesTheWriterAndEveryReaderAndPreparesThemAgain) {
               ElementsAre("a"));
 }
 
+// A project renamed while open is detached and attached again at its new
+// path; its temporary triggers, made again by the preparation, must fire.
+TEST_F(DatabaseTest, TemporaryTriggersMadeAgainAfterAReattachFire) {
+  auto project = file("Project.sqlite");
+  Connection::open(project)->execute("CREATE TABLE items (name TEXT, stamped INTEGER)");
+  DatabaseConfiguration configuration;
+  configuration.maximumReaderCount = 2;
+  configuration.prepareConnection = [](Connection& c) {
+    if (c.fetchOne<int>("SELECT count(*) FROM pragma_database_list WHERE name = 'project'") == 0) return;
+    c.execute(
+        "CREATE TEMPORARY TRIGGER IF NOT EXISTS stampItems AFTER INSERT ON project.items "
+        "BEGIN UPDATE items SET stamped = 1 WHERE rowid = NEW.rowid; END");
+  };
+  auto database = pool(configuration);
+  database.read([](Connection&) {});  // a reader exists through both moves
+  database.attach(project, "project");
+  database.write([](Connection& c) { c.execute("INSERT INTO project.items (name) VALUES ('a')"); });
+  database.detach("project");
+  database.attach(project, "project");
+  database.write([](Connection& c) { c.execute("INSERT INTO project.items (name) VALUES ('b')"); });
+  EXPECT_THAT(database.read([](Connection& c) {
+    return c.fetchAll<std::string>("SELECT name FROM project.items WHERE stamped = 1 ORDER BY name");
+  }), ElementsAre("a", "b"));
+  EXPECT_EQ(database.read([](Connection& c) {
+    return c.fetchOne<int>("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'");
+  }), 1);
+}
+
 TEST_F(DatabaseTest, BackupCopiesTheWholeDatabaseInOneStep) {
   auto source = pool();
   source.write([](Connection& c) {
