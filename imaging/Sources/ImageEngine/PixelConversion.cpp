@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "ImageEngine/Half.h"
@@ -135,6 +136,84 @@ bool ReadSourceRowToPlanar(int formatValue, int alphaValue, const std::byte* HWY
   }
   HalvesToUnpremultipliedPlanar(reinterpret_cast<const uint16_t*>(source), row, row.count);
   return true;
+}
+
+// A row of codes looked up in three tables of floats, one per colour
+// channel, into planes with alpha 1; false, having written nothing, when an
+// alpha code of the row differs from `opaque`. The alpha test reads a whole
+// pixel as one integer lane.
+template <typename Code>
+bool LookUpCodes(const Code* HWY_RESTRICT codes, size_t channels, Code opaque, const float* const* tables,
+                 const PlanarRow& row) {
+  const size_t count = row.count;
+  if (channels == 4) {
+    using Pixel = std::conditional_t<sizeof(Code) == 2, uint64_t, uint32_t>;
+    constexpr int kAlphaShift = 24 * sizeof(Code);
+    const hn::ScalableTag<Pixel> dp;
+    const size_t NP = hn::Lanes(dp);
+    const auto* pixels = reinterpret_cast<const Pixel*>(codes);
+    const auto expected = hn::Set(dp, Pixel{opaque});
+    auto differs = hn::Zero(dp);
+    size_t i = 0;
+    for (; i + NP <= count; i += NP) {
+      differs = hn::Or(differs, hn::Xor(hn::ShiftRight<kAlphaShift>(hn::LoadU(dp, pixels + i)), expected));
+    }
+    if (!hn::AllTrue(dp, hn::Eq(differs, hn::Zero(dp)))) return false;
+    for (; i < count; ++i) {
+      if (codes[4 * i + 3] != opaque) return false;
+    }
+  }
+  const DF df;
+  const DI di;
+  const hn::Rebind<Code, DF> dc;
+  const hn::RebindToUnsigned<DF> du;
+  const size_t N = hn::Lanes(df);
+  const float* HWY_RESTRICT r = tables[0];
+  const float* HWY_RESTRICT g = tables[1];
+  const float* HWY_RESTRICT b = tables[2];
+  const auto gather = [&](const float* table, hn::Vec<decltype(dc)> v) {
+    return hn::GatherIndex(df, table, hn::BitCast(di, hn::PromoteTo(du, v)));
+  };
+  const VF one = hn::Set(df, 1.0f);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    hn::Vec<decltype(dc)> cr, cg, cb, ca;
+    if (channels == 4) {
+      hn::LoadInterleaved4(dc, codes + 4 * i, cr, cg, cb, ca);
+    } else {
+      hn::LoadInterleaved3(dc, codes + 3 * i, cr, cg, cb);
+    }
+    hn::StoreU(gather(r, cr), df, row.r + i);
+    hn::StoreU(gather(g, cg), df, row.g + i);
+    hn::StoreU(gather(b, cb), df, row.b + i);
+    hn::StoreU(one, df, row.a + i);
+  }
+  for (; i < count; ++i) {
+    const Code* pixel = codes + channels * i;
+    row.r[i] = r[pixel[0]];
+    row.g[i] = g[pixel[1]];
+    row.b[i] = b[pixel[2]];
+    row.a[i] = 1.0f;
+  }
+  return true;
+}
+
+bool LookUpCodesToPlanar(int formatValue, const float* const* tables, const std::byte* HWY_RESTRICT source,
+                         const PlanarRow& row) {
+  const auto format = static_cast<PixelFormat>(formatValue);
+  switch (format) {
+    case PixelFormat::rgba8: return LookUpCodes(reinterpret_cast<const uint8_t*>(source), 4, uint8_t{255}, tables, row);
+    case PixelFormat::rgb8: return LookUpCodes(reinterpret_cast<const uint8_t*>(source), 3, uint8_t{0}, tables, row);
+    case PixelFormat::rgba16:
+    case PixelFormat::rgbah: {
+      const uint16_t opaque = format == PixelFormat::rgbah ? 0x3C00 : 65535;
+      return LookUpCodes(reinterpret_cast<const uint16_t*>(source), 4, opaque, tables, row);
+    }
+    case PixelFormat::rgb16:
+    case PixelFormat::rgbh:
+      return LookUpCodes(reinterpret_cast<const uint16_t*>(source), 3, uint16_t{0}, tables, row);
+    default: return false;
+  }
 }
 
 // Unsigned normalised integers → floats: value · (1 / max).
@@ -273,10 +352,9 @@ void ReadSourceRow(int formatValue, int alphaValue, const std::byte* HWY_RESTRIC
 template <typename T>
 void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maximum, bool stream) {
   const DF df;
-  const hn::Rebind<T, DF> dt;       // one lane of T per float lane
-  const hn::ScalableTag<T> dFull;   // a whole vector of T
-  const size_t N = hn::Lanes(df), full = hn::Lanes(dFull);
-  const bool streaming = stream && reinterpret_cast<uintptr_t>(destination) % (full * sizeof(T)) == 0;
+  const hn::Rebind<T, DF> dt;  // one lane of T per float lane
+  const size_t N = hn::Lanes(df), part = hn::Lanes(dt);
+  const bool streaming = stream && reinterpret_cast<uintptr_t>(destination) % (part * sizeof(T)) == 0;
   HWY_ALIGN T packed[4 * hn::MaxLanes(df)];
   size_t i = 0;
   for (; i + N <= row.count; i += N) {
@@ -287,7 +365,9 @@ void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maxi
     const auto alpha = hn::DemoteTo(dt, UnormCode(df, a, maximum));
     if (streaming) {
       hn::StoreInterleaved4(r, g, b, alpha, dt, packed);
-      for (size_t j = 0; j < 4 * N; j += full) hn::Stream(hn::Load(dFull, packed + j), dFull, destination + 4 * i + j);
+      // Read back in the parts the interleaving stored, so that each load
+      // is forwarded from its store instead of waiting for the cache.
+      for (size_t j = 0; j < 4 * N; j += part) hn::Stream(hn::Load(dt, packed + j), dt, destination + 4 * i + j);
     } else {
       hn::StoreInterleaved4(r, g, b, alpha, dt, destination + 4 * i);
     }
@@ -457,6 +537,7 @@ HWY_EXPORT(FloatsToHalves);
 HWY_EXPORT(HalvesToFloats);
 HWY_EXPORT(ReadSourceRow);
 HWY_EXPORT(ReadSourceRowToPlanar);
+HWY_EXPORT(LookUpCodesToPlanar);
 HWY_EXPORT(WriteOutputRow);
 HWY_EXPORT(WritePlanarRow);
 HWY_EXPORT(EncodeSRGBForCodes);
@@ -474,6 +555,10 @@ void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source,
 }
 bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte* source, const PlanarRow& row) {
   return HWY_DYNAMIC_DISPATCH(ReadSourceRowToPlanar)(static_cast<int>(format), static_cast<int>(alpha), source, row);
+}
+bool lookUpCodesToPlanar(PixelFormat format, const float* const tables[3], const std::byte* source,
+                         const PlanarRow& row) {
+  return HWY_DYNAMIC_DISPATCH(LookUpCodesToPlanar)(static_cast<int>(format), tables, source, row);
 }
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(WriteOutputRow)(static_cast<int>(format), rgba, destination, count);

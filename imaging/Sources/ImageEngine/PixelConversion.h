@@ -18,6 +18,14 @@ void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source,
 // modes it does not read this way (callers take the two-pass path).
 bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte* source, const PlanarRow& row);
 
+// Reads `row.count` pixels of an opaque source row of codes (8- or 16-bit
+// integers or halves, with or without alpha) into unpremultiplied planes,
+// each colour code looked up in its channel's table (`tables[c][code]`,
+// 256 or 65536 floats) and alpha 1. Returns false, having written nothing,
+// when an alpha code is not the format's opaque one, or for other formats.
+bool lookUpCodesToPlanar(PixelFormat format, const float* const tables[3], const std::byte* source,
+                         const PlanarRow& row);
+
 // Writes `count` premultiplied float RGBA pixels in a render format: integer
 // formats are clamped to 0…1 (NaN to 0) and rounded to nearest even.
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count);

@@ -396,32 +396,6 @@ bool lookUpRow(const CodeTable& table, const std::byte* source, float* rgba, std
   return true;
 }
 
-// Writes the row's pixels, unpremultiplied and planar, from the table if
-// every pixel is opaque; false (and nothing written) otherwise.
-template <typename Code>
-bool lookUpPlanarRow(const CodeTable& table, const std::byte* source, const PlanarRow& row, std::size_t count) {
-  const int channels = channelCount(table.format);
-  const auto* codes = reinterpret_cast<const Code*>(source);
-  if (channels == 4) {
-    const Code opaque = table.format == PixelFormat::rgba8 ? Code(255)
-                        : table.format == PixelFormat::rgbah ? Code(0x3C00)
-                                                             : Code(65535);
-    Code differs = 0;
-    for (std::size_t i = 0; i < count; ++i) differs |= codes[4 * i + 3] ^ opaque;
-    if (differs != 0) return false;
-  }
-  const float* r = table.channels[0].data();
-  const float* g = table.channels[1].data();
-  const float* b = table.channels[2].data();
-  for (std::size_t i = 0; i < count; ++i, codes += channels) {
-    row.r[i] = r[codes[0]];
-    row.g[i] = g[codes[1]];
-    row.b[i] = b[codes[2]];
-    row.a[i] = 1.0f;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the render
@@ -1312,9 +1286,9 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       const std::byte* source = bitmap->data() +
                                 static_cast<std::size_t>(bitmap->height() - 1 - y) * bitmap->rowBytes() +
                                 static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
-      const bool looked = eightBit(bottomTable->format)
-                              ? lookUpPlanarRow<std::uint8_t>(*bottomTable, source, exact, width)
-                              : lookUpPlanarRow<std::uint16_t>(*bottomTable, source, exact, width);
+      const float* const tables[3] = {bottomTable->channels[0].data(), bottomTable->channels[1].data(),
+                                      bottomTable->channels[2].data()};
+      const bool looked = lookUpCodesToPlanar(bottomTable->format, tables, source, exact);
       if (looked) {
         if (y + 1 < inner.maxY()) {
           const std::byte* next = source - bitmap->rowBytes();

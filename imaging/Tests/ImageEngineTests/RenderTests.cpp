@@ -504,6 +504,69 @@ TEST(Render, HalfRowsReadEveryCodeAsTheScalarConversion) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// Looking a row of codes up gives each colour its channel's table entry and
+// alpha 1, in the vector body and the tail (an odd count), on every SIMD
+// target, for 8- and 16-bit codes and halves with and without alpha; a row
+// holding one code that is not opaque, wherever it falls, is refused with
+// nothing written.
+TEST(Render, CodeLookupReadsOpaqueRowsAndRefusesOthers) {
+  constexpr std::size_t kCount = 203, kPadded = 208;
+  std::vector<float> tables[3];
+  for (int c = 0; c < 3; ++c) {
+    tables[c].resize(65536);
+    for (std::size_t i = 0; i < tables[c].size(); ++i) tables[c][i] = static_cast<float>(i) * (c + 1) + 0.25f * c;
+  }
+  const float* const tablePointers[3] = {tables[0].data(), tables[1].data(), tables[2].data()};
+  struct Case {
+    PixelFormat format;
+    int channels, bytes;
+    std::uint32_t opaque;
+  };
+  const Case cases[] = {{PixelFormat::rgba8, 4, 1, 255},     {PixelFormat::rgb8, 3, 1, 0},
+                        {PixelFormat::rgba16, 4, 2, 65535},  {PixelFormat::rgb16, 3, 2, 0},
+                        {PixelFormat::rgbah, 4, 2, 0x3C00},  {PixelFormat::rgbh, 3, 2, 0}};
+  std::mt19937 random(48);
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name(c.format)) + " on " + hwy::TargetName(target));
+      const std::uint32_t range = c.bytes == 1 ? 256 : 65536;
+      std::vector<std::uint32_t> codes(kCount * c.channels);
+      for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = (c.channels == 4 && i % 4 == 3) ? c.opaque : random() % range;
+      const auto pack = [&](const std::vector<std::uint32_t>& values) {
+        std::vector<std::byte> bytes(values.size() * c.bytes);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (c.bytes == 1) {
+            bytes[i] = static_cast<std::byte>(values[i]);
+          } else {
+            const auto code = static_cast<std::uint16_t>(values[i]);
+            std::memcpy(bytes.data() + 2 * i, &code, 2);
+          }
+        }
+        return bytes;
+      };
+      alignas(64) float planes[4][kPadded];
+      const PlanarRow row{planes[0], planes[1], planes[2], planes[3], kCount};
+      ASSERT_TRUE(engine::lookUpCodesToPlanar(c.format, tablePointers, pack(codes).data(), row));
+      for (std::size_t i = 0; i < kCount; ++i) {
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(planes[k][i], tables[k][codes[i * c.channels + k]]) << "pixel " << i << " channel " << k;
+        ASSERT_EQ(planes[3][i], 1.0f) << "pixel " << i;
+      }
+      if (c.channels != 4) continue;
+      for (const std::size_t at : {std::size_t{0}, std::size_t{17}, kCount - 1}) {
+        std::vector<std::uint32_t> translucent = codes;
+        translucent[4 * at + 3] = c.opaque - 1;
+        for (auto& plane : planes) std::fill(std::begin(plane), std::end(plane), -7.0f);
+        EXPECT_FALSE(engine::lookUpCodesToPlanar(c.format, tablePointers, pack(translucent).data(), row)) << at;
+        EXPECT_EQ(planes[0][0], -7.0f) << "nothing written";
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // Streaming stores (large outputs) write the same codes as ordinary ones,
 // from an aligned start and from one that is not.
 TEST(Render, StreamedRowsMatchStoredRows) {
