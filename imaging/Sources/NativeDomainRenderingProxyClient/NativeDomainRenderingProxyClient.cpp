@@ -5,7 +5,6 @@
 #include "BundleDirectories/BundleDirectories.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
-#include "Logging/Logger.h"
 #include "NativeDomainEncoding/GamutCoders.h"
 #include "NativeDomainRendering/NativeDomainRenderer.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
@@ -15,11 +14,6 @@
 namespace pelora {
 
 namespace {
-
-const Logger& logger() {
-  static const Logger log("NativeDomainRenderingProxyClient");
-  return log;
-}
 
 bool isCIRAW(const PipelineInputType& type) { return type == PipelineInputType::usingCIRAW(); }
 bool isLibRAW(const PipelineInputType& type) { return type == PipelineInputType::usingLibRAW(); }
