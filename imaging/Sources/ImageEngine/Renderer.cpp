@@ -302,6 +302,9 @@ struct CodeTable {
   bool valid = false;  // false when a kernel changed alpha after all
   bool replacedTop = false;  // built with a sink's row function for the top
   std::vector<float> channels[3];
+  // The table of each channel: channels that map every code alike (a
+  // transfer curve) share one, so lookups touch a third of the memory.
+  const float* lookup[3] = {};
 };
 
 namespace {
@@ -368,6 +371,17 @@ void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>
     }
   });
   table->valid = alphaKept;
+  for (int c = 0; c < 3; ++c) {
+    table->lookup[c] = table->channels[c].data();
+    for (int earlier = 0; earlier < c; ++earlier) {
+      const std::vector<float>& other = table->channels[earlier];
+      if (!other.empty() && std::memcmp(other.data(), table->lookup[c], other.size() * sizeof(float)) == 0) {
+        table->lookup[c] = table->lookup[earlier];
+        table->channels[c] = std::vector<float>();
+        break;
+      }
+    }
+  }
 }
 
 // Writes the row's pixels from the table if every pixel is opaque; false
@@ -384,9 +398,9 @@ bool lookUpRow(const CodeTable& table, const std::byte* source, float* rgba, std
       if (codes[4 * i + 3] != opaque) return false;
     }
   }
-  const float* r = table.channels[0].data();
-  const float* g = table.channels[1].data();
-  const float* b = table.channels[2].data();
+  const float* r = table.lookup[0];
+  const float* g = table.lookup[1];
+  const float* b = table.lookup[2];
   for (std::size_t i = 0; i < count; ++i, codes += channels, rgba += 4) {
     rgba[0] = r[codes[0]];
     rgba[1] = g[codes[1]];
@@ -1286,9 +1300,7 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       const std::byte* source = bitmap->data() +
                                 static_cast<std::size_t>(bitmap->height() - 1 - y) * bitmap->rowBytes() +
                                 static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
-      const float* const tables[3] = {bottomTable->channels[0].data(), bottomTable->channels[1].data(),
-                                      bottomTable->channels[2].data()};
-      const bool looked = lookUpCodesToPlanar(bottomTable->format, tables, source, exact);
+      const bool looked = lookUpCodesToPlanar(bottomTable->format, bottomTable->lookup, source, exact);
       if (looked) {
         if (y + 1 < inner.maxY()) {
           const std::byte* next = source - bitmap->rowBytes();
