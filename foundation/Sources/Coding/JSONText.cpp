@@ -165,6 +165,87 @@ std::optional<std::string> readString(std::string_view text, std::size_t& at) {
   return std::nullopt;
 }
 
+// Builds the library's value from its parser's events, bottom-up: a finished
+// value is moved into its parent, and an object's members are gathered
+// first, so that each object is allocated once at its size. The library's
+// own builder inserts every member into its object while the object grows,
+// and an ordered object copies (its keys are const) every member it holds,
+// nested values and all, each time it grows. The values read are the
+// library's: the same events, a repeated key keeping its first place and
+// its last value.
+class BottomUpBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
+  bool string(string_t& value) { return add(Json(std::move(value))); }
+  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(); }
+  bool key(string_t& key) {
+    frames_[depth_ - 1].keys.push_back(std::move(key));
+    return true;
+  }
+  bool end_object() {
+    Frame& frame = frames_[--depth_];
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(frame.values.size());
+    for (std::size_t i = 0; i < frame.values.size(); ++i) {
+      auto [member, inserted] = members.emplace(frame.keys[i], std::move(frame.values[i]));
+      if (!inserted) member->second = std::move(frame.values[i]);
+    }
+    frame.keys.clear();
+    frame.values.clear();
+    return add(std::move(object));
+  }
+  bool start_array(std::size_t) { return open(); }
+  bool end_array() {
+    Frame& frame = frames_[--depth_];
+    Json array = Json::array();
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(frame.values.size());
+    for (Json& value : frame.values) elements.push_back(std::move(value));
+    frame.values.clear();
+    return add(std::move(array));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  Json take() { return std::move(root_); }
+
+ private:
+  // An open object or array; frames are kept for reuse by later values at
+  // the same depth.
+  struct Frame {
+    std::vector<string_t> keys;
+    std::vector<Json> values;
+  };
+
+  bool open() {
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    ++depth_;
+    return true;
+  }
+  bool add(Json value) {
+    if (depth_ == 0)
+      root_ = std::move(value);
+    else
+      frames_[depth_ - 1].values.push_back(std::move(value));
+    return true;
+  }
+
+  std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
+  Json root_;
+};
+
 // Puts the strings back where the skeleton holds their numbers.
 Json restored(const Json& skeleton, const std::vector<std::string>& strings) {
   auto lookUp = [&](const std::string& number) -> const std::string& { return strings[std::stoul(number)]; };
@@ -198,8 +279,9 @@ std::string dumpJSON(const Json& value, int indent) {
 }
 
 Json parseJSON(std::string_view text) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!root.is_discarded()) return root;
+  BottomUpBuilder builder;
+  if (Json::sax_parse(text.begin(), text.end(), &builder)) return builder.take();
+  const Json root(Json::value_t::discarded);
   // Every string token becomes its number in `strings`, decoded here; the
   // library then parses the rest, which holds no escape it refuses.
   std::vector<std::string> strings;

@@ -356,6 +356,33 @@ TEST(Coding, RawJsonPassesThrough) {
   EXPECT_EQ(fromJson<Controlled>(toJson(Controlled{})), Controlled{});
 }
 
+// The documents read are the library's own readings of the same text: the
+// same values, number kinds and member order, a repeated key in its first
+// place with its last value, and no value for text that is not one document.
+TEST(Coding, ParsedTextReadsAsTheLibraryReadsIt) {
+  std::string manyMembers = "{";
+  for (int i = 0; i < 40; ++i)
+    manyMembers += (i ? ",\"k" : "\"k") + std::to_string(39 - i) + "\":{\"v\":[" + std::to_string(i) + ",{}]}";
+  manyMembers += "}";
+  const std::vector<std::string> texts = {
+      "{}", "[]", "null", "true", "false", "0", "-5", "18446744073709551615", "-9223372036854775808", "1.5", "1e3",
+      "-0.0", R"("text")", R"("\u00e9\ud83d\ude00")", " { \"a\" : [ 1 , 2 ] } ",
+      R"({"b":1,"a":[1,{"c":null,"d":[[],{}]}],"e":{"f":{"g":"h"}}})", R"([[[[]]],[{"a":[{}]}]])",
+      R"({"a":1,"b":{"x":2},"a":{"y":3}})", manyMembers,
+      // Not one document.
+      "", "{\"a\":}", "[1,2", "{} x", "1e400", "{\"a\" 1}", "[1,]", "nul"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Json expected = Json::parse(text, nullptr, false);
+    const Json parsed = parseJSON(text);
+    ASSERT_EQ(parsed.is_discarded(), expected.is_discarded());
+    if (expected.is_discarded()) continue;
+    EXPECT_EQ(parsed, expected);
+    EXPECT_EQ(dumpJSON(parsed), dumpJSON(expected));
+  }
+  EXPECT_EQ(dumpJSON(parseJSON(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
+}
+
 TEST(Coding, SetsAreArraysReadAsSets) {
   EXPECT_EQ(encodeJSON(std::set<std::int64_t>{3, 1}), "[1,3]");
   EXPECT_EQ(decodeJSON<std::set<std::int64_t>>("[3,1,3]"), (std::set<std::int64_t>{1, 3}));

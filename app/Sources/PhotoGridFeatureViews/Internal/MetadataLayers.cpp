@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include <QFontDatabase>
@@ -38,11 +40,30 @@ QColor withAlpha(QColor color, double alpha) {
   return color;
 }
 
-void fillBlock(QPainter& painter, const QRectF& rect, const QColor& color) {
-  if (rect.isEmpty()) return;
+// The rounded outline of a block at `rect`. Every cell of a grid lays its
+// blocks out at the same few rects, and a full repaint fills dozens of them:
+// each outline is made once (with the polygon it fills, which the path keeps)
+// instead of on every paint. Painting is on one thread; the few kept paths
+// are dropped together if layouts ever produce many.
+const QPainterPath& roundedBlockPath(const QRectF& rect) {
+  struct Key {
+    double x, y, width, height;
+    bool operator<(const Key& other) const {
+      return std::tie(x, y, width, height) < std::tie(other.x, other.y, other.width, other.height);
+    }
+  };
+  thread_local std::map<Key, QPainterPath> paths;
+  const Key key{rect.x(), rect.y(), rect.width(), rect.height()};
+  if (auto found = paths.find(key); found != paths.end()) return found->second;
+  if (paths.size() >= 256) paths.clear();
   QPainterPath path;
   path.addRoundedRect(rect, 3, 3);
-  painter.fillPath(path, color);
+  return paths.emplace(key, std::move(path)).first->second;
+}
+
+void fillBlock(QPainter& painter, const QRectF& rect, const QColor& color) {
+  if (rect.isEmpty()) return;
+  painter.fillPath(roundedBlockPath(rect), color);
 }
 
 QImage blankImage(QSizeF size) {
