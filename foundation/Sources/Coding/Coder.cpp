@@ -70,11 +70,6 @@ void Encoder::encodeEmptyArray() {
 
 Json& Encoder::objectSlot(std::string_view key) {
   encodeEmptyObject();
-  // An ordered object copies every member it holds, nested values and all,
-  // each time it grows (its keys are const, so they cannot move): room for
-  // a record's usual number of fields up front spares most of those copies.
-  auto& members = target_.get_ref<Json::object_t&>();
-  if (members.empty()) members.reserve(16);
   return target_[std::string(key)];
 }
 
