@@ -390,15 +390,20 @@ void Connection::detach(std::string_view schemaName) {
   // making them anew: they would never fire again. They go with the schema;
   // whoever prepares the attachment again makes them again. A table whose
   // name main or temp also has is left alone: its trigger may be theirs.
+  // A trigger keeps its table's name as its text spelled it, and SQLite
+  // matches names without letter case, so these do too.
   const std::string schema = quoteIdentifier(schemaName);
   const auto triggers = fetchAll<std::string>(
-      "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name IN (SELECT name FROM " + schema +
-      ".sqlite_master WHERE type IN ('table', 'view')) AND tbl_name NOT IN (SELECT name FROM main.sqlite_master "
-      "WHERE type IN ('table', 'view')) AND tbl_name NOT IN (SELECT name FROM temp.sqlite_master WHERE type IN "
-      "('table', 'view'))");
-  for (const std::string& trigger : triggers) execute("DROP TRIGGER IF EXISTS temp." + quoteIdentifier(trigger));
+      "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name COLLATE NOCASE IN (SELECT name "
+      "FROM " + schema + ".sqlite_master WHERE type IN ('table', 'view')) AND tbl_name COLLATE NOCASE NOT IN "
+      "(SELECT name FROM main.sqlite_master WHERE type IN ('table', 'view')) AND tbl_name COLLATE NOCASE NOT IN "
+      "(SELECT name FROM temp.sqlite_master WHERE type IN ('table', 'view'))");
   clearStatementCache();
+  // Dropped only once the schema is gone: a DETACH refused (the schema is
+  // still being read) leaves it attached with its triggers. Unlinked, they
+  // still drop.
   prepare("DETACH DATABASE " + schema).execute();
+  for (const std::string& trigger : triggers) execute("DROP TRIGGER IF EXISTS temp." + quoteIdentifier(trigger));
 }
 
 void Connection::backup(Connection& source, Connection& destination) {

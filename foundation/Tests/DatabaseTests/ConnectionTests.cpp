@@ -346,6 +346,66 @@ TEST(Connection, AttachQuotesTheSchemaNameAndBindsThePath) {
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM items"), 1);
 }
 
+// SQLite keeps a trigger's table name as the trigger's text spelled it, and
+// names match whatever their letter case: a trigger on the detached schema's
+// table goes however it spells it, and one on a main or temp table of the
+// same name stays however that table is spelled.
+TEST(Connection, DetachDropsTheTemporaryTriggersOfTheSchemasTablesWhateverTheirLetterCase) {
+  testing::TemporaryDirectory directory;
+  auto path = (directory.path() / "project.sqlite").string();
+  Connection::open(path)->executeScript(
+      "CREATE TABLE Items (name TEXT, stamped INTEGER); CREATE TABLE notes (a); CREATE TABLE scratch (a);");
+  auto connection = memory();
+  connection->executeScript(
+      "CREATE TABLE Notes (a, stamped INTEGER); CREATE TEMPORARY TABLE Scratch (a, stamped INTEGER);");
+  const std::string onItems =
+      "CREATE TEMPORARY TRIGGER IF NOT EXISTS onItems AFTER INSERT ON project.ITEMS "
+      "BEGIN UPDATE items SET stamped = 1 WHERE rowid = NEW.rowid; END";
+  connection->attach(path, "project");
+  connection->executeScript(
+      onItems + ";"
+      "CREATE TEMPORARY TRIGGER onMainNotes AFTER INSERT ON main.notes "
+      "BEGIN UPDATE notes SET stamped = 1 WHERE rowid = NEW.rowid; END;"
+      "CREATE TEMPORARY TRIGGER onTempScratch AFTER INSERT ON temp.scratch "
+      "BEGIN UPDATE scratch SET stamped = 1 WHERE rowid = NEW.rowid; END;");
+
+  connection->detach("project");
+  EXPECT_EQ(connection->fetchAll<std::string>(
+                "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' ORDER BY name"),
+            (std::vector<std::string>{"onMainNotes", "onTempScratch"}));
+  connection->executeScript("INSERT INTO main.notes (a) VALUES (1); INSERT INTO temp.scratch (a) VALUES (1);");
+  EXPECT_EQ(connection->fetchOne<int>("SELECT stamped FROM main.notes"), 1);
+  EXPECT_EQ(connection->fetchOne<int>("SELECT stamped FROM temp.scratch"), 1);
+
+  connection->attach(path, "project");
+  connection->execute(onItems);
+  connection->execute("INSERT INTO project.items (name) VALUES ('a')");
+  EXPECT_EQ(connection->fetchOne<int>("SELECT stamped FROM project.items"), 1);
+}
+
+// A schema still read (here by a statement left before its end) cannot be
+// detached; it stays attached with its triggers, which still fire.
+TEST(Connection, ADetachThatFailsKeepsTheSchemasTemporaryTriggers) {
+  testing::TemporaryDirectory directory;
+  auto path = (directory.path() / "project.sqlite").string();
+  Connection::open(path)->executeScript(
+      "CREATE TABLE items (name TEXT, stamped INTEGER); INSERT INTO items (name) VALUES ('a'), ('b');");
+  auto connection = memory();
+  connection->attach(path, "project");
+  connection->execute(
+      "CREATE TEMPORARY TRIGGER onItems AFTER INSERT ON project.items "
+      "BEGIN UPDATE items SET stamped = 1 WHERE rowid = NEW.rowid; END");
+  {
+    Statement reading = connection->prepare("SELECT name FROM project.items");
+    ASSERT_TRUE(reading.step());
+    EXPECT_THROW(connection->detach("project"), DatabaseError);
+  }
+  connection->execute("INSERT INTO project.items (name) VALUES ('c')");
+  EXPECT_EQ(connection->fetchOne<int>("SELECT stamped FROM project.items WHERE name = 'c'"), 1);
+  connection->detach("project");
+  EXPECT_EQ(connection->fetchOne<int>("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'"), 0);
+}
+
 TEST(Connection, BackupCopiesTheWholeDatabase) {
   auto source = memory();
   source->executeScript("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
