@@ -16,6 +16,7 @@
 #include "Clocks/Scheduler.h"
 #include "Concurrency/TaskLocal.h"
 #include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/ViewTask.h"
@@ -563,6 +564,27 @@ TEST_F(PhotoGridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAnd
   ASSERT_TRUE(single);
   EXPECT_EQ(draggedProjectItems().get()->projectItemIds.size(), 500u);  // the store's selection decides
   view->endDrag();
+}
+
+TEST_F(PhotoGridDragTests, ADragReadsTheFilesOfTheGridsProjectWhateverDatabaseTheEventLoopHasInForce) {
+  Project project;
+  PhotoGridFeature::State state;
+  state.project = SharedFetch<std::optional<Project>>(std::optional(project));
+  const WorkingSetSelectionValue selection(range(1, 500), 1);
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(selection);
+  makeGrid(state);  // the state keeps the project's dependencies
+  show(items({{std::nullopt, range(1, 500)}}), selection);
+
+  // Mouse events arrive outside the project's scope, where the default
+  // database is the application's own, which has no photos.
+  const std::size_t fileCount = withDependencies(
+      [](DependencyValues& values) { values.set<DefaultDatabaseKey>(Database::inMemory()); },
+      [&] {
+        auto data = view->beginDrag(1);
+        view->endDrag();
+        return data ? readFileURLs(*data).size() : 0u;
+      });
+  EXPECT_EQ(fileCount, 499u);
 }
 
 TEST_F(PhotoGridDragTests, DropsTakeFilesAndPhotosOfOtherProjectsOnly) {
