@@ -492,6 +492,19 @@ TEST_F(PhotoGridCollectionTests, ArrowsSelectAllAndCopyBecomeActionsAndOtherKeys
   host.release();  // the parent owns it now
 }
 
+TEST_F(PhotoGridCollectionTests, CopyWithASelectionSendsTheCopyCommand) {
+  PhotoGridFeature::State state;
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(WorkingSetSelectionValue({2, 3}, 2));
+  makeGrid(state);
+  show(items({{std::nullopt, range(1, 10)}}), WorkingSetSelectionValue({2, 3}, 2));
+  EXPECT_TRUE(view->canCopy());
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(sent(), std::vector{collection(Collection::copyCommand{})});
+  // The menus reach it by name, through the focus chain.
+  ASSERT_TRUE(QMetaObject::invokeMethod(view, "copy"));
+  EXPECT_EQ(sent(), std::vector{collection(Collection::copyCommand{})});
+}
+
 TEST_F(PhotoGridCollectionTests, ADisabledGridRefusesFocusAndInsetsReachTheLayoutAtItsNextChange) {
   makeGrid();
   show(items({{std::nullopt, range(1, 10)}}));
@@ -563,6 +576,15 @@ TEST_F(PhotoGridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAnd
   auto single = view->beginDrag(7);
   ASSERT_TRUE(single);
   EXPECT_EQ(draggedProjectItems().get()->projectItemIds.size(), 500u);  // the store's selection decides
+  view->endDrag();
+  // With the store's selection not holding it, the photo travels alone.
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(WorkingSetSelectionValue({1, 2}, 1));
+  makeGrid(state);
+  show(items({{std::nullopt, range(1, 500)}}), WorkingSetSelectionValue({1, 2}, 1));
+  auto alone = view->beginDrag(7);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(draggedProjectItems().get(), (DraggedProjectItems{project.uuid, {7}}));
+  EXPECT_EQ(readFileURLs(*alone).size(), 1u);
   view->endDrag();
 }
 
