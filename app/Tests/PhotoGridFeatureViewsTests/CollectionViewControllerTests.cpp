@@ -16,6 +16,7 @@
 #include "Clocks/Scheduler.h"
 #include "Concurrency/TaskLocal.h"
 #include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/ViewTask.h"
@@ -491,6 +492,19 @@ TEST_F(PhotoGridCollectionTests, ArrowsSelectAllAndCopyBecomeActionsAndOtherKeys
   host.release();  // the parent owns it now
 }
 
+TEST_F(PhotoGridCollectionTests, CopyWithASelectionSendsTheCopyCommand) {
+  PhotoGridFeature::State state;
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(WorkingSetSelectionValue({2, 3}, 2));
+  makeGrid(state);
+  show(items({{std::nullopt, range(1, 10)}}), WorkingSetSelectionValue({2, 3}, 2));
+  EXPECT_TRUE(view->canCopy());
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(sent(), std::vector{collection(Collection::copyCommand{})});
+  // The menus reach it by name, through the focus chain.
+  ASSERT_TRUE(QMetaObject::invokeMethod(view, "copy"));
+  EXPECT_EQ(sent(), std::vector{collection(Collection::copyCommand{})});
+}
+
 TEST_F(PhotoGridCollectionTests, ADisabledGridRefusesFocusAndInsetsReachTheLayoutAtItsNextChange) {
   makeGrid();
   show(items({{std::nullopt, range(1, 10)}}));
@@ -563,6 +577,36 @@ TEST_F(PhotoGridDragTests, DraggingFiveHundredSelectedPhotosCarriesOnePayloadAnd
   ASSERT_TRUE(single);
   EXPECT_EQ(draggedProjectItems().get()->projectItemIds.size(), 500u);  // the store's selection decides
   view->endDrag();
+  // With the store's selection not holding it, the photo travels alone.
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(WorkingSetSelectionValue({1, 2}, 1));
+  makeGrid(state);
+  show(items({{std::nullopt, range(1, 500)}}), WorkingSetSelectionValue({1, 2}, 1));
+  auto alone = view->beginDrag(7);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(draggedProjectItems().get(), (DraggedProjectItems{project.uuid, {7}}));
+  EXPECT_EQ(readFileURLs(*alone).size(), 1u);
+  view->endDrag();
+}
+
+TEST_F(PhotoGridDragTests, ADragReadsTheFilesOfTheGridsProjectWhateverDatabaseTheEventLoopHasInForce) {
+  Project project;
+  PhotoGridFeature::State state;
+  state.project = SharedFetch<std::optional<Project>>(std::optional(project));
+  const WorkingSetSelectionValue selection(range(1, 500), 1);
+  state.workingSetSelection = SharedFetch<WorkingSetSelectionValue>(selection);
+  makeGrid(state);  // the state keeps the project's dependencies
+  show(items({{std::nullopt, range(1, 500)}}), selection);
+
+  // Mouse events arrive outside the project's scope, where the default
+  // database is the application's own, which has no photos.
+  const std::size_t fileCount = withDependencies(
+      [](DependencyValues& values) { values.set<DefaultDatabaseKey>(Database::inMemory()); },
+      [&] {
+        auto data = view->beginDrag(1);
+        view->endDrag();
+        return data ? readFileURLs(*data).size() : 0u;
+      });
+  EXPECT_EQ(fileCount, 499u);
 }
 
 TEST_F(PhotoGridDragTests, DropsTakeFilesAndPhotosOfOtherProjectsOnly) {

@@ -626,8 +626,10 @@ std::unique_ptr<QMimeData> CustomCollectionView::beginDrag(std::int64_t id) {
   DraggedProjectItems payload{project->uuid, ids};
   draggedProjectItems().set(payload);
   // Every dragged photo's file, far ones included: the cell data near the
-  // viewport holds only a few of a large selection.
-  auto data = makePhotoDragMimeData(payload, fileURLsOfProjectItems(ids));
+  // viewport holds only a few of a large selection. Read from the grid's
+  // project: mouse events arrive outside its scope, where the database in
+  // force is the application's own.
+  auto data = makePhotoDragMimeData(payload, state->dependencies.run([&] { return fileURLsOfProjectItems(ids); }));
   draggingIds_ = std::move(ids);
   viewport()->update();
   return data;
