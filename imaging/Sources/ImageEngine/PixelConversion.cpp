@@ -138,31 +138,48 @@ bool ReadSourceRowToPlanar(int formatValue, int alphaValue, const std::byte* HWY
   return true;
 }
 
-// A row of codes looked up in three tables of floats, one per colour
-// channel, into planes with alpha 1; false, having written nothing, when an
-// alpha code of the row differs from `opaque`. The alpha test reads a whole
-// pixel as one integer lane.
+// Whether every alpha code of a row of `count` RGBA pixels is `opaque`: a
+// whole pixel is read as one integer lane and its top code compared.
 template <typename Code>
-bool LookUpCodes(const Code* HWY_RESTRICT codes, size_t channels, Code opaque, const float* const* tables,
+bool AlphaCodesAre(const Code* HWY_RESTRICT codes, size_t count, Code opaque) {
+  using Pixel = std::conditional_t<sizeof(Code) == 2, uint64_t, uint32_t>;
+  constexpr int kAlphaShift = 24 * sizeof(Code);
+  const hn::ScalableTag<Pixel> dp;
+  const size_t NP = hn::Lanes(dp);
+  const auto* pixels = reinterpret_cast<const Pixel*>(codes);
+  const auto expected = hn::Set(dp, Pixel{opaque});
+  auto differs = hn::Zero(dp);
+  size_t i = 0;
+  for (; i + NP <= count; i += NP) {
+    differs = hn::Or(differs, hn::Xor(hn::ShiftRight<kAlphaShift>(hn::LoadU(dp, pixels + i)), expected));
+  }
+  if (!hn::AllTrue(dp, hn::Eq(differs, hn::Zero(dp)))) return false;
+  for (; i < count; ++i) {
+    if (codes[4 * i + 3] != opaque) return false;
+  }
+  return true;
+}
+
+bool RowIsOpaque(int formatValue, const std::byte* HWY_RESTRICT source, size_t count) {
+  switch (static_cast<PixelFormat>(formatValue)) {
+    case PixelFormat::rgba8: return AlphaCodesAre(reinterpret_cast<const uint8_t*>(source), count, uint8_t{255});
+    case PixelFormat::rgba16: return AlphaCodesAre(reinterpret_cast<const uint16_t*>(source), count, uint16_t{65535});
+    case PixelFormat::rgbah: return AlphaCodesAre(reinterpret_cast<const uint16_t*>(source), count, uint16_t{0x3C00});
+    case PixelFormat::rgb8:
+    case PixelFormat::rgb16:
+    case PixelFormat::rgbh: return true;
+    default: return false;
+  }
+}
+
+// A row of codes looked up in three tables of floats, one per colour
+// channel, into planes with alpha 1; false, having written nothing, when
+// the row is not opaque.
+template <typename Code>
+bool LookUpCodes(int formatValue, const Code* HWY_RESTRICT codes, size_t channels, const float* const* tables,
                  const PlanarRow& row) {
   const size_t count = row.count;
-  if (channels == 4) {
-    using Pixel = std::conditional_t<sizeof(Code) == 2, uint64_t, uint32_t>;
-    constexpr int kAlphaShift = 24 * sizeof(Code);
-    const hn::ScalableTag<Pixel> dp;
-    const size_t NP = hn::Lanes(dp);
-    const auto* pixels = reinterpret_cast<const Pixel*>(codes);
-    const auto expected = hn::Set(dp, Pixel{opaque});
-    auto differs = hn::Zero(dp);
-    size_t i = 0;
-    for (; i + NP <= count; i += NP) {
-      differs = hn::Or(differs, hn::Xor(hn::ShiftRight<kAlphaShift>(hn::LoadU(dp, pixels + i)), expected));
-    }
-    if (!hn::AllTrue(dp, hn::Eq(differs, hn::Zero(dp)))) return false;
-    for (; i < count; ++i) {
-      if (codes[4 * i + 3] != opaque) return false;
-    }
-  }
+  if (!RowIsOpaque(formatValue, reinterpret_cast<const std::byte*>(codes), count)) return false;
   const DF df;
   const DI di;
   const hn::Rebind<Code, DF> dc;
@@ -200,18 +217,17 @@ bool LookUpCodes(const Code* HWY_RESTRICT codes, size_t channels, Code opaque, c
 
 bool LookUpCodesToPlanar(int formatValue, const float* const* tables, const std::byte* HWY_RESTRICT source,
                          const PlanarRow& row) {
-  const auto format = static_cast<PixelFormat>(formatValue);
-  switch (format) {
-    case PixelFormat::rgba8: return LookUpCodes(reinterpret_cast<const uint8_t*>(source), 4, uint8_t{255}, tables, row);
-    case PixelFormat::rgb8: return LookUpCodes(reinterpret_cast<const uint8_t*>(source), 3, uint8_t{0}, tables, row);
+  switch (static_cast<PixelFormat>(formatValue)) {
+    case PixelFormat::rgba8:
+      return LookUpCodes(formatValue, reinterpret_cast<const uint8_t*>(source), 4, tables, row);
+    case PixelFormat::rgb8:
+      return LookUpCodes(formatValue, reinterpret_cast<const uint8_t*>(source), 3, tables, row);
     case PixelFormat::rgba16:
-    case PixelFormat::rgbah: {
-      const uint16_t opaque = format == PixelFormat::rgbah ? 0x3C00 : 65535;
-      return LookUpCodes(reinterpret_cast<const uint16_t*>(source), 4, opaque, tables, row);
-    }
+    case PixelFormat::rgbah:
+      return LookUpCodes(formatValue, reinterpret_cast<const uint16_t*>(source), 4, tables, row);
     case PixelFormat::rgb16:
     case PixelFormat::rgbh:
-      return LookUpCodes(reinterpret_cast<const uint16_t*>(source), 3, uint16_t{0}, tables, row);
+      return LookUpCodes(formatValue, reinterpret_cast<const uint16_t*>(source), 3, tables, row);
     default: return false;
   }
 }
@@ -538,6 +554,7 @@ HWY_EXPORT(HalvesToFloats);
 HWY_EXPORT(ReadSourceRow);
 HWY_EXPORT(ReadSourceRowToPlanar);
 HWY_EXPORT(LookUpCodesToPlanar);
+HWY_EXPORT(RowIsOpaque);
 HWY_EXPORT(WriteOutputRow);
 HWY_EXPORT(WritePlanarRow);
 HWY_EXPORT(EncodeSRGBForCodes);
@@ -559,6 +576,9 @@ bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte*
 bool lookUpCodesToPlanar(PixelFormat format, const float* const tables[3], const std::byte* source,
                          const PlanarRow& row) {
   return HWY_DYNAMIC_DISPATCH(LookUpCodesToPlanar)(static_cast<int>(format), tables, source, row);
+}
+bool rowIsOpaque(PixelFormat format, const std::byte* source, std::size_t count) {
+  return HWY_DYNAMIC_DISPATCH(RowIsOpaque)(static_cast<int>(format), source, count);
 }
 void writeOutputRow(PixelFormat format, const float* rgba, std::byte* destination, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(WriteOutputRow)(static_cast<int>(format), rgba, destination, count);

@@ -18,6 +18,11 @@ void readSourceRow(PixelFormat format, AlphaMode alpha, const std::byte* source,
 // modes it does not read this way (callers take the two-pass path).
 bool readSourceRowToPlanar(PixelFormat format, AlphaMode alpha, const std::byte* source, const PlanarRow& row);
 
+// Whether every pixel of a source row of `count` 8- or 16-bit integer or
+// half pixels has the format's opaque alpha code (true for formats without
+// alpha, false for the others).
+bool rowIsOpaque(PixelFormat format, const std::byte* source, std::size_t count);
+
 // Reads `row.count` pixels of an opaque source row of codes (8- or 16-bit
 // integers or halves, with or without alpha) into unpremultiplied planes,
 // each colour code looked up in its channel's table (`tables[c][code]`,

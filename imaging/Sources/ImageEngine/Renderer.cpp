@@ -388,16 +388,9 @@ void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>
 // (and nothing written) otherwise.
 template <typename Code>
 bool lookUpRow(const CodeTable& table, const std::byte* source, float* rgba, std::size_t count) {
+  if (!rowIsOpaque(table.format, source, count)) return false;
   const int channels = channelCount(table.format);
   const auto* codes = reinterpret_cast<const Code*>(source);
-  if (channels == 4) {
-    const Code opaque = table.format == PixelFormat::rgba8 ? Code(255)
-                        : table.format == PixelFormat::rgbah ? Code(0x3C00)
-                                                             : Code(65535);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (codes[4 * i + 3] != opaque) return false;
-    }
-  }
   const float* r = table.lookup[0];
   const float* g = table.lookup[1];
   const float* b = table.lookup[2];
