@@ -103,7 +103,9 @@ const std::vector<Declaration>& declarations() {
       {"com.sigma.raw-image", {kRaw}, {"x3f"}, "image/x-sigma-x3f"},
       {"com.gopro.raw-image", {kRaw}, {"gpr"}},
       // The application's own declared types.
-      {"co.sorvanel.pelora.project-package", {"com.apple.package"}, {"peloraproject"}},
+      // The MIME type is the one the thumbnailer's shared-mime-info entry declares.
+      {"co.sorvanel.pelora.project-package", {"com.apple.package"}, {"peloraproject"},
+       "application/x-pelora-project"},
       {"us.sorvanel.ProjectPackage", {"com.apple.package"}, {}},
       {"co.sorvanel.pelora.project-folder", {"public.folder"}, {}},
       {"co.sorvanel.pelora.look", {"public.data"}, {"peloralook"}},

@@ -85,6 +85,7 @@ TEST(UTType, MIMETypesMapToTheFirstDeclaredTypeCaseInsensitively) {
       {"text/uri-list", "public.url"},
       {"application/x-co.sorvanel.pelora.draggedProjectItems", "co.sorvanel.pelora.draggedProjectItems"},
       {"application/x-co.sorvanel.pelora.sidebarRow", "co.sorvanel.pelora.sidebarRow"},
+      {"application/x-pelora-project", "co.sorvanel.pelora.project-package"},
   };
   for (const auto& [mime, identifier] : cases) EXPECT_EQ(UTType::fromMIMEType(mime), UTType(identifier)) << mime;
   EXPECT_FALSE(UTType::fromMIMEType("application/x-unknown"));
