@@ -2,6 +2,7 @@
 // inside the caller's write.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,22 +40,37 @@ std::int64_t insertedId(std::optional<std::int64_t> id) {
   return *id;
 }
 
+// The folders one commit has found or registered without a bookmark to
+// store: registering such a folder again would find the same row.
+using KnownFolders = std::unordered_map<RootURL, std::int64_t>;
+
+std::int64_t findOrInsertFolder(Connection& connection, KnownFolders& known, const RootURL& root,
+                                std::int64_t projectId, const std::optional<BookmarkedURL>& bookmark) {
+  if (!bookmark) {
+    if (auto found = known.find(root); found != known.end()) return found->second;
+  }
+  auto id = ImportFolder::findOrInsert(connection, root, projectId, bookmark);
+  known[root] = id;
+  return id;
+}
+
 // The import item location of a new image, registering the folders its
 // file needs.
-ImportItemLocation resolveLocation(Connection& connection, const NewImageLocation& location, std::int64_t projectId) {
+ImportItemLocation resolveLocation(Connection& connection, KnownFolders& known, const NewImageLocation& location,
+                                   std::int64_t projectId) {
   if (const auto* asset = std::get_if<ImportItemPhotosAsset>(&location.value)) return *asset;
   const auto& file = std::get<NewImageLocation::File>(location.value);
   std::optional<BookmarkedURL> bookmark;
   bool bookmarkChosen = false;
   for (const auto& folder : file.newFolders) {
     if (folder.rootUrl.rawValue() != file.folder.rawValue()) {
-      ImportFolder::findOrInsert(connection, folder.rootUrl, projectId, folder.bookmark);
+      findOrInsertFolder(connection, known, folder.rootUrl, projectId, folder.bookmark);
     } else if (!bookmarkChosen) {
       bookmark = folder.bookmark;
       bookmarkChosen = true;
     }
   }
-  return ImportItemFile{ImportFolder::findOrInsert(connection, file.folder, projectId, bookmark), file.relativeUrl};
+  return ImportItemFile{findOrInsertFolder(connection, known, file.folder, projectId, bookmark), file.relativeUrl};
 }
 
 std::optional<ProjectImageRole> projectImageRole(const UTType& contentType) {
@@ -63,8 +79,8 @@ std::optional<ProjectImageRole> projectImageRole(const UTType& contentType) {
   return *role == ImageRole::raw ? ProjectImageRole::raw : ProjectImageRole::sooc;
 }
 
-WrittenPhoto writePhoto(Connection& connection, const PhotoWriter::Pending& entry, std::int64_t projectId,
-                        std::int64_t importBatchId, std::optional<std::int64_t> groupId) {
+WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const PhotoWriter::Pending& entry,
+                        std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId) {
   auto unfinished = connection.fetchOne<std::int64_t>(
       R"(SELECT count(*) FROM "imports" WHERE "id" = ? AND "status" IN ('notStarted', 'inProgress', 'importing'))",
       importBatchId);
@@ -80,13 +96,39 @@ WrittenPhoto writePhoto(Connection& connection, const PhotoWriter::Pending& entr
     if (groupId) ProjectGroupItem::insertItems(connection, *groupId, {written.projectItemId});
   }
 
-  std::vector<std::pair<std::int64_t, const UTType*>> imageList;
-  imageList.reserve(entry.storedImages.size() + entry.images.size());
-  for (const auto& stored : entry.storedImages) imageList.emplace_back(stored.projectImageId, &stored.contentType);
+  // Every image's role follows from the whole photo, known before anything
+  // is inserted: a photo of one image has none; otherwise RAW images are
+  // `raw` and JPEG, HEIC and HEIF images `sooc`. A photo holds each role
+  // at most once (the schema's unique index on item and role), so a second
+  // image of a role already given, such as a HEIC beside a JPEG, has none.
+  const std::size_t total = entry.storedImages.size() + entry.images.size();
+  std::vector<std::optional<ProjectImageRole>> roles;
+  roles.reserve(total);
+  bool rawGiven = false, soocGiven = false;
+  auto nextRole = [&](const UTType& contentType) {
+    auto role = total >= 2 ? projectImageRole(contentType) : std::nullopt;
+    if (role) {
+      bool& given = *role == ProjectImageRole::raw ? rawGiven : soocGiven;
+      if (given) role.reset();
+      else given = true;
+    }
+    roles.push_back(role);
+  };
+  for (const auto& stored : entry.storedImages) nextRole(stored.contentType);
+  for (const auto& found : entry.images) nextRole(found.image.contentType);
 
-  for (const auto& found : entry.images) {
-    const auto& image = found.image;
-    auto location = resolveLocation(connection, image.location, projectId);
+  // Images stored before get their role written again.
+  std::vector<std::pair<std::int64_t, const UTType*>> imageList;
+  imageList.reserve(total);
+  for (std::size_t i = 0; i < entry.storedImages.size(); ++i) {
+    const auto& stored = entry.storedImages[i];
+    connection.execute(R"(UPDATE "projectImages" SET "role" = ? WHERE "id" = ?)", roles[i], stored.projectImageId);
+    imageList.emplace_back(stored.projectImageId, &stored.contentType);
+  }
+
+  for (std::size_t n = 0; n < entry.images.size(); ++n) {
+    const auto& image = entry.images[n].image;
+    auto location = resolveLocation(connection, known, image.location, projectId);
     const auto* file = std::get_if<ImportItemFile>(&location);
     const auto* asset = std::get_if<ImportItemPhotosAsset>(&location);
     auto metadata = image.metadata ? std::optional(JSONColumn<ExtractedMetadata>{ExtractedMetadata{*image.metadata}})
@@ -104,27 +146,13 @@ WrittenPhoto writePhoto(Connection& connection, const PhotoWriter::Pending& entr
         asset ? asset->assetCloudIdentifier : std::nullopt, image.contentType.identifier(), metadata,
         image.originalFileName, image.captureDateTime, image.captureOffsetSeconds));
     auto projectImageId = insertedId(connection.fetchOne<std::int64_t>(
-        R"(INSERT INTO "projectImages" ("importItemId", "projectItemId", "role") VALUES (?, ?, NULL) RETURNING "id")",
-        importItemId, written.projectItemId));
+        R"(INSERT INTO "projectImages" ("importItemId", "projectItemId", "role") VALUES (?, ?, ?) RETURNING "id")",
+        importItemId, written.projectItemId, roles[entry.storedImages.size() + n]));
     written.importItemIds.push_back(importItemId);
     written.projectImageIds.push_back(projectImageId);
     imageList.emplace_back(projectImageId, &image.contentType);
   }
 
-  // A photo holds each role at most once (the schema's unique index on item
-  // and role): a second image of a role already given, such as a HEIC
-  // beside a JPEG, has none.
-  const bool shared = imageList.size() >= 2;
-  bool rawGiven = false, soocGiven = false;
-  for (const auto& [imageId, contentType] : imageList) {
-    auto role = shared ? projectImageRole(*contentType) : std::nullopt;
-    if (role) {
-      bool& given = *role == ProjectImageRole::raw ? rawGiven : soocGiven;
-      if (given) role.reset();
-      else given = true;
-    }
-    connection.execute(R"(UPDATE "projectImages" SET "role" = ? WHERE "id" = ?)", role, imageId);
-  }
   auto primary = std::find_if(imageList.begin(), imageList.end(),
                               [](const auto& pair) { return pair.second->conforms(UTType::rawImage()); });
   if (primary == imageList.end()) primary = imageList.begin();
@@ -145,8 +173,9 @@ std::vector<std::vector<StoredImage>> writePending(Connection& connection,
                                                    const std::vector<PhotoWriter::Record>& records) {
   std::vector<std::vector<StoredImage>> lists;
   lists.reserve(pending.size());
+  KnownFolders known;
   for (const auto& entry : pending) {
-    auto written = writePhoto(connection, entry, projectId, importBatchId, groupId);
+    auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId);
     const bool arrived = std::any_of(entry.images.begin(), entry.images.end(),
                                      [](const FoundImage& image) { return image.arrivalFolder.has_value(); });
     if (arrived) {
