@@ -160,12 +160,19 @@ struct ImportClient {
   // Fails the batches waiting for the transfer copy of run `runId`.
   std::function<void(const UUID&, const std::string&)> failTransferCopy =
       unimplementedThrowing<void(const UUID&, const std::string&)>("ImportClient.failTransferCopy");
-  // Reads the given import items again.
+  // Reads the given import items (import item ids) again.
   std::function<ReImportOutcome(const std::set<std::int64_t>&)> reImport =
       unimplementedThrowing<ReImportOutcome(const std::set<std::int64_t>&)>("ImportClient.reImport");
 
-  // The client of one project. The engine is not built yet: `run` answers
-  // a finished stream and the other operations do nothing.
+  // The live client of one project. `run` starts an engine run: the batch
+  // queue and the processing queue side by side, reporting into the
+  // returned stream; ending the stream cancels the run, and a later run
+  // starts working only once the previous run's task has ended. `cancel`
+  // stops a batch of the current run (waiting for its adding to end), then
+  // pauses its watched folder, drops its unprocessed items and ends it;
+  // `failTransferCopy` stops and fails the unfinished batches of a transfer
+  // copy run. Every service of a run and of `reImport` uses `writer` as the
+  // project database. `reImport` takes import item ids.
   static ImportClient forProject(const Database& writer, std::int64_t projectId, std::int64_t maxBatches,
                                  std::int64_t maxProcessing);
 

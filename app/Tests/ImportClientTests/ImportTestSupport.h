@@ -12,6 +12,7 @@
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Blocking.h"
+#include "Concurrency/Task.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
@@ -61,9 +62,13 @@ class ImportDatabaseTest : public ::testing::Test {
     return database.read([&](Connection& c) { return c.fetchOne<std::int64_t>(sql).value_or(-1); });
   }
 
-  Database database = openProjectFixtureDatabase();
   std::shared_ptr<TestClock> clock = TestClock::make();
   std::shared_ptr<ActivityTracker> tracker = ActivityTracker::make();
+  // Observed queries re-fetch on tasks that the tracker follows, so that
+  // settling waits for their values too.
+  Database database = openProjectFixtureDatabase([tracker = tracker](std::function<void()> job) {
+    tracker->run([&] { Task<void> fetch(std::move(job)); });
+  });
 };
 
 }  // namespace pelora::testing

@@ -50,6 +50,11 @@ AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
 
 }  // namespace
 
+std::string_view FileScan::name() const {
+  static constexpr std::string_view names[] = {"picked", "transferRun", "folder", "watchedFolder"};
+  return names[value.index()];
+}
+
 AsyncStream<ScanEvent> FileScan::folderEvents(const RootURL& root, const std::set<ContentType>& contentTypes) {
   return listing(root.url(), contentTypes);
 }
