@@ -1,5 +1,6 @@
 #include "ImportClient/Observer/ImportsObserver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +60,27 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-bool isReadableFile(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), R_OK) == 0;
-}
+// The folders of one pass, each opened at most once.
+struct FolderHandles {
+  std::map<std::int64_t, std::string> paths;
+  std::map<std::int64_t, int> descriptors;  // -1: could not be opened
+  FolderHandles() = default;
+  FolderHandles(const FolderHandles&) = delete;
+  FolderHandles& operator=(const FolderHandles&) = delete;
+  ~FolderHandles() {
+    for (auto& [id, fd] : descriptors)
+      if (fd >= 0) ::close(fd);
+  }
+  // Whether `relative` below the folder is a regular file this process may read.
+  bool isReadableFile(std::int64_t folderId, const std::string& relative) {
+    auto [entry, inserted] = descriptors.try_emplace(folderId, -1);
+    if (inserted) entry->second = ::open(paths.at(folderId).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (entry->second < 0) return false;
+    struct stat info;
+    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(entry->second, relative.c_str(), R_OK, 0) == 0;
+  }
+};
 
 // The path with symbolic links resolved, or as it is when it cannot be.
 std::string resolvedPath(const std::string& path) {
@@ -438,12 +456,13 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
             std::vector<ItemRow> read;
             for (std::size_t start = 0; start < itemIds.size(); start += sliceSize) {
               const std::size_t count = std::min(sliceSize, itemIds.size() - start);
-              auto statement = c.prepare(
+              // Full slices share one cached statement.
+              auto statement = c.cachedStatement(
                   R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier" FROM "importItems" WHERE "id" IN ()" +
                   placeholders(count, "?") + ")");
-              for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), itemIds[start + i]);
-              RowReader row(statement);
-              while (statement.step()) {
+              for (std::size_t i = 0; i < count; ++i) statement->bind(static_cast<int>(i + 1), itemIds[start + i]);
+              RowReader row(*statement);
+              while (statement->step()) {
                 row.rewind();
                 auto [id, folder, relative, asset] =
                     row.decodeRow<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::string>,
@@ -458,6 +477,10 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           return std::nullopt;
         }
         ClassificationSnapshot snapshot;
+        // Each folder is opened once; its items are looked up relative to
+        // it, so the folder's path is walked once per pass, not per file.
+        FolderHandles handles;
+        for (const auto& [id, info] : folders) handles.paths.emplace(id, info.rootUrl.path());
         for (const auto& [id, info] : folders) {
           if (!VolumeClient::isOnMountedVolume(info.fileUrl, mounted)) {
             snapshot.offlineFolders[id] = VolumeClient::volumeName(info.fileUrl).value_or("");
@@ -476,8 +499,10 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
             snapshot.missingItems.insert(row.id);
             continue;
           }
-          auto url = URL::fromString(folder->second.rootUrl.rawValue() + *row.relativeUrl);
-          if (!url || !isReadableFile(url->path())) snapshot.missingItems.insert(row.id);
+          auto relative = RelativeURL::fromRawValue(*row.relativeUrl);
+          std::optional<std::string> path;
+          if (relative) path = relative->path();
+          if (!path || !handles.isReadableFile(*row.folderId, *path)) snapshot.missingItems.insert(row.id);
         }
         return snapshot;
       });
