@@ -291,6 +291,75 @@ TEST_F(ImportsObserverTest, ALargeProjectIsClassifiedInSlices) {
   EXPECT_EQ(observer->missingItems().size(), 39999u);
 }
 
+// Holds the classification's read of the items while armed, so that a test
+// can deliver snapshots while one is being applied.
+struct ReadGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = true, entered = false, open = false;
+
+  static int authorize(void* context, int action, const char* table, const char* column, const char*, const char*) {
+    auto& gate = *static_cast<ReadGate*>(context);
+    if (action != SQLITE_READ || !table || !column || std::string(table) != "importItems" ||
+        std::string(column) != "assetLocalIdentifier")
+      return SQLITE_OK;
+    std::unique_lock lock(gate.mutex);
+    if (!gate.armed) return SQLITE_OK;
+    gate.armed = false;
+    gate.entered = true;
+    gate.changed.notify_all();
+    gate.changed.wait_for(lock, 10s, [&] { return gate.open; });
+    return SQLITE_OK;
+  }
+  bool waitUntilEntered() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(ImportsObserverTest, OfSnapshotsArrivingWhileOneIsAppliedOnlyTheNewestIsApplied) {
+  setMinimumLogLevel(LogLevel::debug);
+  start();
+  auto snapshotOf = [&](std::int64_t id, const std::string& name) {
+    auto root = scratch.path() / name;
+    fs::create_directories(root);
+    ImportFolder folder{.id = id,
+                        .projectId = 1,
+                        .rootUrl = RootURL::fromFileSystemPath(root.string()),
+                        .bookmark = BookmarkedURL(URL::fileURL(root.string(), true))};
+    return ImportsObserver::Snapshot{{{folder, {id}}}};
+  };
+  auto first = snapshotOf(11, "First"), second = snapshotOf(12, "Second"), third = snapshotOf(13, "Third");
+  ReadGate gate;
+  database.writeWithoutTransaction(
+      [&](Connection& c) { sqlite3_set_authorizer(c.handle(), &ReadGate::authorize, &gate); });
+
+  auto applying = inContext([&] { return Task<void>([&] { observer->receiveSnapshot(first); }); });
+  ASSERT_TRUE(gate.waitUntilEntered()) << "the first snapshot's classification reads the items";
+  inContext([&] {
+    observer->receiveSnapshot(second);
+    observer->receiveSnapshot(third);
+  });
+  gate.release();
+  applying.value();
+  settle();
+  database.writeWithoutTransaction([](Connection& c) { sqlite3_set_authorizer(c.handle(), nullptr, nullptr); });
+
+  EXPECT_EQ(countOf(logs, "watch start " + (scratch.path() / "Second").string()), 0) << "the pending one was dropped";
+  auto folders = observer->folders();
+  EXPECT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(folders.contains(13));
+  auto presenters = observer->presenterURLs();
+  EXPECT_EQ(presenters.size(), 1u);
+  EXPECT_TRUE(presenters.contains(13));
+  setMinimumLogLevel(LogLevel::info);
+}
+
 TEST_F(ImportsObserverTest, AFolderOnAnUnmountedVolumeIsOfflineUntilItIsMounted) {
   const std::string card = "/media/" + VolumeClient::currentUserName() + "/Card";
   auto id = folder(card + "/DCIM", false);
@@ -355,6 +424,43 @@ TEST_F(ImportsObserverTest, FoldersRenamedWhileClosedOrOpenAreRelinked) {
   }));
 }
 
+TEST_F(ImportsObserverTest, AFolderMovedIntoATrashIsNotFollowedAndOneMovedOntoAnotherRootMerges) {
+  auto trashed = scratch.path() / "Trashed";
+  fs::create_directories(trashed);
+  auto trashedId = folder(trashed);
+  auto a = scratch.path() / "A";
+  fs::create_directories(a);
+  auto aId = folder(a);
+  auto aItem = item(aId, "x.jpg");
+  auto b = scratch.path() / "B";  // registered, not on disk
+  auto bId = folder(b, false);
+  start();
+
+  fs::create_directories(scratch.path() / ".Trash" / "files");
+  fs::rename(trashed, scratch.path() / ".Trash" / "files" / "Trashed");
+  fs::rename(a, b);
+  // A reaches B either through its own notice ("live relink") or, when B's
+  // presenter (on the parent) fires first and B's bookmark repair writes, on
+  // the snapshot that write brings ("relink"): either way A's row merges.
+  ASSERT_TRUE(eventually([&] {
+    return countOf(logs, "live relink folder " + std::to_string(aId) + ": ") +
+               countOf(logs, "relink folder " + std::to_string(aId) + ": ") ==
+           1;
+  }));
+  EXPECT_EQ(rootOf(aId), "gone") << "merged into B's row";
+  ASSERT_TRUE(eventually([&] {
+    return countOf(logs, "bookmark resolve failed for folder " + std::to_string(trashedId) + ": ") >= 1;
+  })) << "the trashed folder's bookmark refuses to resolve into a Trash";
+  EXPECT_EQ(rootOf(trashedId), RootURL::fromFileSystemPath(trashed.string()).rawValue()) << "not relinked into a Trash";
+  EXPECT_EQ(countOf(logs, "live relink folder " + std::to_string(trashedId) + ": ") +
+                countOf(logs, "relink folder " + std::to_string(trashedId) + ": "),
+            0);
+
+  EXPECT_EQ(count("SELECT importFolderId FROM importItems WHERE id = " + std::to_string(aItem)), bId);
+  EXPECT_TRUE(eventually([&] { return !observer->presenterURLs().contains(aId); }));
+  EXPECT_TRUE(eventually([&] { return observer->folders().contains(bId); }));
+}
+
 TEST_F(ImportsObserverTest, ARemovedFolderLosesItsPresenter) {
   auto root = scratch.path() / "Trip";
   fs::create_directories(root);
@@ -378,6 +484,56 @@ TEST_F(ImportsObserverTest, ClientsRunUntilCancelledAndReachTheirOwnObserver) {
   running.cancel();
   running.value();
   EXPECT_EQ(countOf(logs, "stop"), 1);
+}
+
+TEST_F(ImportsObserverTest, TwoProjectsReachTheirOwnObserversThroughTheOneClient) {
+  auto other = testing::openProjectFixtureDatabase([tracker = tracker](std::function<void()> job) {
+    tracker->run([&] { Task<void> fetch(std::move(job)); });
+  });
+  // Each project has one folder with one file item whose file is gone.
+  auto missingItemOf = [&](Database& project, const fs::path& root, std::int64_t itemId) {
+    fs::create_directories(root);
+    return project.write([&](Connection& c) {
+      if (!c.fetchOne<std::int64_t>("SELECT id FROM projects WHERE id = 1"))
+        c.execute("INSERT INTO projects (id, name) VALUES (1, 'Other')");
+      c.execute(R"(INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{"files":{"_0":{"urls":[],"contentTypes":[]}}}'))");
+      auto batchId = c.lastInsertedRowID();
+      auto folderId = insert(c, ImportFolder::Draft{.projectId = 1,
+                                                   .rootUrl = RootURL::fromFileSystemPath(root.string()),
+                                                   .bookmark = BookmarkedURL(URL::fileURL(root.string(), true))});
+      c.execute("INSERT INTO importItems (id, importBatchId, importFolderId, relativeUrl, contentType, status) "
+                "VALUES (?, ?, ?, 'gone.jpg', 'public.jpeg', 'processed')",
+                itemId, batchId, folderId);
+    });
+  };
+  const std::int64_t first = 101, second = 202;
+  missingItemOf(database, scratch.path() / "One", first);
+  missingItemOf(other, scratch.path() / "Two", second);
+
+  auto client = ImportsObserverClient::liveValue();
+  auto runFor = [&](const Database& project) {
+    auto provider = inContext([&] { return ImportsObserverProviderClient::forDatabase(project); });
+    return inContext([&] {
+      return withDependencies([&](DependencyValues& values) { values.set<ImportsObserverProviderClient>(provider); },
+                              [&] { return Task<void>([client] { client.run(); }); });
+    });
+  };
+  auto one = runFor(database);
+  auto two = runFor(other);
+  auto missingIn = [](const Database& project) {
+    return project.read(
+        [](Connection& c) { return c.fetchAll<std::int64_t>("SELECT importItemId FROM missingImportItems"); });
+  };
+  EXPECT_TRUE(eventually([&] {
+    settle();
+    return missingIn(database) == std::vector<std::int64_t>{first} &&
+           missingIn(other) == std::vector<std::int64_t>{second};
+  }));
+  one.cancel();
+  two.cancel();
+  one.value();
+  two.value();
+  EXPECT_EQ(countOf(logs, "stop"), 2);
 }
 
 }  // namespace
