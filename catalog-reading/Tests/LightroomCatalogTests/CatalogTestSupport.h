@@ -30,6 +30,15 @@ inline LightroomCatalogFixture smallCatalog(int photos = 2) {
   return catalog;
 }
 
+// Each test process leaves its (empty) process folder behind, as the
+// application does; the next tests sweep them as its catalog client does.
+inline void sweepStaleSnapshots() {
+  try {
+    LightroomCatalogReader::removeStaleSnapshots();
+  } catch (const std::exception&) {
+  }
+}
+
 inline LightroomCatalog::Filter everyFlag() {
   return {{LightroomCatalog::Flag::picked, LightroomCatalog::Flag::rejected, std::nullopt}, std::nullopt, std::nullopt};
 }

@@ -32,6 +32,7 @@ class CatalogQueries : public ::testing::Test {
   std::unique_ptr<LightroomCatalogReader> reader;
 
   CatalogQueries() {
+    testing::sweepStaleSnapshots();
     catalog.roots = {{1, "Photos 10", "/Volumes/B/"}, {2, "Photos 2", "/Volumes/A/"}, {3, "Photos 2", "/Volumes/0/"}};
     catalog.folders = {{10, 1, ""}, {11, 1, "2023/"}, {20, 2, "b/"}};
   }

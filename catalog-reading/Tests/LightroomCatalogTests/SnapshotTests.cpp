@@ -36,6 +36,8 @@ std::string thisExecutable() { return *Reader::executablePath(::getpid()); }
 
 class CatalogSnapshot : public ::testing::Test {
  protected:
+  CatalogSnapshot() { testing::sweepStaleSnapshots(); }
+
   testing::TemporaryDirectory folder;
   fs::path catalog = folder.path() / "Catalog-2.lrcat";
   // Every copy of a file that a snapshot makes, in order.
