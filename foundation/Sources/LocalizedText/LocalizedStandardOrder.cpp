@@ -59,6 +59,18 @@ int LocalizedStandardOrder::compare(std::string_view a, std::string_view b) cons
   return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
 
+int LocalizedStandardOrder::compareIgnoringTies(std::string_view a, std::string_view b) const {
+  if (collator_->collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = collator_->collator->compareUTF8(
+        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+  }
+  const int bytes = a.compare(b);
+  return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+}
+
 int localizedStandardCompare(std::string_view a, std::string_view b, const Locale& locale) {
   return LocalizedStandardOrder(locale).compare(a, b);
 }

@@ -49,5 +49,13 @@ TEST(LocalizedStandardOrder, SortsTheSameWhateverTheInputOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b 2", "B 10", "é"}));
 }
 
+TEST(LocalizedStandardOrder, WithoutItsTieBreakNamesOfOneSpellingCompareEqual) {
+  const LocalizedStandardOrder order(Locale::enUS());
+  EXPECT_EQ(order.compareIgnoringTies("IMG_2", "img_2"), 0);
+  EXPECT_LT(order.compareIgnoringTies("img_2", "IMG_10"), 0);
+  EXPECT_LT(order.compareIgnoringTies("cote", "côte"), 0);
+  EXPECT_GT(order.compareIgnoringTies("Zoom 10mm", "zoom 9mm"), 0);
+}
+
 }  // namespace
 }  // namespace pelora
