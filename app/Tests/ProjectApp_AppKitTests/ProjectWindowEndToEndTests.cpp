@@ -267,8 +267,8 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       EXPECT_TRUE(eventually(stageHasFocus, 5s));
       press(window, Qt::Key_Left);
       EXPECT_TRUE(eventually([&] { return primaryPhoto(project) == photos[1]; }, 5s)) << primaryPhoto(project).value_or(-1);
-      press(window, Qt::Key_Escape);
-      ASSERT_TRUE(eventually([&] { return isViewTransparent(stage); }, 5s));
+      // The window stays in develop: a change of mode would close the
+      // lightbox below, whenever its task hears of it.
 
       // The Organizer hides; the window keeps its width.
       const int width = window->width();
