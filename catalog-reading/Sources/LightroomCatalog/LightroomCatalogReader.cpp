@@ -294,8 +294,8 @@ Database LightroomCatalogReader::makeAndOpen(const fs::path& catalog, const fs::
     DatabaseConfiguration configuration;
     configuration.readonly = true;
     configuration.prepareConnection = [order = LocalizedStandardOrder::current()](Connection& connection) {
-      createCollation(connection, localizedCollation,
-                      [order](std::string_view a, std::string_view b) { return order.compareIgnoringTies(a, b); });
+      createKeyedCollation(connection, localizedCollation,
+                           [order](std::string_view text) { return order.sortKeyIgnoringTies(text); });
     };
     return Database::openSingle(snapshotFile.string(), std::move(configuration));
   } catch (...) {

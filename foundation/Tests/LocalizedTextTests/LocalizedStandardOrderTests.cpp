@@ -57,5 +57,18 @@ TEST(LocalizedStandardOrder, WithoutItsTieBreakNamesOfOneSpellingCompareEqual) {
   EXPECT_GT(order.compareIgnoringTies("Zoom 10mm", "zoom 9mm"), 0);
 }
 
+TEST(LocalizedStandardOrder, SortKeysOrderAsTheComparisonWithoutTies) {
+  const LocalizedStandardOrder order(Locale::enUS());
+  const std::vector<std::string> names = {"IMG_2",  "img_2", "IMG_10", "IMG_0010", "apple", "Banana",
+                                          "cote",   "côte",  "Zoom 9mm", "zoom 10mm", "", "a"};
+  for (const auto& a : names) {
+    for (const auto& b : names) {
+      const int byKeys = order.sortKeyIgnoringTies(a).compare(order.sortKeyIgnoringTies(b));
+      const int byTexts = order.compareIgnoringTies(a, b);
+      EXPECT_EQ((byKeys > 0) - (byKeys < 0), byTexts) << a << " / " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora
