@@ -3,12 +3,15 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
 #include "Coding/Hashing.h"
+#include "RootedPaths/RootedPaths.h"
 #include "TransferCore/ContentHash.h"
 #include "TransferCore/DestinationFileWriterError.h"
+#include "TransferCore/FilePolicies.h"
 #include "TransferModel/ArrivalTime.h"
 #include "URL/URL.h"
 
@@ -101,6 +104,14 @@ struct FileCopyResult {
   std::vector<URL> presentURLs() const;
   // The results that failed or found another file.
   std::vector<DestinationCopyResult> problems() const;
+
+  // Under `verifyBySize`, a file found at a path that an earlier file of
+  // the run claimed (`collisions`, from `DestinationPaths::claim`) is never
+  // this file's copy, whatever its size: such an `alreadyPresent` becomes
+  // `differentFile` without arrival time. Under `verifyByContent` the hash
+  // already tells them apart and nothing changes.
+  FileCopyResult markingCollisions(const std::set<AbsoluteURL>& collisions,
+                                   ExistingFilePolicy existingFilePolicy) const;
 
   friend bool operator==(const FileCopyResult&, const FileCopyResult&) = default;
 };
