@@ -25,6 +25,9 @@ struct TransferOpened {
   // In the run's order of destinations.
   std::vector<Destination> destinations;
 
+  // The first destination; none for a run without destinations.
+  const Destination* firstDestination() const { return destinations.empty() ? nullptr : &destinations.front(); }
+
   // The first destination whose root text begins the URL's text in root
   // form: a root holds itself and everything below it, never a sibling
   // whose name merely begins alike (Card and Card2), and of nested roots

@@ -133,4 +133,12 @@ void closeRunningTransferRuns(Connection& connection) {
                      dependency<DateGenerator>()());
 }
 
+namespace {
+[[noreturn]] void notRecording() { throw std::runtime_error("The transfer ledger does not record runs yet."); }
+}  // namespace
+
+void TransferDatabaseLedger::open(const TransferOpened&) const { notRecording(); }
+void TransferDatabaseLedger::record(const FileDelivery&) const { notRecording(); }
+void TransferDatabaseLedger::close(const TransferDelivery&) const { notRecording(); }
+
 }  // namespace pelora

@@ -54,12 +54,17 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
 // date). Other runs are untouched.
 void closeRunningTransferRuns(Connection& connection);
 
-// The ledger database's recorder.
+// The ledger database's recorder. Runs are not written to the database yet:
+// the writes fail, saying so, and the lookups find nothing.
 class TransferDatabaseLedger final : public TransferLedger {
  public:
   explicit TransferDatabaseLedger(Database database) : database(std::move(database)) {}
-  // Runs are not recorded yet, so no file has earlier deliveries here.
+  void open(const TransferOpened& opening) const override;
+  void record(const FileDelivery& delivery) const override;
+  void close(const TransferDelivery& delivery) const override;
+  std::optional<TransferDelivery> delivery(const TransferRunID&) const override { return std::nullopt; }
   std::vector<FileDelivery> deliveries(const FileIdentity&) const override { return {}; }
+  std::vector<FileDelivery> deliveries(const ContentHash&) const override { return {}; }
   Database database;
 };
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Coding/UUID.h"
+#include "Concurrency/Cancellation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -89,6 +90,8 @@ TemplatePlacement::Inputs TemplatePlacement::inputs(const SourceFile& file) cons
     if (file.root.folderRoot()) return reader_->inputs(file.url());
     return cameraInputs(file);
   } catch (const PlacementError&) {
+    throw;
+  } catch (const CancellationError&) {
     throw;
   } catch (...) {
     throw PlacementError(file.url(), describeError(std::current_exception()));

@@ -16,6 +16,7 @@
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/TransferRunner.h"
 #include "TransferTemplating/TemplatePlacement.h"
 
 namespace pelora {
@@ -257,6 +258,59 @@ TEST(TemplatePlacementMetadataReader, ReadsTheCaptureDateAndCameraThroughExifToo
   EXPECT_FALSE(inputs.serial);
   EXPECT_EQ(placement.relativePath(file, SourceSurvey(file.root, {file}, {}, {}, {}), inputs),
             "2004/03/NIKON D70/exiv2-nikon-d70.jpg");
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Runs of the real placement: a template that would write at or above the
+// roots fails each file and writes nothing there.
+TEST(TemplatePlacementRuns, PathsThatLeaveTheRootFailEachFileAndWriteNothing) {
+  testing::TemporaryDirectory folder;
+  fs::create_directories(folder.path() / "card/DCIM");
+  std::ofstream(folder.path() / "card/DCIM/A.JPG") << "a photo";
+  std::ofstream(folder.path() / "card/DCIM/README") << "text";
+  RootURL cardRoot = RootURL::fromFileSystemPath((folder.path() / "card").string());
+  SourceFile photo{SourceRoot::folder(cardRoot), *RelativeURL::fromPath("DCIM/A.JPG"), 7, std::nullopt};
+  SourceFile readme{SourceRoot::folder(cardRoot), *RelativeURL::fromPath("DCIM/README"), 4, std::nullopt};
+  SourceSurvey survey(SourceRoot::folder(cardRoot), {photo, readme}, {}, {}, {});
+  RootURL destination = RootURL::fromFileSystemPath((folder.path() / "out/Photos").string());
+  auto provider = std::make_shared<FolderContentProvider>();
+
+  struct Case {
+    std::string text;
+    std::optional<std::string> tags;
+    std::vector<std::string> messages;  // per file, "" for copied
+  };
+  const Case cases[] = {
+      {"../{original}", std::nullopt,
+       {"The path template gives an unusable path: '../A.JPG'",
+        "The path template gives an unusable path: '../README'"}},
+      {"{ext}", std::nullopt, {"", "The path template gives an unusable path: ''"}},
+      // One space of tags renders "Untitled", a file directly below the root.
+      {"{tags}/", " ", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove_all(folder.path() / "out");
+    TransferRunner runner(FileCopier{}, 8 << 20,
+                          TemplatePlacement({c.text}, {c.tags}, std::make_shared<RecordingReader>(), provider),
+                          provider);
+    auto delivery = runner.run(survey, {destination}, TransferRunID::random(), [](const TransferEvent&) {});
+    ASSERT_EQ(delivery.deliveries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto* error = delivery.deliveries[i].verdict.error();
+      std::string message;
+      if (error) message = std::get<FileCopyError::TemplateInputsFailed>(error->value()).message;
+      EXPECT_EQ(message, c.messages[i]) << i;
+    }
+    // Nothing beside the root.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "out"), fs::directory_iterator()), 1);
+  }
+  EXPECT_TRUE(fs::is_regular_file(folder.path() / "out/Photos/Untitled"));
 }
 
 }  // namespace
