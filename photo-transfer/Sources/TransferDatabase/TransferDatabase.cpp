@@ -128,17 +128,4 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
   values.set<TransferDatabaseKey>(std::move(database));
 }
 
-void closeRunningTransferRuns(Connection& connection) {
-  connection.execute(R"(UPDATE "transferRuns" SET "status" = 'completed', "endedAt" = ? WHERE "status" = 'running')",
-                     dependency<DateGenerator>()());
-}
-
-namespace {
-[[noreturn]] void notRecording() { throw std::runtime_error("The transfer ledger does not record runs yet."); }
-}  // namespace
-
-void TransferDatabaseLedger::open(const TransferOpened&) const { notRecording(); }
-void TransferDatabaseLedger::record(const FileDelivery&) const { notRecording(); }
-void TransferDatabaseLedger::close(const TransferDelivery&) const { notRecording(); }
-
 }  // namespace pelora
