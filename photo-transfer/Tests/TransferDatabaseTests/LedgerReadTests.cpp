@@ -3,6 +3,7 @@
 // and a whole recorded run read back as it was delivered.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,7 +12,9 @@
 #include "Concurrency/Blocking.h"
 #include "LedgerFixtures.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
+#include "TransferCore/TransferVerifier.h"
 
 namespace pelora {
 namespace {
@@ -272,6 +275,87 @@ TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read->deliveries[i], expected.deliveries[i]) << i;
   EXPECT_EQ(*read, expected);
   EXPECT_EQ(read->deliveries[1].destinations[1].outcome, Outcome::alreadyPresent());  // B.MOV on out2
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// A card read through the folder provider until it is pulled while its
+// third file is read: that read fails and the card is no longer there.
+class PulledCard final : public SourceContentProviding {
+ public:
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
+    if (++opened_ < 3) return folder_.content(file);
+    return std::make_shared<Pulled>(*this, *file.fileURL());
+  }
+  bool isAvailable(const SourceRoot&) const override { return !pulled_; }
+
+ private:
+  struct Pulled final : SourceFileContent {
+    Pulled(const PulledCard& card, URL url) : card(card), url(std::move(url)) {}
+    const PulledCard& card;
+    URL url;
+    std::unique_ptr<SourceFileStream> open() const override {
+      struct Stream final : SourceFileStream {
+        Stream(const PulledCard& card, std::unique_ptr<SourceFileStream> inner) : card(card), inner(std::move(inner)) {}
+        const PulledCard& card;
+        std::unique_ptr<SourceFileStream> inner;
+        int reads = 0;
+        std::int64_t byteCount() const override { return inner->byteCount(); }
+        std::optional<Date> modified() const override { return inner->modified(); }
+        std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override {
+          if (++reads == 2) {
+            card.pulled_ = true;
+            throw SourceFileReaderError::unreadable("Input/output error");
+          }
+          return inner->read(count);
+        }
+        void close() override { inner->close(); }
+      };
+      return std::make_unique<Stream>(card, FileContent(url).open());
+    }
+  };
+  FolderContentProvider folder_;
+  mutable std::atomic<int> opened_{0};
+  mutable std::atomic<bool> pulled_{false};
+};
+
+TEST_F(LedgerReads, AfterACardPulledMidCopyNothingIsStagedAndEveryDeliveredCopyVerifies) {
+  namespace fs = std::filesystem;
+  pelora::testing::TemporaryDirectory folder;
+  RootURL card = rootAt((folder.path() / "card").string());
+  std::vector<SourceFile> files;
+  for (const char* name : {"1.NEF", "2.NEF", "3.NEF", "4.NEF"}) {
+    fs::create_directories(folder.path() / "card/DCIM");
+    std::ofstream(folder.path() / "card/DCIM" / name) << std::string(3 * 1024, name[0]);
+    files.push_back({SourceRoot::folder(card), *RelativeURL::fromPath(std::string("DCIM/") + name), 3 * 1024,
+                     std::nullopt});
+  }
+  std::vector<RootURL> roots{rootAt((folder.path() / "out1").string()), rootAt((folder.path() / "out2").string())};
+  FileCopier copier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 1024, makeSHA256Hasher()};
+  TransferRecorder recorder{TransferRunner(copier, 8 << 20, MirrorPlacement(), std::make_shared<PulledCard>()),
+                            std::make_shared<TransferDatabaseLedger>(database)};
+  TransferRunID runID = TransferRunID::random();
+  TransferDelivery delivered =
+      now([&] { return recorder.run(SourceSurvey(SourceRoot::folder(card), files, {}, {}, {}), roots, runID, [](auto&) {}); });
+  EXPECT_EQ(delivered.status, TransferRunStatus::sourceRemoved);
+  ASSERT_EQ(delivered.deliveries.size(), 3u);
+  EXPECT_TRUE(delivered.deliveries[2].verdict.error());
+
+  auto recorded = ledger.delivery(runID);
+  ASSERT_TRUE(recorded);
+  for (const RootURL& root : roots) {
+    SCOPED_TRACE(root.rawValue());
+    EXPECT_TRUE(StagedFileSweep{root}.find().empty());
+    auto expected = expectedFiles(*recorded, root.rawValue());
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 2u);
+    auto summary = TransferVerifier{}.verify(*expected, {root}, [](const VerifyEvent&) {});
+    EXPECT_EQ(summary, (VerifySummary{2, 0, 0, 0, 2 * 3 * 1024, VerifyEnding::completed}));
+  }
 }
 
 }  // namespace
