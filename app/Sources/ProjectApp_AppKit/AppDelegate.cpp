@@ -297,7 +297,7 @@ void AppDelegate::applicationWillFinishLaunching() {
   }
   // Runs left running by a process that ended during a copy are over.
   try {
-    dependency<TransferDatabaseKey>().write([](Connection& c) { closeRunningTransferRuns(c); });
+    dependency<TransferDatabaseKey>().write([](Connection& c) { closeInterruptedRuns(c); });
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
     reportIssue(std::string("Closing the transfer runs left running failed: ") + error.what());

@@ -83,7 +83,7 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   auto rows = ledger.read([](pelora::Connection& c) {
     return c.fetchAll<std::string>(R"(SELECT id || ' ' || status || ' ' || ("endedAt" IS NOT NULL) FROM "transferRuns" ORDER BY id)");
   });
-  EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r completed 1"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r cancelled 1"}));
 }
 
 TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {

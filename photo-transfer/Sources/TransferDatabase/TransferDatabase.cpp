@@ -128,9 +128,4 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
   values.set<TransferDatabaseKey>(std::move(database));
 }
 
-void closeRunningTransferRuns(Connection& connection) {
-  connection.execute(R"(UPDATE "transferRuns" SET "status" = 'completed', "endedAt" = ? WHERE "status" = 'running')",
-                     dependency<DateGenerator>()());
-}
-
 }  // namespace pelora
