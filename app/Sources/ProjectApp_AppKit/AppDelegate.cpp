@@ -276,7 +276,7 @@ void prepareDependencies() {
   URL transferURL = transferDatabaseURL();
   std::printf("open \"%s\"\n", transferURL.fileSystemPath().c_str());
   std::fflush(stdout);
-  Database transfer = openTransferDatabase(transferURL);
+  Database transfer = openTransferDatabaseSettingAsideDamage(transferURL);
   registerLiveValue<TransferDatabaseKey>([transfer] { return transfer; });
   std::shared_ptr<const TransferLedger> ledger = std::make_shared<TransferDatabaseLedger>(transfer);
   registerLiveValue<TransferLedgerKey>([ledger] { return ledger; });

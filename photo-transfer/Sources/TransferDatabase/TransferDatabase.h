@@ -48,6 +48,19 @@ Database openTransferDatabase(const std::optional<URL>& url);
 // Opens the ledger and installs it in `values`; on failure throws and
 // installs nothing.
 void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL>& url);
+// The same, and installs it as the default database too (the one observed
+// queries use when they name none).
+void bootstrapTransferDatabaseAsDefault(DependencyValues& values, const std::optional<URL>& url);
+
+// Opens the ledger at launch. A file that is not a database or is malformed
+// (SQLite's codes 26 and 11), or one that the migrations cannot bring to the
+// current shape, must not keep the photographer out of every project: it is
+// set aside (with its -wal and -shm files) as
+// "Transfer.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" beside itself, never
+// deleted, the error is logged naming the kept file, and a fresh ledger is
+// opened in its place. Every other failure (its folder, permissions, a
+// locked or full disk) is thrown as by `openTransferDatabase`.
+Database openTransferDatabaseSettingAsideDamage(const URL& url);
 
 // Inside a write transaction, at launch: every run still "running" (left so
 // by a process that ended during a copy) becomes "cancelled", ended now (the

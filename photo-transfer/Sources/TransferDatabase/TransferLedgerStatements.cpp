@@ -30,19 +30,6 @@ std::string placeholders() {
   return text + ")";
 }
 
-// INSERT of every row in one statement, every column, in column order.
-template <class Row>
-void insertAll(Connection& connection, const std::vector<Row>& rows) {
-  if (rows.empty()) return;
-  std::string sql = "INSERT INTO " + quoteIdentifier(Row::tableName) + " (" +
-                    detail::quotedColumnList(TableColumns<Row>::allColumns()) + ") VALUES ";
-  for (std::size_t i = 0; i < rows.size(); ++i) sql += (i == 0 ? "" : ", ") + placeholders<Row>();
-  auto statement = connection.prepare(sql);
-  int index = 1;
-  for (const auto& row : rows) index = bindColumns(statement, index, row);
-  statement.execute();
-}
-
 TransferSourceFileVerdict storedVerdict(const FileDelivery::Verdict& verdict) {
   using V = FileDelivery::Verdict;
   if (std::holds_alternative<V::Copied>(verdict.value)) return TransferSourceFileVerdict::copied;
@@ -108,7 +95,7 @@ TransferRun::ID insertRun(Connection& connection, TransferRunKind kind, const Tr
     }
     destinations.push_back(std::move(row));
   }
-  insertAll(connection, destinations);
+  insertRows(connection, destinations);
   return id;
 }
 
@@ -152,7 +139,7 @@ TransferSourceFile::ID insertFileDelivery(Connection& connection, const FileDeli
     }
     copies.push_back(std::move(copy));
   }
-  insertAll(connection, copies);
+  insertRows(connection, copies);
   return id;
 }
 

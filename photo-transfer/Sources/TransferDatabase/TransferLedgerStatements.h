@@ -24,6 +24,23 @@ namespace pelora {
 // ---------------------------------------------------------------------------
 // Writes
 
+// Inserts `rows` with one statement (nothing for none), every column named
+// in column order.
+template <class Row>
+void insertRows(Connection& connection, const std::vector<Row>& rows) {
+  if (rows.empty()) return;
+  std::string row = "(";
+  for (int i = 0; i < columnWidth<Row>(); ++i) row += i == 0 ? "?" : ", ?";
+  row += ")";
+  std::string sql = "INSERT INTO " + quoteIdentifier(Row::tableName) + " (" +
+                    detail::quotedColumnList(TableColumns<Row>::allColumns()) + ") VALUES ";
+  for (std::size_t i = 0; i < rows.size(); ++i) sql += (i == 0 ? "" : ", ") + row;
+  auto statement = connection.prepare(sql);
+  int index = 1;
+  for (const auto& value : rows) index = bindColumns(statement, index, value);
+  statement.execute();
+}
+
 // The run's row (status "running", started now), then, when the opening
 // has destinations, all their rows in one statement, in order. Answers the
 // run's identifier. A run already in the ledger fails with the primary
