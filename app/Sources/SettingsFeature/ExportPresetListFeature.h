@@ -10,6 +10,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/StackState.h"
+#include "SettingsFeature/Export/ExportPresetFeature.h"
 #include "SettingsModel/ExportPreset.h"
 
 namespace pelora {
@@ -21,22 +22,30 @@ struct ExportPresetRowFeature {
     UUID uuid;
     // The record the page was opened with; never refreshed.
     ExportPreset preset;
+    // The editor; absent until the page first appears.
+    std::optional<ExportPresetFeature::State> settings;
     // The page was opened for a preset just created.
     bool isNew = false;
 
     // A fresh `uuid` unless one is given.
     State(ExportPreset preset, bool isNew, std::optional<UUID> uuid = std::nullopt);
-    PELORA_RECORD(State, uuid, preset, isNew)
+    PELORA_RECORD(State, uuid, preset, settings, isNew)
   };
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
   };
+  struct settings {
+    ExportPresetFeature::Action action;
+    friend bool operator==(const settings&, const settings&) = default;
+  };
   struct onAppear {
     PELORA_EMPTY_CASE(onAppear, "onAppear")
   };
-  using Action = std::variant<deleteButtonTapped, onAppear>;
+  using Action = std::variant<deleteButtonTapped, settings, onAppear>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
+  // The editor's waiting write, as the page leaves the stack.
+  Effect<Action> removalEffect(const State& state) const;
 };
 
 // The pages the stack can hold.
@@ -49,6 +58,7 @@ struct ExportPresetListPath {
   using Action = std::variant<preset>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
+  Effect<Action> removalEffect(const State& state) const;
 };
 
 struct ExportPresetListFeature {
@@ -73,6 +83,14 @@ struct ExportPresetListFeature {
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
+template <>
+struct Dumper<ExportPresetRowFeature::settings> {
+  static void dump(std::string& out, const ExportPresetRowFeature::settings& a) {
+    out += ".settings(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
 template <>
 struct Dumper<ExportPresetListFeature::path> {
   static void dump(std::string& out, const ExportPresetListFeature::path& a) {
