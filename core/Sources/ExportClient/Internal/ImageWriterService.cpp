@@ -21,6 +21,7 @@
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotographyCore/ColorSpaces.h"
 #include "PhotographyCore/ManagedImage.h"
+#include "PhotoRenderingClientLive/Internal/OwnedThread.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -198,7 +199,9 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
   try {
     pixels = outputBitmap(outputFormat(format.dataFormat), static_cast<int>(bounds.width),
                           static_cast<int>(bounds.height));
-    context_->render(scaled, bounds.rect(), pixels.mutableView(), space, currentStopToken());
+    // The render runs on oneTBB, which must not attach a task pool thread.
+    const std::stop_token stop = currentStopToken();
+    runOffTaskPool([&] { context_->render(scaled, bounds.rect(), pixels.mutableView(), space, stop); });
   } catch (const RenderError& error) {
     if (error.code == RenderError::Code::cancelled) throw CancellationError();
     logger().info("The image could not be rendered for export: %s", error.what());
