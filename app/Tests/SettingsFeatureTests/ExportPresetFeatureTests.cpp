@@ -142,6 +142,19 @@ TEST_F(ExportPresetFeatureTest, AWriteToADeletedRowIsNoError) {
   EXPECT_FALSE(database->read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); }));
 }
 
+// An editor is made only from a record read whole: a row whose format or
+// strategy does not read gives no record, so no editor can write over it.
+TEST_F(ExportPresetFeatureTest, ARowThatDoesNotReadGivesNoRecordToEdit) {
+  for (const char* assignment : {R"("formatSettings" = '{"later":true}')", R"("collisionStrategy" = '"someday"')"}) {
+    database->write([&](Connection& c) {
+      c.execute(R"(UPDATE "exportPresets" SET "formatSettings" = NULL, "collisionStrategy" = NULL)");
+      c.execute(std::string(R"(UPDATE "exportPresets" SET )") + assignment);
+    });
+    EXPECT_ANY_THROW(database->read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); }))
+        << assignment;
+  }
+}
+
 // The mend: a write still waiting when the page goes is carried out.
 TEST_F(ExportPresetFeatureTest, TypingANameThenLeavingThePageAt20msStoresTheName) {
   using List = ExportPresetListFeature;
