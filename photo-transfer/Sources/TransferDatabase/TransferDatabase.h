@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Database/Database.h"
 #include "Database/Migrator.h"
 #include "Dependencies/Dependencies.h"
+#include "TransferCore/TransferLedger.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -52,18 +54,12 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
 // date). Other runs are untouched.
 void closeRunningTransferRuns(Connection& connection);
 
-// Where the copy engine records its runs and looks up earlier deliveries.
-// The recording operations come with the copy engine; the interface exists so
-// that launch can install the one recorder.
-class TransferLedger {
- public:
-  virtual ~TransferLedger() = default;
-};
-
 // The ledger database's recorder.
 class TransferDatabaseLedger final : public TransferLedger {
  public:
   explicit TransferDatabaseLedger(Database database) : database(std::move(database)) {}
+  // Runs are not recorded yet, so no file has earlier deliveries here.
+  std::vector<FileDelivery> deliveries(const FileIdentity&) const override { return {}; }
   Database database;
 };
 
