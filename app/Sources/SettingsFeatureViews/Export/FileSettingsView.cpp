@@ -60,29 +60,29 @@ std::shared_ptr<const TokenResolver> namingResolver(const std::string& presetNam
 
 }  // namespace
 
-MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QWidget(parent) {
+FolderPathLabel::FolderPathLabel(QWidget* parent) : QWidget(parent) {
   // As wide as the text, narrower (elided) when the row is.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void MiddleElidedLabel::setText(const QString& text) {
+void FolderPathLabel::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   updateGeometry();
   update();
 }
 
-QString MiddleElidedLabel::displayedText() const {
+QString FolderPathLabel::displayedText() const {
   return fontMetrics().elidedText(text_, Qt::ElideMiddle, contentsRect().width());
 }
 
-QSize MiddleElidedLabel::sizeHint() const {
+QSize FolderPathLabel::sizeHint() const {
   return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 1, fontMetrics().height()};
 }
 
-QSize MiddleElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize FolderPathLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
 
-void MiddleElidedLabel::paintEvent(QPaintEvent*) {
+void FolderPathLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(styleEnvironment(this).foreground(HierarchicalLevel::secondary));
   painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
@@ -138,7 +138,7 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   auto* customLayout = new QHBoxLayout(customFolder_);
   customLayout->setContentsMargins(0, 0, 0, 0);
   customLayout->setSpacing(5);
-  folderPath_ = new MiddleElidedLabel(customFolder_);
+  folderPath_ = new FolderPathLabel(customFolder_);
   folderPath_->setFont(TokenTemplateFieldStyle::monospacedFont(TokenTemplateFieldStyle::defaultFontSize()));
   customLayout->addWidget(folderPath_, 0, Qt::AlignVCenter);
   unconfiguredWarning_ = new SymbolIcon("exclamationmark.triangle.fill", Color::warningOrange(), customFolder_);

@@ -26,10 +26,11 @@ namespace pelora {
 
 class TokenTemplateField;
 
-// A line of text on one line, elided in the middle when it does not fit.
-class MiddleElidedLabel final : public QWidget {
+// The chosen folder's path: one line in the secondary colour, elided in the
+// middle when it does not fit.
+class FolderPathLabel final : public QWidget {
  public:
-  explicit MiddleElidedLabel(QWidget* parent = nullptr);
+  explicit FolderPathLabel(QWidget* parent = nullptr);
   void setText(const QString& text);
   const QString& text() const { return text_; }
   // The text as it fits the width the label has now.
@@ -58,7 +59,7 @@ class FileSettingsView final : public QWidget {
   QToolButton* folderMenuButton() const { return folderMenuButton_; }
   QLabel* projectDescription() const { return projectDescription_; }
   QWidget* customFolder() const { return customFolder_; }
-  MiddleElidedLabel* folderPath() const { return folderPath_; }
+  FolderPathLabel* folderPath() const { return folderPath_; }
   QWidget* unconfiguredWarning() const { return unconfiguredWarning_; }
   QMenu* folderContextMenu() const { return folderContextMenu_; }
   QWidget* namingRow() const { return namingRow_; }
@@ -78,7 +79,7 @@ class FileSettingsView final : public QWidget {
   QToolButton* folderMenuButton_;
   QLabel* projectDescription_;
   QWidget* customFolder_;
-  MiddleElidedLabel* folderPath_;
+  FolderPathLabel* folderPath_;
   QWidget* unconfiguredWarning_;
   QMenu* folderContextMenu_;
   QWidget* namingRow_;
