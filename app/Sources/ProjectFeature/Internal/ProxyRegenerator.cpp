@@ -10,6 +10,7 @@
 #include "DatabaseTables/SQLFragment.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
@@ -32,6 +33,11 @@ std::int64_t uptimeNanoseconds() {
 
 ProxyRegenerator::ProxyRegenerator(std::int64_t windowSize)
     : ProxyRegenerator(dependency<DefaultDatabaseKey>(), dependency<PhotoRenderingClient>(), windowSize) {}
+
+ProxyRegenerator::ProxyRegenerator(Database database, PhotoRenderingClient photoRenderingClient,
+                                   std::int64_t windowSize)
+    : ProxyRegenerator(std::move(database), std::move(photoRenderingClient), windowSize,
+                       dependency<DecodeLimiterClient>()) {}
 
 std::int64_t ProxyRegenerator::effectiveWindowSize() const { return std::max<std::int64_t>(windowSize, 1); }
 
@@ -56,21 +62,24 @@ std::vector<ProxyRegenerator::Item> ProxyRegenerator::fetchPage(Connection& conn
   return fetchAll<Item>(connection, statement);
 }
 
-void ProxyRegenerator::generate(const Item& item) const {
-  if (!item.pipelineDocument || !item.pipelineDocument->current) return;
-  if (!item.pipelineImageMetadata) return;
+std::optional<GenerateNativeDomainDiskProxiesRequest> ProxyRegenerator::requestFor(const Item& item) {
+  if (!item.pipelineDocument || !item.pipelineDocument->current) return std::nullopt;
+  if (!item.pipelineImageMetadata) return std::nullopt;
   auto source = imageSourceReference(item);
-  if (!source) return;
-  GenerateNativeDomainDiskProxiesRequest request{*source, item.pipelineDocument->current->inputType(),
-                                                 *item.pipelineImageMetadata, item.availableColorMatrices,
-                                                 item.lensCorrectionsSupport};
+  if (!source) return std::nullopt;
+  return GenerateNativeDomainDiskProxiesRequest{*source, item.pipelineDocument->current->inputType(),
+                                                *item.pipelineImageMetadata, item.availableColorMatrices,
+                                                item.lensCorrectionsSupport};
+}
+
+void ProxyRegenerator::generate(std::int64_t id, const GenerateNativeDomainDiskProxiesRequest& request) const {
   try {
     photoRenderingClient.generateNativeDomainDiskProxies(request);
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
-    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), error.what());
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(id), error.what());
   } catch (...) {
-    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), "unknown error");
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(id), "unknown error");
   }
 }
 
@@ -99,7 +108,26 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
             --running;
           }
           if (isCancelled()) return covered;
-          group.addTask([self = *this, item] { self.generate(item); });
+          auto request = requestFor(item);
+          if (!request) {
+            ++covered;  // a photo skipped counts as covered
+            continue;
+          }
+          // Admitted here, on the run's own thread, before its task exists.
+          auto scope = std::make_shared<NativeDomainAccessScope>(NativeDomainAccessPriority::background, decodeLimiter);
+          try {
+            scope->acquireBeforeUse();
+          } catch (const CancellationError&) {
+            scope->end();
+            return covered;
+          }
+          if (isCancelled()) {
+            scope->end();
+            return covered;
+          }
+          group.addTask([self = *this, id = item.id, request = std::move(*request), scope] {
+            withNativeDomainAccessScope(scope, [&] { self.generate(id, request); });
+          });
           ++running;
           ++covered;
         }
