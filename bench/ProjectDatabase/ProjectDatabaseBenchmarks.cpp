@@ -9,9 +9,10 @@
 // that the file holds what they made, the per-opening tables and triggers,
 // the session's attachment), against the same preparation without the
 // schema check, in alternating rounds of the same run; each keeps its best
-// round. Prints both and their ratio (goal: at most 1.1), and what building
-// the schema of a new project, which the check compares with, costs once
-// per process.
+// round. Prints both and their ratio (goal: at most 1.1), the check alone
+// on an open project (best of 40) against the bare read of sqlite_master it
+// makes, and what building the schema of a new project, which the check
+// compares with, costs once per process.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -140,6 +141,22 @@ void OpenAHundredThousandPhotoProject(benchmark::State& state) {
     database.read([](Connection& c) { verifyProjectSchema(c); });
   });
 
+  // The check alone on an open project, against the one read of
+  // sqlite_master it needs when nothing differs: the share of an opening it
+  // can take, free of the noise of opening files.
+  double checkSeconds = 1e30, bareSeconds = 1e30;
+  {
+    Database database = Database::openPool(reference.fileUrl.fileSystemPath(), projectDatabaseConfiguration());
+    for (int i = 0; i < 40; ++i) {
+      checkSeconds = std::min(checkSeconds, timedSeconds([&] { database.read([](Connection& c) { verifyProjectSchema(c); }); }));
+      bareSeconds = std::min(bareSeconds, timedSeconds([&] {
+        database.read([](Connection& c) {
+          c.forEachRow("SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('table', 'index')",
+                       [](RowReader&) {});
+        });
+      }));
+    }
+  }
   ProjectStorageService checking = openingService(true), plain = openingService(false);
   const auto open = [&](ProjectStorageService& service) {
     const double seconds = timedSeconds([&] { service.prepareProject(reference, [](const Database&) {}); });
@@ -154,14 +171,16 @@ void OpenAHundredThousandPhotoProject(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
   std::printf("opening a project of %lld photos: %.2f ms with the schema check, %.2f ms without; ratio %.3f "
-              "(goal <= 1.1); the new project's schema built once per process in %.2f ms\n",
-              static_cast<long long>(projectPhotos), best * 1e3, bestPlain * 1e3, best / bestPlain, reference_ms);
+              "(goal <= 1.1); the check alone %.3f ms (a bare read of sqlite_master %.3f ms; %.1f %% of an opening); the new "
+              "project's schema built once per process in %.2f ms\n",
+              static_cast<long long>(projectPhotos), best * 1e3, bestPlain * 1e3, best / bestPlain, checkSeconds * 1e3,
+              bareSeconds * 1e3, 100 * checkSeconds / bestPlain, reference_ms);
   state.counters["open_ms"] = best * 1e3;
   state.counters["open_without_check_ms"] = bestPlain * 1e3;
   state.counters["ratio_to_without_check"] = best / bestPlain;
   state.counters["reference_schema_ms"] = reference_ms;
+  state.counters["check_alone_ms"] = checkSeconds * 1e3;
 }
 BENCHMARK(OpenAHundredThousandPhotoProject)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 }  // namespace
-
