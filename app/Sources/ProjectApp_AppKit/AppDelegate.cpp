@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
@@ -26,7 +25,7 @@
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "SettingsFeature/SettingsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowFeature.h"
 #include "ProjectApp_AppKit/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
@@ -202,14 +201,11 @@ void applyDarkAppearance() {
   QApplication::setPalette(palette);
 }
 
+// Directories are directory URLs whether or not the path ends with "/":
+// the file system says which is which.
 std::vector<URL> absoluteURLs(const std::vector<std::string>& paths) {
   std::vector<URL> urls;
-  for (const auto& path : paths) {
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error);
-    urls.push_back(URL::fileURL((error ? std::filesystem::path(path) : absolute).lexically_normal().string(),
-                                DirectoryHint::inferFromPath));
-  }
+  for (const auto& path : paths) urls.push_back(documentURL(path));
   return urls;
 }
 
@@ -280,7 +276,7 @@ void prepareDependencies() {
   URL transferURL = transferDatabaseURL();
   std::printf("open \"%s\"\n", transferURL.fileSystemPath().c_str());
   std::fflush(stdout);
-  Database transfer = openTransferDatabase(transferURL);
+  Database transfer = openTransferDatabaseSettingAsideDamage(transferURL);
   registerLiveValue<TransferDatabaseKey>([transfer] { return transfer; });
   std::shared_ptr<const TransferLedger> ledger = std::make_shared<TransferDatabaseLedger>(transfer);
   registerLiveValue<TransferLedgerKey>([ledger] { return ledger; });
@@ -301,7 +297,7 @@ void AppDelegate::applicationWillFinishLaunching() {
   }
   // Runs left running by a process that ended during a copy are over.
   try {
-    dependency<TransferDatabaseKey>().write([](Connection& c) { closeRunningTransferRuns(c); });
+    dependency<TransferDatabaseKey>().write([](Connection& c) { closeInterruptedRuns(c); });
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
     reportIssue(std::string("Closing the transfer runs left running failed: ") + error.what());
@@ -367,7 +363,12 @@ bool AppDelegate::handleAction(std::string_view selector) {
   if (selector == "closeOnboarding") return windows && closing(windows->onboarding());
   if (selector == "openProjects:") return windows && showing(windows->projects());
   if (selector == "closeProjects") return windows && closing(windows->projects());
-  if (selector == "openSettings:") return windows && showing(windows->settings());
+  if (selector == "openSettings:") {
+    // Every showing tells the settings that their window is visible.
+    if (!windows) return false;
+    windows->settings()->showWindow();
+    return true;
+  }
   if (selector == "openTransfer:") return windows && showing(windows->transfer());
   if (selector == "closeTransfer:") return windows && closing(windows->transfer());
   if (selector == "openAbout:") return windows && showing(windows->about());
@@ -451,7 +452,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
       delegate.applicationShouldHandleReopen(hasVisibleWindows());
     } else {
       std::vector<URL> urls;
-      for (const auto& path : requested) urls.push_back(URL::fileURL(path, DirectoryHint::inferFromPath));
+      for (const auto& path : requested) urls.push_back(documentURL(path));
       delegate.applicationOpenURLs(urls);
     }
   });

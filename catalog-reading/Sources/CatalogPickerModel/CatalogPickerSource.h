@@ -1,7 +1,10 @@
 // One configured import source as the catalog picker and the empty state
-// offer it: its identifier, its name and where it reads from.
+// offer it: its identifier, its name and where it reads from. Lists of
+// sources key their rows by `id`; equality and hashing take all three fields.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "CatalogPickerModel/CatalogSource.h"
@@ -15,6 +18,13 @@ struct CatalogPickerSource {
   std::string name;
   CatalogSource source;
   PELORA_RECORD(CatalogPickerSource, id, name, source)
+  // Combines `id`, then `name`, then `source`.
+  std::size_t hashValue() const;
 };
 
 }  // namespace pelora
+
+template <>
+struct std::hash<pelora::CatalogPickerSource> {
+  std::size_t operator()(const pelora::CatalogPickerSource& source) const noexcept { return source.hashValue(); }
+};

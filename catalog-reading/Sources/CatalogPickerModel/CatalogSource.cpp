@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "CatalogPickerModel/CatalogPickerSource.h"
 #include "Coding/Hashing.h"
 
 namespace pelora {
@@ -57,6 +58,14 @@ std::size_t CatalogSource::hashValue() const {
   } else if (const auto* folder = std::get_if<Folder>(&value)) {
     hasher.combine(folder->url.rawValue());
   }
+  return hasher.finalize();
+}
+
+std::size_t CatalogPickerSource::hashValue() const {
+  Hasher hasher;
+  hasher.combine(id);
+  hasher.combine(name);
+  hasher.combine(source);
   return hasher.finalize();
 }
 

@@ -1,0 +1,246 @@
+#include "CatalogReadingStyles/CatalogPickerStyling.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPixmap>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "PeloraStyles/Drawing.h"
+#include "PeloraStyles/StyleEnvironment.h"
+#include "PeloraStyles/SymbolDrawing.h"
+
+namespace pelora {
+
+QColor qColor(const CatalogPickerStyles::Color& color) {
+  return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.opacity));
+}
+
+CatalogPickerStyles catalogPickerStyles(const QWidget* widget) {
+  return styleEnvironment(widget).value<CatalogPickerStylesEnvironmentKey>();
+}
+
+void setCatalogPickerStyles(QWidget* widget, const CatalogPickerStyles& styles) {
+  environment::set<CatalogPickerStylesEnvironmentKey>(widget, styles);
+}
+
+void applyCatalogPickerStyleModifier(QWidget* widget) {
+  const CatalogPickerStyles styles = catalogPickerStyles(widget);
+  const QColor primary = qColor(styles.foregroundPrimary);
+  const QColor secondary = qColor(styles.foregroundSecondary);
+  QColor tertiary = secondary;
+  tertiary.setAlphaF(tertiary.alphaF() * 0.7f);
+  // Innermost first, as the levels resolve against the scheme set last.
+  environment::setColorScheme(widget, styles.colorScheme);
+  environment::setTint(widget, [tint = qColor(styles.tint)](const StyleEnvironment&) { return tint; });
+  environment::setBackground(widget,
+                             [background = qColor(styles.background)](const StyleEnvironment&) { return background; });
+  environment::setForegroundStyles(
+      widget, [primary](const StyleEnvironment&) { return primary; },
+      [secondary](const StyleEnvironment&) { return secondary; },
+      [tertiary](const StyleEnvironment&) { return tertiary; });
+}
+
+void styleCatalogPicker(QWidget* widget, const CatalogPickerStyles& styles) {
+  setCatalogPickerStyles(widget, styles);
+  applyCatalogPickerStyleModifier(widget);
+}
+
+QFont catalogPickerFont(qreal size, QFont::Weight weight) { return systemFont(size, weight); }
+
+QFont catalogPickerHeadlineFont() { return systemFont(13, QFont::DemiBold); }
+
+// --- Symbols
+
+namespace {
+
+void drawFolderFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  QPainterPath path;
+  path.moveTo(1.5, 4);
+  path.quadTo(1.5, 2.75, 2.75, 2.75);
+  path.lineTo(5.75, 2.75);
+  path.quadTo(6.4, 2.75, 6.9, 3.3);
+  path.lineTo(7.6, 4.1);
+  path.lineTo(13.25, 4.1);
+  path.quadTo(14.5, 4.1, 14.5, 5.35);
+  path.lineTo(14.5, 12);
+  path.quadTo(14.5, 13.25, 13.25, 13.25);
+  path.lineTo(2.75, 13.25);
+  path.quadTo(1.5, 13.25, 1.5, 12);
+  path.closeSubpath();
+  p.drawPath(path);
+}
+
+void drawLSquareFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  QPainterPath square;
+  square.addRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+  p.drawPath(square);
+  QPainterPath letter;
+  letter.addRect(QRectF(5.4, 4, 1.9, 8));
+  letter.addRect(QRectF(5.4, 10.1, 5.4, 1.9));
+  symbolCut(p, letter.simplified());
+}
+
+// The mountains and the sun of a photo, for a frame of 11 × 9.5 at (x, y).
+QPainterPath landscape(qreal x, qreal y) {
+  QPainterPath path;
+  path.moveTo(x + 1.5, y + 8);
+  path.lineTo(x + 4.3, y + 4.6);
+  path.lineTo(x + 6.4, y + 6.9);
+  path.lineTo(x + 7.8, y + 5.5);
+  path.lineTo(x + 9.5, y + 8);
+  path.closeSubpath();
+  path.addEllipse(QPointF(x + 7.9, y + 2.7), 1.05, 1.05);
+  return path;
+}
+
+void drawPhotoOnRectangleFill(QPainter& p) {
+  QPainterPath back;
+  back.addRoundedRect(QRectF(4, 1.5, 10.5, 8.5), 1.6, 1.6);
+  p.drawPath(back);
+  symbolFill(p);
+  QPen pen = p.pen();
+  p.setPen(Qt::NoPen);
+  QPainterPath front;
+  front.addRoundedRect(QRectF(1.5, 4.75, 11, 9.5), 1.6, 1.6);
+  // A gap around the front photo, so the frame behind it reads as behind.
+  QPainterPathStroker gap;
+  gap.setWidth(2.2);
+  symbolCut(p, gap.createStroke(front).united(front));
+  p.drawPath(front);
+  symbolCut(p, landscape(1.5, 4.75));
+  p.setPen(pen);
+}
+
+void drawXmarkCircleFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(symbolCircle(QPointF(8, 8), 6.75));
+  QPainterPath cross;
+  cross.moveTo(5.6, 5.6);
+  cross.lineTo(10.4, 10.4);
+  cross.moveTo(10.4, 5.6);
+  cross.lineTo(5.6, 10.4);
+  QPainterPathStroker stroke;
+  stroke.setWidth(1.7);
+  stroke.setCapStyle(Qt::RoundCap);
+  symbolCut(p, stroke.createStroke(cross));
+}
+
+void drawPhotoFrame(QPainter& p) {
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(1.5, 3, 13, 10), 2, 2);
+  p.drawPath(frame);
+  QPainterPath mountains;
+  mountains.moveTo(1.9, 12);
+  mountains.lineTo(6, 7.6);
+  mountains.lineTo(9, 10.6);
+  mountains.lineTo(10.6, 9);
+  mountains.lineTo(14.1, 12.4);
+  p.drawPath(mountains);
+  symbolFill(p);
+  p.drawPath(symbolCircle(QPointF(10.6, 6), 1.1));
+}
+
+void drawPhoto(QPainter& p) { drawPhotoFrame(p); }
+
+void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
+  drawPhotoFrame(p);
+  const QPointF centre(12, 11.8);
+  symbolCut(p, symbolCircle(centre, 4.4));
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(symbolCircle(centre, 3.5));
+  QPainterPath mark;
+  mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
+  mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
+  symbolCut(p, mark);
+}
+
+struct Entry {
+  std::string_view name;
+  std::string_view themeName;  // a symbolic icon of the freedesktop theme, if any stands for it
+  SymbolDrawing drawing;
+  bool needsOwnLayer;  // cuts out of what it drew
+};
+
+constexpr Entry kSymbols[] = {
+    {"l.square.fill", "", &drawLSquareFill, true},
+    {"folder.fill", "folder-symbolic", &drawFolderFill, false},
+    {"photo.on.rectangle.fill", "", &drawPhotoOnRectangleFill, true},
+    {"xmark.circle.fill", "", &drawXmarkCircleFill, true},
+    {"photo", "image-x-generic-symbolic", &drawPhoto, false},
+    {"photo.badge.exclamationmark.fill", "image-missing-symbolic", &drawPhotoBadgeExclamationmarkFill, true},
+};
+
+const Entry* entry(std::string_view name) {
+  for (const Entry& e : kSymbols)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// A theme icon's shape, filled with `color`: symbolic icons are drawn in one
+// colour, which the place they are shown in chooses.
+bool paintThemeSymbol(QPainter& painter, std::string_view themeName, const QRectF& box, const QColor& color) {
+  if (themeName.empty()) return false;
+  const QIcon icon = QIcon::fromTheme(QString::fromUtf8(themeName.data(), int(themeName.size())));
+  if (icon.isNull()) return false;
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const qreal side = std::min(box.width(), box.height());
+  const int pixels = std::max(1, int(std::ceil(side * ratio)));
+  QImage shape = icon.pixmap(QSize(pixels, pixels)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (shape.isNull()) return false;
+  QImage tinted(shape.size(), QImage::Format_ARGB32_Premultiplied);
+  tinted.fill(color);
+  {
+    QPainter mask(&tinted);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.drawImage(0, 0, shape);
+  }
+  const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, tinted);
+  painter.restore();
+  return true;
+}
+
+}  // namespace
+
+bool hasCatalogPickerSymbol(std::string_view name) {
+  return entry(name) != nullptr || name == "exclamationmark.triangle.fill";
+}
+
+void paintCatalogPickerSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color) {
+  if (name == "exclamationmark.triangle.fill") {
+    paintSymbol(painter, Symbol::exclamationmarkTriangleFill, box, color);
+    return;
+  }
+  const Entry* e = entry(name);
+  if (!e) return;
+  if (paintThemeSymbol(painter, e->themeName, box, color)) return;
+  paintSymbolDrawing(painter, e->drawing, box, color, 1.3, e->needsOwnLayer ? SymbolLayer::ownLayer : SymbolLayer::painter);
+}
+
+QIcon catalogPickerSymbolIcon(std::string_view name, const QColor& color, int size) {
+  QIcon icon;
+  for (qreal ratio : {1.0, 2.0}) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCatalogPickerSymbol(painter, name, QRectF(0, 0, size, size), color);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace pelora

@@ -1,0 +1,187 @@
+#include "CatalogPickerViews/CatalogPickerView.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "CatalogPickerViews/Folder/FolderPickerSheetView.h"
+#include "CatalogPickerViews/PhotosPickerDialog.h"
+#include "CatalogPickerViews/ResizableSheet.h"
+#include "FeatureStoreQt/QtMainQueue.h"
+#include "TestSupport/TestSupport.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using testing::PickerHost;
+using F = CatalogPickerFeature;
+
+const UUID kSourceId = *UUID::fromString("6B29FC40-CA47-1067-B31D-00DD010662DA");
+
+CatalogPickerSource folderSource(const std::filesystem::path& root) {
+  return {kSourceId, "Trip", CatalogSource::folder(RootURL::fromFileSystemPath(root.string()))};
+}
+
+// A host state presenting a picker for `source`.
+PickerHost::State presenting(const CatalogPickerSource& source) {
+  PickerHost::State state;
+  state.picker = F::State(source);
+  return state;
+}
+
+struct PresentingFixture {
+  explicit PresentingFixture(const CatalogPickerSource& source) : store(presenting(source), host, {}, QtMainQueue::make()) {
+    window.resize(600, 400);
+    window.show();
+    attachment = catalogPicker(&window, presented(store.view(), &PickerHost::State::picker, &PickerHost::picker::action));
+  }
+  CatalogPickerView* view() const { return attachment->view(); }
+
+  QApplication& app = testing::application();
+  PickerHost host;
+  Store<PickerHost> store;
+  QWidget window;
+  CatalogPickerAttachment* attachment = nullptr;
+};
+
+TEST(CatalogPickerView, AnAbsentStorePresentsNothing) {
+  testing::application();
+  PickerHost host;
+  Store<PickerHost> store{PickerHost::State{}, host, {}, QtMainQueue::make()};
+  QWidget window;
+  window.show();
+  auto* attachment = catalogPicker(&window, presented(store.view(), &PickerHost::State::picker, &PickerHost::picker::action));
+  testing::settle();
+  EXPECT_EQ(attachment->view(), nullptr);
+  EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty());
+}
+
+TEST(CatalogPickerView, AFolderStateShowsOnlyTheFolderSheetResizableAboveItsMinimum) {
+  testing::TemporaryDirectory root;
+  PresentingFixture f(folderSource(root.path()));
+  testing::settle();
+  ASSERT_TRUE(f.view());
+  QDialog* sheet = f.view()->folderSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(f.view()->lightroomSheet(), nullptr);
+  EXPECT_EQ(f.view()->photosPicker(), nullptr);
+  EXPECT_EQ(sheet->size(), QSize(1100, 800));
+  EXPECT_EQ(sheet->minimumSize(), kPickerSheetMinimumSize);
+  sheet->resize(500, 400);
+  EXPECT_EQ(sheet->size(), QSize(800, 600));
+  sheet->resize(1600, 1200);
+  EXPECT_EQ(sheet->size(), QSize(1600, 1200));
+  // Something resets the minimum: the next resize puts it back.
+  sheet->setMinimumSize(100, 100);
+  sheet->resize(900, 700);
+  EXPECT_EQ(sheet->minimumSize(), kPickerSheetMinimumSize);
+  testing::saveGrab(*sheet, "FolderPickerSheet");
+}
+
+TEST(CatalogPickerView, ClosingTheSheetByAnyMeansSendsOneDismissalAfterItClosed) {
+  enum class Means { cancelButton, escape, windowManager };
+  for (Means means : {Means::cancelButton, Means::escape, Means::windowManager}) {
+    SCOPED_TRACE(int(means));
+    testing::TemporaryDirectory root;
+    PresentingFixture f(folderSource(root.path()));
+    testing::settle();
+    QDialog* sheet = f.view()->folderSheet();
+    ASSERT_TRUE(sheet);
+    QPointer<QDialog> watched(sheet);
+    auto* content = sheet->findChild<FolderPickerSheetView*>();
+    ASSERT_TRUE(content);
+    switch (means) {
+      case Means::cancelButton: content->cancelButton()->click(); break;
+      case Means::escape: QTest::keyClick(content, Qt::Key_Escape); break;
+      case Means::windowManager: sheet->close(); break;
+    }
+    // Not yet: the report comes from the event loop, after the close.
+    EXPECT_EQ(f.host.count<F::destinationDismissed>(), 0);
+    EXPECT_TRUE(!watched || !watched->isVisible());
+    testing::settle();
+    EXPECT_EQ(f.host.count<F::destinationDismissed>(), 1);
+    ASSERT_EQ(f.host.delegates().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(f.host.delegates()[0].value));
+    // The host took the picker away; its view went with it.
+    EXPECT_FALSE(f.store.state().picker);
+    EXPECT_EQ(f.view(), nullptr);
+    EXPECT_FALSE(watched);
+  }
+}
+
+TEST(CatalogPickerView, AddingFromTheFolderSheetImportsItsImageFilesOnceTheSheetHasClosed) {
+  testing::TemporaryDirectory root;
+  for (const char* name : {"B.JPG", "A.NEF", "notes.txt", ".hidden.jpg"}) std::ofstream(root.path() / name) << "x";
+  PresentingFixture f(folderSource(root.path()));
+  testing::settle();
+  auto* content = f.view()->folderSheet()->findChild<FolderPickerSheetView*>();
+  content->addButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.host.delegates().empty(); }));
+  EXPECT_EQ(f.host.count<F::destinationDismissed>(), 1);
+  const auto delegates = f.host.delegates();
+  const auto* imported = std::get_if<F::Delegate::didImport>(&delegates[0].value);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->from, kSourceId);
+  EXPECT_EQ(imported->selection, CatalogSelection::files({AbsoluteURL::fromFileSystemPath((root.path() / "A.NEF").string()),
+                                                          AbsoluteURL::fromFileSystemPath((root.path() / "B.JPG").string())}));
+}
+
+TEST(CatalogPickerView, ThePhotosPickerReportsItsSelectionInTheOrderOfChoosing) {
+  testing::TemporaryDirectory library;
+  std::filesystem::create_directories(library.path() / "Trip");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "clip.mov"}) std::ofstream(library.path() / "Trip" / name) << "x";
+  const auto client =
+      PhotosLibraryClient::folderLibrary([folder = library.path()] { return folder; }, [](const std::string&) {});
+  withDependencies([&](DependencyValues& values) { values.set<PhotosLibraryClient>(client); }, [&] {
+    PresentingFixture f({kSourceId, "Apple Photos", CatalogSource::photosLibrary()});
+    testing::settle();
+    PhotosPickerDialog* picker = f.view()->photosPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(f.view()->folderSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isLoaded(); }));
+    const auto assets = picker->assets();
+    ASSERT_EQ(assets.size(), 3u) << "no movie is offered";
+    EXPECT_FALSE(picker->addButton()->isEnabled());
+    picker->toggle(2);
+    picker->toggle(0);
+    EXPECT_TRUE(picker->addButton()->isEnabled());
+    testing::saveGrab(*picker, "PhotosPicker");
+    picker->addButton()->click();
+    testing::settle();
+    ASSERT_EQ(f.host.delegates().size(), 1u);
+    EXPECT_EQ(f.host.delegates()[0].value,
+              (decltype(F::Delegate::value){F::Delegate::didImport{CatalogSelection::photosAssets({assets[2], assets[0]}), kSourceId}}));
+    EXPECT_EQ(f.view(), nullptr);
+  });
+}
+
+TEST(CatalogPickerView, ACancelledPhotosPickHandsBackNothing) {
+  testing::TemporaryDirectory library;
+  std::filesystem::create_directories(library.path() / "Trip");
+  std::ofstream(library.path() / "Trip" / "a.jpg") << "x";
+  const auto client =
+      PhotosLibraryClient::folderLibrary([folder = library.path()] { return folder; }, [](const std::string&) {});
+  withDependencies([&](DependencyValues& values) { values.set<PhotosLibraryClient>(client); }, [&] {
+    PresentingFixture f({kSourceId, "Apple Photos", CatalogSource::photosLibrary()});
+    testing::settle();
+    PhotosPickerDialog* picker = f.view()->photosPicker();
+    ASSERT_TRUE(picker && QTest::qWaitFor([&] { return picker->isLoaded(); }));
+    picker->toggle(0);
+    picker->cancelButton()->click();
+    testing::settle();
+    ASSERT_EQ(f.host.delegates().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(f.host.delegates()[0].value));
+  });
+}
+
+}  // namespace
+}  // namespace pelora
