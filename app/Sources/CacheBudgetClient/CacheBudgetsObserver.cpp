@@ -14,6 +14,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/ErrorDescription.h"
+#include "ImageEngine/ImageAllocation.h"
 #include "IssueReporting/IssueReporting.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
@@ -126,6 +127,10 @@ void CacheBudgetsObserver::followMemoryBudget() const {
     const std::int64_t quarter = bytes / 4;
     dependency<PhotoRenderingClient>().setCacheLimits({.working1k = quarter, .larger = bytes - 2 * quarter});
     dependency<PassiveDisplayImageCacheClient>().setCacheLimits({.bytes = quarter});
+    // One decoded image may take the whole budget (and 512 megapixels
+    // whatever the budget); a file claiming more is refused before it is
+    // decoded.
+    setImageAllocationBudget(bytes);
   });
 }
 

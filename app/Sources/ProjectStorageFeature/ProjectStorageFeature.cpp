@@ -12,6 +12,7 @@
 #include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/PipelineResourcesProvider.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectStorageFeature/DefaultLooks.h"
 #include "ProjectStorageFeature/OpenPolicy.h"
@@ -63,7 +64,8 @@ const Logger& logger() {
 }  // namespace
 
 std::string StorageFeature::StorageError::title() const {
-  if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value))
+  if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value) ||
+      std::holds_alternative<damagedDatabase>(value))
     return "Failed to Load Project";
   return "Cannot Open Project";
 }
@@ -82,6 +84,8 @@ std::string StorageFeature::StorageError::description() const {
           return "This folder contains more than one project. Open one of the projects inside it.";
         else if constexpr (std::is_same_v<E, notAProject>)
           return "There is no project at this location.";
+        else if constexpr (std::is_same_v<E, damagedDatabase>)
+          return "The project's database is damaged: " + error.difference;
         else
           return "This project is missing its database.";
       },
@@ -106,6 +110,10 @@ StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
     }
   } catch (const UnrecognizedProjectType&) {
     return Error{Error::notAProject{}};
+  } catch (const ProjectDatabaseDamagedError& damaged) {
+    // The one failure whose screen tells what it found: the user can see
+    // that the file itself is at fault.
+    return Error{Error::damagedDatabase{damaged.difference()}};
   } catch (...) {
   }
   return Error{Error::failedToLoadProject{}};

@@ -138,8 +138,14 @@ struct ProjectStorageFeature {
     struct missingProjectDatabase {
       PELORA_EMPTY_CASE(missingProjectDatabase, "missingProjectDatabase")
     };
+    // The file records its migrations but lacks what they made; `difference`
+    // is the first thing found missing or changed.
+    struct damagedDatabase {
+      std::string difference;
+      PELORA_CASE(damagedDatabase, "damagedDatabase", difference)
+    };
     std::variant<blocked, failedToSetupDatabase, failedToLoadProject, multipleProjectsInFolder, notAProject,
-                 missingProjectDatabase>
+                 missingProjectDatabase, damagedDatabase>
         value;
     PELORA_SINGLE_VALUE(StorageError, value)
 

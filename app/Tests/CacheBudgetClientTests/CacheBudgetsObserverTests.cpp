@@ -8,6 +8,7 @@
 
 #include "CacheBudgetTesting.h"
 #include "Concurrency/Cancellation.h"
+#include "ImageEngine/ImageAllocation.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -45,10 +46,15 @@ TEST(CacheBudgetsObserver, MemoryBudgetIsSplitBetweenTheTiersAndTheDisplayCache)
     running.settle();
     EXPECT_EQ(services.takeCalls(), step.applied) << (step.stored ? std::to_string(*step.stored) : "removed");
   }
+  // One decoded image may take the budget in force (4 GiB now), and 512
+  // megapixels whatever the budget.
+  EXPECT_EQ(imageAllocationLimit(1), static_cast<std::uint64_t>(4 * GiB));
+  EXPECT_EQ(imageAllocationLimit(16), 8'192'000'000u);
   // The stored value is never rewritten by the clamp.
   memory.set(50 * GiB);
   running.settle();
   EXPECT_EQ(memory.get(), 50 * GiB);
+  setImageAllocationBudget(0);
 }
 
 TEST(CacheBudgetsObserver, LargerTierTakesTheRemainderOfAnOddBudget) {

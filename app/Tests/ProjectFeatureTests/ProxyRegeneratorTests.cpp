@@ -8,9 +8,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/ConcurrencyLimiter.h"
+#include "Concurrency/Task.h"
 #include "Coding/Coding.h"
 #include "Logging/Logger.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFixture.h"
 
@@ -221,6 +225,41 @@ TEST_F(ProxyRegeneration, CancellingStopsReadingAndStartingAndReportsWhatStarted
   withStopToken(stop.get_token(), [&] { regenerator(4).run(1); });
   EXPECT_EQ(renderer.shared->calls, 0);
   EXPECT_TRUE(starts(logged().back(), "Proxy regeneration covered 0 items in "));
+}
+
+// A photo is admitted to a decode slot before its generation starts: while
+// the limiter's two slots are taken, the other photos wait as one request of
+// the run, not as tasks of their own, and every generation runs holding its
+// slot.
+TEST_F(ProxyRegeneration, GenerationsStartOnlyOnceTheyHoldADecodeSlot) {
+  stored(20);
+  auto limiter = std::make_shared<DecodeLimiter>();  // two slots, both open to background work
+  // Generations wait here, at a wait the tracker sees, until the test lets
+  // them through one after another.
+  auto gate = std::make_shared<ConcurrencyLimiter>(1, ConcurrencyLimiter::Order::fifo);
+  gate->acquireSlot();
+  std::atomic<int> heldTheirSlot{0};
+  renderer.shared->onCall = [&](int, const GenerateNativeDomainDiskProxiesRequest&) {
+    const auto& scope = NativeDomainAccess::current.get();
+    if (scope && scope->isHeld()) ++heldTheirSlot;
+    gate->acquireSlotIgnoringCancellation();
+    gate->releaseSlot();
+  };
+  const ProxyRegenerator regenerator(database, renderer.client(), 50, DecodeLimiterClient::forwardingTo(limiter));
+  auto tracker = ActivityTracker::make();
+  Task<void> run = tracker->run([&] { return Task<void>([&] { regenerator.run(1); }); });
+  tracker->waitUntilIdle();
+  // Both slots held by the two generations that started; the run waits for
+  // a third, and nothing else waits.
+  EXPECT_EQ(limiter->usage(), (DecodeLimiterUsage{2, 1}));
+  EXPECT_EQ(renderer.shared->calls, 2);
+  gate->releaseSlot();
+  run.wait();
+  EXPECT_EQ(renderer.shared->calls, 20);
+  EXPECT_LE(renderer.shared->mostRunning, 2);
+  EXPECT_EQ(heldTheirSlot, 20);
+  EXPECT_EQ(limiter->usage(), (DecodeLimiterUsage{0, 0})) << "every slot given back";
+  EXPECT_TRUE(starts(logged().back(), "Proxy regeneration covered 20 items in ")) << logged().back();
 }
 
 TEST_F(ProxyRegeneration, AMalformedDocumentEndsTheRunAtItsPage) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Database/Connection.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportClient/ImportClient.h"
@@ -12,8 +18,10 @@
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
+#include "ProjectStorageFeature/StoragePreparation.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
+#include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
 namespace {
@@ -44,6 +52,9 @@ class Opening : public ::testing::Test {
       values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
       values.set<SettingsDatabaseKey>(withDependencies(values, [] { return openSettingsDatabase(); }));
       values.set<ImportsObserverClient>(ImportsObserverClient::liveValue());
+      // The observer follows volumes: only the root is mounted, and it never changes.
+      values.set<VolumeClient>(VolumeClient{.mountedVolumePaths = [] { return std::set<std::string>{"/"}; },
+                                            .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
       // An empty pasteboard: a pasted request reads it and imports nothing.
       values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [] { return std::vector<URL>(); }});
       values.set<PhotosLibraryObserverClient>(PhotosLibraryObserverClient{.run = [] {
@@ -180,6 +191,110 @@ TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
     s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::notAProject{}}}};
   });
   store.receive(F::delegate{F::Delegate::didFailStorage{}});
+}
+
+// Every file of a package, by name, with its bytes.
+std::map<std::string, std::string> packageFiles(const fs::path& package) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(package)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), package).string()] = std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return files;
+}
+
+// A file that records every migration but lacks what they made is refused
+// when it opens, with what is missing, and is left as it was.
+TEST_F(Opening, AProjectWhoseSchemaIsDamagedFailsToLoadAndStaysUntouched) {
+  const auto openAndClose = [&](const ProjectPackage& package) {
+    TestStore<F> store(F::State(), F{}, prepare());
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(store.state().project.editor);
+    store.receive<F::delegate>();
+    store.send(F::closeStorage{});
+  };
+  // Prepared once, as every project that was ever opened, and closed again
+  // at once: no connection of that opening is left to write afterwards.
+  const auto migrateByOpening = [&](const ProjectPackage& package) {
+    DependencyValues values = DependencyValues::current();
+    prepare()(values);
+    withDependencies(values, [&] {
+      const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+      auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
+      while (events.next()) {
+      }
+    });
+    client.closeProjectDatabase(ProjectDatabaseReference(package));
+  };
+  // A healthy project opens, and opens again after the first opening made
+  // its per-opening tables.
+  auto healthy = makePackage("Healthy");
+  openAndClose(healthy);
+  openAndClose(healthy);
+
+  struct Case {
+    const char* name;
+    const char* damage;
+    const char* difference;
+  };
+  const Case cases[] = {
+      {"Dropped", "DROP TABLE lrcatItems", "the table \u201clrcatItems\u201d is missing"},
+      {"Renamed", "ALTER TABLE projectLooks RENAME COLUMN name TO title",
+       "the table \u201cprojectLooks\u201d has no column \u201cname\u201d"},
+      {"Unindexed", "DROP INDEX idx_projectItems_rating", "the index \u201cidx_projectItems_rating\u201d is missing"},
+      {"Retyped",
+       "CREATE TABLE history (channel TEXT NOT NULL, version TEXT NOT NULL, openPolicy TEXT, "
+       "lastOpenedAt INTEGER NOT NULL, UNIQUE (channel, version));"
+       "INSERT INTO history SELECT * FROM projectDatabaseHistory; DROP TABLE projectDatabaseHistory; ALTER TABLE history RENAME TO projectDatabaseHistory",
+       "the column \u201cprojectDatabaseHistory.lastOpenedAt\u201d has the type \u201cINTEGER\u201d instead of "
+       "\u201cTEXT\u201d"},
+      {"Replaced", "DROP TABLE projects; CREATE TABLE projects (id INTEGER PRIMARY KEY, title TEXT)",
+       "the table \u201cprojects\u201d has no column \u201cname\u201d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto package = makePackage(c.name);
+    migrateByOpening(package);
+    {
+      // By hand, as another program would: no foreign keys, no triggers.
+      auto connection = Connection::open(ProjectDatabaseReference(package).fileUrl.fileSystemPath());
+      connection->executeScript(c.damage);
+    }
+    const fs::path folder = package.url.path();
+    const auto before = packageFiles(folder);
+
+    TestStore<F> store(F::State(), F{}, prepare());
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    const F::StorageError expected{F::StorageError::damagedDatabase{c.difference}};
+    EXPECT_EQ(store.state().status, F::Status{F::Status::error{expected}});
+    EXPECT_EQ(expected.title(), "Failed to Load Project");
+    EXPECT_EQ(expected.description(), std::string("The project's database is damaged: ") + c.difference);
+    EXPECT_FALSE(store.state().project.editor);
+    store.receive(F::delegate{F::Delegate::didFailStorage{}});
+    EXPECT_EQ(client.getProjectDatabase(ProjectDatabaseReference(package)), std::nullopt);
+    // Compared by name and then byte for byte, so that a failure names the
+    // file and where it changed rather than printing it.
+    const auto after = packageFiles(folder);
+    std::vector<std::string> names, namesBefore;
+    for (const auto& [name, bytes] : after) names.push_back(name);
+    for (const auto& [name, bytes] : before) namesBefore.push_back(name);
+    EXPECT_EQ(names, namesBefore);
+    for (const auto& [name, bytes] : before) {
+      auto found = after.find(name);
+      if (found == after.end()) continue;
+      const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+      EXPECT_TRUE(mismatch.first == bytes.end() && mismatch.second == found->second.end())
+          << name << " changed at byte " << (mismatch.first - bytes.begin()) << " (" << bytes.size() << " bytes before, "
+          << found->second.size() << " after)";
+    }
+  }
 }
 
 TEST_F(Opening, AChannelChangeAsksFirstAndConfirmingBacksUpBeforePreparing) {

@@ -18,6 +18,7 @@
 #include "AppWindowFeature/AppWindowController.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeatureViews/ProgressCircle.h"
+#include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectStorageFeatureViews/StorageViews.h"
 
 namespace pelora {
@@ -211,6 +212,9 @@ TEST(StatusForError, MapsEachFailureToItsScreenAndLogsIt) {
        "There is no project at this location."},
       {std::make_exception_ptr(std::runtime_error("SQLite error 11: database disk image is malformed")),
        "The project could not be loaded."},
+      // The one screen that tells what it found.
+      {std::make_exception_ptr(ProjectDatabaseDamagedError("the table \u201cprojects\u201d has no column \u201cname\u201d")),
+       "The project's database is damaged: the table \u201cprojects\u201d has no column \u201cname\u201d"},
   };
   for (const auto& c : cases) {
     LogCapture capture;
@@ -225,6 +229,8 @@ TEST(StatusForError, MapsEachFailureToItsScreenAndLogsIt) {
   EXPECT_EQ(F::StorageError{F::StorageError::failedToLoadProject{}}.title(), "Failed to Load Project");
   EXPECT_EQ(F::StorageError{F::StorageError::failedToSetupDatabase{}}.title(), "Failed to Load Project");
   EXPECT_EQ(F::StorageError{F::StorageError::notAProject{}}.title(), "Cannot Open Project");
+  EXPECT_EQ(F::StorageError{F::StorageError::damagedDatabase{"the index \u201ci\u201d is missing"}}.title(),
+            "Failed to Load Project");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "ImageEngine/ImageAllocation.h"
+
 namespace pelora {
 
 std::size_t bytesPerPixel(PixelFormat format) {
@@ -99,7 +101,12 @@ Bitmap::Bitmap(PixelFormat format, int width, int height, bool zeroed)
   const std::size_t total = rowBytes_ * h;
   if (total == 0) return;
   void* memory = std::aligned_alloc(64, total);
-  if (memory == nullptr) throw std::bad_alloc();
+  // The error every decoder gives for an image it has no memory for: a
+  // std::bad_alloc that names the size.
+  if (memory == nullptr) {
+    throw ImageAllocationError(ImageAllocationError::Reason::allocationFailed, w, h, pixelBytes, total,
+                               imageAllocationLimit(pixelBytes));
+  }
   // Large bitmaps in huge pages: first touching a 24-megapixel bitmap otherwise
   // spends most of its time faulting in 4 KB pages. Only advice; ignored
   // where the system has no transparent huge pages.

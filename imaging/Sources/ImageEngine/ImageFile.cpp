@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -128,6 +129,14 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   const auto width = static_cast<int>(png_get_image_width(png, info));
   const auto height = static_cast<int>(png_get_image_height(png, info));
   state->alpha = channels == 4;
+  const PixelFormat format = formatFor(channels, sixteen);
+  try {
+    checkedImageBytes(png_get_image_width(png, info), png_get_image_height(png, info), bytesPerPixel(format));
+    state->bitmap = Bitmap(format, width, height);
+  } catch (...) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw;
+  }
   png_charp name = nullptr;
   int compression = 0;
   png_bytep profile = nullptr;
@@ -135,7 +144,6 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   if (png_get_iCCP(png, info, &name, &compression, &profile, &length) != 0 && profile != nullptr) {
     state->icc.assign(profile, profile + length);
   }
-  state->bitmap = Bitmap(formatFor(channels, sixteen), width, height);
   state->rows.resize(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) state->rows[y] = reinterpret_cast<png_bytep>(state->bitmap.mutableView().row(y));
   png_read_image(png, state->rows.data());
@@ -183,6 +191,20 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   }
   const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
   info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  // Before libjpeg allocates anything of the image's size: the output rows,
+  // and for a progressive file the coefficients of the whole image (two
+  // bytes a coefficient), which jpeg_start_decompress reserves.
+  jpeg_calc_output_dimensions(info.get());
+  try {
+    checkedImageBytes(info->output_width, info->output_height, gray ? 1 : 3);
+    if (jpeg_has_multiple_scans(info.get())) {
+      checkedImageBytes(info->image_width, info->image_height,
+                        2 * static_cast<std::uint64_t>(std::max(info->num_components, 1)));
+    }
+  } catch (...) {
+    jpeg_destroy_decompress(info.get());
+    throw;
+  }
   JOCTET* profile = nullptr;
   unsigned int length = 0;
   if (jpeg_read_icc_profile(info.get(), &profile, &length) && profile != nullptr) {
@@ -190,8 +212,13 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
     std::free(profile);
   }
   jpeg_start_decompress(info.get());
-  *bitmap = Bitmap(gray ? PixelFormat::gray8 : PixelFormat::rgb8, static_cast<int>(info->output_width),
-                   static_cast<int>(info->output_height));
+  try {
+    *bitmap = Bitmap(gray ? PixelFormat::gray8 : PixelFormat::rgb8, static_cast<int>(info->output_width),
+                     static_cast<int>(info->output_height));
+  } catch (...) {
+    jpeg_destroy_decompress(info.get());
+    throw;
+  }
   while (info->output_scanline < info->output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->mutableView().row(static_cast<int>(info->output_scanline)));
     jpeg_read_scanlines(info.get(), &row, 1);
@@ -277,9 +304,12 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    if (tileWidth == 0 || tileHeight == 0) return false;
+    // A tile may be declared far larger than the image.
+    const std::size_t tileBytes = checkedImageBytes(tileWidth, tileHeight, pixelBytes);
     const tmsize_t tileSize = TIFFTileSize(tiff);
     const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth) * pixelBytes;
-    if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
+    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) > tileBytes ||
         static_cast<std::size_t>(tileSize) < tileRowBytes * tileHeight) {
       return false;
     }
@@ -339,8 +369,10 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
 // Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
 // reader, which gives premultiplied alpha, top row first.
 ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc) {
+  checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
-  std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
+  auto raster = allocateImage(width, height, sizeof(std::uint32_t),
+                              [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
   if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
@@ -370,7 +402,11 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
+  if (width == 0 || height == 0) return nullptr;
+  // The file's own samples, before anything else is made of the sides: a
+  // product past 64 bits is as much a claim to refuse as a large one.
+  checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
+  if (width > INT32_MAX || height > INT32_MAX) return nullptr;
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
   void* iccData = nullptr;
@@ -404,6 +440,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   layout.sampleBytes = bits / 8;
   const int channels = layout.alpha ? 4 : colorChannels;
   layout.format = floating ? floatFormatFor(channels, bits == 16) : formatFor(channels, bits == 16);
+  checkedImageBytes(width, height, bytesPerPixel(layout.format));
   Bitmap bitmap(layout.format, static_cast<int>(width), static_cast<int>(height));
   if (!readTIFFPixels(tiff.get(), layout, bitmap)) return nullptr;
   const AlphaMode mode =
@@ -453,6 +490,10 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
   const bool deep = depth > 8;
+  // libheif decodes the whole image before we see a pixel.
+  checkedImageBytes(static_cast<std::uint32_t>(std::max(heif_image_handle_get_width(handle.get()), 0)),
+                    static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)),
+                    bytesPerPixel(formatFor(alpha ? 4 : 3, deep)));
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   heif_image* rawImage = nullptr;
@@ -491,18 +532,35 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
 
 }  // namespace
 
-ImagePtr readImageFile(const std::filesystem::path& path) {
+ImagePtr readImageFileOrThrowIfTooLarge(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return nullptr;
   try {
+    // Every reader checks the image's size before it allocates for it.
     if (hasSignature(path, {0x89, 'P', 'N', 'G'})) return readPNG(path);
     if (hasSignature(path, {0xFF, 0xD8, 0xFF})) return readJPEG(path);
     if (hasSignature(path, {'I', 'I', 42, 0}) || hasSignature(path, {'M', 'M', 0, 42})) return readTIFF(path);
     if (hasSignature(path, {'f', 't', 'y', 'p'}, 4)) return readHEIF(path);
+  } catch (const ImageAllocationError& failure) {
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw;
+  } catch (const std::bad_alloc&) {
+    // An allocation of the libraries' own, below the size checks.
+    const ImageAllocationError failure(ImageAllocationError::Reason::allocationFailed, 0, 0, 0, 0, 0);
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw failure;
   } catch (const std::exception& failure) {
     logger().notice("reading an image file failed: %s", failure.what());
   }
   return nullptr;
+}
+
+ImagePtr readImageFile(const std::filesystem::path& path) {
+  try {
+    return readImageFileOrThrowIfTooLarge(path);
+  } catch (const ImageAllocationError&) {
+    return nullptr;  // logged with its size
+  }
 }
 
 }  // namespace pelora

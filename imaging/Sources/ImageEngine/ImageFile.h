@@ -8,7 +8,9 @@
 // with alpha is held as RGBA with three equal colour channels. The pixels
 // are decoded at once; no orientation is applied. Null when the file cannot
 // be read or decoded (a missing file, an unknown format, CMYK, a corrupt
-// file).
+// file), and when its pixels are over the decode limit or cannot be
+// allocated (ImageAllocation.h; logged with the image's size). The size is
+// checked before anything of the image's size is allocated.
 #pragma once
 
 #include <filesystem>
@@ -18,5 +20,10 @@
 namespace pelora {
 
 ImagePtr readImageFile(const std::filesystem::path& path);
+
+// The same, but an image over the decode limit, or whose pixels cannot be
+// allocated, throws ImageAllocationError naming its size, so that a caller
+// can tell why the file did not open.
+ImagePtr readImageFileOrThrowIfTooLarge(const std::filesystem::path& path);
 
 }  // namespace pelora

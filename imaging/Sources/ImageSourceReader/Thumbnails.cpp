@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
@@ -43,21 +45,30 @@ int orientationOf(const Exiv2::Image& image) {
 }
 
 ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
-  tjhandle handle = tjInitDecompress();
+  const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
   if (!handle) return nullptr;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  ImagePtr result;
-  if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                          &colorspace) == 0 &&
-      width > 0 && height > 0) {
-    Bitmap bitmap(PixelFormat::rgba8, width, height);
-    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), reinterpret_cast<unsigned char*>(bitmap.mutableData()),
-                      width, static_cast<int>(bitmap.rowBytes()), height, TJPF_RGBA, 0) == 0) {
-      result = Image::make(std::move(bitmap), ColorProfile::named(NamedColorSpace::sRGB));
-    }
+  if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                          &colorspace) != 0 ||
+      width <= 0 || height <= 0) {
+    return nullptr;
   }
-  tjDestroy(handle);
-  return result;
+  // An embedded preview's header is a claim like any other: a preview too
+  // large to decode, or one there is no memory for, is passed over for the
+  // file's own image.
+  try {
+    Bitmap bitmap = allocateImage(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                  bytesPerPixel(PixelFormat::rgba8),
+                                  [&] { return Bitmap(PixelFormat::rgba8, width, height); });
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size),
+                      reinterpret_cast<unsigned char*>(bitmap.mutableData()), width,
+                      static_cast<int>(bitmap.rowBytes()), height, TJPF_RGBA, 0) != 0) {
+      return nullptr;
+    }
+    return Image::make(std::move(bitmap), ColorProfile::named(NamedColorSpace::sRGB));
+  } catch (const ImageAllocationError&) {
+    return nullptr;
+  }
 }
 
 ImagePtr scaledToFit(const ImagePtr& image, int maxPixelSize) {

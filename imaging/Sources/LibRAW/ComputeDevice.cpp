@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "LibRAW/Passes.h"
 
 namespace pelora {
@@ -53,10 +54,13 @@ void convert(const std::uint16_t* data, int width, int height, int channels, Mut
 }
 
 Bitmap makeTexture(int width, int height, bool demosaic) {
-  try {
-    return Bitmap(PixelFormat::rgba16, width, height);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  // Over the decode limit, or out of memory: ImageAllocationError.
+  if (width >= 0 && height >= 0) {
+    try {
+      return allocateImage(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                           bytesPerPixel(PixelFormat::rgba16), [&] { return Bitmap(PixelFormat::rgba16, width, height); });
+    } catch (const std::length_error&) {
+    }
   }
   if (demosaic) throw DemosaicError::failedToCreateTexture;
   throw TextureCreationError::failedToCreateTexture;

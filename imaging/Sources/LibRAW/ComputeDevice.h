@@ -72,8 +72,9 @@ const LibRAWKernelLibrary& makeLibRAWLibrary(const ComputeDevice& device);
 // Carries interleaved 16-bit samples (already encoded) into a texture:
 // "monochromeUInt16_to_rgba16Unorm" (1 channel, grey into red, green and
 // blue) or "RGBUInt16_to_rgba16Unorm" (3 channels). Throws
-// TextureCreationError::failedToCreateFunction for an unknown kernel and
-// failedToCreateTexture when the texture cannot be allocated.
+// TextureCreationError::failedToCreateFunction for an unknown kernel,
+// failedToCreateTexture for an impossible size, and ImageAllocationError
+// when the texture is over the decode limit or cannot be allocated.
 Bitmap convertUInt16ImageToTexture(std::string_view kernelName, const std::uint16_t* data, int width, int height,
                                    int channels, const ComputeDevice& device);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "LibRAW/Passes.h"
 
 namespace pelora {
@@ -18,9 +19,14 @@ VisibleArea VisibleArea::within(int mosaicWidth, int mosaicHeight) const {
 }
 
 std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible, const ComputeDevice& device) {
+  if (width < 0 || height < 0) return std::nullopt;
   Bitmap texture;
   try {
-    texture = Bitmap::uninitialized(PixelFormat::rgba16, width, height);
+    texture = allocateImage(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                            bytesPerPixel(PixelFormat::rgba16),
+                            [&] { return Bitmap::uninitialized(PixelFormat::rgba16, width, height); });
+  } catch (const ImageAllocationError&) {
+    throw;
   } catch (...) {
     return std::nullopt;
   }

@@ -55,7 +55,8 @@ struct VisibleArea {
 
 // A width x height texture whose margins outside the visible area are black
 // and opaque and whose visible area is left for the demosaic to write; none
-// when it cannot be allocated.
+// for a negative size. Throws ImageAllocationError when it is over the
+// decode limit or cannot be allocated.
 std::optional<Bitmap> makeMosaicTexture(int width, int height, const VisibleArea& visible,
                                         const ComputeDevice& device);
 

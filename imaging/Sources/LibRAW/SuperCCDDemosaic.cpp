@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "LibRAW/Demosaic.h"
 #include "LibRAW/Passes.h"
 
@@ -142,11 +143,14 @@ Bitmap DemosaicSuperCCD::demosaic() const {
   std::unique_ptr<float[]> planes;
   Bitmap texture;
   try {
-    diamond = superCCDDiagonalToDiamond(fromMosaicUInt16Data, geometry, device);
-    planes.reset(new float[3 * n]);
-    texture = Bitmap::uninitialized(PixelFormat::rgba16, finalWidth, finalHeight);
-  } catch (const std::bad_alloc&) {
-    throw DemosaicError::failedToCreateTexture;
+    // Over the decode limit, or out of memory: ImageAllocationError.
+    checkedImageBytes(static_cast<std::uint64_t>(dw), static_cast<std::uint64_t>(dh), 3 * sizeof(float));
+    allocateImage(static_cast<std::uint64_t>(finalWidth), static_cast<std::uint64_t>(finalHeight),
+                  bytesPerPixel(PixelFormat::rgba16), [&] {
+                    diamond = superCCDDiagonalToDiamond(fromMosaicUInt16Data, geometry, device);
+                    planes.reset(new float[3 * n]);
+                    texture = Bitmap::uninitialized(PixelFormat::rgba16, finalWidth, finalHeight);
+                  });
   } catch (const std::length_error&) {
     throw DemosaicError::failedToCreateTexture;
   }

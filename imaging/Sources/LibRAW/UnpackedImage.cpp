@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWCompat.h"
 #include "LibRAW/LibRAWShim.h"
@@ -164,6 +165,9 @@ void UnpackedImage::unpackIfNeeded() {
     librawcompat::useDNGSDK(*data) = 63;
     librawcompat::rawProcessingOptions(*data) |= librawcompat::kUnpackOptions;
     ++unpackCount_;
+    // Before LibRaw allocates from the header's sizes: the unpacked data and
+    // the textures made from it take at most four 16-bit samples a photosite.
+    checkedImageBytes(data->sizes.raw_width, data->sizes.raw_height, 4 * sizeof(std::uint16_t));
     checkLibRAWResult(libraw_unpack(data));
     logger().info("Unpacked image %fs", seconds(start));
     libraw_decoder_info_t decoder;

@@ -103,7 +103,8 @@ class UnpackedImage {
   UnpackedImage& operator=(const UnpackedImage&) = delete;
 
   // Unpacks on the first call. A failed unpack is not retried: every later
-  // call throws the first failure again.
+  // call throws the first failure again. A raw size over the decode limit
+  // throws ImageAllocationError before LibRaw allocates anything for it.
   void unpackIfNeeded();
   UnpackedImageInfo unpackedInfo();
   // Throw as unpackIfNeeded, LibRAWError, or the NoRaw/NoColor errors.

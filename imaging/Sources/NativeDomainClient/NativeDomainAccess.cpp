@@ -24,6 +24,7 @@ bool NativeDomainAccessScope::acquire() {
   return actor_.run([&] {
     while (true) {
       if (ended_) return false;
+      if (held_) return true;
       if (acquisition_) {
         // Another decode of this scope requested the slot: wait for it,
         // whatever happens to this caller's task.
@@ -50,6 +51,14 @@ bool NativeDomainAccessScope::acquire() {
       if (stillOurs) acquisition_.reset();
       std::rethrow_exception(error);
     }
+  });
+}
+
+void NativeDomainAccessScope::acquireBeforeUse() {
+  actor_.run([&] {
+    if (ended_ || held_ || acquisition_) return;
+    limiter.acquire(requestedPriority_, id);
+    held_ = true;
   });
 }
 
@@ -108,8 +117,13 @@ void decodeUnderTemporaryScope(NativeDomainAccessPriority priority, const Decode
 
 std::shared_ptr<void> runInNewNativeDomainAccessScope(NativeDomainAccessPriority priority,
                                                        const std::function<std::shared_ptr<void>()>& operation) {
+  return runInNativeDomainAccessScope(std::make_shared<NativeDomainAccessScope>(priority, dependency<DecodeLimiterClient>()),
+                                      operation);
+}
+
+std::shared_ptr<void> runInNativeDomainAccessScope(const std::shared_ptr<NativeDomainAccessScope>& scope,
+                                                    const std::function<std::shared_ptr<void>()>& operation) {
   const auto cacheClient = dependency<NativeDomainTaskLocalCacheClient>();
-  auto scope = std::make_shared<NativeDomainAccessScope>(priority, dependency<DecodeLimiterClient>());
   std::shared_ptr<void> result;
   std::exception_ptr error;
   try {

@@ -42,6 +42,14 @@ class NativeDomainAccessScope {
   // requests again. Answers false, acquiring nothing, once the scope ended.
   bool acquire();
 
+  // Acquires the slot on the calling thread, for a scope that no decode
+  // uses yet (the work that will decode has not started): the wait holds
+  // only the caller, and no task is started for it. Throws
+  // CancellationError, holding nothing, when the caller is cancelled while
+  // it waits; does nothing for a scope that holds or requests its slot, or
+  // has ended.
+  void acquireBeforeUse();
+
   // Raises the scope's request to foreground (a slot already admitted keeps
   // its admission priority).
   void promote();
@@ -70,6 +78,10 @@ namespace detail {
 // cache, then ends the scope whatever happened.
 std::shared_ptr<void> runInNewNativeDomainAccessScope(NativeDomainAccessPriority priority,
                                                        const std::function<std::shared_ptr<void>()>& operation);
+// Runs `operation` with `scope` bound and a fresh decode cache, then ends
+// the scope whatever happened.
+std::shared_ptr<void> runInNativeDomainAccessScope(const std::shared_ptr<NativeDomainAccessScope>& scope,
+                                                    const std::function<std::shared_ptr<void>()>& operation);
 // Acquires a slot for one decode and runs it; see `withNativeDomainAccess`.
 void runNativeDomainDecode(const std::function<void()>& decode);
 
@@ -96,6 +108,19 @@ std::invoke_result_t<F&> withExtendedNativeDomainAccess(NativeDomainAccessPriori
     return operation();
   }
   auto result = detail::runInNewNativeDomainAccessScope(priority, [&] { return detail::erasedResult(operation); });
+  if constexpr (!std::is_void_v<R>) return std::move(*std::static_pointer_cast<R>(result));
+}
+
+// Runs `operation` inside `scope`, made by the caller, with a fresh decode
+// cache, and ends the scope (its slot released) when the operation returns
+// or throws. For work admitted before it is dispatched: the caller acquires
+// the scope's slot, then hands the scope to the task that decodes, so that
+// no task waits for a slot while holding a thread.
+template <class F>
+std::invoke_result_t<F&> withNativeDomainAccessScope(const std::shared_ptr<NativeDomainAccessScope>& scope,
+                                                     F&& operation) {
+  using R = std::invoke_result_t<F&>;
+  auto result = detail::runInNativeDomainAccessScope(scope, [&] { return detail::erasedResult(operation); });
   if constexpr (!std::is_void_v<R>) return std::move(*std::static_pointer_cast<R>(result));
 }
 

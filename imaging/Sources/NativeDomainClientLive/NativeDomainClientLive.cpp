@@ -54,7 +54,8 @@ R withOpenedSource(const ImageSourceReader& reader, const ImageSource& source,
 
 ImagePtr ciImageRead(const std::filesystem::path& path, const ImageSource& source) {
   Stopwatch watch;
-  auto image = readImageFile(path);
+  // An image too large to decode says so, with its size.
+  auto image = readImageFileOrThrowIfTooLarge(path);
   if (!image) throw CIImageFailedToInitializeUrlError();
   image = orientedImage(image, imageFileOrientation(path));
   nativeDomainClientLogger().info("⚠️ CIImage read %s in %fs", source.description().c_str(), watch.seconds());

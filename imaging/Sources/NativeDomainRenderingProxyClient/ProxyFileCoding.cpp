@@ -141,6 +141,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   HeifEncoderPtr encoder(rawEncoder);
   heif_encoder_set_lossy_quality(encoder.get(), kProxyEncoderQuality);
   heif_encoder_set_parameter(encoder.get(), "preset", kProxyEncoderPreset);
+  // x265 starts a pool of a thread per core and several frame encoders for
+  // every image it encodes; a still proxy has one frame and a few dozen rows
+  // of blocks to spread, and several proxies are encoded at once.
+  heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1");
+  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", "4");
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
   options->image_orientation = heif_orientation_normal;

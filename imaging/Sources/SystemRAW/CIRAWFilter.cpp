@@ -10,9 +10,11 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "ImageEngine/ColorMath.h"
+#include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/Kernel.h"
 #include "LibRAW/LibRAW.h"
 #include "Logging/Logger.h"
@@ -75,6 +77,7 @@ struct CIRAWFilter::Source {
   std::mutex decodeLock;
   bool decoded = false;
   int failure = 0;  // LibRaw's code when processing failed
+  std::exception_ptr allocationFailure;  // an image over the decode limit, or no memory for it
   int width = 0, height = 0;
   std::vector<std::uint16_t> pixels;  // RGB, top row first, 65535 = white level
 
@@ -86,14 +89,25 @@ struct CIRAWFilter::Source {
   // LibRaw's processing, once: linear camera RGB, no white balance, no
   // rotation, scaled to the white level.
   // Throws LibRAWError with LibRaw's code, on this and every later render,
-  // when processing failed.
+  // when processing failed, and ImageAllocationError for an image over the
+  // decode limit or without the memory for it.
   void decode() {
     std::lock_guard guard(decodeLock);
     if (decoded) {
+      if (allocationFailure) std::rethrow_exception(allocationFailure);
       if (failure != 0) throw LibRAWError(failure);
       return;
     }
     decoded = true;
+    try {
+      process();
+    } catch (const ImageAllocationError&) {
+      allocationFailure = std::current_exception();
+      throw;
+    }
+  }
+
+  void process() {
     auto& p = raw->params;
     p.output_color = 0;
     p.gamm[0] = p.gamm[1] = 1;
@@ -104,6 +118,9 @@ struct CIRAWFilter::Source {
     p.use_auto_wb = 0;
     for (float& m : p.user_mul) m = 1;
     p.user_qual = raw->idata.filters == 9 ? 1 : 3;
+    // Before LibRaw allocates from the header's sizes: at most four 16-bit
+    // samples a photosite.
+    checkedImageBytes(raw->sizes.raw_width, raw->sizes.raw_height, 4 * sizeof(std::uint16_t));
     int result = libraw_unpack(raw);
     if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);
     if (result != LIBRAW_SUCCESS) {
@@ -120,7 +137,13 @@ struct CIRAWFilter::Source {
     if (image->type == LIBRAW_IMAGE_BITMAP && image->bits == 16 && image->colors >= 1) {
       width = image->width;
       height = image->height;
-      pixels.resize(static_cast<std::size_t>(width) * height * 3);
+      try {
+        allocateImage(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 3 * sizeof(std::uint16_t),
+                      [&] { pixels.resize(static_cast<std::size_t>(width) * height * 3); });
+      } catch (...) {
+        libraw_dcraw_clear_mem(image);
+        throw;
+      }
       const auto* samples = reinterpret_cast<const std::uint16_t*>(image->data);
       const int colors = image->colors;
       for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)

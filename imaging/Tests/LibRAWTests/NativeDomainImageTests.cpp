@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "ImageEngine/Image.h"
+#include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
 #include "Logging/Logger.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "TestSupport/PeakMemory.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -230,6 +233,36 @@ TEST(LibRAWNativeDomainImage, AFileWithoutMosaicUploadsLibRAWsColourData) {
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),
                          [](const auto& m) { return m.starts_with("Created texture from color data 4032x3024 channels: 3 in "); }),
             messages.end());
+}
+
+// A raw file whose header claims 900 megaphotosites over 90 KB of data
+// (within LibRaw's own limit on one allocation): the unpack refuses it before
+// LibRaw allocates for it, the texture is never made, and the error names
+// the size.
+TEST(LibRAWNativeDomainImage, ARawClaimingMoreThanTheDecodeLimitGivesTheClearError) {
+  testing::TemporaryDirectory directory;
+  const auto file = writeFile(directory, "claims.dng", greyScene);
+  testing::rewriteTIFFImageSize(file, 30000, 30000);
+
+  const bool measured = testing::resetPeakResidentMemory();
+  const std::int64_t before = testing::peakResidentMemory();
+  for (const bool unpackOnly : {true, false}) {
+    SCOPED_TRACE(unpackOnly ? "unpack" : "texture");
+    try {
+      if (unpackOnly) {
+        UnpackedImage(file).unpackIfNeeded();
+      } else {
+        LibRAWNativeDomainImage(file, {false, LibRAWDemosaic::custom}).makeCIImage(ComputeDevice{});
+      }
+      ADD_FAILURE() << "decoded";
+    } catch (const ImageAllocationError& error) {
+      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
+      EXPECT_NE(std::string(error.what()).find("30000 \u00d7 30000 pixels need 6.71 GB"), std::string::npos)
+          << error.what();
+    }
+  }
+  if (!measured) GTEST_SKIP() << "the system does not let the peak memory be measured";
+  EXPECT_LT(testing::peakResidentMemory() - before, std::int64_t{100} << 20);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ void claimLargerImage(const std::filesystem::path& file) {
     const std::streamoff entry = ifd + 2 + 12 * i;
     const std::uint32_t tag = read(entry, 2), type = read(entry + 2, 2);
     if (tag != 256 && tag != 257) continue;
-    const std::uint32_t size = 30000;
+    const std::uint32_t size = 8000;  // within the decode limit: LibRaw itself fails
     f.seekp(entry + 8);
     f.write(reinterpret_cast<const char*>(&size), type == 3 ? 2 : 4);
   }

@@ -145,6 +145,42 @@ TEST(NativeDomainAccess, EndingAScopeWithdrawsItsQueuedRequest) {
   limiter.release(UUID::fromInteger(2));
 }
 
+// Work admitted before it is dispatched: the slot is acquired on the
+// dispatching thread, the work decodes under it without a request of its
+// own, and the slot goes when the work ends; a dispatcher cancelled while it
+// waits holds nothing.
+TEST(NativeDomainAccess, AScopeAcquiredBeforeItsWorkStartsLendsItsSlotToTheWork) {
+  const auto limiter = dependency<DecodeLimiterClient>();
+  auto scope = std::make_shared<NativeDomainAccessScope>(background, limiter);
+  scope->acquireBeforeUse();
+  EXPECT_TRUE(scope->isHeld());
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{1, 0}));
+  int decodes = 0;
+  Task<void>([&] {
+    withNativeDomainAccessScope(scope, [&] {
+      withNativeDomainAccess([&] { ++decodes; });
+      withExtendedNativeDomainAccess(background, [&] { withNativeDomainAccess([&] { ++decodes; }); });
+      EXPECT_EQ(usage(), (DecodeLimiterUsage{1, 0})) << "the decodes used the slot acquired first";
+    });
+  }).value();
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
+
+  limiter.acquire(foreground, UUID::fromInteger(1));
+  limiter.acquire(foreground, UUID::fromInteger(2));
+  auto waiting = std::make_shared<NativeDomainAccessScope>(background, limiter);
+  auto tracker = ActivityTracker::make();
+  auto dispatcher = tracker->run([&] { return Task<void>([&] { waiting->acquireBeforeUse(); }); });
+  tracker->waitUntilIdle();
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{2, 1}));
+  dispatcher.cancel();
+  EXPECT_THROW(dispatcher.value(), CancellationError);
+  EXPECT_FALSE(waiting->isHeld());
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{2, 0}));
+  limiter.release(UUID::fromInteger(1));
+  limiter.release(UUID::fromInteger(2));
+}
+
 TEST(NativeDomainAccess, UnconfiguredClientsReportEachEndpoint) {
   const auto client = DecodeLimiterClient::unimplementedValue();
   const UUID id = UUID::fromInteger(1);

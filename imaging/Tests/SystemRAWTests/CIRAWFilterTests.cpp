@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
 #include "PhotographyCore/RAWAdjustments.h"
@@ -39,6 +41,26 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
   out.close();
   EXPECT_FALSE(CIRAWFilter::fromFile(text));
   EXPECT_THROW(CIRAWFilter::fromFile(directory.path() / "missing.dng"), FileError);
+}
+
+// A header claiming 900 megaphotosites: the filter opens (only the header
+// is read), and its first render fails with the size, before LibRaw
+// allocates for it, and again on every later render.
+TEST(CIRAWFilterTests, AFileClaimingMoreThanTheDecodeLimitFailsItsRendersWithTheSize) {
+  testing::TemporaryDirectory directory;
+  const auto path = writeGreyDNG(directory.path(), 0.5);
+  testing::rewriteTIFFImageSize(path, 30000, 30000);
+  const auto filter = CIRAWFilter::fromFile(path);
+  ASSERT_TRUE(filter);
+  for (int render = 0; render < 2; ++render) {
+    try {
+      centre(filter->outputImage());
+      ADD_FAILURE() << "rendered";
+    } catch (const ImageAllocationError& error) {
+      EXPECT_NE(std::string(error.what()).find("30000 \u00d7 30000 pixels need 6.71 GB"), std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST(CIRAWFilterTests, PropertiesAndTheFilesDefaults) {

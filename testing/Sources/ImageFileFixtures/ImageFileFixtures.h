@@ -61,6 +61,20 @@ struct JPEGFixture {
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
+// Files whose headers claim `width` × `height` pixels over a few bytes of
+// data, for tests that a reader checks a claimed size before it allocates
+// for it: an 8 × 8 JPEG or PNG with the size fields of its header rewritten
+// (a JPEG holds 16 bits a side); a TIFF of one 8-byte strip, grey of 8 bits,
+// or RGBA of 32-bit floats; a DNG, that strip as 16-bit colour-filter-array
+// data in IFD 0. The TIFF and DNG files are 10 KB long.
+enum class ClaimedSizeFormat { jpeg, png, tiff, tiffFloatRGBA, dng };
+void writeImageClaimingSize(const std::filesystem::path& path, ClaimedSizeFormat format, std::uint32_t width,
+                            std::uint32_t height);
+
+// Rewrites ImageWidth and ImageLength of IFD 0 of a TIFF (or DNG) in place;
+// throws when a tag of 16 bits cannot hold the value.
+void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
+
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);
 

@@ -4,12 +4,17 @@
 #include <chrono>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskGroup.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
@@ -23,6 +28,17 @@ const Logger& logger() {
   return instance;
 }
 
+// A generation frees some hundred megabytes in pieces spread over the
+// allocator's arenas, on threads that come and go with each photo; free
+// pages left in those arenas stay resident, and a run over thousands of
+// photos would end up holding gigabytes it no longer uses. Handing them back
+// after each photo costs a few milliseconds of a half-second generation.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 std::int64_t uptimeNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -32,6 +48,11 @@ std::int64_t uptimeNanoseconds() {
 
 ProxyRegenerator::ProxyRegenerator(std::int64_t windowSize)
     : ProxyRegenerator(dependency<DefaultDatabaseKey>(), dependency<PhotoRenderingClient>(), windowSize) {}
+
+ProxyRegenerator::ProxyRegenerator(Database database, PhotoRenderingClient photoRenderingClient,
+                                   std::int64_t windowSize)
+    : ProxyRegenerator(std::move(database), std::move(photoRenderingClient), windowSize,
+                       dependency<DecodeLimiterClient>()) {}
 
 std::int64_t ProxyRegenerator::effectiveWindowSize() const { return std::max<std::int64_t>(windowSize, 1); }
 
@@ -56,21 +77,24 @@ std::vector<ProxyRegenerator::Item> ProxyRegenerator::fetchPage(Connection& conn
   return fetchAll<Item>(connection, statement);
 }
 
-void ProxyRegenerator::generate(const Item& item) const {
-  if (!item.pipelineDocument || !item.pipelineDocument->current) return;
-  if (!item.pipelineImageMetadata) return;
+std::optional<GenerateNativeDomainDiskProxiesRequest> ProxyRegenerator::requestFor(const Item& item) {
+  if (!item.pipelineDocument || !item.pipelineDocument->current) return std::nullopt;
+  if (!item.pipelineImageMetadata) return std::nullopt;
   auto source = imageSourceReference(item);
-  if (!source) return;
-  GenerateNativeDomainDiskProxiesRequest request{*source, item.pipelineDocument->current->inputType(),
-                                                 *item.pipelineImageMetadata, item.availableColorMatrices,
-                                                 item.lensCorrectionsSupport};
+  if (!source) return std::nullopt;
+  return GenerateNativeDomainDiskProxiesRequest{*source, item.pipelineDocument->current->inputType(),
+                                                *item.pipelineImageMetadata, item.availableColorMatrices,
+                                                item.lensCorrectionsSupport};
+}
+
+void ProxyRegenerator::generate(std::int64_t id, const GenerateNativeDomainDiskProxiesRequest& request) const {
   try {
     photoRenderingClient.generateNativeDomainDiskProxies(request);
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
-    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), error.what());
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(id), error.what());
   } catch (...) {
-    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(item.id), "unknown error");
+    logger().error("Proxy regeneration failed for item %ld: %s", static_cast<long>(id), "unknown error");
   }
 }
 
@@ -99,7 +123,27 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
             --running;
           }
           if (isCancelled()) return covered;
-          group.addTask([self = *this, item] { self.generate(item); });
+          auto request = requestFor(item);
+          if (!request) {
+            ++covered;  // a photo skipped counts as covered
+            continue;
+          }
+          // Admitted here, on the run's own thread, before its task exists.
+          auto scope = std::make_shared<NativeDomainAccessScope>(NativeDomainAccessPriority::background, decodeLimiter);
+          try {
+            scope->acquireBeforeUse();
+          } catch (const CancellationError&) {
+            scope->end();
+            return covered;
+          }
+          if (isCancelled()) {
+            scope->end();
+            return covered;
+          }
+          group.addTask([self = *this, id = item.id, request = std::move(*request), scope] {
+            withNativeDomainAccessScope(scope, [&] { self.generate(id, request); });
+            releaseFreedMemory();
+          });
           ++running;
           ++covered;
         }

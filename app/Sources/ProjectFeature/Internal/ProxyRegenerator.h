@@ -2,6 +2,13 @@
 // page in ascending photo id, with a bounded number of generations running at
 // once. Reads the project database only; logs its start, its end (photos
 // covered and time taken) and every failure.
+//
+// A generation is admitted before it is dispatched: the run waits for a
+// decode slot (background priority) on its own thread, and only then starts
+// the generation's task, which decodes under that slot and gives it back
+// when it ends. So at most the limiter's share for background work is in
+// flight, and no photo waiting for a slot holds a thread or the memory of
+// a decode begun.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +19,7 @@
 #include "Database/Database.h"
 #include "DatabaseTables/TableStatements.h"
 #include "LensCorrectionsModel/LensCorrectionsSupport.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
@@ -55,15 +63,23 @@ struct ProxyRegenerator {
 
   Database database;
   PhotoRenderingClient photoRenderingClient;
-  // Rows per page and the most generations running at once.
+  // Rows per page and the most generations running at once (the decode
+  // limiter may allow fewer).
   std::int64_t windowSize = 50;
+  // Admits each generation before it starts.
+  DecodeLimiterClient decodeLimiter;
 
-  // Takes the database and the render client from the current dependencies.
+  // Takes the database, the render client and the decode limiter from the
+  // current dependencies.
   explicit ProxyRegenerator(std::int64_t windowSize);
-  ProxyRegenerator(Database database, PhotoRenderingClient photoRenderingClient, std::int64_t windowSize)
+  // The decode limiter from the current dependencies.
+  ProxyRegenerator(Database database, PhotoRenderingClient photoRenderingClient, std::int64_t windowSize);
+  ProxyRegenerator(Database database, PhotoRenderingClient photoRenderingClient, std::int64_t windowSize,
+                   DecodeLimiterClient decodeLimiter)
       : database(std::move(database)),
         photoRenderingClient(std::move(photoRenderingClient)),
-        windowSize(windowSize) {}
+        windowSize(windowSize),
+        decodeLimiter(std::move(decodeLimiter)) {}
 
   // Covers every processed photo of the project and returns once every
   // generation it started has ended. Stops early only when the running task
@@ -78,10 +94,12 @@ struct ProxyRegenerator {
                               std::optional<std::int64_t> after) const;
 
  private:
-  // Asks the render service for one photo's proxies; a photo without a
-  // current pipeline, rendering metadata or a readable source is skipped.
-  // Logs failures other than cancellation; never throws.
-  void generate(const Item& item) const;
+  // The render request of one photo; none for a photo without a current
+  // pipeline, rendering metadata or a readable source, which is skipped.
+  static std::optional<GenerateNativeDomainDiskProxiesRequest> requestFor(const Item& item);
+  // Asks the render service for one photo's proxies. Logs failures other
+  // than cancellation; never throws.
+  void generate(std::int64_t id, const GenerateNativeDomainDiskProxiesRequest& request) const;
   std::int64_t effectiveWindowSize() const;
 };
 

@@ -12,6 +12,7 @@
 #include "ProjectModel/Browsing/PhotosCollectionTables.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImportAvailability.h"
+#include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectModel/WorkingSet/WorkingSetTables.h"
 
 namespace pelora {
@@ -220,7 +221,13 @@ DatabaseConfiguration projectDatabaseConfiguration() {
   return configuration;
 }
 
-void migrateProjectDatabase(const Database& database) { projectDatabaseMigrator().migrate(database); }
+void migrateProjectDatabase(const Database& database) {
+  projectDatabaseMigrator().migrate(database);
+  // A file can record every migration and still lack what they made. Read
+  // on the writer the migrations used: a reader would be one more
+  // connection to open.
+  database.writeWithoutTransaction([](Connection& connection) { verifyProjectSchema(connection); });
+}
 
 void prepareProjectDatabase(const Database& database) {
   migrateProjectDatabase(database);

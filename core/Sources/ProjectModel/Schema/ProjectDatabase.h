@@ -35,7 +35,9 @@ const DatabaseMigrator& projectDatabaseMigrator();
 // build, for tests of the migrations that follow.
 DatabaseMigrator projectDatabaseMigrator(std::size_t count);
 
-// Applies the pending migrations on the writer.
+// Applies the pending migrations on the writer, then checks that the file
+// holds what they made (verifyProjectSchema): throws
+// ProjectDatabaseDamagedError, having written nothing, when it does not.
 void migrateProjectDatabase(const Database& database);
 
 // The migrations, then one write: the working tables, then the triggers.
