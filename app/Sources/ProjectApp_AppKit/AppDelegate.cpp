@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
@@ -202,14 +201,11 @@ void applyDarkAppearance() {
   QApplication::setPalette(palette);
 }
 
+// Directories are directory URLs whether or not the path ends with "/":
+// the file system says which is which.
 std::vector<URL> absoluteURLs(const std::vector<std::string>& paths) {
   std::vector<URL> urls;
-  for (const auto& path : paths) {
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error);
-    urls.push_back(URL::fileURL((error ? std::filesystem::path(path) : absolute).lexically_normal().string(),
-                                DirectoryHint::inferFromPath));
-  }
+  for (const auto& path : paths) urls.push_back(documentURL(path));
   return urls;
 }
 
@@ -451,7 +447,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
       delegate.applicationShouldHandleReopen(hasVisibleWindows());
     } else {
       std::vector<URL> urls;
-      for (const auto& path : requested) urls.push_back(URL::fileURL(path, DirectoryHint::inferFromPath));
+      for (const auto& path : requested) urls.push_back(documentURL(path));
       delegate.applicationOpenURLs(urls);
     }
   });
