@@ -19,7 +19,8 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
+  static auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()) ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                                                                 : new QApplication(argc, argv);
   return *app;
 }
 
