@@ -58,12 +58,15 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
   }
   mutex_ = lock.mutex();
 
-  // From here on the thread is blocked: tell the observer, the pool and the
-  // actor. The observer and the actor only take leaf locks of their own.
+  // From here on the thread is blocked: tell the actor, the observer and
+  // the pool. The observer and the actor only take leaf locks of their own.
+  // The actor first: handing it to a waiting entrant makes that entrant
+  // runnable before this unit stops, so an observer never sees a moment
+  // without runnable work while the actor passes from one to the other.
+  Actor* actor = Actor::leaveForWait();
   if (observer_ != nullptr) observer_->workDidStop();
   const bool onWorker = TaskPool::isWorkerThread();
   if (onWorker) TaskPool::shared().workerWillBlock();
-  Actor* actor = Actor::leaveForWait();
 
   if (token.stop_possible()) {
     // The callback locks our mutex; it may run inline in its constructor,

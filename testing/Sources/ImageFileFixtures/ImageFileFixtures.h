@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pelora::testing {
@@ -58,6 +59,8 @@ struct JPEGFixture {
   int orientation = 1;
   int thumbnailWidth = 0, thumbnailHeight = 0;
   std::uint8_t thumbnailRed = 255, thumbnailGreen = 0, thumbnailBlue = 0;
+  // The EXIF capture date, "YYYY:MM:DD HH:MM:SS"; none writes none.
+  std::optional<std::string> dateTimeOriginal;
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 

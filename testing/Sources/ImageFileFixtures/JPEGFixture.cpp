@@ -41,6 +41,7 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
     image->readMetadata();
     Exiv2::ExifData exif;
     exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(f.orientation);
+    if (f.dateTimeOriginal) exif["Exif.Photo.DateTimeOriginal"] = *f.dateTimeOriginal;
     if (f.thumbnailWidth > 0) {
       const auto thumbnail =
           flatJPEG(f.thumbnailWidth, f.thumbnailHeight, f.thumbnailRed, f.thumbnailGreen, f.thumbnailBlue);

@@ -1,0 +1,63 @@
+#include "TransferFeature/CopyProblemTexts.h"
+
+#include <cstring>
+
+namespace pelora {
+
+namespace {
+
+std::string systemText(int code) { return std::strerror(code); }
+
+std::string textOf(const DestinationFileWriterError& error) {
+  using E = DestinationFileWriterError;
+  return std::visit(
+      [](const auto& failure) -> std::string {
+        using T = std::decay_t<decltype(failure)>;
+        if constexpr (std::is_same_v<T, E::Abandoned>) {
+          return "The transfer ended before this one finished";
+        } else if constexpr (std::is_same_v<T, E::UnexpectedFileAppeared>) {
+          return "A file appeared there while copying";
+        } else if constexpr (std::is_same_v<T, E::CloseFailed> || std::is_same_v<T, E::WriteFailed>) {
+          return failure.message;
+        } else if constexpr (std::is_same_v<T, E::FlushFailed> || std::is_same_v<T, E::PromoteFailed>) {
+          return systemText(failure.code);
+        } else {
+          if (const auto* unreadable = std::get_if<E::Verification::Unreadable>(&failure.verification.value))
+            return unreadable->message;
+          return "What was written does not match the card";
+        }
+      },
+      error.value());
+}
+
+}  // namespace
+
+std::string shortText(const DestinationCopyResult::Outcome& outcome) {
+  using O = DestinationCopyResult::Outcome;
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, O::Created>) return "Written";
+        else if constexpr (std::is_same_v<T, O::AlreadyPresent>) return "Already there";
+        else if constexpr (std::is_same_v<T, O::DifferentFile>) return "A different file is already there";
+        else if constexpr (std::is_same_v<T, O::ExistingUnconfirmed>) return "There, but could not be read to confirm";
+        else return textOf(value.error);
+      },
+      outcome.value);
+}
+
+std::string shortText(const FileCopyError& error) {
+  using E = FileCopyError;
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, E::SourceTruncated>) return "The file changed while it was being copied";
+        else if constexpr (std::is_same_v<T, E::SourceUnreadable>) return value.message;
+        else if constexpr (std::is_same_v<T, E::SourceUnstable>) return "Two reads disagree \u2014 the card may be failing";
+        else if constexpr (std::is_same_v<T, E::TemplateInputsFailed>) return "Could not read this file's camera data";
+        else return "Cancelled";
+      },
+      error.value());
+}
+
+}  // namespace pelora

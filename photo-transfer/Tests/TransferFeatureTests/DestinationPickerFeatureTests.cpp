@@ -1,0 +1,39 @@
+// The destination picker: a line's texts, and revealing a destination.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "FeatureStoreTesting/TestStore.h"
+#include "ShowInFinder/ShowInFinder.h"
+#include "TransferFeature/DestinationPickerFeature.h"
+
+namespace pelora {
+namespace {
+
+using F = DestinationPickerFeature;
+
+TEST(DestinationPickerTest, ALineShowsTheFolderNameAndItsDecodedPath) {
+  auto root = RootURL::fromFileSystemPath("/media/jo/Photo Backup/2024 Trips");
+  EXPECT_EQ(F::labelTexts(root), (F::LabelTexts{"2024 Trips", "/media/jo/Photo Backup/2024 Trips"}));
+}
+
+TEST(DestinationPickerTest, ShowInFinderRevealsTheRoot) {
+  auto revealed = std::make_shared<std::vector<URL>>();
+  auto mutex = std::make_shared<std::mutex>();
+  auto root = RootURL::fromFileSystemPath("/media/jo/Backup");
+  {
+    TestStore<F> store(F::State{{root}}, F{}, [=](DependencyValues& v) {
+      v.set<ShowInFinderKey>(ShowInFinderEffect{[=](std::vector<URL> urls) {
+        std::lock_guard lock(*mutex);
+        revealed->insert(revealed->end(), urls.begin(), urls.end());
+      }});
+    });
+    store.send(F::showInFinderButtonTapped{root});
+    store.finish();
+  }
+  std::lock_guard lock(*mutex);
+  EXPECT_EQ(*revealed, std::vector<URL>{root.url()});
+}
+
+}  // namespace
+}  // namespace pelora

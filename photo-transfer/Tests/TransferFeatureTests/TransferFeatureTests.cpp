@@ -1,0 +1,110 @@
+// The transfer form's texts and remembered choices: problem lines, the short
+// texts of copy outcomes and failures, and the preference keys.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Dependencies/Dependencies.h"
+#include "SharedState/UserPreferences.h"
+#include "TransferFeature/CopyProblemTexts.h"
+#include "TransferFeature/TransferPreferenceKeys.h"
+#include "TransferFeature/TransferProblem.h"
+
+namespace pelora {
+namespace {
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+RootURL rootAt(const std::string& path) { return RootURL::fromFileSystemPath(path); }
+
+DestinationVolume volumeAt(const std::string& mountPoint, std::vector<RootURL> roots,
+                           std::optional<std::string> name = std::nullopt) {
+  return {URL::fileURL(mountPoint, true), std::move(name), 1 * GB, std::nullopt, false, std::move(roots)};
+}
+
+TransferProblem unknownToken() {
+  return TransferProblem::templateProblem(
+      TransferTemplateProblem::templateIssue(TemplateIssue{Template::ValidationError{"tgas", "Unknown token 'tgas'"}}));
+}
+
+TEST(TransferProblemTest, TheTextsOfEachCase) {
+  auto oneRoot = volumeAt("/media/jo/Backup", {rootAt("/media/jo/Backup/Photos")});
+  EXPECT_EQ(TransferProblem::volume(VolumeProblem::tooSmall(oneRoot, 1 * GB, 2 * GB)).text(),
+            "Backup needs 2 GB but only has 1 GB available.");
+  auto named = volumeAt("/media/jo/disk1", {rootAt("/media/jo/disk1/A")}, "Archive");
+  EXPECT_EQ(TransferProblem::volume(VolumeProblem::tooSmall(named, 1 * GB, 2 * GB)).text(),
+            "Archive needs 2 GB but only has 1 GB available.");
+  auto threeRoots = volumeAt("/media/jo/Backup", {rootAt("/media/jo/Backup/A"), rootAt("/media/jo/Backup/B"),
+                                                  rootAt("/media/jo/Backup/C")});
+  EXPECT_EQ(TransferProblem::volume(VolumeProblem::tooSmall(threeRoots, 1 * GB, 2 * GB)).text(),
+            "Backup needs 2 GB but only has 1 GB available. You\u2019ve chosen to make 3 copies on this volume.");
+  EXPECT_EQ(TransferProblem::volume(VolumeProblem::nested(rootAt("/media/jo/Backup/A"), rootAt("/media/jo/B"))).text(),
+            "You\u2019ve chosen multiple destinations, but one folder is inside the other. (A is inside B)");
+  EXPECT_EQ(TransferProblem::templateProblem(TransferTemplateProblem::fieldIssue(TransferTemplateProblem::Field::tagsMissing))
+                .text(),
+            "You\u2019re using `{tags}` but no value is set.");
+  EXPECT_EQ(unknownToken().text(), "Unknown token 'tgas'");
+  EXPECT_EQ(TransferProblem::unavailable("No such file or directory").text(),
+            "The destination folders can\u2019t be reached: No such file or directory");
+}
+
+TEST(TransferProblemTest, EqualityFollowsCaseAndPayload) {
+  auto tagsMissing = [] {
+    return TransferProblem::templateProblem(TransferTemplateProblem::fieldIssue(TransferTemplateProblem::Field::tagsMissing));
+  };
+  EXPECT_EQ(tagsMissing(), tagsMissing());
+  EXPECT_NE(tagsMissing(), unknownToken());
+  EXPECT_EQ(unknownToken(), unknownToken());
+  auto nested = TransferProblem::volume(VolumeProblem::nested(rootAt("/a/b"), rootAt("/a")));
+  EXPECT_EQ(nested, TransferProblem::volume(VolumeProblem::nested(rootAt("/a/b"), rootAt("/a"))));
+  EXPECT_NE(nested, TransferProblem::volume(VolumeProblem::nested(rootAt("/a/c"), rootAt("/a"))));
+}
+
+TEST(CopyProblemTextsTest, OutcomesAndFailuresByteForByte) {
+  using O = DestinationCopyResult::Outcome;
+  using W = DestinationFileWriterError;
+  EXPECT_EQ(shortText(O::created()), "Written");
+  EXPECT_EQ(shortText(O::alreadyPresent()), "Already there");
+  EXPECT_EQ(shortText(O::differentFile()), "A different file is already there");
+  EXPECT_EQ(shortText(O::existingUnconfirmed()), "There, but could not be read to confirm");
+  EXPECT_EQ(shortText(O::failed(W(W::CloseFailed{"close: I/O error"}))), "close: I/O error");
+  EXPECT_EQ(shortText(O::failed(W(W::FlushFailed{28}))), "No space left on device");
+  EXPECT_EQ(shortText(O::failed(W(W::PromoteFailed{28}))), "No space left on device");
+  EXPECT_EQ(shortText(O::failed(W(W::VerificationFailed{W::Verification::unreadable("")}))), "");
+  EXPECT_EQ(shortText(O::failed(W(W::VerificationFailed{W::Verification::mismatch()}))),
+            "What was written does not match the card");
+  EXPECT_EQ(shortText(O::failed(W(W::WriteFailed{"disk full"}))), "disk full");
+  EXPECT_EQ(shortText(O::failed(W(W::Abandoned{}))), "The transfer ended before this one finished");
+  EXPECT_EQ(shortText(O::failed(W(W::UnexpectedFileAppeared{}))), "A file appeared there while copying");
+
+  auto url = URL::fileURL("/media/CARD/A.JPG", false);
+  EXPECT_EQ(shortText(FileCopyError(FileCopyError::SourceTruncated{url, 10, 5})), "The file changed while it was being copied");
+  EXPECT_EQ(shortText(FileCopyError::sourceUnreadable(url, "Permission denied")), "Permission denied");
+  EXPECT_EQ(shortText(FileCopyError(FileCopyError::SourceUnstable{url})), "Two reads disagree \u2014 the card may be failing");
+  EXPECT_EQ(shortText(FileCopyError(FileCopyError::TemplateInputsFailed{url, "no date"})),
+            "Could not read this file's camera data");
+  EXPECT_EQ(shortText(FileCopyError(FileCopyError::Cancelled{})), "Cancelled");
+}
+
+TEST(TransferPreferenceKeysTest, DefaultsAndRememberedTags) {
+  auto preferences = dependency<UserPreferencesKey>();
+  EXPECT_TRUE(transferIncludesRAW().get());
+  EXPECT_TRUE(transferIncludesSOOC().get());
+  EXPECT_EQ(lastUsedTransferSourceFolder().get(), std::nullopt);
+  EXPECT_EQ(lastUsedTransferTags().get(), std::nullopt);
+
+  rememberTransferTags("  Harbour \n");
+  EXPECT_EQ(lastUsedTransferTags().get(), "Harbour");
+  EXPECT_TRUE(preferences->text("lastUsedTransferTags").has_value());
+  rememberTransferTags("  ");
+  EXPECT_EQ(lastUsedTransferTags().get(), std::nullopt);
+  EXPECT_EQ(preferences->text("lastUsedTransferTags"), std::nullopt);
+
+  transferIncludesRAW().set(false);
+  EXPECT_FALSE(transferIncludesRAW().get());
+  EXPECT_EQ(preferences->text("transferIncludesRAW"), "false");
+}
+
+}  // namespace
+}  // namespace pelora
