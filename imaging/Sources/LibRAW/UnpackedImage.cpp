@@ -1,8 +1,13 @@
 #include "LibRAW/UnpackedImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 
+#include "LibRAW/DirectUnpack.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWCompat.h"
 #include "LibRAW/LibRAWShim.h"
@@ -133,10 +138,25 @@ BlackLevels makeBlackLevels(const LibRAWSnapshot& s) {
 
 UnpackedImage::UnpackedImage(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
   handle_->data = openLibRAWHandle(file);
+  // Opened now, as LibRaw opened it: the file may be gone by the unpack (a
+  // downloaded asset's temporary copy).
+  file_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (file_ >= 0 && ::fstat(file_, &status) == 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
+  // LibRaw knows its decoder once it identified the file; a file it does not
+  // support has none, and then no special format.
+  libraw_decoder_info_t decoder;
+  std::memset(&decoder, 0, sizeof decoder);
+  const bool known = libraw_get_decoder_info(handle_->data, &decoder) == LIBRAW_SUCCESS;
+  identified_ = takeLibRAWSnapshot(handle_->data, known ? decoder.decoder_name : nullptr);
 }
+
+UnpackedImageInfo UnpackedImage::identifiedInfo() const { return makeUnpackedImageInfo(identified_); }
 
 UnpackedImage::~UnpackedImage() {
   std::lock_guard guard(lock_);
+  if (file_ >= 0) ::close(file_);
+  if (directRawImage_) releaseDirectUnpack(handle_->data);
   libraw_close(handle_->data);
 }
 
@@ -164,13 +184,21 @@ void UnpackedImage::unpackIfNeeded() {
     librawcompat::useDNGSDK(*data) = 63;
     librawcompat::rawProcessingOptions(*data) |= librawcompat::kUnpackOptions;
     ++unpackCount_;
-    checkLibRAWResult(libraw_unpack(data));
+    countLibRAWUnpack();
+    if (file_ >= 0 && canUnpackDirectly(data, fileSize_))
+      directRawImage_ = unpackDirectly(data, file_);
+    else
+      checkLibRAWResult(libraw_unpack(data));
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
     logger().info("Unpacked image %fs", seconds(start));
     libraw_decoder_info_t decoder;
     std::memset(&decoder, 0, sizeof decoder);
     checkLibRAWResult(libraw_get_decoder_info(data, &decoder));
     info_ = makeUnpackedImageInfo(takeLibRAWSnapshot(data, decoder.decoder_name));
   } catch (...) {
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
     failure_ = std::current_exception();
     isUnpacked_ = true;
     throw;

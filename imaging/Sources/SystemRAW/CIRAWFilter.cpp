@@ -104,6 +104,7 @@ struct CIRAWFilter::Source {
     p.use_auto_wb = 0;
     for (float& m : p.user_mul) m = 1;
     p.user_qual = raw->idata.filters == 9 ? 1 : 3;
+    countLibRAWUnpack();
     int result = libraw_unpack(raw);
     if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);
     if (result != LIBRAW_SUCCESS) {
