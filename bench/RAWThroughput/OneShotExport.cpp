@@ -1,8 +1,12 @@
 #include "RAWThroughput/OneShotExport.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -59,15 +63,16 @@ EffectiveValue<Edits> editOf(OneShotEdit kind) {
   return EffectiveValue<Edits>(std::move(edits), true, true);
 }
 
-// RGBA16 rows as an uncompressed RGB TIFF of 16-bit samples, written in
-// strips of 32 rows through one small buffer.
+// RGBA16 rows as an uncompressed RGB TIFF of 16-bit samples, as an export
+// writes it: bands of strips converted on every core into one of two
+// buffers while the other band's strips are written.
 void writeTIFF(const fs::path& file, const BitmapView& pixels) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "w"), [](TIFF* t) {
     if (t) TIFFClose(t);
   });
   if (!tiff) throw std::runtime_error("cannot create " + file.string());
   TIFF* t = tiff.get();
-  constexpr int kStripRows = 32;
+  constexpr int kStripRows = 64, kBandStrips = 8, kBandRows = kStripRows * kBandStrips;
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(pixels.width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(pixels.height));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
@@ -76,32 +81,59 @@ void writeTIFF(const fs::path& file, const BitmapView& pixels) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(kStripRows));
-  const std::size_t width = static_cast<std::size_t>(pixels.width);
-  std::vector<std::uint16_t> strip(width * 3 * kStripRows);
-  for (int y0 = 0, index = 0; y0 < pixels.height; y0 += kStripRows, ++index) {
-    const int rows = std::min(kStripRows, pixels.height - y0);
-    for (int r = 0; r < rows; ++r) {
-      const auto* in = reinterpret_cast<const std::uint16_t*>(pixels.row(y0 + r));
-      std::uint16_t* out = strip.data() + static_cast<std::size_t>(r) * width * 3;
-      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
+  const std::size_t width = static_cast<std::size_t>(pixels.width), rowBytes = width * 3 * sizeof(std::uint16_t);
+  static std::vector<std::uint16_t> buffers[2];
+  for (auto& buffer : buffers) buffer.resize(width * 3 * kBandRows);
+  const int bands = (pixels.height + kBandRows - 1) / kBandRows;
+  const auto convert = [&](int band) {
+    const int y0 = band * kBandRows, y1 = std::min(pixels.height, y0 + kBandRows);
+    std::uint16_t* target = buffers[band % 2].data();
+    tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
+      for (int y = rows.begin(); y != rows.end(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(pixels.row(y));
+        std::uint16_t* out = target + static_cast<std::size_t>(y - y0) * width * 3;
+        for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+          out[0] = in[0];
+          out[1] = in[1];
+          out[2] = in[2];
+        }
       }
+    });
+  };
+  bool failed = false;
+  convert(0);
+  for (int band = 0; band < bands; ++band) {
+    tbb::task_group next;
+    if (band + 1 < bands) next.run([&, band] { convert(band + 1); });
+    const int y0 = band * kBandRows, y1 = std::min(pixels.height, y0 + kBandRows);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffers[band % 2].data());
+    for (int y = y0; y < y1 && !failed; y += kStripRows) {
+      const int rows = std::min(kStripRows, y1 - y);
+      const tmsize_t size = static_cast<tmsize_t>(static_cast<std::size_t>(rows) * rowBytes);
+      failed = TIFFWriteRawStrip(t, static_cast<tstrip_t>(y / kStripRows),
+                                 const_cast<std::uint8_t*>(bytes + static_cast<std::size_t>(y - y0) * rowBytes), size) < 0;
     }
-    const tmsize_t bytes = static_cast<tmsize_t>(static_cast<std::size_t>(rows) * width * 3 * sizeof(std::uint16_t));
-    if (TIFFWriteEncodedStrip(t, static_cast<tstrip_t>(index), strip.data(), bytes) < 0)
-      throw std::runtime_error("cannot write " + file.string());
+    next.wait();
   }
+  if (failed) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace
 
-OneShotHashes exportRAWToTIFF(const fs::path& raw, const fs::path& tiff, OneShotEdit edit, bool hashDecoded) {
+OneShotResult exportRAWToTIFF(const fs::path& raw, const fs::path& tiff, OneShotEdit edit, bool hashes) {
   const PhotoRenderingClient& service = renderService();
+  OneShotResult result;
+  auto start = std::chrono::steady_clock::now();
+  const auto lap = [&start] {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    start = now;
+    return seconds;
+  };
   const ImageSourceReference reference = ImageSourceReference::fromFileURL(URL::fileURL(raw.string()));
   const auto info = service.fetchInfo(reference);
   if (!info) throw std::runtime_error("no rendering information for " + raw.string());
+  result.infoSeconds = lap();
   if (!info->metadata.libRAW) throw std::runtime_error("no LibRaw rendering metadata for " + raw.string());
   const RenderConfig config{.caching = RenderConfig::CachingMode::minimum,
                             .pipelineDescriptor = PipelineDescriptor::libRAW2499(),
@@ -120,10 +152,14 @@ OneShotHashes exportRAWToTIFF(const fs::path& raw, const fs::path& tiff, OneShot
     context.render(rendered->ciImage, extent, pixels.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
     return pixels;
   });
+  result.renderSeconds = lap();
   writeTIFF(tiff, output.view());
+  result.writeSeconds = lap();
 
-  OneShotHashes hashes{0, hashPixels(output.view()), output.width(), output.height()};
-  if (hashDecoded) {
+  result.width = output.width();
+  result.height = output.height();
+  if (hashes) {
+    result.outputHash = hashPixels(output.view());
     const PipelineRenderer renderer{config.pipelineDescriptor, imageSourceFromFileURL(URL::fileURL(raw.string())),
                                     config.config, config.edits};
     const NativeDomainImage decoded = withExtendedNativeDomainAccess(
@@ -131,9 +167,9 @@ OneShotHashes exportRAWToTIFF(const fs::path& raw, const fs::path& tiff, OneShot
     const ImagePtr image = decoded.managedImage().ciImage;
     const ImageContext floats(ImageContext::Options{.name = "hash", .workingFormat = PixelFormat::rgbaf,
                                                     .cacheIntermediates = false});
-    hashes.decoded = hashPixels(floats.createBitmap(image, image->extent(), PixelFormat::rgbaf).view());
+    result.decodedHash = hashPixels(floats.createBitmap(image, image->extent(), PixelFormat::rgbaf).view());
   }
-  return hashes;
+  return result;
 }
 
 }  // namespace pelora::bench

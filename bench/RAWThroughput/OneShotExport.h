@@ -12,17 +12,20 @@ namespace pelora::bench {
 
 enum class OneShotEdit { standard, adjusted };
 
-// FNV-1a over the visible bytes of each plane, row by row: the decoded
-// native-domain image rendered as RGBAf (only when asked for) and the
-// RGBA16 output.
-struct OneShotHashes {
-  std::uint64_t decoded = 0;
-  std::uint64_t output = 0;
+struct OneShotResult {
+  // Only when asked for, FNV-1a over the visible bytes of each plane, row
+  // by row: the decoded native-domain image rendered as RGBAf (a decode of
+  // its own) and the RGBA16 output.
+  std::uint64_t decodedHash = 0;
+  std::uint64_t outputHash = 0;
   int width = 0, height = 0;
+  // The steps: the photo's information, the export render (decode and
+  // pixels), the TIFF.
+  double infoSeconds = 0, renderSeconds = 0, writeSeconds = 0;
 };
 
 // Throws std::runtime_error naming the step that failed.
-OneShotHashes exportRAWToTIFF(const std::filesystem::path& raw, const std::filesystem::path& tiff, OneShotEdit edit,
-                              bool hashDecoded = false);
+OneShotResult exportRAWToTIFF(const std::filesystem::path& raw, const std::filesystem::path& tiff, OneShotEdit edit,
+                              bool hashes = false);
 
 }  // namespace pelora::bench
