@@ -271,8 +271,12 @@ TEST(UnpackedImage, ReadsUncompressedDNGsItselfAndLeavesLibRAWAsItsOwnUnpackWoul
     EXPECT_TRUE(sameBytes(ours.rawdata.ioparams, theirs.rawdata.ioparams));
     EXPECT_EQ(ours.progress_flags, theirs.progress_flags);
     EXPECT_EQ(ours.process_warnings, theirs.process_warnings);
-    if (!c.d.maskedAreas.empty()) EXPECT_GT(theirs.color.black_stat[4], 0u);
-    if (!c.d.linearizationTable.empty()) EXPECT_NE(theirs.color.curve[1000], 1000);
+    if (!c.d.maskedAreas.empty()) {
+      EXPECT_GT(theirs.color.black_stat[4], 0u);
+    }
+    if (!c.d.linearizationTable.empty()) {
+      EXPECT_NE(theirs.color.curve[1000], 1000);
+    }
     // LibRaw's processing runs on it as on its own unpack. (Its half-size
     // processing of X-Trans reads memory it never wrote and differs from
     // run to run by itself, so only Bayer files are compared.)
