@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,7 +115,7 @@ std::shared_ptr<std::byte[]> unpackDirectly(libraw_data_t* data, int fd) {
   std::mutex failureLock;
   constexpr int kBandRows = 64;
   const int rows = d.sizes.raw_height;
-  tbb::parallel_for(tbb::blocked_range<int>(0, (rows + kBandRows - 1) / kBandRows), [&](const tbb::blocked_range<int>& range) {
+  const auto readBands = [&](const tbb::blocked_range<int>& range) {
     for (int band = range.begin(); band != range.end(); ++band) {
       const int y0 = band * kBandRows, y1 = std::min(rows, y0 + kBandRows);
       auto* target = reinterpret_cast<char*>(image + std::size_t(y0) * rowSamples);
@@ -138,7 +139,11 @@ std::shared_ptr<std::byte[]> unpackDirectly(libraw_data_t* data, int fd) {
       if (!identityCurve)
         for (std::size_t i = 0; i < count; ++i) samples[i] = curve[samples[i]];
     }
-  });
+  };
+  // Isolated: the caller holds the image's lock, and a thread waiting here
+  // must not take up other work that may want it.
+  tbb::this_task_arena::isolate(
+      [&] { tbb::parallel_for(tbb::blocked_range<int>(0, (rows + kBandRows - 1) / kBandRows), readBands); });
   if (failure) throw std::system_error(failure, "Reading the raw image failed");
 
   // What LibRaw's unpack does after its decoder.
