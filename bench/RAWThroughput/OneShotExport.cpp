@@ -2,13 +2,16 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "ImageEngine/ImageContext.h"
@@ -63,60 +66,129 @@ EffectiveValue<Edits> editOf(OneShotEdit kind) {
   return EffectiveValue<Edits>(std::move(edits), true, true);
 }
 
-// RGBA16 rows as an uncompressed RGB TIFF of 16-bit samples, as an export
-// writes it: bands of strips converted on every core into one of two
-// buffers while the other band's strips are written.
-void writeTIFF(const fs::path& file, const BitmapView& pixels) {
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "w"), [](TIFF* t) {
-    if (t) TIFFClose(t);
-  });
-  if (!tiff) throw std::runtime_error("cannot create " + file.string());
-  TIFF* t = tiff.get();
-  constexpr int kStripRows = 64, kBandStrips = 8, kBandRows = kStripRows * kBandStrips;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(pixels.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(pixels.height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(kStripRows));
-  const std::size_t width = static_cast<std::size_t>(pixels.width), rowBytes = width * 3 * sizeof(std::uint16_t);
-  static std::vector<std::uint16_t> buffers[2];
-  for (auto& buffer : buffers) buffer.resize(width * 3 * kBandRows);
-  const int bands = (pixels.height + kBandRows - 1) / kBandRows;
-  const auto convert = [&](int band) {
-    const int y0 = band * kBandRows, y1 = std::min(pixels.height, y0 + kBandRows);
-    std::uint16_t* target = buffers[band % 2].data();
-    tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
-      for (int y = rows.begin(); y != rows.end(); ++y) {
-        const auto* in = reinterpret_cast<const std::uint16_t*>(pixels.row(y));
-        std::uint16_t* out = target + static_cast<std::size_t>(y - y0) * width * 3;
-        for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+// An uncompressed RGB TIFF of 16-bit samples written band by band, as an
+// export streams one: each band's RGBA16 rows are converted on every core
+// into one of two buffers, which a thread of its own writes while the next
+// band renders.
+class TIFFBandWriter {
+ public:
+  static constexpr int kStripRows = 64, kBandRows = 4 * kStripRows;
+
+  TIFFBandWriter(const fs::path& file, int width, int height)
+      : tiff_(TIFFOpen(file.c_str(), "w"), [](TIFF* t) {
+          if (t) TIFFClose(t);
+        }),
+        file_(file),
+        width_(static_cast<std::size_t>(width)) {
+    if (!tiff_) throw std::runtime_error("cannot create " + file.string());
+    TIFF* t = tiff_.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(kStripRows));
+    for (auto& buffer : buffers_) buffer.rgb.resize(width_ * 3 * kBandRows);
+    writer_ = std::thread([this] { writeBands(); });
+  }
+  ~TIFFBandWriter() {
+    stop();
+    if (writer_.joinable()) writer_.join();
+  }
+
+  // The band of `rows.height` rows (at most kBandRows) from image row y0.
+  void add(const BitmapView& rows, int y0) {
+    Buffer& buffer = buffers_[next_++ % 2];
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !buffer.full || failed_; });
+      if (failed_) throw std::runtime_error("cannot write " + file_.string());
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows.height, 16), [&](const tbb::blocked_range<int>& range) {
+      for (int y = range.begin(); y != range.end(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(rows.row(y));
+        std::uint16_t* out = buffer.rgb.data() + static_cast<std::size_t>(y) * width_ * 3;
+        for (std::size_t x = 0; x < width_; ++x, in += 4, out += 3) {
           out[0] = in[0];
           out[1] = in[1];
           out[2] = in[2];
         }
       }
     });
-  };
-  bool failed = false;
-  convert(0);
-  for (int band = 0; band < bands; ++band) {
-    tbb::task_group next;
-    if (band + 1 < bands) next.run([&, band] { convert(band + 1); });
-    const int y0 = band * kBandRows, y1 = std::min(pixels.height, y0 + kBandRows);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffers[band % 2].data());
-    for (int y = y0; y < y1 && !failed; y += kStripRows) {
-      const int rows = std::min(kStripRows, y1 - y);
-      const tmsize_t size = static_cast<tmsize_t>(static_cast<std::size_t>(rows) * rowBytes);
-      failed = TIFFWriteRawStrip(t, static_cast<tstrip_t>(y / kStripRows),
-                                 const_cast<std::uint8_t*>(bytes + static_cast<std::size_t>(y - y0) * rowBytes), size) < 0;
+    {
+      const std::lock_guard lock(mutex_);
+      buffer.y0 = y0;
+      buffer.rows = rows.height;
+      buffer.full = true;
+      queue_.push_back(&buffer);
     }
-    next.wait();
+    changed_.notify_all();
   }
-  if (failed) throw std::runtime_error("cannot write " + file.string());
-}
+
+  // Waits for every band and closes the file.
+  void finish() {
+    stop();
+    writer_.join();
+    if (failed_) throw std::runtime_error("cannot write " + file_.string());
+    tiff_.reset();
+  }
+
+ private:
+  struct Buffer {
+    std::vector<std::uint16_t> rgb;
+    int y0 = 0, rows = 0;
+    bool full = false;
+  };
+
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  void writeBands() {
+    const std::size_t rowBytes = width_ * 3 * sizeof(std::uint16_t);
+    for (;;) {
+      Buffer* buffer = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;
+        buffer = queue_.front();
+        queue_.pop_front();
+      }
+      const auto* bytes = reinterpret_cast<std::uint8_t*>(buffer->rgb.data());
+      bool ok = true;
+      for (int y = 0; y < buffer->rows && ok; y += kStripRows) {
+        const int rows = std::min(kStripRows, buffer->rows - y);
+        ok = TIFFWriteRawStrip(tiff_.get(), static_cast<tstrip_t>((buffer->y0 + y) / kStripRows),
+                               const_cast<std::uint8_t*>(bytes + static_cast<std::size_t>(y) * rowBytes),
+                               static_cast<tmsize_t>(static_cast<std::size_t>(rows) * rowBytes)) >= 0;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        buffer->full = false;
+        failed_ = failed_ || !ok;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff_;
+  fs::path file_;
+  std::size_t width_;
+  Buffer buffers_[2];
+  int next_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Buffer*> queue_;
+  bool stopping_ = false, failed_ = false;
+  std::thread writer_;
+};
 
 }  // namespace
 
@@ -141,25 +213,35 @@ OneShotResult exportRAWToTIFF(const fs::path& raw, const fs::path& tiff, OneShot
                             .config = info->metadata.renderingConfig(std::nullopt),
                             .edits = editOf(edit)};
   // The export of a photo whose information was read before, as an export
-  // after an import runs: a decode access of its own, in the foreground.
-  const Bitmap output = withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+  // after an import runs: a decode access of its own, in the foreground;
+  // the output rendered in bands, each written while the next renders.
+  Hash output;
+  withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
     const auto rendered = service.renderForExport(config);
     if (!rendered || !rendered->ciImage) throw std::runtime_error("no export render of " + raw.string());
+    result.decodeSeconds = lap();
     const Rect extent = rendered->ciImage->extent();
+    result.width = static_cast<int>(extent.width);
+    result.height = static_cast<int>(extent.height);
     const ImageContext context(ImageContext::Options{.name = "export", .cacheIntermediates = false});
-    Bitmap pixels = Bitmap::uninitialized(PixelFormat::rgba16, static_cast<int>(extent.width),
-                                          static_cast<int>(extent.height));
-    context.render(rendered->ciImage, extent, pixels.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
-    return pixels;
+    const ColorProfileRef sRGB = ColorProfile::named(NamedColorSpace::sRGB);
+    TIFFBandWriter writer(tiff, result.width, result.height);
+    Bitmap band = Bitmap::uninitialized(PixelFormat::rgba16, result.width, TIFFBandWriter::kBandRows);
+    for (int y0 = 0; y0 < result.height; y0 += TIFFBandWriter::kBandRows) {
+      MutableBitmapView rows = band.mutableView();
+      rows.height = std::min(TIFFBandWriter::kBandRows, result.height - y0);
+      const Rect bounds{extent.x, extent.maxY() - y0 - rows.height, extent.width, static_cast<double>(rows.height)};
+      context.render(rendered->ciImage, bounds, rows, sRGB);
+      if (hashes)
+        for (int y = 0; y < rows.height; ++y) output.add(rows.row(y), static_cast<std::size_t>(result.width) * 8);
+      writer.add(rows, y0);
+    }
+    writer.finish();
   });
   result.renderSeconds = lap();
-  writeTIFF(tiff, output.view());
-  result.writeSeconds = lap();
 
-  result.width = output.width();
-  result.height = output.height();
   if (hashes) {
-    result.outputHash = hashPixels(output.view());
+    result.outputHash = output.value;
     const PipelineRenderer renderer{config.pipelineDescriptor, imageSourceFromFileURL(URL::fileURL(raw.string())),
                                     config.config, config.edits};
     const NativeDomainImage decoded = withExtendedNativeDomainAccess(

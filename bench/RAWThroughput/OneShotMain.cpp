@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <exception>
 
@@ -31,17 +32,18 @@ int main(int argc, char** argv) {
     using namespace pelora::bench;
     OneShotResult result;
     for (int i = 0; i < repeat; ++i) {
+      std::filesystem::remove(argv[2]);  // as each run of the benchmark starts
       result = exportRAWToTIFF(argv[1], argv[2], adjusted ? OneShotEdit::adjusted : OneShotEdit::standard, hashes);
       if (steps && repeat > 1)
-        std::printf("info %.4fs render %.4fs write %.4fs\n", result.infoSeconds, result.renderSeconds,
-                    result.writeSeconds);
+        std::printf("info %.4fs decode %.4fs render and write %.4fs\n", result.infoSeconds, result.decodeSeconds,
+                    result.renderSeconds);
     }
     if (hashes)
       std::printf("%dx%d decoded %016llx output %016llx\n", result.width, result.height,
                   static_cast<unsigned long long>(result.decodedHash), static_cast<unsigned long long>(result.outputHash));
     if (steps)
-      std::printf("info %.4fs render %.4fs write %.4fs main %.4fs\n", result.infoSeconds, result.renderSeconds,
-                  result.writeSeconds,
+      std::printf("info %.4fs decode %.4fs render and write %.4fs main %.4fs\n", result.infoSeconds,
+                  result.decodeSeconds, result.renderSeconds,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - entered).count());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
