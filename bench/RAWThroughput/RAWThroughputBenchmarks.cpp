@@ -15,6 +15,7 @@
 // small file as a process at most dcraw_emu's time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,7 +176,10 @@ void measure(benchmark::State& state, const char* name, int width, int height, b
     state.SkipWithError("a child process failed");
     return;
   }
-  std::printf("%dx%d DNG -> 16-bit TIFF, %u cores, load %s (after: %s)\n", width, height,
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  sched_getaffinity(0, sizeof usable, &usable);
+  std::printf("%dx%d DNG -> 16-bit TIFF, %d of %u cores, load %s (after: %s)\n", width, height, CPU_COUNT(&usable),
               std::thread::hardware_concurrency(), loadBefore.c_str(), loadAverage().c_str());
   std::printf("  process    best %.3fs median %.3fs\n", process.best(), process.median());
   std::printf("  in process best %.3fs median %.3fs\n", inProcess.best(), inProcess.median());
