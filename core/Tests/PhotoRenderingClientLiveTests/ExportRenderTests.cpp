@@ -113,7 +113,9 @@ TEST(ExportRender, AnExportAfterALargerPhotoGivesThePixelsOfAFreshProcess) {
   (void)harness.exportPixels(large);
   const auto reusesBefore = PixelMemory::statistics().reuses;
   const Bitmap again = harness.exportPixels(small);
-  EXPECT_GE(PixelMemory::statistics().reuses, reusesBefore + 2);  // the demosaic's texture and the output
+  if (PixelMemory::keepsBlocks) {
+    EXPECT_GE(PixelMemory::statistics().reuses, reusesBefore + 2);  // the demosaic's texture and the output
+  }
   EXPECT_TRUE(samePixels(fresh, again));
   EXPECT_FALSE(samePixels(fresh, harness.exportPixels(large)));
 }

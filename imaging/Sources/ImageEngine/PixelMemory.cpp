@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -45,13 +46,15 @@ void zero(std::byte* memory, std::size_t bytes) {
     std::memset(memory, 0, bytes);
     return;
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (bytes + kChunk - 1) / kChunk),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t c = range.begin(); c != range.end(); ++c) {
-                        const std::size_t offset = c * kChunk;
-                        std::memset(memory + offset, 0, std::min(kChunk, bytes - offset));
-                      }
-                    });
+  const auto clear = [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t c = range.begin(); c != range.end(); ++c) {
+      const std::size_t offset = c * kChunk;
+      std::memset(memory + offset, 0, std::min(kChunk, bytes - offset));
+    }
+  };
+  // Isolated: the caller may hold a lock that other waiting work wants.
+  tbb::this_task_arena::isolate(
+      [&] { tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (bytes + kChunk - 1) / kChunk), clear); });
 }
 
 class Pool {
@@ -140,7 +143,7 @@ Pool& pool() {
 }  // namespace
 
 std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroed) {
-  if (bytes < pooledMinimum) {
+  if (!keepsBlocks || bytes < pooledMinimum) {
     void* memory = std::aligned_alloc(64, roundedUp(std::max<std::size_t>(bytes, 1), 64));
     if (memory == nullptr) throw std::bad_alloc();
     if (zeroed) std::memset(memory, 0, bytes);

@@ -14,6 +14,14 @@
 namespace pelora {
 
 struct PixelMemory {
+  // Sanitized builds give every plane memory of its own from the ordinary
+  // heap, where the sanitizers see reads past a plane and planes used after
+  // they were freed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr bool keepsBlocks = false;
+#else
+  static constexpr bool keepsBlocks = true;
+#endif
   // Planes of at least this many bytes come from kept blocks.
   static constexpr std::size_t pooledMinimum = std::size_t{4} << 20;
   // The default bound of the kept blocks.

@@ -97,8 +97,8 @@ std::shared_ptr<std::byte[]> unpackDirectly(libraw_data_t* data, int fd) {
   int width = 0, height = 0;
   rawExtent(d, width, height);
   const std::size_t bytes = std::size_t(width) * std::size_t(height + 8) * 2;
-  // Every row the decoder writes is read below; the rows past them are not
-  // read by LibRaw either.
+  // Every row the decoder writes is read below; LibRaw's own unpack leaves
+  // the slack past them unwritten too.
   std::shared_ptr<std::byte[]> plane = PixelMemory::allocate(bytes, false);
   auto* image = reinterpret_cast<std::uint16_t*>(plane.get());
   if (d.sizes.raw_pitch == 0) d.sizes.raw_pitch = d.sizes.raw_width * 2;

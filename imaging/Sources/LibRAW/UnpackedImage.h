@@ -1,8 +1,8 @@
 // One RAW file opened with LibRaw and unpacked at most once: its facts as an
 // UnpackedImageInfo (as identified on opening, or after the unpack), and its
-// sensor data as a mosaic (one value a photosite)
-// or as colour data (several values a pixel), each with black and white
-// levels. Shared by reference; every use of LibRaw is under its lock.
+// sensor data as a mosaic (one value a photosite) or as colour data (several
+// values a pixel), each with black and white levels. Shared by reference;
+// every use of LibRaw is under its lock.
 #pragma once
 
 #include <array>

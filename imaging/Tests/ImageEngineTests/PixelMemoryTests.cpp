@@ -13,7 +13,10 @@ constexpr std::size_t kMB = std::size_t{1} << 20;
 
 // Each test starts from an empty pool with the default bound and leaves it so.
 struct PixelMemoryTest : ::testing::Test {
-  void SetUp() override { PixelMemory::releaseKept(); }
+  void SetUp() override {
+    if (!PixelMemory::keepsBlocks) GTEST_SKIP() << "sanitized builds keep no blocks";
+    PixelMemory::releaseKept();
+  }
   void TearDown() override {
     PixelMemory::setKeptLimit(PixelMemory::defaultKeptLimit);
     PixelMemory::releaseKept();
