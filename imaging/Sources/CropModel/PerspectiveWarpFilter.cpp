@@ -1,8 +1,10 @@
 #include "CropModel/PerspectiveWarpFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "CropModel/PerspectiveWarpRows.h"
 #include "ImageEngine/Image.h"
 #include "ImageEngine/Kernel.h"
 
@@ -33,20 +35,16 @@ GeneralKernelRef makeKernel() {
         processor.regionOfInterest = [warp](std::size_t, const Rect& output) { return warp.regionOfInterest(output); };
         processor.process = [warp](const TileView& out, std::span<const ConstTileView> inputs) {
           const Rect& E = warp.extent;
+          const double W = E.width, H = E.height, fit = std::max(W, H), hw = W / 2, hh = H / 2;
+          WarpRowGeometry geometry{warp.homography.m, W, H, fit, E.x, E.y};
+          // The normalised x of each column depends on the column alone.
+          std::vector<double> columns(static_cast<std::size_t>(out.rect.width));
+          for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x)
+            columns[static_cast<std::size_t>(x - out.rect.x)] =
+                ((static_cast<double>(x) + 0.5 - E.x) - hw) / fit / warp.scale + warp.offset.x;
           for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
-            float* target = out.row(y);
-            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
-              PixelF colour;
-              const auto source = warp.sourcePoint({static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5});
-              if (source) {
-                const double sx = source->x - E.x, sy = source->y - E.y;
-                if (sx >= 0 && sx < E.width && sy >= 0 && sy < E.height) colour = inputs[0].sample(source->x, source->y);
-              }
-              target[0] = colour.r;
-              target[1] = colour.g;
-              target[2] = colour.b;
-              target[3] = colour.a;
-            }
+            const double qy = ((H - (static_cast<double>(y) + 0.5 - E.y)) - hh) / fit / warp.scale + warp.offset.y;
+            warpRow(geometry, columns.data(), out.rect.width, qy, inputs[0], out.row(y));
           }
         };
         return processor;

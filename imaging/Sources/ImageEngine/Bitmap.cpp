@@ -1,14 +1,10 @@
 #include "ImageEngine/Bitmap.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/PixelMemory.h"
 
 namespace pelora {
 
@@ -100,23 +96,14 @@ Bitmap::Bitmap(PixelFormat format, int width, int height, bool zeroed)
   if (h != 0 && rowBytes_ > std::numeric_limits<std::size_t>::max() / h) throw std::length_error("Bitmap is too large");
   const std::size_t total = rowBytes_ * h;
   if (total == 0) return;
-  void* memory = std::aligned_alloc(64, total);
   // The error every decoder gives for an image it has no memory for: a
   // std::bad_alloc that names the size.
-  if (memory == nullptr) {
+  try {
+    storage_ = PixelMemory::allocate(total, zeroed);
+  } catch (const std::bad_alloc&) {
     throw ImageAllocationError(ImageAllocationError::Reason::allocationFailed, w, h, pixelBytes, total,
                                imageAllocationLimit(pixelBytes));
   }
-  // Large bitmaps in huge pages: first touching a 24-megapixel bitmap otherwise
-  // spends most of its time faulting in 4 KB pages. Only advice; ignored
-  // where the system has no transparent huge pages.
-  if (total >= (std::size_t{8} << 20)) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(memory) + 4095) & ~std::uintptr_t{4095};
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + total) & ~std::uintptr_t{4095};
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  if (zeroed) std::memset(memory, 0, total);
-  storage_ = std::shared_ptr<std::byte[]>(static_cast<std::byte*>(memory), [](std::byte* p) { std::free(p); });
 }
 
 }  // namespace pelora

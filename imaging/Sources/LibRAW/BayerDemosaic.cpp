@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "LibRAW/Demosaic.h"
 #include "LibRAW/Passes.h"
@@ -26,6 +27,15 @@ namespace bayer {
 constexpr int kTileWidth = 384, kTileHeight = 128;
 constexpr int kHalo = 16;  // more than the passes' summed reach (11)
 constexpr float kEps = 1e-5f;
+
+// The sRGB encoding table widened to 32 bits, for vector gathers.
+inline const std::int32_t* sRGBEncodingTable32() {
+  static const std::vector<std::int32_t> table = [] {
+    const std::uint16_t* narrow = sRGBEncodingTable();
+    return std::vector<std::int32_t>(narrow, narrow + 65536);
+  }();
+  return table.data();
+}
 
 struct BandPlanes {
   int pw = 0, ph = 0;
@@ -62,6 +72,164 @@ HWY_BEFORE_NAMESPACE();
 namespace pelora {
 namespace HWY_NAMESPACE {
 using namespace bayer;
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Lane-wise operations on one value or on a vector of them: each pass's
+// formula is written once, over `Lanes`, and runs in the same order of the
+// same exactly rounded operations on both, so the vector bulk of a row and
+// its scalar ends give the values of the plain loop.
+struct OneLane {
+  using V = float;
+  static constexpr int count = 1;
+  static V load(const float* p) { return *p; }
+  static void store(V v, float* p) { *p = v; }
+  static V set(float x) { return x; }
+  static V abs(V v) { return std::fabs(v); }
+  static V max(V a, V b) { return std::max(a, b); }
+  // a < b ? x : y
+  static V lessSelect(V a, V b, V x, V y) { return a < b ? x : y; }
+};
+
+struct VectorLanes {
+  using D = hn::ScalableTag<float>;
+  using V = hn::Vec<D>;
+  static constexpr int count = static_cast<int>(hn::MaxLanes(D()));
+  static V load(const float* p) { return hn::LoadU(D(), p); }
+  static void store(V v, float* p) { hn::StoreU(v, D(), p); }
+  static V set(float x) { return hn::Set(D(), x); }
+  static V abs(V v) { return hn::Abs(v); }
+  static V max(V a, V b) { return hn::Max(a, b); }
+  static V lessSelect(V a, V b, V x, V y) { return hn::IfThenElse(a < b, x, y); }
+  // Lanes whose column px + lane has the parity `odd`. Vectors of a row
+  // start a whole vector apart, so two masks serve every one.
+  static hn::Mask<D> columns(int px, int odd) {
+    static const auto oddLanes = [] {
+      const hn::RebindToSigned<D> di;
+      return hn::RebindMask(D(), hn::And(hn::Iota(di, 0), hn::Set(di, 1)) == hn::Set(di, 1));
+    }();
+    return ((px ^ odd) & 1) == 0 ? hn::Not(oddLanes) : oddLanes;
+  }
+};
+
+// Runs `body(lanes, px)` over the columns from..to of a row: vectors of
+// VectorLanes while they fit, then OneLane.
+template <class Body>
+HWY_INLINE void acrossRow(int from, int to, const Body& body) {
+  int px = from;
+  for (const int n = VectorLanes::count; px + n <= to; px += n) body(VectorLanes(), px);
+  for (; px < to; ++px) body(OneLane(), px);
+}
+
+// The passes at one lane group of padded column px of a row (`W` the plane
+// stride); each returns or stores what the plain loop computes there.
+template <class L>
+HWY_INLINE typename L::V hotPixelAt(const float* s, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V v = L::load(s + px);
+  const V n = L::load(s + px - 2 * W), so = L::load(s + px + 2 * W), we = L::load(s + px - 2), e = L::load(s + px + 2);
+  const V m = L::max(L::max(L::max(n, so), L::max(we, e)),
+                     L::max(L::max(L::load(s + px - 2 * W - 2), L::load(s + px - 2 * W + 2)),
+                            L::max(L::load(s + px + 2 * W - 2), L::load(s + px + 2 * W + 2))));
+  const V replaced = L::set(0.25f) * (n + so + we + e);
+  return L::lessSelect(L::set(2) * m + L::set(0.02f), v, replaced, v);
+}
+
+template <class L>
+HWY_INLINE void directionsAt(const float* cfa, float* dv, float* dh, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V c = L::load(cfa + px);
+  const V v1 = L::load(cfa + px - W) - L::load(cfa + px + W);
+  const V v2 = L::set(2) * c - L::load(cfa + px - 2 * W) - L::load(cfa + px + 2 * W);
+  const V h1 = L::load(cfa + px - 1) - L::load(cfa + px + 1);
+  const V h2 = L::set(2) * c - L::load(cfa + px - 2) - L::load(cfa + px + 2);
+  L::store(v1 * v1 + L::set(0.25f) * v2 * v2, dv + px);
+  L::store(h1 * h1 + L::set(0.25f) * h2 * h2, dh + px);
+}
+
+template <class L>
+HWY_INLINE typename L::V discriminationAt(const float* dv, const float* dh, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V vertical = L::load(dv + px - W) + L::load(dv + px) + L::load(dv + px + W);
+  const V horizontal = L::load(dh + px - 1) + L::load(dh + px) + L::load(dh + px + 1);
+  return (vertical + L::set(1e-10f)) / (vertical + horizontal + L::set(2e-10f));
+}
+
+template <class L>
+HWY_INLINE typename L::V lowPassAt(const float* cfa, std::ptrdiff_t W, int px) {
+  const float* c = cfa + px;
+  return L::set(0.25f) * L::load(c) +
+         L::set(0.125f) * (L::load(c - W) + L::load(c + W) + L::load(c - 1) + L::load(c + 1)) +
+         L::set(0.0625f) * (L::load(c - W - 1) + L::load(c - W + 1) + L::load(c + W - 1) + L::load(c + W + 1));
+}
+
+// The blend between the axes: vh at the site, or the mean of its diagonal
+// neighbours where that is further from undecided.
+template <class L>
+HWY_INLINE typename L::V axisBlendAt(const float* D, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V central = L::load(D + px);
+  const V around = L::set(0.25f) * (L::load(D + px - W - 1) + L::load(D + px - W + 1) + L::load(D + px + W - 1) +
+                                    L::load(D + px + W + 1));
+  const V half = L::set(0.5f);
+  return L::lessSelect(L::abs(half - central), L::abs(half - around), around, central);
+}
+
+// debayer2's green at a red or blue site.
+template <class L>
+HWY_INLINE typename L::V greenAt(const float* c, const float* Lp, const float* D, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V eps = L::set(kEps), two = L::set(2);
+  const V l = L::load(Lp + px);
+  const V cN = L::load(c + px - W), cS = L::load(c + px + W), cW = L::load(c + px - 1), cE = L::load(c + px + 1);
+  const V cC = L::load(c + px);
+  const V nEst = cN * two * l / (eps + l + L::load(Lp + px - 2 * W));
+  const V sEst = cS * two * l / (eps + l + L::load(Lp + px + 2 * W));
+  const V wEst = cW * two * l / (eps + l + L::load(Lp + px - 2));
+  const V eEst = cE * two * l / (eps + l + L::load(Lp + px + 2));
+  const V nGrad = eps + L::abs(cN - cS) + L::abs(cC - L::load(c + px - 2 * W)) + L::abs(cN - L::load(c + px - 3 * W));
+  const V sGrad = eps + L::abs(cS - cN) + L::abs(cC - L::load(c + px + 2 * W)) + L::abs(cS - L::load(c + px + 3 * W));
+  const V wGrad = eps + L::abs(cW - cE) + L::abs(cC - L::load(c + px - 2)) + L::abs(cW - L::load(c + px - 3));
+  const V eGrad = eps + L::abs(cE - cW) + L::abs(cC - L::load(c + px + 2)) + L::abs(cE - L::load(c + px + 3));
+  const V vEst = (sGrad * nEst + nGrad * sEst) / (nGrad + sGrad);
+  const V hEst = (eGrad * wEst + wGrad * eEst) / (wGrad + eGrad);
+  return vEst + axisBlendAt<L>(D, W, px) * (hEst - vEst);
+}
+
+// debayer3's missing one of red and blue at a red or blue site, from the
+// plane x of the other colour.
+template <class L>
+HWY_INLINE typename L::V diagonalAt(const float* x, const float* g, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V eps = L::set(kEps), one = L::set(1);
+  const V gC = L::load(g + px);
+  V sum = L::set(0), weights = L::set(0);
+  for (int dy = -1; dy <= 1; dy += 2)
+    for (int dx = -1; dx <= 1; dx += 2) {
+      const std::ptrdiff_t d = dy * W + dx;
+      const V xd = L::load(x + px + d);
+      const V grad = eps + L::abs(xd - L::load(x + px - d)) + L::abs(xd - L::load(x + px + 3 * d)) +
+                     L::abs(gC - L::load(g + px + 2 * d));
+      sum = sum + (xd - L::load(g + px + d)) / grad;
+      weights = weights + one / grad;
+    }
+  return gC + sum / weights;
+}
+
+// debayer4's value of plane X at a green site.
+template <class L>
+HWY_INLINE typename L::V axialAt(const float* X, const float* g, typename L::V t, std::ptrdiff_t W, int px) {
+  using V = typename L::V;
+  const V eps = L::set(kEps);
+  const V gC = L::load(g + px);
+  const auto axis = [&](std::ptrdiff_t s) {
+    const V before = L::load(X + px - s), after = L::load(X + px + s);
+    const V gradA = eps + L::abs(before - after) + L::abs(before - L::load(X + px - 3 * s)) + L::abs(gC - L::load(g + px - 2 * s));
+    const V gradB = eps + L::abs(after - before) + L::abs(after - L::load(X + px + 3 * s)) + L::abs(gC - L::load(g + px + 2 * s));
+    return (gradB * (before - L::load(g + px - s)) + gradA * (after - L::load(g + px + s))) / (gradA + gradB);
+  };
+  const V vEst = axis(W), hEst = axis(1);
+  return gC + vEst + t * (hEst - vEst);
+}
 
 // `write(y, x, r, g, b, count)` receives each result row of the tile in
 // linear light: `count` values from mosaic column x of mosaic row y.
@@ -75,175 +243,173 @@ void demosaicBand(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
   // tile uses them with the same row stride.
   if (p.pw == 0) p.resize(kTileWidth + 2 * kHalo, kTileHeight + 2 * kHalo);
   const int w = p.pw;
+  const std::ptrdiff_t W = w;
   float* const cfa = p.cfa.data();
   float* const vh = p.vh.data();
   float* const lpf = p.lpf.data();
   float* const R = p.r.data();
   float* const G = p.g.data();
   float* const B = p.b.data();
+  float* const R2 = p.r2.data();
+  float* const B2 = p.b2.data();
   float* const scratch = p.scratch.data();
-  const auto at = [w](int y, int x) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+  const auto row = [W](float* plane, int py) { return plane + static_cast<std::ptrdiff_t>(py) * W; };
   const float white = static_cast<float>(d.maxValue);
 
   // demosaic_prepare_from_MosaicUInt16 and passthroughBayer: the mosaic as
-  // fractions of white, black removed and scaled to white.
+  // fractions of white, black removed and scaled to white. Inside the
+  // visible area a row's photosites are read straight; past its edges the
+  // area is extended by whole cells.
+  const int straightFrom = std::clamp(kHalo - x0, 0, pw), straightTo = std::clamp(v.width - x0 + kHalo, straightFrom, pw);
   for (int py = 0; py < ph; ++py) {
     const int y = v.top + inside(y0 - kHalo + py, v.height, 2);
-    const std::uint16_t* row = d.fromMosaicUInt16Data + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
-    for (int px = 0; px < pw; ++px) {
-      const int x = v.left + inside(x0 + px - kHalo, v.width, 2);
-      const int c = C::color(py, px);
+    const std::uint16_t* mosaic = d.fromMosaicUInt16Data + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    float black[2], range[2];
+    for (int parity = 0; parity < 2; ++parity) {
+      const int c = C::color(py, parity);
       const std::uint32_t level = c == 0 ? d.blackLevels[0] : c == 2 ? d.blackLevels[2] : (C::redRow(py) ? d.blackLevels[1] : d.blackLevels[3]);
-      const float black = static_cast<float>(level);
-      const float range = white > black ? white - black : 1.0f;
-      scratch[at(py, px)] = (static_cast<float>(row[x]) - black) / range;
+      black[parity] = static_cast<float>(level);
+      range[parity] = white > black[parity] ? white - black[parity] : 1.0f;
     }
+    float* const out = row(scratch, py);
+    const auto scalar = [&](int px) {
+      const int x = v.left + inside(x0 + px - kHalo, v.width, 2);
+      out[px] = (static_cast<float>(mosaic[x]) - black[px & 1]) / range[px & 1];
+    };
+    for (int px = 0; px < straightFrom; ++px) scalar(px);
+    const std::ptrdiff_t straight = v.left + x0 - kHalo;  // mosaic column of padded column 0
+    {
+      using D = VectorLanes::D;
+      const D df;
+      const hn::Rebind<std::int32_t, D> di;
+      const hn::Rebind<std::uint16_t, D> du;
+      int px = straightFrom;
+      for (const int n = VectorLanes::count; px + n <= straightTo; px += n) {
+        const auto odd = VectorLanes::columns(px, 1);
+        const auto samples = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(du, mosaic + straight + px)));
+        const auto blacks = hn::IfThenElse(odd, hn::Set(df, black[1]), hn::Set(df, black[0]));
+        const auto ranges = hn::IfThenElse(odd, hn::Set(df, range[1]), hn::Set(df, range[0]));
+        hn::StoreU((samples - blacks) / ranges, df, out + px);
+      }
+      for (; px < straightTo; ++px) scalar(px);
+    }
+    for (int px = straightTo; px < pw; ++px) scalar(px);
   }
 
   // hotPixel
-  for (int py = 0; py < ph; ++py)
-    for (int px = 0; px < pw; ++px) {
-      const std::size_t i = at(py, px);
-      float v = scratch[i];
-      if (py >= 2 && py < ph - 2 && px >= 2 && px < pw - 2) {
-        const std::size_t s = static_cast<std::size_t>(2 * w);
-        const float n = scratch[i - s], so = scratch[i + s], we = scratch[i - 2], e = scratch[i + 2];
-        const float m = std::max({n, so, we, e, scratch[i - s - 2], scratch[i - s + 2], scratch[i + s - 2], scratch[i + s + 2]});
-        if (v > 2 * m + 0.02f) v = 0.25f * (n + so + we + e);
-      }
-      cfa[i] = v;
+  for (int py = 0; py < ph; ++py) {
+    const float* s = row(scratch, py);
+    float* out = row(cfa, py);
+    if (py < 2 || py >= ph - 2) {
+      std::copy(s, s + pw, out);
+      continue;
     }
+    out[0] = s[0], out[1] = s[1], out[pw - 2] = s[pw - 2], out[pw - 1] = s[pw - 1];
+    acrossRow(2, pw - 2, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      L::store(hotPixelAt<L>(s, W, px), out + px);
+    });
+  }
 
   // debayer0: squared first and second differences per axis, summed over
-  // three neighbours along the axis.
-  float* const dv = R;  // R and B serve as scratch until debayer2
-  float* const dh = B;
+  // three neighbours along the axis. R and B serve as scratch until debayer2.
   for (int py = 2; py < ph - 2; ++py)
-    for (int px = 2; px < pw - 2; ++px) {
-      const std::size_t i = at(py, px);
-      const float v1 = cfa[i - w] - cfa[i + w], v2 = 2 * cfa[i] - cfa[i - 2 * w] - cfa[i + 2 * w];
-      const float h1 = cfa[i - 1] - cfa[i + 1], h2 = 2 * cfa[i] - cfa[i - 2] - cfa[i + 2];
-      dv[i] = v1 * v1 + 0.25f * v2 * v2;
-      dh[i] = h1 * h1 + 0.25f * h2 * h2;
-    }
+    acrossRow(2, pw - 2, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      directionsAt<L>(row(cfa, py), row(R, py), row(B, py), W, px);
+    });
   for (int py = 3; py < ph - 3; ++py)
-    for (int px = 3; px < pw - 3; ++px) {
-      const std::size_t i = at(py, px);
-      const float V = dv[i - w] + dv[i] + dv[i + w];
-      const float H = dh[i - 1] + dh[i] + dh[i + 1];
-      vh[i] = (V + 1e-10f) / (V + H + 2e-10f);
-    }
+    acrossRow(3, pw - 3, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      L::store(discriminationAt<L>(row(R, py), row(B, py), W, px), row(vh, py) + px);
+    });
 
   // debayer1: low-pass luminance.
   for (int py = 1; py < ph - 1; ++py)
-    for (int px = 1; px < pw - 1; ++px) {
-      const std::size_t i = at(py, px);
-      lpf[i] = 0.25f * cfa[i] + 0.125f * (cfa[i - w] + cfa[i + w] + cfa[i - 1] + cfa[i + 1]) +
-               0.0625f * (cfa[i - w - 1] + cfa[i - w + 1] + cfa[i + w - 1] + cfa[i + w + 1]);
-    }
+    acrossRow(1, pw - 1, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      L::store(lowPassAt<L>(row(cfa, py), W, px), row(lpf, py) + px);
+    });
 
   // Within a row the sites that need a value alternate with those that do
-  // not, so the interpolating passes first carry every site over and then
-  // visit every other column without branches, which the compiler vectorises.
-  float* const R2 = p.r2.data();
-  float* const B2 = p.b2.data();
-  const std::ptrdiff_t W = w;
-  // The first column at or after `from` whose colour in row py is `wanted`.
-  const auto firstColumn = [](int py, int from, auto wanted) {
-    return (C::color(py, from) == 1) == wanted ? from : from + 1;
-  };
-
+  // not. The vector bulk computes every site and keeps the value only where
+  // it is needed; the scalar ends visit the needed sites alone.
   // debayer2: green everywhere; red and blue at their own sites.
   for (int py = 4; py < ph - 4; ++py) {
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
-    const float* __restrict c = cfa + row;
-    const float* __restrict L = lpf + row;
-    const float* __restrict D = vh + row;
-    float* __restrict g = G + row;
-    float* __restrict r = R + row;
-    float* __restrict b = B + row;
-    for (int px = 4; px < pw - 4; ++px) {
-      const int color = C::color(py, px);
-      g[px] = c[px];
-      r[px] = color == 0 ? c[px] : 0.0f;
-      b[px] = color == 2 ? c[px] : 0.0f;
-    }
-    for (int px = firstColumn(py, 4, false); px < pw - 4; px += 2) {
-      const float l = L[px];
-      const float nEst = c[px - W] * 2 * l / (kEps + l + L[px - 2 * W]);
-      const float sEst = c[px + W] * 2 * l / (kEps + l + L[px + 2 * W]);
-      const float wEst = c[px - 1] * 2 * l / (kEps + l + L[px - 2]);
-      const float eEst = c[px + 1] * 2 * l / (kEps + l + L[px + 2]);
-      const float nGrad = kEps + std::fabs(c[px - W] - c[px + W]) + std::fabs(c[px] - c[px - 2 * W]) + std::fabs(c[px - W] - c[px - 3 * W]);
-      const float sGrad = kEps + std::fabs(c[px + W] - c[px - W]) + std::fabs(c[px] - c[px + 2 * W]) + std::fabs(c[px + W] - c[px + 3 * W]);
-      const float wGrad = kEps + std::fabs(c[px - 1] - c[px + 1]) + std::fabs(c[px] - c[px - 2]) + std::fabs(c[px - 1] - c[px - 3]);
-      const float eGrad = kEps + std::fabs(c[px + 1] - c[px - 1]) + std::fabs(c[px] - c[px + 2]) + std::fabs(c[px + 1] - c[px + 3]);
-      const float vEst = (sGrad * nEst + nGrad * sEst) / (nGrad + sGrad);
-      const float hEst = (eGrad * wEst + wGrad * eEst) / (wGrad + eGrad);
-      const float central = D[px];
-      const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
-      const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
-      g[px] = vEst + t * (hEst - vEst);
-    }
+    const float* c = row(cfa, py);
+    float* g = row(G, py);
+    float* r = row(R, py);
+    float* b = row(B, py);
+    const int greenParity = C::color(py, 0) == 1 ? 0 : 1;
+    const int redParity = C::color(py, 0) == 0 ? 0 : C::color(py, 1) == 0 ? 1 : -1;
+    const int blueParity = C::color(py, 0) == 2 ? 0 : C::color(py, 1) == 2 ? 1 : -1;
+    acrossRow(4, pw - 4, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      if constexpr (std::is_same_v<L, OneLane>) {
+        const int parity = px & 1;
+        g[px] = parity == greenParity ? c[px] : greenAt<L>(c, row(lpf, py), row(vh, py), W, px);
+        r[px] = parity == redParity ? c[px] : 0.0f;
+        b[px] = parity == blueParity ? c[px] : 0.0f;
+      } else {
+        const auto cV = L::load(c + px);
+        const auto zero = L::set(0.0f);
+        L::store(hn::IfThenElse(L::columns(px, greenParity), cV, greenAt<L>(c, row(lpf, py), row(vh, py), W, px)), g + px);
+        L::store(redParity < 0 ? zero : hn::IfThenElse(L::columns(px, redParity), cV, zero), r + px);
+        L::store(blueParity < 0 ? zero : hn::IfThenElse(L::columns(px, blueParity), cV, zero), b + px);
+      }
+    });
   }
 
   // debayer3: the missing one of red and blue at red and blue sites, from
-  // the diagonal colour differences weighted by inverse gradients. A row's
-  // non-green sites are all red or all blue, so one colour is missing there.
+  // the diagonal colour differences (X - G) weighted by inverse gradients. A
+  // row's non-green sites are all red or all blue, so one colour is missing
+  // there.
   for (int py = 7; py < ph - 7; ++py) {
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
-    const float* __restrict g = G + row;
-    std::copy(R + row + 7, R + row + pw - 7, R2 + row + 7);
-    std::copy(B + row + 7, B + row + pw - 7, B2 + row + 7);
-    const float* __restrict x = (C::redRow(py) ? B : R) + row;
-    float* __restrict x2 = (C::redRow(py) ? B2 : R2) + row;
-    for (int px = firstColumn(py, 7, false); px < pw - 7; px += 2) {
-      float sum = 0, weights = 0;
-      for (int dy = -1; dy <= 1; dy += 2)
-        for (int dx = -1; dx <= 1; dx += 2) {
-          const std::ptrdiff_t d = dy * W + dx;
-          const float grad = kEps + std::fabs(x[px + d] - x[px - d]) + std::fabs(x[px + d] - x[px + 3 * d]) +
-                             std::fabs(g[px] - g[px + 2 * d]);
-          sum += (x[px + d] - g[px + d]) / grad;
-          weights += 1 / grad;
-        }
-      x2[px] = g[px] + sum / weights;
-    }
+    const float* g = row(G, py);
+    std::copy(row(R, py) + 7, row(R, py) + pw - 7, row(R2, py) + 7);
+    std::copy(row(B, py) + 7, row(B, py) + pw - 7, row(B2, py) + 7);
+    const float* x = C::redRow(py) ? row(B, py) : row(R, py);
+    float* x2 = C::redRow(py) ? row(B2, py) : row(R2, py);
+    const int greenParity = C::color(py, 0) == 1 ? 0 : 1;
+    acrossRow(7, pw - 7, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      if constexpr (std::is_same_v<L, OneLane>) {
+        if ((px & 1) != greenParity) x2[px] = diagonalAt<L>(x, g, W, px);
+      } else {
+        L::store(hn::IfThenElse(L::columns(px, greenParity), L::load(x2 + px), diagonalAt<L>(x, g, W, px)), x2 + px);
+      }
+    });
   }
 
   // debayer4: red and blue at green sites from the axial colour differences.
   for (int py = 11; py < ph - 11; ++py) {
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(py) * W;
-    const float* __restrict g = G + row;
-    const float* __restrict D = vh + row;
-    const float* __restrict r2 = R2 + row;
-    const float* __restrict b2 = B2 + row;
-    float* __restrict r = R + row;
-    float* __restrict b = B + row;
+    const float* g = row(G, py);
+    const float* D = row(vh, py);
+    const float* r2 = row(R2, py);
+    const float* b2 = row(B2, py);
+    float* r = row(R, py);
+    float* b = row(B, py);
     std::copy(r2 + 11, r2 + pw - 11, r + 11);
     std::copy(b2 + 11, b2 + pw - 11, b + 11);
-    for (int px = firstColumn(py, 11, true); px < pw - 11; px += 2) {
-      const float central = D[px];
-      const float around = 0.25f * (D[px - W - 1] + D[px - W + 1] + D[px + W - 1] + D[px + W + 1]);
-      const float t = std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
-      float values[2];
-      for (int k = 0; k < 2; ++k) {
-        const float* __restrict X = k == 0 ? r2 : b2;
-        const auto axis = [&](std::ptrdiff_t s) {
-          const float gradA = kEps + std::fabs(X[px - s] - X[px + s]) + std::fabs(X[px - s] - X[px - 3 * s]) + std::fabs(g[px] - g[px - 2 * s]);
-          const float gradB = kEps + std::fabs(X[px + s] - X[px - s]) + std::fabs(X[px + s] - X[px + 3 * s]) + std::fabs(g[px] - g[px + 2 * s]);
-          return (gradB * (X[px - s] - g[px - s]) + gradA * (X[px + s] - g[px + s])) / (gradA + gradB);
-        };
-        const float vEst = axis(W), hEst = axis(1);
-        values[k] = g[px] + vEst + t * (hEst - vEst);
+    const int greenParity = C::color(py, 0) == 1 ? 0 : 1;
+    acrossRow(11, pw - 11, [&](auto lanes, int px) {
+      using L = decltype(lanes);
+      if constexpr (std::is_same_v<L, OneLane>) {
+        if ((px & 1) != greenParity) return;
+        const auto t = axisBlendAt<L>(D, W, px);
+        r[px] = axialAt<L>(r2, g, t, W, px);
+        b[px] = axialAt<L>(b2, g, t, W, px);
+      } else {
+        const auto green = L::columns(px, greenParity);
+        const auto t = axisBlendAt<L>(D, W, px);
+        L::store(hn::IfThenElse(green, axialAt<L>(r2, g, t, W, px), L::load(r2 + px)), r + px);
+        L::store(hn::IfThenElse(green, axialAt<L>(b2, g, t, W, px), L::load(b2 + px)), b + px);
       }
-      r[px] = values[0];
-      b[px] = values[1];
-    }
+    });
   }
 
   for (int y = y0; y < y1; ++y) {
-    const std::size_t i = at(y - y0 + kHalo, kHalo);
+    const std::size_t i = static_cast<std::size_t>(y - y0 + kHalo) * static_cast<std::size_t>(w) + kHalo;
     write(v.top + y, v.left + x0, R + i, G + i, B + i, x1 - x0);
   }
 }
@@ -263,9 +429,26 @@ void demosaicTile(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0,
 void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
                          const MutableBitmapView& out) {
   const std::uint16_t* const table = sRGBEncodingTable();
+  const std::int32_t* const wideTable = sRGBEncodingTable32();
+  using D = VectorLanes::D;
+  const D df;
+  const hn::RebindToSigned<D> di;
+  const hn::Rebind<std::uint16_t, D> du;
+  // encodeSRGB16 lane by lane: 0 unless above 0, 65535 from 1 up, the
+  // table's entry between.
+  const auto encode = [&](hn::Vec<D> v) {
+    const auto between = hn::RebindMask(di, hn::And(v > hn::Zero(df), v < hn::Set(df, 1.0f)));
+    const auto index = hn::IfThenElseZero(between, hn::ConvertTo(di, v * hn::Set(df, 65535.0f) + hn::Set(df, 0.5f)));
+    const auto encoded = hn::IfThenElseZero(between, hn::GatherIndex(di, wideTable, index));
+    return hn::DemoteTo(du, hn::IfThenElse(hn::RebindMask(di, v >= hn::Set(df, 1.0f)), hn::Set(di, 65535), encoded));
+  };
   const auto write = [&](int y, int x, const float* r, const float* g, const float* b, int count) {
     auto* o = reinterpret_cast<std::uint16_t*>(out.row(y)) + 4 * x;
-    for (int k = 0; k < count; ++k, o += 4) {
+    int k = 0;
+    for (const int n = VectorLanes::count; k + n <= count; k += n, o += 4 * n)
+      hn::StoreInterleaved4(encode(hn::LoadU(df, r + k)), encode(hn::LoadU(df, g + k)), encode(hn::LoadU(df, b + k)),
+                            hn::Set(du, 65535), du, o);
+    for (; k < count; ++k, o += 4) {
       o[0] = encodeSRGB16(r[k], table);  // fixOnePixel: NaN and negatives become 0
       o[1] = encodeSRGB16(g[k], table);
       o[2] = encodeSRGB16(b[k], table);

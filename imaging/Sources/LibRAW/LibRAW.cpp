@@ -1,5 +1,6 @@
 #include "LibRAW/LibRAW.h"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,17 @@ const char* LibRAWError::what() const noexcept { return "LibRaw failed with a fa
 void checkLibRAWResult(int result) {
   if (result < -100000) throw LibRAWError(result);
 }
+
+namespace {
+std::atomic<std::uint64_t>& unpacks() {
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+}  // namespace
+
+std::uint64_t libRAWUnpackCount() { return unpacks().load(std::memory_order_relaxed); }
+
+void countLibRAWUnpack() { unpacks().fetch_add(1, std::memory_order_relaxed); }
 
 std::string LibRAW::version() { return libraw_version(); }
 long LibRAW::versionNumber() { return libraw_versionNumber(); }

@@ -28,6 +28,13 @@ struct LibRAWError : std::exception {
 // LibRaw's non-fatal negative codes included, counts as success.
 void checkLibRAWResult(int result);
 
+// How often this process asked LibRaw to unpack a file's image data, over
+// every decoder built on LibRaw. Unpacking is the costly step of a decode,
+// so tests and benchmarks compare the count before and after a request.
+std::uint64_t libRAWUnpackCount();
+// Counts one unpack: every caller of LibRaw's unpack calls it first.
+void countLibRAWUnpack();
+
 struct LibRAW {
   static std::string version();
   static long versionNumber();

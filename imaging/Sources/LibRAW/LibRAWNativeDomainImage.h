@@ -69,6 +69,9 @@ class LibRAWNativeDomainImage {
   const LibRAWNativeDomainImageOptions& options() const { return options_; }
   // Throws the unpack's errors.
   UnpackedImageInfo unpackedImageInfo();
+  // The info as identified on opening, without unpacking (see
+  // UnpackedImage::identifiedInfo).
+  UnpackedImageInfo identifiedImageInfo() const { return unpackedImage_.identifiedInfo(); }
   // The info's pattern for full-size custom decodes; absent otherwise and
   // when unpacking fails.
   std::optional<RAWPattern> gpuDemosaicPattern();

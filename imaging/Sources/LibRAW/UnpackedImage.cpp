@@ -1,9 +1,14 @@
 #include "LibRAW/UnpackedImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 
 #include "ImageEngine/ImageAllocation.h"
+#include "LibRAW/DirectUnpack.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWCompat.h"
 #include "LibRAW/LibRAWShim.h"
@@ -134,10 +139,25 @@ BlackLevels makeBlackLevels(const LibRAWSnapshot& s) {
 
 UnpackedImage::UnpackedImage(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
   handle_->data = openLibRAWHandle(file);
+  // Opened now, as LibRaw opened it: the file may be gone by the unpack (a
+  // downloaded asset's temporary copy).
+  file_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (file_ >= 0 && ::fstat(file_, &status) == 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
+  // LibRaw knows its decoder once it identified the file; a file it does not
+  // support has none, and then no special format.
+  libraw_decoder_info_t decoder;
+  std::memset(&decoder, 0, sizeof decoder);
+  const bool known = libraw_get_decoder_info(handle_->data, &decoder) == LIBRAW_SUCCESS;
+  identified_ = takeLibRAWSnapshot(handle_->data, known ? decoder.decoder_name : nullptr);
 }
+
+UnpackedImageInfo UnpackedImage::identifiedInfo() const { return makeUnpackedImageInfo(identified_); }
 
 UnpackedImage::~UnpackedImage() {
   std::lock_guard guard(lock_);
+  if (file_ >= 0) ::close(file_);
+  if (directRawImage_) releaseDirectUnpack(handle_->data);
   libraw_close(handle_->data);
 }
 
@@ -168,13 +188,21 @@ void UnpackedImage::unpackIfNeeded() {
     // Before LibRaw allocates from the header's sizes: the unpacked data and
     // the textures made from it take at most four 16-bit samples a photosite.
     checkedImageBytes(data->sizes.raw_width, data->sizes.raw_height, 4 * sizeof(std::uint16_t));
-    checkLibRAWResult(libraw_unpack(data));
+    countLibRAWUnpack();
+    if (file_ >= 0 && canUnpackDirectly(data, fileSize_))
+      directRawImage_ = unpackDirectly(data, file_);
+    else
+      checkLibRAWResult(libraw_unpack(data));
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
     logger().info("Unpacked image %fs", seconds(start));
     libraw_decoder_info_t decoder;
     std::memset(&decoder, 0, sizeof decoder);
     checkLibRAWResult(libraw_get_decoder_info(data, &decoder));
     info_ = makeUnpackedImageInfo(takeLibRAWSnapshot(data, decoder.decoder_name));
   } catch (...) {
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
     failure_ = std::current_exception();
     isUnpacked_ = true;
     throw;

@@ -1,7 +1,8 @@
 // One RAW file opened with LibRaw and unpacked at most once: its facts as an
-// UnpackedImageInfo, and its sensor data as a mosaic (one value a photosite)
-// or as colour data (several values a pixel), each with black and white
-// levels. Shared by reference; every use of LibRaw is under its lock.
+// UnpackedImageInfo (as identified on opening, or after the unpack), and its
+// sensor data as a mosaic (one value a photosite) or as colour data (several
+// values a pixel), each with black and white levels. Shared by reference;
+// every use of LibRaw is under its lock.
 #pragma once
 
 #include <array>
@@ -107,6 +108,11 @@ class UnpackedImage {
   // throws ImageAllocationError before LibRaw allocates anything for it.
   void unpackIfNeeded();
   UnpackedImageInfo unpackedInfo();
+  // The facts as LibRaw identified the file when it was opened (sizes,
+  // pattern, colour data, DNG values), without unpacking: what a photo's
+  // rendering metadata needs. They stay those of the opening after an
+  // unpack. Throws XTransPattern's errors as unpackedInfo does.
+  UnpackedImageInfo identifiedInfo() const;
   // Throw as unpackIfNeeded, LibRAWError, or the NoRaw/NoColor errors.
   UnpackedMosaicData rawMosaicData();
   UnpackedColorData rawColorData();
@@ -124,6 +130,12 @@ class UnpackedImage {
 
   mutable std::recursive_mutex lock_;
   std::unique_ptr<LibRAWHandle> handle_;
+  // The file as opened, for an unpack that reads its rows itself; closed
+  // once unpacked.
+  int file_ = -1;
+  std::uint64_t fileSize_ = 0;
+  std::shared_ptr<std::byte[]> directRawImage_;  // the raw image of such an unpack
+  LibRAWSnapshot identified_;
   bool isUnpacked_ = false;
   int unpackCount_ = 0;
   std::optional<UnpackedImageInfo> info_;

@@ -164,7 +164,9 @@ NativeDomainClient liveNativeDomainClient() {
         file->source, true, [&] { return libRAWRead(file->url, file->source, false); },
         [&](const LibRAWImageRef& image, bool cached) {
           Stopwatch watch;
-          auto info = image->unpackedImageInfo();
+          // What LibRaw identified on opening: the metadata never unpacks, so
+          // a photo's metadata read and its decode unpack the file once.
+          auto info = image->identifiedImageInfo();
           nativeDomainClientLogger().info("⚠️ LibRAW meta %s in %fs (task local cache: %s)",
                                           file->source.description().c_str(), watch.seconds(), text(cached));
           LibRAWDefaultValues defaults{LibRAWValues::fromImageInfo(info)};

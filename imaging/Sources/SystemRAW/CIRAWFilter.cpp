@@ -121,6 +121,7 @@ struct CIRAWFilter::Source {
     // Before LibRaw allocates from the header's sizes: at most four 16-bit
     // samples a photosite.
     checkedImageBytes(raw->sizes.raw_width, raw->sizes.raw_height, 4 * sizeof(std::uint16_t));
+    countLibRAWUnpack();
     int result = libraw_unpack(raw);
     if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);
     if (result != LIBRAW_SUCCESS) {

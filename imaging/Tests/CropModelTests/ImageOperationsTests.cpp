@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstring>
@@ -233,6 +234,66 @@ TEST(PerspectiveWarpFilter, TiledRenderMatchesDirectSampling) {
 TEST(PerspectiveWarpFilter, InfiniteInputsComeBackUnchanged) {
   const ImagePtr infinite = Image::constant({1, 0, 0, 1});
   EXPECT_EQ((PerspectiveWarpSettings{1, 5, 0, 0}.apply(infinite)), infinite);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Each output pixel takes the bilinear sample of the source point of its
+// centre, clear where the point lies outside the photo or the warp sends it
+// to infinity: the filter's result, the same on every SIMD target and
+// independent of tiles and threads.
+TEST(PerspectiveWarpFilter, EveryPixelIsTheBilinearSampleOfItsSourcePoint) {
+  const int W = 600, H = 400;
+  std::vector<PixelF> pixels;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      pixels.push_back({static_cast<float>((x * 37 + y * 11) % 101) / 100.0f, static_cast<float>(y) / H,
+                        static_cast<float>(x) / W, 1});
+  const auto at = [&](std::int64_t x, std::int64_t yFromTop) {
+    if (x < 0 || yFromTop < 0 || x >= W || yFromTop >= H) return PixelF{};
+    return pixels[static_cast<std::size_t>(yFromTop * W + x)];
+  };
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    for (const PerspectiveWarpSettings& settings :
+         {PerspectiveWarpSettings{1, 10, 0, 0}, PerspectiveWarpSettings{1.3, -8, 12, 0.05},
+          PerspectiveWarpSettings{0.8, 25, -30, -0.2}}) {
+      hwy::SetSupportedTargetsForTest(target);
+      const auto out = render(settings.apply(floatImage(W, H, pixels)));
+      hwy::SetSupportedTargetsForTest(0);
+      const PerspectiveWarp warp = PerspectiveWarp::make(settings, Rect{0, 0, W, H});
+      int mismatches = 0;
+      for (int row = 0; row < H; ++row) {
+        const int y = H - 1 - row;  // engine rows count from the bottom
+        for (int x = 0; x < W; ++x) {
+          PixelF expected;
+          const auto s = warp.sourcePoint({x + 0.5, y + 0.5});
+          if (s && s->x >= 0 && s->x < W && s->y >= 0 && s->y < H) {
+            const double u = s->x - 0.5, v = s->y - 0.5;
+            const double fu = std::floor(u), fv = std::floor(v);
+            const auto i = static_cast<std::int64_t>(fu), j = static_cast<std::int64_t>(fv);
+            const float wx = static_cast<float>(u - fu), wy = static_cast<float>(v - fv);
+            const auto engine = [&](std::int64_t px, std::int64_t py) { return at(px, H - 1 - py); };
+            const PixelF p00 = engine(i, j), p10 = engine(i + 1, j), p01 = engine(i, j + 1), p11 = engine(i + 1, j + 1);
+            const auto mix = [&](float a, float b, float c, float d) {
+              const float bottom = a + (b - a) * wx;
+              const float top = c + (d - c) * wx;
+              return bottom + (top - bottom) * wy;
+            };
+            expected = {mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g),
+                        mix(p00.b, p10.b, p01.b, p11.b), mix(p00.a, p10.a, p01.a, p11.a)};
+          }
+          const PixelF actual = out[static_cast<std::size_t>(row * W + x)];
+          if (!(actual.r == expected.r && actual.g == expected.g && actual.b == expected.b && actual.a == expected.a))
+            ++mismatches;
+        }
+      }
+      EXPECT_EQ(mismatches, 0) << hwy::TargetName(target) << ", lens shift " << settings.lensShiftV;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <libraw/libraw.h>
+
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/UnpackedImage.h"
@@ -168,6 +172,140 @@ TEST(UnpackedImage, GivesEachChannelTheBlackLevelOfItsPositions) {
   EXPECT_EQ(image.rawMosaicData().blackLevels, (BlackLevels{BlackLevels::PerChannel{520, 530, 510, 500}}));
 }
 
+// LibRaw's own unpack of the file, for comparison.
+struct PlainLibRAW {
+  libraw_data_t* data = libraw_init(0);
+  explicit PlainLibRAW(const std::filesystem::path& file) {
+    EXPECT_EQ(libraw_open_file(data, file.c_str()), LIBRAW_SUCCESS);
+    EXPECT_EQ(libraw_unpack(data), LIBRAW_SUCCESS);
+  }
+  ~PlainLibRAW() { libraw_close(data); }
+};
+
+template <class T>
+bool sameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// LibRaw's processing of an unpacked handle (as the half-size road asks for
+// it), as bytes.
+std::vector<std::uint8_t> processed(libraw_data_t* data) {
+  data->params.half_size = 1;
+  data->params.output_bps = 16;
+  data->params.output_color = 0;
+  data->params.no_auto_bright = 1;
+  data->params.user_qual = 11;
+  EXPECT_EQ(libraw_dcraw_process(data), LIBRAW_SUCCESS);
+  int error = 0;
+  libraw_processed_image_t* image = libraw_dcraw_make_mem_image(data, &error);
+  if (!image) return {};
+  std::vector<std::uint8_t> bytes(image->data, image->data + image->data_size);
+  libraw_dcraw_clear_mem(image);
+  return bytes;
+}
+
+TEST(UnpackedImage, ReadsUncompressedDNGsItselfAndLeavesLibRAWAsItsOwnUnpackWould) {
+  testing::TemporaryDirectory directory;
+  std::vector<std::uint16_t> curve(16384);
+  for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = static_cast<std::uint16_t>(i / 2 + (i * i) / 40000);
+  struct Case {
+    const char* name;
+    testing::DNGDescription d;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, int width, int height, auto&& configure) {
+    testing::DNGDescription d;
+    d.width = width;
+    d.height = height;
+    configure(d);
+    cases.push_back({name, d});
+  };
+  add("plain", 40, 30, [](auto&) {});
+  add("margins and a 2x2 black pattern", 34, 26, [](auto& d) {
+    d.cfa = "GBRG";
+    d.leftMargin = 3, d.topMargin = 1, d.rightMargin = 2, d.bottomMargin = 2;
+    d.blackPattern = {500, 510, 520, 530};
+  });
+  add("X-Trans with a 6x6 black pattern", 60, 48, [](auto& d) {
+    d.cfa = XTransPattern::preset1().description();
+    for (int i = 0; i < 36; ++i) d.blackPattern.push_back(static_cast<std::uint16_t>(240 + i));
+  });
+  add("big-endian through a linearisation table", 38, 22, [&](auto& d) {
+    d.bigEndian = true;
+    d.linearizationTable = curve;
+  });
+  add("black from masked areas", 40, 30, [](auto& d) {
+    d.topMargin = 4;
+    d.maskedAreas = {{0, 0, 4, 40}};
+  });
+  add("a plane of the pixel memory", 1500, 1400, [](auto& d) { d.leftMargin = 2; });
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.d.scene = [](int x, int y, double rgb[3]) {
+      rgb[0] = 0.1 + 0.8 * ((x * 7 + y * 3) % 101) / 100.0;
+      rgb[1] = 0.1 + 0.8 * ((x * 5 + y * 11) % 97) / 96.0;
+      rgb[2] = 0.1 + 0.8 * ((x * 13 + y * 2) % 89) / 88.0;
+    };
+    const auto file = directory.path() / "direct.dng";
+    testing::writeDNG(file, c.d);
+    UnpackedImage image(file);
+    image.unpackIfNeeded();
+    const PlainLibRAW plain(file);
+    auto& ours = *static_cast<libraw_data_t*>(image.libRAWData());
+    const libraw_data_t& theirs = *plain.data;
+    // Read here, not by LibRaw: LibRaw owns no raw buffer.
+    EXPECT_EQ(ours.rawdata.raw_alloc, nullptr);
+    ASSERT_NE(ours.rawdata.raw_image, nullptr);
+    ASSERT_TRUE(sameBytes(ours.sizes, theirs.sizes));
+    bool sameRows = true;
+    for (int row = 0; row < theirs.sizes.raw_height; ++row)
+      sameRows = sameRows && std::memcmp(ours.rawdata.raw_image + row * theirs.sizes.raw_pitch / 2,
+                                         theirs.rawdata.raw_image + row * theirs.sizes.raw_pitch / 2,
+                                         theirs.sizes.raw_width * 2) == 0;
+    EXPECT_TRUE(sameRows);
+    EXPECT_TRUE(sameBytes(ours.color, theirs.color));
+    EXPECT_TRUE(sameBytes(ours.idata, theirs.idata));
+    EXPECT_TRUE(sameBytes(ours.rawdata.color, theirs.rawdata.color));
+    EXPECT_TRUE(sameBytes(ours.rawdata.sizes, theirs.rawdata.sizes));
+    EXPECT_TRUE(sameBytes(ours.rawdata.iparams, theirs.rawdata.iparams));
+    EXPECT_TRUE(sameBytes(ours.rawdata.ioparams, theirs.rawdata.ioparams));
+    EXPECT_EQ(ours.progress_flags, theirs.progress_flags);
+    EXPECT_EQ(ours.process_warnings, theirs.process_warnings);
+    if (!c.d.maskedAreas.empty()) {
+      EXPECT_GT(theirs.color.black_stat[4], 0u);
+    }
+    if (!c.d.linearizationTable.empty()) {
+      EXPECT_NE(theirs.color.curve[1000], 1000);
+    }
+    // LibRaw's processing runs on it as on its own unpack. (Its half-size
+    // processing of X-Trans reads memory it never wrote and differs from
+    // run to run by itself, so only Bayer files are compared.)
+    if (theirs.idata.filters == 9) continue;
+    plain.data->params.use_dngsdk = ours.params.use_dngsdk;
+    plain.data->params.raw_processing_options = ours.params.raw_processing_options;
+    EXPECT_EQ(processed(&ours), processed(plain.data));
+  }
+}
+
+TEST(UnpackedImage, IdentifiesTheFileAsItsUnpackDoesWithoutUnpacking) {
+  testing::TemporaryDirectory directory;
+  testing::DNGDescription d;
+  d.width = 34;
+  d.height = 26;
+  d.cfa = "GRBG";
+  d.leftMargin = 1, d.topMargin = 3;
+  d.orientation = 6;
+  d.blackPattern = {500, 510, 520, 530};
+  UnpackedImage image(writeGrey(directory.path() / "a.dng", d));
+  const std::uint64_t unpacks = libRAWUnpackCount();
+  const UnpackedImageInfo identified = image.identifiedInfo();
+  EXPECT_EQ(image.unpackCount(), 0);
+  EXPECT_EQ(libRAWUnpackCount(), unpacks);
+  EXPECT_EQ(identified, image.unpackedInfo());
+  EXPECT_EQ(image.identifiedInfo(), identified);  // the same after the unpack
+  EXPECT_EQ(libRAWUnpackCount(), unpacks + 1);
+}
+
 TEST(UnpackedImage, UnpacksOnceAndLogsIt) {
   testing::TemporaryDirectory directory;
   testing::DNGDescription d;
@@ -260,9 +398,12 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
     EXPECT_EQ(identification.normalizedMake, c.make) << c.file;
     EXPECT_EQ(identification.normalizedModel, c.model) << c.file;
     UnpackedImage image(path);
+    const auto identified = image.identifiedInfo();
     const auto info = image.unpackedInfo();
     EXPECT_EQ(info.rawPattern, c.pattern) << c.file;
     EXPECT_EQ(info.rawVisibleFrame, c.frame) << c.file;
+    // What a photo's metadata takes from the opening is what the unpack says.
+    EXPECT_EQ(identified, info) << c.file;
   }
   // A Super CCD file cut short: named, but its data fails to unpack.
   const auto raf = fixtures / "exiftool/FujiFilm.raf";

@@ -224,6 +224,31 @@ TEST(NativeDomainClientLiveTests, AHalfSizeEntryDoesNotServeAFullSizeRequest) {
   }));
 }
 
+// A photo's LibRaw metadata is what LibRaw identified on opening the file:
+// reading it unpacks nothing, so a metadata read and the decode after it
+// unpack the file once, whether or not they share a decode cache.
+TEST(NativeDomainClientLiveTests, TheLibRAWMetadataUnpacksNothingAndADecodeUnpacksOnce) {
+  Fixture fixture;
+  const auto file = opened(fixture.dng("turned.dng", 6));
+  const auto client = liveNativeDomainClient();
+  const auto unpacks = [start = libRAWUnpackCount()] { return libRAWUnpackCount() - start; };
+  const LibRAWMetadata meta = client.openLibRAWMeta(file);
+  EXPECT_EQ(unpacks(), 0u);
+  EXPECT_EQ(meta.orientation, 6u);
+  EXPECT_EQ(meta.orientedNativeWidth, 48);
+  EXPECT_EQ(meta.orientedNativeHeight, 64);
+  (void)client.openLibRAWData({file->source, {}, false});
+  EXPECT_EQ(unpacks(), 1u);
+  withAsyncTaskLocalCache([&] {
+    EXPECT_EQ(client.openLibRAWMeta(file), meta);
+    (void)client.openLibRAWData({file->source, {}, false});
+    (void)client.openLibRAWData({file->source, {}, true});
+    EXPECT_EQ(client.openLibRAWMeta(file), meta);  // the same after the unpack
+    return std::shared_ptr<void>();
+  });
+  EXPECT_EQ(unpacks(), 2u);
+}
+
 TEST(NativeDomainClientLiveTests, ExtractedImagesKeepTheSensorSizeAndAreOrientedAfterwards) {
   Fixture fixture;
   const auto path = fixture.dng("turned.dng", 6);

@@ -18,7 +18,7 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
   if (d.width < 1 || d.height < 1 || !d.scene || !validCFA || !validBlack || d.leftMargin < 0 || d.topMargin < 0 ||
       d.rightMargin < 0 || d.bottomMargin < 0)
     throw std::runtime_error("Cannot write fixture " + file.string() + ": bad raw description");
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(file.c_str(), "w"), &TIFFClose);
+  std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(file.c_str(), d.bigEndian ? "wb" : "w"), &TIFFClose);
   if (!tif) throw std::runtime_error("Cannot write fixture " + file.string());
   TIFF* t = tif.get();
   const int fullWidth = d.leftMargin + d.width + d.rightMargin;
@@ -66,6 +66,11 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
   TIFFSetField(t, TIFFTAG_BLACKLEVEL, static_cast<std::uint32_t>(black.size()), black.data());
   TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
   if (d.leftMargin || d.topMargin || d.rightMargin || d.bottomMargin) TIFFSetField(t, TIFFTAG_ACTIVEAREA, activeArea);
+  if (!d.linearizationTable.empty())
+    TIFFSetField(t, TIFFTAG_LINEARIZATIONTABLE, static_cast<int>(d.linearizationTable.size()), d.linearizationTable.data());
+  std::vector<std::uint32_t> masked;
+  for (const auto& area : d.maskedAreas) masked.insert(masked.end(), area.begin(), area.end());
+  if (!masked.empty()) TIFFSetField(t, TIFFTAG_MASKEDAREAS, static_cast<int>(masked.size()), masked.data());
   if (!d.opcodeList3.empty()) {
     // libtiff does not know the tag: declare it as undefined bytes with a count.
     static const TIFFFieldInfo opcodeList3Info[] = {

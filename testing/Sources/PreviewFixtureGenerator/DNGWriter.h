@@ -6,6 +6,7 @@
 // specifies. Margins around the active area hold the black level.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,14 @@ struct DNGDescription {
   // Empty: no tag. Else the bytes of an OpcodeList3 tag (opcodes applied
   // after demosaicing), as encoded by the DNG opcode-list writer.
   std::vector<std::uint8_t> opcodeList3;
+  // Motorola byte order ("MM") instead of the machine's.
+  bool bigEndian = false;
+  // Empty: no tag. Else the LinearizationTable: stored sample s reads as
+  // table[s] (the samples written are not mapped).
+  std::vector<std::uint16_t> linearizationTable;
+  // MaskedAreas as top, left, bottom, right in photosites of the whole
+  // image (margins included); empty: no tag.
+  std::vector<std::array<std::uint32_t, 4>> maskedAreas;
 };
 
 // Throws std::runtime_error naming the file when the description is invalid

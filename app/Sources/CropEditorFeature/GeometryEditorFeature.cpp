@@ -1,0 +1,284 @@
+#include "CropEditorFeature/GeometryEditorFeature.h"
+
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+#include "Concurrency/Cancellation.h"
+#include "CropEditorFeature/Internal/CropImageRenderer.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "FeatureStore/Reducer.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ProjectEdit.h"
+#include "SQLiteUndo/Undoable.h"
+
+namespace pelora {
+
+namespace {
+
+using F = GeometryEditorFeature;
+using ToolsMode = GeometryEditorToolsMode;
+
+GeometryComponent defaultComponent() {
+  GeometryComponent c;
+  c.crop = Crop::defaultValue();
+  c.orientation = Orientation::defaultValue();
+  c.perspective = Perspective::defaultValue();
+  c.isAutoCrop = true;
+  return c;
+}
+
+// Writes the component into the photo's edit row as one undo step named
+// `name`. Nothing for a photo without an edit row or an unchanged geometry.
+// A failed write (not a cancellation) is reported and leaves the geometry
+// marked as not written, so the next commit tries it again.
+void commitModel(F::State& state, const std::string& name) {
+  const std::optional<std::int64_t> editId = state.editableItem.get().projectEditId;
+  if (!editId) return;
+  const GeometryComponent component = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
+  if (component == state.lastCommittedGeometry) return;
+  const GeometryComponent previous = std::exchange(state.lastCommittedGeometry, component);
+  try {
+    undoable(name, [&] {
+      dependency<DefaultDatabaseKey>().write([&](Connection& c) {
+        SQLAssignments assignments = ProjectEdit::Updates::setGeometryComponent(component);
+        assignments.push_back(ProjectEdit::stampNewEditVersion());
+        execute(c, updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(*editId)})));
+      });
+    });
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    state.lastCommittedGeometry = previous;
+    reportIssue(std::string("The geometry could not be saved (") + name + "): " + error.what());
+  }
+}
+
+std::string commitActionName(const F::State& state) {
+  switch (state.toolsMode.get()) {
+    case ToolsMode::crop: return "Crop";
+    case ToolsMode::straighten: return "Straighten";
+    case ToolsMode::manualPerspective: {
+      const PerspectiveWarpSettings now = state.model.read([](const GeometryEditorModel& m) { return m.perspective(); });
+      return now == state.lastCommittedGeometry.perspective.settings.value ? "Crop" : "Perspective";
+    }
+    default: return "Perspective";
+  }
+}
+
+void updateRenderer(F::State& state) {
+  ResolvedPhoto photo = state.editableItem.get();
+  photo.geometryComponent = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
+  if (state.renderer.renderer) state.renderer.renderer->update(photo, state.audition.get().has_value());
+}
+
+void followPhoto(F::State& state, const ResolvedPhoto& photo) {
+  const GeometryComponent current = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
+  const bool resetGuides = photo.geometryComponent == defaultComponent() && !(current == defaultComponent());
+  state.lastCommittedGeometry = photo.geometryComponent;
+  if (!(photo.geometryComponent == current)) {
+    state.model.withLock([&](GeometryEditorModel& m) {
+      m.setComponent(photo.geometryComponent);
+      if (resetGuides) m.perspectiveModel().resetGuides();
+    });
+  }
+  state.cropMode.refreshRatioControls();
+  updateRenderer(state);
+}
+
+// The three streams of the open editor.
+Effect<F::Action> streams(const F::State& state) {
+  auto photos = Effect<F::Action>::run([item = state.editableItem](Send<F::Action> send, std::stop_token stop) {
+    auto stream = item.changes();
+    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
+    std::optional<ResolvedPhoto> last;
+    while (auto photo = stream.next()) {
+      if (last && *last == *photo) continue;
+      last = photo;
+      send(F::editableItemChanged{*photo});
+    }
+  });
+  auto auditions = Effect<F::Action>::run([audition = state.audition](Send<F::Action> send, std::stop_token stop) {
+    auto stream = SharedReader<std::optional<Audition>>(audition).changes();
+    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
+    std::optional<bool> last;
+    bool first = true;
+    while (auto value = stream.next()) {
+      const bool on = value->has_value();
+      if (std::exchange(first, false)) {
+        last = on;
+        continue;
+      }
+      if (last == on) continue;
+      last = on;
+      send(F::isGlobalAuditionChanged{on});
+    }
+  });
+  // The latest (component, tracker) pair, the first skipped; it passes while
+  // no interaction is in progress, once per component.
+  struct Pairing {
+    std::mutex mutex;
+    std::optional<GeometryComponent> component;
+    std::optional<bool> idle;
+    bool skippedFirst = false;
+    std::optional<GeometryComponent> lastPassed;
+    // The action to send for this update, if any.
+    std::optional<F::Action> update() {
+      if (!component || !idle) return std::nullopt;
+      if (!std::exchange(skippedFirst, true)) return std::nullopt;
+      if (!*idle || lastPassed == component) return std::nullopt;
+      lastPassed = component;
+      return F::Action{F::commitIfNeeded{}};
+    }
+  };
+  auto pairing = std::make_shared<Pairing>();
+  auto models = Effect<F::Action>::run([model = state.model, pairing](Send<F::Action> send, std::stop_token stop) {
+    auto stream = SharedReader<GeometryEditorModel>(model).changes();
+    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
+    while (auto value = stream.next()) {
+      std::optional<F::Action> action;
+      {
+        std::lock_guard lock(pairing->mutex);
+        pairing->component = value->component();
+        action = pairing->update();
+      }
+      if (action) send(*action);
+    }
+  });
+  auto trackers = Effect<F::Action>::run([tracker = state.interactionTracker, pairing](Send<F::Action> send,
+                                                                                       std::stop_token stop) {
+    auto stream = SharedReader<InteractionTracker>(tracker).changes();
+    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
+    while (auto value = stream.next()) {
+      std::optional<F::Action> action;
+      {
+        std::lock_guard lock(pairing->mutex);
+        pairing->idle = !value->isInteracting();
+        action = pairing->update();
+      }
+      if (action) send(*action);
+    }
+  });
+  return Effect<F::Action>::merge(std::move(photos), std::move(auditions), std::move(models), std::move(trackers));
+}
+
+Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<F::Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::autoCropChanged>) {
+          state.model.withLock([&](GeometryEditorModel& m) {
+            m.modifyComponent([&](GeometryComponent& c) { c.isAutoCrop = a.isAutoCrop; });
+          });
+          commitModel(state, "Auto Crop");
+        } else if constexpr (std::is_same_v<A, F::cropMode>) {
+          if (const auto* turn = std::get_if<CropModeFeature::orientationButtonTapped>(&a.action))
+            commitModel(state, turn->isClockwise ? "Rotate Right" : "Rotate Left");
+          else if (std::holds_alternative<CropModeFeature::resetButtonTapped>(a.action))
+            commitModel(state, "Reset Aspect Ratio");
+          else if (std::holds_alternative<CropModeFeature::swapRatioButtonTapped>(a.action))
+            commitModel(state, "Swap Crop Ratio");
+        } else if constexpr (std::is_same_v<A, F::straightenMode>) {
+          if (std::holds_alternative<StraightenModeFeature::resetButtonTapped>(a.action))
+            commitModel(state, "Reset Straighten");
+        } else if constexpr (std::is_same_v<A, F::slidersMode>) {
+          if (std::holds_alternative<SlidersModeFeature::resetButtonTapped>(a.action))
+            commitModel(state, "Reset Perspective");
+        } else if constexpr (std::is_same_v<A, F::perspectiveMode>) {
+          if (std::holds_alternative<PerspectiveModesFeature::resetButtonTapped>(a.action))
+            commitModel(state, "Reset Perspective");
+        } else if constexpr (std::is_same_v<A, F::editableItemChanged>) {
+          followPhoto(state, a.photo);
+        } else if constexpr (std::is_same_v<A, F::isGlobalAuditionChanged>) {
+          updateRenderer(state);
+        } else if constexpr (std::is_same_v<A, F::effectiveCropChanged>) {
+          state.model.withLock([&](GeometryEditorModel& m) {
+            m.modifyComponent([&](GeometryComponent& c) { c.crop.settings.value = a.crop.crop; });
+          });
+        } else if constexpr (std::is_same_v<A, F::viewSizeChanged>) {
+          const Size drawable{a.fitSize.width * a.displayScale, a.fitSize.height * a.displayScale};
+          if (auto& renderer = state.renderer.renderer) {
+            if (!renderer->drawableSize || !(*renderer->drawableSize == drawable)) {
+              renderer->drawableSize = drawable;
+              updateRenderer(state);
+            }
+          }
+          state.model.withLock(
+              [&](GeometryEditorModel& m) { m.perspectiveModel().setSizes(a.availableSize, a.fitSize); });
+        } else if constexpr (std::is_same_v<A, F::toolsModePickerButtonTapped>) {
+          state.toolsMode.withLock([&](ToolsMode& mode) { mode = a.mode; });
+        } else if constexpr (std::is_same_v<A, F::commitIfNeeded>) {
+          commitModel(state, commitActionName(state));
+        } else if constexpr (std::is_same_v<A, F::resetButtonTapped>) {
+          state.model.withLock([](GeometryEditorModel& m) {
+            m.setComponent(defaultComponent());
+            m.perspectiveModel().resetGuides();
+          });
+          state.cropMode.refreshRatioControls();
+          commitModel(state, "Reset All Crop");
+        } else if constexpr (std::is_same_v<A, F::task>) {
+          state.cropMode.refreshRatioControls();
+          return streams(state);
+        }
+        return Effect<F::Action>::none();
+      },
+      action);
+}
+
+}  // namespace
+
+std::optional<Size> originalOrientedNativeSize(const ResolvedPhoto& photo) {
+  if (!photo.pipelineDocument) return std::nullopt;
+  const auto option = photo.pipelineDocument->currentOption();
+  if (!option) return std::nullopt;
+  return Size{static_cast<double>(option->orientedNativeSize.width()),
+              static_cast<double>(option->orientedNativeSize.height())};
+}
+
+void Dumper<CropImageRendererReference>::dump(std::string& out, const CropImageRendererReference& reference) {
+  out += reference.renderer ? "CropImageRenderer" : "nil";
+}
+
+F::State::State(SharedReader<ResolvedPhoto> item)
+    : State(item, Shared<GeometryEditorModel>(GeometryEditorModel(item.get().geometryComponent))) {}
+
+F::State::State(SharedReader<ResolvedPhoto> item, Shared<GeometryEditorModel> shared)
+    : cropMode(shared, item.map([](const ResolvedPhoto& p) { return originalOrientedNativeSize(p); })),
+      straightenMode{shared},
+      slidersMode{shared},
+      perspectiveMode(shared),
+      editableItem(item),
+      model(shared),
+      renderer{CropImageRenderer::make()},
+      cropOverlayType(cropOverlayTypePreference()),
+      audition(sharedAudition()),
+      toolsMode(geometryToolsModePreference()),
+      interactionTracker(pelora::interactionTracker()),
+      lastCommittedGeometry(item.get().geometryComponent) {
+  cropMode.refreshRatioControls();
+}
+
+Effect<F::Action> F::reduce(State& state, const Action& action) const {
+  static const auto body =
+      combine(bindingReducer<F>(&binding::action), scope<F>(&State::cropMode, &cropMode::action, CropModeFeature{}),
+              scope<F>(&State::straightenMode, &straightenMode::action, StraightenModeFeature{}),
+              scope<F>(&State::slidersMode, &slidersMode::action, SlidersModeFeature{}),
+              scope<F>(&State::perspectiveMode, &perspectiveMode::action, PerspectiveModesFeature{}),
+              reducer<F>(&reduceOwn))
+          // Inner: the crop settings changed; outer: anything of the component.
+          .onChange([](const State& s) { return s.model.read([](const GeometryEditorModel& m) { return m.cropSettings(); }); },
+                    [](const CropSettings&, State& s) {
+                      s.cropMode.refreshRatioControls();
+                      return Effect<Action>::none();
+                    })
+          .onChange([](const State& s) { return s.model.read([](const GeometryEditorModel& m) { return m.component(); }); },
+                    [](const GeometryComponent&, State& s) {
+                      updateRenderer(s);
+                      return Effect<Action>::none();
+                    });
+  return body.reduce(state, action);
+}
+
+}  // namespace pelora

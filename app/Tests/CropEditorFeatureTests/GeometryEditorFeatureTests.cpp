@@ -1,0 +1,169 @@
+// The geometry editor over an in-memory project database with its undo
+// engine: what it writes, when, and under which name.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Clocks/Scheduler.h"
+#include "CropEditorFeature/GeometryEditorFeature.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+#include "SQLiteUndo/UndoStack.h"
+#include "UndoManager/UndoManager.h"
+
+namespace pelora {
+namespace {
+
+using F = GeometryEditorFeature;
+
+class GeometryEditorTest : public ::testing::Test {
+ protected:
+  GeometryEditorTest() {
+    bootstrapDefaultProjectDatabase(values, database);
+    installDefaultUndoStack(values, manager);
+    database.write([&](Connection& c) {
+      c.executeScript(
+          "INSERT INTO projects (id, name) VALUES (1, 'Trip');"
+          "INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}');"
+          "INSERT INTO importFolders (projectId, rootUrl) VALUES (1, 'file:///media/Disk/');"
+          "INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType) "
+          "VALUES (1, 1, 'a.jpg', 'public.jpeg');"
+          "INSERT INTO projectItems (projectId, rating) VALUES (1, 0);"
+          "INSERT INTO projectImages (importItemId, projectItemId) VALUES (1, 1);"
+          "UPDATE projectItems SET primaryImageId = 1 WHERE id = 1;"
+          "INSERT INTO projectEdits (dataVersion, projectImageId, status) VALUES (4, 1, 'current');");
+      editId = c.lastInsertedRowID();
+    });
+    photo.projectItemId = 1;
+    photo.importItemStatus = ImportItemStatus::processed;
+    photo.projectEditId = editId;
+  }
+
+  std::unique_ptr<TestStore<F>> store(bool withEditRow = true) {
+    ResolvedPhoto opened = photo;
+    if (!withEditRow) opened.projectEditId.reset();
+    return withDependencies(values, [&] {
+      auto made = std::make_unique<TestStore<F>>(F::State(SharedReader<ResolvedPhoto>::constant(opened)));
+      made->setExhaustivity(Exhaustivity::off);
+      return made;
+    });
+  }
+  std::string column(const std::string& name) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::string>("SELECT IFNULL(CAST(" + name + " AS TEXT), 'NULL') FROM projectEdits WHERE id = ?",
+                                     editId)
+          .value_or("?");
+    });
+  }
+  void dragCrop(TestStore<F>& s, double x) {
+    EffectiveCrop crop;
+    crop.crop.center = {x, 0.5};
+    s.send(F::effectiveCropChanged{crop});
+  }
+
+  Database database = testing::openProjectFixtureDatabase();
+  std::shared_ptr<UndoManager> manager = std::make_shared<UndoManager>();
+  DependencyValues values = DependencyValues::current();
+  std::int64_t editId = 0;
+  ResolvedPhoto photo;
+};
+
+TEST_F(GeometryEditorTest, ADragIsWrittenOnceWhenItEndsAsOneStep) {
+  auto s = store();
+  s->send(F::task{});
+  s->state().interactionTracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::gesture("crop")); });
+  dragCrop(*s, 0.45);
+  dragCrop(*s, 0.40);
+  s->skipReceivedActions();
+  EXPECT_FALSE(manager->canUndo());  // nothing while the pointer is down
+  s->state().interactionTracker.withLock([](InteractionTracker& t) { t.end(InteractionID::gesture("crop")); });
+  s->receive<F::commitIfNeeded>();
+  EXPECT_EQ(manager->undoActionName(), "Crop");
+  EXPECT_EQ(column("cropCenter"), "[0.4,0.5]");
+  EXPECT_EQ(s->state().lastCommittedGeometry.crop.settings.value.center, (CropCenter{0.4, 0.5}));
+  s->skipInFlightEffects();
+}
+
+TEST_F(GeometryEditorTest, NamedButtonsCommitAtOnceAndResetAllOnlyOnce) {
+  auto s = store();
+  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
+  EXPECT_EQ(manager->undoActionName(), "Rotate Right");
+  EXPECT_EQ(column("cropOrientation"), "right");
+  s->send(F::autoCropChanged{false});
+  EXPECT_EQ(manager->undoActionName(), "Auto Crop");
+  s->state().model.withLock([](GeometryEditorModel& m) { m.perspectiveModel().setQuadPoint({-90, -90}, 0); });
+  s->send(F::resetButtonTapped{});
+  EXPECT_EQ(manager->undoActionName(), "Reset All Crop");
+  EXPECT_EQ(column("cropOrientation"), "up");
+  EXPECT_EQ(column("cropIsAutoCrop"), "1");
+  EXPECT_FALSE(s->state().model.get().perspectiveModel().hasMovedQuadPoints());
+  const std::string before = column("editVersion");
+  s->send(F::resetButtonTapped{});  // the same geometry: nothing written
+  EXPECT_EQ(column("editVersion"), before);
+
+  // The overlay and the tools mode are preferences: no step.
+  manager->undo();
+  const std::string name = manager->undoActionName();
+  s->send(F::cropMode{CropModeFeature::overlayButtonTapped{}});
+  s->send(F::toolsModePickerButtonTapped{GeometryEditorToolsMode::straighten});
+  EXPECT_EQ(manager->undoActionName(), name);
+  EXPECT_EQ(s->state().toolsMode.get(), GeometryEditorToolsMode::straighten);
+}
+
+TEST_F(GeometryEditorTest, APhotoWithoutAnEditRowIsEditedButNothingIsWritten) {
+  auto s = store(false);
+  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{false}});
+  EXPECT_EQ(s->state().model.get().orientation(), CropOrientation::left);
+  EXPECT_FALSE(manager->canUndo());
+  EXPECT_EQ(column("cropOrientation"), "NULL");
+}
+
+TEST_F(GeometryEditorTest, ManualPerspectiveNamesItsCommitByWhatChanged) {
+  auto s = store();
+  s->send(F::toolsModePickerButtonTapped{GeometryEditorToolsMode::manualPerspective});
+  dragCrop(*s, 0.45);
+  s->send(F::commitIfNeeded{});
+  EXPECT_EQ(manager->undoActionName(), "Crop");
+  s->send(F::slidersMode{SlidersModeFeature::warpShearChanged{0.1}});
+  s->send(F::commitIfNeeded{});
+  EXPECT_EQ(manager->undoActionName(), "Perspective");
+}
+
+TEST_F(GeometryEditorTest, AnUndoneFirstEditResetsTheGuidesAndAResizeScalesThem) {
+  auto s = store();
+  s->send(F::viewSizeChanged{2, {600, 400}, {800, 600}});
+  s->send(F::viewSizeChanged{2, {1200, 400}, {1400, 600}});
+  const PerspectiveViewModel view = s->state().model.get().perspectiveModel();
+  EXPECT_EQ(view.quadPoints().tl, (Point{-200, -100}));  // x doubled
+  EXPECT_EQ(view.rotationPoints(), PerspectiveRotationPoints{});
+
+  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
+  s->send(F::perspectiveMode{PerspectiveModesFeature::quadPointMoved{0, -150, -90}});
+  ResolvedPhoto undone = photo;  // the stored geometry back at its default
+  s->send(F::editableItemChanged{undone});
+  EXPECT_EQ(s->state().model.get().orientation(), CropOrientation::up);
+  EXPECT_FALSE(s->state().model.get().perspectiveModel().hasMovedQuadPoints());
+}
+
+TEST_F(GeometryEditorTest, AFailedWriteIsTriedAgainAtTheNextCommit) {
+  auto s = store();
+  database.write([](Connection& c) {
+    c.executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON projectEdits BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  });
+  {
+    ExpectedIssues issue("could not be saved");
+    s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
+    EXPECT_EQ(issue.matched(), 1);
+  }
+  EXPECT_EQ(s->state().lastCommittedGeometry, GeometryComponent{});
+  database.write([](Connection& c) { c.executeScript("DROP TRIGGER refuse;"); });
+  s->send(F::commitIfNeeded{});
+  EXPECT_EQ(column("cropOrientation"), "right");
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,124 @@
+// The render service over the live decoders, from a DNG file to an export's
+// pixels, as an import and a later export run it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Dependencies/Dependencies.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/PixelMemory.h"
+#include "LibRAW/LibRAW.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "NativeDomainClientLive/TaskLocalDecodeCache.h"
+#include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+struct Harness {
+  testing::TemporaryDirectory directory;
+  DependencyValues values = DependencyValues::current();
+  LiveRenderServices services;
+  PhotoRenderingClient client;
+
+  Harness() {
+    values.set<NativeDomainClient>(liveNativeDomainClient());
+    values.set<NativeDomainTaskLocalCacheClient>(liveNativeDomainTaskLocalCacheClient());
+    values.set<CameraSupportClient>(CameraSupportClient::liveValue());
+    LensCorrectionsClient lens;
+    lens.readLensCorrectionsMetadata = [](const ImageSourceFile&) { return LensCorrectionsMetadata{}; };
+    values.set<LensCorrectionsClient>(lens);
+    values.set<NativeDomainRenderingProxyClient>(NativeDomainRenderingProxyClient::testValue());
+    values.set<ColorCubeClient>(ColorCubeClient::testValue());
+    values.set<PipelineResourcesProviderClient>(PipelineResourcesProviderClient::previewValue());
+    services = withDependencies(values, [] { return LiveRenderServices::make(); });
+    client = makePhotoRenderingClient(services);
+  }
+
+  ImageSourceReference photo(const std::string& name, int width, int height, double phase) const {
+    testing::DNGDescription d;
+    d.width = width;
+    d.height = height;
+    d.leftMargin = 4;
+    d.topMargin = 2;
+    d.scene = [phase](int x, int y, double rgb[3]) {
+      rgb[0] = 0.3 + 0.25 * std::sin(x / 37.0 + phase);
+      rgb[1] = 0.4 + 0.2 * std::cos(y / 29.0 - phase);
+      rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 41.0 + 2 * phase);
+    };
+    const auto path = directory.path() / name;
+    testing::writeDNG(path, d);
+    return ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+  }
+
+  // The photo's information (as its import reads it), then its export in a
+  // decode access of its own, rendered into RGBA16 sRGB.
+  Bitmap exportPixels(const ImageSourceReference& reference) const {
+    return withDependencies(values, [&] {
+      const auto info = client.fetchInfo(reference);
+      EXPECT_TRUE(info && info->metadata.libRAW);
+      if (!info || !info->metadata.libRAW) return Bitmap();
+      Edits edits = Edits::defaultValue();
+      edits.inputType = PipelineInputType::usingLibRAW();
+      const RenderConfig config{.pipelineDescriptor = PipelineDescriptor::libRAW2499(),
+                                .source = reference,
+                                .config = info->metadata.renderingConfig(std::nullopt),
+                                .edits = EffectiveValue<Edits>(std::move(edits), true, true)};
+      return withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+        const auto rendered = client.renderForExport(config);
+        EXPECT_TRUE(rendered && rendered->ciImage);
+        if (!rendered || !rendered->ciImage) return Bitmap();
+        const Rect extent = rendered->ciImage->extent();
+        const ImageContext context(ImageContext::Options{.name = "export", .cacheIntermediates = false});
+        Bitmap pixels = Bitmap::uninitialized(PixelFormat::rgba16, static_cast<int>(extent.width),
+                                              static_cast<int>(extent.height));
+        context.render(rendered->ciImage, extent, pixels.mutableView(), ColorProfile::named(NamedColorSpace::sRGB));
+        return pixels;
+      });
+    });
+  }
+};
+
+bool samePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format()) return false;
+  const std::size_t bytes = static_cast<std::size_t>(a.width()) * bytesPerPixel(a.format());
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.view().row(y), b.view().row(y), bytes) != 0) return false;
+  return true;
+}
+
+TEST(ExportRender, APhotosInformationAndItsExportUnpackTheFileOnce) {
+  const Harness harness;
+  const auto reference = harness.photo("once.dng", 96, 64, 0);
+  const std::uint64_t before = libRAWUnpackCount();
+  const Bitmap pixels = harness.exportPixels(reference);
+  EXPECT_EQ(pixels.width(), 96);
+  EXPECT_EQ(pixels.height(), 64);
+  EXPECT_EQ(libRAWUnpackCount() - before, 1u);
+}
+
+// The planes of a decode, its demosaic and the export's output are reused
+// from the pixel memory; what an earlier, larger photo left in them never
+// shows in the next one.
+TEST(ExportRender, AnExportAfterALargerPhotoGivesThePixelsOfAFreshProcess) {
+  const Harness harness;
+  const auto large = harness.photo("large.dng", 900, 760, 1.0);
+  const auto small = harness.photo("small.dng", 800, 700, 0.0);  // planes of at least the pooled minimum
+  PixelMemory::releaseKept();
+  const Bitmap fresh = harness.exportPixels(small);
+  (void)harness.exportPixels(large);
+  const auto reusesBefore = PixelMemory::statistics().reuses;
+  const Bitmap again = harness.exportPixels(small);
+  if (PixelMemory::keepsBlocks) {
+    EXPECT_GE(PixelMemory::statistics().reuses, reusesBefore + 2);  // the demosaic's texture and the output
+  }
+  EXPECT_TRUE(samePixels(fresh, again));
+  EXPECT_FALSE(samePixels(fresh, harness.exportPixels(large)));
+}
+
+}  // namespace
+}  // namespace pelora

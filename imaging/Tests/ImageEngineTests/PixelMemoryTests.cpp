@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ImageEngine/Bitmap.h"
+#include "ImageEngine/PixelMemory.h"
+
+namespace pelora {
+namespace {
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+// Each test starts from an empty pool with the default bound and leaves it so.
+struct PixelMemoryTest : ::testing::Test {
+  void SetUp() override {
+    if (!PixelMemory::keepsBlocks) GTEST_SKIP() << "sanitized builds keep no blocks";
+    PixelMemory::releaseKept();
+  }
+  void TearDown() override {
+    PixelMemory::setKeptLimit(PixelMemory::defaultKeptLimit);
+    PixelMemory::releaseKept();
+  }
+};
+
+TEST_F(PixelMemoryTest, AFreedPlaneIsHandedOutAgain) {
+  const auto before = PixelMemory::statistics();
+  const std::byte* first = nullptr;
+  {
+    const auto plane = PixelMemory::allocate(24 * kMB, false);
+    first = plane.get();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 64, 0u);
+  }
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
+  // A little smaller fits the kept block; nothing new is mapped.
+  const auto again = PixelMemory::allocate(22 * kMB, false);
+  EXPECT_EQ(again.get(), first);
+  const auto after = PixelMemory::statistics();
+  EXPECT_EQ(after.reuses, before.reuses + 1);
+  EXPECT_EQ(after.mappings, before.mappings + 1);
+  EXPECT_EQ(after.keptBytes, 0u);
+}
+
+TEST_F(PixelMemoryTest, AKeptBlockServesOnlyRequestsItDoesNotDwarf) {
+  { const auto plane = PixelMemory::allocate(40 * kMB, false); }
+  const auto before = PixelMemory::statistics();
+  const auto small = PixelMemory::allocate(16 * kMB, false);  // 40 MB is more than a quarter larger
+  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 40 * kMB);
+  const auto large = PixelMemory::allocate(41 * kMB, false);  // larger than the block
+  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 2);
+}
+
+TEST_F(PixelMemoryTest, KeptBlocksStayWithinTheBoundOldestReleasedFirst) {
+  PixelMemory::setKeptLimit(40 * kMB);
+  std::byte* newest = nullptr;
+  {
+    auto a = PixelMemory::allocate(16 * kMB, false);
+    auto b = PixelMemory::allocate(16 * kMB, false);
+    auto c = PixelMemory::allocate(16 * kMB, false);
+    newest = c.get();
+    a.reset();
+    b.reset();
+    c.reset();  // a goes to make room
+  }
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 32 * kMB);
+  const auto d = PixelMemory::allocate(16 * kMB, false);
+  const auto e = PixelMemory::allocate(16 * kMB, false);
+  EXPECT_TRUE(d.get() == newest || e.get() == newest);
+  // A block larger than the whole bound is never kept; a lower bound
+  // releases at once.
+  { const auto huge = PixelMemory::allocate(64 * kMB, false); }
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+  { const auto f = PixelMemory::allocate(16 * kMB, false); }
+  PixelMemory::setKeptLimit(8 * kMB);
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+}
+
+TEST_F(PixelMemoryTest, ZeroedPlanesAreZeroEvenWhenReused) {
+  for (const std::size_t bytes : {8 * kMB, 48 * kMB, std::size_t{1000}}) {
+    {
+      const auto dirty = PixelMemory::allocate(bytes, false);
+      std::memset(dirty.get(), 0xA5, bytes);
+    }
+    const auto clean = PixelMemory::allocate(bytes, true);
+    EXPECT_TRUE(std::all_of(clean.get(), clean.get() + bytes, [](std::byte b) { return b == std::byte{0}; }))
+        << bytes;
+  }
+  // A bitmap asks for zeroes; an uninitialised one may see earlier pixels.
+  {
+    Bitmap dirty = Bitmap::uninitialized(PixelFormat::rgbaf, 1024, 1024);
+    std::memset(dirty.mutableData(), 0xFF, dirty.byteCount());
+  }
+  const Bitmap bitmap(PixelFormat::rgbaf, 1000, 1000);
+  EXPECT_TRUE(std::all_of(bitmap.data(), bitmap.data() + bitmap.byteCount(), [](std::byte b) { return b == std::byte{0}; }));
+}
+
+}  // namespace
+}  // namespace pelora
