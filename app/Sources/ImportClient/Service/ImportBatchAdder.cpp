@@ -12,6 +12,7 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
 #include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Sources/LightroomRecording.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
@@ -109,7 +110,11 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
     if (existing != 0) return;  // a re-run reports no first photo
     self.reportFirstPhoto(importBatchId, defaultGroup, projectItemId);
   };
-  PhotoWriter writer(batch.projectId, importBatchId, groupId, nullptr, arrivalFolders_, firstImported);
+  // A catalog selection carries what the catalog knows of its photos.
+  std::shared_ptr<const SourceRecording> recording;
+  if (const auto* catalog = std::get_if<LightroomCatalogPhotosImportRequest>(&batch.request.payload))
+    recording = LightroomRecording::make(batch.projectId, *catalog);
+  PhotoWriter writer(batch.projectId, importBatchId, groupId, recording, arrivalFolders_, firstImported);
 
   std::exception_ptr firstPartError;
   std::int64_t foldersNotRead = 0;
