@@ -14,6 +14,7 @@
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Sources/LightroomRecording.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
+#include "ImportClient/Sources/ScannedFiles.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/ImportBatch.h"
@@ -61,7 +62,7 @@ ImportBatchAdder::ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolder
     : arrivalFolders_(std::move(arrivalFolders)),
       report_(std::move(report)),
       parts_(std::move(parts)),
-      files_(std::move(files)),
+      files_(files ? std::move(files) : ScannedFiles::filesSource()),
       database_(dependency<DefaultDatabaseKey>()) {}
 
 void ImportBatchAdder::reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
