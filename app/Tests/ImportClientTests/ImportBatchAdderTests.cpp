@@ -150,8 +150,7 @@ TEST_F(ImportBatchAdderTest, AWatchedBatchWithAFailedPartThatImportedPhotosCompl
   EXPECT_EQ(count("SELECT count(*) FROM importFolders WHERE watch = 'paused'"), 1);
   auto lines = logs.messages("PhotoEditor", "Importing");
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "ImportBatch " + std::to_string(batch) + " files watchedFolder " + kWatched.rawValue() +
-                          " failed: the folder is gone"),
+                      "ImportBatch " + std::to_string(batch) + " root " + kWatched.path() + " failed: the folder is gone"),
             lines.end());
 }
 

@@ -12,7 +12,9 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
 #include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Sources/LightroomRecording.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
+#include "ImportClient/Sources/ScannedFiles.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/ImportBatch.h"
@@ -60,7 +62,7 @@ ImportBatchAdder::ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolder
     : arrivalFolders_(std::move(arrivalFolders)),
       report_(std::move(report)),
       parts_(std::move(parts)),
-      files_(std::move(files)),
+      files_(files ? std::move(files) : ScannedFiles::filesSource()),
       database_(dependency<DefaultDatabaseKey>()) {}
 
 void ImportBatchAdder::reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
@@ -109,7 +111,11 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
     if (existing != 0) return;  // a re-run reports no first photo
     self.reportFirstPhoto(importBatchId, defaultGroup, projectItemId);
   };
-  PhotoWriter writer(batch.projectId, importBatchId, groupId, nullptr, arrivalFolders_, firstImported);
+  // A catalog selection carries what the catalog knows of its photos.
+  std::shared_ptr<const SourceRecording> recording;
+  if (const auto* catalog = std::get_if<LightroomCatalogPhotosImportRequest>(&batch.request.payload))
+    recording = LightroomRecording::make(batch.projectId, *catalog);
+  PhotoWriter writer(batch.projectId, importBatchId, groupId, recording, arrivalFolders_, firstImported);
 
   std::exception_ptr firstPartError;
   std::int64_t foldersNotRead = 0;

@@ -40,8 +40,8 @@ class ImportBatchAdder {
   using FilesSource = std::function<void(const ImportPart::Files&, PhotoWriter&)>;
 
   // The project database writer comes from the registry (`defaultDatabase`).
-  // Without a files source, a files part fails (and is counted as a folder
-  // not read).
+  // Without a files source, files parts are scanned by `ScannedFiles` over
+  // the part's file scan.
   ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolders, AsyncStream<ImportEvent>::Continuation report,
                    PartsProvider parts = ImportPart::parts, FilesSource files = {});
 

@@ -23,7 +23,19 @@ struct UnsupportedImportRequestError : std::runtime_error {
   std::int64_t importBatchId;
 };
 
+// How the URLs picked under one root are scanned: the root itself was picked
+// (the whole folder), or only single files below it (exactly those).
+enum class ImportBatchKind { folder, files };
+
 struct ImportPart {
+  // The URLs picked under one root, in their order, and how to scan them.
+  struct RootGroup {
+    RootURL root;
+    ImportBatchKind kind = ImportBatchKind::files;
+    std::vector<URL> urls;
+    friend bool operator==(const RootGroup&, const RootGroup&) = default;
+  };
+
   struct Files {
     RootURL root;
     FileScan scan;
@@ -36,15 +48,29 @@ struct ImportPart {
   };
   std::variant<Files, PhotosAssets> value;
 
-  // For log lines: "files folder file:///a/ ", "photosAssets (3)".
+  // For log lines: "root /Users/me/Trip" (the root's path), "3 Photos assets".
   std::string description() const;
 
-  // The ordered parts of a batch's request. Throws
-  // UnsupportedImportRequestError for the kinds that are not run as parts
-  // (Lightroom Classic catalogs, transfer watches) and, until the file
-  // sources that group picked files by root exist, for the kinds made of
-  // picked files.
+  // The ordered parts of a batch's request: picked files and folders
+  // grouped by root (files: the request's content types, those the type
+  // table does not know left out; drag and drop: images), the picked files
+  // of a Lightroom catalog selection or a transfer grouped by root (images),
+  // a transfer run's destination, a watched folder, the Apple Photos
+  // assets. Throws UnsupportedImportRequestError for the kinds that are not
+  // run as parts (Lightroom Classic catalogs, transfer watches). Reads the
+  // file system (whether a picked URL is a directory), not the database.
   static std::vector<ImportPart> parts(const ImportRequest& request, std::int64_t importBatchId);
+
+  // Picked URLs as parts: one `folder` scan per picked folder, one `picked`
+  // scan per root of single files, in the order roots first appear; a group
+  // inside a folder that is scanned whole is dropped.
+  static std::vector<ImportPart> pickedParts(const std::vector<URL>& urls, const std::set<ContentType>& contentTypes);
+
+  // The URLs by root, roots in order of first appearance. A directory (as
+  // the file system says, or by a trailing "/" when it cannot say) is its own
+  // root and makes it a `folder` group; a file's root is its folder. URLs
+  // that are no file URLs are skipped.
+  static std::vector<RootGroup> rootGroups(const std::vector<URL>& urls);
 
   friend bool operator==(const ImportPart&, const ImportPart&) = default;
 };

@@ -5,10 +5,22 @@
 #include <string>
 #include <utility>
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "Clocks/Timing.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileEnumeration.h"
+#include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Service/ObservedStreams.h"
+#include "TransferDatabase/TransferDatabase.h"
+#include "TransferDatabase/TransferLedgerResults.h"
+#include "TransferDatabase/TransferLedgerStatements.h"
 #include "TransferWatching/FolderScanner.h"
+#include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
 
@@ -26,7 +38,35 @@ std::optional<ScanEvent> ScanEvent::classify(const URL& url, const std::set<Cont
   return ScanEvent::found(ImageFileSet::File{std::move(*absolute), std::move(*type)});
 }
 
+TransferRunNotFoundError::TransferRunNotFoundError(UUID runID)
+    : std::runtime_error("TransferRunNotFoundError(runID: " + runID.uuidString() + ")"), runID(runID) {}
+
 namespace {
+
+// A stream whose producer runs on a task of its own from now on; ending the
+// stream cancels the task.
+template <class Producer>
+AsyncStream<ScanEvent> produced(Producer producer) {
+  auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
+  Task<void> task([continuation, producer = std::move(producer)]() mutable {
+    try {
+      producer(continuation);
+      continuation.finish();
+    } catch (const CancellationError&) {
+      continuation.finish();
+    } catch (...) {
+      continuation.finish(std::current_exception());
+    }
+  });
+  continuation.onTermination([task](AsyncStreamTermination) { task.cancel(); });
+  return std::move(stream);
+}
+
+// What the ledger says of one run at one root.
+struct RunDeliveries {
+  std::vector<DeliveredFile> files;
+  std::optional<TransferRunStatus> status;
+};
 
 AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
   auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
@@ -53,6 +93,100 @@ AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
 std::string_view FileScan::name() const {
   static constexpr std::string_view names[] = {"picked", "transferRun", "folder", "watchedFolder"};
   return names[value.index()];
+}
+
+AsyncStream<ScanEvent> FileScan::events(const RootURL& root, const std::set<ContentType>& contentTypes) const {
+  return std::visit(
+      [&](const auto& scan) {
+        using S = std::decay_t<decltype(scan)>;
+        if constexpr (std::is_same_v<S, Picked>)
+          return pickedEvents(scan.urls, contentTypes);
+        else if constexpr (std::is_same_v<S, TransferRun>)
+          return transferRunEvents(scan.runId, root, contentTypes);
+        else if constexpr (std::is_same_v<S, Folder>)
+          return folderEvents(root, contentTypes);
+        else
+          return watchedFolderEvents(root, contentTypes);
+      },
+      value);
+}
+
+AsyncStream<ScanEvent> FileScan::pickedEvents(std::vector<URL> urls, const std::set<ContentType>& contentTypes) {
+  std::stable_sort(urls.begin(), urls.end(), [](const URL& a, const URL& b) { return a.path() < b.path(); });
+  return produced([urls = std::move(urls), contentTypes](AsyncStream<ScanEvent>::Continuation& continuation) {
+    for (const auto& url : urls) {
+      if (isCancelled()) return;
+      if (auto event = ScanEvent::classify(url, contentTypes)) continuation.yield(std::move(*event));
+    }
+  });
+}
+
+AsyncStream<ScanEvent> FileScan::transferRunEvents(UUID runID, const RootURL& root,
+                                                   const std::set<ContentType>& contentTypes) {
+  const Database ledger = dependency<TransferDatabaseKey>();
+  const std::shared_ptr<Clock> clock = dependency<ContinuousClockKey>();
+  return produced([=](AsyncStream<ScanEvent>::Continuation& continuation) {
+    const pelora::TransferRun::ID id(runID);
+    auto values = observedStream<RunDeliveries>(ledger, [id, root](Connection& c) {
+      RunDeliveries value;
+      value.files = fetchAll<DeliveredFile>(c, deliveredFiles(id, root));
+      if (auto run = findByKey<pelora::TransferRun>(c, id)) value.status = run->status;
+      return value;
+    });
+    // One pending commit at most: newer files start its delay again.
+    Debouncer commit(clock, commitDelay);
+    std::unordered_set<std::string> handled;
+    while (auto value = values.next()) {
+      if (!value->status) throw TransferRunNotFoundError(runID);
+      bool yielded = false;
+      for (const auto& file : value->files) {
+        if (!handled.insert(file.relativeUrl.rawValue()).second) continue;
+        auto url = URL::fromString(root.rawValue() + file.relativeUrl.rawValue());
+        if (!url) continue;
+        if (auto event = ScanEvent::classify(*url, contentTypes)) {
+          continuation.yield(std::move(*event));
+          yielded = true;
+        }
+      }
+      if (yielded) commit.call([continuation] { continuation.yield(ScanEvent::commit()); });
+      if (*value->status != TransferRunStatus::running) break;
+    }
+    commit.cancel();
+  });
+}
+
+AsyncStream<ScanEvent> FileScan::watchedFolderEvents(const RootURL& root, const std::set<ContentType>& contentTypes) {
+  const std::shared_ptr<Clock> clock = dependency<ContinuousClockKey>();
+  const auto changes = dependency<FolderChangesKey>();
+  const VolumeClient volumes = dependency<VolumeClient>();
+  return produced([=](AsyncStream<ScanEvent>::Continuation& continuation) {
+    const URL folder = root.url();
+    // One unbounded window, and no other for as long as the watch runs.
+    auto [windows, window] = AsyncStream<FolderScanner::Window>::makeStream();
+    window.yield(FolderScanner::Window::unbounded());
+    auto batches = FolderScanner::settledFiles(
+        folder, std::move(windows), changes(folder),
+        [volumes, folder] { return VolumeClient::isOnMountedVolume(folder, volumes.mountedVolumePaths()); },
+        volumes.changes(), settleDelay, clock);
+    std::unordered_set<std::string> reported;
+    while (auto batch = batches.next()) {
+      for (const auto& settled : *batch) {
+        auto event = ScanEvent::classify(settled.file.url, contentTypes);
+        if (!event) continue;
+        if (const auto* found = std::get_if<ScanEvent::Found>(&event->value)) {
+          if (reported.insert(found->file.url.rawValue()).second)
+            continuation.yield(settled.isFromFolderScan ? ScanEvent::found(found->file)
+                                                        : ScanEvent::arrived(found->file));
+          else
+            continuation.yield(ScanEvent::changed(found->file));
+        } else {
+          continuation.yield(std::move(*event));
+        }
+      }
+      continuation.yield(ScanEvent::commit());
+    }
+    window.finish();
+  });
 }
 
 AsyncStream<ScanEvent> FileScan::folderEvents(const RootURL& root, const std::set<ContentType>& contentTypes) {

@@ -3,17 +3,25 @@
 #pragma once
 
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "BaseModel/ContentType.h"
+#include "Clocks/Clock.h"
 #include "Coding/UUID.h"
 #include "Concurrency/AsyncStream.h"
 #include "ImportClient/Sources/ScanEvent.h"
 #include "RootedPaths/RootedPaths.h"
 
 namespace pelora {
+
+// The transfer ledger holds no run with this identifier.
+struct TransferRunNotFoundError : std::runtime_error {
+  explicit TransferRunNotFoundError(UUID runID);
+  UUID runID;
+};
 
 struct FileScan {
   // What a files part scans: picked URLs, the files a transfer run
@@ -41,6 +49,39 @@ struct FileScan {
   // "picked", "transferRun", "folder" or "watchedFolder".
   std::string_view name() const;
   friend bool operator==(const FileScan&, const FileScan&) = default;
+
+  // How long a transfer run's scan waits after its last files before it
+  // asks for a commit, and how long a watched file must stay unchanged.
+  static constexpr Clock::Duration commitDelay = std::chrono::milliseconds(500);
+  static constexpr Clock::Duration settleDelay = std::chrono::milliseconds(500);
+
+  // The events of this scan for a part rooted at `root`, from a producer task
+  // that starts now and is cancelled when the stream ends (its consumer stops
+  // or is cancelled). Buffering is unbounded.
+  AsyncStream<ScanEvent> events(const RootURL& root, const std::set<ContentType>& contentTypes) const;
+
+  // The picked URLs in ascending order of their paths, each classified; ends
+  // after the last one. No commits.
+  static AsyncStream<ScanEvent> pickedEvents(std::vector<URL> urls, const std::set<ContentType>& contentTypes);
+
+  // The files transfer run `runID` delivered below `root`, as the ledger
+  // (the registry's transfer database) lists them now and after each of its
+  // commits; each relative URL once per scan, classified at `root` followed
+  // by it. After a read that yielded something, a `commit` follows
+  // `commitDelay` later on the registry's clock unless newer files come
+  // first. Ends once the run is no longer running; with
+  // TransferRunNotFoundError when the ledger has no such run; with the
+  // ledger's error when a read fails. A pending commit is dropped at the end.
+  static AsyncStream<ScanEvent> transferRunEvents(UUID runID, const RootURL& root,
+                                                  const std::set<ContentType>& contentTypes);
+
+  // The files that settle in `root` (`settleDelay` on the registry's clock)
+  // while the watch runs: those of the watch's first look `found`, later
+  // ones `arrived`, a file that settles again after it was reported
+  // `changed`; after every batch of settled files a `commit`. The folder
+  // changes come from the registry's `folderChanges`, mounts from its volume
+  // client. Ends only when cancelled or when the watch ends.
+  static AsyncStream<ScanEvent> watchedFolderEvents(const RootURL& root, const std::set<ContentType>& contentTypes);
 
   // The events of every file below `root` (the root and all folders below
   // it, in the folder scanner's listing order, any arrival time), produced

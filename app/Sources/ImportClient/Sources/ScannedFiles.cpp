@@ -1,0 +1,303 @@
+#include "ImportClient/Sources/ScannedFiles.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+#include "ImportClient/Service/ImageProcessing.h"
+#include "ImportClient/Service/ObservedStreams.h"
+#include "UniformTypes/UTType.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr const char* notInAFolder = "The file is not in a folder.";
+constexpr const char* notUnderItsFolder = "The file is not under the folder it was added from.";
+
+std::string describe(const std::exception& error) { return error.what(); }
+
+}  // namespace
+
+ScannedFiles::Folder::Folder(const std::vector<StoredImage>& storedImages) {
+  std::vector<std::int64_t> photoOrder;
+  std::map<std::int64_t, std::vector<ImageFileSet::File>> filesOfPhoto;
+  for (const auto& image : storedImages) {
+    const auto* url = image.key.fileURL();
+    if (!url) continue;
+    auto [entry, inserted] = filesOfPhoto.try_emplace(image.projectItemId);
+    if (inserted) photoOrder.push_back(image.projectItemId);
+    entry->second.push_back({*url, image.contentType});
+    stored.insert_or_assign(*url, image);
+  }
+  std::vector<ImageFileSet> sets;
+  for (auto id : photoOrder) {
+    auto files = filesOfPhoto.at(id);
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+      return a.url.lastPathComponent() < b.url.lastPathComponent();
+    });
+    ImageFileSet set;
+    for (auto& file : files) set.images.push_back({std::move(file), std::nullopt, std::nullopt});
+    sets.push_back(std::move(set));
+  }
+  pairer = ImageFilePairer(std::move(sets));
+}
+
+ScannedFiles::ScannedFiles(RootURL root, AsyncStream<ScanEvent> events,
+                           std::shared_ptr<const SourceRecording> recording, XMPSidecarReader sidecarReader)
+    : root_(std::move(root)),
+      events_(std::move(events)),
+      recording_(std::move(recording)),
+      database_(dependency<DefaultDatabaseKey>()),
+      imageInfoClient_(dependency<ImageInfoClient>()),
+      sidecarReader_(std::move(sidecarReader)) {}
+
+std::function<void(const ImportPart::Files&, PhotoWriter&)> ScannedFiles::filesSource() {
+  return [](const ImportPart::Files& part, PhotoWriter& writer) {
+    ScannedFiles scanned(part.root, part.scan.events(part.root, part.contentTypes), writer.recording());
+    Folders folders;
+    std::set<RootURL> knownFolders;
+    scanned.run(writer, folders, knownFolders);
+  };
+}
+
+void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>& knownFolders) {
+  writer_ = &writer;
+  folders_ = &folders;
+  knownFolders_ = &knownFolders;
+  std::vector<Task<void>> children;
+  // The waits for changed files end with the scan, however it ends.
+  struct EndChildren {
+    std::vector<Task<void>>& children;
+    ~EndChildren() {
+      for (auto& child : children) child.cancel();
+    }
+  } endChildren{children};
+
+  while (auto event = events_.next()) {
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, ScanEvent::Found>) {
+            addFile(e.file, false);
+          } else if constexpr (std::is_same_v<E, ScanEvent::Arrived>) {
+            addFile(e.file, true);
+          } else if constexpr (std::is_same_v<E, ScanEvent::Changed>) {
+            writer.commit();
+            auto stored = storedImage(e.file);
+            if (!stored) {
+              addFile(e.file, true);
+              return;
+            }
+            const auto outcome = ItemReImporter{}.reImport({stored->importItemId});
+            if (outcome.reread == 0 && outcome.unavailable == 0 && outcome.unreadable == 0)
+              children.push_back(reImportWhenProcessed(stored->importItemId));
+          } else if constexpr (std::is_same_v<E, ScanEvent::Unreadable>) {
+            auto url = AbsoluteURL::fromURL(e.url);
+            writer.unreadable(ImageKey::file(url ? *url : AbsoluteURL::fromUnsafeURL(e.url)), e.message);
+          } else {
+            writer.commit();
+          }
+        },
+        event->value);
+    // A wait that failed fails the scan.
+    for (const auto& child : children)
+      if (child.isFinished()) child.value();
+  }
+  for (auto& child : children) child.cancel();
+  for (auto& child : children) {
+    try {
+      child.value();
+    } catch (const CancellationError&) {
+    }
+  }
+}
+
+ScannedFiles::Folder& ScannedFiles::folderEntry(const RootURL& folder) {
+  auto found = folders_->find(folder);
+  if (found != folders_->end()) return found->second;
+  auto stored = database_.read(
+      [&](Connection& c) { return loadStoredImages(c, folder, writer_->projectId()); });
+  return folders_->emplace(folder, Folder(stored)).first->second;
+}
+
+void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
+  const ImageKey key = ImageKey::file(file.url);
+  auto folderRoot = file.url.parent();
+  if (!folderRoot) {
+    writer_->unreadable(key, notInAFolder);
+    return;
+  }
+  Folder& folder = folderEntry(*folderRoot);
+  if (auto stored = folder.stored.find(file.url); stored != folder.stored.end()) {
+    writer_->alreadyImported(stored->second);
+    return;
+  }
+  for (const auto& set : folder.pairer.sets)
+    for (const auto& image : set.images)
+      if (image.file.url == file.url) return;  // handled earlier in this scan
+
+  auto relative = RelativeURL::fromURL(file.url.fileURL(), *folderRoot);
+  if (!folderRoot->rawValue().starts_with(root_.rawValue()) || !relative) {
+    writer_->unreadable(key, notUnderItsFolder);
+    return;
+  }
+  ImageMetadata metadata;
+  try {
+    auto source = ImageSourceFile::fromFileURL(file.url.fileURL());
+    try {
+      metadata = imageInfoClient_.readMetadata(*source);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (const std::exception& error) {
+      writer_->unreadable(key, describe(error));
+      return;
+    }
+  } catch (const CancellationError&) {
+    throw;
+  } catch (const std::exception& error) {
+    writer_->unreadable(key, describe(error));
+    return;
+  }
+
+  const ImageFileSet set = folder.pairer.add(file);
+  std::vector<ImageKey> unstored;
+  std::vector<StoredImage> storedPartners;
+  for (const auto& image : set.images) {
+    if (image.file.url == file.url) continue;
+    if (auto stored = folder.stored.find(image.file.url); stored != folder.stored.end())
+      storedPartners.push_back(stored->second);
+    else
+      unstored.push_back(ImageKey::file(image.file.url));
+  }
+  std::vector<NewImportFolder> newFolders;
+  if (!knownFolders_->contains(*folderRoot)) {
+    newFolders = newImportFolders(*folderRoot, *knownFolders_);
+    for (const auto& created : newFolders) knownFolders_->insert(created.rootUrl);
+  }
+  FoundImage found{key,
+                   NewImportedImage{.location = NewImageLocation::file(*folderRoot, *relative, std::move(newFolders)),
+                                    .contentType = file.contentType,
+                                    .metadata = metadata,
+                                    .originalFileName = metadata.originalFileName,
+                                    .captureDateTime = metadata.captureDateTime,
+                                    .captureOffsetSeconds = metadata.captureOffsetSeconds},
+                   isArrival ? std::optional(root_) : std::nullopt};
+  if (set.images.size() > 1) {
+    writer_->add({std::move(found)}, unstored, storedPartners, std::nullopt);
+  } else {
+    const auto ownRating = rating(file, set, metadata);
+    writer_->add({std::move(found)}, {}, {}, ownRating);
+  }
+}
+
+std::vector<StoredImage> ScannedFiles::loadStoredImages(Connection& connection, const RootURL& folder,
+                                                        std::int64_t projectId) {
+  std::vector<StoredImage> images;
+  const auto rows = connection.fetchAll<std::tuple<std::optional<std::string>, std::string, std::int64_t, std::int64_t,
+                                                   std::int64_t>>(
+      R"(SELECT "importItems"."relativeUrl", "importItems"."contentType", "importItems"."id", )"
+      R"("projectImages"."id", "projectImages"."projectItemId" FROM "importFolders" )"
+      R"(JOIN "importItems" ON "importItems"."importFolderId" = "importFolders"."id" )"
+      R"(JOIN "projectImages" ON "importItems"."id" = "projectImages"."importItemId" )"
+      R"(WHERE "importFolders"."projectId" = ? AND "importFolders"."rootUrl" = ? ORDER BY "projectImages"."id")",
+      projectId, folder.rawValue());
+  for (const auto& [relativeText, typeIdentifier, importItemId, projectImageId, projectItemId] : rows) {
+    if (!relativeText) continue;
+    auto relative = RelativeURL::fromRawValue(*relativeText);
+    if (!relative) continue;
+    // A type the table does not know cannot pair: the file is taken as not
+    // stored and imported again.
+    UTType type(typeIdentifier);
+    if (!type.isDeclared()) continue;
+    images.push_back(StoredImage{ImageKey::file(AbsoluteURL::fromRelative(*relative, folder)), std::move(type),
+                                 importItemId, projectImageId, projectItemId});
+  }
+  return images;
+}
+
+std::vector<NewImportFolder> ScannedFiles::newImportFolders(const RootURL& folder,
+                                                            const std::set<RootURL>& knownFolders) const {
+  std::vector<NewImportFolder> folders;
+  if (!folder.rawValue().starts_with(root_.rawValue())) return folders;
+  std::optional<RootURL> current = folder;
+  while (current) {
+    if (!knownFolders.contains(*current)) {
+      std::optional<BookmarkedURL> bookmark;
+      try {
+        bookmark = BookmarkedURL(current->url());
+      } catch (const std::exception&) {
+      }
+      folders.push_back(NewImportFolder{*current, std::move(bookmark)});
+    }
+    auto parent = current->parent();
+    if (!parent || !parent->rawValue().starts_with(root_.rawValue())) break;
+    current = std::move(parent);
+  }
+  return folders;
+}
+
+std::optional<XMPRating> ScannedFiles::rating(const ImageFileSet::File& file, const ImageFileSet& set,
+                                              const ImageMetadata& metadata) const {
+  if (recording_)
+    if (auto rating = recording_->rating(file.url)) return rating;
+  // The file's known sidecar, else the default one beside it.
+  std::optional<AbsoluteURL> sidecar;
+  for (const auto& image : set.images)
+    if (image.file.url == file.url) sidecar = image.sidecar;
+  if (!sidecar) sidecar = AbsoluteURL::fromRawValue(file.url.rawValue() + ".xmp");
+  if (sidecar) {
+    try {
+      auto values = sidecarReader_.read(sidecar->fileURL());
+      if (values.rating) return xmpRatingFromRawValue(*values.rating);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
+  if (!metadata.rating) return std::nullopt;
+  return xmpRatingFromRawValue(*metadata.rating);
+}
+
+std::optional<StoredImage> ScannedFiles::storedImage(const ImageFileSet::File& file) {
+  auto folderRoot = file.url.parent();
+  if (!folderRoot) return std::nullopt;
+  Folder& folder = folderEntry(*folderRoot);
+  if (auto stored = folder.stored.find(file.url); stored != folder.stored.end()) return stored->second;
+  const ImageKey key = ImageKey::file(file.url);
+  auto committed = writer_->committed().find(key);
+  if (committed == writer_->committed().end()) return std::nullopt;
+  auto photo = writer_->committedPhotos().find(committed->second);
+  if (photo == writer_->committedPhotos().end()) return std::nullopt;
+  for (const auto& image : photo->second)
+    if (image.key == key) return image;
+  return std::nullopt;
+}
+
+Task<void> ScannedFiles::reImportWhenProcessed(std::int64_t importItemId) const {
+  return Task<void>([database = database_, importItemId] {
+    auto processing = observedStream<bool>(
+        database,
+        [importItemId](Connection& c) {
+          return c.fetchOne<std::int64_t>(
+                     R"(SELECT count(*) FROM "importItems" WHERE "id" = ? AND "status" NOT IN )"
+                     R"(('processed', 'processingFailed', 'processingDeferred'))",
+                     importItemId)
+                     .value_or(0) > 0;
+        },
+        true);
+    while (auto stillProcessing = processing.next()) {
+      if (*stillProcessing) continue;
+      ItemReImporter{}.reImport({importItemId});
+      return;
+    }
+  });
+}
+
+}  // namespace pelora

@@ -1,0 +1,96 @@
+// The consumer of one files part of an import batch: for every scan event it
+// decides what the file is to the project (already imported, the partner of
+// a photo being imported, a new photo, unreadable, or a watched file that
+// changed and is read again) and tells the batch's photo writer. Per folder
+// it keeps a pairer of the folder's file sets and the folder's files that
+// the project already holds, read once per folder. It writes nothing to the
+// database itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Task.h"
+#include "Database/Database.h"
+#include "ImageFiles/ImageFiles.h"
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "ImageMetadataReader/XMPSidecarReader.h"
+#include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Service/ImportPart.h"
+#include "ImportClient/Sources/ScanEvent.h"
+#include "ImportClient/Sources/SourceRecording.h"
+
+namespace pelora {
+
+class Connection;
+
+class ScannedFiles {
+ public:
+  // One folder of the scan: its file sets so far, and its files that the
+  // project held when the folder was first met.
+  struct Folder {
+    ImageFilePairer pairer;
+    std::map<AbsoluteURL, StoredImage> stored;
+
+    // The stored images (file keys only) as sets: grouped by photo in the
+    // order photos are first met, each set's files by file name; a later
+    // image of one URL replaces an earlier one in `stored`.
+    explicit Folder(const std::vector<StoredImage>& stored = {});
+  };
+  using Folders = std::map<RootURL, Folder>;
+
+  // The project database and the image information client come from the
+  // registry.
+  ScannedFiles(RootURL root, AsyncStream<ScanEvent> events, std::shared_ptr<const SourceRecording> recording,
+               XMPSidecarReader sidecarReader = XMPSidecarReader::standard());
+
+  // Consumes every event into `writer`; `folders` and `knownFolders` (the
+  // folders whose import folders were handed out) belong to the caller and
+  // last one part. Returns when the stream ends, after cancelling the waits
+  // for changed files still processing. Throws what the stream, the
+  // writer, the database or the re-importer throw.
+  void run(PhotoWriter& writer, Folders& folders, std::set<RootURL>& knownFolders);
+
+  // The files part source of the batch adder: one scan of the part into the
+  // writer, with the writer's recording and fresh folder state.
+  static std::function<void(const ImportPart::Files&, PhotoWriter&)> filesSource();
+
+  // The files of `folder` (exactly that root) that the project holds, in
+  // image id order; rows without a location, or whose type the type table
+  // does not know, are left out. One read.
+  static std::vector<StoredImage> loadStoredImages(Connection& connection, const RootURL& folder,
+                                                   std::int64_t projectId);
+  // The import folders a new file in `folder` needs: `folder` and each
+  // folder above it up to the part's root, deepest first, leaving out known
+  // ones; none for a folder outside the root. Each gets a bookmark.
+  std::vector<NewImportFolder> newImportFolders(const RootURL& folder, const std::set<RootURL>& knownFolders) const;
+  // The rating of a file alone in its set: the recording's, else its XMP
+  // sidecar's (its known sidecar, else "<file>.xmp"), else its own.
+  std::optional<XMPRating> rating(const ImageFileSet::File& file, const ImageFileSet& set,
+                                  const ImageMetadata& metadata) const;
+
+ private:
+  void addFile(const ImageFileSet::File& file, bool isArrival);
+  Folder& folderEntry(const RootURL& folder);
+  std::optional<StoredImage> storedImage(const ImageFileSet::File& file);
+  // A child task: once the item has finished processing, reads it again.
+  Task<void> reImportWhenProcessed(std::int64_t importItemId) const;
+
+  RootURL root_;
+  AsyncStream<ScanEvent> events_;
+  std::shared_ptr<const SourceRecording> recording_;
+  Database database_;
+  ImageInfoClient imageInfoClient_;
+  XMPSidecarReader sidecarReader_;
+  // Set for the length of `run`.
+  PhotoWriter* writer_ = nullptr;
+  Folders* folders_ = nullptr;
+  std::set<RootURL>* knownFolders_ = nullptr;
+};
+
+}  // namespace pelora

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "ImportClient/Service/ImportBatchAdder.h"
+#include "ImportClient/Sources/ScannedFiles.h"
+#include "ImportTestSupport.h"
+#include "Logging/Logger.h"
+#include "TestSupport/TestSupport.h"
+#include "UniformTypes/UTType.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using Ids = std::vector<std::int64_t>;
+
+// Scans of real files below a scratch root; the metadata "read" from a file
+// is its name and the rating in `ratings`, and every read is counted.
+class ScannedFilesTest : public testing::ImportDatabaseTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImageInfoClient client;
+    client.readMetadata = [reads = reads, ratings = ratings](const ImageSourceFile& file) {
+      ++*reads;
+      ImageMetadata metadata{.originalFileName = fs::path(file.url.fileSystemPath()).filename().string()};
+      if (auto found = ratings->find(*metadata.originalFileName); found != ratings->end())
+        metadata.rating = found->second;
+      return metadata;
+    };
+    values.set<ImageInfoClient>(client);
+  }
+
+  ImageFileSet::File file(const std::string& relative) {
+    const auto path = root / relative;
+    fs::create_directories(path.parent_path());
+    if (!fs::exists(path)) std::ofstream(path) << "image";
+    const auto extension = path.extension().string().substr(1);
+    return {AbsoluteURL::fromFileSystemPath(path.string()), *UTType::fromFilenameExtension(extension)};
+  }
+
+  // One scan of `events` into a new writer, committed at the end as the
+  // batch adder does.
+  PhotoWriter::Written scan(const std::vector<ScanEvent>& events) {
+    return inContext([&] {
+      PhotoWriter writer(1, batch, std::nullopt, nullptr, arrivals, [](std::int64_t) {});
+      auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
+      for (const auto& event : events) continuation.yield(event);
+      continuation.finish();
+      ScannedFiles scanned(rootURL, stream, nullptr);
+      ScannedFiles::Folders folders;
+      std::set<RootURL> known;
+      scanned.run(writer, folders, known);
+      writer.commit();
+      return writer.written();
+    });
+  }
+
+  // The file names of each photo's images, photos in id order.
+  std::vector<std::vector<std::string>> photos() {
+    return database.read([](Connection& c) {
+      std::vector<std::vector<std::string>> out;
+      for (auto item : c.fetchAll<std::int64_t>("SELECT id FROM projectItems ORDER BY id"))
+        out.push_back(c.fetchAll<std::string>("SELECT i.relativeUrl FROM projectImages p JOIN importItems i ON "
+                                              "i.id = p.importItemId WHERE p.projectItemId = ? ORDER BY p.id",
+                                              item));
+      return out;
+    });
+  }
+
+  testing::TemporaryDirectory scratch;
+  fs::path root = scratch.path() / "Card";
+  RootURL rootURL = RootURL::fromFileSystemPath((scratch.path() / "Card").string());
+  std::int64_t batch = insertBatch();
+  std::shared_ptr<ArrivalFolders> arrivals = std::make_shared<ArrivalFolders>();
+  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::map<std::string, std::int64_t>> ratings = std::make_shared<std::map<std::string, std::int64_t>>();
+  LogCapture logs;
+};
+
+using Photos = std::vector<std::vector<std::string>>;
+
+TEST_F(ScannedFilesTest, AJPEGAfterItsRAWJoinsItsPhotoInOneScanOrLater) {
+  scan({ScanEvent::found(file("A.DNG")), ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.DNG"))});
+  EXPECT_EQ(photos(), (Photos{{"A.DNG", "A.JPG"}, {"B.DNG"}}));
+  scan({ScanEvent::found(file("B.JPG"))});
+  EXPECT_EQ(photos(), (Photos{{"A.DNG", "A.JPG"}, {"B.DNG", "B.JPG"}})) << "joins the RAW imported earlier";
+}
+
+TEST_F(ScannedFilesTest, AFileTwiceOrAlreadyStoredIsNotReadAgain) {
+  auto written = scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("A.JPG"))});
+  EXPECT_EQ(written.imported.size(), 1u);
+  EXPECT_EQ(*reads, 1);
+  written = scan({ScanEvent::found(file("A.JPG"))});
+  EXPECT_TRUE(written.imported.empty());
+  EXPECT_EQ(written.alreadyImported.size(), 1u);
+  EXPECT_EQ(*reads, 1) << "a stored file's metadata is not read";
+}
+
+TEST_F(ScannedFilesTest, AFileOutsideThePartsRootIsUnreadable) {
+  const auto outside = scratch.path() / "Elsewhere" / "X.JPG";
+  fs::create_directories(outside.parent_path());
+  std::ofstream(outside) << "image";
+  auto written = scan({ScanEvent::found({AbsoluteURL::fromFileSystemPath(outside.string()), UTType::jpeg()})});
+  EXPECT_EQ(written.unreadable.size(), 1u);
+  EXPECT_EQ(*reads, 0);
+  auto lines = logs.messages("PhotoEditor", "Importing");
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return line.ends_with(": The file is not under the folder it was added from.");
+                         }),
+            lines.end());
+}
+
+TEST_F(ScannedFilesTest, ADeepFileRegistersItsFolderAndEveryOneAboveDeepestFirst) {
+  scan({ScanEvent::found(file("A/B/C/one.JPG")), ScanEvent::found(file("A/B/C/two.JPG")),
+        ScanEvent::found(file("A/three.JPG"))});
+  const auto roots = database.read(
+      [](Connection& c) { return c.fetchAll<std::string>("SELECT rootUrl FROM importFolders ORDER BY rootUrl"); });
+  const auto text = [&](const std::string& relative) {
+    return RootURL::fromFileSystemPath((root / relative).string()).rawValue();
+  };
+  EXPECT_EQ(roots, (std::vector<std::string>{rootURL.rawValue(), text("A"), text("A/B"), text("A/B/C")}));
+  EXPECT_EQ(count("SELECT count(*) FROM importFolders WHERE bookmark IS NOT NULL"), 4);
+
+  // What the scan hands the writer: deepest first, known folders left out.
+  auto folders = inContext([&] {
+    ScannedFiles scanned(rootURL, AsyncStream<ScanEvent>::makeStream().stream, nullptr);
+    return scanned.newImportFolders(*RootURL::fromRawValue(text("A/B/C")), {*RootURL::fromRawValue(text("A/B"))});
+  });
+  std::vector<std::string> handed;
+  for (const auto& folder : folders) handed.push_back(folder.rootUrl.rawValue());
+  EXPECT_EQ(handed, (std::vector<std::string>{text("A/B/C"), text("A"), rootURL.rawValue()}));
+  auto outside = inContext([&] {
+    ScannedFiles scanned(rootURL, AsyncStream<ScanEvent>::makeStream().stream, nullptr);
+    return scanned.newImportFolders(RootURL::fromFileSystemPath(scratch.path().string()), {});
+  });
+  EXPECT_TRUE(outside.empty()) << "a folder above the part's root";
+}
+
+TEST_F(ScannedFilesTest, ALoneFileTakesItsSidecarsRatingElseItsOwn) {
+  (*ratings)["A.JPG"] = 1;
+  (*ratings)["B.JPG"] = 2;
+  file("A.JPG");
+  std::ofstream(root / "A.JPG.xmp")
+      << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4"/></rdf:RDF></x:xmpmeta>)";
+  std::ofstream(root / "B.JPG.xmp") << "not xmp at all";
+  scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
+  EXPECT_EQ(database.read([](Connection& c) {
+              return c.fetchAll<std::int64_t>("SELECT rating FROM projectItems ORDER BY id");
+            }),
+            (Ids{4, 2, 0}))
+      << "the sidecar; an unreadable sidecar gives the file's own; neither gives no rating";
+}
+
+TEST_F(ScannedFilesTest, AChangedFileNeverImportedArrivesAndOneStillProcessingWaitsUntilTheScanEnds) {
+  auto written = scan({ScanEvent::changed(file("A.JPG"))});
+  ASSERT_EQ(written.imported.size(), 1u);
+  EXPECT_EQ(arrivals->value().size(), 1u) << "imported as an arrival of the part's root";
+  EXPECT_EQ(arrivals->value().begin()->second, rootURL);
+  // Still `notStarted`: the wait for its processing ends with the scan.
+  written = scan({ScanEvent::changed(file("A.JPG")), ScanEvent::commit()});
+  EXPECT_TRUE(written.imported.empty());
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 1);
+}
+
+TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) {
+  file("Day 1/A.DNG");
+  file("Day 1/A.JPG");
+  file("B.JPG");
+  std::ofstream(root / "notes.txt") << "text";
+  const auto request = ImportRequest(FilesImportRequest{{URL::fileURL(root.string(), true)}, {ContentType(UTType::image())}});
+  const auto id = database.write([&](Connection& c) {
+    return insert(c, ImportBatch::Draft{.projectId = 1, .status = ImportBatchStatus::importing, .request = request});
+  });
+  auto events = AsyncStream<ImportEvent>::makeStream();
+  auto outcome = inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); });
+  EXPECT_EQ(outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({3, 0, 0}))) << "three images";
+  EXPECT_EQ(photos(), (Photos{{"B.JPG"}, {"A.DNG", "A.JPG"}})) << "each file relative to its own folder";
+}
+
+}  // namespace
+}  // namespace pelora
