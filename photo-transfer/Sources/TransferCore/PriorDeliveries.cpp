@@ -26,7 +26,7 @@ std::optional<PriorDelivery> PriorDelivery::make(const std::vector<FileDelivery>
   std::map<PriorPlacementKey, std::size_t> index;
   for (const FileDelivery& delivery : deliveries) {
     for (const FileDelivery::Destination& destination : delivery.destinations) {
-      if (!destination.outcome.isInPlace()) continue;
+      if (!destination.outcome.isPresent()) continue;
       coveredRoots.insert(destination.root.rawValue());
       PriorPlacementKey key{destination.root, destination.url};
       auto [it, inserted] = index.try_emplace(key, placements.size());

@@ -9,6 +9,9 @@ namespace pelora {
 // JSON: the bare UUID text.
 struct TransferRunID {
   UUID uuid;
+
+  // A new run's identifier, from a random UUID.
+  static TransferRunID random() { return {UUID::random()}; }
   PELORA_SINGLE_VALUE(TransferRunID, uuid)
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LedgerFakes.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferLedger.h"
 
@@ -43,8 +44,9 @@ FileDelivery delivery(const SourceFile& file, std::vector<FileDelivery::Destinat
 }
 
 // A ledger that answers from a table and counts what it is asked.
-class FakeLedger final : public TransferLedger {
+class FakeLedger final : public testing::UnusedLedger {
  public:
+  using UnusedLedger::deliveries;
   std::vector<FileDelivery> deliveries(const FileIdentity& identity) const override {
     asked.push_back(identity);
     if (failing && identity.fileName == *failing) throw std::runtime_error("ledger unreadable");
