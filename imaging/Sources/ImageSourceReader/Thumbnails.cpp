@@ -68,7 +68,8 @@ ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
 // A colour JPEG decoded at the smallest of libjpeg-turbo's DCT scales that
 // still gives at least `maxPixelSize` on the longer side, with its embedded
 // colour profile: scaling while decoding costs a fraction of decoding all of
-// a camera JPEG and shrinking it afterwards. Null for what this path does not
+// a camera JPEG and shrinking it afterwards. The fast integer DCT is used:
+// its error is far below what a thumbnail shows. Null for what this path does not
 // take (no JPEG, grey or CMYK, a failed decode), which goes the general way.
 ImagePtr scaledJPEGFile(const std::filesystem::path& path, int maxPixelSize, Exiv2::Image* metadata) {
   std::ifstream in(path, std::ios::binary);
@@ -96,7 +97,7 @@ ImagePtr scaledJPEGFile(const std::filesystem::path& path, int maxPixelSize, Exi
     Bitmap bitmap(PixelFormat::rgba8, scaledWidth, scaledHeight);
     if (tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()),
                       reinterpret_cast<unsigned char*>(bitmap.mutableData()), scaledWidth,
-                      static_cast<int>(bitmap.rowBytes()), scaledHeight, TJPF_RGBA, 0) == 0) {
+                      static_cast<int>(bitmap.rowBytes()), scaledHeight, TJPF_RGBA, TJFLAG_FASTDCT) == 0) {
       ColorProfileRef profile = ColorProfile::named(NamedColorSpace::sRGB);
       if (metadata && metadata->iccProfileDefined()) {
         const Exiv2::DataBuf* icc = metadata->iccProfile();
