@@ -15,6 +15,7 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ImportClient/Internal/BatchedWriter.h"
+#include "ImportClient/Observer/ImportsObserver.h"
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Service/ImageProcessing.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
@@ -144,8 +145,15 @@ ImportClient ImportClient::forProject(const Database& writer, std::int64_t proje
   };
 }
 
-ImportsObserverProviderClient ImportsObserverProviderClient::forDatabase(const Database&) {
-  return ImportsObserverProviderClient{.run = [] { waitForCancellation(); }, .refresh = [] {}};
+ImportsObserverProviderClient ImportsObserverProviderClient::forDatabase(const Database& writer) {
+  auto observer = ImportsObserver::make(writer);
+  return ImportsObserverProviderClient{.run =
+                                           [observer] {
+                                             observer->start();
+                                             waitForCancellation();
+                                             observer->stop();
+                                           },
+                                       .refresh = [observer] { observer->refreshAvailability(); }};
 }
 
 ImportsObserverClient ImportsObserverClient::liveValue() {

@@ -187,8 +187,10 @@ struct ImportsObserverProviderClient {
   // Classifies folder and file availability again now.
   std::function<void()> refresh = unimplemented<void()>("ImportsObserverProviderClient.refresh");
 
-  // The observer of the project whose database is `writer`. It observes
-  // nothing yet: `run` waits for cancellation, `refresh` does nothing.
+  // One observer for the project whose database is `writer` (the volume
+  // client is taken from the registry here): `run` starts it, waits until
+  // the calling task is cancelled and stops it; `refresh` runs one
+  // availability pass.
   static ImportsObserverProviderClient forDatabase(const Database& writer);
 
   static constexpr std::string_view dependencyName = "importsObserverProviderClient";

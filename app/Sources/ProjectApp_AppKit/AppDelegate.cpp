@@ -25,7 +25,7 @@
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "SettingsFeature/SettingsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowFeature.h"
 #include "ProjectApp_AppKit/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
@@ -363,7 +363,12 @@ bool AppDelegate::handleAction(std::string_view selector) {
   if (selector == "closeOnboarding") return windows && closing(windows->onboarding());
   if (selector == "openProjects:") return windows && showing(windows->projects());
   if (selector == "closeProjects") return windows && closing(windows->projects());
-  if (selector == "openSettings:") return windows && showing(windows->settings());
+  if (selector == "openSettings:") {
+    // Every showing tells the settings that their window is visible.
+    if (!windows) return false;
+    windows->settings()->showWindow();
+    return true;
+  }
   if (selector == "openTransfer:") return windows && showing(windows->transfer());
   if (selector == "closeTransfer:") return windows && closing(windows->transfer());
   if (selector == "openAbout:") return windows && showing(windows->about());

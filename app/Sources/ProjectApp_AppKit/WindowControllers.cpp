@@ -10,7 +10,7 @@
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "SettingsFeature/SettingsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowFeature.h"
 #include "XDGDirectories/XDGDirectories.h"
 

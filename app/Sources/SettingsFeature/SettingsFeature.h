@@ -1,13 +1,25 @@
-// The settings window's root: which section it shows and the editor a deep
-// link asked for. The panes themselves come later; until then the window
-// shows the requested section by name.
+// The settings window's root: the states of its seven panes, which pane is
+// shown, the deep links that open the window at a place, and the window's
+// visibility passed on to the performance pane. It writes nothing itself;
+// every stored setting belongs to a pane.
+//
+// Its state must be made where the registry's default database is the
+// settings database: the panes bind their queries when they are made.
 #pragma once
 
 #include <optional>
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
+#include "SettingsFeature/ExportPresetListFeature.h"
+#include "SettingsFeature/ImportSourceListFeature.h"
+#include "SettingsFeature/KeyboardSettingsFeature.h"
+#include "SettingsFeature/LensCorrectionsFeature.h"
+#include "SettingsFeature/PerformanceSettingsFeature.h"
+#include "SettingsFeature/ProjectTemplatesFeature.h"
+#include "SettingsFeature/TransferPresetListFeature.h"
 #include "SettingsModel/ExportPreset.h"
 #include "SettingsModel/ImportSource.h"
 #include "SettingsModel/TransferPreset.h"
@@ -49,26 +61,69 @@ struct SettingsFeature {
   };
 
   struct State {
-    Section selectedSection = Section::projects;
-    // The last link followed, until another replaces it.
-    std::optional<DeepLink> deepLink;
-    bool isWindowVisible = false;
-    PELORA_RECORD(State, selectedSection, deepLink, isWindowVisible)
+    ProjectTemplatesFeature::State projects;
+    ExportPresetListFeature::State exports;
+    LensCorrectionsFeature::State lensCorrections;
+    KeyboardSettingsFeature::State keyboard;
+    PerformanceSettingsFeature::State performance;
+    TransferPresetListFeature::State transfer;
+    ImportSourceListFeature::State imports;
+    // The pane shown; in memory only, so every run starts on New Projects.
+    Section selection = Section::projects;
+
+    // Every pane in its initial state, New Projects selected.
+    State();
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+    friend bool operator==(const State&, const State&);
+    PELORA_FIELDS(State, projects, exports, lensCorrections, keyboard, performance, transfer, imports, selection)
   };
 
+  struct binding {
+    BindingAction<State> action;
+    friend bool operator==(const binding&, const binding&) = default;
+  };
+  struct projects {
+    ProjectTemplatesFeature::Action action;
+    PELORA_CASE(projects, "projects", action)
+  };
+  struct exports {
+    ExportPresetListFeature::Action action;
+    friend bool operator==(const exports&, const exports&) = default;
+  };
+  struct lensCorrections {
+    LensCorrectionsFeature::Action action;
+    PELORA_CASE(lensCorrections, "lensCorrections", action)
+  };
+  struct keyboard {
+    KeyboardSettingsFeature::Action action;
+    PELORA_CASE(keyboard, "keyboard", action)
+  };
+  struct performance {
+    PerformanceSettingsFeature::Action action;
+    PELORA_CASE(performance, "performance", action)
+  };
+  struct transfer {
+    TransferPresetListFeature::Action action;
+    friend bool operator==(const transfer&, const transfer&) = default;
+  };
+  struct imports {
+    ImportSourceListFeature::Action action;
+    friend bool operator==(const imports&, const imports&) = default;
+  };
   struct requestDeepLink {
     DeepLink link;
     PELORA_CASE(requestDeepLink, "requestDeepLink", link)
-  };
-  struct sectionSelected {
-    Section section = Section::projects;
-    PELORA_CASE(sectionSelected, "sectionSelected", section)
   };
   struct windowVisibilityChanged {
     bool isVisible = false;
     PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
   };
-  using Action = std::variant<requestDeepLink, sectionSelected, windowVisibilityChanged>;
+  using Action = std::variant<binding, projects, exports, lensCorrections, keyboard, performance, transfer, imports,
+                              requestDeepLink, windowVisibilityChanged>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
@@ -76,5 +131,38 @@ struct SettingsFeature {
 PELORA_ENUM_TEXTS(SettingsFeature::Section, {projects, "projects"}, {exports, "exports"},
                   {lensCorrections, "lensCorrections"}, {keyboard, "keyboard"}, {performance, "performance"},
                   {transfer, "transfer"}, {imports, "imports"})
+
+template <>
+struct Dumper<SettingsFeature::binding> {
+  static void dump(std::string& out, const SettingsFeature::binding& a) {
+    out += ".binding(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
+template <>
+struct Dumper<SettingsFeature::exports> {
+  static void dump(std::string& out, const SettingsFeature::exports& a) {
+    out += ".exports(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
+template <>
+struct Dumper<SettingsFeature::transfer> {
+  static void dump(std::string& out, const SettingsFeature::transfer& a) {
+    out += ".transfer(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
+template <>
+struct Dumper<SettingsFeature::imports> {
+  static void dump(std::string& out, const SettingsFeature::imports& a) {
+    out += ".imports(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
 
 }  // namespace pelora

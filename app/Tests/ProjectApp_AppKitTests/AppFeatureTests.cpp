@@ -205,9 +205,9 @@ TEST(AppFeature, SettingsRequestsOfTheTransferWindowFollowTheirLinkThenShowTheWi
   store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestEditPreset{}}});
   SettingsFeature::DeepLink link{SettingsFeature::DeepLink::editTransferPreset{}};
   store.receive(F::settings{SettingsFeature::requestDeepLink{link}}, [&](F::State& s) {
-    s.settings.selectedSection = SettingsFeature::Section::transfer;
-    s.settings.deepLink = link;
+    s.settings.selection = SettingsFeature::Section::transfer;
   });
+  store.receive(F::settings{SettingsFeature::transfer{TransferPresetListFeature::editPresetDeepLinkRequested{}}});
   store.finish();
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"openSettingsWindow"}));
 }
@@ -260,9 +260,24 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
     store.send(F::projectDelegate{c.message});
     if (c.link) {
       store.receive(F::settings{SettingsFeature::requestDeepLink{*c.link}}, [&](F::State& s) {
-        s.settings.selectedSection = c.section;
-        s.settings.deepLink = c.link;
+        s.settings.selection = c.section;
       });
+      // The edit and new links then ask their pane.
+      std::visit(
+          [&](const auto& link) {
+            using L = std::decay_t<decltype(link)>;
+            if constexpr (std::is_same_v<L, Link::editExportPreset>) {
+              store.receive(F::settings{
+                  SettingsFeature::exports{ExportPresetListFeature::editPresetDeepLinkRequested{link.id}}});
+            } else if constexpr (std::is_same_v<L, Link::newExportPreset>) {
+              store.receive(
+                  F::settings{SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}}});
+            } else if constexpr (std::is_same_v<L, Link::editImportSource>) {
+              store.receive(F::settings{
+                  SettingsFeature::imports{ImportSourceListFeature::editSourceDeepLinkRequested{link.id}}});
+            }
+          },
+          c.link->value);
     }
     if (c.throughTransferMenuItem) {
       store.receive(F::openTransferButtonTapped{});

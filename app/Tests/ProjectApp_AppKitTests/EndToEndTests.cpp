@@ -102,7 +102,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
               PrimaryFeature::Delegate{PrimaryFeature::Delegate::didRequestOpenKeyboardSettings{}}}})}});
       EXPECT_TRUE(eventually([] {
         const auto& settings = appStore().state().settings;
-        return settings.selectedSection == SettingsFeature::Section::keyboard && settings.isWindowVisible;
+        return settings.selection == SettingsFeature::Section::keyboard && settings.performance.isWindowVisible;
       }));
 
       {

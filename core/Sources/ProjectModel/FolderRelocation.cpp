@@ -155,6 +155,25 @@ FolderRelocation FolderRelocation::make(Connection& connection, std::int64_t pro
   return plan;
 }
 
+FolderRelocation FolderRelocation::planFolder(Connection& connection, std::int64_t projectId, const RootURL& folder,
+                                              const RootURL& newFolder, const std::optional<BookmarkedURL>& bookmark) {
+  FolderRelocation plan{.projectId = projectId, .folder = folder, .newFolder = newFolder};
+  auto id = connection.fetchOne<std::int64_t>(
+      R"(SELECT "id" FROM "importFolders" WHERE "projectId" = ? AND "rootUrl" = ? LIMIT 1)", projectId,
+      folder.rawValue());
+  if (!id) return plan;
+  auto files = connection.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "importFolderId" = ?)", *id)
+                   .value_or(0);
+  for (const auto& root :
+       connection.fetchAll<std::string>(R"(SELECT "rootUrl" FROM "importFolders" WHERE "projectId" = ?)", projectId)) {
+    if (root != folder.rawValue() && root.starts_with(folder.rawValue())) {
+      if (auto staying = RootURL::fromRawValue(root)) plan.stayingFolderUrls.push_back(*staying);
+    }
+  }
+  plan.movedFolders.push_back(MovedFolder{*id, folder, newFolder, files, bookmark});
+  return plan;
+}
+
 std::map<std::int64_t, std::int64_t> FolderRelocation::apply(Connection& connection) const {
   std::map<std::int64_t, std::int64_t> holders;
   for (const auto& moved : movedFolders) {

@@ -63,6 +63,13 @@ struct FolderRelocation {
   // pass unchanged.
   static FolderRelocation make(Connection& connection, std::int64_t projectId, const RootURL& folder,
                                const RootURL& newFolder);
+  // The plan for "the registered folder at `folder` is now at `newFolder`",
+  // known without probing (its bookmark found it there): exactly that row
+  // moves, with its item count and the given bookmark; the registered
+  // folders strictly under `folder` stay (they have their own bookmarks).
+  // No row at `folder`: the empty plan. Reads only.
+  static FolderRelocation planFolder(Connection& connection, std::int64_t projectId, const RootURL& folder,
+                                     const RootURL& newFolder, const std::optional<BookmarkedURL>& bookmark);
   // Writes the plan inside the caller's write: moved folders first (each
   // with a fresh bookmark of its new root when one can be made), then the
   // split-off items into the folder row at `newFolder`. Answers, per moved

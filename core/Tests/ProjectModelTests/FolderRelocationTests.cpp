@@ -107,6 +107,24 @@ TEST_F(FolderRelocationTest, AnUnrelatedFolderGivesAnEmptyPlanThatWritesNothing)
   EXPECT_EQ(*connection->fetchOne<std::int64_t>("SELECT total_changes()"), before);
 }
 
+TEST_F(FolderRelocationTest, PlanningOneFolderMovesOnlyItsRow) {
+  auto trip = folder("/photos/trip"), day = folder("/photos/trip/day1");
+  folder("/photos/other");
+  file(trip, "a.jpg");
+  file(trip, "b.jpg");
+  file(day, "c.jpg");
+  auto plan = FolderRelocation::planFolder(*connection, 1, root("/photos/trip"), root("/photos/trip 2024"), std::nullopt);
+  ASSERT_EQ(plan.movedFolders.size(), 1u);
+  EXPECT_EQ(plan.movedFolders[0],
+            (FolderRelocation::MovedFolder{trip, root("/photos/trip"), root("/photos/trip 2024"), 2, std::nullopt}));
+  EXPECT_EQ(plan.stayingFolderUrls, std::vector<RootURL>{root("/photos/trip/day1")});
+  EXPECT_TRUE(plan.movedItems.empty());
+  EXPECT_EQ(plan.relocatedURL(root("/photos/trip/day1").rawValue()), std::nullopt) << "a sub-folder stays";
+  EXPECT_EQ(plan.relocatedURL(root("/photos/trip").rawValue()), root("/photos/trip 2024"));
+
+  EXPECT_TRUE(FolderRelocation::planFolder(*connection, 1, root("/nowhere"), root("/else"), std::nullopt).isEmpty());
+}
+
 TEST(IsFileReadable, TheLiveValueTestsTheFileAndTheTestValueIsFalse) {
   const auto live = IsFileReadableKey::liveValue();
   EXPECT_TRUE(live(URL::fileURL("/proc/self/status")));

@@ -37,15 +37,18 @@ struct FolderTreeWatch::State {
   detail::InotifyReader events;
   int rootWatch = -1;
   std::string rootPath;
+  bool recursive = true;
   // Only the reader thread touches the paths after start.
   std::map<int, std::string> paths;
   std::thread reader;
 
   // Watches `path` and every folder below it (links are not followed).
   void watchTree(const std::string& path) {
+    if (!recursive && path != rootPath) return;
     int watch = ::inotify_add_watch(events.descriptor(), path.c_str(), path == rootPath ? kRootMask : kFolderMask);
     if (watch < 0) return;
     paths[watch] = path;
+    if (!recursive) return;
     std::error_code error;
     for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
       if (it->is_directory(error) && !it->is_symlink(error)) watchTree(it->path().string());
@@ -176,9 +179,11 @@ struct FolderTreeWatch::State {
   }
 };
 
-FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers) : state_(std::make_shared<State>()) {
+FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers, Depth depth)
+    : state_(std::make_shared<State>()) {
   auto& state = *state_;
   state.handlers = std::move(handlers);
+  state.recursive = depth == Depth::subtree;
   state.rootPath = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
   state.rootWatch = ::inotify_add_watch(state.events.descriptor(), state.rootPath.c_str(), kRootMask);
   if (state.rootWatch < 0) throw std::system_error(errno, std::generic_category(), "inotify_add_watch");

@@ -28,10 +28,14 @@ class FolderTreeWatch {
     std::function<void(const std::string&, const std::string&)> onItemMoved;
   };
 
-  // Starts watching the folder at `path` and its subfolders. Throws
-  // std::system_error when the folder itself cannot be watched; subfolders
-  // that cannot be watched are left out.
-  FolderTreeWatch(const std::string& path, Handlers handlers);
+  // How deep the watch reaches: the whole tree, or the folder's own items
+  // only (changes inside its subfolders are then not reported).
+  enum class Depth { subtree, contents };
+
+  // Starts watching the folder at `path` and (for `subtree`) its
+  // subfolders. Throws std::system_error when the folder itself cannot be
+  // watched; subfolders that cannot be watched are left out.
+  FolderTreeWatch(const std::string& path, Handlers handlers, Depth depth = Depth::subtree);
   // Stops: no handler runs once the destructor has returned. May be called
   // from a handler.
   ~FolderTreeWatch();

@@ -164,5 +164,21 @@ TEST(FolderTreeWatch, StoppingFromAHandlerEndsTheReports) {
   EXPECT_EQ(reports, 1);
 }
 
+TEST(FolderTreeWatch, AContentsWatchReportsTheFoldersOwnItemsOnly) {
+  testing::TemporaryDirectory scratch;
+  auto root = scratch.path();
+  std::filesystem::create_directories(root / "Sub");
+  TreeRecorder recorder;
+  FolderTreeWatch watch(root.string(), recorder.handlers(), FolderTreeWatch::Depth::contents);
+  touch(root / "Sub" / "deep.txt");
+  std::filesystem::create_directories(root / "New");
+  touch(root / "New" / "deeper.txt");
+  touch(root / "marker");
+  ASSERT_TRUE(recorder.waitFor("changed " + (root / "marker").string()));
+  EXPECT_EQ(recorder.count("changed " + (root / "Sub").string() + "/"), 0);
+  EXPECT_EQ(recorder.count("changed " + (root / "New").string() + "/"), 0);
+  EXPECT_EQ(recorder.count("changed " + (root / "New").string()), 1);
+}
+
 }  // namespace
 }  // namespace pelora

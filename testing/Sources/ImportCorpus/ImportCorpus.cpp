@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace pelora::testing {
@@ -38,6 +40,21 @@ std::vector<CorpusImage> importCorpus(std::int64_t images, std::int64_t folders,
     }
   }
   return corpus;
+}
+
+std::vector<std::string> writeEmptyFiles(const std::string& root, const std::vector<CorpusImage>& corpus) {
+  std::vector<std::string> paths;
+  paths.reserve(corpus.size());
+  std::string madeFolder;
+  for (const auto& image : corpus) {
+    if (image.folder != madeFolder) {
+      std::filesystem::create_directories(std::filesystem::path(root) / image.folder);
+      madeFolder = image.folder;
+    }
+    paths.push_back(image.folder + image.fileName);
+    std::ofstream(std::filesystem::path(root) / paths.back());
+  }
+  return paths;
 }
 
 }  // namespace pelora::testing

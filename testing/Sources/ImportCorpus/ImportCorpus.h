@@ -23,4 +23,8 @@ struct CorpusImage {
 std::vector<CorpusImage> importCorpus(std::int64_t images, std::int64_t folders, double pairedFraction,
                                       std::uint64_t seed);
 
+// Writes the corpus below `root` as empty files (folders made as needed) and
+// answers each file's path relative to `root`, in corpus order.
+std::vector<std::string> writeEmptyFiles(const std::string& root, const std::vector<CorpusImage>& corpus);
+
 }  // namespace pelora::testing

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Database/Connection.h"
+#include "ProjectModel/Samples/SampleRecords.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 
 namespace pelora::testing {
@@ -23,17 +24,15 @@ void seedSidebarSectionsPhotos(Connection& connection, const SidebarSectionsShap
   auto& c = connection;
   c.execute("INSERT INTO projects (id, name) VALUES (1, 'Sidebar Sections')");
   c.execute("INSERT INTO imports (id, projectId, status, request) VALUES (1, 1, 'completed', '{}')");
-  c.execute("INSERT INTO importFolders (id, projectId, rootUrl) VALUES (1, 1, 'file:///data/Photos/')");
+  insert(c, ImportFolderSamples::sample(1, 1, "file:///data/Photos/"));
   for (std::int64_t i = 0; i < shape.photos; ++i) {
     const std::string relative = std::to_string(2000 + i % 25) + "/IMG_" + std::to_string(10000 + i) + ".CR3";
     c.execute("INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType) "
               "VALUES (1, 1, ?, 'public.camera-raw-image')",
               relative);
-    const auto item = c.lastInsertedRowID();
-    c.execute("INSERT INTO projectItems (id, projectId, rating) VALUES (?, 1, ?)", i + 1,
-              sidebarSectionsRating(shape, i));
-    c.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", item, i + 1);
-    c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", c.lastInsertedRowID(), i + 1);
+    // Photo and image share the photo's id.
+    ProjectItemSamples::insertWithImage(c, i + 1, i + 1, 1, c.lastInsertedRowID(),
+                                        *xmpRatingFromRawValue(sidebarSectionsRating(shape, i)));
   }
 }
 

@@ -35,7 +35,8 @@ std::int64_t sidebarSectionsGroupOf(const SidebarSectionsShape& shape, std::int6
 // Project 1 "Sidebar Sections" with one completed import (batch 1) from one
 // import folder, and its photos 1 to `photos`: an import item
 // ("<year>/IMG_<n>.CR3"), a project item with its rating and a primary image
-// each. The connection must be a prepared project database without rows.
+// each. The connection must be a prepared project database without rows,
+// inside a transaction (a photo names its image before the image exists).
 void seedSidebarSectionsPhotos(Connection& connection, const SidebarSectionsShape& shape);
 
 // Groups 1 to `groups` of project 1, named "Group <n>" (1-based) in position

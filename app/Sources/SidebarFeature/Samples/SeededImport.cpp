@@ -4,6 +4,7 @@
 
 #include "Database/Connection.h"
 #include "ProjectModel/Samples/SampleProjects.h"
+#include "ProjectModel/Samples/SampleRecords.h"
 #include "ProjectModel/Schema.h"
 #include "RootedPaths/RootedPaths.h"
 #include "UniformTypes/UTType.h"
@@ -51,17 +52,13 @@ const std::vector<SeededImport>& SeededImport::extended() {
 
 void SeededImport::seed(const std::vector<SeededImport>& seeds, Connection& connection) {
   constexpr std::int64_t projectId = 1;
-  insert(connection, Project::Draft{.id = projectId, .name = "Folders"});
+  insert(connection, ProjectSamples::draft(projectId, "Folders"));
   std::int64_t batchId = 0;
   std::int64_t fileId = 0;
   for (const SeededImport& seed : seeds) {
     ++batchId;
     const RootURL root = RootURL::fromFileSystemPath(expandingTilde(seed.root));
-    insert(connection, ImportBatch{.id = batchId,
-                                   .projectId = projectId,
-                                   .status = ImportBatchStatus::notStarted,
-                                   .request = FilesImportRequest{{root.url()}, {}},
-                                   .didCreateGroup = false});
+    insert(connection, ImportBatchSamples::sample(batchId, projectId, root.rawValue()));
     const std::int64_t folderId = ImportFolder::findOrInsert(connection, root, projectId);
     for (const std::string& file : seed.files) {
       auto relative = RelativeURL::fromURL(root.appendingPath(file), root);
@@ -71,10 +68,7 @@ void SeededImport::seed(const std::vector<SeededImport>& seeds, Connection& conn
                                     .importBatchId = batchId,
                                     .location = ImportItemFile{folderId, *relative},
                                     .contentType = ContentType(UTType::jpeg())});
-      // The deferred foreign key of the primary image lets the photo come
-      // before its image.
-      insert(connection, ProjectItem{.id = fileId, .projectId = projectId, .primaryImageId = fileId});
-      insert(connection, ProjectImage{.id = fileId, .importItemId = fileId, .projectItemId = fileId});
+      ProjectItemSamples::insertWithImage(connection, fileId, fileId, projectId, fileId);
     }
   }
 }

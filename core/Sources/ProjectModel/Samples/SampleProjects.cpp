@@ -6,20 +6,16 @@
 #include <vector>
 
 #include "Database/Connection.h"
-#include "PhotographyPreviewing/PreviewFixtures.h"
-#include "PhotoRenderingClient/ImageRenderingMetadata.h"
-#include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/Samples/SampleRecords.h"
 #include "ProjectModel/Schema.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
-#include "ProjectModel/Tables/ProjectLooks.h"
-#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
 namespace {
 
-// Packaging faults and caller mistakes, not user input: they stop the program.
+// Caller mistakes, not user input: they stop the program.
 [[noreturn]] void stop(const char* message) {
   std::fprintf(stderr, "Fatal error: %s\n", message);
   std::abort();
@@ -27,88 +23,36 @@ namespace {
 
 enum class SampleFile { jpg, raw };
 
-// Where the two sample files lie and how their rows refer to them.
-struct SampleMedia {
-  RootURL folder;
-  RelativeURL jpg;
-  RelativeURL raw;
-  ContentType rawContentType;
-
-  static const SampleMedia& shared() {
-    static const SampleMedia media = [] {
-      auto jpgPath = previewFixtures::ggbridge_jpg();
-      auto rawPath = previewFixtures::desert_leicaM10_DNG();
-      // The RAW file lies beside the JPEG: the folder is the JPEG's.
-      auto folder = RootURL::fromFileSystemPath(jpgPath.parent_path().string());
-      auto jpg = RelativeURL::fromPath(jpgPath.filename().string());
-      auto raw = RelativeURL::fromPath(rawPath.filename().string());
-      if (!jpg || !raw) stop("the sample file names do not form relative URLs");
-      auto dng = UTType::fromFilenameExtension("dng", UTType::data());
-      if (!dng) stop("no type is known for the extension \"dng\"");
-      return SampleMedia{folder, *jpg, *raw, ContentType(*dng)};
-    }();
-    return media;
-  }
-};
-
 void requirePositive(std::int64_t count) {
   if (count < 1) stop("a sample project needs at least one photo");
 }
 
 void insertProjectRow(Connection& connection, const std::string& name) {
-  insert(connection, Project::Draft{.id = 1, .name = name});
+  insert(connection, ProjectSamples::draft(1, name));
 }
 
 void insertBatchAndFolder(Connection& connection) {
-  const auto& media = SampleMedia::shared();
-  insert(connection, ImportBatch{.id = 1,
-                                 .projectId = 1,
-                                 .status = ImportBatchStatus::notStarted,
-                                 .request = FilesImportRequest{{media.folder.url()}, {}},
-                                 .didCreateGroup = false});
-  insert(connection, ImportFolder{.id = 1, .projectId = 1, .rootUrl = media.folder});
+  insert(connection, ImportBatchSamples::sample(1, 1));
+  insert(connection, ImportFolderSamples::sample(1, 1));
 }
 
 void insertImportItem(Connection& connection, std::int64_t id, SampleFile file, std::int64_t batchId) {
-  const auto& media = SampleMedia::shared();
-  const bool jpg = file == SampleFile::jpg;
-  insert(connection,
-         ImportItem{.id = id,
-                    .dataVersion = ImportItem::DataVersion::v2,
-                    .importBatchId = batchId,
-                    .location = ImportItemFile{1, jpg ? media.jpg : media.raw},
-                    .contentType = jpg ? ContentType(UTType::jpeg()) : media.rawContentType,
-                    .extractedMetadata = jpg ? ExtractedMetadataSamples::sampleJPG()
-                                             : ExtractedMetadataSamples::sampleRAW(),
-                    .status = ImportItemStatus::processed,
-                    .originalDateTime = jpg ? std::optional(CaptureDateTime{2009, 2, 13, 23, 31, 30}) : std::nullopt,
-                    .pipelineImageMetadata = jpg ? ImageRenderingMetadata::sampleJPG()
-                                                 : ImageRenderingMetadata::sampleRAW(),
-                    .pipelineDocument = jpg ? PipelineDocument::sampleDisplayDomain()
-                                            : PipelineDocument::sampleOpenDomain()});
+  if (file == SampleFile::jpg)
+    insert(connection, ImportItemSamples::sampleJPG(id, batchId, 1));
+  else
+    insert(connection, ImportItemSamples::sampleRAW(id, batchId, 1));
 }
 
+// A photo of one image; photo, image and import item share the id.
 void insertPhoto(Connection& connection, std::int64_t id, XMPRating rating = XMPRating::zero) {
-  // The deferred foreign key of the primary image lets the photo come first.
-  insert(connection, ProjectItem{.id = id, .projectId = 1, .primaryImageId = id, .rating = rating});
-}
-
-void insertImage(Connection& connection, std::int64_t id, std::int64_t projectItemId,
-                 std::optional<ProjectImageRole> role = std::nullopt) {
-  insert(connection, ProjectImage{.id = id, .importItemId = id, .projectItemId = projectItemId, .role = role});
+  ProjectItemSamples::insertWithImage(connection, id, id, 1, id, rating);
 }
 
 void insertEdit(Connection& connection, std::int64_t id, SampleFile file) {
-  const bool jpg = file == SampleFile::jpg;
-  ProjectEdit edit{.id = id, .dataVersion = ProjectEdit::DataVersion::v4, .editVersion = EditVersion{0},
-                   .projectImageId = id, .status = AdjustmentVersionStatus::current};
-  edit.balanceComponentFields.contextType = jpg ? BalanceContextType::display : BalanceContextType::libRAW;
-  edit.balanceComponentFields.isEnabled = true;
-  edit.balanceComponentFields.defaultTemperature = jpg ? 0 : 3000;
-  edit.balanceComponentFields.defaultTint = jpg ? 0 : 50;
-  edit.inputComponentFields.inputType =
-      jpg ? PipelineInputType::displayDomainInput() : PipelineInputType::usingLibRAW();
-  insert(connection, edit);
+  if (file == SampleFile::jpg)
+    insert(connection, ProjectEditSamples::sampleDisplay(id, id));
+  else
+    insert(connection, ProjectEditSamples::sampleLibRAW(id, id));
 }
 
 void seedPhotos(Connection& connection, const std::string& name, SampleFile file, std::int64_t count) {
@@ -118,38 +62,19 @@ void seedPhotos(Connection& connection, const std::string& name, SampleFile file
   for (std::int64_t n = 1; n <= count; ++n) {
     insertImportItem(connection, n, file, 1);
     insertPhoto(connection, n);
-    insertImage(connection, n, n);
     insertEdit(connection, n, file);
   }
-}
-
-ProjectLook sampleLook(std::int64_t id, const char* name, std::optional<LookShortcut> shortcut,
-                       const ResolvedLook* look) {
-  ProjectLook row{.id = id, .projectId = 1, .dataVersion = ProjectLook::DataVersion::v1, .name = std::string(name),
-                  .position = 0, .shortcut = shortcut, .editVersion = EditVersion{0}};
-  if (look) {
-    row.lookComponentFields.formationType = PipelineFormationType::using2499();
-    row.lookComponentFields.formations = look->formations;
-    row.lookComponentFields.graph = look->graph;
-  } else {
-    row.lookComponentFields.formations = EditFormations::defaultValue();
-    row.lookComponentFields.graph = IntermediateGraph::defaultValue();
-  }
-  return row;
 }
 
 }  // namespace
 
 const ExtractedMetadata& ExtractedMetadataSamples::sampleJPG() {
-  static const ExtractedMetadata metadata{ImageMetadata{
-      .originalFileName = "ggbridge.jpg", .orientedPixelSize = PixelSize(2000, 1333), .pixelSize = PixelSize(2000, 1333)}};
+  static const ExtractedMetadata metadata{ImageMetadataSamples::sampleJPG()};
   return metadata;
 }
 
 const ExtractedMetadata& ExtractedMetadataSamples::sampleRAW() {
-  static const ExtractedMetadata metadata{ImageMetadata{.originalFileName = "desert_leicaM10.DNG",
-                                                        .orientedPixelSize = PixelSize(5952, 3968),
-                                                        .pixelSize = PixelSize(5952, 3968)}};
+  static const ExtractedMetadata metadata{ImageMetadataSamples::sampleRAW()};
   return metadata;
 }
 
@@ -178,11 +103,13 @@ void seedCulledProject(Connection& connection) {
   for (std::int64_t n = 17; n <= 19; ++n) insertImportItem(connection, n, SampleFile::raw, 1);
   const XMPRating ratings[] = {XMPRating::zero, XMPRating::one,  XMPRating::two,  XMPRating::rejected, XMPRating::zero,
                                XMPRating::zero, XMPRating::zero, XMPRating::zero, XMPRating::zero};
-  for (std::int64_t n = 1; n <= 9; ++n) insertPhoto(connection, n, ratings[n - 1]);
-  for (std::int64_t n = 1; n <= 6; ++n) insertImage(connection, n, n);
+  for (std::int64_t n = 1; n <= 6; ++n) insertPhoto(connection, n, ratings[n - 1]);
+  // Photos 7 to 9 pair a JPEG with a RAW image.
   for (std::int64_t n = 7; n <= 9; ++n) {
-    insertImage(connection, n, n, ProjectImageRole::sooc);
-    insertImage(connection, n + 10, n, ProjectImageRole::raw);
+    insert(connection, ProjectItem{.id = n, .projectId = 1, .primaryImageId = n, .rating = ratings[n - 1]});
+    insert(connection, ProjectImage{.id = n, .importItemId = n, .projectItemId = n, .role = ProjectImageRole::sooc});
+    insert(connection,
+           ProjectImage{.id = n + 10, .importItemId = n + 10, .projectItemId = n, .role = ProjectImageRole::raw});
   }
   const char* groups[] = {"Day 1", "Day 2", "Interesting", "Empty"};
   for (std::int64_t id = 1; id <= 4; ++id)
@@ -194,16 +121,16 @@ void seedCulledProject(Connection& connection) {
 }
 
 void seedSampleLooks(Connection& connection) {
-  const std::vector<ProjectLook> looks = {
-      sampleLook(1, "Lo-Fi", LookShortcut::six, &ResolvedLookSamples::sampleA()),
-      sampleLook(2, "Pop", LookShortcut::seven, &ResolvedLookSamples::sampleB()),
-      sampleLook(3, "Vududoz", LookShortcut::eight, nullptr),
-      sampleLook(4, "Solaris", LookShortcut::nine, nullptr),
-      sampleLook(6, "Gambar", std::nullopt, nullptr),
-      sampleLook(7, "NZRN 001", std::nullopt, nullptr),
-      sampleLook(8, "NZRN 002", LookShortcut::five, nullptr),
-      sampleLook(9, "NZRN 003", std::nullopt, nullptr),
-      sampleLook(10, "Matahari", std::nullopt, nullptr),
+  const std::vector<ProjectLook::Draft> looks = {
+      ProjectLookSamples::sampleLoFi(1, 1, LookShortcut::six),
+      ProjectLookSamples::samplePop(2, 1, LookShortcut::seven),
+      ProjectLookSamples::sample(3, 1, "Vududoz", LookShortcut::eight),
+      ProjectLookSamples::sample(4, 1, "Solaris", LookShortcut::nine),
+      ProjectLookSamples::sample(6, 1, "Gambar"),
+      ProjectLookSamples::sample(7, 1, "NZRN 001"),
+      ProjectLookSamples::sample(8, 1, "NZRN 002", LookShortcut::five),
+      ProjectLookSamples::sample(9, 1, "NZRN 003"),
+      ProjectLookSamples::sample(10, 1, "Matahari"),
   };
   for (const auto& look : looks) insert(connection, look);
 }
@@ -213,7 +140,6 @@ void seedRAWPhotos(Connection& connection, std::int64_t count, std::int64_t impo
   for (std::int64_t n = 1; n <= count; ++n) {
     insertImportItem(connection, n, SampleFile::raw, importBatchId);
     insertPhoto(connection, n);
-    insertImage(connection, n, n);
   }
 }
 

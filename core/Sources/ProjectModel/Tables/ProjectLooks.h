@@ -17,10 +17,13 @@ PELORA_ENUM_TEXTS(LookType, {builtin, "builtin"}, {userDefined, "userDefined"})
 //   sampleA: contrast 0.21, display black target 0.03, temperature -0.31,
 //            temperature skew 0.37;
 //   sampleB: contrast 0.7.
-// Other settings are the tool's defaults.
+// Other settings are the tool's defaults. The sample looks "Lo-Fi" and "Pop"
+// are made of them: sampleLoFi is sampleA, samplePop is sampleB.
 struct ResolvedLookSamples {
   static const ResolvedLook& sampleA();
   static const ResolvedLook& sampleB();
+  static const ResolvedLook& sampleLoFi() { return sampleA(); }
+  static const ResolvedLook& samplePop() { return sampleB(); }
 };
 
 }  // namespace pelora

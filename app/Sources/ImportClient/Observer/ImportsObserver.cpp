@@ -1,0 +1,595 @@
+#include "ImportClient/Observer/ImportsObserver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "Coding/Coding.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Executor.h"
+#include "Database/Connection.h"
+#include "Database/JSONColumn.h"
+#include "Database/Observation.h"
+#include "Dependencies/Dependencies.h"
+#include "ImportClient/Observer/ImportsDirectoryObserver.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/DataMigrations/DataMigrations.h"
+#include "ProjectModel/FolderRelocation.h"
+#include "ProjectModel/StoredValues.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("ImportsObserver");
+  return instance;
+}
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+// Runs `body`; a cancellation is dropped, any other error reported.
+template <class F>
+void reportingIssues(F&& body) {
+  try {
+    body();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describe(std::current_exception()));
+  }
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The folders of one pass, each opened at most once.
+struct FolderHandles {
+  std::map<std::int64_t, std::string> paths;
+  std::map<std::int64_t, int> descriptors;  // -1: could not be opened
+  FolderHandles() = default;
+  FolderHandles(const FolderHandles&) = delete;
+  FolderHandles& operator=(const FolderHandles&) = delete;
+  ~FolderHandles() {
+    for (auto& [id, fd] : descriptors)
+      if (fd >= 0) ::close(fd);
+  }
+  // Whether `relative` below the folder is a regular file this process may read.
+  bool isReadableFile(std::int64_t folderId, const std::string& relative) {
+    auto [entry, inserted] = descriptors.try_emplace(folderId, -1);
+    if (inserted) entry->second = ::open(paths.at(folderId).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (entry->second < 0) return false;
+    struct stat info;
+    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(entry->second, relative.c_str(), R_OK, 0) == 0;
+  }
+};
+
+// The path with symbolic links resolved, or as it is when it cannot be.
+std::string resolvedPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return path;
+  return buffer;
+}
+
+URL urlOf(const RootURL& root) { return URL::fromString(root.rawValue()).value_or(root.url()); }
+
+std::string placeholders(std::size_t count, const char* one) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) text += ", ";
+    text += one;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool operator==(const ImportsObserver::Snapshot& a, const ImportsObserver::Snapshot& b) {
+  if (a.folders.size() != b.folders.size()) return false;
+  for (std::size_t i = 0; i < a.folders.size(); ++i) {
+    const auto& [folderA, itemsA] = a.folders[i];
+    const auto& [folderB, itemsB] = b.folders[i];
+    if (folderA.id != folderB.id || folderA.rootUrl.rawValue() != folderB.rootUrl.rawValue() ||
+        folderA.bookmark != folderB.bookmark || itemsA != itemsB)
+      return false;
+  }
+  return true;
+}
+
+std::shared_ptr<ImportsObserver> ImportsObserver::make(Database database) {
+  return std::shared_ptr<ImportsObserver>(new ImportsObserver(std::move(database)));
+}
+
+ImportsObserver::ImportsObserver(Database database)
+    : database_(std::move(database)), volumeClient_(dependency<VolumeClient>()) {}
+
+ImportsObserver::~ImportsObserver() {
+  if (volumeTask_) volumeTask_->cancel();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle and observation
+
+void ImportsObserver::start() {
+  actor_.run([&] {
+    logger().info("start");
+    mountedVolumePaths_ = volumeClient_.mountedVolumePaths();
+    observeVolumes();
+    observeFolders();
+  });
+}
+
+void ImportsObserver::stop() {
+  actor_.run([&] {
+    logger().info("stop");
+    foldersObservation_.reset();
+    if (volumeTask_) volumeTask_->cancel();
+    volumeTask_.reset();
+    for (auto& [id, presenter] : directoryPresenters_) presenter->stop();
+    directoryPresenters_.clear();
+    folders_.clear();
+    itemIds_.clear();
+    mountedVolumePaths_.clear();
+    offlineFolders_.clear();
+    missingItems_.clear();
+    foldersWithResolvedBookmark_.clear();
+    changedFolderIds_.clear();
+  });
+}
+
+void ImportsObserver::observeVolumes() {
+  auto changes = volumeClient_.changes();
+  std::weak_ptr<ImportsObserver> weak = weak_from_this();
+  volumeTask_.emplace([weak, changes = std::move(changes)]() mutable {
+    while (changes.next()) {
+      if (auto self = weak.lock()) self->volumesChanged();
+    }
+  });
+}
+
+ImportsObserver::Snapshot ImportsObserver::fetchSnapshot(Connection& connection) {
+  Snapshot snapshot;
+  connection.forEachRow(
+      R"(SELECT "importFolders".*, json_group_array("importItems"."id") FILTER (WHERE "importItems"."id" IS NOT NULL) )"
+      R"(FROM "importFolders" LEFT JOIN "importItems" ON "importItems"."importFolderId" = "importFolders"."id" )"
+      R"(GROUP BY "importFolders"."id")",
+      [&](RowReader& row) {
+        auto folder = row.decodeRow<ImportFolder>();
+        auto ids = decodeJSON<std::vector<std::optional<std::int64_t>>>(row.readColumn<std::string>().value_or("[]"));
+        std::vector<std::int64_t> items;
+        for (const auto& id : ids)
+          if (id) items.push_back(*id);
+        snapshot.folders.emplace_back(std::move(folder), std::move(items));
+      });
+  return snapshot;
+}
+
+void ImportsObserver::observeFolders() {
+  std::weak_ptr<ImportsObserver> weak = weak_from_this();
+  foldersObservation_.reset();
+  foldersObservation_.emplace(
+      ValueObservation<Snapshot>([](Connection& c) { return fetchSnapshot(c); })
+          .removingDuplicates()
+          .start(
+              database_, deliveryQueue(SerialExecutor::make()),
+              [weak](const Snapshot& snapshot) {
+                Task<void>([weak, snapshot] {
+                  if (auto self = weak.lock()) self->receiveSnapshot(snapshot);
+                });
+              },
+              [](std::exception_ptr error) {
+                logger().error("folders observation error: %s", describe(error).c_str());
+              }));
+}
+
+void ImportsObserver::receiveSnapshot(Snapshot snapshot) {
+  actor_.run([&] {
+    pendingSnapshot_ = std::move(snapshot);
+    if (isApplyingSnapshot_) return;
+    isApplyingSnapshot_ = true;
+    while (pendingSnapshot_) {
+      auto next = std::move(*pendingSnapshot_);
+      pendingSnapshot_.reset();
+      applySnapshot(next);
+    }
+    isApplyingSnapshot_ = false;
+  });
+}
+
+void ImportsObserver::applySnapshot(const Snapshot& snapshot) {
+  std::map<std::int64_t, FolderInfo> folders;
+  std::set<std::int64_t> items;
+  for (const auto& [folder, ids] : snapshot.folders) {
+    items.insert(ids.begin(), ids.end());
+    auto [id, root] = resolveFolder(folder);
+    folders.insert_or_assign(id, FolderInfo{folder.projectId, root, urlOf(root), folder.bookmark});
+  }
+  // No wait from here to the presenter updates: folders and presenters
+  // change together.
+  for (auto it = directoryPresenters_.begin(); it != directoryPresenters_.end();) {
+    if (folders.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->stop();
+    it = directoryPresenters_.erase(it);
+  }
+  folders_ = std::move(folders);
+  itemIds_ = std::move(items);
+  for (const auto& [id, info] : folders_) updatePresenter(id, info);
+  repairBookmarks();
+  refreshAvailability();
+}
+
+void ImportsObserver::removePresenter(std::int64_t folderId) {
+  auto found = directoryPresenters_.find(folderId);
+  if (found == directoryPresenters_.end()) return;
+  found->second->stop();
+  directoryPresenters_.erase(found);
+}
+
+void ImportsObserver::updatePresenter(std::int64_t folderId, const FolderInfo& info) {
+  if (!VolumeClient::isOnMountedVolume(info.fileUrl, mountedVolumePaths_)) {
+    removePresenter(folderId);
+    return;
+  }
+  const bool present = exists(info.fileUrl.path());
+  URL directory = present ? info.fileUrl : info.fileUrl.deletingLastPathComponent();
+  if (auto found = directoryPresenters_.find(folderId);
+      found != directoryPresenters_.end() && found->second->url() == directory)
+    return;
+  removePresenter(folderId);
+  std::weak_ptr<ImportsObserver> weak = weak_from_this();
+  auto presenter = std::make_shared<ImportsDirectoryObserver>(
+      directory,
+      [weak, folderId] {
+        Task<void>([weak, folderId] {
+          if (auto self = weak.lock()) self->directoryChanged(folderId);
+        });
+      },
+      present ? ImportsDirectoryObserver::Presents::folder : ImportsDirectoryObserver::Presents::parentOfMissingFolder);
+  presenter->start();
+  directoryPresenters_[folderId] = std::move(presenter);
+}
+
+void ImportsObserver::directoryChanged(std::int64_t folderId) {
+  actor_.run([&] {
+    logger().debug("directory change in folder %lld", static_cast<long long>(folderId));
+    changedFolderIds_.insert(folderId);
+    if (isHandlingDirectoryChanges_) return;
+    isHandlingDirectoryChanges_ = true;
+    while (!changedFolderIds_.empty()) {
+      auto ids = std::exchange(changedFolderIds_, {});
+      for (auto id : ids) {
+        liveRelink(id);
+        if (auto found = folders_.find(id); found != folders_.end()) updatePresenter(id, found->second);
+      }
+      repairBookmarks();
+      refreshAvailability();
+    }
+    isHandlingDirectoryChanges_ = false;
+  });
+}
+
+void ImportsObserver::volumesChanged() {
+  actor_.run([&] {
+    auto mounted = volumeClient_.mountedVolumePaths();
+    if (mounted == mountedVolumePaths_) return;
+    std::string list;
+    for (const auto& path : mounted) list += (list.empty() ? "" : ", ") + path;
+    logger().info("volumes changed: %s", list.c_str());
+    mountedVolumePaths_ = std::move(mounted);
+    for (const auto& [id, info] : folders_) updatePresenter(id, info);
+    repairBookmarks();
+    refreshAvailability();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks and relinking
+
+std::pair<std::int64_t, RootURL> ImportsObserver::resolveFolder(const ImportFolder& folder) {
+  if (exists(folder.rootUrl.path())) return {folder.id, folder.rootUrl};
+  if (!folder.bookmark) return {folder.id, folder.rootUrl};
+  BookmarkedURL working = *folder.bookmark;
+  std::optional<URL> resolved;
+  try {
+    resolved = working.resolveUrlWithoutMounting();
+  } catch (const std::exception& error) {
+    logger().error("bookmark resolve failed for folder %lld: %s", static_cast<long long>(folder.id), error.what());
+    return {folder.id, folder.rootUrl};
+  }
+  auto newRoot = RootURL::fromURL(*resolved);
+  if (!newRoot) return {folder.id, folder.rootUrl};
+  if (newRoot->rawValue() == folder.rootUrl.rawValue() && working == *folder.bookmark)
+    return {folder.id, folder.rootUrl};
+  if (auto id = relink(folder.projectId, folder.rootUrl, *newRoot, working)) {
+    logger().notice("relink folder %lld: %s \u2192 %s", static_cast<long long>(folder.id),
+                    folder.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
+    return {*id, *newRoot};
+  }
+  return {folder.id, *newRoot};
+}
+
+std::optional<std::int64_t> ImportsObserver::relink(std::int64_t projectId, const RootURL& from, const RootURL& to,
+                                                    const BookmarkedURL& bookmark) {
+  std::optional<std::int64_t> holder;
+  reportingIssues([&] {
+    holder = database_.write([&](Connection& c) -> std::optional<std::int64_t> {
+      auto relocation = FolderRelocation::planFolder(c, projectId, from, to, bookmark);
+      auto holders = relocation.apply(c);
+      NavConfig::followFolderRelocation(c, relocation);
+      if (holders.empty()) return std::nullopt;
+      return holders.begin()->second;
+    });
+  });
+  return holder;
+}
+
+void ImportsObserver::liveRelink(std::int64_t folderId) {
+  auto found = folders_.find(folderId);
+  if (found == folders_.end() || !found->second.bookmark) return;
+  const FolderInfo entry = found->second;
+  BookmarkedURL working = *entry.bookmark;
+  std::optional<URL> resolved;
+  try {
+    resolved = working.resolveUrlWithoutMounting();
+  } catch (const std::exception&) {
+    return;
+  }
+  auto newRoot = RootURL::fromURL(*resolved);
+  if (!newRoot || newRoot->rawValue() == entry.rootUrl.rawValue()) return;
+  folders_.insert_or_assign(folderId, FolderInfo{entry.projectId, *newRoot, urlOf(*newRoot), working});
+  auto holder = relink(entry.projectId, entry.rootUrl, *newRoot, working);
+  if (!holder) return;
+  logger().notice("live relink folder %lld: %s \u2192 %s", static_cast<long long>(folderId),
+                  entry.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
+  if (*holder != folderId) {
+    auto moved = folders_.find(folderId);
+    if (moved != folders_.end()) {
+      auto info = moved->second;
+      folders_.erase(moved);
+      removePresenter(folderId);
+      folders_.insert_or_assign(*holder, std::move(info));
+    }
+  }
+}
+
+void ImportsObserver::repairBookmarks() {
+  std::map<std::int64_t, BookmarkedURL> repaired;
+  for (auto& [id, info] : folders_) {
+    if (foldersWithResolvedBookmark_.contains(id)) continue;
+    const std::string path = info.fileUrl.path();
+    if (!exists(path)) continue;
+    if (info.bookmark) {
+      BookmarkedURL working = *info.bookmark;
+      try {
+        auto resolved = working.resolveUrlWithoutMounting();
+        if (resolvedPath(resolved.path()) == resolvedPath(path)) {
+          foldersWithResolvedBookmark_.insert(id);
+          continue;
+        }
+      } catch (const std::exception&) {
+      }
+    }
+    try {
+      BookmarkedURL fresh(info.fileUrl);
+      info.bookmark = fresh;
+      repaired.insert_or_assign(id, std::move(fresh));
+    } catch (const std::exception&) {
+    }
+  }
+  if (repaired.empty()) return;
+  std::string ids;
+  for (const auto& [id, bookmark] : repaired) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  logger().notice("repair bookmark for folders [%s]", ids.c_str());
+  reportingIssues([&] {
+    database_.write([&](Connection& c) {
+      for (const auto& [id, bookmark] : repaired)
+        c.execute(R"(UPDATE "importFolders" SET "bookmark" = ? WHERE "id" = ?)", JSONColumn<BookmarkedURL>{bookmark},
+                  id);
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Availability
+
+void ImportsObserver::refreshAvailability() {
+  actor_.run([&] {
+    const std::int64_t generation = ++classifyGeneration_;
+    const auto previousOffline = offlineFolders_;
+    const auto previousMissing = missingItems_;
+    auto result = classifyAvailability();
+    if (classifyGeneration_ != generation || !result) return;
+    offlineFolders_ = result->offlineFolders;
+    missingItems_ = result->missingItems;
+    if (offlineFolders_ != previousOffline || missingItems_ != previousMissing)
+      updateAvailability(offlineFolders_, missingItems_);
+    std::set<std::int64_t> available;
+    std::set_difference(previousMissing.begin(), previousMissing.end(), result->missingItems.begin(),
+                        result->missingItems.end(), std::inserter(available, available.end()));
+    for (auto id : itemIds_) {
+      auto folder = result->folderByItem.find(id);
+      if (folder == result->folderByItem.end()) continue;
+      if (previousOffline.contains(folder->second) && !result->offlineFolders.contains(folder->second))
+        available.insert(id);
+    }
+    if (available.empty()) return;
+    resetDeferredItems(available);
+    rerunMigrations();
+  });
+}
+
+std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classifyAvailability() {
+  if (itemIds_.empty()) return ClassificationSnapshot{};
+  Task<std::optional<ClassificationSnapshot>> classifying = Task<std::optional<ClassificationSnapshot>>::detached(
+      [database = database_, itemIds = std::vector<std::int64_t>(itemIds_.begin(), itemIds_.end()), folders = folders_,
+       mounted = mountedVolumePaths_]() -> std::optional<ClassificationSnapshot> {
+        struct ItemRow {
+          std::int64_t id;
+          std::optional<std::int64_t> folderId;
+          std::optional<std::string> relativeUrl;
+          std::optional<std::string> asset;
+        };
+        std::vector<ItemRow> rows;
+        try {
+          rows = database.read([&](Connection& c) {
+            std::vector<ItemRow> read;
+            for (std::size_t start = 0; start < itemIds.size(); start += sliceSize) {
+              const std::size_t count = std::min(sliceSize, itemIds.size() - start);
+              // Full slices share one cached statement.
+              auto statement = c.cachedStatement(
+                  R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier" FROM "importItems" WHERE "id" IN ()" +
+                  placeholders(count, "?") + ")");
+              for (std::size_t i = 0; i < count; ++i) statement->bind(static_cast<int>(i + 1), itemIds[start + i]);
+              RowReader row(*statement);
+              while (statement->step()) {
+                row.rewind();
+                auto [id, folder, relative, asset] =
+                    row.decodeRow<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::string>,
+                                             std::optional<std::string>>>();
+                read.push_back({id, folder, relative, asset});
+              }
+            }
+            return read;
+          });
+        } catch (const std::exception& error) {
+          logger().error("classifyAvailability read failed: %s", error.what());
+          return std::nullopt;
+        }
+        ClassificationSnapshot snapshot;
+        // Each folder is opened once; its items are looked up relative to
+        // it, so the folder's path is walked once per pass, not per file.
+        FolderHandles handles;
+        for (const auto& [id, info] : folders) handles.paths.emplace(id, info.rootUrl.path());
+        for (const auto& [id, info] : folders) {
+          if (!VolumeClient::isOnMountedVolume(info.fileUrl, mounted)) {
+            snapshot.offlineFolders[id] = VolumeClient::volumeName(info.fileUrl).value_or("");
+          }
+        }
+        for (const auto& row : rows) {
+          const bool isFile = row.folderId && row.relativeUrl;
+          if (!isFile) {
+            if (!row.asset) snapshot.missingItems.insert(row.id);
+            continue;
+          }
+          snapshot.folderByItem[row.id] = *row.folderId;
+          if (snapshot.offlineFolders.contains(*row.folderId)) continue;
+          auto folder = folders.find(*row.folderId);
+          if (folder == folders.end()) {
+            snapshot.missingItems.insert(row.id);
+            continue;
+          }
+          auto relative = RelativeURL::fromRawValue(*row.relativeUrl);
+          std::optional<std::string> path;
+          if (relative) path = relative->path();
+          if (!path || !handles.isReadableFile(*row.folderId, *path)) snapshot.missingItems.insert(row.id);
+        }
+        return snapshot;
+      });
+  return classifying.value();
+}
+
+void ImportsObserver::updateAvailability(const std::map<std::int64_t, std::string>& offline,
+                                         const std::set<std::int64_t>& missing) {
+  logger().info("update availability (%lld offline folders, %lld missing items)",
+                static_cast<long long>(offline.size()), static_cast<long long>(missing.size()));
+  reportingIssues([&] {
+    database_.write([&](Connection& c) {
+      c.execute(R"(DELETE FROM "offlineImportFolders")");
+      std::vector<std::pair<std::int64_t, std::string>> folders(offline.begin(), offline.end());
+      for (std::size_t start = 0; start < folders.size(); start += sliceSize) {
+        const std::size_t count = std::min(sliceSize, folders.size() - start);
+        auto statement = c.prepare(R"(INSERT INTO "offlineImportFolders" ("importFolderId", "volumeName") VALUES )" +
+                                   placeholders(count, "(?, ?)"));
+        for (std::size_t i = 0; i < count; ++i) {
+          statement.bind(static_cast<int>(2 * i + 1), folders[start + i].first);
+          statement.bind(static_cast<int>(2 * i + 2), folders[start + i].second);
+        }
+        statement.execute();
+      }
+      c.execute(R"(DELETE FROM "missingImportItems")");
+      std::vector<std::int64_t> items(missing.begin(), missing.end());
+      for (std::size_t start = 0; start < items.size(); start += sliceSize) {
+        const std::size_t count = std::min(sliceSize, items.size() - start);
+        auto statement =
+            c.prepare(R"(INSERT INTO "missingImportItems" ("importItemId") VALUES )" + placeholders(count, "(?)"));
+        for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), items[start + i]);
+        statement.execute();
+      }
+    });
+  });
+}
+
+void ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& ids) {
+  reportingIssues([&] {
+    database_.write([&](Connection& c) {
+      std::vector<std::int64_t> list(ids.begin(), ids.end());
+      for (std::size_t start = 0; start < list.size(); start += sliceSize) {
+        const std::size_t count = std::min(sliceSize, list.size() - start);
+        auto statement = c.prepare(
+            R"(UPDATE "importItems" SET "status" = 'notStarted', "statusError" = NULL WHERE "status" = 'processingDeferred' AND "id" IN ()" +
+            placeholders(count, "?") + ")");
+        for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), list[start + i]);
+        statement.execute();
+      }
+    });
+  });
+}
+
+void ImportsObserver::rerunMigrations() {
+  logger().info("rerunMigrations");
+  reportingIssues([&] {
+    auto updates = runDataMigrations(database_);
+    while (updates.next()) {
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// For tests
+
+std::map<std::int64_t, ImportsObserver::FolderInfo> ImportsObserver::folders() {
+  return actor_.run([&] { return folders_; });
+}
+
+std::map<std::int64_t, URL> ImportsObserver::presenterURLs() {
+  return actor_.run([&] {
+    std::map<std::int64_t, URL> urls;
+    for (const auto& [id, presenter] : directoryPresenters_) urls.emplace(id, presenter->url());
+    return urls;
+  });
+}
+
+std::map<std::int64_t, std::string> ImportsObserver::offlineFolders() {
+  return actor_.run([&] { return offlineFolders_; });
+}
+
+std::set<std::int64_t> ImportsObserver::missingItems() {
+  return actor_.run([&] { return missingItems_; });
+}
+
+std::set<std::int64_t> ImportsObserver::foldersWithResolvedBookmark() {
+  return actor_.run([&] { return foldersWithResolvedBookmark_; });
+}
+
+}  // namespace pelora

@@ -1,0 +1,136 @@
+// The imports observer of one open project: watches the directory of every
+// import folder, follows volume mounts, keeps the folders' bookmarks valid,
+// relinks a folder whose bookmark leads to a new place, and after each such
+// event classifies which folders are offline and which file items are
+// missing, publishing that to the availability tables of the project
+// connection.
+//
+// Every operation is a step of the observer's actor, which is re-entrant at
+// its waits (database writes, the classification): at most one loop applies
+// folder snapshots (the newest pending one wins) and at most one loop works
+// through the folders its presenters reported. Tasks made by observations,
+// presenters and the volume stream hold the observer weakly.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BookmarkedURL/BookmarkedURL.h"
+#include "Concurrency/Actor.h"
+#include "Concurrency/ObservationToken.h"
+#include "Concurrency/Task.h"
+#include "Database/Database.h"
+#include "ProjectModel/ImportFolder.h"
+#include "RootedPaths/RootedPaths.h"
+#include "URL/URL.h"
+#include "VolumeClient/VolumeClient.h"
+
+namespace pelora {
+
+class ImportsDirectoryObserver;
+
+class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
+ public:
+  // What the observer knows of one folder: its root as it sees it now
+  // (after a relink, the new one), that root's URL, and its bookmark.
+  struct FolderInfo {
+    std::int64_t projectId = 0;
+    RootURL rootUrl;
+    URL fileUrl = URL::fileURL("/", true);
+    std::optional<BookmarkedURL> bookmark;
+    friend bool operator==(const FolderInfo&, const FolderInfo&) = default;
+  };
+
+  // The folders with the ids of their items. Equal when the folders' ids,
+  // root texts and bookmarks (compared by their current URLs with links
+  // resolved) and the item lists are; a folder's watch state alone makes no
+  // difference.
+  struct Snapshot {
+    std::vector<std::pair<ImportFolder, std::vector<std::int64_t>>> folders;
+    friend bool operator==(const Snapshot& a, const Snapshot& b);
+  };
+
+  struct ClassificationSnapshot {
+    std::map<std::int64_t, std::string> offlineFolders;  // folder id to volume name
+    std::set<std::int64_t> missingItems;
+    std::map<std::int64_t, std::int64_t> folderByItem;  // every file item read
+    friend bool operator==(const ClassificationSnapshot&, const ClassificationSnapshot&) = default;
+  };
+
+  // The volume client comes from the registry. Starts nothing.
+  static std::shared_ptr<ImportsObserver> make(Database database);
+  ~ImportsObserver();
+
+  // Reads the mounted volumes, then observes volume changes and the folders.
+  void start();
+  // Ends the observations, stops every presenter and clears the state.
+  void stop();
+  // One availability pass; only the newest pass stores its result.
+  void refreshAvailability();
+
+  // A delivered folder snapshot; applied at once or after the one being
+  // applied (a snapshot still pending is dropped).
+  void receiveSnapshot(Snapshot snapshot);
+  // A presenter reported a change of the folder.
+  void directoryChanged(std::int64_t folderId);
+  // The volume stream reported a mount or an unmount.
+  void volumesChanged();
+
+  // The snapshot of the folders observation, as one query.
+  static Snapshot fetchSnapshot(Connection& connection);
+
+  // Looked at by tests.
+  std::map<std::int64_t, FolderInfo> folders();
+  std::map<std::int64_t, URL> presenterURLs();
+  std::map<std::int64_t, std::string> offlineFolders();
+  std::set<std::int64_t> missingItems();
+  std::set<std::int64_t> foldersWithResolvedBookmark();
+
+  // Item ids per read statement and rows per insert statement.
+  static constexpr std::size_t sliceSize = 500;
+
+ private:
+  explicit ImportsObserver(Database database);
+
+  void observeVolumes();
+  void observeFolders();
+  void applySnapshot(const Snapshot& snapshot);
+  void updatePresenter(std::int64_t folderId, const FolderInfo& info);
+  void removePresenter(std::int64_t folderId);
+  std::pair<std::int64_t, RootURL> resolveFolder(const ImportFolder& folder);
+  std::optional<std::int64_t> relink(std::int64_t projectId, const RootURL& from, const RootURL& to,
+                                     const BookmarkedURL& bookmark);
+  void liveRelink(std::int64_t folderId);
+  void repairBookmarks();
+  std::optional<ClassificationSnapshot> classifyAvailability();
+  void updateAvailability(const std::map<std::int64_t, std::string>& offline, const std::set<std::int64_t>& missing);
+  void resetDeferredItems(const std::set<std::int64_t>& ids);
+  void rerunMigrations();
+
+  Actor actor_;
+  const Database database_;
+  const VolumeClient volumeClient_;
+  // Isolated to `actor_`:
+  std::optional<Task<void>> volumeTask_;
+  std::optional<ObservationToken> foldersObservation_;
+  std::map<std::int64_t, std::shared_ptr<ImportsDirectoryObserver>> directoryPresenters_;
+  std::map<std::int64_t, FolderInfo> folders_;
+  std::set<std::int64_t> itemIds_;
+  std::set<std::string> mountedVolumePaths_;
+  std::map<std::int64_t, std::string> offlineFolders_;
+  std::set<std::int64_t> missingItems_;
+  std::set<std::int64_t> foldersWithResolvedBookmark_;
+  std::int64_t classifyGeneration_ = 0;
+  std::optional<Snapshot> pendingSnapshot_;
+  bool isApplyingSnapshot_ = false;
+  std::set<std::int64_t> changedFolderIds_;
+  bool isHandlingDirectoryChanges_ = false;
+};
+
+}  // namespace pelora

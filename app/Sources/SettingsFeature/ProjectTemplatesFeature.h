@@ -1,0 +1,24 @@
+// The new projects pane: this machine's default project template. Its
+// state and actions complete with the pane.
+#pragma once
+
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Reducer.h"
+
+namespace pelora {
+
+struct ProjectTemplatesFeature {
+  struct State {
+    PELORA_EMPTY_RECORD(State)
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  using Action = std::variant<task>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

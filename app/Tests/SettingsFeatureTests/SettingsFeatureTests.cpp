@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "FeatureStoreTesting/TestStore.h"
+#include "SettingsFeature/SettingsFeature.h"
+
+namespace pelora {
+namespace {
+
+using F = SettingsFeature;
+using Section = F::Section;
+using Link = F::DeepLink;
+
+ExportPreset preset(int n) {
+  ExportPreset record;
+  record.id = ExportPreset::ID(UUID::fromInteger(n));
+  record.name = "Preset " + std::to_string(n);
+  return record;
+}
+
+// A state with an export preset page open, made with the test dependencies.
+F::State stateWithOpenEditor() {
+  return withDependencies([](DependencyValues& values) { values.setContext(DependencyContext::test); }, [] {
+    F::State state;
+    state.exports.path.append(ExportPresetRowFeature::State(preset(1), false));
+    state.transfer.path.append(TransferPresetRowFeature::State(TransferPreset{}));
+    state.imports.path.append(FolderSourceFeature::State{ImportSource::ID(UUID::fromInteger(2))});
+    return state;
+  });
+}
+
+TEST(SettingsFeature, ANewStateSelectsNewProjectsWithEveryPaneInitial) {
+  const F::State state = withDependencies([](DependencyValues& values) { values.setContext(DependencyContext::test); },
+                                          [] { return F::State(); });
+  EXPECT_EQ(state.selection, Section::projects);
+  EXPECT_TRUE(state.exports.path.empty());
+  EXPECT_TRUE(state.transfer.path.empty());
+  EXPECT_TRUE(state.imports.path.empty());
+  EXPECT_FALSE(state.performance.isVisible);
+  EXPECT_TRUE(state.performance.isWindowVisible);
+}
+
+TEST(SettingsFeature, ChoosingASectionChangesOnlyTheSelection) {
+  TestStore<F> store(stateWithOpenEditor());
+  store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::keyboard)},
+             [](F::State& s) { s.selection = Section::keyboard; });
+  store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::exports)},
+             [](F::State& s) { s.selection = Section::exports; });
+  EXPECT_EQ(store.state().exports.path.size(), 1u);  // the editor is still open
+}
+
+TEST(SettingsFeature, ASectionLinkToAListPaneShowsItsListAlsoWhenSelected) {
+  for (Section section : {Section::exports, Section::transfer, Section::imports}) {
+    SCOPED_TRACE(enumText(section));
+    for (bool alreadySelected : {false, true}) {
+      TestStore<F> store(stateWithOpenEditor());
+      if (alreadySelected)
+        store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, section)},
+                   [&](F::State& s) { s.selection = section; });
+      store.send(F::requestDeepLink{Link{Link::section{section}}}, [&](F::State& s) {
+        s.selection = section;
+        if (section == Section::exports) s.exports.path.removeAll();
+        if (section == Section::transfer) s.transfer.path.removeAll();
+        if (section == Section::imports) s.imports.path.removeAll();
+      });
+    }
+  }
+}
+
+TEST(SettingsFeature, AKeyboardLinkOnlySelects) {
+  TestStore<F> store(stateWithOpenEditor());
+  store.send(F::requestDeepLink{Link{Link::section{Section::keyboard}}},
+             [](F::State& s) { s.selection = Section::keyboard; });
+}
+
+TEST(SettingsFeature, EditLinksSelectThenAskThePaneInAFollowingAction) {
+  TestStore<F> store(stateWithOpenEditor());
+  store.send(F::requestDeepLink{Link{Link::editExportPreset{std::nullopt}}},
+             [](F::State& s) { s.selection = Section::exports; });
+  EXPECT_EQ(store.state().exports.path.size(), 1u);  // the root leaves the path to the pane
+  store.receive(F::exports{ExportPresetListFeature::editPresetDeepLinkRequested{std::nullopt}},
+                [](F::State& s) { s.exports.path.removeAll(); });
+
+  const auto source = ImportSource::ID(UUID::fromInteger(9));
+  store.send(F::requestDeepLink{Link{Link::editImportSource{source}}}, [](F::State& s) { s.selection = Section::imports; });
+  store.receive(F::imports{ImportSourceListFeature::editSourceDeepLinkRequested{source}},
+                [](F::State& s) { s.imports.path.removeAll(); });
+}
+
+TEST(SettingsFeature, ANewTransferPresetLinkSelectsTransferFirst) {
+  TestStore<F> store(stateWithOpenEditor());
+  store.send(F::requestDeepLink{Link{Link::newTransferPreset{}}}, [](F::State& s) { s.selection = Section::transfer; });
+  store.receive(F::transfer{TransferPresetListFeature::newPresetDeepLinkRequested{}});
+  store.send(F::requestDeepLink{Link{Link::newExportPreset{}}}, [](F::State& s) { s.selection = Section::exports; });
+  store.receive(F::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}});
+}
+
+TEST(SettingsFeature, WindowVisibilityReachesThePerformancePaneWhateverIsSelected) {
+  TestStore<F> store(stateWithOpenEditor());
+  store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::keyboard)},
+             [](F::State& s) { s.selection = Section::keyboard; });
+  store.send(F::windowVisibilityChanged{false});
+  store.receive(F::performance{PerformanceSettingsFeature::windowVisibilityChanged{false}},
+                [](F::State& s) { s.performance.isWindowVisible = false; });
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+
+#include "SettingsFeatureViews/ImportSourceListView.h"
+#include "SettingsFeatureViews/KeyboardSettingsView.h"
+#include "SettingsFeatureViews/ProjectTemplatesView.h"
+#include "SettingsFeatureViews/SettingsView.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using Section = SettingsFeature::Section;
+
+class SettingsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::application();
+    store = std::make_unique<Store<testing::RecordingSettings>>(SettingsFeature::State{}, recording);
+    view = std::make_unique<SettingsView>(store->view());
+    view->resize(800, 500);
+    view->show();
+  }
+  QRect rowRect(int row) { return view->sidebar()->visualItemRect(view->sidebar()->item(row)); }
+
+  testing::RecordingSettings recording;
+  std::unique_ptr<Store<testing::RecordingSettings>> store;
+  std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, TheSidebarListsTheSectionsInItsOwnOrder) {
+  QStringList rows;
+  for (int i = 0; i < view->sidebar()->count(); ++i) rows << view->sidebar()->item(i)->text();
+  EXPECT_EQ(rows, (QStringList{"New Projects", "Sources", "Export", "Transfer", "Lens Corrections", "Keyboard",
+                               "Performance"}));
+  EXPECT_EQ(view->sidebar()->currentRow(), 0);
+  EXPECT_NE(dynamic_cast<ProjectTemplatesView*>(view->pane()), nullptr);
+  EXPECT_EQ(view->sidebar()->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(view->windowTitle(), "New Projects");
+}
+
+TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
+  QTest::mouseClick(view->sidebar()->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".binding"}));
+  EXPECT_EQ(store->state().selection, Section::imports);
+  EXPECT_NE(dynamic_cast<ImportSourceListView*>(view->pane()), nullptr);
+  EXPECT_EQ(view->windowTitle(), "Sources");
+}
+
+TEST_F(SettingsViewTest, ADeepLinkMovesTheHighlightWithoutAnActionFromTheView) {
+  store->send(SettingsFeature::requestDeepLink{{SettingsFeature::DeepLink::section{Section::keyboard}}});
+  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".requestDeepLink"}));
+  EXPECT_EQ(view->sidebar()->currentRow(), 5);
+  EXPECT_NE(dynamic_cast<KeyboardSettingsView*>(view->pane()), nullptr);
+  EXPECT_EQ(view->windowTitle(), "Keyboard");
+}
+
+TEST_F(SettingsViewTest, ResizingNeverChangesTheSidebarWidth) {
+  for (int width : {720, 1400, 900}) {
+    view->resize(width, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->sidebar()->width(), SettingsView::sidebarWidth);
+  }
+}
+
+}  // namespace
+}  // namespace pelora
