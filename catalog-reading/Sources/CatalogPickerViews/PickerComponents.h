@@ -179,17 +179,40 @@ class NoPhotosView final : public QWidget {
 };
 
 // What a photo shown in the picker grid offers: an `id` (compared for
-// equality), an optional file URL `thumbnail`, `isAvailable` and `toolTip`.
+// equality), an optional file URL `thumbnail`, `isAvailable` and `toolTip`,
+// each a member or a member function without arguments.
+template <class Photo>
+decltype(auto) gridPhotoId(const Photo& photo) {
+  if constexpr (requires { photo.id(); }) return photo.id();
+  else return (photo.id);
+}
+template <class Photo>
+decltype(auto) gridPhotoThumbnail(const Photo& photo) {
+  if constexpr (requires { photo.thumbnail(); }) return photo.thumbnail();
+  else return (photo.thumbnail);
+}
+template <class Photo>
+bool gridPhotoIsAvailable(const Photo& photo) {
+  if constexpr (requires { photo.isAvailable(); }) return photo.isAvailable();
+  else return photo.isAvailable;
+}
+template <class Photo>
+std::string gridPhotoToolTip(const Photo& photo) {
+  if constexpr (requires { photo.toolTip(); }) return photo.toolTip();
+  else return photo.toolTip;
+}
+
 template <class Photo>
 concept PickerGridPhoto = requires(const Photo& photo) {
-  photo.id;
-  photo.thumbnail;
-  { photo.isAvailable } -> std::convertible_to<bool>;
-  { photo.toolTip } -> std::convertible_to<std::string>;
+  gridPhotoId(photo);
+  gridPhotoThumbnail(photo);
+  gridPhotoIsAvailable(photo);
+  gridPhotoToolTip(photo);
 };
 
 // The grid's text form of an identifier: equal ids give equal texts.
 inline std::string photoGridKey(const std::string& id) { return "s" + id; }
+inline std::string photoGridKey(const AbsoluteURL& url) { return url.fileURL().absoluteString(); }
 template <class Id>
 std::string photoGridKey(const Id& id) {
   if constexpr (std::is_integral_v<Id>) return std::to_string(id);
@@ -203,7 +226,7 @@ inline URL photoGridURL(const AbsoluteURL& url) { return url.fileURL(); }
 template <PickerGridPhoto Photo>
 class PickerPhotoGrid {
  public:
-  using Id = std::decay_t<decltype(std::declval<Photo>().id)>;
+  using Id = std::decay_t<decltype(gridPhotoId(std::declval<const Photo&>()))>;
 
   explicit PickerPhotoGrid(QWidget* parent = nullptr) : grid_(new PhotoGrid(parent)) {
     grid_->selectionChanged = [this](const std::vector<std::string>& keys) {
@@ -231,11 +254,12 @@ class PickerPhotoGrid {
     entries.reserve(photos.size());
     idsByKey_.clear();
     for (const auto& photo : photos) {
-      std::string key = photoGridKey(photo.id);
-      idsByKey_.emplace(key, photo.id);
+      Id id = gridPhotoId(photo);
+      std::string key = photoGridKey(id);
+      idsByKey_.emplace(key, std::move(id));
       std::optional<URL> thumbnail;
-      if (photo.thumbnail) thumbnail = photoGridURL(*photo.thumbnail);
-      entries.push_back({std::move(key), std::move(thumbnail), bool(photo.isAvailable), std::string(photo.toolTip)});
+      if (const auto& url = gridPhotoThumbnail(photo)) thumbnail = photoGridURL(*url);
+      entries.push_back({std::move(key), std::move(thumbnail), gridPhotoIsAvailable(photo), gridPhotoToolTip(photo)});
     }
     std::vector<std::string> keys;
     keys.reserve(selection.size());

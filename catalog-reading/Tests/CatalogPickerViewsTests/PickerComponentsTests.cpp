@@ -15,11 +15,13 @@
 
 #include <thread>
 
+#include "CatalogPicker/Folder/FolderCatalogClient.h"
 #include "CatalogPickerViews/DateTreeSection.h"
 #include "CatalogPickerViews/ViewOptionsMenu.h"
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "PeloraStyles/StyleEnvironment.h"
+#include "UniformTypes/UTType.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -156,6 +158,28 @@ TEST(PickerPhotoGrid, ReportsTheSourcesOwnIdentifiers) {
   grid.widget()->handleClick(0, false);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], (std::vector<std::int64_t>{41, 7}));
+}
+
+TEST(PickerPhotoGrid, ShowsFolderPhotosByTheirFirstImage) {
+  testing::application();
+  const RootURL root = RootURL::fromFileSystemPath("/Volumes/Card");
+  auto file = [&](const char* name, const UTType& type) {
+    return FolderCatalog::File{root, *RelativeURL::fromPath(name), type, 1, Date()};
+  };
+  const std::vector<FolderPickerPhoto> photos{
+      {{{{file("A.NEF", UTType::rawImage()), std::nullopt}, {file("A.JPG", UTType::jpeg()), std::nullopt}}, std::nullopt},
+       false}};
+  QWidget host;
+  PickerPhotoGrid<FolderPickerPhoto> grid(&host);
+  std::vector<std::vector<AbsoluteURL>> reported;
+  grid.selectionChanged = [&](const std::vector<AbsoluteURL>& ids) { reported.push_back(ids); };
+  grid.update(photos, {photos[0].id()}, {5, false}, 0, 0);
+  ASSERT_EQ(grid.widget()->entries().size(), 1u);
+  const PhotoGridEntry& entry = grid.widget()->entries()[0];
+  EXPECT_EQ(entry.thumbnail, URL::fileURL("/Volumes/Card/A.JPG"));
+  EXPECT_FALSE(entry.isAvailable);
+  EXPECT_EQ(entry.toolTip, "A.NEF\nA.JPG\nUnavailable");
+  EXPECT_EQ(grid.widget()->selectedIDs().size(), 1u);
 }
 
 TEST(ViewOptionsMenu, OffersOnlyTheStepsThatStayWithinTwoToTen) {
