@@ -85,8 +85,9 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                    ? index.data(Qt::ForegroundRole).value<QColor>()
                                    : (selected ? text : environment.foreground(HierarchicalLevel::secondary));
     paintCatalogPickerSymbol(*painter, symbol.toStdString(), box, symbolColor);
-    area.setLeft(area.left() + 20);
   }
+  // Titles line up whether or not a row has a symbol.
+  area.setLeft(area.left() + 20);
   const QVariant count = index.data(SidebarRoles::count);
   if (count.isValid()) {
     const QString label = QString::number(count.toLongLong());

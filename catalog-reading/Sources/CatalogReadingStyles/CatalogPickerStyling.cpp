@@ -249,6 +249,50 @@ void drawCalendarBadgeExclamationmark(QPainter& p) {
   symbolCut(p, mark);
 }
 
+void drawFolderOutline(QPainter& p) {
+  QPainterPath path;
+  path.moveTo(1.5, 4);
+  path.quadTo(1.5, 2.75, 2.75, 2.75);
+  path.lineTo(5.75, 2.75);
+  path.quadTo(6.4, 2.75, 6.9, 3.3);
+  path.lineTo(7.6, 4.1);
+  path.lineTo(13.25, 4.1);
+  path.quadTo(14.5, 4.1, 14.5, 5.35);
+  path.lineTo(14.5, 12);
+  path.quadTo(14.5, 13.25, 13.25, 13.25);
+  path.lineTo(2.75, 13.25);
+  path.quadTo(1.5, 13.25, 1.5, 12);
+  path.closeSubpath();
+  p.drawPath(path);
+  p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
+}
+
+QPainterPath starPath() {
+  QPainterPath star;
+  for (int i = 0; i < 10; ++i) {
+    const qreal radius = i % 2 ? 2.9 : 6.6;
+    const qreal angle = -M_PI / 2 + i * M_PI / 5;
+    const QPointF point(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
+    if (i == 0) star.moveTo(point);
+    else star.lineTo(point);
+  }
+  star.closeSubpath();
+  return star;
+}
+
+void drawStar(QPainter& p) { p.drawPath(starPath()); }
+
+void drawStarSlash(QPainter& p) {
+  p.drawPath(starPath());
+  QPainterPathStroker gap;
+  gap.setWidth(3.2);
+  QPainterPath line;
+  line.moveTo(2, 2);
+  line.lineTo(14, 14);
+  symbolCut(p, gap.createStroke(line));
+  p.drawLine(QPointF(2, 2), QPointF(14, 14));
+}
+
 struct Entry {
   std::string_view name;
   std::string_view themeName;  // a symbolic icon of the freedesktop theme, if any stands for it
@@ -270,6 +314,9 @@ constexpr Entry kSymbols[] = {
     {"photo.on.rectangle", "", &drawPhotoOnRectangle, false},
     {"calendar", "x-office-calendar-symbolic", &drawCalendar, false},
     {"calendar.badge.exclamationmark", "", &drawCalendarBadgeExclamationmark, true},
+    {"folder", "", &drawFolderOutline, false},
+    {"star", "", &drawStar, false},
+    {"star.slash", "", &drawStarSlash, true},
 };
 
 const Entry* entry(std::string_view name) {
