@@ -275,6 +275,8 @@ void PhotoGrid::moveSelection(int step, bool extend) {
 }
 
 void PhotoGrid::paintEvent(QPaintEvent* event) {
+  // The colours of where the grid sits now: its styles may be set after it is made.
+  colors_ = cellColors(this);
   QPainter painter(viewport());
   const QRectF dirty = event->rect();
   for (const auto& [index, cell] : cells_) {

@@ -89,7 +89,7 @@ class HeaderMenu : public QToolButton {
 };
 
 // "Filter", with the sources' filter pickers as its content.
-class FilterMenu final : public HeaderMenu {
+class FilterMenu : public HeaderMenu {
  public:
   explicit FilterMenu(QWidget* parent = nullptr);
 };
