@@ -164,6 +164,135 @@ void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
   symbolCut(p, mark);
 }
 
+// Three lines, each shorter than the one above: a filter.
+void drawLinesDecrease(QPainter& p) {
+  p.drawLine(QPointF(2, 4.5), QPointF(14, 4.5));
+  p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+  p.drawLine(QPointF(6.5, 11.5), QPointF(9.5, 11.5));
+}
+
+void drawLinesDecreaseCircle(QPainter& p) {
+  p.drawPath(symbolCircle(QPointF(8, 8), 6.75));
+  p.drawLine(QPointF(4.6, 6), QPointF(11.4, 6));
+  p.drawLine(QPointF(5.9, 8.2), QPointF(10.1, 8.2));
+  p.drawLine(QPointF(7.1, 10.4), QPointF(8.9, 10.4));
+}
+
+// An arrow up beside an arrow down: the order.
+void drawArrowUpArrowDown(QPainter& p) {
+  p.drawLine(QPointF(5, 13.5), QPointF(5, 2.5));
+  p.drawLine(QPointF(2, 5.5), QPointF(5, 2.5));
+  p.drawLine(QPointF(8, 5.5), QPointF(5, 2.5));
+  p.drawLine(QPointF(11, 2.5), QPointF(11, 13.5));
+  p.drawLine(QPointF(8, 10.5), QPointF(11, 13.5));
+  p.drawLine(QPointF(14, 10.5), QPointF(11, 13.5));
+}
+
+void drawSquareGrid2x2(QPainter& p) {
+  for (qreal x : {2.0, 9.0})
+    for (qreal y : {2.0, 9.0}) {
+      QPainterPath square;
+      square.addRoundedRect(QRectF(x, y, 5, 5), 1.2, 1.2);
+      p.drawPath(square);
+    }
+}
+
+void drawPhotoOnRectangle(QPainter& p) {
+  QPainterPath back;
+  back.moveTo(4, 3.5);
+  back.quadTo(4, 1.5, 6, 1.5);
+  back.lineTo(12.5, 1.5);
+  back.quadTo(14.5, 1.5, 14.5, 3.5);
+  back.lineTo(14.5, 8.5);
+  back.quadTo(14.5, 10.5, 12.5, 10.5);
+  p.drawPath(back);
+  QPainterPath front;
+  front.addRoundedRect(QRectF(1.5, 4.75, 11, 9.5), 1.6, 1.6);
+  p.drawPath(front);
+  QPainterPath mountains;
+  mountains.moveTo(2, 13.4);
+  mountains.lineTo(5.5, 9.6);
+  mountains.lineTo(8, 12.2);
+  mountains.lineTo(9.4, 10.9);
+  mountains.lineTo(12, 13.4);
+  p.drawPath(mountains);
+}
+
+// A sheet of a calendar: its frame, the bar on top and two rings.
+void drawCalendarSheet(QPainter& p) {
+  QPainterPath sheet;
+  sheet.addRoundedRect(QRectF(1.75, 3, 12.5, 11.25), 2, 2);
+  p.drawPath(sheet);
+  p.drawLine(QPointF(1.75, 6.25), QPointF(14.25, 6.25));
+  p.drawLine(QPointF(5, 1.5), QPointF(5, 3.75));
+  p.drawLine(QPointF(11, 1.5), QPointF(11, 3.75));
+}
+
+void drawCalendar(QPainter& p) {
+  drawCalendarSheet(p);
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  for (qreal y : {8.6, 11.4})
+    for (qreal x : {5.0, 8.0, 11.0}) p.drawPath(symbolCircle(QPointF(x, y), 0.75));
+}
+
+void drawCalendarBadgeExclamationmark(QPainter& p) {
+  drawCalendarSheet(p);
+  const QPointF centre(12, 11.8);
+  symbolCut(p, symbolCircle(centre, 4.4));
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(symbolCircle(centre, 3.5));
+  QPainterPath mark;
+  mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
+  mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
+  symbolCut(p, mark);
+}
+
+void drawFolderOutline(QPainter& p) {
+  QPainterPath path;
+  path.moveTo(1.5, 4);
+  path.quadTo(1.5, 2.75, 2.75, 2.75);
+  path.lineTo(5.75, 2.75);
+  path.quadTo(6.4, 2.75, 6.9, 3.3);
+  path.lineTo(7.6, 4.1);
+  path.lineTo(13.25, 4.1);
+  path.quadTo(14.5, 4.1, 14.5, 5.35);
+  path.lineTo(14.5, 12);
+  path.quadTo(14.5, 13.25, 13.25, 13.25);
+  path.lineTo(2.75, 13.25);
+  path.quadTo(1.5, 13.25, 1.5, 12);
+  path.closeSubpath();
+  p.drawPath(path);
+  p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
+}
+
+QPainterPath starPath() {
+  QPainterPath star;
+  for (int i = 0; i < 10; ++i) {
+    const qreal radius = i % 2 ? 2.9 : 6.6;
+    const qreal angle = -M_PI / 2 + i * M_PI / 5;
+    const QPointF point(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
+    if (i == 0) star.moveTo(point);
+    else star.lineTo(point);
+  }
+  star.closeSubpath();
+  return star;
+}
+
+void drawStar(QPainter& p) { p.drawPath(starPath()); }
+
+void drawStarSlash(QPainter& p) {
+  p.drawPath(starPath());
+  QPainterPathStroker gap;
+  gap.setWidth(3.2);
+  QPainterPath line;
+  line.moveTo(2, 2);
+  line.lineTo(14, 14);
+  symbolCut(p, gap.createStroke(line));
+  p.drawLine(QPointF(2, 2), QPointF(14, 14));
+}
+
 struct Entry {
   std::string_view name;
   std::string_view themeName;  // a symbolic icon of the freedesktop theme, if any stands for it
@@ -178,6 +307,16 @@ constexpr Entry kSymbols[] = {
     {"xmark.circle.fill", "", &drawXmarkCircleFill, true},
     {"photo", "image-x-generic-symbolic", &drawPhoto, false},
     {"photo.badge.exclamationmark.fill", "image-missing-symbolic", &drawPhotoBadgeExclamationmarkFill, true},
+    {"line.3.horizontal.decrease", "", &drawLinesDecrease, false},
+    {"line.3.horizontal.decrease.circle", "", &drawLinesDecreaseCircle, false},
+    {"arrow.up.arrow.down", "view-sort-symbolic", &drawArrowUpArrowDown, false},
+    {"square.grid.2x2", "view-grid-symbolic", &drawSquareGrid2x2, false},
+    {"photo.on.rectangle", "", &drawPhotoOnRectangle, false},
+    {"calendar", "x-office-calendar-symbolic", &drawCalendar, false},
+    {"calendar.badge.exclamationmark", "", &drawCalendarBadgeExclamationmark, true},
+    {"folder", "", &drawFolderOutline, false},
+    {"star", "", &drawStar, false},
+    {"star.slash", "", &drawStarSlash, true},
 };
 
 const Entry* entry(std::string_view name) {

@@ -50,7 +50,10 @@ QFont catalogPickerHeadlineFont();
 // the theme has none) is drawn here. Either way it takes `color`.
 //   "l.square.fill", "folder.fill", "photo.on.rectangle.fill",
 //   "xmark.circle.fill", "photo", "photo.badge.exclamationmark.fill",
-//   "exclamationmark.triangle.fill"
+//   "exclamationmark.triangle.fill", "line.3.horizontal.decrease",
+//   "line.3.horizontal.decrease.circle", "arrow.up.arrow.down",
+//   "square.grid.2x2", "photo.on.rectangle", "calendar",
+//   "calendar.badge.exclamationmark", "folder", "star", "star.slash"
 bool hasCatalogPickerSymbol(std::string_view name);
 void paintCatalogPickerSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color);
 // The symbol as an icon of `size` points in `color`.

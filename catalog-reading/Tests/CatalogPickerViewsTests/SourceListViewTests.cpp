@@ -266,7 +266,10 @@ namespace {
 TEST(CatalogPickerSymbols, EverySymbolDrawsInTheColourAsked) {
   testing::application();
   const char* names[] = {"l.square.fill", "folder.fill", "photo.on.rectangle.fill", "xmark.circle.fill",
-                         "photo", "photo.badge.exclamationmark.fill", "exclamationmark.triangle.fill"};
+                         "photo", "photo.badge.exclamationmark.fill", "exclamationmark.triangle.fill",
+                         "line.3.horizontal.decrease", "line.3.horizontal.decrease.circle", "arrow.up.arrow.down",
+                         "square.grid.2x2", "photo.on.rectangle", "calendar", "calendar.badge.exclamationmark",
+                         "folder", "star", "star.slash"};
   QImage sheet(int(std::size(names)) * 56, 56, QImage::Format_ARGB32_Premultiplied);
   sheet.fill(QColor(33, 33, 33));
   QPainter painter(&sheet);

@@ -8,8 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/Orientation.h"
@@ -71,6 +77,67 @@ ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
   }
 }
 
+// A colour JPEG decoded at the smallest of libjpeg-turbo's DCT scales that
+// still gives at least `maxPixelSize` on the longer side, with its embedded
+// colour profile: scaling while decoding costs a fraction of decoding all of
+// a camera JPEG and shrinking it afterwards. The fast integer DCT is used:
+// its error is far below what a thumbnail shows. Null for what this path does not
+// take (no JPEG, grey or CMYK, a failed decode), which goes the general way.
+ImagePtr scaledJPEGFile(const std::filesystem::path& path, int maxPixelSize, Exiv2::Image* metadata) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return nullptr;
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return nullptr;
+  ImagePtr result;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                          &colorspace) == 0 &&
+      width > 0 && height > 0 && (colorspace == TJCS_RGB || colorspace == TJCS_YCbCr)) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor chosen{1, 1};
+    const int longer = std::max(width, height);
+    for (int i = 0; factors && i < count; ++i) {
+      const tjscalingfactor f = factors[i];
+      if (f.num > f.denom) continue;
+      const int scaled = TJSCALED(longer, f);
+      if (scaled >= maxPixelSize && scaled < TJSCALED(longer, chosen)) chosen = f;
+    }
+    const int scaledWidth = TJSCALED(width, chosen), scaledHeight = TJSCALED(height, chosen);
+    // The header's size is a claim: one too large for memory goes the
+    // general way, which reports it.
+    std::optional<Bitmap> allocated;
+    try {
+      allocated.emplace(allocateImage(static_cast<std::uint32_t>(scaledWidth), static_cast<std::uint32_t>(scaledHeight),
+                                      bytesPerPixel(PixelFormat::rgba8),
+                                      [&] { return Bitmap(PixelFormat::rgba8, scaledWidth, scaledHeight); }));
+    } catch (const ImageAllocationError&) {
+      tjDestroy(handle);
+      return nullptr;
+    }
+    Bitmap& bitmap = *allocated;
+    if (tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()),
+                      reinterpret_cast<unsigned char*>(bitmap.mutableData()), scaledWidth,
+                      static_cast<int>(bitmap.rowBytes()), scaledHeight, TJPF_RGBA, TJFLAG_FASTDCT) == 0) {
+      ColorProfileRef profile = ColorProfile::named(NamedColorSpace::sRGB);
+      if (metadata && metadata->iccProfileDefined()) {
+        const Exiv2::DataBuf* icc = metadata->iccProfile();
+        try {
+          ColorProfileRef embedded = ColorProfile::fromICCData(
+              std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(icc->pData_), std::size_t(icc->size_)));
+          if (embedded->model() != ColorModel::gray) profile = embedded;
+        } catch (const ColorProfileError&) {
+        }
+      }
+      result = Image::make(std::move(bitmap), profile);
+    }
+  }
+  tjDestroy(handle);
+  return result;
+}
+
 ImagePtr scaledToFit(const ImagePtr& image, int maxPixelSize) {
   const Rect e = image->extent();
   const double longer = std::max(e.width, e.height);
@@ -110,7 +177,8 @@ ImagePtr fileThumbnail(const URL& url, int maxPixelSize) {
     } catch (const std::exception&) {
     }
   }
-  auto image = readImageFile(path);
+  auto image = scaledJPEGFile(path, maxPixelSize, metadata.get());
+  if (!image) image = readImageFile(path);
   if (!image) return nullptr;
   return scaledToFit(orientedImage(image, orientation), maxPixelSize);
 }

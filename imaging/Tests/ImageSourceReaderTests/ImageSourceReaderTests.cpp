@@ -257,6 +257,17 @@ TEST(ImageSourceReaderTests, FileThumbnails) {
   EXPECT_EQ(large->extent().height, 1024);
   EXPECT_LT(context.readPixel(large, {384, 512}).r, 0.2f);
   EXPECT_FALSE(fileThumbnail(fileURL(directory.path() / "text.jpg"), 100));
+
+  // A camera-sized JPEG without a preview large enough decodes at a reduced
+  // scale (here 1/4, 1000 × 750) and is then fitted to the size asked.
+  const auto camera = directory.path() / "camera.jpg";
+  testing::writeJPEG(camera, {.width = 4000, .height = 3000, .red = 200, .green = 60, .blue = 30});
+  const auto fitted = fileThumbnail(fileURL(camera), 512);
+  ASSERT_TRUE(fitted);
+  EXPECT_EQ(fitted->extent(), (Rect{0, 0, 512, 384}));
+  const auto pixel = context.readPixel(fitted, {256, 192});
+  EXPECT_NEAR(pixel.r, 0.578f, 0.02f);  // 200 of 255 in sRGB, read back linear
+  EXPECT_LT(pixel.b, 0.03f);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+#include "CatalogPicker/Folder/FolderGridFeature.h"
+
+#include <exception>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "Dependencies/Dependencies.h"
+#include "FeatureStore/Reducer.h"
+
+namespace pelora {
+
+namespace {
+
+using F = FolderGridFeature;
+using Action = F::Action;
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+// A load of the state's scope under `load`, cancelling the one running.
+Effect<Action> load(const F::State& state) {
+  if (!state.scope)
+    return Effect<Action>::merge(Effect<Action>::cancel(F::CancelID::load),
+                                 Effect<Action>::send(F::photosLoaded{std::vector<FolderPickerPhoto>{}}));
+  return Effect<Action>::run([root = state.root, scope = *state.scope, filter = state.filter, sort = state.sort](
+                                 Send<Action> send, std::stop_token token) {
+           F::photosLoaded loaded;
+           try {
+             loaded.result = dependency<FolderCatalogClient>().photos(root, scope, filter, sort);
+           } catch (...) {
+             loaded.result = describe(std::current_exception());
+           }
+           if (token.stop_requested()) return;
+           send(std::move(loaded));
+         })
+      .cancellable(F::CancelID::load, true);
+}
+
+void reconcile(F::State& state, const std::set<AbsoluteURL>& chosen) {
+  std::unordered_map<AbsoluteURL, std::size_t> position;
+  for (std::size_t i = 0; i < state.selection.size(); ++i) position.emplace(state.selection[i].id(), i);
+  std::unordered_set<AbsoluteURL> removed;
+  for (const auto& photo : state.photos) {
+    const AbsoluteURL id = photo.id();
+    const auto found = position.find(id);
+    if (chosen.contains(id) && photo.isAvailable) {
+      if (found != position.end()) {
+        state.selection[found->second] = photo;
+      } else {
+        position.emplace(id, state.selection.size());
+        state.selection.push_back(photo);
+      }
+    } else if (found != position.end()) {
+      removed.insert(id);
+    }
+  }
+  if (!removed.empty())
+    std::erase_if(state.selection, [&](const FolderPickerPhoto& photo) { return removed.contains(photo.id()); });
+}
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, F::scopeChanged>) {
+          state.scope = a.scope;
+          return load(state);
+        } else if constexpr (std::is_same_v<T, F::filterChanged>) {
+          state.filter = a.filter;
+          return load(state);
+        } else if constexpr (std::is_same_v<T, F::sortChanged>) {
+          state.sort = a.sort;
+          return load(state);
+        } else if constexpr (std::is_same_v<T, F::photosLoaded>) {
+          state.photos.clear();
+          if (const auto* photos = std::get_if<std::vector<FolderPickerPhoto>>(&a.result)) {
+            // A repeated id keeps its first photo.
+            std::unordered_set<AbsoluteURL> seen;
+            for (const auto& photo : *photos)
+              if (seen.insert(photo.id()).second) state.photos.push_back(photo);
+          }
+          return {};
+        } else if constexpr (std::is_same_v<T, F::selectionChanged>) {
+          reconcile(state, a.ids);
+          return {};
+        } else if constexpr (std::is_same_v<T, F::deselectAll>) {
+          state.selection.clear();
+          return {};
+        } else {
+          return {};
+        }
+      },
+      action);
+}
+
+}  // namespace
+
+F::State::State(RootURL root) : root(std::move(root)) {}
+
+bool F::State::isSelected(const AbsoluteURL& id) const {
+  for (const auto& photo : selection)
+    if (photo.id() == id) return true;
+  return false;
+}
+
+std::vector<AbsoluteURL> F::State::selectedImageURLs() const {
+  std::vector<AbsoluteURL> urls;
+  for (const auto& photo : selection)
+    for (const auto& image : photo.photo.images) urls.push_back(image.file.absoluteURL());
+  return urls;
+}
+
+std::vector<AbsoluteURL> F::State::shownSelection() const {
+  std::unordered_set<AbsoluteURL> chosen;
+  for (const auto& photo : selection) chosen.insert(photo.id());
+  std::vector<AbsoluteURL> ids;
+  for (const auto& photo : photos)
+    if (chosen.contains(photo.id())) ids.push_back(photo.id());
+  return ids;
+}
+
+Effect<Action> F::reduce(State& state, const Action& action) const {
+  Effect<Action> child;
+  if (const auto* forwarded = std::get_if<options>(&action)) {
+    child = PhotoGridOptionsFeature{}.reduce(state.options, forwarded->action).map([](PhotoGridOptionsFeature::Action a) {
+      return Action{options{std::move(a)}};
+    });
+  }
+  return Effect<Action>::merge(std::move(child), reduceOwn(state, action));
+}
+
+}  // namespace pelora

@@ -1,0 +1,122 @@
+#include "CatalogPickerViews/DateTreeSection.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardItemModel>
+
+#include "CatalogReadingStyles/CatalogPickerStyling.h"
+#include "PeloraStyles/StyleEnvironment.h"
+
+namespace pelora {
+
+namespace {
+
+QStandardItem* rowOf(const DateTreeRow& row, const std::function<QVariant(const DateTreeItem&)>& item) {
+  QStandardItem* node = makeSidebarRow(QString::fromStdString(row.title), "calendar", row.photoCount, item(row.id));
+  if (row.children)
+    for (const auto& child : *row.children) node->appendRow(rowOf(child, item));
+  return node;
+}
+
+}  // namespace
+
+QStandardItem* makeSidebarRow(const QString& title, const char* symbol, std::int64_t count, QVariant tag) {
+  auto* row = new QStandardItem(title);
+  row->setEditable(false);
+  row->setData(tag, SidebarRoles::tag);
+  row->setData(QVariant::fromValue<qlonglong>(count), SidebarRoles::count);
+  row->setData(QString::fromUtf8(symbol), SidebarRoles::symbol);
+  row->setToolTip(title);
+  return row;
+}
+
+QStandardItem* makeSidebarSection(const QString& title) {
+  auto* section = new QStandardItem(title);
+  section->setEditable(false);
+  section->setSelectable(false);
+  section->setData(true, SidebarRoles::isSection);
+  return section;
+}
+
+QStandardItem* DateTreeSection::append(QStandardItemModel& model, const std::vector<DateTreeRow>& rows,
+                                       std::int64_t undatedPhotoCount, QVariant undated,
+                                       const std::function<QVariant(const DateTreeItem&)>& item) {
+  QStandardItem* section = makeSidebarSection(QStringLiteral("Dates"));
+  for (const auto& row : rows) section->appendRow(rowOf(row, item));
+  if (undatedPhotoCount >= 1)
+    section->appendRow(makeSidebarRow(QStringLiteral("No Date"), "calendar.badge.exclamationmark", undatedPhotoCount,
+                                      std::move(undated)));
+  model.appendRow(section);
+  return section;
+}
+
+void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem base = option;
+  initStyleOption(&base, index);
+  const QString title = base.text;
+  base.text.clear();
+  base.icon = QIcon();
+  // The selection highlight and focus as the style draws them, the content ours.
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+
+  const StyleEnvironment environment = styleEnvironment(widget);
+  const bool selected = option.state.testFlag(QStyle::State_Selected);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  QRectF area = QRectF(option.rect).adjusted(4, 0, -6, 0);
+  if (index.data(SidebarRoles::isSection).toBool()) {
+    QFont font = option.font;
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(environment.foreground(HierarchicalLevel::secondary));
+    painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter->restore();
+    return;
+  }
+  const QColor text = selected ? option.palette.color(QPalette::HighlightedText)
+                               : environment.foreground(HierarchicalLevel::primary);
+  const QString symbol = index.data(SidebarRoles::symbol).toString();
+  if (!symbol.isEmpty()) {
+    const QRectF box(area.left(), area.center().y() - 7, 14, 14);
+    const QColor symbolColor = index.data(Qt::ForegroundRole).canConvert<QColor>()
+                                   ? index.data(Qt::ForegroundRole).value<QColor>()
+                                   : (selected ? text : environment.foreground(HierarchicalLevel::secondary));
+    paintCatalogPickerSymbol(*painter, symbol.toStdString(), box, symbolColor);
+  }
+  // Titles line up whether or not a row has a symbol.
+  area.setLeft(area.left() + 20);
+  const QVariant count = index.data(SidebarRoles::count);
+  if (count.isValid()) {
+    const QString label = QString::number(count.toLongLong());
+    QFont small = option.font;
+    small.setPointSizeF(std::max<qreal>(8, small.pointSizeF() - 1));
+    const QFontMetricsF metrics(small);
+    const qreal width = std::max<qreal>(20, metrics.horizontalAdvance(label) + 12);
+    const QRectF badge(area.right() - width, area.center().y() - 8, width, 16);
+    QColor fill = environment.foreground(HierarchicalLevel::primary);
+    fill.setAlphaF(0.12f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(badge, 8, 8);
+    painter->setFont(small);
+    painter->setPen(selected ? text : environment.foreground(HierarchicalLevel::secondary));
+    painter->drawText(badge, Qt::AlignCenter, label);
+    area.setRight(badge.left() - 6);
+  }
+  painter->setFont(option.font);
+  painter->setPen(text);
+  painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                    QFontMetricsF(option.font).elidedText(title, Qt::ElideMiddle, area.width()));
+  painter->restore();
+}
+
+QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  size.setHeight(std::max(size.height(), 24));
+  return size;
+}
+
+}  // namespace pelora

@@ -1,0 +1,129 @@
+#include "CatalogPickerViews/Folder/FolderSidebarView.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <tuple>
+
+#include "CatalogPickerViews/DateTreeSection.h"
+
+namespace pelora {
+
+namespace {
+
+using F = FolderSidebarFeature;
+
+QVariant tagOf(const FolderSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
+
+QStandardItem* folderRow(const FolderNode& node) {
+  const FolderSidebarItem item = node.relativePath.empty() ? FolderSidebarItem::all()
+                                                           : FolderSidebarItem::folder(node.relativePath);
+  QStandardItem* row = makeSidebarRow(QString::fromStdString(node.name), "folder", node.photoCount, tagOf(item));
+  // No badge for a folder without photos.
+  if (node.photoCount == 0) row->setData(QVariant(), SidebarRoles::count);
+  for (const auto& child : node.children) row->appendRow(folderRow(child));
+  return row;
+}
+
+QStandardItem* ratingRow(const FolderCatalog::RatingCount& entry) {
+  const FolderSidebarItem item = FolderSidebarItem::rating(entry.rating);
+  if (entry.rating == 0) return makeSidebarRow(QStringLiteral("Unrated"), "star", entry.photoCount, tagOf(item));
+  if (entry.rating == -1) return makeSidebarRow(QStringLiteral("Rejected"), "star.slash", entry.photoCount, tagOf(item));
+  return makeSidebarRow(QString(int(entry.rating), QChar(0x2605)), "", entry.photoCount, tagOf(item));
+}
+
+// Everything but the selection: a new value rebuilds the rows.
+auto shownContent(const F::State& s) { return std::make_tuple(s.rootName, s.folders, s.ratings, s.years, s.undatedPhotoCount); }
+
+}  // namespace
+
+FolderSidebarView::FolderSidebarView(FolderSidebarStore store, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), tree_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tree_);
+  tree_->setModel(model_);
+  tree_->setHeaderHidden(true);
+  tree_->setItemDelegate(new SidebarRowDelegate(tree_));
+  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setFrameShape(QFrame::NoFrame);
+  tree_->setUniformRowHeights(true);
+  QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (isApplying_) return;
+    const QModelIndexList chosen = tree_->selectionModel()->selectedIndexes();
+    std::optional<FolderSidebarItem> item;
+    if (!chosen.isEmpty()) {
+      const QVariant tag = chosen.first().data(SidebarRoles::tag);
+      if (!tag.isValid()) return;
+      try {
+        item = decodeJSON<FolderSidebarItem>(tag.toString().toStdString());
+      } catch (const std::exception&) {
+        return;
+      }
+    }
+    store_.send(F::selectionChanged{item});
+  });
+  // "Ratings" cannot be closed.
+  QObject::connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Ratings") && index.data(SidebarRoles::isSection).toBool())
+      tree_->expand(index);
+  });
+  bindings_.observe(store_, this, shownContent, [this](FolderSidebarView*, const auto&) { rebuild(store_.state()); });
+  bindings_.observe(store_, this, [](const F::State& s) { return s.selection; },
+                    [this](FolderSidebarView*, const std::optional<FolderSidebarItem>& item) { select(item); });
+}
+
+void FolderSidebarView::rebuild(const F::State& state) {
+  isApplying_ = true;
+  model_->clear();
+  QStandardItem* folders = makeSidebarSection(QStringLiteral("Folders"));
+  for (const auto& node : state.folders) folders->appendRow(folderRow(node));
+  model_->appendRow(folders);
+  tree_->expand(model_->indexFromItem(folders));
+  if (state.showsRatings()) {
+    QStandardItem* ratings = makeSidebarSection(QStringLiteral("Ratings"));
+    for (const auto& entry : state.ratings) ratings->appendRow(ratingRow(entry));
+    model_->appendRow(ratings);
+    tree_->expand(model_->indexFromItem(ratings));
+  }
+  QStandardItem* dates =
+      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, tagOf(FolderSidebarItem::undated()),
+                              [](const DateTreeItem& item) { return tagOf(FolderSidebarItem::date(item)); });
+  tree_->expand(model_->indexFromItem(dates));
+  isApplying_ = false;
+  select(state.selection);
+}
+
+QStandardItem* FolderSidebarView::row(const FolderSidebarItem& item) const {
+  const QVariant tag = tagOf(item);
+  std::function<QStandardItem*(QStandardItem*)> find = [&](QStandardItem* parent) -> QStandardItem* {
+    for (int i = 0; i < parent->rowCount(); ++i) {
+      QStandardItem* child = parent->child(i);
+      if (child->data(SidebarRoles::tag) == tag) return child;
+      if (QStandardItem* found = find(child)) return found;
+    }
+    return nullptr;
+  };
+  return find(model_->invisibleRootItem());
+}
+
+void FolderSidebarView::select(const std::optional<FolderSidebarItem>& item) {
+  isApplying_ = true;
+  QStandardItem* target = item ? row(*item) : nullptr;
+  if (target) {
+    // Open the rows above it, so the selection is seen.
+    for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
+      tree_->expand(model_->indexFromItem(parent));
+    tree_->selectionModel()->setCurrentIndex(model_->indexFromItem(target), QItemSelectionModel::ClearAndSelect);
+  } else {
+    tree_->selectionModel()->clearSelection();
+  }
+  isApplying_ = false;
+}
+
+}  // namespace pelora
