@@ -1,19 +1,45 @@
-// The export presets pane: its navigation stack of preset pages, and the
-// deep links the settings window sends it. The list of presets, adding and
-// deleting them complete this pane.
+// The export presets pane: every stored preset in name order, a stack of
+// pages that each edit one preset, the creation of "New Preset" (numbered
+// when taken) and the removal of a preset after a confirmation. Each change
+// is written to the settings database at once; the list follows the table.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "Database/Connection.h"
+#include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/StackState.h"
 #include "SettingsFeature/Export/ExportPresetFeature.h"
 #include "SettingsModel/ExportPreset.h"
+#include "SharedFetch/SharedFetch.h"
 
 namespace pelora {
+
+// One stored preset as the pane lists it. A row whose settings do not read
+// (edited by hand, or written by a later version) keeps only its id, name
+// and folder registration, and is not readable: it is listed and can be
+// removed, but no editor opens for it, so nothing writes over it.
+struct ListedExportPreset {
+  ExportPreset preset;
+  bool isReadable = true;
+  PELORA_RECORD(ListedExportPreset, preset, isReadable)
+};
+
+// Every preset ordered by name (byte order), each row read on its own so
+// that one unreadable row hides no other.
+struct ListedExportPresetsRequest {
+  using Value = std::vector<ListedExportPreset>;
+  Value fetch(Connection& connection) const;
+  friend bool operator==(const ListedExportPresetsRequest&, const ListedExportPresetsRequest&) = default;
+};
+// The preset with `id` read the same way; nothing when there is none.
+std::optional<ListedExportPreset> fetchListedExportPreset(Connection& connection, const ExportPreset::ID& id);
 
 // One page of the stack: one export preset opened for editing.
 struct ExportPresetRowFeature {
@@ -22,14 +48,17 @@ struct ExportPresetRowFeature {
     UUID uuid;
     // The record the page was opened with; never refreshed.
     ExportPreset preset;
-    // The editor; absent until the page first appears.
+    // The editor; absent until the page first appears, and always for a
+    // preset whose settings do not read.
     std::optional<ExportPresetFeature::State> settings;
     // The page was opened for a preset just created.
     bool isNew = false;
+    bool isReadable = true;
 
     // A fresh `uuid` unless one is given.
     State(ExportPreset preset, bool isNew, std::optional<UUID> uuid = std::nullopt);
-    PELORA_RECORD(State, uuid, preset, settings, isNew)
+    State(const ListedExportPreset& listed, bool isNew, std::optional<UUID> uuid = std::nullopt);
+    PELORA_RECORD(State, uuid, preset, settings, isNew, isReadable)
   };
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
@@ -62,10 +91,32 @@ struct ExportPresetListPath {
 };
 
 struct ExportPresetListFeature {
+  enum class DeleteConfirmationAction { confirmDeleteButtonTapped };
+  using DeleteConfirmation = AlertState<DeleteConfirmationAction>;
+
   struct State {
+    // Every stored preset, in name order; follows the table.
+    SharedFetch<std::vector<ListedExportPreset>> presets;
     // The editor pages above the list; empty shows the list.
     StackState<ExportPresetListPath::State> path;
-    PELORA_RECORD(State, path)
+    Presentation<DeleteConfirmation> deleteConfirmation;
+    // The preset the shown confirmation is about.
+    std::optional<ExportPreset> pendingDeletionPreset;
+
+    // Starts the query of the presets on the default database.
+    State();
+    PELORA_RECORD(State, presets, path, deleteConfirmation, pendingDeletionPreset)
+  };
+  struct addPresetButtonTapped {
+    PELORA_EMPTY_CASE(addPresetButtonTapped, "addPresetButtonTapped")
+  };
+  struct deleteConfirmation {
+    PresentationAction<DeleteConfirmationAction> action;
+    PELORA_CASE(deleteConfirmation, "deleteConfirmation", action)
+  };
+  struct deletePresetButtonTapped {
+    ExportPreset preset;
+    PELORA_CASE(deletePresetButtonTapped, "deletePresetButtonTapped", preset)
   };
   struct path {
     StackAction<ExportPresetListPath::State, ExportPresetListPath::Action> action;
@@ -78,10 +129,18 @@ struct ExportPresetListFeature {
   struct newPresetDeepLinkRequested {
     PELORA_EMPTY_CASE(newPresetDeepLinkRequested, "newPresetDeepLinkRequested")
   };
-  using Action = std::variant<path, editPresetDeepLinkRequested, newPresetDeepLinkRequested>;
+  using Action = std::variant<addPresetButtonTapped, deleteConfirmation, deletePresetButtonTapped, path,
+                              editPresetDeepLinkRequested, newPresetDeepLinkRequested>;
+
+  // "Remove %@?" with the name, "This action cannot be undone.", a
+  // destructive "Remove" and "Cancel".
+  static DeleteConfirmation deleteConfirmationFor(const ExportPreset& preset);
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+PELORA_ENUM_TEXTS(ExportPresetListFeature::DeleteConfirmationAction,
+                  {confirmDeleteButtonTapped, "confirmDeleteButtonTapped"})
 
 template <>
 struct Dumper<ExportPresetRowFeature::settings> {

@@ -270,8 +270,10 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
               store.receive(F::settings{
                   SettingsFeature::exports{ExportPresetListFeature::editPresetDeepLinkRequested{link.id}}});
             } else if constexpr (std::is_same_v<L, Link::newExportPreset>) {
-              store.receive(
-                  F::settings{SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}}});
+              // The pane adds "New Preset" and opens its page.
+              store.receive(F::settings{SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}}},
+                            [&](F::State& s) { s.settings.exports.path = store.state().settings.exports.path; });
+              EXPECT_EQ(store.state().settings.exports.path.size(), 1u);
             } else if constexpr (std::is_same_v<L, Link::editImportSource>) {
               store.receive(F::settings{
                   SettingsFeature::imports{ImportSourceListFeature::editSourceDeepLinkRequested{link.id}}});

@@ -113,7 +113,7 @@ TEST_F(ExportPresetFeatureTest, ANameAndAFormatChangeWithin100msGiveOneWriteWith
   auto store = editor();
   store->send(F::nameChanged{"Web"});
   store->advance(50ms);
-  store->send(F::format{FormatSettingsFeature::formatQualityNumberChanged{0.8}});
+  store->send(F::format{FormatSettingsFeature::formatQualityNumberChanged{80}});
   store->advance(100ms);
   store->skipReceivedActions();
   EXPECT_EQ(updates(), 1);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Database/DefaultDatabase.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SettingsFeature/SettingsFeature.h"
+#include "SettingsTestDatabase.h"
 
 namespace pelora {
 namespace {
@@ -17,9 +19,17 @@ ExportPreset preset(int n) {
   return record;
 }
 
-// A state with an export preset page open, made with the test dependencies.
+// The test dependencies over one migrated settings database, the panes'
+// default database.
+void settingsDependencies(DependencyValues& values) {
+  values.setContext(DependencyContext::test);
+  static const Database database = testing::migratedSettingsDatabase();
+  values.set<DefaultDatabaseKey>(database);
+}
+
+// A state with an export preset page open, made with those dependencies.
 F::State stateWithOpenEditor() {
-  return withDependencies([](DependencyValues& values) { values.setContext(DependencyContext::test); }, [] {
+  return withDependencies(&settingsDependencies, [] {
     F::State state;
     state.exports.path.append(ExportPresetRowFeature::State(preset(1), false));
     state.transfer.path.append(TransferPresetRowFeature::State(TransferPreset{}));
@@ -29,8 +39,7 @@ F::State stateWithOpenEditor() {
 }
 
 TEST(SettingsFeature, ANewStateSelectsNewProjectsWithEveryPaneInitial) {
-  const F::State state = withDependencies([](DependencyValues& values) { values.setContext(DependencyContext::test); },
-                                          [] { return F::State(); });
+  const F::State state = withDependencies(&settingsDependencies, [] { return F::State(); });
   EXPECT_EQ(state.selection, Section::projects);
   EXPECT_TRUE(state.exports.path.empty());
   EXPECT_TRUE(state.transfer.path.empty());
@@ -40,7 +49,7 @@ TEST(SettingsFeature, ANewStateSelectsNewProjectsWithEveryPaneInitial) {
 }
 
 TEST(SettingsFeature, ChoosingASectionChangesOnlyTheSelection) {
-  TestStore<F> store(stateWithOpenEditor());
+  TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::keyboard)},
              [](F::State& s) { s.selection = Section::keyboard; });
   store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::exports)},
@@ -52,7 +61,7 @@ TEST(SettingsFeature, ASectionLinkToAListPaneShowsItsListAlsoWhenSelected) {
   for (Section section : {Section::exports, Section::transfer, Section::imports}) {
     SCOPED_TRACE(enumText(section));
     for (bool alreadySelected : {false, true}) {
-      TestStore<F> store(stateWithOpenEditor());
+      TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
       if (alreadySelected)
         store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, section)},
                    [&](F::State& s) { s.selection = section; });
@@ -67,13 +76,13 @@ TEST(SettingsFeature, ASectionLinkToAListPaneShowsItsListAlsoWhenSelected) {
 }
 
 TEST(SettingsFeature, AKeyboardLinkOnlySelects) {
-  TestStore<F> store(stateWithOpenEditor());
+  TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::requestDeepLink{Link{Link::section{Section::keyboard}}},
              [](F::State& s) { s.selection = Section::keyboard; });
 }
 
 TEST(SettingsFeature, EditLinksSelectThenAskThePaneInAFollowingAction) {
-  TestStore<F> store(stateWithOpenEditor());
+  TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::requestDeepLink{Link{Link::editExportPreset{std::nullopt}}},
              [](F::State& s) { s.selection = Section::exports; });
   EXPECT_EQ(store.state().exports.path.size(), 1u);  // the root leaves the path to the pane
@@ -87,15 +96,18 @@ TEST(SettingsFeature, EditLinksSelectThenAskThePaneInAFollowingAction) {
 }
 
 TEST(SettingsFeature, ANewTransferPresetLinkSelectsTransferFirst) {
-  TestStore<F> store(stateWithOpenEditor());
+  TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::requestDeepLink{Link{Link::newTransferPreset{}}}, [](F::State& s) { s.selection = Section::transfer; });
   store.receive(F::transfer{TransferPresetListFeature::newPresetDeepLinkRequested{}});
   store.send(F::requestDeepLink{Link{Link::newExportPreset{}}}, [](F::State& s) { s.selection = Section::exports; });
+  // The pane adds the preset and opens its page (its own tests say how).
+  store.setExhaustivity(Exhaustivity::off);
   store.receive(F::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}});
+  EXPECT_EQ(store.state().exports.path.size(), 1u);
 }
 
 TEST(SettingsFeature, WindowVisibilityReachesThePerformancePaneWhateverIsSelected) {
-  TestStore<F> store(stateWithOpenEditor());
+  TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::binding{BindingAction<F::State>::set(&F::State::selection, Section::keyboard)},
              [](F::State& s) { s.selection = Section::keyboard; });
   store.send(F::windowVisibilityChanged{false});

@@ -18,7 +18,7 @@ class SettingsViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::application();
-    store = std::make_unique<Store<testing::RecordingSettings>>(SettingsFeature::State{}, recording);
+    store = testing::settingsStore(recording);
     view = std::make_unique<SettingsView>(store->view());
     view->resize(800, 500);
     view->show();

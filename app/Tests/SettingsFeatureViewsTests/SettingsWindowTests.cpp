@@ -19,7 +19,7 @@ class SettingsWindowTest : public ::testing::Test {
   void SetUp() override {
     testing::application();
     ASSERT_TRUE(folder.isValid());
-    store = std::make_unique<Store<testing::RecordingSettings>>(SettingsFeature::State{}, recording);
+    store = testing::settingsStore(recording);
   }
   WindowFrameStore frames() const { return WindowFrameStore(folder.filePath("frames").toStdString()); }
   int visibilityMessages() const {

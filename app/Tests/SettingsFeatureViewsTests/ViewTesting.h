@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Database/DefaultDatabase.h"
 #include "Dumping/Dump.h"
 #include "FeatureStore/Store.h"
 #include "SettingsFeature/SettingsFeature.h"
+#include "SettingsModel/SettingsDatabase.h"
 
 namespace pelora::testing {
 
@@ -36,6 +38,23 @@ struct RecordingSettings {
     return SettingsFeature{}.reduce(state, action);
   }
 };
+
+// The panes' default database: one migrated settings database in memory.
+inline void settingsDependencies(DependencyValues& values) {
+  static const Database database = [] {
+    Database d = Database::inMemory(settingsDatabaseConfiguration());
+    settingsDatabaseMigrator().migrate(d);
+    return d;
+  }();
+  values.set<DefaultDatabaseKey>(database);
+}
+
+// A store of the settings root over that database.
+inline std::unique_ptr<Store<RecordingSettings>> settingsStore(const RecordingSettings& recording) {
+  return withDependencies(&settingsDependencies, [&] {
+    return std::make_unique<Store<RecordingSettings>>(SettingsFeature::State{}, recording, &settingsDependencies);
+  });
+}
 
 inline void grab(QWidget* widget, const std::string& name) {
   QCoreApplication::processEvents();  // pending layouts first

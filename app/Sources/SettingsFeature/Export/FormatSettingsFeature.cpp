@@ -1,77 +1,164 @@
 #include "SettingsFeature/Export/FormatSettingsFeature.h"
 
+#include <cmath>
+
 #include "SettingsFeature/SettingsPreferenceKeys.h"
 
 namespace pelora {
 
-FormatSettingsFeature::State::State(Shared<ExportFormat> format)
-    : format(std::move(format)),
-      formatPixels(SettingsPreferenceKey::exportFormatPixels()),
-      formatQuality(SettingsPreferenceKey::exportFormatQuality()),
-      sizeEdgePixels(SettingsPreferenceKey::exportSizeEdgePixels()),
-      pngCompressionFilter(SettingsPreferenceKey::exportPNGCompressionFilter()),
-      tiffCompressionMethod(SettingsPreferenceKey::exportTIFFCompressionMethod()) {}
+using F = FormatSettingsFeature;
+using Action = F::Action;
+using State = F::State;
+
+std::vector<F::FormatPixels> F::availablePixels(DataFormatOption format) {
+  switch (format) {
+    case DataFormatOption::heif: return {FormatPixels::rgba8, FormatPixels::rgba10};
+    case DataFormatOption::jpg: return {};
+    case DataFormatOption::png:
+    case DataFormatOption::tiff: return {FormatPixels::rgba8, FormatPixels::rgba16};
+  }
+  return {};
+}
 
 namespace {
 
-ExportPixelFormat pixelFormat(FormatSettingsFeature::FormatPixels pixels) {
-  return pixels == FormatSettingsFeature::FormatPixels::rgba16 ? ExportPixelFormat::rgba16 : ExportPixelFormat::rgba8;
+F::FormatPixels pixelsOf(ExportPixelFormat pixelFormat) {
+  return pixelFormat == ExportPixelFormat::rgba16 ? F::FormatPixels::rgba16 : F::FormatPixels::rgba8;
 }
+
+// The two lists name the same five cases in the same order.
+F::ColorSpaceOption optionOf(ExportColorSpace space) { return F::ColorSpaceOption(int(space)); }
+ExportColorSpace colorSpaceOf(F::ColorSpaceOption option) { return ExportColorSpace(int(option)); }
 
 }  // namespace
 
-Effect<FormatSettingsFeature::Action> FormatSettingsFeature::reduce(State& state, const Action& action) const {
-  if (const auto* b = std::get_if<binding>(&action)) {
-    b->action.apply(state);
-    return Effect<Action>::none();
+FormatSettingsFeature::State::State(Shared<ExportFormat> shared) : format(std::move(shared)) {
+  // What the format does not carry starts as last chosen in any section.
+  formatPixels = SettingsPreferenceKey::exportFormatPixels().get();
+  formatQuality = SettingsPreferenceKey::exportFormatQuality().get();
+  sizeEdgePixels = SettingsPreferenceKey::exportSizeEdgePixels().get();
+  pngCompressionFilter = SettingsPreferenceKey::exportPNGCompressionFilter().get();
+  tiffCompressionMethod = SettingsPreferenceKey::exportTIFFCompressionMethod().get();
+
+  const ExportFormat value = format.get();
+  colorSpace = optionOf(value.colorSpace);
+  std::visit(
+      [this](const auto& data) {
+        using D = std::decay_t<decltype(data)>;
+        if constexpr (std::is_same_v<D, ExportFormat::HEIFFormat>) {
+          dataFormat = DataFormatOption::heif;
+          formatPixels = FormatPixels::rgba8;
+          formatQuality = data.quality;
+        } else if constexpr (std::is_same_v<D, ExportFormat::HEIF10Format>) {
+          dataFormat = DataFormatOption::heif;
+          formatPixels = FormatPixels::rgba10;
+          formatQuality = data.quality;
+        } else if constexpr (std::is_same_v<D, ExportFormat::JPGFormat>) {
+          dataFormat = DataFormatOption::jpg;
+          formatPixels = FormatPixels::rgba8;
+          formatQuality = data.quality;
+        } else if constexpr (std::is_same_v<D, ExportFormat::PNGFormat>) {
+          dataFormat = DataFormatOption::png;
+          formatPixels = pixelsOf(data.pixelFormat);
+          pngCompressionFilter = data.compressionFilter;
+        } else {
+          dataFormat = DataFormatOption::tiff;
+          formatPixels = pixelsOf(data.pixelFormat);
+          tiffCompressionMethod = data.compressionMethod;
+        }
+      },
+      value.dataFormat);
+  std::visit(
+      [this](const auto& size) {
+        using Z = std::decay_t<decltype(size)>;
+        if constexpr (std::is_same_v<Z, ExportFormat::LongEdge>) {
+          this->size = SizeOption::longEdge;
+          sizeEdgePixels = int(size.pixels);
+        } else if constexpr (std::is_same_v<Z, ExportFormat::ShortEdge>) {
+          this->size = SizeOption::shortEdge;
+          sizeEdgePixels = int(size.pixels);
+        } else {
+          this->size = SizeOption::fullSize;
+        }
+      },
+      value.size);
+}
+
+int FormatSettingsFeature::State::formatQualityNumber() const {
+  // A hair of tolerance, so that 0.86 (86.00000000000001 once scaled) stays 86.
+  return int(std::ceil(formatQuality * 100 - 1e-9));
+}
+
+ExportFormat FormatSettingsFeature::makeExportFormat(const State& state, std::optional<FormatPixels>* adjustedPixels) {
+  ExportFormat result;
+  result.colorSpace = colorSpaceOf(state.colorSpace);
+  std::optional<FormatPixels> adjusted;
+  const bool eightBit = state.formatPixels == FormatPixels::rgba8;
+  switch (state.dataFormat) {
+    case DataFormatOption::heif:
+      if (eightBit) {
+        result.dataFormat = ExportFormat::HEIFFormat{state.formatQuality};
+      } else {
+        result.dataFormat = ExportFormat::HEIF10Format{state.formatQuality};
+        adjusted = FormatPixels::rgba10;
+      }
+      break;
+    case DataFormatOption::jpg: result.dataFormat = ExportFormat::JPGFormat{state.formatQuality}; break;
+    case DataFormatOption::png:
+      result.dataFormat = ExportFormat::PNGFormat{eightBit ? ExportPixelFormat::rgba8 : ExportPixelFormat::rgba16,
+                                                  state.pngCompressionFilter};
+      if (!eightBit) adjusted = FormatPixels::rgba16;
+      break;
+    case DataFormatOption::tiff:
+      result.dataFormat = ExportFormat::TIFFFormat{eightBit ? ExportPixelFormat::rgba8 : ExportPixelFormat::rgba16,
+                                                   state.tiffCompressionMethod};
+      if (!eightBit) adjusted = FormatPixels::rgba16;
+      break;
   }
-  // Each option is remembered, then carried into the format where the
-  // format has it, within this action and under the format's lock.
+  switch (state.size) {
+    case SizeOption::fullSize: result.size = ExportFormat::FullSize{}; break;
+    case SizeOption::longEdge: result.size = ExportFormat::LongEdge{state.sizeEdgePixels}; break;
+    case SizeOption::shortEdge: result.size = ExportFormat::ShortEdge{state.sizeEdgePixels}; break;
+  }
+  if (adjustedPixels) *adjustedPixels = adjusted;
+  return result;
+}
+
+Effect<Action> FormatSettingsFeature::reduce(State& state, const Action& action) const {
+  // A user's choice of one of the five is this section's and the remembered one.
   std::visit(
       [&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, formatPixelsChanged>) {
-          state.formatPixels.set(a.value);
-          state.format.withLock([&](ExportFormat& format) {
-            std::visit(
-                [&](auto& data) {
-                  using D = std::decay_t<decltype(data)>;
-                  if constexpr (std::is_same_v<D, ExportFormat::TIFFFormat> || std::is_same_v<D, ExportFormat::PNGFormat>)
-                    data.pixelFormat = pixelFormat(a.value);
-                },
-                format.dataFormat);
-          });
+        if constexpr (std::is_same_v<A, binding>) {
+          a.action.apply(state);
+        } else if constexpr (std::is_same_v<A, formatPixelsChanged>) {
+          state.formatPixels = a.value;
+          SettingsPreferenceKey::exportFormatPixels().set(a.value);
         } else if constexpr (std::is_same_v<A, formatQualityNumberChanged>) {
-          state.formatQuality.set(a.value);
-          state.format.withLock([&](ExportFormat& format) {
-            std::visit(
-                [&](auto& data) {
-                  if constexpr (requires { data.quality; }) data.quality = a.value;
-                },
-                format.dataFormat);
-          });
+          state.formatQuality = a.value / 100;
+          SettingsPreferenceKey::exportFormatQuality().set(state.formatQuality);
         } else if constexpr (std::is_same_v<A, sizeEdgePixelsChanged>) {
-          state.sizeEdgePixels.set(a.value);
-          state.format.withLock([&](ExportFormat& format) {
-            std::visit(
-                [&](auto& size) {
-                  if constexpr (requires { size.pixels; }) size.pixels = a.value;
-                },
-                format.size);
-          });
+          if (a.value < minimumEdgePixels || a.value > maximumEdgePixels) return;
+          state.sizeEdgePixels = a.value;
+          SettingsPreferenceKey::exportSizeEdgePixels().set(a.value);
         } else if constexpr (std::is_same_v<A, pngCompressionOptionChanged>) {
-          state.pngCompressionFilter.set(a.value);
-          state.format.withLock([&](ExportFormat& format) {
-            if (auto* png = std::get_if<ExportFormat::PNGFormat>(&format.dataFormat)) png->compressionFilter = a.value;
-          });
+          state.pngCompressionFilter = a.value;
+          SettingsPreferenceKey::exportPNGCompressionFilter().set(a.value);
         } else if constexpr (std::is_same_v<A, tiffCompressionOptionChanged>) {
-          state.tiffCompressionMethod.set(a.value);
-          state.format.withLock([&](ExportFormat& format) {
-            if (auto* tiff = std::get_if<ExportFormat::TIFFFormat>(&format.dataFormat)) tiff->compressionMethod = a.value;
-          });
+          state.tiffCompressionMethod = a.value;
+          SettingsPreferenceKey::exportTIFFCompressionMethod().set(a.value);
         }
       },
       action);
+  // Then the whole format, from this section's values alone.
+  std::optional<FormatPixels> adjusted;
+  const ExportFormat rebuilt = makeExportFormat(state, &adjusted);
+  state.format.withLock([&](ExportFormat& format) { format = rebuilt; });
+  if (adjusted && *adjusted != state.formatPixels) {
+    // The bit depth the file format can store is what is now chosen.
+    state.formatPixels = *adjusted;
+    SettingsPreferenceKey::exportFormatPixels().set(*adjusted);
+  }
   return Effect<Action>::none();
 }
 

@@ -9,6 +9,7 @@
 
 #include "PeloraStyles/StyleEnvironment.h"
 #include "SettingsFeatureViews/Export/FileSettingsView.h"
+#include "SettingsFeatureViews/Export/FormatSettingsView.h"
 #include "SettingsFeatureViews/SettingsStyles.h"
 #include "TokenTemplateField/TokenTemplateFieldStyle.h"
 
@@ -59,17 +60,14 @@ ExportPresetView::ExportPresetView(View store, QWidget* parent) : QWidget(parent
 
   fileSettings_ = new FileSettingsView(store_.scope(&F::State::file, &F::file::action), this);
   sections_->addWidget(fileSettings_);
+  formatSettings_ = new FormatSettingsView(store_.scope(&F::State::format, &F::format::action), this);
+  sections_->addWidget(formatSettings_);
   sections_->addStretch(1);
 
   nameToken_ = store_.observe([](const F::State& s) { return s.name.get(); }, [this](const std::string& name) {
     const QString text = QString::fromStdString(name);
     if (nameField_->text() != text) nameField_->setText(text);
   });
-}
-
-void ExportPresetView::addSection(QWidget* section) {
-  section->setParent(this);
-  sections_->insertWidget(sections_->count() - 1, section);
 }
 
 void ExportPresetView::showEvent(QShowEvent* event) {

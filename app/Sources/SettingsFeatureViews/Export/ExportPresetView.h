@@ -1,6 +1,6 @@
 // The editor of one export preset: its name, then the "Exported Files"
-// section, then the format sections, one after the other; the pane puts
-// them in its form. The first time an editor is ever shown the caret goes
+// section, then the "Image Format" section, one after the other; the pane
+// puts them in its form. The first time an editor is ever shown the caret goes
 // into the name of a preset just created, and nowhere for an existing one.
 #pragma once
 
@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace pelora {
 
 class FileSettingsView;
+class FormatSettingsView;
 
 class ExportPresetView final : public QWidget {
  public:
@@ -27,8 +28,7 @@ class ExportPresetView final : public QWidget {
   // "The preset's name is available as the {preset} token."
   QLabel* nameFooter() const { return nameFooter_; }
   FileSettingsView* fileSettings() const { return fileSettings_; }
-  // Adds a section under the last one (the format sections); takes it.
-  void addSection(QWidget* section);
+  FormatSettingsView* formatSettings() const { return formatSettings_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -39,6 +39,7 @@ class ExportPresetView final : public QWidget {
   QLineEdit* nameField_;
   QLabel* nameFooter_;
   FileSettingsView* fileSettings_;
+  FormatSettingsView* formatSettings_;
   ObservationToken nameToken_;
   bool firstShowing_ = true;
 };
