@@ -59,4 +59,6 @@ Effect<Action> AppWindowFeature::reduce(State& state, const Action& action) cons
       action);
 }
 
+PELORA_ACTION_DEFINITION(AppWindowFeature)
+
 }  // namespace pelora

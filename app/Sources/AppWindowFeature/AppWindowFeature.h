@@ -10,6 +10,7 @@
 #include "AppWindowFeature/AppWindow.h"
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "SharedState/Shared.h"
@@ -68,8 +69,10 @@ struct AppWindowFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<setFocus, setFullScreen, setLightboxPlacement, toggleSidebarButtonTapped,
-                              toggleInspectorButtonTapped, task, toggleLightboxButtonTapped, delegate>;
+  struct Action : std::variant<setFocus, setFullScreen, setLightboxPlacement, toggleSidebarButtonTapped,
+                              toggleInspectorButtonTapped, task, toggleLightboxButtonTapped, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   // Each change of the window value is one locked write.
   Effect<Action> reduce(State& state, const Action& action) const;

@@ -9,6 +9,7 @@
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/LensCorrections.h"
+#include "FeatureStore/Action.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -31,7 +32,9 @@ struct DNGCorrectionsToolFeature {
     Stage2Toggle::Action action;
     PELORA_CASE(stage2, "stage2", action)
   };
-  using Action = std::variant<stage2>;
+  struct Action : std::variant<stage2> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -91,4 +91,8 @@ Effect<LensCorrectionsToolFeature::Action> LensCorrectionsToolFeature::reduce(St
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(DNGCorrectionsToolFeature)
+PELORA_ACTION_DEFINITION(EmbeddedCorrectionsToolFeature)
+PELORA_ACTION_DEFINITION(LensCorrectionsToolFeature)
+
 }  // namespace pelora

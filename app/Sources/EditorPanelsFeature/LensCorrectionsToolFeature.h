@@ -12,6 +12,7 @@
 #include "EditorPanelsFeature/EmbeddedCorrectionsToolFeature.h"
 #include "EditorPanelsFeature/LensfunCorrectionsToolFeature.h"
 #include "EditsModel/EditLensCorrections.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -43,7 +44,9 @@ struct LensCorrectionsToolFeature {
     LensfunCorrectionsToolFeature::Action action;
     PELORA_CASE(lensfun, "lensfun", action)
   };
-  using Action = std::variant<dng, embedded, lensfun>;
+  struct Action : std::variant<dng, embedded, lensfun> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -11,6 +11,7 @@
 
 #include "EditorPanelsFeature/Controls/PickerControlFeature.h"
 #include "EditsModel/InputUsingLibRAW.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
 
@@ -44,7 +45,9 @@ struct LibRAWColorMatrixToolFeature {
     MatrixPicker::Action action;
     PELORA_CASE(colorMatrix, "colorMatrix", action)
   };
-  using Action = std::variant<binding, colorMatrix>;
+  struct Action : std::variant<binding, colorMatrix> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -67,4 +67,7 @@ Effect<LibRAWColorMatrixToolFeature::Action> LibRAWColorMatrixToolFeature::reduc
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LibRAWColorMatrixToolFeature)
+PELORA_ACTION_DEFINITION(LibRAWHighlightsToolFeature)
+
 }  // namespace pelora

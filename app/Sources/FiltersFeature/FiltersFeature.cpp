@@ -74,4 +74,6 @@ Effect<FiltersFeature::Action> FiltersFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FiltersFeature)
+
 }  // namespace pelora

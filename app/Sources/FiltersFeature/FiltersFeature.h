@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FiltersFeature/MetadataFilterFeature.h"
 #include "FiltersFeature/RatingsFeature.h"
@@ -69,7 +70,9 @@ struct FiltersFeature {
   struct toggleVisibleCommand {
     PELORA_EMPTY_CASE(toggleVisibleCommand, "toggleVisibleCommand")
   };
-  using Action = std::variant<metadata, ratings, sort, resetFiltersButtonTapped, toggleVisibleCommand>;
+  struct Action : std::variant<metadata, ratings, sort, resetFiltersButtonTapped, toggleVisibleCommand> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -102,4 +102,6 @@ Effect<RatingsFeature::Action> RatingsFeature::reduce(State& state, const Action
   return {};
 }
 
+PELORA_ACTION_DEFINITION(RatingsFeature)
+
 }  // namespace pelora

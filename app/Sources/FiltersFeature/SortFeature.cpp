@@ -31,4 +31,6 @@ Effect<SortFeature::Action> SortFeature::reduce(State&, const Action& action) co
   return {};
 }
 
+PELORA_ACTION_DEFINITION(SortFeature)
+
 }  // namespace pelora

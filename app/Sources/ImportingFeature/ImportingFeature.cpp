@@ -16,4 +16,8 @@ std::int64_t ImportProcessorFeature::Row::finishedCount() const {
   return request.as<WatchedFolderRequest>() ? finishedArrivingItemsCount : finishedImportItemsCount;
 }
 
+PELORA_ACTION_DEFINITION(ImportDialogFeature)
+PELORA_ACTION_DEFINITION(ImportProcessorFeature)
+PELORA_ACTION_DEFINITION(ImportingFeature)
+
 }  // namespace pelora

@@ -12,6 +12,7 @@
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -91,9 +92,11 @@ struct ImportDialogFeature {
   struct importFromPhotosLibraryCommand {
     PELORA_EMPTY_CASE(importFromPhotosLibraryCommand, "importFromPhotosLibraryCommand")
   };
-  using Action = std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
+  struct Action : std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
                               importFromLightroomCatalog, importImagesFromFolder, importCommand, importFilesCommand,
-                              importFromPhotosLibraryCommand>;
+                              importFromPhotosLibraryCommand> {
+    PELORA_ACTION(Action)
+  };
 };
 
 struct ImportProcessorFeature {
@@ -126,7 +129,9 @@ struct ImportProcessorFeature {
     std::int64_t importId = 0;
     PELORA_UNLABELLED_CASE(cancelButtonTapped, "cancelButtonTapped", importId)
   };
-  using Action = std::variant<cancelButtonTapped>;
+  struct Action : std::variant<cancelButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 };
 
 struct ImportingFeature {
@@ -186,7 +191,9 @@ struct ImportingFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate>;
+  struct Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   // The dialog and the processor are not built yet: every action is taken
   // and changes nothing.

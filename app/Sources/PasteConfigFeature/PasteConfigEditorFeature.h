@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "PasteConfigFeature/PasteConfig.h"
@@ -44,7 +45,9 @@ struct PasteConfigEditorFeature {
   struct cancelButtonTapped {
     PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
   };
-  using Action = std::variant<binding, saveButtonTapped, cancelButtonTapped>;
+  struct Action : std::variant<binding, saveButtonTapped, cancelButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

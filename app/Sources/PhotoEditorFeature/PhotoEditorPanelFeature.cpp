@@ -25,4 +25,6 @@ Effect<PhotoEditorPanelFeature::Action> PhotoEditorPanelFeature::reduce(State&, 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(PhotoEditorPanelFeature)
+
 }  // namespace pelora

@@ -10,6 +10,7 @@
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -87,8 +88,9 @@ struct PhotoEditorPanelFeature {
     LookShortcut shortcut = LookShortcut::one;
     PELORA_UNLABELLED_CASE(setLookCommand, "setLookCommand", shortcut)
   };
-  using Action =
-      std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand, setLookCommand>;
+  struct Action : std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand, setLookCommand> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

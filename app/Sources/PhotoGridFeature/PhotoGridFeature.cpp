@@ -294,4 +294,6 @@ std::optional<std::int64_t> verticalNeighbour(const std::vector<std::vector<std:
   return std::nullopt;
 }
 
+PELORA_ACTION_DEFINITION(PhotoGridFeature)
+
 }  // namespace pelora

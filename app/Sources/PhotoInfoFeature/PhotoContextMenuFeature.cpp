@@ -171,4 +171,6 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(PhotoContextMenuFeature)
+
 }  // namespace pelora

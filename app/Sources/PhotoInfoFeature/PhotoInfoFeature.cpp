@@ -55,4 +55,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(PhotoInfoFeature)
+
 }  // namespace pelora

@@ -77,4 +77,6 @@ void ProjectFeature::State::updateToolbarImporting() {
 }
 
 
+PELORA_ACTION_DEFINITION(ProjectFeature)
+
 }  // namespace pelora

@@ -87,4 +87,6 @@ Effect<Action> ToastsFeature::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(ToastsFeature)
+
 }  // namespace pelora

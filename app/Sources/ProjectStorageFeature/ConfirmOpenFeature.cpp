@@ -22,4 +22,6 @@ std::optional<std::string> ConfirmOpenFeature::compatibilitySentence(const Proje
          std::string(enumText(change->from)) + " builds of Pelora may no longer be able to open it.";
 }
 
+PELORA_ACTION_DEFINITION(ConfirmOpenFeature)
+
 }  // namespace pelora

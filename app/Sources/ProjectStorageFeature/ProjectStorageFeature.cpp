@@ -542,4 +542,8 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
       action);
 }
 
+PELORA_ACTION_DEFINITION(ConfiguredProject)
+PELORA_ACTION_DEFINITION(ProjectStorageFeature::Destination)
+PELORA_ACTION_DEFINITION(ProjectStorageFeature)
+
 }  // namespace pelora

@@ -245,4 +245,6 @@ Shared<std::string> projectsListSearchText() {
 }
 }  // namespace SharedReaderKey
 
+PELORA_ACTION_DEFINITION(ProjectsFeature)
+
 }  // namespace pelora

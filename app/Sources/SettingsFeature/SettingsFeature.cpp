@@ -30,4 +30,6 @@ Effect<SettingsFeature::Action> SettingsFeature::reduce(State& state, const Acti
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(SettingsFeature)
+
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/ExportPreset.h"
 #include "SettingsModel/ImportSource.h"
@@ -68,7 +69,9 @@ struct SettingsFeature {
     bool isVisible = false;
     PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
   };
-  using Action = std::variant<requestDeepLink, sectionSelected, windowVisibilityChanged>;
+  struct Action : std::variant<requestDeepLink, sectionSelected, windowVisibilityChanged> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

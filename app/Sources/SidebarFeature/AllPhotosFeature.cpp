@@ -50,4 +50,6 @@ Effect<AllPhotosFeature::Action> AllPhotosFeature::reduce(State&, const Action& 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(AllPhotosFeature)
+
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
@@ -65,7 +66,9 @@ struct AllPhotosFeature {
     DropDestination destination;
     friend bool operator==(const dropDestination&, const dropDestination&) = default;
   };
-  using Action = std::variant<dropDestination>;
+  struct Action : std::variant<dropDestination> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -161,4 +161,6 @@ Effect<FoldersFeature::Action> FoldersFeature::reduce(State& state, const Action
       action);
 }
 
+PELORA_ACTION_DEFINITION(FoldersFeature)
+
 }  // namespace pelora

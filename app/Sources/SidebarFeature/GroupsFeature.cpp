@@ -400,4 +400,6 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(GroupsFeature)
+
 }  // namespace pelora

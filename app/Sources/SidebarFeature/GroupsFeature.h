@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
@@ -177,11 +178,13 @@ struct GroupsFeature {
   struct renameBegan {
     PELORA_EMPTY_CASE(renameBegan, "renameBegan")
   };
-  using Action = std::variant<addToGroup, addToGroupButtonTapped, addToNewGroup, setTargetGroupButtonTapped,
+  struct Action : std::variant<addToGroup, addToGroupButtonTapped, addToNewGroup, setTargetGroupButtonTapped,
                               collectIntoButtonTapped, move, groupDropDestination, newGroupDropDestination,
                               newGroupConfirmationButtonTapped, newGroupChanged, onSubmitRename,
                               removeGroupButtonTapped, renameGroupButtonTapped, collectCommand, newGroupButtonTapped,
-                              newTargetGroupButtonTapped, renameBegan>;
+                              newTargetGroupButtonTapped, renameBegan> {
+    PELORA_ACTION(Action)
+  };
 
   // Every change is one named undo step written synchronously on the default
   // database; views learn of it through the observed fields. No effect is

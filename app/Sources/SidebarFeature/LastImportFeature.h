@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SidebarFeature/NoSectionAction.h"
@@ -43,7 +44,9 @@ struct LastImportFeature {
     explicit State(std::int64_t projectId);
     PELORA_RECORD(State, projectId, count)
   };
-  using Action = std::variant<NoSectionAction>;
+  struct Action : std::variant<NoSectionAction> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };
 

@@ -217,4 +217,6 @@ std::optional<LightroomFeature::State::FoundCollection> LightroomFeature::State:
   });
 }
 
+PELORA_ACTION_DEFINITION(LightroomFeature)
+
 }  // namespace pelora

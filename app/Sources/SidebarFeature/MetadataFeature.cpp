@@ -182,4 +182,6 @@ std::vector<MetadataFacetNode> MetadataFacetNode::make(const MetadataFacets& fac
   return roots;
 }
 
+PELORA_ACTION_DEFINITION(MetadataFeature)
+
 }  // namespace pelora

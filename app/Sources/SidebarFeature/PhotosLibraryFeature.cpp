@@ -141,4 +141,6 @@ Effect<PhotosLibraryFeature::Action> PhotosLibraryFeature::reduce(State&, const 
   });
 }
 
+PELORA_ACTION_DEFINITION(PhotosLibraryFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -85,8 +86,10 @@ struct PhotosLibraryFeature {
   struct importFromPhotosLibraryButtonTapped {
     PELORA_EMPTY_CASE(importFromPhotosLibraryButtonTapped, "importFromPhotosLibraryButtonTapped")
   };
-  using Action = std::variant<importAllFromPhotosCollectionButtonTapped, removeFromProjectButtonTapped,
-                              showInPhotosButtonTapped, importFromPhotosLibraryButtonTapped>;
+  struct Action : std::variant<importAllFromPhotosCollectionButtonTapped, removeFromProjectButtonTapped,
+                              showInPhotosButtonTapped, importFromPhotosLibraryButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // "Show in Photos" asks the `photosLibraryClient` to show the album and
   // sends nothing back; every other action is the project window's.

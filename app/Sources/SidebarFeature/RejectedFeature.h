@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectModel/Browsing/NavConfig.h"
@@ -52,7 +53,9 @@ struct RejectedFeature {
     ProjectItemsDropDestination destination;
     friend bool operator==(const dropDestination&, const dropDestination&) = default;
   };
-  using Action = std::variant<dropDestination>;
+  struct Action : std::variant<dropDestination> {
+    PELORA_ACTION(Action)
+  };
 
   // Hovering announces "set to rejected"; a drop rejects the photos as one
   // named step, synchronously. A failed write is reported and changes

@@ -180,4 +180,6 @@ Effect<SidebarFeature::Action> SidebarFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(SidebarFeature)
+
 }  // namespace pelora

@@ -102,4 +102,6 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(StarredFeature)
+
 }  // namespace pelora

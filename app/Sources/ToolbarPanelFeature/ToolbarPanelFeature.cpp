@@ -139,4 +139,6 @@ Effect<ToolbarPanelFeature::Action> ToolbarPanelFeature::reduce(State& state, co
       action);
 }
 
+PELORA_ACTION_DEFINITION(ToolbarPanelFeature)
+
 }  // namespace pelora

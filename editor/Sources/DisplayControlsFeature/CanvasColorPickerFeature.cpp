@@ -37,4 +37,6 @@ Effect<CanvasColorPickerFeature::Action> CanvasColorPickerFeature::reduce(State&
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(CanvasColorPickerFeature)
+
 }  // namespace pelora

@@ -19,4 +19,6 @@ Effect<ScopesFeature::Action> ScopesFeature::reduce(State& state, const Action& 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(ScopesFeature)
+
 }  // namespace pelora

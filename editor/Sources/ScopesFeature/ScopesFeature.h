@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ScopesFeature/ScopesModel.h"
 #include "SharedState/Shared.h"
@@ -43,7 +44,9 @@ struct ScopesFeature {
     ScopeKind kind = ScopeKind::histogram;
     PELORA_CASE(selectedScopeChanged, "selectedScopeChanged", kind)
   };
-  using Action = std::variant<selectedScopeChanged>;
+  struct Action : std::variant<selectedScopeChanged> {
+    PELORA_ACTION(Action)
+  };
 
   // Writes the picked kind into the shared selection; no effect.
   Effect<Action> reduce(State& state, const Action& action) const;

@@ -206,7 +206,7 @@ struct VariantCaseName<std::variant<Cs...>> {
 template <class T>
 std::string describeCase(const T& value) {
   if constexpr (pelora::IsVariant<T>::value)
-    return "." + detail::VariantCaseName<T>::of(value);
+    return "." + detail::VariantCaseName<typename T::variant>::of(value);
   else
     return shortTypeName(typeid(T));
 }

@@ -66,4 +66,6 @@ Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, 
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(BalanceEditorFeature)
+
 }  // namespace pelora

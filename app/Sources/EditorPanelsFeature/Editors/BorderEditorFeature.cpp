@@ -36,4 +36,6 @@ Effect<BorderEditorFeature::Action> BorderEditorFeature::reduce(State& state, co
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(BorderEditorFeature)
+
 }  // namespace pelora

@@ -66,4 +66,7 @@ Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(St
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ColorRangeFeature)
+PELORA_ACTION_DEFINITION(ColorControlsEditorFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include "Coding/Coding.h"
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/ColorControls.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 
 namespace pelora {
@@ -66,7 +67,9 @@ struct ColorRangeFeature {
     LumSlider::Action action;
     PELORA_CASE(lum, "lum", action)
   };
-  using Action = std::variant<hue, sat, lum>;
+  struct Action : std::variant<hue, sat, lum> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
@@ -118,8 +121,10 @@ struct ColorControlsEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<binding, baseSat, red, skin, yellow, green, cyan, blue, magenta, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<binding, baseSat, red, skin, yellow, green, cyan, blue, magenta, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

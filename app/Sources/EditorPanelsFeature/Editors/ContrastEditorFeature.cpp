@@ -47,4 +47,6 @@ Effect<ContrastEditorFeature::Action> ContrastEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ContrastEditorFeature)
+
 }  // namespace pelora

@@ -10,6 +10,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Contrast.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -85,8 +86,10 @@ struct ContrastEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<gain, power, lift, offset, shadows, highlight, contrast, contrastPivot, saturation,
-                              isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<gain, power, lift, offset, shadows, highlight, contrast, contrastPivot, saturation,
+                              isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

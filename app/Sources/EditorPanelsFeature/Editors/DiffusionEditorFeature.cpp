@@ -32,4 +32,6 @@ Effect<DiffusionEditorFeature::Action> DiffusionEditorFeature::reduce(State& sta
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(DiffusionEditorFeature)
+
 }  // namespace pelora

@@ -48,4 +48,6 @@ Effect<FilmResponseEditorFeature::Action> FilmResponseEditorFeature::reduce(Stat
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FilmResponseEditorFeature)
+
 }  // namespace pelora

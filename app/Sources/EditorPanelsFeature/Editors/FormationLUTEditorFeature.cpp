@@ -132,4 +132,6 @@ Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
   return Editor::reduceHeader(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FormationLUTEditorFeature)
+
 }  // namespace pelora

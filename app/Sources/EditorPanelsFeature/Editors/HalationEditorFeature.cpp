@@ -34,4 +34,6 @@ Effect<HalationEditorFeature::Action> HalationEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(HalationEditorFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
 #include "EditsModel/Edits.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -68,7 +69,9 @@ struct InputCIRAWEditorFeature {
   using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
   using setValue = EditorHeaderActionCases<Value>::setValue;
   using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
-  using Action = std::variant<denoise, lensCorrections, isEnabled, setValue, resetButtonTapped>;
+  struct Action : std::variant<denoise, lensCorrections, isEnabled, setValue, resetButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

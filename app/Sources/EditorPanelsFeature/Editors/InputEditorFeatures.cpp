@@ -204,4 +204,7 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(InputCIRAWEditorFeature)
+PELORA_ACTION_DEFINITION(InputLibRAWEditorFeature)
+
 }  // namespace pelora

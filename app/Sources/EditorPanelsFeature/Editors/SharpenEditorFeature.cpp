@@ -30,4 +30,6 @@ Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, 
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(SharpenEditorFeature)
+
 }  // namespace pelora

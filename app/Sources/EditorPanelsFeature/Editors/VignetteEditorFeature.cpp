@@ -146,4 +146,9 @@ Effect<VignetteEditorFeature::Action> VignetteEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LensModeFeature)
+PELORA_ACTION_DEFINITION(PrintModeFeature)
+PELORA_ACTION_DEFINITION(VignetteModeFeature)
+PELORA_ACTION_DEFINITION(VignetteEditorFeature)
+
 }  // namespace pelora

@@ -15,6 +15,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Vignette.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -36,7 +37,9 @@ struct LensModeFeature {
     Slider::Action action;
     PELORA_CASE(aspectRatio, "aspectRatio", action)
   };
-  using Action = std::variant<aspectRatio>;
+  struct Action : std::variant<aspectRatio> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
@@ -52,7 +55,9 @@ struct PrintModeFeature {
     Slider::Action action;
     PELORA_CASE(cornerRadius, "cornerRadius", action)
   };
-  using Action = std::variant<cornerRadius>;
+  struct Action : std::variant<cornerRadius> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
@@ -67,7 +72,9 @@ struct VignetteModeFeature {
     PrintModeFeature::Action action;
     PELORA_CASE(print, "print", action)
   };
-  using Action = std::variant<lens, print>;
+  struct Action : std::variant<lens, print> {
+    PELORA_ACTION(Action)
+  };
 
   // A store of the case the state holds (VignetteEditorView.h, for the views).
   struct CaseScope;
@@ -144,8 +151,10 @@ struct VignetteEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<selectionChanged, mode, exposure, size, softness, temperature, tint, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<selectionChanged, mode, exposure, size, softness, temperature, tint, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -16,4 +16,6 @@ Effect<WhiteBalanceEditorFeature::Action> WhiteBalanceEditorFeature::reduce(Stat
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(WhiteBalanceEditorFeature)
+
 }  // namespace pelora

@@ -49,4 +49,6 @@ Effect<ManyFeature::Action> ManyFeature::reduce(State& state, const Action& acti
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ManyFeature)
+
 }  // namespace pelora

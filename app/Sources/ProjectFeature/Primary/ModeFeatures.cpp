@@ -232,4 +232,7 @@ Effect<P::Action> P::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LightboxEditorsFeature)
+PELORA_ACTION_DEFINITION(PhotoEditorsFeature)
+
 }  // namespace pelora

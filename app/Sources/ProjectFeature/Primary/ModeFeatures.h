@@ -15,6 +15,7 @@
 
 #include "AppWindowFeature/AppWindow.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
@@ -86,8 +87,9 @@ struct LightboxEditorsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action =
-      std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task>;
+  struct Action : std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
@@ -173,8 +175,10 @@ struct PhotoEditorsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
-                              nextItemChanged, task>;
+  struct Action : std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
+                              nextItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

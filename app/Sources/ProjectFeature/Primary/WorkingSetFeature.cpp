@@ -116,4 +116,6 @@ void WorkingSetFeature::loadAndFollow(const State& state, const Send<Action>& se
   }
 }
 
+PELORA_ACTION_DEFINITION(WorkingSetFeature)
+
 }  // namespace pelora

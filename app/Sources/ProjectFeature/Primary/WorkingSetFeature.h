@@ -12,6 +12,7 @@
 
 #include "Coding/Coding.h"
 #include "Concurrency/AsyncStream.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectFeature/Primary/WorkingSetRequest.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -60,7 +61,9 @@ struct WorkingSetFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<didCompleteFirstLoad, didUpdateWorkingSet, task>;
+  struct Action : std::variant<didCompleteFirstLoad, didUpdateWorkingSet, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

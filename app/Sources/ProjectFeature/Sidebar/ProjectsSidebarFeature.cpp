@@ -145,4 +145,6 @@ Effect<Action> ProjectsSidebarFeature::reduceCore(State& state, const Action& ac
       action);
 }
 
+PELORA_ACTION_DEFINITION(ProjectsSidebarFeature)
+
 }  // namespace pelora

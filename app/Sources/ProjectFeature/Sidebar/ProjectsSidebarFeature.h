@@ -23,6 +23,7 @@
 
 #include "CatalogDatabase/Schema.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Project.h"
@@ -134,9 +135,11 @@ struct ProjectsSidebarFeature {
   struct saveProjectButtonTapped {
     PELORA_EMPTY_CASE(saveProjectButtonTapped, "saveProjectButtonTapped")
   };
-  using Action = std::variant<binding, delegate, recentProjectButtonTapped, renameConfirmationButtonTapped,
+  struct Action : std::variant<binding, delegate, recentProjectButtonTapped, renameConfirmationButtonTapped,
                               renameRefused, newProjectButtonTapped, recentProjectsButtonTapped,
-                              renameProjectButtonTapped, showInFinderButtonTapped, saveProjectButtonTapped>;
+                              renameProjectButtonTapped, showInFinderButtonTapped, saveProjectButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 
