@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "FeatureStoreQt/ViewTask.h"
@@ -83,10 +85,28 @@ class SidePane : public QWidget {
 
 // --- focus
 
+namespace {
+
+// What takes the keyboard focus for a pane: its focus proxy, else itself.
+QWidget* focusTarget(QWidget* pane) { return pane->focusProxy() ? pane->focusProxy() : pane; }
+
+bool holdsFocus(QWidget* pane) {
+  QWidget* current = QApplication::focusWidget();
+  return current && (current == pane || pane->isAncestorOf(current));
+}
+
+}  // namespace
+
 PaneFocusBinding::PaneFocusBinding(QWidget* pane, AppWindowStoreView store, AppWindowFocus value)
     : QObject(pane), pane_(pane), store_(std::move(store)), value_(value) {
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
   pane_->installEventFilter(this);
+  // A click anywhere in the pane moves the focus into it: the toolkit gives
+  // a click's focus to the first widget under it, going outwards, that takes
+  // focus by click, so the pane takes it where nothing inside it does (the
+  // photo on the stage, the blank part of a list).
+  QWidget* target = focusTarget(pane_);
+  if (!(target->focusPolicy() & Qt::ClickFocus)) target->setFocusPolicy(Qt::ClickFocus);
 }
 
 bool PaneFocusBinding::eventFilter(QObject* watched, QEvent* event) {
@@ -96,6 +116,12 @@ bool PaneFocusBinding::eventFilter(QObject* watched, QEvent* event) {
     observing_ = true;
     observation_ = store_.observe([](const F::State& s) { return s.window.get().focus; },
                                   [this](const std::optional<AppWindowFocus>& focus) { apply(focus); });
+  }
+  // A disabled pane cannot take the focus (the stage outside the develop
+  // layout): named while it was, it takes the focus once it is enabled.
+  if (watched == pane_ && event->type() == QEvent::EnabledChange && observing_ && pane_->isEnabled() &&
+      store_.state().window.get().focus == value_ && !holdsFocus(pane_)) {
+    focusTarget(pane_)->setFocus(Qt::OtherFocusReason);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -110,10 +136,10 @@ void PaneFocusBinding::focusChanged(QWidget* now) {
 
 void PaneFocusBinding::apply(const std::optional<AppWindowFocus>& focus) {
   QWidget* current = QApplication::focusWidget();
-  const bool hasIt = current && (current == pane_ || pane_->isAncestorOf(current));
+  const bool hasIt = holdsFocus(pane_);
   if (focus == value_) {
     if (!hasIt) {
-      QWidget* target = pane_->focusProxy() ? pane_->focusProxy() : pane_;
+      QWidget* target = focusTarget(pane_);
       if (target->focusPolicy() == Qt::NoFocus) target->setFocusPolicy(Qt::ClickFocus);
       target->setFocus(Qt::OtherFocusReason);
     }
@@ -218,8 +244,26 @@ AppWindowStageView::AppWindowStageView(AppWindowStoreView store, QWidget* conten
   layout->addWidget(content_);
   setFocusProxy(content_);
   new PaneFocusBinding(this, store_, AppWindowFocus::stage);
-  observation_ = store_.observe([](const F::State& s) { return s.isInDevelopLayout(); },
-                                [this](bool isInDevelop) { setViewOpacity(this, isInDevelop); });
+  // The stage shows (and takes clicks and focus) in the develop layout. The
+  // focus follows the photos: from the grid into develop or the single photo
+  // it comes to the stage, whose keys step through the photos; back in the
+  // grid it goes from the stage to the grid's own pane. Written here, as the
+  // mode changes on screen, so it is in place before the next key.
+  observation_ = store_.observe(
+      [](const F::State& s) { return std::pair(s.navSession.get().mode(), s.isInDevelopLayout()); },
+      [this, shown = std::optional<ProjectMode>()](const std::pair<ProjectMode, bool>& now) mutable {
+        setViewOpacity(this, now.second);
+        const auto previous = std::exchange(shown, now.first);
+        if (!previous || *previous == now.first) return;
+        const ProjectMode mode = now.first;
+        std::optional<AppWindowFocus> focus;
+        if (*previous == ProjectMode::grid && (mode == ProjectMode::develop || mode == ProjectMode::single))
+          focus = AppWindowFocus::stage;
+        else if (mode == ProjectMode::grid && store_.state().window.get().focus == AppWindowFocus::stage)
+          focus = AppWindowFocus::detail;
+        if (focus && store_.state().window.get().focus != focus)
+          store_.state().window.withLock([&](AppWindow& w) { w.focus = focus; });
+      });
 }
 
 QMargins appWindowStageSafeAreaInsets(const QWidget* widget) {

@@ -1,25 +1,146 @@
 #include "ImportClient/ImportClient.h"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/LockIsolated.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskGroup.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "ImportClient/Internal/BatchedWriter.h"
+#include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Service/ImageProcessing.h"
+#include "ImportClient/Service/ImportBatchAdder.h"
+#include "ImportClient/Service/ImportBatchQueue.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/ImportBatch.h"
 
 namespace pelora {
 
 namespace {
+
 // Waits until the calling task is cancelled.
 void waitForCancellation() {
   auto [stream, continuation] = AsyncStream<int>::makeStream();
   while (stream.next()) {
   }
 }
+
+struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
+  struct Run {
+    UUID id;
+    std::shared_ptr<RunningBatches> running;
+  };
+
+  Database database;
+  std::int64_t projectId;
+  ImportConcurrency concurrency;
+  LockIsolated<std::optional<Run>> currentRun;
+  LockIsolated<std::optional<Task<void>>> lastRunTask;
+
+  LiveImportClient(Database database, std::int64_t projectId, ImportConcurrency concurrency)
+      : database(std::move(database)), projectId(projectId), concurrency(concurrency) {}
+
+  template <class F>
+  decltype(auto) withProjectDatabase(F&& body) const {
+    return withDependencies([&](DependencyValues& values) { values.set<DefaultDatabaseKey>(database); },
+                            std::forward<F>(body));
+  }
+
+  AsyncStream<ImportEvent> run() {
+    return withProjectDatabase([&] {
+      auto [stream, continuation] = AsyncStream<ImportEvent>::makeStream();
+      auto arrivalFolders = std::make_shared<ArrivalFolders>();
+      auto writes = BatchedWriter<std::optional<WatchedFolderImage>>::make(
+          std::chrono::milliseconds(500), [continuation](std::vector<std::optional<WatchedFolderImage>> values) {
+            std::vector<WatchedFolderImage> images;
+            for (auto& value : values)
+              if (value) images.push_back(std::move(*value));
+            std::sort(images.begin(), images.end(),
+                      [](const auto& a, const auto& b) { return a.projectImageId < b.projectImageId; });
+            if (!images.empty()) continuation.yield(ImportEvent::watchedArrivals(std::move(images)));
+          });
+      ImageProcessingQueue processing{projectId, concurrency.processingSlotsAboveDecodes, arrivalFolders,
+                                      continuation, writes};
+      auto running = std::make_shared<RunningBatches>();
+      auto queue = std::make_shared<ImportBatchQueue>(projectId, concurrency.maxAddingBatches, continuation,
+                                                      ImportBatchAdder(arrivalFolders, continuation), running);
+      const UUID runId = UUIDGenerator::liveValue()();
+      currentRun.setValue(Run{runId, running});
+      auto previous = lastRunTask.value();
+      Task<void> task([previous, queue, processing, continuation] {
+        if (previous) previous->wait();
+        if (!isCancelled()) {
+          TaskGroup<void> group;
+          group.addTask([queue] { queue->run(); });
+          group.addTask([processing] { processing.run(); });
+          try {
+            group.waitForAll();
+          } catch (...) {
+          }
+        }
+        continuation.finish();
+      });
+      lastRunTask.setValue(task);
+      continuation.onTermination([task, weak = weak_from_this(), runId](AsyncStreamTermination) {
+        task.cancel();
+        if (auto self = weak.lock()) {
+          self->currentRun.withValue([&](std::optional<Run>& current) {
+            if (current && current->id == runId) current.reset();
+          });
+        }
+      });
+      return std::move(stream);
+    });
+  }
+
+  std::shared_ptr<RunningBatches> runningBatches() const {
+    auto run = currentRun.value();
+    return run ? run->running : nullptr;
+  }
+
+  void cancel(std::int64_t importBatchId) {
+    if (auto running = runningBatches()) running->cancelAndWait(importBatchId);
+    database.write([&](Connection& c) {
+      FolderWatches::pauseWatch(c, projectId, importBatchId);
+      auto ended = ImportBatch::cancel(c, importBatchId);
+      if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
+    });
+  }
+
+  void failTransferCopy(const UUID& runId, const std::string& message) {
+    auto ids = database.read([&](Connection& c) { return ImportBatch::unfinishedTransferCopyBatchIds(c, runId); });
+    for (auto id : ids) {
+      if (auto running = runningBatches()) running->cancelAndWait(id);
+    }
+    database.write([&](Connection& c) {
+      for (const auto& ended : ImportBatch::endTransferCopyRun(c, runId, ImportBatchEnd::failed(message)))
+        if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
+    });
+  }
+
+  ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const {
+    return withProjectDatabase([&] { return ItemReImporter{}.reImport(importItemIds); });
+  }
+};
+
 }  // namespace
 
-ImportClient ImportClient::forProject(const Database&, std::int64_t, std::int64_t, std::int64_t) {
+ImportClient ImportClient::forProject(const Database& writer, std::int64_t projectId, std::int64_t maxBatches,
+                                      std::int64_t maxProcessing) {
+  auto live = std::make_shared<LiveImportClient>(writer, projectId, ImportConcurrency{maxBatches, maxProcessing});
   return ImportClient{
-      .run = [] { return AsyncStream<ImportEvent>::finished(); },
-      .cancel = [](std::int64_t) {},
-      .failTransferCopy = [](const UUID&, const std::string&) {},
-      .reImport = [](const std::set<std::int64_t>&) { return ReImportOutcome{}; },
+      .run = [live] { return live->run(); },
+      .cancel = [live](std::int64_t id) { live->cancel(id); },
+      .failTransferCopy = [live](const UUID& runId, const std::string& message) { live->failTransferCopy(runId, message); },
+      .reImport = [live](const std::set<std::int64_t>& ids) { return live->reImport(ids); },
   };
 }
 

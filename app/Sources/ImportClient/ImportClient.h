@@ -8,21 +8,138 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "Concurrency/AsyncStream.h"
 #include "Database/Database.h"
 #include "Dependencies/Dependencies.h"
+#include "RootedPaths/RootedPaths.h"
 
 namespace pelora {
 
+// One image whose file arrived in a watched folder, once it is processed.
+struct WatchedFolderImage {
+  std::int64_t projectImageId = 0;
+  RootURL folder;  // the watched folder it arrived in
+  friend bool operator==(const WatchedFolderImage&, const WatchedFolderImage&) = default;
+};
+
+// What one run of a batch wrote: images new to the project, images it holds
+// already, and images that could not be read.
+struct RunOutcome {
+  std::int64_t imported = 0;
+  std::int64_t alreadyImported = 0;
+  std::int64_t unreadable = 0;
+  friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
+};
+
+// Already imported photos that a batch put into its group, and that group's
+// name.
+struct FiledPhotos {
+  std::int64_t photos = 0;
+  std::string groupName;
+  friend bool operator==(const FiledPhotos&, const FiledPhotos&) = default;
+};
+
+// How a batch that was added ended.
+struct ImportBatchFinish {
+  enum class Kind {
+    removed,   // it held no items afterwards and was ended at once
+    quiet,     // it held items before this run; its counts stay as they were
+    reported,  // its found and skipped counts were stored
+  };
+  Kind kind = Kind::reported;
+  RunOutcome outcome;
+
+  static ImportBatchFinish removed(RunOutcome outcome) { return {Kind::removed, outcome}; }
+  static ImportBatchFinish quiet(RunOutcome outcome) { return {Kind::quiet, outcome}; }
+  static ImportBatchFinish reported(RunOutcome outcome) { return {Kind::reported, outcome}; }
+  friend bool operator==(const ImportBatchFinish&, const ImportBatchFinish&) = default;
+};
+
+// How adding one batch ended: completed (with how, the photos filed into its
+// group and the number of its folders that could not be read), nothing
+// readable, failed or cancelled.
+struct ImportBatchOutcome {
+  struct Completed {
+    ImportBatchFinish finish;
+    std::optional<FiledPhotos> filed;
+    std::int64_t foldersNotRead = 0;
+    friend bool operator==(const Completed&, const Completed&) = default;
+  };
+  struct NothingReadable {
+    friend bool operator==(const NothingReadable&, const NothingReadable&) = default;
+  };
+  struct Failed {
+    friend bool operator==(const Failed&, const Failed&) = default;
+  };
+  struct Cancelled {
+    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+  };
+  std::variant<Completed, NothingReadable, Failed, Cancelled> value;
+
+  static ImportBatchOutcome completed(ImportBatchFinish finish, std::optional<FiledPhotos> filed = std::nullopt,
+                                      std::int64_t foldersNotRead = 0) {
+    return {Completed{finish, std::move(filed), foldersNotRead}};
+  }
+  static ImportBatchOutcome nothingReadable() { return {NothingReadable{}}; }
+  static ImportBatchOutcome failed() { return {Failed{}}; }
+  static ImportBatchOutcome cancelled() { return {Cancelled{}}; }
+  const Completed* asCompleted() const { return std::get_if<Completed>(&value); }
+  friend bool operator==(const ImportBatchOutcome&, const ImportBatchOutcome&) = default;
+};
+
 // What the engine of one run reports to the window.
 struct ImportEvent {
-  PELORA_EMPTY_RECORD(ImportEvent)
+  // A batch that held no items wrote its first photo. `groupHadPhotos`: the
+  // batch's group already held photos that neither this batch nor a batch
+  // still waiting or being added brought.
+  struct FirstPhoto {
+    std::int64_t importBatchId = 0;
+    std::optional<std::int64_t> groupId;
+    std::int64_t projectItemId = 0;
+    bool groupHadPhotos = false;
+    friend bool operator==(const FirstPhoto&, const FirstPhoto&) = default;
+  };
+  // The engine stopped adding a batch it took up.
+  struct Finished {
+    std::int64_t importBatchId = 0;
+    ImportBatchOutcome outcome;
+    friend bool operator==(const Finished&, const Finished&) = default;
+  };
+  // Processed images of watched folders; never empty.
+  struct WatchedArrivals {
+    std::vector<WatchedFolderImage> images;
+    friend bool operator==(const WatchedArrivals&, const WatchedArrivals&) = default;
+  };
+  std::variant<FirstPhoto, Finished, WatchedArrivals> value;
+
+  static ImportEvent firstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
+                                std::int64_t projectItemId, bool groupHadPhotos) {
+    return {FirstPhoto{importBatchId, groupId, projectItemId, groupHadPhotos}};
+  }
+  static ImportEvent finished(std::int64_t importBatchId, ImportBatchOutcome outcome) {
+    return {Finished{importBatchId, std::move(outcome)}};
+  }
+  static ImportEvent watchedArrivals(std::vector<WatchedFolderImage> images) {
+    return {WatchedArrivals{std::move(images)}};
+  }
+  friend bool operator==(const ImportEvent&, const ImportEvent&) = default;
+};
+
+// How many batches a client adds at once, and the processing slots above
+// the decode limit.
+struct ImportConcurrency {
+  std::int64_t maxAddingBatches = 1;
+  std::int64_t processingSlotsAboveDecodes = 0;
+  friend bool operator==(const ImportConcurrency&, const ImportConcurrency&) = default;
 };
 
 struct ReImportOutcome {
@@ -43,12 +160,19 @@ struct ImportClient {
   // Fails the batches waiting for the transfer copy of run `runId`.
   std::function<void(const UUID&, const std::string&)> failTransferCopy =
       unimplementedThrowing<void(const UUID&, const std::string&)>("ImportClient.failTransferCopy");
-  // Reads the given import items again.
+  // Reads the given import items (import item ids) again.
   std::function<ReImportOutcome(const std::set<std::int64_t>&)> reImport =
       unimplementedThrowing<ReImportOutcome(const std::set<std::int64_t>&)>("ImportClient.reImport");
 
-  // The client of one project. The engine is not built yet: `run` answers
-  // a finished stream and the other operations do nothing.
+  // The live client of one project. `run` starts an engine run: the batch
+  // queue and the processing queue side by side, reporting into the
+  // returned stream; ending the stream cancels the run, and a later run
+  // starts working only once the previous run's task has ended. `cancel`
+  // stops a batch of the current run (waiting for its adding to end), then
+  // pauses its watched folder, drops its unprocessed items and ends it;
+  // `failTransferCopy` stops and fails the unfinished batches of a transfer
+  // copy run. Every service of a run and of `reImport` uses `writer` as the
+  // project database. `reImport` takes import item ids.
   static ImportClient forProject(const Database& writer, std::int64_t projectId, std::int64_t maxBatches,
                                  std::int64_t maxProcessing);
 

@@ -24,12 +24,6 @@
 
 namespace pelora {
 
-// A request to close the import of a watched transfer run.
-struct CloseTransferWatchRequest {
-  UUID runId;
-  PELORA_RECORD(CloseTransferWatchRequest, runId)
-};
-
 // Where the photos of a new import go besides the project.
 struct CreateImportOption {
   struct AddToGroup {

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWindow>
 #include <QWidget>
@@ -13,6 +17,7 @@
 #include "Dependencies/Dependencies.h"
 #include "DocumentArchitecture/Document.h"
 #include "DocumentArchitecture/DocumentController.h"
+#include "IssueReporting/IssueReporting.h"
 #include "UndoManager/UndoManager.h"
 
 namespace pelora {
@@ -76,11 +81,65 @@ void refreshOnUndoChanges(QAction* action, std::function<void()> refresh) {
   });
 }
 
+// The window an item belongs to: the window of the menu bar (or other
+// widget) that holds its menu; none while that is in no window. Menus and
+// bars not yet placed are windows of their own, and are passed by.
+QWidget* windowOfItem(const QObject* item) {
+  for (QObject* object = item ? item->parent() : nullptr; object; object = object->parent()) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || qobject_cast<QMenu*>(widget) || qobject_cast<QMenuBar*>(widget)) continue;
+    return widget->window();
+  }
+  return nullptr;
+}
+
+// A text field with a step of its own to undo (or redo), which comes first.
+bool textFieldCan(QWidget* widget, bool isUndo) {
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    return !line->isReadOnly() && (isUndo ? line->isUndoAvailable() : line->isRedoAvailable());
+  }
+  QTextDocument* document = nullptr;
+  if (auto* text = qobject_cast<QTextEdit*>(widget); text && !text->isReadOnly()) document = text->document();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget); plain && !plain->isReadOnly()) document = plain->document();
+  return document && (isUndo ? document->isUndoAvailable() : document->isRedoAvailable());
+}
+
+void textFieldPerform(QWidget* widget, bool isUndo) {
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) return isUndo ? line->undo() : line->redo();
+  if (auto* text = qobject_cast<QTextEdit*>(widget)) return isUndo ? text->undo() : text->redo();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return isUndo ? plain->undo() : plain->redo();
+}
+
+// What an Undo or Redo item acts on. Its title and enabled state and its
+// action all read this one answer, so an enabled item always acts, and on
+// what its title names: in the window the item belongs to (the active one
+// for an item in no window), a focused text field with a step of its own,
+// else the window's undo manager.
+struct UndoTarget {
+  QWidget* textField = nullptr;
+  std::shared_ptr<UndoManager> manager;
+};
+
+UndoTarget undoTargetOf(const QAction* item, bool isUndo) {
+  QWidget* window = windowOfItem(item);
+  if (!window) window = QApplication::activeWindow();
+  if (!window) return {};
+  if (QWidget* focus = window->focusWidget(); focus && textFieldCan(focus, isUndo)) return {focus, nullptr};
+  return {nullptr, undoManagerOfWindow(window)};
+}
+
 QAction* undoRedoItem(QMenu* menu, bool isUndo) {
-  auto* action = selectorButton(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"), isUndo ? "undo:" : "redo:", menu);
+  auto* action = new QAction(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"), menu);
+  action->setObjectName(QString::fromLatin1(isUndo ? "undo:" : "redo:"));
   action->setShortcut(isUndo ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   auto refresh = [action, isUndo] {
-    const auto manager = undoManagerInForce();
+    const UndoTarget target = undoTargetOf(action, isUndo);
+    if (target.textField) {
+      action->setText(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
+      action->setEnabled(true);
+      return;
+    }
+    const auto& manager = target.manager;
     if (!manager) {
       action->setText(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
       action->setEnabled(false);
@@ -93,6 +152,21 @@ QAction* undoRedoItem(QMenu* menu, bool isUndo) {
     action->setEnabled(isUndo ? manager->canUndo() : manager->canRedo());
   };
   refresh();
+  QObject::connect(action, &QAction::triggered, action, [action, isUndo, refresh] {
+    const UndoTarget target = undoTargetOf(action, isUndo);
+    if (target.textField) {
+      textFieldPerform(target.textField, isUndo);
+    } else if (const auto& manager = target.manager; manager && (isUndo ? manager->canUndo() : manager->canRedo())) {
+      // A step that fails is gone from its stack; the item must not take the
+      // event loop down with it.
+      try {
+        isUndo ? manager->undo() : manager->redo();
+      } catch (const std::exception& error) {
+        reportIssue(std::string(isUndo ? "Undo" : "Redo") + " failed: " + error.what());
+      }
+    }
+    refresh();
+  });
   QObject::connect(menu, &QMenu::aboutToShow, action, refresh);
   // Another window or widget in front may put another manager in force.
   // Focus moves while widgets are being destroyed (a window tearing down its
@@ -161,14 +235,14 @@ std::shared_ptr<UndoManager> undoManagerOf(const QObject* object) {
   return value.value<WeakUndoManager>().manager.lock();
 }
 
-std::shared_ptr<UndoManager> undoManagerInForce() {
-  if (auto* controller = DocumentController::shared()) {
-    if (auto manager = undoManagerOf(controller->currentDocument())) return manager;
-  }
-  QWidget* window = QApplication::activeWindow();
+std::shared_ptr<UndoManager> undoManagerOfWindow(QWidget* window) {
   if (!window) return nullptr;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && focus->window() == window) {
+  if (WindowController* controller = controllerOf(window); controller && controller->document()) {
+    if (auto manager = undoManagerOf(controller->document())) return manager;
+  }
+  // The widget that has the window's focus, or last had it while the window
+  // was in front.
+  if (QWidget* focus = window->focusWidget(); focus && focus->window() == window) {
     for (QWidget* widget = focus; widget && widget != window; widget = widget->parentWidget()) {
       if (auto manager = undoManagerOf(widget)) return manager;
     }
@@ -179,6 +253,8 @@ std::shared_ptr<UndoManager> undoManagerInForce() {
   }
   return nullptr;
 }
+
+std::shared_ptr<UndoManager> undoManagerInForce() { return undoManagerOfWindow(QApplication::activeWindow()); }
 
 void setAllowsFullScreen(QWidget* window, bool allows) { window->setProperty(kAllowsFullScreenProperty, allows); }
 

@@ -55,9 +55,11 @@ bool sendToFirstResponder(std::string_view selector);
 // unless one was set. The object keeps only a weak reference.
 void setUndoManager(QObject* object, const std::shared_ptr<UndoManager>& manager);
 std::shared_ptr<UndoManager> undoManagerOf(const QObject* object);
-// The undo manager in force: the current document's; else the first one
-// offered by the active window's focus widget or its parents, else by the
-// window or any widget in it; else none.
+// The undo manager a window offers: its document's; else the first one
+// offered by the window's focus widget (the one it has, or had last while in
+// front) or its parents, else by the window or any widget in it; else none.
+std::shared_ptr<UndoManager> undoManagerOfWindow(QWidget* window);
+// The undo manager in force: the active window's.
 std::shared_ptr<UndoManager> undoManagerInForce();
 
 // Whether a window can go full screen: project windows can, the auxiliary
@@ -94,11 +96,16 @@ QAction* Save(const QString& title, QMenu* menu);
 QAction* Close(const QString& title, QWidget* window, QMenu* menu);
 }  // namespace FileMenu
 
-// The Edit items. Undo and Redo read the undo manager in force: "Undo" or
-// "Undo <action name>", enabled while it can undo; both disabled without
-// one. They are read again each time `menu` is about to show, when the focus
-// moves, and after every change of any undo manager (on whatever thread),
-// posted to the main queue.
+// The Edit items. Undo and Redo act in their own window, the window of the
+// menu bar they are in (the active window while they are in none): on a
+// focused text field that has a step of its own to undo or redo, else on
+// the window's undo manager (undoManagerOfWindow). Their title ("Undo" or
+// "Undo <action name>"), their enabled state and their action read that one
+// target, so an enabled item always acts, and on what it names, whichever
+// window is active when it is chosen; without a target they are disabled.
+// The state is read again each time `menu` is about to show, when the focus
+// moves, after the item acted, and after every change of any undo manager
+// (on whatever thread), posted to the main queue.
 namespace EditMenu {
 QAction* Undo(QMenu* menu);  // Ctrl+Z, "undo:"
 QAction* Redo(QMenu* menu);  // Ctrl+Shift+Z, "redo:"

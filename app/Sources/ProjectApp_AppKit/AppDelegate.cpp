@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
@@ -202,14 +201,11 @@ void applyDarkAppearance() {
   QApplication::setPalette(palette);
 }
 
+// Directories are directory URLs whether or not the path ends with "/":
+// the file system says which is which.
 std::vector<URL> absoluteURLs(const std::vector<std::string>& paths) {
   std::vector<URL> urls;
-  for (const auto& path : paths) {
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error);
-    urls.push_back(URL::fileURL((error ? std::filesystem::path(path) : absolute).lexically_normal().string(),
-                                DirectoryHint::inferFromPath));
-  }
+  for (const auto& path : paths) urls.push_back(documentURL(path));
   return urls;
 }
 
@@ -280,7 +276,7 @@ void prepareDependencies() {
   URL transferURL = transferDatabaseURL();
   std::printf("open \"%s\"\n", transferURL.fileSystemPath().c_str());
   std::fflush(stdout);
-  Database transfer = openTransferDatabase(transferURL);
+  Database transfer = openTransferDatabaseSettingAsideDamage(transferURL);
   registerLiveValue<TransferDatabaseKey>([transfer] { return transfer; });
   std::shared_ptr<const TransferLedger> ledger = std::make_shared<TransferDatabaseLedger>(transfer);
   registerLiveValue<TransferLedgerKey>([ledger] { return ledger; });
@@ -301,7 +297,7 @@ void AppDelegate::applicationWillFinishLaunching() {
   }
   // Runs left running by a process that ended during a copy are over.
   try {
-    dependency<TransferDatabaseKey>().write([](Connection& c) { closeRunningTransferRuns(c); });
+    dependency<TransferDatabaseKey>().write([](Connection& c) { closeInterruptedRuns(c); });
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
     reportIssue(std::string("Closing the transfer runs left running failed: ") + error.what());
@@ -451,7 +447,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
       delegate.applicationShouldHandleReopen(hasVisibleWindows());
     } else {
       std::vector<URL> urls;
-      for (const auto& path : requested) urls.push_back(URL::fileURL(path, DirectoryHint::inferFromPath));
+      for (const auto& path : requested) urls.push_back(documentURL(path));
       delegate.applicationOpenURLs(urls);
     }
   });

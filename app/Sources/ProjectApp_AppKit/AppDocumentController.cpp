@@ -11,6 +11,7 @@
 #include "Logging/Logger.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "PeloraStyles/Palette.h"
+#include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "UniformTypes/UTType.h"
@@ -79,6 +80,11 @@ std::string AppDocumentController::typeForContentsOfURL(const URL& url) const {
   return DocumentController::typeForContentsOfURL(url);
 }
 
+std::string AppDocumentController::documentIdentity(const URL& url) const {
+  if (auto identity = ProjectDatabaseIdentity::ofLocation(url)) return identity->text();
+  return DocumentController::documentIdentity(url);
+}
+
 std::optional<ProjectConfiguration> AppDocumentController::defaultConfiguration() const {
   return appStore_.state().defaultProjectConfiguration.value();
 }
@@ -102,7 +108,10 @@ void AppDocumentController::validateOpenPanelURL(const URL& url) const {
   throw NotProjectFileError();
 }
 
-DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(const URL& url, bool display) {
+DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(const URL& given, bool display) {
+  // A folder named without its trailing "/" (as shells and file managers
+  // pass it) is still a folder.
+  const URL url = documentURL(given);
   for (const auto& document : documents()) {
     auto project = std::dynamic_pointer_cast<ProjectNSDocument>(document);
     if (project && project->isDocument(url)) {

@@ -61,6 +61,9 @@ class AppDocumentController : public DocumentController {
   std::vector<std::string> readableTypes() const override;
   std::shared_ptr<Document> makeDocumentForType(const std::string& type) override;
   std::string typeForContentsOfURL(const URL& url) const override;
+  // A project is its database file (ProjectDatabaseIdentity): its folder and
+  // its package, however spelt, are one document and one recent entry.
+  std::string documentIdentity(const URL& url) const override;
 
   // The routing of one URL (already open, import, or the standard opening).
   Opened openDocumentWithContentsOfURL(const URL& url, bool display) override;

@@ -12,6 +12,7 @@
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectApp_AppKit/ProjectWindowController.h"
+#include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "UnicodeText/UnicodeText.h"
 
@@ -245,34 +246,20 @@ void ProjectNSDocument::runRenameAlert(const std::string& proposedName) {
 }
 
 bool ProjectNSDocument::isDocument(const URL& url) const {
-  const URL wanted = url.standardized();
+  // The open project's database, else (while it opens) the one its location
+  // leads to.
+  std::optional<ProjectDatabaseIdentity> mine;
   if (const auto location = store_->state().openedProject.get()) {
-    if (wanted == location->package().url.url().standardized()) return true;
-    return wanted == location->url().url().standardized();
+    mine = ProjectDatabaseIdentity::ofDatabaseFile(location->package().databaseURL());
+  } else if (fileURL()) {
+    mine = ProjectDatabaseIdentity::ofLocation(*fileURL());
   }
-  if (fileURL()) {
-    auto urlType = ProjectContentTypes::contentType(url);
-    const std::string& documentType = fileType();
-    auto isFolderKind = [](const std::string& t) { return t == projectFolderType || t == folderType; };
-    auto isPackageKind = [](const std::string& t) { return t == projectPackageType || t == legacyProjectPackageType; };
-    if (urlType && !documentType.empty()) {
-      const std::string& t = urlType->identifier();
-      if (isFolderKind(documentType) && isPackageKind(t)) {
-        auto root = RootURL::fromRawValue(fileURL()->absoluteString());
-        if (!root) return false;
-        return wanted ==
-               ProjectFolder(*root, ProjectFolderConfiguration::defaultConfiguration()).defaultPackage().url.url().standardized();
-      }
-      if (isPackageKind(documentType) && isFolderKind(t)) {
-        auto root = RootURL::fromRawValue(url.absoluteString());
-        if (!root) return false;
-        return ProjectFolder(*root, ProjectFolderConfiguration::defaultConfiguration()).defaultPackage().url.url().standardized() ==
-               fileURL()->standardized();
-      }
-      return wanted == fileURL()->standardized();
-    }
-  }
-  return fileURL() && *fileURL() == url;
+  const auto wanted = ProjectDatabaseIdentity::ofLocation(url);
+  if (mine && wanted) return *mine == *wanted;
+  // Where no project database can be found, the location as spelt, less a
+  // trailing "/".
+  if (!fileURL()) return false;
+  return fileURL()->standardized().fileSystemPath() == url.standardized().fileSystemPath();
 }
 
 ProjectDatabaseReference ProjectNSDocument::projectDatabaseReference() {

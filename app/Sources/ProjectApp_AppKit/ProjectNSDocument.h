@@ -88,7 +88,9 @@ class ProjectNSDocument : public Document {
   // and the dialog offered again with it.
   void runRenameAlert(const std::string& proposedName);
 
-  // Whether this document holds the project of `url`, also while opening.
+  // Whether this document holds the project of `url`, also while opening:
+  // whether `url` opens this project's database file, however it is spelt
+  // (the folder or the package, with or without a trailing "/").
   bool isDocument(const URL& url) const;
   // The prepared database, waiting for it while the project opens.
   ProjectDatabaseReference projectDatabaseReference();

@@ -82,9 +82,9 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
 namespace {
 
 // A step that fails is gone from its stack; the menu item must not take the
-// event loop down with it.
-void performUndoStep(bool isUndo) {
-  const auto manager = undoManagerInForce();
+// event loop down with it. The window's own steps: whichever window is in
+// front, this one asked.
+void performUndoStep(const std::shared_ptr<UndoManager>& manager, bool isUndo) {
   if (!manager || !(isUndo ? manager->canUndo() : manager->canRedo())) return;
   try {
     isUndo ? manager->undo() : manager->redo();
@@ -95,8 +95,8 @@ void performUndoStep(bool isUndo) {
 
 }  // namespace
 
-void ProjectView::undo() { performUndoStep(true); }
-void ProjectView::redo() { performUndoStep(false); }
+void ProjectView::undo() { performUndoStep(undoManager_, true); }
+void ProjectView::redo() { performUndoStep(undoManager_, false); }
 
 // The alert's box goes before the store views it reads.
 ProjectView::~ProjectView() { alertHost_.reset(); }

@@ -46,8 +46,9 @@ class ProjectView : public QWidget {
   const std::shared_ptr<UndoManager>& undoManager() const { return undoManager_; }
   ViewTask* task() const { return task_; }
 
-  // The Edit menu's Undo and Redo, on the undo manager in force (the
-  // window's own, which this view offers); nothing when it has no step.
+  // Undo and Redo sent along the responder chain ("undo:", "redo:"): the
+  // window's own steps, which this view offers, whichever window is in
+  // front; nothing when it has no step.
   Q_INVOKABLE void undo();
   Q_INVOKABLE void redo();
 

@@ -9,6 +9,7 @@
 #include "ImportClient/ImportClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
+#include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/PipelineResourcesProvider.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
@@ -532,9 +533,15 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
           state.catalogProjectId = a.id;
           return {};
         } else if constexpr (std::is_same_v<A, closeAbandonedTransferWatches>) {
-          // No import engine makes transfer watches yet, so there is nothing
-          // to close.
-          return {};
+          // Transfer runs that are no longer running left their watches open.
+          if (!state.preparedStorage) return {};
+          auto writer = dependency<ProjectStorageClient>().getProjectDatabase(state.preparedStorage->databaseReference);
+          if (!writer) return {};
+          return Effect<Action>::run([database = *writer, running = a.running](Send<Action>) {
+            reportingFailures("closeAbandonedTransferWatches", [&] {
+              database.write([&](Connection& c) { ImportBatch::closeWatches(c, running); });
+            });
+          });
         } else {
           return {};
         }

@@ -49,13 +49,14 @@ QWidget* pane(const char* name) {
 }
 
 struct Frame {
-  Frame() {
+  // `stage`, when given, is the stage's content instead of a pane with a field.
+  explicit Frame(QWidget* stage = nullptr) {
     panes = {pane("sidebar"), nullptr, pane("inspector"), new QWidget};
     contentField = pane("content");
     content = new AppWindowContentView(store.view(), contentField);
     panes.content = content;
     root = new AppWindowRootView(panes, store.view(), nullptr);
-    stageContent = pane("stage");
+    stageContent = stage ? stage : pane("stage");
     view = new AppWindowView(root, stageContent, store.view());
     window.setCentralWidget(view);
     window.resize(1200, 700);
@@ -227,6 +228,50 @@ TEST(AppWindowViewTests, PaneFocusAndTheWindowValueFollowEachOther) {
   f.write([](AppWindow& w) { w.focus = std::nullopt; });
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   EXPECT_EQ(f.store.state().window.get().focus, std::nullopt);  // losing it writes nothing back
+}
+
+// Left and Right step through the photos while the stage has the focus:
+// entering a photo from the grid gives it the focus, and so does a click on
+// the photo, which takes no focus of its own.
+TEST(AppWindowViewTests, EnteringAPhotoFromTheGridOrClickingItFocusesTheStage) {
+  application();
+  auto* stageContent = new QWidget;
+  auto* photo = new QWidget(stageContent);
+  photo->setObjectName("photo");
+  auto* layout = new QVBoxLayout(stageContent);
+  layout->addWidget(photo);
+  Frame f(stageContent);
+  ASSERT_EQ(photo->focusPolicy(), Qt::NoFocus);
+  auto focus = [&] { return f.store.state().window.get().focus; };
+  ASSERT_EQ(focus(), AppWindowFocus::sidebar);
+
+  f.setMode(ProjectMode::develop);
+  EXPECT_EQ(focus(), AppWindowFocus::stage);
+  EXPECT_EQ(QApplication::focusWidget(), stageContent);
+  f.setMode(ProjectMode::grid);
+  EXPECT_EQ(focus(), AppWindowFocus::detail);
+  EXPECT_EQ(QApplication::focusWidget(), f.contentField->findChild<QLineEdit*>("contentField"));
+  // The single photo shows in the content pane, the stage hidden: the value
+  // names the stage for the keys, and the stage takes the focus once shown.
+  f.setMode(ProjectMode::single);
+  EXPECT_EQ(focus(), AppWindowFocus::stage);
+  f.setMode(ProjectMode::develop);
+  EXPECT_EQ(focus(), AppWindowFocus::stage);
+  EXPECT_EQ(QApplication::focusWidget(), stageContent);
+
+  // Focus elsewhere, then a click on the photo.
+  f.write([](AppWindow& w) { w.focus = AppWindowFocus::detail; });
+  ASSERT_NE(QApplication::focusWidget(), stageContent);
+  QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+  settle();
+  EXPECT_EQ(focus(), AppWindowFocus::stage);
+  EXPECT_EQ(QApplication::focusWidget(), stageContent);
+
+  // Not from another photo mode: develop to the single photo keeps the
+  // focus where the user put it.
+  f.write([](AppWindow& w) { w.focus = AppWindowFocus::inspector; });
+  f.setMode(ProjectMode::single);
+  EXPECT_EQ(focus(), AppWindowFocus::inspector);
 }
 
 TEST(AppWindowViewTests, EachToolbarCapsAndReportsOnlyItsOwnWindow) {

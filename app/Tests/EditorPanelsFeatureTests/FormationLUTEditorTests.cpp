@@ -17,6 +17,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "ProjectModel/ImportedLUT.h"
 #include "ProjectModel/PipelineResourcesProvider.h"
+#include "PeloraStyles/Fonts.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "TestSupport/TestSupport.h"
 #include "EditorTestSupport.h"
@@ -349,7 +350,10 @@ TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
   EXPECT_EQ(name->text().toStdString(), "Teal");
   EXPECT_TRUE(name->font().bold());
   EXPECT_EQ(name->font().pixelSize(), 12);
-  EXPECT_TRUE(QFontInfo(name->font()).fixedPitch());
+  // The family and hint asked for, not what this machine's fonts resolve
+  // them to.
+  EXPECT_EQ(name->font().families().value(0), QString(kMonospacedFamily));
+  EXPECT_EQ(name->font().styleHint(), QFont::Monospace);
   EXPECT_TRUE(named<QProgressBar>(*view, "busyIndicator"));
   EXPECT_FALSE(named<QPushButton>(*view, "chooseFileButton"));
   auto* remove = named<QPushButton>(*view, "removeButton");

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -19,13 +21,13 @@
 
 namespace pelora {
 
-// A window content that answers one action, as a project window answers undo.
+// A window content that answers one action, as a text field answers copy.
 class Responder : public QWidget {
   Q_OBJECT
  public:
   using QWidget::QWidget;
-  int undos = 0;
-  Q_INVOKABLE void undo() { ++undos; }
+  int copies = 0;
+  Q_INVOKABLE void copy() { ++copies; }
 };
 
 namespace {
@@ -151,27 +153,111 @@ TEST(EditMenuItems, ItemsGoToTheFirstResponderThatAnswers) {
         auto* field = new QLineEdit("photos", responder);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(responder);
-        auto manager = std::make_shared<UndoManager>();
-        registerStep(*manager, "Rename Look");
-        setUndoManager(responder, manager);
         activate(window);
         field->setFocus();
         QMenu menu;
         EditMenu::SelectAll(&menu)->trigger();
         EXPECT_EQ(field->selectedText(), "photos");  // the text field's own selectAll
-        EditMenu::Undo(&menu)->trigger();
-        EXPECT_EQ(responder->undos, 0);  // the text field undoes first
+        EditMenu::Copy(&menu)->trigger();
+        EXPECT_EQ(responder->copies, 0);  // the text field copies first
 
         responder->setFocusPolicy(Qt::StrongFocus);
         responder->setFocus();
-        EditMenu::Undo(&menu)->trigger();
-        EXPECT_EQ(responder->undos, 1);
+        EditMenu::Copy(&menu)->trigger();
+        EXPECT_EQ(responder->copies, 1);
         // What every widget can do is no action: "hide:" passes the widgets by.
         AppMenu::HideApp("Pelora", &menu)->trigger();
         EXPECT_TRUE(responder->isVisible());
         EditMenu::Delete(&menu)->trigger();
       });
   EXPECT_EQ(sent, (std::vector<std::string>{"hide:", "delete:"}));
+}
+
+// A focused text field with typing of its own to undo comes before the
+// window's steps; with none, Undo reaches the window's.
+TEST(EditMenuItems, AFocusedTextFieldUndoesItsOwnTypingFirst) {
+  application();
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  auto manager = std::make_shared<UndoManager>();
+  setUndoManager(&window, manager);
+  registerStep(*manager, "Rename Look");
+  activate(window);
+  field->setFocus();
+  QMenu menu;
+  QAction* undo = EditMenu::Undo(&menu);
+  emit menu.aboutToShow();
+  EXPECT_EQ(undo->text(), "Undo Rename Look");
+  QTest::keyClick(field, Qt::Key_T);
+  emit menu.aboutToShow();
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(manager->canUndo());
+  EXPECT_EQ(undo->text(), "Undo Rename Look");
+  undo->trigger();
+  EXPECT_FALSE(manager->canUndo());
+  EXPECT_FALSE(undo->isEnabled());
+}
+
+// Two project windows, each with its own menu bar and undo manager. A dialog
+// comes and goes, and then no window, or the other one, is in front: each
+// window's Undo still names its own step, and undoes that one.
+TEST(EditMenuItems, UndoActsInItsOwnWindowWhicheverWindowIsInFront) {
+  application();
+  struct ProjectWindow {
+    explicit ProjectWindow(const std::string& step) {
+      auto* content = new QWidget;
+      window.setCentralWidget(content);
+      setUndoManager(content, manager);
+      edit = window.menuBar()->addMenu("Edit");
+      undo = EditMenu::Undo(edit);
+      redo = EditMenu::Redo(edit);
+      edit->addAction(undo);
+      edit->addAction(redo);
+      registerStep(*manager, step);
+    }
+    QMainWindow window;
+    std::shared_ptr<UndoManager> manager = std::make_shared<UndoManager>();
+    QMenu* edit = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+  };
+  ProjectWindow a("Set Rating"), b("Move to Trash");
+  activate(a.window);
+  activate(b.window);
+  {
+    QMessageBox box(QMessageBox::Warning, "Pelora", "Couldn't Move", QMessageBox::Ok, &b.window);
+    box.show();
+    QCoreApplication::processEvents();
+    box.close();
+  }
+  QApplication::setActiveWindow(nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+  for (ProjectWindow* w : {&a, &b}) emit w->edit->aboutToShow();
+  EXPECT_EQ(a.undo->text(), "Undo Set Rating");
+  EXPECT_EQ(b.undo->text(), "Undo Move to Trash");
+  ASSERT_TRUE(a.undo->isEnabled());
+  a.undo->trigger();
+  EXPECT_FALSE(a.manager->canUndo());
+  EXPECT_TRUE(b.manager->canUndo()) << "the other window's step stays";
+  // Disabled once its window has nothing to undo, and ready to redo.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(a.undo->isEnabled());
+  EXPECT_EQ(a.redo->text(), "Redo Set Rating");
+
+  // With the other window in front, too.
+  activate(b.window);
+  ASSERT_TRUE(a.redo->isEnabled());
+  a.redo->trigger();
+  EXPECT_FALSE(a.manager->canRedo());
+  EXPECT_TRUE(b.manager->canUndo());
+  b.undo->trigger();
+  EXPECT_FALSE(b.manager->canUndo());
+  EXPECT_TRUE(b.manager->canRedo());
 }
 
 TEST(FileMenuItems, CloseNeedsACloseButtonAndSaveADocument) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <tuple>
+#include <vector>
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
@@ -83,7 +84,46 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   auto rows = ledger.read([](pelora::Connection& c) {
     return c.fetchAll<std::string>(R"(SELECT id || ' ' || status || ' ' || ("endedAt" IS NOT NULL) FROM "transferRuns" ORDER BY id)");
   });
-  EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r completed 1"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r cancelled 1"}));
+}
+
+// A damaged transfer ledger keeps no one out of their projects: it is set
+// aside, never deleted, and a fresh one takes its place.
+TEST(ApplicationStart, SetsADamagedTransferLedgerAsideAndStartsWithAFreshOne) {
+  pelora::testing::TemporaryDirectory home;
+  auto support = home.path() / "data" / "Pelora";
+  std::filesystem::create_directories(support);
+  std::string garbage(4096, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::ofstream(support / "Transfer.sqlite", std::ios::binary) << garbage;
+  auto [status, output] = runApplication(home.path(), "", 200, "2>&1");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(support))
+    if (entry.path().filename().string().starts_with("Transfer.sqlite.damaged-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << output;
+  std::ifstream in(kept[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), garbage);
+  EXPECT_NE(output.find("was kept as " + kept[0].string()), std::string::npos) << output;
+  pelora::Database ledger = pelora::Database::openSingle((support / "Transfer.sqlite").string());
+  auto tables = ledger.read([](pelora::Connection& c) {
+    return c.fetchAll<std::string>(R"(SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'transfer%' ORDER BY name)");
+  });
+  EXPECT_EQ(tables, (std::vector<std::string>{"transferDestinationFiles", "transferDestinations", "transferRuns",
+                                              "transferSourceFiles"}));
+}
+
+// A ledger that cannot be opened for any other reason still ends the launch.
+TEST(ApplicationStart, EndsWhenTheTransferLedgerCannotBeOpened) {
+  pelora::testing::TemporaryDirectory home;
+  auto support = home.path() / "data" / "Pelora";
+  std::filesystem::create_directories(support / "Transfer.sqlite");  // a folder where the file should be
+  auto [status, output] = runApplication(home.path(), "", 200, "2>&1");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(output.find("Pelora cannot start"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_directory(support / "Transfer.sqlite"));
 }
 
 TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,6 +33,7 @@
 #include "Database/Database.h"
 #include "DocumentArchitecture/DocumentController.h"
 #include "DocumentArchitecture/RecentDocuments.h"
+#include "Logging/Logger.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "ProjectApp_AppKit/AppDelegate.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
@@ -154,6 +156,48 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       EXPECT_TRUE(hasVisibleWindow(*reopened));
       ASSERT_TRUE(appDelegate.windows->projects()->isVisible());
       EXPECT_FALSE(scratchIsEmpty());
+
+      // One project, however it is named, is one document with one window
+      // and one writer: its folder and its package, each with and without a
+      // trailing "/" (a shell or a file manager gives none), then the same
+      // handed over by a later start of the application.
+      auto isTheOneDocument = [&] {
+        return controller->documents().size() == 1 && controller->documents().front() == reopened &&
+               reopened->windowControllers().size() == 1;
+      };
+      auto sessions = [] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(HostScratch::directoryURL().fileSystemPath()))
+          count += entry.path().extension() == ".sqlite";
+        return count;
+      };
+      for (const std::string& spelling : {projectFolder.string(), projectFolder.string() + "/", package.string(),
+                                          package.string() + "/"}) {
+        controller->openDocuments({URL::fileURL(spelling, DirectoryHint::inferFromPath)});
+        EXPECT_TRUE(isTheOneDocument()) << spelling;
+      }
+      {
+        const LogLevel level = minimumLogLevel();
+        setMinimumLogLevel(LogLevel::debug);
+        LogCapture logs;
+        auto handedOver = [&] {
+          const auto messages = logs.messages("PhotoEditor", "AppFeature");
+          return std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.starts_with("openDocument - already open: ");
+          });
+        };
+        const std::string later = std::string("timeout -s KILL 30 '") + PELORA_APP_PATH + "' '" +
+                                  projectFolder.string() + "' '" + package.string() + "/' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(later.c_str()), 0);
+        EXPECT_TRUE(eventually([&] { return handedOver() == 2; })) << handedOver();
+        setMinimumLogLevel(level);
+      }
+      EXPECT_TRUE(isTheOneDocument());
+      EXPECT_EQ(sessions(), 1);
+      // Open Recent holds it once, by the folder it was opened at.
+      const auto recentNow = controller->recentDocuments().urls();
+      ASSERT_EQ(recentNow.size(), 1u) << ::testing::PrintToString(recentNow.size());
+      EXPECT_EQ(fs::path(recentNow.front().fileSystemPath()), projectFolder);
 
       // "Quit" with the project and the projects window open closes the
       // project's window and storage, whichever window Qt meets first.

@@ -24,6 +24,7 @@
 #include "AppWindowFeature/AppWindowView.h"
 #include "DatabaseTables/TableStatements.h"
 #include "EndToEndSupport.h"
+#include "FeatureStoreQt/ViewOpacity.h"
 #include "ProjectApp_AppKit/AppDelegate.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectFeatureViews/ProjectView.h"
@@ -240,6 +241,34 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
           return c.symbol == std::optional<std::string>("arrow.uturn.backward") && !c.text.empty();
         });
       }, 5s));
+
+      // Develop from the grid, with the grid focused: Right shows the next
+      // photo at once, without a click. With the focus moved elsewhere, a
+      // click on the photo brings it back to the stage, and Left shows the
+      // previous photo.
+      AppWindowStageView* stage = projectView->frame()->stage();
+      auto hasFocus = [](QWidget* pane) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == pane || pane->isAncestorOf(focus));
+      };
+      auto stageHasFocus = [&] { return hasFocus(stage); };
+      root->panes().content->setFocus();
+      ASSERT_TRUE(eventually([&] { return hasFocus(root->panes().content); }, 5s));
+      press(window, Qt::Key_Return);
+      ASSERT_TRUE(eventually([&] { return !isViewTransparent(stage); }, 5s));
+      press(window, Qt::Key_Right);
+      EXPECT_TRUE(eventually([&] { return primaryPhoto(project) == photos[2]; }, 5s)) << primaryPhoto(project).value_or(-1);
+      root->panes().content->setFocus();
+      ASSERT_TRUE(eventually([&] { return !stageHasFocus(); }, 5s));
+      const QPoint middle = stage->rect().center();
+      QWidget* photo = stage->childAt(middle);
+      ASSERT_NE(photo, nullptr);
+      QTest::mouseClick(photo, Qt::LeftButton, {}, photo->mapFrom(stage, middle));
+      EXPECT_TRUE(eventually(stageHasFocus, 5s));
+      press(window, Qt::Key_Left);
+      EXPECT_TRUE(eventually([&] { return primaryPhoto(project) == photos[1]; }, 5s)) << primaryPhoto(project).value_or(-1);
+      // The window stays in develop: a change of mode would close the
+      // lightbox below, whenever its task hears of it.
 
       // The Organizer hides; the window keeps its width.
       const int width = window->width();

@@ -115,7 +115,11 @@ TEST_F(ProjectState, EqualityIgnoresTheDependenciesButNotSharedValues) {
 TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
   F::State state;
   auto session = [](int id, std::size_t photos, std::optional<double> progress) {
-    ExportBatchRequest batch{URL::fileURL("/Exports/"), {}, std::vector<std::int64_t>(photos, 1), std::nullopt, {}};
+    const auto source = ImageSourceReference::fromFileURL(URL::fileURL("/photos/a.jpg"));
+    const ExportItem item{1, std::nullopt, "a.jpg", source,
+                          RenderConfig{RenderConfig::CachingMode::minimum, PipelineDescriptor::displayDomain(), source,
+                                       ImageRenderingConfig{}, EffectiveValue<Edits>(), false}};
+    ExportBatchRequest batch{URL::fileURL("/Exports/"), {}, std::vector<ExportItem>(photos, item), std::nullopt, {}};
     return ExportSessionFeature::State{UUID::fromInteger(id), batch, progress};
   };
   state.export_.sessions.sessions = IdentifiedArray<ExportSessionFeature::State>(

@@ -114,14 +114,21 @@ TEST_F(StoragePreparation, ANewDatabaseGetsItsRowHistoryAndLooksWithEveryProgres
             }),
             R"({"migrateWithBackup":{"to":"2"}})");
 
-  // Rows that still need an upgrade this build cannot make refuse the opening.
+  // Rows behind their table's current data version are upgraded while the
+  // project opens, with progress.
   client.closeProjectDatabase(storage.databaseReference);
   client.withDirectProjectDatabase(storage.databaseReference, [](const Database& database) {
     database.write([](Connection& c) { c.execute("UPDATE projectLooks SET dataVersion = 0 WHERE position = 0"); });
   });
-  auto refused = prepare(ProjectOpenPolicy::proceed());
-  EXPECT_FALSE(refused.ready);
-  EXPECT_NE(refused.error.find("cannot upgrade"), std::string::npos) << refused.error;
+  auto upgraded = prepare(ProjectOpenPolicy::proceed());
+  ASSERT_EQ(upgraded.error, "");
+  EXPECT_TRUE(upgraded.ready);
+  ASSERT_FALSE(upgraded.progress.empty());
+  EXPECT_DOUBLE_EQ(upgraded.progress.back(), 1.0);
+  EXPECT_EQ(inDatabase<std::int64_t>([](Connection& c) {
+              return *c.fetchOne<std::int64_t>("SELECT count(*) FROM projectLooks WHERE dataVersion = 0");
+            }),
+            0);
 }
 
 TEST_F(StoragePreparation, AFailedDataMigrationEndsTheStreamWithItsErrorAndNoReadyEvent) {

@@ -5,12 +5,9 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <set>
 
-#include "Calendar/Locale.h"
-#include "Calendar/TimeZone.h"
 #include "Dependencies/Dependencies.h"
-#include "TokenTemplating/TokenTemplating.h"
+#include "ExportSettingsModel/ExportTokens.h"
 
 namespace pelora {
 
@@ -71,55 +68,10 @@ std::string ExportFormat::summary() const {
   return text;
 }
 
-namespace {
+TemplateParseResult ExportPathTemplate::parsed() const { return TemplateParser::parse(rawValue); }
 
-// The tokens that one export run gives a single value.
-class BatchTokenResolver final : public TokenResolver {
- public:
-  explicit BatchTokenResolver(const ExportBatchContext& batch)
-      : batch_(batch), locale_(dependency<LocaleKey>()), timeZone_(dependency<TimeZoneKey>()) {}
+std::vector<TemplateIssue> ExportPathTemplate::issues() const { return parsed().issues(ExportTokens::tokenSet()); }
 
-  std::optional<std::string> resolve(std::string_view key) const override {
-    if (key == "preset")
-      return batch_.presetName ? std::optional(TokenTemplating::sanitizeFileName(*batch_.presetName)) : std::nullopt;
-    if (key == "project")
-      return batch_.projectName ? std::optional(TokenTemplating::sanitizeFileName(*batch_.projectName))
-                                : std::nullopt;
-    auto pattern = TokenTemplating::calendarTokenPattern(key);
-    if (!pattern) return std::nullopt;
-    return TokenTemplating::formatDate(batch_.date, *pattern, locale_, timeZone_);
-  }
-
- private:
-  const ExportBatchContext& batch_;
-  Locale locale_;
-  TimeZone timeZone_;
-};
-
-}  // namespace
-
-std::vector<std::string> ExportPathTemplate::batchDirectories(const ExportBatchContext& batch) const {
-  static const std::set<std::string, std::less<>> runWide{"preset", "project", "date", "year", "month", "day"};
-  auto components = TemplateParser::parse(rawValue).templateValue.pathComponents();
-  std::vector<std::string> names;
-  if (components.size() < 2) return names;
-  BatchTokenResolver resolver(batch);
-  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-    std::string name;
-    for (const auto& segment : components[i].segments) {
-      if (!segment.isToken()) {
-        name += segment.text;
-        continue;
-      }
-      if (!runWide.contains(segment.text)) return names;
-      auto value = resolver.resolve(segment.text);
-      if (!value) return names;
-      name += *value;
-    }
-    if (name.empty()) return names;
-    names.push_back(std::move(name));
-  }
-  return names;
-}
+bool ExportPathTemplate::isValid() const { return issues().empty(); }
 
 }  // namespace pelora

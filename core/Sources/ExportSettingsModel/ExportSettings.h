@@ -7,31 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "Coding/Date.h"
-
 #include "Coding/Coding.h"
+#include "Coding/Date.h"
 #include "Database/JSONColumn.h"
 #include "Database/ValueColumns.h"
 #include "ExportSettingsModel/ExportFormat.h"
 
 namespace pelora {
 
-struct ExportBatchContext;
+struct TemplateIssue;
+struct TemplateParseResult;
 
 // Where each exported file goes below the export folder, in the export token
-// language ("/" separates folder levels). Any text is a template; whether it
-// is valid is decided where it is resolved. A column holds the text itself.
+// language ("/" separates folder levels; the last level is the file name,
+// which gets its extension only through "{ext}"). Any text is a template and
+// is stored as typed; a template with issues is refused when a batch
+// resolves it. A column holds the text itself.
 struct ExportPathTemplate {
   std::string rawValue;
 
   static ExportPathTemplate defaultValue() { return {"{preset}/{filename}.{ext}"}; }
 
-  // The leading folder names that the batch alone decides: the template is
-  // split at "/", the last component (the file name) dropped, and each
-  // component is kept, resolved, while it uses only the run-wide tokens
-  // (preset, project, date, year, month, day) and every token of it has a
-  // value; it stops at the first that does not or that comes out empty.
-  std::vector<std::string> batchDirectories(const ExportBatchContext& batch) const;
+  TemplateParseResult parsed() const;
+  // Parse errors first, then every token the export set lacks.
+  std::vector<TemplateIssue> issues() const;
+  bool isValid() const;
 
   PELORA_SINGLE_VALUE(ExportPathTemplate, rawValue)
 };

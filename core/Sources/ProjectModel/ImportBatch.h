@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +100,17 @@ std::vector<std::int64_t> unfinishedTransferCopyBatchIds(Connection& connection,
 // Ends each of them in that order; the first error stops it.
 std::vector<ImportBatchEnded> endTransferCopyRun(Connection& connection, const UUID& runId,
                                                  const ImportBatchEnd& end);
+// Closes the open transfer watches whose request satisfies `matching`: each
+// gets the end of its arrival window, 2 s after the current date (the
+// registry's date) on its volume's clock (`arrivedAfter`'s offset), and is
+// written back; a watch already closed keeps its end, rows of other kinds
+// are never touched or decoded. A transfer-watch request that does not
+// decode fails the operation with its decoding error.
+void closeWatches(Connection& connection, const std::function<bool(const TransferWatchRequest&)>& matching);
+// The watch of run `runId`.
+void closeWatch(Connection& connection, const UUID& runId);
+// Every watch whose run is not among `keepingRunIds`.
+void closeWatches(Connection& connection, const std::set<UUID>& keepingRunIds);
 // `"imports"."status" IN (...)` of the waiting and the unfinished statuses.
 SQLFragment isPending();
 SQLFragment isUnfinished();
@@ -164,6 +177,13 @@ struct ImportBatchRow {
   static std::vector<ImportBatchEnded> endTransferCopyRun(Connection& c, const UUID& runId,
                                                           const ImportBatchEnd& how) {
     return importBatches::endTransferCopyRun(c, runId, how);
+  }
+  static void closeWatches(Connection& c, const std::function<bool(const TransferWatchRequest&)>& matching) {
+    importBatches::closeWatches(c, matching);
+  }
+  static void closeWatch(Connection& c, const UUID& runId) { importBatches::closeWatch(c, runId); }
+  static void closeWatches(Connection& c, const std::set<UUID>& keepingRunIds) {
+    importBatches::closeWatches(c, keepingRunIds);
   }
   static SQLFragment isPending() { return importBatches::isPending(); }
   static SQLFragment isUnfinished() { return importBatches::isUnfinished(); }

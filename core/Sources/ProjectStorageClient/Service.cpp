@@ -8,8 +8,10 @@
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Coding/UUID.h"
 #include "Database/DatabaseError.h"
+#include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
+#include "ProjectStorage/OpenProjectDatabases.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -130,7 +132,10 @@ Database ProjectStorageService::openSession(const ProjectDatabaseReference& refe
   scratch = std::make_shared<HostScratch>(HostScratch::makeURL(), reference.fileUrl.fileSystemPath());
   auto configuration = database_.configuration();
   // The pool's set-up holds the scratch: its files go when the pool goes.
+  // It holds the noting of the project's database as open in this process
+  // too, which ends with the pool as well.
   configuration.prepareConnection = [prepare = configuration.prepareConnection, scratch,
+                                     opened = dependency<OpenProjectDatabasesKey>()->noteOpen(reference.fileUrl),
                                      installTriggers = database_.installTemporaryTriggers](Connection& connection) {
     if (prepare) prepare(connection);
     if (!hasSchema(connection, kProjectSchema)) {

@@ -2,6 +2,7 @@
 
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/Dependencies.h"
+#include "ExportSettingsModel/ExportPathResolver.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
@@ -38,7 +39,8 @@ std::optional<URL> ExportConfiguration::exportFolderURL(const std::optional<Root
   if (!root) root = defaultRoot;
   if (!root) return std::nullopt;
   RootURL folder = *root;
-  for (const auto& name : exportSettings(exportPreset).pathTemplate.batchDirectories(batch))
+  for (const auto& name :
+       ExportPathResolver::fixedDirectoryComponents(exportSettings(exportPreset).pathTemplate.rawValue, batch))
     folder = folder.appendingDirectory(name);
   return folder.url();
 }

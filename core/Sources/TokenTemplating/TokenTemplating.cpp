@@ -1,5 +1,7 @@
 #include "TokenTemplating/TokenTemplating.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace pelora {
@@ -238,11 +240,47 @@ std::string Template::resolvePath(const TokenResolver& resolver, const TokenFall
   return path;
 }
 
+std::optional<std::string> LayeredTokenResolver::resolve(std::string_view key) const {
+  for (const auto& resolver : resolvers_)
+    if (auto value = resolver->resolve(key)) return value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SampleTokenResolver::resolve(std::string_view key) const {
+  if (const auto* definition = tokenSet_.definition(key)) return definition->sampleValue;
+  return std::nullopt;
+}
+
 std::optional<std::string> DictionaryTokenResolver::resolve(std::string_view key) const {
   auto found = values_.find(key);
   if (found == values_.end()) return std::nullopt;
   return found->second;
 }
+
+namespace TokenProbing {
+
+ProbeExhausted::ProbeExhausted(std::int64_t limit)
+    : limit(limit), message_("No free name was found up to number " + std::to_string(limit) + ".") {}
+
+ProbeResult probe(std::int64_t limit, const std::function<std::vector<std::string>(std::int64_t)>& candidates,
+                  const std::function<bool(const std::string&)>& isTaken) {
+  if (limit < 1) {
+    std::fprintf(stderr, "TokenProbing::probe: the limit %lld is below 1\n", static_cast<long long>(limit));
+    std::abort();
+  }
+  for (std::int64_t n = 1; n <= limit; ++n) {
+    bool taken = false;
+    for (const auto& candidate : candidates(n))
+      if (isTaken(candidate)) {
+        taken = true;
+        break;
+      }
+    if (!taken) return n;
+  }
+  return ProbeExhausted(limit);
+}
+
+}  // namespace TokenProbing
 
 namespace TokenTemplating {
 

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "Calendar/Locale.h"
 #include "Calendar/TimeZone.h"
+#include "Coding/Coding.h"
 #include "Coding/Date.h"
 
 namespace pelora {
@@ -37,6 +41,7 @@ struct TokenDefinition {
 
   friend bool operator==(const TokenDefinition&, const TokenDefinition&) = default;
 };
+PELORA_ENUM_TEXTS(TokenDefinition::Kind, {scalar, "scalar"}, {sequence, "sequence"})
 
 struct TokenGroup {
   std::string label;
@@ -172,6 +177,30 @@ TemplateParseResult parse(std::string_view text);
 
 // -- General resolvers ---------------------------------------------------------
 
+// The first answer of its resolvers, asked in order; nothing when none
+// answers (also for an empty list).
+class LayeredTokenResolver final : public TokenResolver {
+ public:
+  explicit LayeredTokenResolver(std::vector<std::shared_ptr<const TokenResolver>> resolvers)
+      : resolvers_(std::move(resolvers)) {}
+  std::optional<std::string> resolve(std::string_view key) const override;
+
+ private:
+  std::vector<std::shared_ptr<const TokenResolver>> resolvers_;
+};
+
+// The sample value of the set's first definition of the key, for previews;
+// nothing for a key the set does not define.
+class SampleTokenResolver final : public TokenResolver {
+ public:
+  explicit SampleTokenResolver(TokenSet tokenSet) : tokenSet_(std::move(tokenSet)) {}
+  const TokenSet& tokenSet() const { return tokenSet_; }
+  std::optional<std::string> resolve(std::string_view key) const override;
+
+ private:
+  TokenSet tokenSet_;
+};
+
 class DictionaryTokenResolver final : public TokenResolver {
  public:
   explicit DictionaryTokenResolver(std::map<std::string, std::string, std::less<>> values)
@@ -181,6 +210,34 @@ class DictionaryTokenResolver final : public TokenResolver {
  private:
   std::map<std::string, std::string, std::less<>> values_;
 };
+
+// -- Probing -------------------------------------------------------------------
+
+namespace TokenProbing {
+
+// No counter value up to and including `limit` gave free candidates.
+struct ProbeExhausted : std::exception {
+  std::int64_t limit = 0;
+  explicit ProbeExhausted(std::int64_t limit);
+  const char* what() const noexcept override { return message_.c_str(); }
+  friend bool operator==(const ProbeExhausted& a, const ProbeExhausted& b) { return a.limit == b.limit; }
+
+ private:
+  std::string message_;
+};
+
+// The counter value of a probe, or why there is none.
+using ProbeResult = std::variant<std::int64_t, ProbeExhausted>;
+
+// The smallest n in 1...limit none of whose candidates is taken (an empty
+// list of candidates is free). `candidates` is called once per tried n, in
+// order, and `isTaken` at most once per candidate, stopping at the first
+// taken one; both run on the caller's thread and must not fail. A limit
+// below 1 is a programming error and stops the program.
+ProbeResult probe(std::int64_t limit, const std::function<std::vector<std::string>(std::int64_t)>& candidates,
+                  const std::function<bool(const std::string&)>& isTaken);
+
+}  // namespace TokenProbing
 
 namespace TokenTemplating {
 

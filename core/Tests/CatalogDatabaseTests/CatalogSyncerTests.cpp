@@ -193,6 +193,48 @@ TEST_F(SyncerFixture, AFolderThatComesBackIsWatchedAgain) {
   EXPECT_EQ(exactly("watch start " + later.path()), 2);
 }
 
+// A project open in this process writes its database with every edit; its
+// row is refreshed now and then while it is edited, not at each write. (The
+// changes are told to the syncer here; files made in the watched folder
+// would be told by the watch as well, at times of its own.)
+TEST_F(SyncerFixture, AnOpenProjectsOwnWritesRefreshItsRowOnlyNowAndThen) {
+  const auto package = testing::makePackage(temporary.path() / "A", "Trip.peloraproject");
+  const auto other = testing::makePackage(temporary.path() / "A", "Other.peloraproject");
+  const std::string database = (package / "Project.sqlite").string();
+  send(snapshot({a}));
+  advance(250ms);
+  ASSERT_EQ(count("Reconcile project"), 1);
+  auto change = [&](const std::string& item) { inContext([&] { syncer->directoryChanged(folderA, item); }); };
+
+  auto opened = dependency<OpenProjectDatabasesKey>()->noteOpen(URL::fileURL(database, false));
+  // Thirty seconds of edits: the database and its log written every second.
+  for (int second = 0; second < 30; ++second) {
+    change(second % 2 ? database : database + "-wal");
+    advance(1s);
+  }
+  const long whileEdited = count("Reconcile project") - 1;
+  EXPECT_GE(whileEdited, 2) << "the row is refreshed while the project is open";
+  EXPECT_LE(whileEdited, 3) << "at most one refresh per interval";
+  advance(20s);
+  const long settled = count("Reconcile project");
+  EXPECT_LE(settled - 1, 4) << "and once more after the last edit at most";
+
+  // Another project's database, and the open one's other files, are changes
+  // like any other.
+  change((other / "Project.sqlite-wal").string());
+  advance(250ms);
+  EXPECT_EQ(count("Reconcile project"), settled + 1);
+  change((package / "Project.json").string());
+  advance(250ms);
+  EXPECT_EQ(count("Reconcile project"), settled + 2);
+
+  // Closed, its database's changes count at once again.
+  opened.reset();
+  change(database + "-wal");
+  advance(250ms);
+  EXPECT_EQ(count("Reconcile project"), settled + 3);
+}
+
 TEST_F(SyncerFixture, StoppingForgetsEveryFolder) {
   send(snapshot({a, b}));
   syncer->stop();
@@ -296,7 +338,7 @@ TEST(DirectoryObserver, LogsAMoveInsideTheFolderOnce) {
   LogCapture logs;
   Signal changes;
   RootURL root = RootURL::fromFileSystemPath(temporary.path().string());
-  DirectoryObserver observer(root, [&] { changes.notify(); });
+  DirectoryObserver observer(root, [&](const std::optional<std::string>&) { changes.notify(); });
   observer.start();
   std::filesystem::rename(temporary.path() / "A.peloraproject", temporary.path() / "B.peloraproject");
   ASSERT_TRUE(changes.waitFor(1));

@@ -32,25 +32,5 @@ TEST(ExportSettings, SummariesNameFormatSizeAndColourSpaceInTheLocale) {
                    });
 }
 
-TEST(ExportSettings, BatchDirectoriesAreTheLeadingFoldersTheRunAloneDecides) {
-  ExportBatchContext batch{.presetName = "Web/Large", .projectName = std::nullopt,
-                           .date = Date::fromSecondsSince1970(1749902400)};
-  struct Case {
-    std::string pathTemplate;
-    std::vector<std::string> directories;
-  } cases[] = {
-      {"{preset}/{filename}.{ext}", {"Web-Large"}},
-      {"{preset}/{date}/{filename}.{ext}", {"Web-Large", "2025-06-14"}},
-      {"Exports {year}/{month}-{day}/x/{filename}", {"Exports 2025", "06-14", "x"}},
-      {"{filename}/{preset}", {}},
-      {"{preset}/{project}/{filename}", {"Web-Large"}},
-      {"{preset} {version}/{filename}", {}},
-      {"/{preset}/{filename}", {}},
-      {"{filename}.{ext}", {}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ExportPathTemplate{c.pathTemplate}.batchDirectories(batch), c.directories) << c.pathTemplate;
-}
-
 }  // namespace
 }  // namespace pelora

@@ -100,5 +100,62 @@ TEST(TokenTemplating, DatesFormatInTheGivenZoneAndLocale) {
   EXPECT_EQ(TokenTemplating::formatDate(date, "MMMM", Locale{"de_DE"}, TimeZone::gmt()), "Juni");
 }
 
+TEST(TokenTemplating, LayeredResolversAnswerWithTheFirstLayerThatKnowsTheKey) {
+  TokenSet samples{.id = "t",
+                   .label = "T",
+                   .definitions = {{.key = "preset", .sampleValue = "Archival"},
+                                   {.key = "filename", .sampleValue = "DSC01"},
+                                   {.key = "filename", .sampleValue = "second"}}};
+  LayeredTokenResolver layered({std::make_shared<DictionaryTokenResolver>(Values{{"preset", "Archive"}, {"empty", ""}}),
+                                std::make_shared<SampleTokenResolver>(samples)});
+  EXPECT_EQ(layered.resolve("preset"), "Archive");
+  EXPECT_EQ(layered.resolve("filename"), "DSC01");
+  EXPECT_EQ(layered.resolve("empty"), "");
+  EXPECT_EQ(layered.resolve("missing"), std::nullopt);
+  EXPECT_EQ(LayeredTokenResolver({}).resolve("preset"), std::nullopt);
+}
+
+TEST(TokenTemplating, TokenKindsAreCodedAsTheirNames) {
+  EXPECT_EQ(decodeJSON<TokenDefinition::Kind>("\"sequence\""), TokenDefinition::Kind::sequence);
+  EXPECT_EQ(decodeJSON<TokenDefinition::Kind>("\"scalar\""), TokenDefinition::Kind::scalar);
+  EXPECT_EQ(encodeJSON(TokenDefinition::Kind::sequence), "\"sequence\"");
+  for (const char* text : {"\"Sequence\"", "\"counter\"", "\"\"", "1"})
+    EXPECT_THROW(decodeJSON<TokenDefinition::Kind>(text), DecodingError) << text;
+}
+
+TEST(TokenTemplating, ProbingFindsTheFirstCounterWithoutTakenCandidates) {
+  using TokenProbing::ProbeExhausted;
+  auto always = [](const std::string&) { return true; };
+  EXPECT_EQ(TokenProbing::probe(1, [](std::int64_t) { return std::vector<std::string>{"a"}; }, always),
+            TokenProbing::ProbeResult(ProbeExhausted(1)));
+  EXPECT_EQ(TokenProbing::probe(1, [](std::int64_t) { return std::vector<std::string>{}; }, always),
+            TokenProbing::ProbeResult(std::int64_t{1}));
+
+  std::vector<std::int64_t> asked;
+  std::vector<std::string> tested;
+  auto result = TokenProbing::probe(
+      10,
+      [&](std::int64_t n) {
+        asked.push_back(n);
+        return std::vector<std::string>{"x" + std::to_string(n), "y" + std::to_string(n)};
+      },
+      [&](const std::string& candidate) {
+        tested.push_back(candidate);
+        return candidate[1] <= '3';
+      });
+  EXPECT_EQ(result, TokenProbing::ProbeResult(std::int64_t{4}));
+  EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 2, 3, 4}));
+  // A taken candidate ends the test of its number.
+  EXPECT_EQ(tested, (std::vector<std::string>{"x1", "x2", "x3", "x4", "y4"}));
+  EXPECT_STREQ(ProbeExhausted(10000).what(), "No free name was found up to number 10000.");
+}
+
+TEST(TokenTemplatingDeathTest, ProbingBelowALimitOfOneStopsTheProgram) {
+  EXPECT_DEATH(TokenProbing::probe(
+                   0, [](std::int64_t) { return std::vector<std::string>{}; },
+                   [](const std::string&) { return false; }),
+               "below 1");
+}
+
 }  // namespace
 }  // namespace pelora

@@ -95,6 +95,20 @@ std::string formatDateText(Date date) {
   double reference = date.secondsSinceReferenceDate;
   if (std::isfinite(reference)) reference = std::nextafter(reference, INFINITY);
   Parts p = split(reference);
+  if (std::isfinite(reference)) {
+    // The fraction to the nearest 100 ns before it is cut to milliseconds:
+    // taking it apart from the whole seconds costs a few units in the last
+    // place, enough to put an instant one step below a millisecond (the
+    // value 1.001 s reads back as) a millisecond early.
+    double whole = std::floor(reference);
+    long long ticks = std::llround((reference - whole) * 1e7);
+    if (ticks >= 10'000'000) {
+      whole += 1;
+      ticks -= 10'000'000;
+    }
+    p = split(whole);
+    p.millisecond = static_cast<unsigned>(ticks / 10'000);
+  }
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02u:%02u:%02u.%03u", p.year, p.month, p.day, p.hour,
                 p.minute, p.second, p.millisecond);

@@ -3,7 +3,9 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,6 +59,39 @@ int LocalizedStandardOrder::compare(std::string_view a, std::string_view b) cons
   }
   const int bytes = a.compare(b);
   return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+}
+
+int LocalizedStandardOrder::compareIgnoringTies(std::string_view a, std::string_view b) const {
+  if (collator_->collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = collator_->collator->compareUTF8(
+        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+  }
+  const int bytes = a.compare(b);
+  return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+}
+
+std::string LocalizedStandardOrder::sortKeyIgnoringTies(std::string_view text) const {
+  if (collator_->collator) {
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string key(64, '\0');
+    for (;;) {
+      const std::int32_t length = collator_->collator->getSortKey(
+          unicode, reinterpret_cast<std::uint8_t*>(key.data()), static_cast<std::int32_t>(key.size()));
+      if (length <= 0) break;
+      if (static_cast<std::size_t>(length) <= key.size()) {
+        // The length counts the key's terminating zero byte, which is kept
+        // out so that a key that is a prefix of another orders first.
+        key.resize(static_cast<std::size_t>(length) - 1);
+        return key;
+      }
+      key.resize(static_cast<std::size_t>(length));
+    }
+  }
+  return std::string(text);
 }
 
 int localizedStandardCompare(std::string_view a, std::string_view b, const Locale& locale) {

@@ -26,6 +26,15 @@ class LocalizedStandardOrder {
   // only for identical texts. Texts are UTF-8; invalid bytes compare as
   // U+FFFD before the byte tie-break.
   int compare(std::string_view a, std::string_view b) const;
+  // The same comparison without the final tie-break of bytes: zero for names
+  // that differ only in letter case (or in what the order ignores). For a
+  // collation of SQL orderings, whose later terms break such ties.
+  int compareIgnoringTies(std::string_view a, std::string_view b) const;
+  // Bytes whose order (as memcmp compares them, the shorter first on a
+  // common prefix) is the order of `compareIgnoringTies`: equal keys for
+  // texts it finds equal. Comparing kept keys is far cheaper than comparing
+  // texts again, for sorts that meet each text many times.
+  std::string sortKeyIgnoringTies(std::string_view text) const;
   // A strict weak order for sorting.
   bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
 

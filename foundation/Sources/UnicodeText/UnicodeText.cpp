@@ -50,6 +50,30 @@ bool canonicallyLess(std::string_view a, std::string_view b) {
   return nfcNormalized(a) < nfcNormalized(b);
 }
 
+std::string caseFolded(std::string_view text) {
+  if (isASCII(text)) {
+    std::string folded(text);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
+  std::string normal = nfcNormalized(text);
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(normal.data(), static_cast<int32_t>(normal.size())));
+  std::string back;
+  unicode.toUTF8String(back);
+  if (back != normal) {
+    // Not UTF-8: fold what can be told apart safely.
+    for (char& c : normal)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return normal;
+  }
+  unicode.foldCase(U_FOLD_CASE_DEFAULT);
+  std::string folded;
+  unicode.toUTF8String(folded);
+  return nfcNormalized(folded);
+}
+
 std::string trimmedWhitespace(std::string_view text) {
   constexpr std::string_view space = " \t\n\r\v\f";
   const auto first = text.find_first_not_of(space);

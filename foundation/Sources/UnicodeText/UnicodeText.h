@@ -19,6 +19,12 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // Ordering by the code points of the NFC forms.
 bool canonicallyLess(std::string_view a, std::string_view b);
 
+// The full Unicode case folding of the NFC form, without regard to any
+// locale ("Straße" and "STRASSE" fold alike), for names that a file system
+// compares without letter case. Text that is not UTF-8 folds only its ASCII
+// letters.
+std::string caseFolded(std::string_view text);
+
 // The text without the ASCII white space (space, tab, line and page breaks)
 // at either end, as typed names are taken.
 std::string trimmedWhitespace(std::string_view text);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <set>
 
@@ -42,6 +44,8 @@ TEST(DateText, FormatsAndParsesTheStoredForm) {
       {0.001, "2001-01-01 00:00:00.001"},
       {-1, "2000-12-31 23:59:59.000"},
       {86400.5, "2001-01-02 00:00:00.500"},
+      {std::nextafter(1.001, 0.0), "2001-01-01 00:00:01.001"},  // a hair below a millisecond
+      {std::nextafter(60.0, 0.0), "2001-01-01 00:01:00.000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatDateText(Date(c.seconds)), c.text) << c.seconds;

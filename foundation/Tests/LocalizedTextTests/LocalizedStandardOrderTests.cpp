@@ -49,5 +49,26 @@ TEST(LocalizedStandardOrder, SortsTheSameWhateverTheInputOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b 2", "B 10", "é"}));
 }
 
+TEST(LocalizedStandardOrder, WithoutItsTieBreakNamesOfOneSpellingCompareEqual) {
+  const LocalizedStandardOrder order(Locale::enUS());
+  EXPECT_EQ(order.compareIgnoringTies("IMG_2", "img_2"), 0);
+  EXPECT_LT(order.compareIgnoringTies("img_2", "IMG_10"), 0);
+  EXPECT_LT(order.compareIgnoringTies("cote", "côte"), 0);
+  EXPECT_GT(order.compareIgnoringTies("Zoom 10mm", "zoom 9mm"), 0);
+}
+
+TEST(LocalizedStandardOrder, SortKeysOrderAsTheComparisonWithoutTies) {
+  const LocalizedStandardOrder order(Locale::enUS());
+  const std::vector<std::string> names = {"IMG_2",  "img_2", "IMG_10", "IMG_0010", "apple", "Banana",
+                                          "cote",   "côte",  "Zoom 9mm", "zoom 10mm", "", "a"};
+  for (const auto& a : names) {
+    for (const auto& b : names) {
+      const int byKeys = order.sortKeyIgnoringTies(a).compare(order.sortKeyIgnoringTies(b));
+      const int byTexts = order.compareIgnoringTies(a, b);
+      EXPECT_EQ((byKeys > 0) - (byKeys < 0), byTexts) << a << " / " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora

@@ -11,6 +11,7 @@
 
 #include "BalanceModel/BalanceContext.h"
 #include "Coding/Coding.h"
+#include "Coding/EmptyCaseEnumCoding.h"
 #include "Coding/SharedDefault.h"
 #include "SharedState/Shared.h"
 #include "URL/URL.h"
@@ -52,29 +53,7 @@ inline BalanceModifier balanceModifier(std::initializer_list<ModifierKey> keys) 
 }
 
 // JSON of BalanceDirection and BalanceModifier: an object with exactly one
-// case name holding an object; other keys are ignored.
-template <TextEnum E>
-struct EmptyCaseEnumCoding {
-  static void encode(Encoder& e, E v) {
-    e.encodeEmptyObject();
-    e.field(enumText(v), [](Encoder& inner) { inner.encodeEmptyObject(); });
-  }
-  static E decode(const Decoder& d) {
-    if (d.kind() != Decoder::Kind::object) d.typeMismatch("a keyed object");
-    std::optional<E> found;
-    int count = 0;
-    for (const auto& [v, text] : enumTexts<E>()) {
-      if (!d.contains(text)) continue;
-      ++count;
-      found = v;
-    }
-    if (count != 1) d.fail(DecodingError::Kind::typeMismatch, std::string(kInvalidNumberOfKeys));
-    d.field(enumText(*found), [](const Decoder& inner) {
-      if (inner.kind() != Decoder::Kind::object) inner.typeMismatch("a keyed object");
-    });
-    return *found;
-  }
-};
+// case name holding an object (EmptyCaseEnumCoding).
 template <>
 struct Codable<BalanceDirection> : EmptyCaseEnumCoding<BalanceDirection> {};
 template <>

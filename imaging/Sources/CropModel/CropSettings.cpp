@@ -203,7 +203,9 @@ CropCalculation::CropCalculation(Size imageSize, const CropSettings& settings)
   double r = settings.ratio.value(imageSize);
   if (!(r > 0) || !std::isfinite(r)) r = W / H;  // a degenerate stored ratio: the image's own aspect
 
-  const double w0 = W, h0 = W / r;
+  // The image's own aspect keeps its height exactly: W / (W / H) can miss H
+  // by a rounding error, which would shrink the whole-image crop.
+  const double w0 = W, h0 = settings.ratio.isOriginal() ? H : W / r;
   const double fitH = H / h0, fitW = W / w0;
   const double f = fitH < fitW ? fitH : fitW;
   double k = settings.scaleAfterFit;

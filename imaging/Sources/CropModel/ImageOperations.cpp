@@ -19,12 +19,21 @@ AffineTransform rotationAbout(Point c, double radians) {
 // y -> height - y.
 AffineTransform verticalFlip(double height) { return {1, 0, 0, -1, 0, height}; }
 
+// A number of the cut rectangle, rounded down to a whole pixel. One within
+// 1e-6 of a whole number is that number: a ratio worked out in floating point
+// lands a hair below the edge it means (6048 / (6048 / 4024) is
+// 4023.9999999999995), and rounding that down would lose a row of pixels.
+double wholePixel(double value) {
+  const double nearest = std::round(value);
+  return std::abs(value - nearest) <= 1e-6 ? nearest : std::floor(value);
+}
+
 }  // namespace
 
 ImagePtr CropCalculation::apply(const ImagePtr& image) const {
   if (!image) return nullptr;
   const Rect s = scaledCropRect();
-  const Rect cut{std::floor(s.x), std::floor(s.y), std::floor(s.width), std::floor(s.height)};
+  const Rect cut{wholePixel(s.x), wholePixel(s.y), wholePixel(s.width), wholePixel(s.height)};
   const Rect E = image->extent();
 
   // Into the crop's frame: origin at the image's top-left corner, y down;

@@ -88,9 +88,36 @@ TEST(CropImages, CutsTheCropRectangleMeasuredFromTheTop) {
   EXPECT_EQ(lowerRight->extent(), (Rect{4, -2, 2, 2}));
   EXPECT_EQ(reds(render(lowerRight)), (std::vector<float>{17, 18, 23, 24}));
 
-  // The scaled rectangle's numbers are rounded down.
+  // The scaled rectangle's numbers are rounded down, unless within 1e-6 of
+  // a whole number: a rounding error is no lost row.
   const CropCalculation scaled(Size{6, 4}, Rect{0.6, 0.6, 4.9, 2.9}, 0, 1);
   EXPECT_EQ(scaled.apply(image)->extent(), (Rect{0, -0.0, 4, 2}));
+  const CropCalculation hair(Size{6, 4}, Rect{1e-7, 0, 5.9999999999995, 3.9999999999995}, 0, 1);
+  EXPECT_EQ(hair.apply(image)->extent(), (Rect{0, -0.0, 6, 4}));
+  const CropCalculation short_(Size{6, 4}, Rect{0, 0, 6, 3.99999}, 0, 1);
+  EXPECT_EQ(short_.apply(image)->extent(), (Rect{0, -0.0, 6, 3}));
+}
+
+// Sizes whose aspect ratio is no exact binary fraction (W / (W / H) misses H
+// by a rounding error), and round ones, in every orientation: the default
+// geometry keeps every pixel.
+TEST(GeometryTransformImages, TheDefaultKeepsTheWholeImageAtEverySize) {
+  const Size sizes[] = {{6048, 4024}, {639, 425}, {641, 427}, {6000, 4000}, {601, 400}, {4024, 6048}};
+  const CropOrientation::Value orientations[] = {CropOrientation::up, CropOrientation::right, CropOrientation::down,
+                                                 CropOrientation::left};
+  for (const Size& size : sizes) {
+    const ImagePtr image = Image::constant({0.5f, 0.5f, 0.5f, 1})->croppedTo(Rect{0, 0, size.width, size.height});
+    for (const auto orientation : orientations) {
+      GeometryTransform geometry = GeometryTransform::defaultValue();
+      geometry.orientation = orientation;
+      SCOPED_TRACE(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)) + " " +
+                   std::string(geometry.orientation.text()));
+      const Size oriented = geometry.orientation.orientedSize(size);
+      const Rect extent = geometry.apply(image)->extent();
+      EXPECT_EQ((Size{extent.width, extent.height}), oriented);
+      EXPECT_EQ(geometry.outputSize(size), oriented);
+    }
+  }
 }
 
 TEST(CropImages, RotatesAboutTheCropCentre) {

@@ -1,13 +1,19 @@
 #include "TransferDatabase/TransferDatabase.h"
 
+#include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
 #include "Database/Connection.h"
 #include "URL/FileError.h"
 #include "Database/DefaultDatabase.h"
+#include "Database/DatabaseError.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "FileEnumeration/FileOperations.h"
+#include "Logging/Logger.h"
 
 namespace pelora {
 
@@ -110,17 +116,103 @@ DatabaseMigrator transferDatabaseMigrator() {
 
 URL transferDatabaseURL() { return bundleApplicationSupportDirectory().appending(kFileName, DirectoryHint::notDirectory); }
 
+namespace {
+
+// The ledger's file opened as it is, before any migration.
+Database openUnmigrated(const std::optional<URL>& url) {
+  if (!url) return Database::inMemory(transferDatabaseConfiguration());
+  std::filesystem::path folder = std::filesystem::path(url->fileSystemPath()).parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
+  return openDefaultDatabase(url->fileSystemPath(), transferDatabaseConfiguration());
+}
+
+// SQLite's words for a file that is not a database, or a malformed one.
+bool isDamagedFile(const DatabaseError& error) { return error.resultCode() == 26 || error.resultCode() == 11; }
+
+// Failures that say nothing about the file's content: the file system,
+// another process holding the file, memory. A migration failing so is no
+// damage, and the file stays where it is.
+bool isCircumstance(const DatabaseError& error) {
+  switch (error.resultCode()) {
+    case 3:   // SQLITE_PERM
+    case 5:   // SQLITE_BUSY
+    case 6:   // SQLITE_LOCKED
+    case 7:   // SQLITE_NOMEM
+    case 8:   // SQLITE_READONLY
+    case 10:  // SQLITE_IOERR
+    case 13:  // SQLITE_FULL
+    case 14:  // SQLITE_CANTOPEN
+    case 23:  // SQLITE_AUTH
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string utcStamp(Date date) {
+  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  return text;
+}
+
+// Renames `from` to `to` (or, when that name is taken, to `to` with "-2",
+// "-3", ... appended), never replacing anything. Answers the name used; none
+// when there is nothing at `from`. Throws FileError.
+std::optional<std::string> setAside(const std::string& from, const std::string& to) {
+  if (!std::filesystem::exists(std::filesystem::symlink_status(from))) return std::nullopt;
+  for (int attempt = 1;; ++attempt) {
+    std::string name = attempt == 1 ? to : to + "-" + std::to_string(attempt);
+    try {
+      moveItemWithoutReplacing(from, name);
+      return name;
+    } catch (const FileError&) {
+      if (!std::filesystem::exists(std::filesystem::symlink_status(name)) || attempt >= 100) throw;
+    }
+  }
+}
+
+Database replaceDamagedLedger(const URL& url, const std::string& cause) {
+  const std::string path = url.fileSystemPath();
+  const std::string suffix = ".damaged-" + utcStamp(dependency<DateGenerator>()());
+  auto kept = setAside(path, path + suffix);
+  setAside(path + "-wal", path + "-wal" + suffix);
+  setAside(path + "-shm", path + "-shm" + suffix);
+  Logger("TransferDatabase")
+      .error("The transfer ledger could not be opened and was kept as %s: %s",
+             kept ? kept->c_str() : (path + suffix).c_str(), cause.c_str());
+  return openTransferDatabase(url);
+}
+
+}  // namespace
+
 Database openTransferDatabase(const std::optional<URL>& url) {
-  Database database = [&] {
-    if (!url) return Database::inMemory(transferDatabaseConfiguration());
-    std::filesystem::path folder = std::filesystem::path(url->fileSystemPath()).parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
-    return openDefaultDatabase(url->fileSystemPath(), transferDatabaseConfiguration());
-  }();
+  Database database = openUnmigrated(url);
   transferDatabaseMigrator().migrate(database);
   return database;
+}
+
+Database openTransferDatabaseSettingAsideDamage(const URL& url) {
+  std::optional<Database> database;
+  try {
+    database.emplace(openUnmigrated(url));
+  } catch (const DatabaseError& error) {
+    if (!isDamagedFile(error)) throw;
+    return replaceDamagedLedger(url, error.what());
+  }
+  try {
+    transferDatabaseMigrator().migrate(*database);
+    return std::move(*database);
+  } catch (const DatabaseError& error) {
+    if (isCircumstance(error)) throw;
+    std::string cause = error.what();
+    database.reset();  // closed before its file is moved
+    return replaceDamagedLedger(url, cause);
+  }
 }
 
 void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL>& url) {
@@ -128,9 +220,10 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
   values.set<TransferDatabaseKey>(std::move(database));
 }
 
-void closeRunningTransferRuns(Connection& connection) {
-  connection.execute(R"(UPDATE "transferRuns" SET "status" = 'completed', "endedAt" = ? WHERE "status" = 'running')",
-                     dependency<DateGenerator>()());
+void bootstrapTransferDatabaseAsDefault(DependencyValues& values, const std::optional<URL>& url) {
+  Database database = openTransferDatabase(url);
+  values.set<TransferDatabaseKey>(database);
+  values.set<DefaultDatabaseKey>(std::move(database));
 }
 
 }  // namespace pelora

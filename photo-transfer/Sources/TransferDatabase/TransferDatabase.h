@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Database/Database.h"
 #include "Database/Migrator.h"
 #include "Dependencies/Dependencies.h"
+#include "TransferCore/TransferLedger.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -46,24 +48,51 @@ Database openTransferDatabase(const std::optional<URL>& url);
 // Opens the ledger and installs it in `values`; on failure throws and
 // installs nothing.
 void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL>& url);
+// The same, and installs it as the default database too (the one observed
+// queries use when they name none).
+void bootstrapTransferDatabaseAsDefault(DependencyValues& values, const std::optional<URL>& url);
 
-// Inside a write transaction: every run still "running" (left so by a process
-// that ended during a copy) becomes "completed", ended now (the registry's
-// date). Other runs are untouched.
-void closeRunningTransferRuns(Connection& connection);
+// Opens the ledger at launch. A file that is not a database or is malformed
+// (SQLite's codes 26 and 11), or one that the migrations cannot bring to the
+// current shape, must not keep the photographer out of every project: it is
+// set aside (with its -wal and -shm files) as
+// "Transfer.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" beside itself, never
+// deleted, the error is logged naming the kept file, and a fresh ledger is
+// opened in its place. Every other failure (its folder, permissions, a
+// locked or full disk) is thrown as by `openTransferDatabase`.
+Database openTransferDatabaseSettingAsideDamage(const URL& url);
 
-// Where the copy engine records its runs and looks up earlier deliveries.
-// The recording operations come with the copy engine; the interface exists so
-// that launch can install the one recorder.
-class TransferLedger {
- public:
-  virtual ~TransferLedger() = default;
-};
+// Inside a write transaction, at launch: every run still "running" (left so
+// by a process that ended during a copy) becomes "cancelled", ended now (the
+// registry's date): it was cut off, so it did not complete. Other runs are
+// untouched.
+void closeInterruptedRuns(Connection& connection);
 
-// The ledger database's recorder.
+// The ledger kept in "Transfer.sqlite". Each write is one write transaction
+// (rolled back whole when anything in it fails), each read one read with one
+// consistent view; errors are the database's, or `TransferRecordingError`.
+// Copies share the database's writer.
 class TransferDatabaseLedger final : public TransferLedger {
  public:
   explicit TransferDatabaseLedger(Database database) : database(std::move(database)) {}
+
+  // The run's row and its destinations, as a copy run with no expected count
+  // and no tags.
+  void open(const TransferOpened& opening) const override;
+  // The file's row and one row per copy. A root the run did not open fails
+  // with `destinationNotInRun`; a run never opened, with the foreign key's
+  // error. Nothing is written then.
+  void record(const FileDelivery& delivery) const override;
+  // The run's status and end, once: a closed or unknown run is left as it is.
+  void close(const TransferDelivery& delivery) const override;
+  // The run with its destinations by path, its files by source path, and
+  // its last status; none for an unknown run.
+  std::optional<TransferDelivery> delivery(const TransferRunID& runID) const override;
+  // Every recorded delivery of the identity, of any run and verdict.
+  std::vector<FileDelivery> deliveries(const FileIdentity& identity) const override;
+  // Every recorded delivery with this SHA-256 hash.
+  std::vector<FileDelivery> deliveries(const ContentHash& hash) const override;
+
   Database database;
 };
 

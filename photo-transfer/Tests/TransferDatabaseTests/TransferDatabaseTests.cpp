@@ -64,7 +64,7 @@ TEST(TransferDatabase, AnOldLedgerKeepsItsValuesUnderTheRenamedColumns) {
   EXPECT_EQ(columns(database, "transferSourceFiles").size(), 11u);
 }
 
-TEST(TransferDatabase, ClosingRunningRunsEndsOnlyThoseNow) {
+TEST(TransferDatabase, RunsLeftRunningAtLaunchEndCancelledNow) {
   Database database = openTransferDatabase(std::nullopt);
   database.write([](Connection& c) {
     c.execute(R"(INSERT INTO "transferRuns" ("id", "kind", "status", "startedAt") VALUES
@@ -74,13 +74,13 @@ TEST(TransferDatabase, ClosingRunningRunsEndsOnlyThoseNow) {
   });
   Date now = Date::fromSecondsSince1970(1767261600.5);  // 2026-01-01 10:00:00.500 UTC
   withDependencies([&](DependencyValues& v) { v.set<DateGenerator>(DateGenerator::constant(now)); },
-                   [&] { database.write([](Connection& c) { closeRunningTransferRuns(c); }); });
+                   [&] { database.write([](Connection& c) { closeInterruptedRuns(c); }); });
   auto rows = database.read([](Connection& c) {
     return c.fetchAll<std::string>(
         R"(SELECT id || ' ' || status || ' ' || coalesce("endedAt", '-') FROM "transferRuns" ORDER BY id)");
   });
-  EXPECT_EQ(rows, (std::vector<std::string>{"a completed 2026-01-01 10:00:00.500", "b completed -",
-                                            "c completed 2026-01-01 10:00:00.500"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"a cancelled 2026-01-01 10:00:00.500", "b completed -",
+                                            "c cancelled 2026-01-01 10:00:00.500"}));
 }
 
 }  // namespace

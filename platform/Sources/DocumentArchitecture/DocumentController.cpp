@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "UniformTypes/UTType.h"
 
@@ -32,7 +34,7 @@ class OpenPanel : public QFileDialog {
     if (validate_) {
       for (const QString& file : selectedFiles()) {
         try {
-          validate_(URL::fileURL(file.toStdString(), DirectoryHint::inferFromPath));
+          validate_(documentURL(file.toStdString()));
         } catch (const std::exception& error) {
           controller_.presentError(error);
           return;
@@ -49,8 +51,25 @@ class OpenPanel : public QFileDialog {
 
 }  // namespace
 
+URL documentURL(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path given(path);
+  auto absolute = std::filesystem::absolute(given, error);
+  const std::filesystem::path normal = (error ? given : absolute).lexically_normal();
+  const auto status = std::filesystem::status(normal, error);
+  if (error || !std::filesystem::exists(status)) return URL::fileURL(normal.string(), DirectoryHint::inferFromPath);
+  return URL::fileURL(normal.string(), std::filesystem::is_directory(status));
+}
+
+URL documentURL(const URL& url) {
+  if (!url.isFileURL()) return url;
+  // The path keeps its trailing "/", so a missing directory stays one.
+  return documentURL(url.path());
+}
+
 DocumentController::DocumentController() {
   if (!sharedController) sharedController = this;
+  recent_.setIdentity([this](const URL& url) { return documentIdentity(url); });
 }
 
 DocumentController::~DocumentController() {
@@ -114,10 +133,17 @@ std::shared_ptr<Document> DocumentController::makeDocumentWithContentsOfURL(cons
   return document;
 }
 
-DocumentController::Opened DocumentController::openDocumentWithContentsOfURL(const URL& url, bool display) {
-  const URL wanted = url.standardized();
+std::string DocumentController::documentIdentity(const URL& url) const {
+  return RecentDocuments::locationIdentity(url);
+}
+
+void DocumentController::noteNewRecentDocumentURL(const URL& url) { recent_.note(documentURL(url)); }
+
+DocumentController::Opened DocumentController::openDocumentWithContentsOfURL(const URL& given, bool display) {
+  const URL url = documentURL(given);
+  const std::string wanted = documentIdentity(url);
   for (const auto& document : documents_) {
-    if (document->fileURL() && document->fileURL()->standardized() == wanted) {
+    if (document->fileURL() && documentIdentity(*document->fileURL()) == wanted) {
       if (display) document->showWindows();
       return {document, true};
     }
@@ -138,7 +164,7 @@ std::vector<URL> DocumentController::runOpenPanel(const Validate& validate, cons
   if (directory) panel.setDirectory(QString::fromStdString(*directory));
   if (panel.exec() != QDialog::Accepted) return {};
   std::vector<URL> urls;
-  for (const QString& file : panel.selectedFiles()) urls.push_back(URL::fileURL(file.toStdString(), DirectoryHint::inferFromPath));
+  for (const QString& file : panel.selectedFiles()) urls.push_back(documentURL(file.toStdString()));
   return urls;
 }
 

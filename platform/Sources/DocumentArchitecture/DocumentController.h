@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DocumentArchitecture/Document.h"
@@ -39,6 +40,13 @@ struct UnreadableTypeError : PresentableError {
   std::string description_;
 };
 
+// The URL of a location the user names (typed, chosen, dropped, remembered
+// or handed over by another start): absolute and lexically normal, and a
+// directory URL exactly when a directory lies there now, as the file system
+// says. A path that names nothing keeps the form it was given in.
+URL documentURL(std::string_view path);
+URL documentURL(const URL& url);
+
 class DocumentController {
  public:
   DocumentController();
@@ -63,6 +71,11 @@ class DocumentController {
   // The type of what lies at `url`: its content type's identifier; throws
   // when it cannot be read.
   virtual std::string typeForContentsOfURL(const URL& url) const;
+  // What makes two locations one document: by default the item itself
+  // (RecentDocuments::locationIdentity). An open document comes forward for
+  // any location of the same identity, and the recent documents hold one
+  // entry per identity.
+  virtual std::string documentIdentity(const URL& url) const;
 
   // A document read from `url` as `type`, not yet added.
   std::shared_ptr<Document> makeDocumentWithContentsOfURL(const URL& url, const std::string& type);
@@ -70,9 +83,10 @@ class DocumentController {
     std::shared_ptr<Document> document;
     bool wasAlreadyOpen = false;
   };
-  // The standard opening: an open document of `url` comes forward; else the
-  // location is read as its type (which must be readable), added, given its
-  // windows (shown when `display`) and noted among the recent documents.
+  // The standard opening: an open document of the same identity as `url`
+  // comes forward; else the location is read as its type (which must be
+  // readable), added, given its windows (shown when `display`) and noted
+  // among the recent documents.
   virtual Opened openDocumentWithContentsOfURL(const URL& url, bool display);
 
   // The open panel (folders may be chosen): the URLs chosen, none when
@@ -89,7 +103,8 @@ class DocumentController {
   virtual void openRecentDocument(const URL& url);
 
   RecentDocuments& recentDocuments() { return recent_; }
-  void noteNewRecentDocumentURL(const URL& url) { recent_.note(url); }
+  // Notes the location (made a `documentURL`) as the newest recent one.
+  void noteNewRecentDocumentURL(const URL& url);
 
  private:
   std::vector<std::shared_ptr<Document>> documents_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -32,13 +33,23 @@ std::vector<std::string> readList(const std::filesystem::path& file) {
 RecentDocuments::RecentDocuments()
     : file_(std::filesystem::path(xdg::stateHome()) / "Pelora" / "recent-documents.json") {}
 
+std::string RecentDocuments::locationIdentity(const URL& url) {
+  std::error_code error;
+  const std::filesystem::path path(url.standardized().fileSystemPath());
+  auto canonical = std::filesystem::weakly_canonical(path, error);
+  return (error ? path : canonical).lexically_normal().string();
+}
+
 std::vector<URL> RecentDocuments::urls() const {
   std::vector<URL> result;
+  std::set<std::string> seen;
   for (const auto& text : readList(file_)) {
     auto url = URL::fromString(text);
     if (!url || url->scheme() != "file") continue;
     std::error_code error;
     if (!std::filesystem::exists(url->fileSystemPath(), error)) continue;
+    // A list written before one document had one entry may name it twice.
+    if (!seen.insert(identity(*url)).second) continue;
     result.push_back(*url);
     if (result.size() == maximumCount) break;
   }
@@ -47,8 +58,8 @@ std::vector<URL> RecentDocuments::urls() const {
 
 void RecentDocuments::note(const URL& url) {
   std::vector<URL> list = urls();
-  const URL wanted = url.standardized();
-  std::erase_if(list, [&](const URL& u) { return u.standardized() == wanted; });
+  const std::string wanted = identity(url);
+  std::erase_if(list, [&](const URL& u) { return identity(u) == wanted; });
   list.insert(list.begin(), url);
   while (list.size() > maximumCount) list.pop_back();
   write(list);

@@ -49,6 +49,58 @@ TEST(RecentDocuments, NewestFirstAtMostTenWithoutVanishedOnes) {
   EXPECT_TRUE(recent.urls().empty());
 }
 
+// One entry per document: spellings of one place are one, and a controller's
+// identity can join other places too. A list written before (naming one
+// document three times) reads as one entry.
+TEST(RecentDocuments, OneEntryPerDocumentNewestSpellingFirst) {
+  testing::TemporaryDirectory temporary;
+  const auto folder = temporary.path() / "Trip";
+  std::filesystem::create_directories(folder / "Trip.peloraproject");
+  std::filesystem::create_directory_symlink(folder, temporary.path() / "Link");
+  const std::filesystem::path file = temporary.path() / "recent.json";
+  {
+    std::ofstream(file) << "[\"file://" << folder.string() << "\", \"file://" << folder.string()
+                        << "/\", \"file://" << (temporary.path() / "Link").string() << "\"]";
+  }
+  RecentDocuments recent(file);
+  EXPECT_EQ(recent.urls(), (std::vector<URL>{URL::fileURL(folder.string(), false)}));
+  recent.note(URL::fileURL(folder.string(), true));
+  EXPECT_EQ(recent.urls(), (std::vector<URL>{URL::fileURL(folder.string(), true)}));
+
+  // The package inside is another place, unless the identity says otherwise.
+  const URL package = URL::fileURL((folder / "Trip.peloraproject").string(), true);
+  recent.note(package);
+  EXPECT_EQ(recent.urls().size(), 2u);
+  recent.setIdentity([&](const URL& url) {
+    const std::string path = url.fileSystemPath();
+    return path.starts_with(folder.string()) ? std::string("Trip") : RecentDocuments::locationIdentity(url);
+  });
+  EXPECT_EQ(recent.urls(), (std::vector<URL>{package}));
+  recent.note(URL::fileURL(folder.string(), true));
+  EXPECT_EQ(recent.urls(), (std::vector<URL>{URL::fileURL(folder.string(), true)}));
+}
+
+TEST(DocumentURL, ADirectoryIsADirectoryURLHoweverItIsSpelt) {
+  testing::TemporaryDirectory temporary;
+  std::filesystem::create_directories(temporary.path() / "Trip");
+  touch(temporary.path() / "a.jpg");
+  const std::string base = temporary.path().string();
+  struct Case {
+    std::string given;
+    URL expected;
+  };
+  for (const Case& c : {Case{base + "/Trip", URL::fileURL(base + "/Trip", true)},
+                        Case{base + "/Trip/", URL::fileURL(base + "/Trip", true)},
+                        Case{base + "/./Trip/../Trip", URL::fileURL(base + "/Trip", true)},
+                        Case{base + "/a.jpg", URL::fileURL(base + "/a.jpg", false)},
+                        Case{base + "/a.jpg/", URL::fileURL(base + "/a.jpg/", DirectoryHint::inferFromPath)},
+                        Case{base + "/Missing", URL::fileURL(base + "/Missing", false)},
+                        Case{base + "/Missing/", URL::fileURL(base + "/Missing", true)}}) {
+    EXPECT_EQ(documentURL(c.given), c.expected) << c.given;
+    EXPECT_EQ(documentURL(URL::fileURL(c.given, DirectoryHint::inferFromPath)), c.expected) << c.given;
+  }
+}
+
 // A document that records what it read and shows one window.
 class NoteDocument : public Document {
  public:
@@ -79,10 +131,13 @@ TEST(DocumentController, OpensReadableTypesOnceAndForgetsClosedDocuments) {
   EXPECT_EQ(first.document->windowControllers().size(), 1u);
   EXPECT_EQ(controller.recentDocuments().urls(), (std::vector<URL>{folder}));
 
-  auto second = controller.openDocumentWithContentsOfURL(folder, true);
-  EXPECT_TRUE(second.wasAlreadyOpen);
-  EXPECT_EQ(second.document, first.document);
-  EXPECT_EQ(controller.documents().size(), 1u);
+  // Again, also as a shell names it, without the trailing "/".
+  for (const URL& again : {folder, URL::fileURL((temporary.path() / "Trip").string(), false)}) {
+    auto second = controller.openDocumentWithContentsOfURL(again, true);
+    EXPECT_TRUE(second.wasAlreadyOpen);
+    EXPECT_EQ(second.document, first.document);
+    EXPECT_EQ(controller.documents().size(), 1u);
+  }
 
   EXPECT_THROW(controller.openDocumentWithContentsOfURL(URL::fileURL((temporary.path() / "a.jpg").string(), false), true),
                UnreadableTypeError);

@@ -1,6 +1,5 @@
 #include "EditorPanelsFeature/Editors/FormationLUTEditorView.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +16,7 @@
 #include "EditorPanelsFeature/ToolViewSupport.h"
 #include "FeatureStoreQt/PresentationHost.h"
 #include "PeloraStyles/Drawing.h"
+#include "PeloraStyles/Fonts.h"
 #include "PeloraStyles/StyleEnvironment.h"
 
 namespace pelora {
@@ -138,10 +138,7 @@ class FileRow final : public QWidget {
     }
     auto* label = new QLabel(QString::fromStdString(*name));
     label->setObjectName("fileName");
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(static_cast<int>(Style::formationLUTFileNameFontSize));
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(monospacedFont(Style::formationLUTFileNameFontSize, QFont::Bold));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout_->addWidget(label, 0, Qt::AlignVCenter);
     layout_->addStretch();

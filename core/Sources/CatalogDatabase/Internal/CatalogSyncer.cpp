@@ -19,8 +19,11 @@ std::shared_ptr<CatalogSyncer> CatalogSyncer::make() {
                                          dependency<ProjectConfigurationsObserverClient>());
 }
 
-CatalogSyncer::CatalogSyncer(CatalogReconciler reconciler, ProjectConfigurationsObserverClient configurations)
-    : reconciler_(std::move(reconciler)), configurations_(std::move(configurations)) {}
+CatalogSyncer::CatalogSyncer(CatalogReconciler reconciler, ProjectConfigurationsObserverClient configurations,
+                             std::shared_ptr<OpenProjectDatabases> openDatabases)
+    : reconciler_(std::move(reconciler)),
+      configurations_(std::move(configurations)),
+      openDatabases_(openDatabases ? std::move(openDatabases) : dependency<OpenProjectDatabasesKey>()) {}
 
 void CatalogSyncer::start() {
   actor_.run([&] {
@@ -120,10 +123,10 @@ void CatalogSyncer::applyConfigurations(const std::vector<ProjectConfiguration>&
     std::weak_ptr<CatalogSyncer> weak = weak_from_this();
     for (const auto& [url, configuration] : configsByUrl_) {
       if (observers_.contains(url)) continue;
-      auto observer = std::make_unique<DirectoryObserver>(url, [weak, url = url] {
+      auto observer = std::make_unique<DirectoryObserver>(url, [weak, url = url](const std::optional<std::string>& item) {
         // Off the watch's thread at once: the syncer's actor may be busy.
-        Task<void>([weak, url] {
-          if (auto syncer = weak.lock()) syncer->directoryChanged(url);
+        Task<void>([weak, url, item] {
+          if (auto syncer = weak.lock()) syncer->directoryChanged(url, item);
         });
       });
       observer->start();
@@ -142,9 +145,17 @@ void CatalogSyncer::applyConfigurations(const std::vector<ProjectConfiguration>&
   });
 }
 
-void CatalogSyncer::directoryChanged(const RootURL& folder) {
+void CatalogSyncer::directoryChanged(const RootURL& folder, const std::optional<std::string>& item) {
+  // Read off the actor: it looks at the file system.
+  const bool ownWrite = item && openDatabases_->isOpenDatabaseFile(*item);
   actor_.run([&] {
-    if (auto it = rootReconcilers_.find(folder); it != rootReconcilers_.end()) it->second->schedule();
+    auto it = rootReconcilers_.find(folder);
+    if (it == rootReconcilers_.end()) return;
+    if (ownWrite) {
+      it->second->scheduleDeferred(openProjectRefreshInterval);
+    } else {
+      it->second->schedule();
+    }
   });
 }
 

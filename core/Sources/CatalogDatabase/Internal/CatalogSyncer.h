@@ -8,6 +8,12 @@
 // watch was lost with its volume; a change inside a watched folder requests
 // a rescan. Rescans are debounced per folder (RootReconciler).
 //
+// A project open in this process writes its database (and its "-wal") with
+// every edit. Those changes do not each request a rescan: they make one
+// deferred request, so an open project's row is refreshed at most once per
+// `openProjectRefreshInterval` while it is edited, and again once it closes
+// (closing removes its "-wal", a change no longer of an open database).
+//
 // Its state is touched only on its actor; its root reconcilers share that
 // actor. Events are handled one after another, the sweep and the marking
 // awaited within; rescans run on their own tasks.
@@ -24,6 +30,7 @@
 #include "CatalogDatabase/Internal/RootReconciler.h"
 #include "Concurrency/Actor.h"
 #include "Concurrency/Task.h"
+#include "ProjectStorage/OpenProjectDatabases.h"
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 
 namespace pelora {
@@ -34,8 +41,12 @@ class CatalogSyncer : public std::enable_shared_from_this<CatalogSyncer> {
   // from the current dependencies.
   static std::shared_ptr<CatalogSyncer> make();
   // Held by a std::shared_ptr (std::make_shared): its folders' scans share
-  // that ownership while they run.
-  CatalogSyncer(CatalogReconciler reconciler, ProjectConfigurationsObserverClient configurations);
+  // that ownership while they run. `openDatabases` tells the databases open
+  // in this process (by default, the registry of the current dependencies).
+  CatalogSyncer(CatalogReconciler reconciler, ProjectConfigurationsObserverClient configurations,
+                std::shared_ptr<OpenProjectDatabases> openDatabases = nullptr);
+
+  static constexpr Clock::Duration openProjectRefreshInterval = std::chrono::seconds(10);
 
   // Logs "start" and consumes configuration events until stopped. Starting
   // a running syncer is a programming error that stops the program.
@@ -46,8 +57,9 @@ class CatalogSyncer : public std::enable_shared_from_this<CatalogSyncer> {
   void stop();
 
   void applyConfigurations(const std::vector<ProjectConfiguration>& configurations);
-  // A change inside the watched folder with this URL.
-  void directoryChanged(const RootURL& folder);
+  // A change inside the watched folder with this URL; `item`, when given,
+  // is the path of the item that changed.
+  void directoryChanged(const RootURL& folder, const std::optional<std::string>& item = std::nullopt);
   void bindingOpened(const ProjectConfiguration& configuration);
 
   // The watched folders, in URL order.
@@ -67,6 +79,7 @@ class CatalogSyncer : public std::enable_shared_from_this<CatalogSyncer> {
   std::map<RootURL, ProjectConfiguration> configsByUrl_;
   std::optional<Task<void>> eventsTask_;
   ProjectConfigurationsObserverClient configurations_;
+  std::shared_ptr<OpenProjectDatabases> openDatabases_;
 };
 
 }  // namespace pelora

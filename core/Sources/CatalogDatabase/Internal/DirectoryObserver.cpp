@@ -14,8 +14,8 @@ const Logger& logger() {
 }
 }  // namespace
 
-DirectoryObserver::DirectoryObserver(RootURL url, std::function<void()> onChange)
-    : url_(std::move(url)), onChange_(std::make_shared<std::function<void()>>(std::move(onChange))) {}
+DirectoryObserver::DirectoryObserver(RootURL url, OnChange onChange)
+    : url_(std::move(url)), onChange_(std::make_shared<OnChange>(std::move(onChange))) {}
 
 DirectoryObserver::~DirectoryObserver() = default;
 
@@ -29,17 +29,17 @@ void DirectoryObserver::start() {
                   .onFolderChanged =
                       [path, onChange] {
                         logger().debug("contents changed at %s", path.c_str());
-                        (*onChange)();
+                        (*onChange)(std::nullopt);
                       },
                   .onItemChanged =
                       [onChange](const std::string& item) {
                         logger().debug("subitem changed at %s", item.c_str());
-                        (*onChange)();
+                        (*onChange)(item);
                       },
                   .onItemMoved =
                       [onChange](const std::string& from, const std::string& to) {
                         logger().debug("subitem moved %s → %s", from.c_str(), to.c_str());
-                        (*onChange)();
+                        (*onChange)(std::nullopt);
                       },
               });
   } catch (const std::system_error& error) {

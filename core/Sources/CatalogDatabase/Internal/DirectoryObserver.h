@@ -1,12 +1,16 @@
 // A watch of one projects folder and everything inside it: each change of
 // the folder, each change of an item inside it and each move inside it is
 // logged (category "CatalogSyncer", debug level) and calls `onChange`, on
-// the watch's own thread, one at a time. `onChange` must only hand work on.
-// Nothing is filtered: a change of a project's own files counts too.
+// the watch's own thread, one at a time, with the changed item's path for a
+// change of an item (none for the folder itself and for moves). `onChange`
+// must only hand work on. Nothing is filtered here: the receiver decides
+// what a change of a project's own files means.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "RootedPaths/RootedPaths.h"
 
@@ -16,7 +20,8 @@ class FolderTreeWatch;
 
 class DirectoryObserver {
  public:
-  DirectoryObserver(RootURL url, std::function<void()> onChange);
+  using OnChange = std::function<void(const std::optional<std::string>& item)>;
+  DirectoryObserver(RootURL url, OnChange onChange);
   // Stops watching, without logging.
   ~DirectoryObserver();
   DirectoryObserver(const DirectoryObserver&) = delete;
@@ -37,7 +42,7 @@ class DirectoryObserver {
 
  private:
   RootURL url_;
-  std::shared_ptr<std::function<void()>> onChange_;
+  std::shared_ptr<OnChange> onChange_;
   std::unique_ptr<FolderTreeWatch> watch_;
 };
 

@@ -46,12 +46,42 @@ void RootReconciler::schedule() {
   });
 }
 
+void RootReconciler::scheduleDeferred(Clock::Duration delay) {
+  auto isolation = isolation_.lock();
+  if (!isolation) return;
+  isolation->run([&] {
+    if (deferredTask_) return;
+    auto deadline = Clock::later(clock_->now(), delay);
+    std::weak_ptr<RootReconciler> weak = weak_from_this();
+    deferredTask_.emplace([weak, clock = clock_, deadline](std::stop_token token) {
+      try {
+        clock->sleepUntil(deadline);
+      } catch (const CancellationError&) {
+        // Checked below.
+      }
+      if (token.stop_requested()) return;
+      auto self = weak.lock();
+      if (!self) return;
+      auto isolation = self->isolation_.lock();
+      if (!isolation) return;
+      isolation->run([&] {
+        // A cancel may have come in while this task was on its way here.
+        if (token.stop_requested()) return;
+        self->deferredTask_.reset();
+        self->schedule();
+      });
+    });
+  });
+}
+
 void RootReconciler::cancel() {
   auto isolation = isolation_.lock();
   if (!isolation) return;
   isolation->run([&] {
     if (debounceTask_) debounceTask_->cancel();
     debounceTask_.reset();
+    if (deferredTask_) deferredTask_->cancel();
+    deferredTask_.reset();
     pending_ = false;
   });
 }

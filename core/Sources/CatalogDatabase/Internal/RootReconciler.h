@@ -32,8 +32,13 @@ class RootReconciler : public std::enable_shared_from_this<RootReconciler> {
 
   // Requests a scan.
   void schedule();
-  // Drops the waiting debounce and any pending request; a running scan runs
-  // to its end and starts no follow-up.
+  // Requests a scan that may wait: `delay` after the first such request
+  // still waiting, the request is made as by `schedule`. Further deferred
+  // requests in the meantime join the waiting one, so they give at most one
+  // scan per `delay`.
+  void scheduleDeferred(Clock::Duration delay);
+  // Drops the waiting debounce, a waiting deferred request and any pending
+  // request; a running scan runs to its end and starts no follow-up.
   void cancel();
 
   RootReconciler(std::shared_ptr<Actor> isolation, std::function<void()> scan, std::shared_ptr<Clock> clock);
@@ -46,6 +51,7 @@ class RootReconciler : public std::enable_shared_from_this<RootReconciler> {
   std::weak_ptr<Actor> isolation_;
   std::function<void()> scan_;
   std::optional<Task<void>> debounceTask_;
+  std::optional<Task<void>> deferredTask_;
   std::optional<Task<void>> inflight_;
   bool pending_ = false;
   std::shared_ptr<Clock> clock_;

@@ -1,4 +1,9 @@
 #include <span>
+#include <tuple>
+
+#include "Database/JSONColumn.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
 
 #include "Database/Connection.h"
 #include "ProjectModel/ImportBatch.h"
@@ -124,6 +129,31 @@ std::vector<ImportBatchEnded> endTransferCopyRun(Connection& connection, const U
   std::vector<ImportBatchEnded> outcomes;
   for (auto id : unfinishedTransferCopyBatchIds(connection, runId)) outcomes.push_back(end(connection, id, how));
   return outcomes;
+}
+
+void closeWatches(Connection& connection, const std::function<bool(const TransferWatchRequest&)>& matching) {
+  // Only transfer-watch rows are read, so that a damaged request of another
+  // kind cannot stop every close.
+  auto rows = connection.fetchAll<std::tuple<std::int64_t, JSONColumn<ImportRequest>>>(
+      R"(SELECT "id", "request" FROM "imports" WHERE json_type("request", '$.transferWatch') IS NOT NULL)");
+  for (auto& [id, column] : rows) {
+    auto request = std::move(column.value);
+    auto* watch = std::get_if<TransferWatchRequest>(&request.payload);
+    if (!watch || watch->arrivedBefore || !matching(*watch)) continue;
+    const double offset = watch->arrivedAfter.offsetFromLocal;
+    const Date now = dependency<DateGenerator>().now();
+    watch->arrivedBefore =
+        ArrivalTime{.date = Date(now.secondsSinceReferenceDate + ArrivalTime::clockSlack + offset), .offsetFromLocal = offset};
+    connection.execute(R"(UPDATE "imports" SET "request" = ? WHERE "id" = ?)", JSONColumn<ImportRequest>{request}, id);
+  }
+}
+
+void closeWatch(Connection& connection, const UUID& runId) {
+  closeWatches(connection, [&](const TransferWatchRequest& watch) { return watch.runId == runId; });
+}
+
+void closeWatches(Connection& connection, const std::set<UUID>& keepingRunIds) {
+  closeWatches(connection, [&](const TransferWatchRequest& watch) { return !keepingRunIds.contains(watch.runId); });
 }
 
 SQLFragment isPending() { return statusIn(kWaitingImportBatchStatuses); }

@@ -85,6 +85,13 @@ struct TransferWatchRequest {
   PELORA_RECORD(TransferWatchRequest, runId, folder, eventName, arrivedAfter, arrivedBefore, expectedFileCount)
 };
 
+// Asks an open project to close the watch of one transfer run; travels to
+// the project window and is never stored in a batch. JSON: {"runId": ...}.
+struct CloseTransferWatchRequest {
+  UUID runId;
+  PELORA_RECORD(CloseTransferWatchRequest, runId)
+};
+
 // The files one transfer run copied into one destination; the batches of a
 // run are found by `runId`.
 struct TransferCopyRequest {

@@ -1,0 +1,129 @@
+// Groups many small pieces of database work into few write transactions.
+// Callers hand in one piece at a time and wait; the writer collects what
+// arrives within `interval` of the first piece, runs it all in one write
+// transaction (each piece in a savepoint of its own, so a piece that throws
+// is undone alone), tells `flushed` the results of the pieces that
+// succeeded, in the order handed in, and only then lets every caller go on:
+// with success, with its own piece's error, or with the transaction's error
+// when the transaction as a whole failed (then `flushed` is not called).
+//
+// A piece handed in while a transaction runs starts the next batch, with a
+// flush task of its own. The writer never drops or retries a piece.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Actor.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Task.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+
+namespace pelora {
+
+template <class T>
+class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
+ public:
+  using Work = std::function<T(Connection&)>;
+  using Flushed = std::function<void(std::vector<T>)>;
+
+  // The clock and the project database writer come from the registry
+  // (`continuousClock`, `defaultDatabase`).
+  static std::shared_ptr<BatchedWriter> make(Clock::Duration interval, Flushed flushed) {
+    return std::shared_ptr<BatchedWriter>(new BatchedWriter(interval, std::move(flushed)));
+  }
+
+  // Returns once the piece has been written: normally, with the piece's own
+  // error, or with the error of the whole transaction. Its result reaches
+  // only `flushed`.
+  void write(Work work) {
+    actor_.run([&] {
+      withContinuation<void>([&](Continuation<void> continuation) {
+        pending_.push_back(Pending{std::move(work), std::move(continuation)});
+        if (!flush_) {
+          auto self = this->shared_from_this();
+          flush_.emplace([self] { self->runFlush(); });
+        }
+      });
+    });
+  }
+
+  Clock::Duration interval() const { return interval_; }
+
+ private:
+  struct Pending {
+    Work work;
+    Continuation<void> continuation;
+  };
+
+  BatchedWriter(Clock::Duration interval, Flushed flushed)
+      : interval_(interval),
+        flushed_(std::move(flushed)),
+        clock_(dependency<ContinuousClockKey>()),
+        database_(dependency<DefaultDatabaseKey>()) {}
+
+  void runFlush() {
+    try {
+      clock_->sleep(interval_);
+    } catch (...) {
+      // An interrupted sleep writes at once.
+    }
+    std::vector<Pending> batch = actor_.run([&] {
+      flush_.reset();
+      return std::exchange(pending_, {});
+    });
+
+    using Outcome = std::variant<T, std::exception_ptr>;
+    std::vector<Outcome> outcomes;
+    try {
+      database_.write([&](Connection& connection) {
+        outcomes.clear();
+        outcomes.reserve(batch.size());
+        for (auto& piece : batch) {
+          try {
+            outcomes.emplace_back(std::in_place_index<0>,
+                                  connection.inSavepoint([&](Connection& c) { return piece.work(c); }));
+          } catch (...) {
+            outcomes.emplace_back(std::in_place_index<1>, std::current_exception());
+          }
+        }
+      });
+    } catch (...) {
+      auto error = std::current_exception();
+      for (auto& piece : batch) piece.continuation.resume(error);
+      return;
+    }
+
+    std::vector<T> results;
+    for (auto& outcome : outcomes)
+      if (outcome.index() == 0) results.push_back(std::get<0>(outcome));
+    if (flushed_) flushed_(std::move(results));
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (outcomes[i].index() == 0)
+        batch[i].continuation.resume();
+      else
+        batch[i].continuation.resume(std::get<1>(outcomes[i]));
+    }
+  }
+
+  const Clock::Duration interval_;
+  const Flushed flushed_;
+  const std::shared_ptr<Clock> clock_;
+  const Database database_;
+
+  Actor actor_;
+  std::vector<Pending> pending_;        // isolated to `actor_`
+  std::optional<Task<void>> flush_;     // isolated to `actor_`
+};
+
+}  // namespace pelora

@@ -1,0 +1,186 @@
+#include "ImportClient/Service/ImportBatchAdder.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/Dependencies.h"
+#include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Sources/PhotosAssetsSource.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/ProjectGroup.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("Importing");
+  return instance;
+}
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+std::int64_t itemCount(Connection& connection, std::int64_t importBatchId) {
+  return connection.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "importBatchId" = ?)",
+                                           importBatchId)
+      .value_or(0);
+}
+
+}  // namespace
+
+ImportBatchNotFoundError::ImportBatchNotFoundError(std::int64_t importBatchId)
+    : std::runtime_error("ImportBatchNotFoundError(importBatchId: " + std::to_string(importBatchId) + ")"),
+      importBatchId(importBatchId) {}
+
+ImportBatchFoundNothingReadableError::ImportBatchFoundNothingReadableError(std::int64_t importBatchId)
+    : std::runtime_error("ImportBatchFoundNothingReadableError(importBatchId: " + std::to_string(importBatchId) + ")"),
+      importBatchId(importBatchId) {}
+
+ImportBatchAdder::ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolders,
+                                   AsyncStream<ImportEvent>::Continuation report, PartsProvider parts,
+                                   FilesSource files)
+    : arrivalFolders_(std::move(arrivalFolders)),
+      report_(std::move(report)),
+      parts_(std::move(parts)),
+      files_(std::move(files)),
+      database_(dependency<DefaultDatabaseKey>()) {}
+
+void ImportBatchAdder::reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
+                                        std::int64_t projectItemId) const {
+  bool groupHadPhotos = false;
+  if (groupId) {
+    try {
+      groupHadPhotos = database_.read([&](Connection& c) {
+        return c.fetchOne<std::int64_t>(
+                   R"(SELECT EXISTS (SELECT 1 FROM "projectGroupsItems" WHERE "projectGroupId" = ? AND "projectItemId" )"
+                   R"(NOT IN (SELECT "projectImages"."projectItemId" FROM "importItems" )"
+                   R"(JOIN "imports" ON "importItems"."importBatchId" = "imports"."id" )"
+                   R"(JOIN "projectImages" ON "projectImages"."importItemId" = "importItems"."id" )"
+                   R"(WHERE "imports"."id" = ? OR "imports"."status" IN ('notStarted', 'inProgress', 'importing'))))",
+                   *groupId, importBatchId)
+                   .value_or(0) != 0;
+      });
+    } catch (const std::exception& error) {
+      logger().error("ImportBatch %lld group check failed: %s", static_cast<long long>(importBatchId), error.what());
+      groupHadPhotos = false;
+    }
+  }
+  report_.yield(ImportEvent::firstPhoto(importBatchId, groupId, projectItemId, groupHadPhotos));
+}
+
+ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
+  struct Start {
+    ImportBatch batch;
+    std::int64_t existingItems = 0;
+    std::optional<ProjectGroup> group;
+  };
+  const auto start = database_.read([&](Connection& c) {
+    auto batch = findByKey<ImportBatch>(c, importBatchId);
+    if (!batch) throw ImportBatchNotFoundError(importBatchId);
+    Start result{*batch, itemCount(c, importBatchId), std::nullopt};
+    if (batch->defaultProjectGroupId) result.group = findByKey<ProjectGroup>(c, *batch->defaultProjectGroupId);
+    return result;
+  });
+  const auto& batch = start.batch;
+
+  const auto parts = parts_(batch.request, importBatchId);
+
+  const auto groupId = start.group ? std::optional(start.group->id) : std::nullopt;
+  const auto firstImported = [self = *this, existing = start.existingItems, importBatchId,
+                              defaultGroup = batch.defaultProjectGroupId](std::int64_t projectItemId) {
+    if (existing != 0) return;  // a re-run reports no first photo
+    self.reportFirstPhoto(importBatchId, defaultGroup, projectItemId);
+  };
+  PhotoWriter writer(batch.projectId, importBatchId, groupId, nullptr, arrivalFolders_, firstImported);
+
+  std::exception_ptr firstPartError;
+  std::int64_t foldersNotRead = 0;
+  for (const auto& part : parts) {
+    try {
+      if (const auto* assets = std::get_if<ImportPart::PhotosAssets>(&part.value)) {
+        PhotosAssetsSource(assets->identifiers).write(writer);
+      } else {
+        const auto& files = std::get<ImportPart::Files>(part.value);
+        if (!files_) throw std::runtime_error("Files of " + files.root.path() + " cannot be read by this import.");
+        files_(files, writer);
+      }
+    } catch (const CancellationError&) {
+      try {
+        writer.commitIgnoringCancellation();
+      } catch (...) {
+      }
+      throw;
+    } catch (const PhotoWriterCommitError&) {
+      // Photos that failed to be written must not pass for a folder that
+      // could not be read: the run ends with the failure.
+      throw;
+    } catch (...) {
+      auto error = std::current_exception();
+      logger().error("ImportBatch %lld %s failed: %s", static_cast<long long>(importBatchId),
+                     part.description().c_str(), describe(error).c_str());
+      if (!firstPartError) firstPartError = error;
+      if (std::holds_alternative<ImportPart::Files>(part.value)) ++foldersNotRead;
+    }
+  }
+  checkCancellation();
+  writer.commit();
+
+  const auto& written = writer.written();
+  const RunOutcome outcome{static_cast<std::int64_t>(written.imported.size()),
+                           static_cast<std::int64_t>(written.alreadyImported.size()),
+                           static_cast<std::int64_t>(written.unreadable.size())};
+
+  std::optional<FiledPhotos> filed;
+  if (start.group && (!batch.didCreateGroup || !start.group->origin) && !written.alreadyImported.empty()) {
+    std::vector<std::int64_t> items;
+    std::unordered_set<std::int64_t> met;
+    for (auto id : written.alreadyImported)
+      if (met.insert(id).second) items.push_back(id);
+    auto inserted = database_.write(
+        [&](Connection& c) { return ProjectGroupItem::insertItems(c, start.group->id, items); });
+    filed = FiledPhotos{static_cast<std::int64_t>(inserted.size()), start.group->name};
+  }
+
+  const auto finish = database_.write([&](Connection& c) {
+    const bool empty = itemCount(c, importBatchId) == 0;
+    if (firstPartError) {
+      if (empty && outcome.alreadyImported == 0) std::rethrow_exception(firstPartError);
+      if (empty && outcome.unreadable >= 1) throw ImportBatchFoundNothingReadableError(importBatchId);
+      FolderWatches::pauseWatch(c, batch.projectId, importBatchId);
+    } else if (empty && outcome.unreadable >= 1) {
+      throw ImportBatchFoundNothingReadableError(importBatchId);
+    }
+    if (empty) {
+      auto ended = ImportBatch::end(c, importBatchId, ImportBatchEnd::completed());
+      if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
+      return ImportBatchFinish::removed(outcome);
+    }
+    if (start.existingItems >= 1) {
+      ImportBatch::markProcessing(c, importBatchId);
+      return ImportBatchFinish::quiet(outcome);
+    }
+    ImportBatch::markProcessing(c, importBatchId, outcome.imported + outcome.alreadyImported, outcome.alreadyImported);
+    return ImportBatchFinish::reported(outcome);
+  });
+  return ImportBatchOutcome::completed(finish, filed, foldersNotRead);
+}
+
+}  // namespace pelora

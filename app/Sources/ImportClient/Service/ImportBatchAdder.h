@@ -1,0 +1,69 @@
+// Runs the adding phase of one import batch: reads the batch, turns its
+// request into parts, runs one source per part into one photo writer,
+// commits what the writer still holds, files photos already in the project
+// into the batch's group, and ends the adding phase: the batch is ended
+// (found nothing) or moves to `processing`, where its new items wait for
+// the processing queue. Reports the batch's first photo on the run's
+// event stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "Concurrency/AsyncStream.h"
+#include "Database/Database.h"
+#include "ImportClient/ImportClient.h"
+#include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Service/ImportPart.h"
+
+namespace pelora {
+
+// No `imports` row has the id.
+struct ImportBatchNotFoundError : std::runtime_error {
+  explicit ImportBatchNotFoundError(std::int64_t importBatchId);
+  std::int64_t importBatchId;
+};
+
+// The run ended with no import item in the batch and some image unreadable.
+struct ImportBatchFoundNothingReadableError : std::runtime_error {
+  explicit ImportBatchFoundNothingReadableError(std::int64_t importBatchId);
+  std::int64_t importBatchId;
+};
+
+class ImportBatchAdder {
+ public:
+  using PartsProvider = std::function<std::vector<ImportPart>(const ImportRequest&, std::int64_t importBatchId)>;
+  // Scans one files part into the writer.
+  using FilesSource = std::function<void(const ImportPart::Files&, PhotoWriter&)>;
+
+  // The project database writer comes from the registry (`defaultDatabase`).
+  // Without a files source, a files part fails (and is counted as a folder
+  // not read).
+  ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolders, AsyncStream<ImportEvent>::Continuation report,
+                   PartsProvider parts = ImportPart::parts, FilesSource files = {});
+
+  // Adds the batch; the outcome is always `completed`. Throws
+  // ImportBatchNotFoundError, UnsupportedImportRequestError,
+  // ImportBatchFoundNothingReadableError, the first part error when the
+  // batch ended empty with nothing already imported, CancellationError,
+  // PhotoWriterCommitError when a commit of the writer failed (the run ends
+  // at once: no filing, no finishing), and database errors.
+  ImportBatchOutcome add(std::int64_t importBatchId) const;
+
+  const std::shared_ptr<ArrivalFolders>& arrivalFolders() const { return arrivalFolders_; }
+
+ private:
+  void reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
+                        std::int64_t projectItemId) const;
+
+  std::shared_ptr<ArrivalFolders> arrivalFolders_;
+  AsyncStream<ImportEvent>::Continuation report_;
+  PartsProvider parts_;
+  FilesSource files_;
+  Database database_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,223 @@
+#include "ImportClient/Service/ImportBatchQueue.h"
+
+#include <exception>
+#include <string>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskGroup.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Service/ObservedStreams.h"
+#include "ImportClient/Service/ProcessingQueue.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/Browsing/NavConfig.h"
+#include "ProjectModel/ImportBatch.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("Importing");
+  return instance;
+}
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+// Runs `body`; a cancellation is ignored, any other error reported.
+template <class F>
+void reportingIssues(F&& body) {
+  try {
+    body();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describe(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+void RunningBatches::insert(std::int64_t importBatchId, Task<ImportBatchOutcome> task) {
+  actor_.run([&] { tasks_.insert_or_assign(importBatchId, std::move(task)); });
+}
+
+void RunningBatches::remove(std::int64_t importBatchId) {
+  actor_.run([&] { tasks_.erase(importBatchId); });
+}
+
+std::optional<Task<ImportBatchOutcome>> RunningBatches::task(std::int64_t importBatchId) {
+  return actor_.run([&]() -> std::optional<Task<ImportBatchOutcome>> {
+    auto found = tasks_.find(importBatchId);
+    if (found == tasks_.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+void RunningBatches::cancelAndWait(std::int64_t importBatchId) {
+  if (auto running = task(importBatchId)) {
+    running->cancel();
+    running->wait();
+  }
+}
+
+std::size_t RunningBatches::count() {
+  return actor_.run([&] { return tasks_.size(); });
+}
+
+ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAdding,
+                                   AsyncStream<ImportEvent>::Continuation report, ImportBatchAdder adder,
+                                   std::shared_ptr<RunningBatches> running)
+    : projectId_(projectId),
+      maxAdding_(maxAdding),
+      report_(std::move(report)),
+      adder_(std::move(adder)),
+      running_(running ? std::move(running) : std::make_shared<RunningBatches>()),
+      clock_(dependency<ContinuousClockKey>()),
+      database_(dependency<DefaultDatabaseKey>()) {}
+
+void ImportBatchQueue::run() {
+  reportingIssues([&] { database_.write([&](Connection& c) { ImportBatch::resetImporting(c, projectId_); }); });
+  TaskGroup<void> loops;
+  loops.addTask([this] { completionLoop(); });
+  loops.addTask([this] { addingLoop(); });
+  loops.addTask([this] { watchLoop(); });
+  try {
+    loops.waitForAll();
+  } catch (...) {
+  }
+}
+
+void ImportBatchQueue::completionLoop() {
+  try {
+    auto changes = observedStream<int>(database_, [](Connection& c) {
+      // Reads both tables, so that every commit changing either re-fetches.
+      c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
+      return 0;
+    });
+    while (changes.next()) {
+      reportingIssues([&] {
+        auto ready = database_.read([&](Connection& c) { return ImportBatch::readyToComplete(c, projectId_); });
+        if (ready.empty()) return;
+        database_.write([&](Connection& c) {
+          for (auto id : ready) ImportBatch::end(c, id, ImportBatchEnd::completed());
+        });
+      });
+      try {
+        clock_->sleep(completionPause);
+      } catch (...) {
+      }
+      if (isCancelled()) return;
+    }
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describe(std::current_exception()));
+  }
+}
+
+void ImportBatchQueue::addingLoop() {
+  auto [signals, relay] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+  Task<void> observing([database = database_, projectId = projectId_, relay] {
+    try {
+      auto waiting = observedStream<std::int64_t>(database, [projectId](Connection& c) {
+        return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "imports" WHERE "projectId" = ? AND )"
+                                        R"("status" IN ('notStarted', 'inProgress'))",
+                                        projectId)
+            .value_or(0);
+      });
+      while (waiting.next()) relay.yield(ImportSignal{});
+    } catch (const CancellationError&) {
+    } catch (...) {
+      reportIssue(describe(std::current_exception()));
+    }
+  });
+  relay.onTermination([observing](AsyncStreamTermination) { observing.cancel(); });
+  processItems(std::move(signals), [this] { return maxAdding_; }, *this);
+  observing.cancel();
+}
+
+std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
+  try {
+    return database_.write([&](Connection& c) { return ImportBatch::claimPending(c, projectId_, count); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describe(std::current_exception()));
+  }
+  return {};
+}
+
+std::optional<std::pair<std::int64_t, ImportBatchOutcome>> ImportBatchQueue::process(std::int64_t importBatchId) {
+  Task<ImportBatchOutcome> adding([adder = adder_, importBatchId] { return adder.add(importBatchId); });
+  running_->insert(importBatchId, adding);
+  withTaskCancellationHandler([&] { adding.wait(); }, [&] { adding.cancel(); });
+  running_->remove(importBatchId);
+  try {
+    return std::pair{importBatchId, adding.value()};
+  } catch (const CancellationError&) {
+    return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
+  } catch (const ImportBatchNotFoundError&) {
+    return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
+  } catch (...) {
+    if (adding.isCancelled()) return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
+    return std::pair{importBatchId, recordFailure(importBatchId, std::current_exception())};
+  }
+}
+
+ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, std::exception_ptr error) {
+  const std::string message = describe(error);
+  logger().error("ImportBatch %lld failed: %s", static_cast<long long>(importBatchId), message.c_str());
+  reportingIssues([&] {
+    database_.write([&](Connection& c) {
+      FolderWatches::pauseWatch(c, projectId_, importBatchId);
+      auto ended = ImportBatch::end(c, importBatchId, ImportBatchEnd::failed(message));
+      if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
+    });
+  });
+  try {
+    std::rethrow_exception(error);
+  } catch (const ImportBatchFoundNothingReadableError&) {
+    return ImportBatchOutcome::nothingReadable();
+  } catch (...) {
+    return ImportBatchOutcome::failed();
+  }
+}
+
+void ImportBatchQueue::handOver(std::pair<std::int64_t, ImportBatchOutcome> result) {
+  report_.yield(ImportEvent::finished(result.first, std::move(result.second)));
+}
+
+void ImportBatchQueue::watchLoop() {
+  while (!isCancelled()) {
+    try {
+      auto plans = observedStream<FolderWatches::Plan>(
+          database_, [projectId = projectId_](Connection& c) { return FolderWatches::plan(c, projectId); }, true);
+      while (auto plan = plans.next()) {
+        for (auto id : plan->ending) running_->cancelAndWait(id);
+        if (!plan->isEmpty())
+          database_.write([&](Connection& c) { FolderWatches::apply(c, projectId_, *plan); });
+      }
+      if (isCancelled()) return;
+    } catch (const CancellationError&) {
+      return;
+    } catch (...) {
+      reportIssue(describe(std::current_exception()));
+    }
+    try {
+      clock_->sleep(watchRetry);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace pelora

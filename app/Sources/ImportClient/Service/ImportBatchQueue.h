@@ -1,0 +1,78 @@
+// The batch queue of an engine run: puts batches an earlier run left half
+// added back to waiting, adds waiting batches in id order (at most
+// `maxAdding` at once) through the batch adder, records and logs a batch
+// whose adding failed, reports the end of every batch it took up as
+// `finished`, completes batches whose items are all processed, and keeps the
+// batches of watched folders in step with the folder watch plan.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Actor.h"
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Task.h"
+#include "Database/Database.h"
+#include "ImportClient/ImportClient.h"
+#include "ImportClient/Service/ImportBatchAdder.h"
+
+namespace pelora {
+
+// The tasks of the batches being added, by batch id.
+class RunningBatches {
+ public:
+  void insert(std::int64_t importBatchId, Task<ImportBatchOutcome> task);
+  void remove(std::int64_t importBatchId);
+  std::optional<Task<ImportBatchOutcome>> task(std::int64_t importBatchId);
+  // Cancels the batch's adding task, if it runs, and waits for it to end.
+  void cancelAndWait(std::int64_t importBatchId);
+  std::size_t count();
+
+ private:
+  Actor actor_;
+  std::map<std::int64_t, Task<ImportBatchOutcome>> tasks_;  // isolated to `actor_`
+};
+
+class ImportBatchQueue {
+ public:
+  // The clock and the project database writer come from the registry.
+  ImportBatchQueue(std::int64_t projectId, std::int64_t maxAdding, AsyncStream<ImportEvent>::Continuation report,
+                   ImportBatchAdder adder, std::shared_ptr<RunningBatches> running);
+
+  // Runs the completion, adding and watch loops until the calling task is
+  // cancelled. Never throws.
+  void run();
+
+  const std::shared_ptr<RunningBatches>& running() const { return running_; }
+
+  // For the processing driver.
+  std::vector<std::int64_t> take(std::int64_t count);
+  std::optional<std::pair<std::int64_t, ImportBatchOutcome>> process(std::int64_t importBatchId);
+  void handOver(std::pair<std::int64_t, ImportBatchOutcome> result);
+
+  // How long the completion loop waits between checks, and the watch loop
+  // before it observes again after an error.
+  static constexpr Clock::Duration completionPause = std::chrono::milliseconds(500);
+  static constexpr Clock::Duration watchRetry = std::chrono::seconds(1);
+
+ private:
+  void completionLoop();
+  void addingLoop();
+  void watchLoop();
+  ImportBatchOutcome recordFailure(std::int64_t importBatchId, std::exception_ptr error);
+
+  std::int64_t projectId_;
+  std::int64_t maxAdding_;
+  AsyncStream<ImportEvent>::Continuation report_;
+  ImportBatchAdder adder_;
+  std::shared_ptr<RunningBatches> running_;
+  std::shared_ptr<Clock> clock_;
+  Database database_;
+};
+
+}  // namespace pelora

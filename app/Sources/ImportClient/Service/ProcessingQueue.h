@@ -1,0 +1,54 @@
+// The driver shared by the two queues of an engine run (the batch queue and
+// the image processing queue). On every wake-up it asks its conformer for at
+// most `limit() - in flight` items and processes each in a child task of its
+// own; a child that ends frees its slot, wakes the driver and hands its
+// result over. Wake-ups come from the trigger stream (forwarded by a child
+// task, which ends the wake-ups when the triggers end) and one at start;
+// only the newest unconsumed wake-up is kept. Returns once the wake-ups
+// have ended and every child has returned; cancelling the calling task
+// cancels the children.
+//
+// A conformer has `std::vector<Item> take(std::int64_t count)`,
+// `std::optional<Result> process(const Item&)` and `void handOver(Result)`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/LockIsolated.h"
+#include "Concurrency/TaskGroup.h"
+#include "ImportClient/Service/FolderWatches.h"
+
+namespace pelora {
+
+template <class Conformer>
+void processItems(AsyncStream<ImportSignal> triggers, const std::function<std::int64_t()>& limit,
+                  Conformer& conformer) {
+  LockIsolated<std::int64_t> inFlight{0};
+  auto [wakeUps, wake] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+  TaskGroup<void> group;
+  group.addTask([triggers = std::move(triggers), wake]() mutable { forwardSignals(std::move(triggers), wake); });
+  wake.yield(ImportSignal{});
+  while (wakeUps.next()) {
+    const std::int64_t free = limit() - inFlight.value();
+    if (free <= 0) continue;
+    for (auto& item : conformer.take(free)) {
+      inFlight.withValue([](std::int64_t& count) { ++count; });
+      group.addTask([&conformer, &inFlight, wake, item = std::move(item)] {
+        auto result = conformer.process(item);
+        inFlight.withValue([](std::int64_t& count) { --count; });
+        wake.yield(ImportSignal{});
+        if (result) conformer.handOver(std::move(*result));
+      });
+    }
+  }
+  // Leaving: the wake-ups ended (or this task was cancelled); the children
+  // end before the group does.
+  if (isCancelled()) group.cancelAll();
+  group.waitForAll();
+}
+
+}  // namespace pelora

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImportClient/Service/ImportBatchQueue.h"
+#include "ImportFixtures.h"
+#include "ImportTestSupport.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportFolder.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::assets;
+
+const RootURL kWatched = RootURL::fromFileSystemPath("/photos/watched");
+
+ImportPart slowFiles() { return ImportPart{ImportPart::Files{kWatched, FileScan::folder(), {}}}; }
+
+class ImportBatchQueueTest : public testing::ImportDatabaseTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override { values.set<ImageInfoClient>(testing::libraryOf({"a", "b"})); }
+  ~ImportBatchQueueTest() override { stop(); }
+
+  void start(std::int64_t limit = std::numeric_limits<std::int64_t>::max()) {
+    running = inContext([&] {
+      ImportBatchAdder adder(
+          std::make_shared<ArrivalFolders>(), events.continuation,
+          [this](const ImportRequest& request, std::int64_t id) {
+            if (missing.contains(id)) throw ImportBatchNotFoundError(id);
+            auto found = partsOf.find(id);
+            return found == partsOf.end() ? ImportPart::parts(request, id) : found->second;
+          },
+          [clock = clock](const ImportPart::Files&, PhotoWriter&) { clock->sleep(10s); });
+      auto queue = std::make_shared<ImportBatchQueue>(1, limit, events.continuation, std::move(adder), nullptr);
+      return Task<void>([queue] { queue->run(); });
+    });
+    settle();
+  }
+  void stop() {
+    if (!running) return;
+    running->cancel();
+    running->wait();
+    running.reset();
+  }
+  // The `finished` events yielded so far, without waiting for more.
+  std::vector<ImportEvent::Finished> finished() {
+    events.continuation.yield(ImportEvent::watchedArrivals({}));  // a mark: read up to here
+    while (auto event = events.stream.next()) {
+      if (auto* done = std::get_if<ImportEvent::Finished>(&event->value)) {
+        seen.push_back(*done);
+      } else if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&event->value);
+                 arrivals && arrivals->images.empty()) {
+        break;
+      }
+    }
+    return seen;
+  }
+  std::int64_t batchWith(std::vector<ImportPart> parts, std::string status = "notStarted") {
+    auto id = insertBatch(status);
+    partsOf[id] = std::move(parts);
+    return id;
+  }
+  std::string statusOf(std::int64_t batch) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", batch).value_or("gone");
+    });
+  }
+  void write(const std::string& sql) {
+    database.write([&](Connection& c) { c.execute(sql); });
+    settle();
+  }
+
+  AsyncStream<ImportEvent>::Pair events = AsyncStream<ImportEvent>::makeStream();
+  std::vector<ImportEvent::Finished> seen;
+  std::map<std::int64_t, std::vector<ImportPart>> partsOf;
+  std::set<std::int64_t> missing;
+  std::optional<Task<void>> running;
+};
+
+TEST_F(ImportBatchQueueTest, InterruptedBatchesAreTakenAgainInIdOrderOneAtATime) {
+  auto first = batchWith({slowFiles(), assets({"a"})}, "importing");
+  auto second = batchWith({assets({"b"})}, "importing");
+  start(1);
+  EXPECT_EQ(statusOf(first), "importing");
+  EXPECT_EQ(statusOf(second), "notStarted") << "the one slot is taken";
+  EXPECT_TRUE(finished().empty());
+  advance(10s);
+  auto done = finished();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].importBatchId, first);
+  EXPECT_EQ(done[1].importBatchId, second);
+  EXPECT_EQ(statusOf(first), "processing");
+  EXPECT_EQ(statusOf(second), "processing");
+}
+
+TEST_F(ImportBatchQueueTest, ProcessedBatchesComplete) {
+  auto done = insertBatch("processing"), deferred = insertBatch("processing");
+  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(done) +
+        ", 'public.jpeg', 'processed')");
+  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(deferred) +
+        ", 'public.jpeg', 'processingDeferred')");
+  start();
+  EXPECT_EQ(statusOf(done), "completed");
+  EXPECT_EQ(statusOf(deferred), "processing") << "a deferred item holds its batch back";
+  write("UPDATE importItems SET status = 'processingFailed' WHERE importBatchId = " + std::to_string(deferred));
+  EXPECT_EQ(statusOf(deferred), "processing") << "checks wait 0.5 s";
+  advance(500ms);
+  EXPECT_EQ(statusOf(deferred), "completed");
+}
+
+TEST_F(ImportBatchQueueTest, NothingReadableAndVanishedBatches) {
+  LogCapture logs;
+  auto unreadable = batchWith({assets({"unknown"})});
+  auto vanished = batchWith({assets({"a"})});
+  missing.insert(vanished);
+  database.write([](Connection& c) {
+    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kWatched, .watch = FolderWatch::active});
+  });
+  start();
+  auto done = finished();
+  std::map<std::int64_t, ImportBatchOutcome> outcomes;
+  for (const auto& event : done) outcomes.emplace(event.importBatchId, event.outcome);
+  EXPECT_EQ(outcomes.at(unreadable), ImportBatchOutcome::nothingReadable());
+  EXPECT_EQ(outcomes.at(vanished), ImportBatchOutcome::cancelled());
+  EXPECT_EQ(statusOf(unreadable), "gone");
+  EXPECT_EQ(statusOf(vanished), "importing") << "a vanished batch is not written";
+  auto lines = logs.messages("PhotoEditor", "Importing");
+  auto failedLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("ImportBatch ") && line.find(" failed: ") != std::string::npos;
+  });
+  EXPECT_EQ(failedLines, 1);
+
+  // The watch plan started a batch for the watched folder; its scan finds
+  // nothing readable: it stays failed and its folder is paused.
+  auto watched = database.read([](Connection& c) {
+    return *c.fetchOne<std::int64_t>(R"(SELECT id FROM imports WHERE json_type(request, '$.watchedFolder') IS NOT NULL)");
+  });
+  EXPECT_EQ(statusOf(watched), "importing");
+  partsOf.clear();
+  stop();
+  partsOf[watched] = {assets({"unknown"})};
+  start();
+  EXPECT_EQ(statusOf(watched), "failed");
+  EXPECT_EQ(count("SELECT count(*) FROM importFolders WHERE watch = 'paused'"), 1);
+}
+
+TEST_F(ImportBatchQueueTest, APlanThatEndsABatchBeingAddedCancelsItFirst) {
+  database.write([](Connection& c) {
+    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kWatched, .watch = FolderWatch::active});
+  });
+  start();
+  auto watched = database.read([](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT id FROM imports"); });
+  EXPECT_EQ(statusOf(watched), "importing") << "its watched scan is running";
+  write("UPDATE importFolders SET watch = NULL");
+  auto done = finished();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome, ImportBatchOutcome::cancelled());
+  EXPECT_EQ(statusOf(watched), "completed");
+  EXPECT_EQ(count("SELECT count(*) FROM imports"), 1) << "nothing new started";
+}
+
+}  // namespace
+}  // namespace pelora

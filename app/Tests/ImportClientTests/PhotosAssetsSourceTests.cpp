@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Calendar/TimeZone.h"
+#include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Sources/PhotosAssetsSource.h"
+#include "ImportTestSupport.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+namespace {
+
+using Infos = std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo>;
+
+PhotosAssetLocalIdentifier asset(const std::string& id) { return {id}; }
+
+// 2024-05-01 12:00 UTC plus `days` and `seconds`.
+Date may(double days, double seconds = 0) { return Date::fromSecondsSince1970(1714564800 + days * 86400 + seconds); }
+
+PhotosAssetInfo info(const std::string& id, std::optional<Date> created, std::optional<std::int64_t> rating = {},
+                     int originals = 1) {
+  PhotosAssetInfo result{.localIdentifier = asset(id), .cloudIdentifier = PhotosAssetCloudIdentifier{"cloud-" + id},
+                         .creationDate = created, .rating = rating};
+  for (int i = 0; i < originals; ++i)
+    result.originals.push_back(PhotosAssetOriginal{
+        PhotosAssetReference{asset(id), i == 0 ? UTType::heic() : UTType("com.adobe.raw-image")},
+        id + (i == 0 ? ".HEIC" : ".DNG")});
+  return result;
+}
+
+class PhotosAssetsSourceTest : public testing::ImportDatabaseTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImageInfoClient client;
+    client.readPhotosAssetInfo = [this](const std::vector<PhotosAssetLocalIdentifier>& ids) {
+      ++reads;
+      requested = ids;
+      return library;
+    };
+    values.set<ImageInfoClient>(client);
+    values.set<TimeZoneKey>(zone);
+  }
+
+  // Runs a source over `ids` into a new writer of a new batch, and commits.
+  PhotoWriter run(const std::vector<std::string>& ids) {
+    auto writer = inContext([&] { return PhotoWriter(1, insertBatch(), std::nullopt, nullptr, nullptr, {}); });
+    std::vector<PhotosAssetLocalIdentifier> identifiers;
+    for (const auto& id : ids) identifiers.push_back(asset(id));
+    inContext([&] { PhotosAssetsSource(identifiers).write(writer); });
+    writer.commit();
+    return writer;
+  }
+  // (identifier, original file name, capture time, rating) of each import item in id order.
+  std::vector<std::tuple<std::string, std::string, std::string, std::int64_t>> stored() {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::tuple<std::string, std::string, std::string, std::int64_t>>(
+          "SELECT i.assetLocalIdentifier, i.originalFileName, coalesce(i.originalDateTime, '-'), pi.rating "
+          "FROM importItems i JOIN projectImages p ON p.importItemId = i.id JOIN projectItems pi ON "
+          "pi.id = p.projectItemId ORDER BY i.id");
+    });
+  }
+
+  Infos library;
+  TimeZone zone = TimeZone::gmt();
+  std::atomic<int> reads{0};
+  std::vector<PhotosAssetLocalIdentifier> requested;
+};
+
+TEST_F(PhotosAssetsSourceTest, AssetsComeInCaptureOrderWithTheirRatings) {
+  library = {{asset("b"), info("b", may(1), 9)},
+             {asset("u"), info("u", std::nullopt, -1)},
+             {asset("a"), info("a", may(0), 3)},
+             {asset("a2"), info("a2", may(0), 0)}};
+  run({"b", "u", "a", "a2", "a"});
+  using Row = std::tuple<std::string, std::string, std::string, std::int64_t>;
+  EXPECT_EQ(stored(), (std::vector<Row>{{"a", "a.HEIC", "2024-05-01 12:00:00.000", 3},
+                                        {"a2", "a2.HEIC", "2024-05-01 12:00:00.000", 0},
+                                        {"b", "b.HEIC", "2024-05-02 12:00:00.000", 0},
+                                        {"u", "u.HEIC", "-", -1}}));
+  EXPECT_EQ(reads.load(), 1);
+}
+
+TEST_F(PhotosAssetsSourceTest, CaptureTimesAreTheWallClockOfTheTimeZone) {
+  zone = *TimeZone::fromSecondsFromGMT(2 * 3600);
+  library = {{asset("late"), info("late", may(0, 11.5 * 3600))}};  // 23:30 UTC
+  run({"late"});
+  EXPECT_EQ(std::get<2>(stored().at(0)), "2024-05-02 01:30:00.000");
+}
+
+TEST_F(PhotosAssetsSourceTest, AnAssetWithTwoOriginalsIsOnePhotoOfTwoImages) {
+  library = {{asset("pair"), info("pair", may(0), std::nullopt, 2)}};
+  run({"pair"});
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM projectImages WHERE role IS NOT NULL"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE assetCloudIdentifier = 'cloud-pair'"), 2);
+}
+
+TEST_F(PhotosAssetsSourceTest, UnknownAssetsAndAssetsWithoutOriginalsAreUnreadable) {
+  LogCapture logs;
+  library = {{asset("empty"), info("empty", may(0), std::nullopt, 0)}};
+  auto writer = run({"gone", "empty"});
+  EXPECT_EQ(writer.written().unreadable, (std::vector<ImageKey>{ImageKey::photosAsset(asset("empty")),
+                                                                  ImageKey::photosAsset(asset("gone"))}));
+  auto lines = logs.messages("PhotoEditor", "Importing");
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return line.ends_with("unreadable photosAsset(gone): The image is not in Apple Photos.");
+                         }),
+            lines.end());
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+}
+
+TEST_F(PhotosAssetsSourceTest, AnAssetStoredByAnEarlierBatchIsAlreadyImportedAsItsLowestImage) {
+  library = {{asset("x"), info("x", may(0), std::nullopt, 2)}};
+  run({"x"});
+  auto lowest = database.read([](Connection& c) {
+    return *c.fetchOne<std::int64_t>("SELECT projectItemId FROM projectImages ORDER BY id LIMIT 1");
+  });
+  auto again = run({"x"});
+  EXPECT_EQ(again.written().alreadyImported, (std::vector<std::int64_t>{lowest}));
+  EXPECT_TRUE(again.written().imported.empty());
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 2);
+}
+
+TEST_F(PhotosAssetsSourceTest, ManyIdentifiersAreReadInOneRequestAndOneRead) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1200; ++i) ids.push_back("id" + std::to_string(i));
+  library = {{asset("id1100"), info("id1100", may(0))}, {asset("id7"), info("id7", may(1))}};
+  run({"id1100", "id7"});
+  auto writer = run(ids);
+  EXPECT_EQ(reads.load(), 2);
+  EXPECT_EQ(requested.size(), 1200u);
+  EXPECT_EQ(writer.written().alreadyImported.size(), 2u) << "stored assets past the first slice are found too";
+  EXPECT_EQ(writer.written().unreadable.size(), 1198u);
+}
+
+TEST_F(PhotosAssetsSourceTest, AnEmptyPartReadsBothAndHandsOverNothing) {
+  auto writer = run({});
+  EXPECT_EQ(reads.load(), 1);
+  EXPECT_EQ(writer.written(), PhotoWriter::Written{});
+}
+
+}  // namespace
+}  // namespace pelora

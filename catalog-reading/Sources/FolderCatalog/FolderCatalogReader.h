@@ -1,0 +1,101 @@
+// The folder catalog index, FolderCatalog.sqlite, and the only way into it:
+// it opens (or creates) the index and brings its schema up to date, answers
+// the contents and photos of a root, and syncs a root with the folder on
+// disk, reading the metadata of new and changed files several at a time and
+// storing the results in batches.
+//
+// One serialized connection (rollback journal, a 5 s busy timeout for a
+// file) serves every operation, each in one read or one write transaction;
+// a reader is a handle, and its copies share that connection. Operations
+// block their caller; errors of the database and of decoding pass unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Database/Database.h"
+#include "FolderCatalog/FolderCatalog.h"
+#include "RootedPaths/RootedPaths.h"
+
+namespace pelora {
+
+class FolderCatalogReader {
+ public:
+  // One report of a sync: pending files read so far (failed ones included),
+  // of those the failed ones, and all pending files of the sync.
+  struct SyncProgress {
+    std::int64_t read = 0;
+    std::int64_t failed = 0;
+    std::int64_t total = 0;
+    friend bool operator==(const SyncProgress&, const SyncProgress&) = default;
+  };
+
+  struct SyncResult {
+    std::int64_t read = 0;
+    std::int64_t failed = 0;
+    // Stored files deleted because they are gone from disk.
+    std::int64_t removed = 0;
+    // The locations the scan could not read, in the order met.
+    std::vector<RelativeURL> unreadable;
+    friend bool operator==(const SyncResult&, const SyncResult&) = default;
+  };
+
+  // The scanner version every read of this build stores; files read by an
+  // older one are read again.
+  static constexpr std::int64_t scannerVersion = 1;
+
+  // Opens (creating it and its folders when missing) the index file and
+  // migrates it. Throws the file system's, the database's or a migration's
+  // error.
+  explicit FolderCatalogReader(const AbsoluteURL& file);
+  // A private index in memory, migrated; it vanishes with its last handle.
+  static FolderCatalogReader inMemory();
+
+  const Database& database() const noexcept { return database_; }
+
+  // The root of a folder, registered on first use.
+  FolderCatalog::Root root(const RootURL& url) const;
+  // Every registered root, by URL text.
+  std::vector<FolderCatalog::Root> roots() const;
+  void updateRootURL(const FolderCatalog::Root& root, const RootURL& url) const;
+
+  // The folders, capture days, undated count and ratings of a root, from one
+  // read.
+  FolderCatalog::Contents contents(const FolderCatalog::Root& root) const;
+  std::vector<FolderCatalog::Folder> folders(const FolderCatalog::Root& root) const;
+  std::vector<FolderCatalog::CaptureDayCount> captureDays(const FolderCatalog::Root& root) const;
+  std::vector<FolderCatalog::RatingCount> ratings(const FolderCatalog::Root& root) const;
+  std::int64_t undatedPhotoCount(const FolderCatalog::Root& root) const;
+  // Every stored file of the root with its metadata or error, by path.
+  std::vector<FolderCatalog::IndexedFile> indexedFiles(const FolderCatalog::Root& root) const;
+  // The photos the scope and filter select, in the sort's order, each with
+  // its images and sidecars.
+  std::vector<FolderCatalog::Photo> photos(const FolderCatalog::Root& root, const FolderCatalog::Scope& scope,
+                                           const FolderCatalog::Filter& filter,
+                                           const FolderCatalog::Sort& sort) const;
+
+  using ProgressHandler = std::function<void(const SyncProgress&)>;
+
+  // Brings the index of the scanner's root up to date: the root, a scan
+  // outside any transaction, the reconciliation in one write, then the
+  // metadata of the pending files read `concurrency` at a time on tasks of
+  // the pool and stored `batchSize` at a time (below 1: after every read),
+  // each batch in one write followed by a progress report. Reports
+  // (0, 0, total) first, and after each stored batch. A failed read is
+  // counted and stored with its error's text. An error of the root, the
+  // scan, the reconciliation or a batch store ends the sync once the reads
+  // already running have ended; what was stored stays, and the next sync
+  // reads the rest.
+  SyncResult sync(const FolderCatalog::FolderScanner& scanner, std::size_t concurrency, std::int64_t batchSize,
+                  const ProgressHandler& progress) const;
+
+ private:
+  explicit FolderCatalogReader(Database database) : database_(std::move(database)) {}
+  static Database openMigrated(const std::string& path, bool inMemory);
+
+  Database database_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,245 @@
+#include "ExportClient/Internal/ExportBatchRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "Coding/UUID.h"
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "ExportSettingsModel/ExportPathResolver.h"
+#include "Logging/Logger.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& logger() {
+  static const Logger log("ExportClient");
+  return log;
+}
+
+struct Overloaded {
+  template <class... F>
+  struct Set : F... {
+    using F::operator()...;
+  };
+};
+template <class... F>
+Overloaded::Set<F...> overloaded(F... f) {
+  return {f...};
+}
+
+// The relative path's levels below the base folder; empty levels (a leading
+// or doubled "/") add nothing.
+fs::path below(const URL& base, const std::string& relative) {
+  fs::path path = base.fileSystemPath();
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string level = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!level.empty()) path /= level;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return path;
+}
+
+// Anything at the path, a dangling link included.
+bool existsAt(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// "IMG_1.CR3" → "IMG_1", "a.tar.gz" → "a.tar", ".hidden" stays.
+std::string deletingPathExtension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
+// The destination with " <n>" before its extension.
+fs::path suffixed(const fs::path& path, std::int64_t n) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  return path.parent_path() / (stem + " " + std::to_string(n) + extension);
+}
+
+void createFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
+}
+
+}  // namespace
+
+std::string fileExtension(const ExportFormat::DataFormat& dataFormat) {
+  return std::visit(overloaded([](const ExportFormat::HEIFFormat&) { return std::string("heif"); },
+                               [](const ExportFormat::HEIF10Format&) { return std::string("heif"); },
+                               [](const ExportFormat::JPGFormat&) { return std::string("jpg"); },
+                               [](const ExportFormat::TIFFFormat&) { return std::string("tiff"); },
+                               [](const ExportFormat::PNGFormat&) { return std::string("png"); }),
+                    dataFormat);
+}
+
+ExportBatchRequest::Prepared prepareBatch(const ExportBatchRequest& request) {
+  const std::string extension = fileExtension(request.settings.format.dataFormat);
+  const ExportBatchContext batch{
+      .presetName = request.settings.presetName, .projectName = request.projectName, .date = request.date};
+  auto result = ExportPathResolver::resolve(
+      request.settings.pathTemplate.rawValue, batch, request.settings.collisionStrategy, request.items,
+      [&](const ExportItem& item, std::int64_t position) {
+        return ExportItemContext{.filename = item.originalFileName
+                                                 ? std::optional(deletingPathExtension(*item.originalFileName))
+                                                 : std::nullopt,
+                                 .ext = extension,
+                                 .position = position,
+                                 .captureDateTime = item.captureDateTime};
+      },
+      [&](const std::string& relative) { return existsAt(below(request.baseUrl, relative)); });
+  if (const auto* error = std::get_if<ExportPathResolver::Error>(&result)) ExportPathResolver::throwError(*error);
+  const auto& outcomes = std::get<std::vector<ExportPathResolver::Outcome>>(result);
+  ExportBatchRequest::Prepared prepared;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto& outcome = outcomes[i];
+    const URL url = URL::fileURL(below(request.baseUrl, outcome.path).string(), DirectoryHint::notDirectory);
+    if (outcome.kind == ExportPathResolver::Outcome::Kind::skipped) {
+      prepared.skipped.push_back(url);
+      continue;
+    }
+    prepared.items.push_back(PreparedItem{
+        .render = request.items[i].render,
+        .format = request.settings.format,
+        .destination = {url},
+        .replacesExisting = outcome.kind == ExportPathResolver::Outcome::Kind::replaced,
+    });
+  }
+  return prepared;
+}
+
+void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportBatchStatus>::Continuation& continuation,
+                    const ImageWriterService& writer) {
+  logger().info("Preparing export of %ld items…", static_cast<long>(request.items.size()));
+  continuation.yield(ExportBatchStatus::beginPrepare());
+  ExportBatchRequest::Prepared prepared;
+  try {
+    prepared = prepareBatch(request);
+  } catch (...) {
+    continuation.finish(std::current_exception());
+    return;
+  }
+  for (const auto& url : prepared.skipped) logger().info("Skipping (collision): %s", url.path().c_str());
+  logger().info("Prepared export of %ld items (%ld skipped) from %ld", static_cast<long>(prepared.items.size()),
+                static_cast<long>(prepared.skipped.size()), static_cast<long>(request.items.size()));
+  continuation.yield(ExportBatchStatus::beginExport());
+
+  // Names this batch will still write: a file that takes a new suffix must
+  // not take one of them.
+  std::set<fs::path> planned;
+  for (const auto& item : prepared.items) planned.insert(item.destination.url.fileSystemPath());
+  const CollisionStrategy strategy = request.settings.collisionStrategy;
+  const std::size_t count = prepared.items.size();
+  try {
+    for (std::size_t k = 0; k < count; ++k) {
+      checkCancellation();
+      const PreparedItem& item = prepared.items[k];
+      logger().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
+      const fs::path destination = item.destination.url.fileSystemPath();
+      planned.erase(destination);
+      createFolder(destination.parent_path());
+      writer.exportImage(item.render, item.format, item.destination.url,
+                         [&](StagedFile& file, const fs::path& path) {
+                           checkCancellation();
+                           if (item.replacesExisting) {
+                             file.promote(path, true);
+                             return;
+                           }
+                           if (file.promote(path, false)) return;
+                           // Another writer took the name after preparing.
+                           switch (strategy) {
+                             case CollisionStrategy::overwrite:
+                               file.promote(path, true);
+                               return;
+                             case CollisionStrategy::skip:
+                               logger().info("Skipping (collision): %s", path.c_str());
+                               return;
+                             case CollisionStrategy::autoSuffix:
+                               break;
+                           }
+                           for (std::int64_t n = 2; n <= ExportPathResolver::probeLimit; ++n) {
+                             const fs::path candidate = suffixed(path, n);
+                             if (planned.contains(candidate) || existsAt(candidate)) continue;
+                             checkCancellation();
+                             if (file.promote(candidate, false)) return;
+                           }
+                           throw TokenProbing::ProbeExhausted(ExportPathResolver::probeLimit);
+                         });
+      continuation.yield(ExportBatchStatus::exportProgress(static_cast<double>(k + 1) / static_cast<double>(count)));
+    }
+  } catch (...) {
+    continuation.finish(std::current_exception());
+    return;
+  }
+  continuation.yield(ExportBatchStatus::success());
+  continuation.finish();
+}
+
+Data exportRender(const ExportRenderRequest& request, const ImageWriterService& writer) {
+  logger().info("Exporting item as to data...");
+  const fs::path path = fs::temp_directory_path() / dependency<UUIDGenerator>()().uuidString();
+  auto remove = [&] {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  };
+  try {
+    writer.exportImage(request.item.render, request.settings.format,
+                       URL::fileURL(path.string(), DirectoryHint::notDirectory));
+  } catch (...) {
+    remove();
+    throw;
+  }
+  std::ifstream file(path, std::ios::binary);
+  Data bytes;
+  if (file) bytes = Data{std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
+  const bool failed = !file.is_open() || file.bad();
+  file.close();
+  remove();
+  if (failed) throw FileError(FileError::Code::fileReadUnknown, path.string());
+  return bytes;
+}
+
+ExportClient liveExportClient(std::shared_ptr<const ImageWriterService> writer) {
+  return ExportClient{
+      .createExportDirectory = [](const URL& url) { createFolder(url.fileSystemPath()); },
+      .exportBatch =
+          [writer](const ExportBatchRequest& request) {
+            return AsyncStream<ExportBatchStatus>([&](AsyncStream<ExportBatchStatus>::Continuation continuation) {
+              Task<void> run([request, continuation, writer] { runExportBatch(request, continuation, *writer); });
+              continuation.onTermination([run](AsyncStreamTermination) { run.cancel(); });
+            });
+          },
+      .exportRender = [writer](const ExportRenderRequest& request) { return exportRender(request, *writer); },
+  };
+}
+
+ExportClient ExportClient::liveValue() { return liveExportClient(std::make_shared<const ImageWriterService>()); }
+
+ExportClient ExportClient::testValue() {
+  return ExportClient{
+      .createExportDirectory = unimplementedThrowing<void(const URL&)>("ExportClient.createExportDirectory"),
+      .exportBatch = unimplementedThrowing<AsyncStream<ExportBatchStatus>(const ExportBatchRequest&)>(
+          "ExportClient.exportBatch"),
+      .exportRender = unimplementedThrowing<Data(const ExportRenderRequest&)>("ExportClient.exportRender"),
+  };
+}
+
+}  // namespace pelora

@@ -1,0 +1,261 @@
+#include "ExportClient/Internal/MetadataWriting.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
+
+namespace pelora {
+
+namespace {
+
+using ValuePtr = std::unique_ptr<Exiv2::Value>;
+
+bool isGPSCoordinate(std::string_view key) {
+  return key == "Exif.GPSInfo.GPSLatitude" || key == "Exif.GPSInfo.GPSLongitude" ||
+         key == "Exif.GPSInfo.GPSDestLatitude" || key == "Exif.GPSInfo.GPSDestLongitude";
+}
+
+bool isVersion(std::string_view key) { return key == "Exif.Photo.ExifVersion" || key == "Exif.Photo.FlashpixVersion"; }
+
+// The numbers of a text such as "24 70 2.8 2.8" or "07:05:03.5".
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  const char* p = text.c_str();
+  while (*p) {
+    char* end = nullptr;
+    double value = std::strtod(p, &end);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    if (std::isfinite(value)) numbers.push_back(value);
+    p = end;
+  }
+  return numbers;
+}
+
+std::vector<double> numbersOf(const PropertyValue& value) {
+  if (const auto* d = std::get_if<double>(&value)) return {*d};
+  if (const auto* i = std::get_if<std::int64_t>(&value)) return {static_cast<double>(*i)};
+  if (const auto* list = std::get_if<std::vector<std::int64_t>>(&value))
+    return std::vector<double>(list->begin(), list->end());
+  return numbersIn(std::get<std::string>(value));
+}
+
+// The closest fraction with a denominator of at most 1,000,000 (continued
+// fractions): 0.004 is 1/250, 2.8 is 14/5.
+template <class R, class Int>
+R rationalFor(double value) {
+  const double limit = static_cast<double>(std::numeric_limits<Int>::max());
+  if (!std::isfinite(value) || std::fabs(value) > limit) return {0, 1};
+  double x = std::fabs(value);
+  long long h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  for (int i = 0; i < 40; ++i) {
+    const double a = std::floor(x);
+    const long long h2 = static_cast<long long>(a) * h1 + h0, k2 = static_cast<long long>(a) * k1 + k0;
+    if (k2 > 1000000 || static_cast<double>(h2) > limit) break;
+    h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+    if (x - a < 1e-12 || std::fabs(static_cast<double>(h1) / static_cast<double>(k1) - std::fabs(value)) < 1e-12)
+      break;
+    x = 1.0 / (x - a);
+  }
+  if (k1 == 0) return {0, 1};
+  const auto numerator = static_cast<Int>(value < 0 ? -h1 : h1);
+  return {numerator, static_cast<Int>(k1)};
+}
+
+std::string textOf(const PropertyValue& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  std::string text;
+  for (double number : numbersOf(value)) {
+    char buffer[32];
+    if (number == std::trunc(number) && std::fabs(number) < 1e15)
+      std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(number));
+    else
+      std::snprintf(buffer, sizeof buffer, "%.10g", number);
+    if (!text.empty()) text += ' ';
+    text += buffer;
+  }
+  return text;
+}
+
+// The property as a value of the tag's own type; null when it cannot be one.
+ValuePtr exifValue(const Exiv2::ExifKey& key, const PropertyValue& value) {
+  const Exiv2::TypeId type = key.defaultTypeId();
+  ValuePtr out(Exiv2::Value::create(type).release());
+  const std::string name = key.key();
+  if (isGPSCoordinate(name)) {
+    const auto numbers = numbersOf(value);
+    if (numbers.size() != 1) return nullptr;
+    const double degrees = std::fabs(numbers[0]);
+    const double wholeDegrees = std::floor(degrees);
+    const double minutes = (degrees - wholeDegrees) * 60;
+    const double wholeMinutes = std::floor(minutes);
+    const double seconds = (minutes - wholeMinutes) * 60;
+    auto rationals = std::make_unique<Exiv2::URationalValue>();
+    rationals->value_.push_back({static_cast<std::uint32_t>(wholeDegrees), 1});
+    rationals->value_.push_back({static_cast<std::uint32_t>(wholeMinutes), 1});
+    rationals->value_.push_back({static_cast<std::uint32_t>(std::llround(seconds * 10000)), 10000});
+    return rationals;
+  }
+  switch (type) {
+    case Exiv2::asciiString:
+    case Exiv2::string: {
+      if (out->read(textOf(value)) != 0) return nullptr;
+      return out;
+    }
+    case Exiv2::comment: {
+      const std::string text = textOf(value);
+      bool ascii = true;
+      for (unsigned char c : text) ascii = ascii && c < 0x80;
+      if (out->read((ascii ? "charset=Ascii " : "charset=Unicode ") + text) != 0) return nullptr;
+      return out;
+    }
+    case Exiv2::unsignedRational: {
+      auto rationals = std::make_unique<Exiv2::URationalValue>();
+      for (double number : numbersOf(value)) {
+        if (number < 0) return nullptr;
+        rationals->value_.push_back(rationalFor<Exiv2::URational, std::uint32_t>(number));
+      }
+      if (rationals->value_.empty()) return nullptr;
+      return rationals;
+    }
+    case Exiv2::signedRational: {
+      auto rationals = std::make_unique<Exiv2::RationalValue>();
+      for (double number : numbersOf(value)) rationals->value_.push_back(rationalFor<Exiv2::Rational, std::int32_t>(number));
+      if (rationals->value_.empty()) return nullptr;
+      return rationals;
+    }
+    case Exiv2::undefined: {
+      std::string text;
+      if (isVersion(name) && !std::holds_alternative<std::string>(value)) {
+        const auto numbers = numbersOf(value);
+        if (numbers.size() != 1 || numbers[0] < 0 || numbers[0] > 9999) return nullptr;
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(numbers[0]));
+        text = digits;
+      } else if (isVersion(name)) {
+        text = std::get<std::string>(value);
+      }
+      if (!text.empty()) {
+        // A version is its four digits as characters.
+        std::vector<Exiv2::byte> bytes(text.begin(), text.end());
+        out->read(bytes.data(), static_cast<long>(bytes.size()), Exiv2::invalidByteOrder);
+        return out;
+      }
+      // Otherwise the bytes are the numbers ("1 2 3 0", 3).
+      std::string numbers;
+      for (double number : numbersOf(value)) {
+        if (number < 0 || number > 255) return nullptr;
+        numbers += (numbers.empty() ? "" : " ") + std::to_string(static_cast<int>(number));
+      }
+      if (numbers.empty() || out->read(numbers) != 0) return nullptr;
+      return out;
+    }
+    default: {
+      // The integer types.
+      std::string numbers;
+      // exiv2 reads a list of numbers separated by single spaces, with
+      // nothing after the last.
+      for (double number : numbersOf(value))
+        numbers += (numbers.empty() ? "" : " ") + std::to_string(std::llround(number));
+      if (numbers.empty() || out->read(numbers) != 0) return nullptr;
+      return out;
+    }
+  }
+}
+
+// GPSTimeStamp is three rationals, hours, minutes and seconds, which
+// ExifTool reports as "07:05:03".
+ValuePtr gpsTimeStamp(const PropertyValue& value) {
+  const auto numbers = numbersOf(value);
+  if (numbers.size() != 3) return nullptr;
+  auto rationals = std::make_unique<Exiv2::URationalValue>();
+  for (double number : numbers) {
+    if (number < 0) return nullptr;
+    rationals->value_.push_back(rationalFor<Exiv2::URational, std::uint32_t>(number));
+  }
+  return rationals;
+}
+
+void addExif(Exiv2::ExifData& exif, const ImageProperties& properties) {
+  for (auto section : {PropertySection::tiff, PropertySection::exif, PropertySection::gps}) {
+    auto found = properties.sections.find(section);
+    if (found == properties.sections.end()) continue;
+    for (const auto& [name, value] : found->second) {
+      try {
+        Exiv2::ExifKey key(name);
+        auto converted = name == "Exif.GPSInfo.GPSTimeStamp" ? gpsTimeStamp(value) : exifValue(key, value);
+        if (!converted) continue;
+        exif[name].setValue(converted.get());
+      } catch (const Exiv2::AnyError&) {
+        // A key or value exiv2 does not take is left out.
+      }
+    }
+  }
+}
+
+void addIPTC(Exiv2::IptcData& iptc, const ImageProperties& properties) {
+  auto found = properties.sections.find(PropertySection::iptc);
+  if (found == properties.sections.end()) return;
+  for (const auto& [name, value] : found->second) {
+    try {
+      iptc[name] = textOf(value);
+    } catch (const Exiv2::AnyError&) {
+    }
+  }
+  if (!iptc.empty()) iptc["Iptc.Envelope.CharacterSet"] = "\x1b%G";  // UTF-8
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writingMetadata(const std::vector<std::uint8_t>& encoded, const ImageProperties& properties) {
+  prepareExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    image->readMetadata();
+    addExif(image->exifData(), properties);
+    addIPTC(image->iptcData(), properties);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(io.size()));
+    if (!bytes.empty() && io.read(bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
+      throw std::runtime_error("The metadata could not be written.");
+    return bytes;
+  } catch (const Exiv2::AnyError& error) {
+    throw std::runtime_error(std::string("The metadata could not be written: ") + error.what());
+  }
+}
+
+std::vector<std::uint8_t> exifBlock(const ImageProperties& properties) {
+  prepareExiv2();
+  Exiv2::ExifData exif;
+  addExif(exif, properties);
+  if (exif.empty()) return {};
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+  return {blob.begin(), blob.end()};
+}
+
+std::string xmpPacketOfIPTC(const ImageProperties& properties) {
+  prepareExiv2();
+  Exiv2::IptcData iptc;
+  addIPTC(iptc, properties);
+  if (iptc.empty()) return {};
+  Exiv2::XmpData xmp;
+  Exiv2::copyIptcToXmp(iptc, xmp, "UTF-8");
+  std::string packet;
+  if (xmp.empty() || Exiv2::XmpParser::encode(packet, xmp) != 0) return {};
+  return packet;
+}
+
+}  // namespace pelora

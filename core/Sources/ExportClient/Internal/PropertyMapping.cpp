@@ -1,0 +1,183 @@
+#include "ExportClient/Internal/PropertyMapping.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace pelora {
+
+const PropertyValue* ImageProperties::find(PropertySection section, std::string_view key) const {
+  auto found = sections.find(section);
+  if (found == sections.end()) return nullptr;
+  auto value = found->second.find(key);
+  return value == found->second.end() ? nullptr : &value->second;
+}
+
+namespace {
+
+std::optional<PropertyValue> defaultConversion(const ExifToolValue& value) {
+  if (value.doubleValue) return *value.doubleValue;
+  if (value.intValue) return static_cast<double>(*value.intValue);
+  if (value.string) return *value.string;
+  return std::nullopt;
+}
+
+// The speed ratings are a list; a value without an integer is not written.
+std::optional<PropertyValue> isoSpeedRatings(const ExifToolValue& value) {
+  if (!value.intValue) return std::nullopt;
+  return std::vector<std::int64_t>{*value.intValue};
+}
+
+// The hemisphere travels in the reference tag; the coordinate has no sign.
+std::optional<PropertyValue> unsignedCoordinate(const ExifToolValue& value) {
+  if (!value.doubleValue) return std::nullopt;
+  return std::fabs(*value.doubleValue);
+}
+
+struct Row {
+  const char* tag;
+  const char* key;  // the exiv2 tag name, without its group
+  std::optional<PropertyValue> (*transform)(const ExifToolValue&) = nullptr;
+};
+
+}  // namespace
+
+const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::table() {
+  static const std::map<std::string, PropertyMapping, std::less<>> rows = [] {
+    std::map<std::string, PropertyMapping, std::less<>> table;
+    auto add = [&](PropertySection section, const char* group, std::initializer_list<Row> rows) {
+      for (const auto& row : rows) {
+        PropertyMapping mapping{section, std::string(group) + row.key, nullptr};
+        if (row.transform) mapping.transform = row.transform;
+        table.emplace(row.tag, std::move(mapping));
+      }
+    };
+    add(PropertySection::tiff, "Exif.Image.",
+        {{"Make", "Make"},
+         {"Model", "Model"},
+         {"XResolution", "XResolution"},
+         {"YResolution", "YResolution"},
+         {"ResolutionUnit", "ResolutionUnit"},
+         {"ModifyDate", "DateTime"},
+         {"Copyright", "Copyright"},
+         {"ImageDescription", "ImageDescription"},
+         {"Artist", "Artist"},
+         {"HostComputer", "HostComputer"}});
+    add(PropertySection::exif, "Exif.Photo.",
+        {{"ExposureTime", "ExposureTime"},
+         {"FNumber", "FNumber"},
+         {"ExposureProgram", "ExposureProgram"},
+         {"ISO", "ISOSpeedRatings", isoSpeedRatings},
+         {"SensitivityType", "SensitivityType"},
+         {"RecommendedExposureIndex", "RecommendedExposureIndex"},
+         {"SubjectArea", "SubjectArea"},
+         {"ExifVersion", "ExifVersion"},
+         {"DateTimeOriginal", "DateTimeOriginal"},
+         {"CreateDate", "DateTimeDigitized"},
+         {"SubSecTime", "SubSecTime"},
+         {"SubSecTimeOriginal", "SubSecTimeOriginal"},
+         {"SubSecTimeDigitized", "SubSecTimeDigitized"},
+         {"ComponentsConfiguration", "ComponentsConfiguration"},
+         {"OffsetTime", "OffsetTime"},
+         {"OffsetTimeOriginal", "OffsetTimeOriginal"},
+         {"OffsetTimeDigitized", "OffsetTimeDigitized"},
+         {"CompositeImage", "CompositeImage"},
+         {"SourceImageNumberOfCompositeImage", "SourceImageNumberOfCompositeImage"},
+         {"SourceExposureTimesOfCompositeImage", "SourceExposureTimesOfCompositeImage"},
+         {"UserComment", "UserComment"},
+         {"BrightnessValue", "BrightnessValue"},
+         {"ExposureCompensation", "ExposureBiasValue"},
+         {"SubjectDistance", "SubjectDistance"},
+         {"MeteringMode", "MeteringMode"},
+         {"LightSource", "LightSource"},
+         {"Flash", "Flash"},
+         {"FocalLength", "FocalLength"},
+         {"FlashpixVersion", "FlashpixVersion"},
+         {"ColorSpace", "ColorSpace"},
+         {"ExifImageWidth", "PixelXDimension"},
+         {"ExifImageHeight", "PixelYDimension"},
+         {"FocalPlaneXResolution", "FocalPlaneXResolution"},
+         {"FocalPlaneYResolution", "FocalPlaneYResolution"},
+         {"FocalPlaneResolutionUnit", "FocalPlaneResolutionUnit"},
+         {"SensingMethod", "SensingMethod"},
+         {"FileSource", "FileSource"},
+         {"SceneType", "SceneType"},
+         {"CustomRendered", "CustomRendered"},
+         {"ExposureMode", "ExposureMode"},
+         {"WhiteBalance", "WhiteBalance"},
+         {"DigitalZoomRatio", "DigitalZoomRatio"},
+         {"FocalLengthIn35mmFormat", "FocalLengthIn35mmFilm"},
+         {"SceneCaptureType", "SceneCaptureType"},
+         {"GainControl", "GainControl"},
+         {"Contrast", "Contrast"},
+         {"Saturation", "Saturation"},
+         {"Sharpness", "Sharpness"},
+         {"SubjectDistanceRange", "SubjectDistanceRange"},
+         {"LensMake", "LensMake"},
+         {"LensModel", "LensModel"},
+         {"LensInfo", "LensSpecification"},
+         {"BodySerialNumber", "BodySerialNumber"},
+         {"LensSerialNumber", "LensSerialNumber"},
+         {"OwnerName", "CameraOwnerName"}});
+    add(PropertySection::gps, "Exif.GPSInfo.",
+        {{"GPSVersionID", "GPSVersionID"},
+         {"GPSLatitude", "GPSLatitude", unsignedCoordinate},
+         {"GPSLatitudeRef", "GPSLatitudeRef"},
+         {"GPSLongitude", "GPSLongitude", unsignedCoordinate},
+         {"GPSLongitudeRef", "GPSLongitudeRef"},
+         {"GPSAltitude", "GPSAltitude"},
+         {"GPSAltitudeRef", "GPSAltitudeRef"},
+         {"GPSTimeStamp", "GPSTimeStamp"},
+         {"GPSDateStamp", "GPSDateStamp"},
+         {"GPSSpeed", "GPSSpeed"},
+         {"GPSSpeedRef", "GPSSpeedRef"},
+         {"GPSImgDirection", "GPSImgDirection"},
+         {"GPSImgDirectionRef", "GPSImgDirectionRef"},
+         {"GPSDestLatitude", "GPSDestLatitude", unsignedCoordinate},
+         {"GPSDestLatitudeRef", "GPSDestLatitudeRef"},
+         {"GPSDestLongitude", "GPSDestLongitude", unsignedCoordinate},
+         {"GPSDestLongitudeRef", "GPSDestLongitudeRef"},
+         {"GPSDestBearing", "GPSDestBearing"},
+         {"GPSDestBearingRef", "GPSDestBearingRef"},
+         {"GPSDestDistance", "GPSDestDistance"},
+         {"GPSDestDistanceRef", "GPSDestDistanceRef"},
+         {"GPSSatellites", "GPSSatellites"},
+         {"GPSStatus", "GPSStatus"},
+         {"GPSMeasureMode", "GPSMeasureMode"},
+         {"GPSDOP", "GPSDOP"},
+         {"GPSMapDatum", "GPSMapDatum"},
+         {"GPSProcessingMethod", "GPSProcessingMethod"},
+         {"GPSAreaInformation", "GPSAreaInformation"},
+         {"GPSTrack", "GPSTrack"},
+         {"GPSTrackRef", "GPSTrackRef"},
+         {"GPSHPositioningError", "GPSHPositioningError"}});
+    add(PropertySection::iptc, "Iptc.Application2.",
+        {{"Caption-Abstract", "Caption"},
+         {"By-line", "Byline"},
+         {"By-lineTitle", "BylineTitle"},
+         {"City", "City"},
+         {"Country-PrimaryLocationName", "CountryName"},
+         {"Credit", "Credit"},
+         {"Headline", "Headline"},
+         {"Keywords", "Keywords"},
+         {"Source", "Source"},
+         {"CopyrightNotice", "Copyright"}});
+    return table;
+  }();
+  return rows;
+}
+
+ImageProperties PropertyMapping::properties(const ExifToolDictionary& metadata) {
+  ImageProperties result;
+  const auto& rows = table();
+  for (const auto& [tag, value] : metadata) {
+    auto row = rows.find(tag);
+    if (row == rows.end()) continue;
+    auto converted = row->second.transform ? row->second.transform(value) : defaultConversion(value);
+    if (!converted) continue;
+    result.sections[row->second.section].insert_or_assign(row->second.key, std::move(*converted));
+  }
+  return result;
+}
+
+}  // namespace pelora

@@ -1,0 +1,117 @@
+#include "ExportClient/Internal/StagedFile.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include "URL/FileError.h"
+
+namespace pelora {
+
+namespace {
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += digits[generator() % 36];
+  return text;
+}
+
+int renameWithoutReplacing(const char* from, const char* to) {
+#ifdef SYS_renameat2
+  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Durability of the rename itself: the folder's entry is flushed too.
+void syncFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write) : write_(std::move(write)) {
+  if (!write_) write_ = [](int descriptor, const void* data, std::size_t size) { return ::write(descriptor, data, size); };
+  const auto folder = destination.parent_path();
+  const std::string name = destination.filename().string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = folder / ("." + name + "." + randomSuffix() + ".partial");
+    const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      temporary_ = std::move(candidate);
+      descriptor_ = descriptor;
+      return;
+    }
+    if (errno != EEXIST) throw FileError::fromErrno(errno, candidate.string(), true);
+  }
+  throw FileError::fromErrno(EEXIST, destination.string(), true);
+}
+
+StagedFile::~StagedFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  if (!promoted_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void StagedFile::write(const std::vector<std::uint8_t>& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = write_(descriptor_, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw FileError::fromErrno(errno, temporary_.string(), true);
+    }
+    if (count == 0) throw FileError::fromErrno(ENOSPC, temporary_.string(), true);
+    written += static_cast<std::size_t>(count);
+  }
+  if (::fsync(descriptor_) != 0) throw FileError::fromErrno(errno, temporary_.string(), true);
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (::close(descriptor) != 0) throw FileError::fromErrno(errno, temporary_.string(), true);
+}
+
+bool StagedFile::promote(const std::filesystem::path& path, bool replacing) {
+  if (replacing) {
+    if (::rename(temporary_.c_str(), path.c_str()) != 0) throw FileError::fromErrno(errno, path.string(), true);
+  } else if (renameWithoutReplacing(temporary_.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw FileError::fromErrno(errno, path.string(), true);
+    // A file system without the no-replace rename: a hard link fails on a
+    // taken name. Without hard links either, the name is reserved with an
+    // exclusive create and the file renamed over that reservation.
+    if (::link(temporary_.c_str(), path.c_str()) == 0) {
+      ::unlink(temporary_.c_str());
+    } else if (errno == EEXIST) {
+      return false;
+    } else {
+      const int reservation = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (reservation < 0) {
+        if (errno == EEXIST) return false;
+        throw FileError::fromErrno(errno, path.string(), true);
+      }
+      ::close(reservation);
+      if (::rename(temporary_.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw FileError::fromErrno(error, path.string(), true);
+      }
+    }
+  }
+  promoted_ = true;
+  syncFolder(path.parent_path());
+  return true;
+}
+
+}  // namespace pelora

@@ -1,0 +1,48 @@
+// A file written under a hidden temporary name in the folder of its
+// destination, flushed to disk, then given its final name in one rename, so
+// the final name only ever holds a complete file: a failed or cancelled
+// write leaves the old file (or none) and no temporary file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace pelora {
+
+class StagedFile {
+ public:
+  // write(2) as the file takes its bytes; tests put a failing one in.
+  using WriteFunction = std::function<ssize_t(int descriptor, const void* data, std::size_t size)>;
+
+  // Creates ".<name>.<random>.partial" beside `destination`, exclusively,
+  // with the usual permissions. Throws FileError.
+  explicit StagedFile(std::filesystem::path destination, WriteFunction write = {});
+  // Removes the temporary file unless it was promoted.
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+  // Writes all the bytes, then flushes them to disk and closes the file.
+  // Throws FileError (a full disk: ENOSPC).
+  void write(const std::vector<std::uint8_t>& bytes);
+
+  // Gives the written file the name `path` in the same folder. Replacing:
+  // over whatever is there. Otherwise only when the name is free: answers
+  // false, and keeps the temporary file, when it is taken. Throws FileError.
+  bool promote(const std::filesystem::path& path, bool replacing);
+
+ private:
+  std::filesystem::path temporary_;
+  WriteFunction write_;
+  int descriptor_ = -1;
+  bool promoted_ = false;
+};
+
+}  // namespace pelora

@@ -1,0 +1,265 @@
+#include "ExportClient/Internal/ExportBatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "ExportClientTests/ExportTestSupport.h"
+#include "ExportSettingsModel/ExportPathResolver.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+using namespace pelora::testing;
+using Status = ExportBatchStatus;
+using Statuses = std::vector<Status>;
+
+std::string contentsOf(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class ExportBatchTest : public ::testing::Test {
+ protected:
+  ExportBatchRequest request(std::vector<ExportItem> items, CollisionStrategy strategy = CollisionStrategy::autoSuffix,
+                             std::string pathTemplate = "{preset}/{filename}.{ext}") const {
+    return ExportBatchRequest{
+        .baseUrl = URL::fileURL(folder.path().string(), DirectoryHint::isDirectory),
+        .settings = {.format = {.dataFormat = ExportFormat::JPGFormat{0.5}},
+                     .pathTemplate = {std::move(pathTemplate)},
+                     .collisionStrategy = strategy,
+                     .presetName = "Archival"},
+        .items = std::move(items),
+        .projectName = std::nullopt,
+        .date = kExportDate};
+  }
+
+  StreamResult run(const ExportBatchRequest& batch, ImageWriterService::Options options = {}) {
+    return withExportDependencies(renders, [&] {
+      auto client = liveExportClient(std::make_shared<const ImageWriterService>(std::move(options)));
+      return collect(client.exportBatch(batch));
+    });
+  }
+
+  fs::path at(const std::string& relative) const { return folder.path() / relative; }
+
+  TemporaryDirectory folder;
+  FakeRenderService renders;
+};
+
+TEST_F(ExportBatchTest, AnEmptyBatchSucceedsWithoutWriting) {
+  auto result = run(request({}));
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport(), Status::success()}));
+  EXPECT_FALSE(result.error);
+  EXPECT_TRUE(filesIn(folder.path()).empty());
+}
+
+TEST_F(ExportBatchTest, WritesEveryPhotoAndReportsItsProgress) {
+  LogCapture log;
+  auto result = run(request({itemWithFileName("a.jpg", "IMG_1.CR3"), itemWithFileName("b.jpg", "a.tar.gz"),
+                             itemWithFileName("c.jpg", std::nullopt)}));
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(1.0 / 3),
+                                       Status::exportProgress(2.0 / 3), Status::exportProgress(1.0), Status::success()}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/IMG_1.jpg", "Archival/a.tar.jpg", "Archival/{filename}.jpg"}));
+  const auto lines = log.messages("PhotoEditor", "ExportClient");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Preparing export of 3 items…");
+  EXPECT_EQ(lines[1], "Prepared export of 3 items (0 skipped) from 3");
+  EXPECT_EQ(lines[2], "Exporting item 0 to File: " + at("Archival/IMG_1.jpg").string());
+  EXPECT_EQ(log.messages("ExportClient", "ImageWriterService").front(), "Starting export IMG_1.jpg");
+}
+
+TEST_F(ExportBatchTest, SkippedDestinationsAreNotCounted) {
+  writeText(at("Archival/b.jpg"), "kept");
+  LogCapture log;
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg"), itemNamed("c.jpg"), itemNamed("d.jpg")},
+                            CollisionStrategy::skip));
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(1.0 / 3),
+                                       Status::exportProgress(2.0 / 3), Status::exportProgress(1.0), Status::success()}));
+  EXPECT_EQ(contentsOf(at("Archival/b.jpg")), "kept");
+  const auto lines = log.messages("PhotoEditor", "ExportClient");
+  EXPECT_EQ(lines[1], "Skipping (collision): " + at("Archival/b.jpg").string());
+  EXPECT_EQ(lines[2], "Prepared export of 3 items (1 skipped) from 4");
+}
+
+TEST_F(ExportBatchTest, AFailedPhotoEndsTheBatchAndKeepsWhatWasWritten) {
+  renders.failing.insert("b.jpg");
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg"), itemNamed("c.jpg")}));
+  EXPECT_EQ(result.statuses,
+            (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(1.0 / 3)}));
+  EXPECT_EQ(result.errorAs<ExportError>(), ExportError(ExportError::Code::imageNotAvailable));
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+}
+
+TEST_F(ExportBatchTest, ATemplateThatCannotBeResolvedEndsTheBatchBeforeWriting) {
+  auto result = run(request({itemNamed("a.jpg")}, CollisionStrategy::autoSuffix, "../{filename}.{ext}"));
+  EXPECT_EQ(result.statuses, Statuses{Status::beginPrepare()});
+  ASSERT_TRUE(result.errorAs<ExportPathResolver::UnusablePath>());
+  EXPECT_STREQ(result.errorAs<ExportPathResolver::UnusablePath>()->what(),
+               "The export path template gives an unusable path: '../a.jpg'");
+  EXPECT_TRUE(result.errorAs<ExportPathResolver::InvalidTemplate>() == std::nullopt);
+  result = run(request({itemNamed("a.jpg")}, CollisionStrategy::autoSuffix, "{Preset}/{filename}"));
+  EXPECT_TRUE(result.errorAs<ExportPathResolver::InvalidTemplate>());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST_F(ExportBatchTest, AReplacementKeepsTheOldFileUntilTheNewOneIsComplete) {
+  writeText(at("Archival/a.jpg"), "old photo");
+  renders.failing.insert("a.jpg");
+  auto result = run(request({itemNamed("a.jpg")}, CollisionStrategy::overwrite));
+  EXPECT_EQ(result.errorAs<ExportError>(), ExportError(ExportError::Code::imageNotAvailable));
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+
+  renders.failing.clear();
+  result = run(request({itemNamed("a.jpg")}, CollisionStrategy::overwrite));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")).substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+}
+
+TEST_F(ExportBatchTest, AFullDiskLeavesNeitherAPartialNorATemporaryFile) {
+  writeText(at("Archival/a.jpg"), "old photo");
+  ImageWriterService::Options full;
+  auto written = std::make_shared<std::size_t>(0);
+  full.write = [written](int descriptor, const void* data, std::size_t size) -> ssize_t {
+    if (*written > 1000) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t count = ::write(descriptor, data, std::min<std::size_t>(size, 512));
+    *written += count > 0 ? static_cast<std::size_t>(count) : 0;
+    return count;
+  };
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}, CollisionStrategy::overwrite), full);
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport()}));
+  ASSERT_TRUE(result.errorAs<FileError>());
+  EXPECT_EQ(result.errorAs<FileError>()->posixError, ENOSPC);
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
+}
+
+TEST_F(ExportBatchTest, ANameTakenAfterPreparingIsNeverOverwritten) {
+  // Another program writes the first photo's destination while it renders.
+  renders.onRender = [&](const std::string& name) {
+    if (name == "a.jpg") writeText(at("Archival/a.jpg"), "someone else's");
+  };
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "someone else's");
+  EXPECT_EQ(filesIn(folder.path()),
+            (std::vector<std::string>{"Archival/a 2.jpg", "Archival/a.jpg", "Archival/b.jpg"}));
+
+  // Skip leaves the photo unwritten; overwrite takes the name.
+  fs::remove_all(at("Archival"));
+  result = run(request({itemNamed("a.jpg")}, CollisionStrategy::skip));
+  EXPECT_EQ(result.statuses.back(), Status::success());
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "someone else's");
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+  fs::remove_all(at("Archival"));
+  result = run(request({itemNamed("a.jpg")}, CollisionStrategy::overwrite));
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")).substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(ExportBatchTest, ACancelledBatchStopsBeforeTheNextFile) {
+  // The second photo renders until the run is cancelled; the run then
+  // finishes encoding it but gives it no name.
+  renders.onRender = [](const std::string& name) {
+    if (name != "b.jpg") return;
+    std::mutex mutex;
+    std::condition_variable_any cancelled;
+    std::unique_lock lock(mutex);
+    cancelled.wait(lock, currentStopToken(), [] { return false; });
+  };
+  withExportDependencies(renders, [&] {
+    ImageWriterService writer;
+    auto [stream, continuation] = AsyncStream<ExportBatchStatus>::makeStream();
+    const auto batch = request({itemNamed("a.jpg"), itemNamed("b.jpg"), itemNamed("c.jpg")});
+    Task<void> task([&, continuation = continuation] { runExportBatch(batch, continuation, writer); });
+    continuation.onTermination([task](AsyncStreamTermination) { task.cancel(); });
+    auto result = collect(std::move(stream),
+                          [](const Status& status) { return status.kind == Status::Kind::exportProgress; });
+    task.wait();
+    EXPECT_EQ(result.statuses.back(), Status::exportProgress(1.0 / 3));
+  });
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+}
+
+TEST_F(ExportBatchTest, OnePhotoEncodesToBytesAndLeavesNoFile) {
+  const fs::path temporary = folder.path() / "tmp";
+  fs::create_directories(temporary);
+  ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.string());
+  const ExportRenderRequest render{request({}).settings, itemNamed("a.jpg")};
+  withExportDependencies(renders, [&] {
+    auto client = liveExportClient(std::make_shared<const ImageWriterService>());
+    const Data bytes = client.exportRender(render);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+  });
+  EXPECT_TRUE(fs::is_empty(temporary));
+  renders.failing.insert("a.jpg");
+  withExportDependencies(renders, [&] {
+    auto client = liveExportClient(std::make_shared<const ImageWriterService>());
+    EXPECT_THROW(client.exportRender(render), ExportError);
+  });
+  EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(ExportBatchTest, PreparingNamesFilesAfterTheirFormat) {
+  using F = ExportFormat;
+  EXPECT_EQ(fileExtension(F::HEIFFormat{}), "heif");
+  EXPECT_EQ(fileExtension(F::HEIF10Format{}), "heif");
+  EXPECT_EQ(fileExtension(F::JPGFormat{}), "jpg");
+  EXPECT_EQ(fileExtension(F::TIFFFormat{}), "tiff");
+  EXPECT_EQ(fileExtension(F::PNGFormat{}), "png");
+  writeText(at("Archival/b.heif"), "x");
+  auto batch = request({itemWithFileName("a.jpg", "a.CR3"), itemWithFileName("b.jpg", "b.NEF")}, CollisionStrategy::overwrite);
+  batch.settings.format.dataFormat = F::HEIFFormat{0.5};
+  const auto prepared = prepareBatch(batch);
+  ASSERT_EQ(prepared.items.size(), 2u);
+  EXPECT_EQ(prepared.items[0].destination.url.fileSystemPath(), at("Archival/a.heif").string());
+  EXPECT_FALSE(prepared.items[0].replacesExisting);
+  EXPECT_TRUE(prepared.items[1].replacesExisting);
+  EXPECT_EQ(prepared.items[1].render, renderOf("b.jpg"));
+  EXPECT_EQ(prepared.items[1].destination.description(), "File: " + at("Archival/b.heif").string());
+}
+
+TEST_F(ExportBatchTest, ExportFoldersAreCreatedWithTheirParents) {
+  auto client = liveExportClient(std::make_shared<const ImageWriterService>());
+  client.createExportDirectory(URL::fileURL(at("a/b/c").string(), DirectoryHint::isDirectory));
+  client.createExportDirectory(URL::fileURL(at("a/b/c").string(), DirectoryHint::isDirectory));
+  EXPECT_TRUE(fs::is_directory(at("a/b/c")));
+  writeText(at("file"), "x");
+  EXPECT_THROW(client.createExportDirectory(URL::fileURL(at("file/sub").string(), DirectoryHint::isDirectory)),
+               FileError);
+}
+
+TEST_F(ExportBatchTest, TheTestValueReportsAndThrowsBeforeAnyStream) {
+  const ExportClient client = ExportClient::testValue();
+  ExpectedIssues issue("Unimplemented: 'ExportClient.exportBatch'");
+  EXPECT_THROW(client.exportBatch(request({})), UnimplementedError);
+  EXPECT_EQ(issue.matched(), 1);
+  EXPECT_NE(Status::beginPrepare(), Status::beginExport());
+  EXPECT_EQ(Status::exportProgress(0.5), Status::exportProgress(0.5));
+  EXPECT_NE(Status::exportProgress(0.5), Status::exportProgress(0.25));
+}
+
+}  // namespace
+}  // namespace pelora

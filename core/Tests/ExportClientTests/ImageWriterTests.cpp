@@ -1,0 +1,197 @@
+#include "ExportClient/Internal/ImageWriterService.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "ExportClient/ExportClient.h"
+#include "ExportClient/Internal/ExportBatchRun.h"
+#include "ExportClientTests/ExportTestSupport.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using namespace pelora::testing;
+using F = ExportFormat;
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::int64_t intTag(const ExifToolDictionary& tags, const char* name) {
+  auto found = tags.find(name);
+  return found == tags.end() || !found->second.intValue ? -1 : *found->second.intValue;
+}
+std::string textTag(const ExifToolDictionary& tags, const char* name) {
+  auto found = tags.find(name);
+  if (found == tags.end()) return "<none>";
+  if (found->second.string) return *found->second.string;
+  if (found->second.doubleValue) return std::to_string(*found->second.doubleValue);
+  return "<no text>";
+}
+
+// The first luminance quantisation values of a JPEG, in file order.
+std::vector<int> luminanceQuantisation(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 4 < jpeg.size();) {
+    if (jpeg[i] != 0xFF) return {};
+    const int marker = jpeg[i + 1];
+    const std::size_t length = (jpeg[i + 2] << 8) | jpeg[i + 3];
+    if (marker == 0xDB && (jpeg[i + 4] & 0x0F) == 0) return {jpeg[i + 5], jpeg[i + 6], jpeg[i + 7], jpeg[i + 8]};
+    i += 2 + length;
+  }
+  return {};
+}
+
+// The filter type of every row of an 8-bit RGB PNG.
+std::set<int> pngRowFilters(const std::vector<std::uint8_t>& png, int width, int height) {
+  std::vector<std::uint8_t> compressed;
+  for (std::size_t i = 8; i + 8 <= png.size();) {
+    const std::size_t length = (std::size_t{png[i]} << 24) | (png[i + 1] << 16) | (png[i + 2] << 8) | png[i + 3];
+    if (std::string(png.begin() + i + 4, png.begin() + i + 8) == "IDAT")
+      compressed.insert(compressed.end(), png.begin() + i + 8, png.begin() + i + 8 + length);
+    i += 12 + length;
+  }
+  const std::size_t stride = 1 + 3 * static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> rows(stride * height);
+  uLongf size = rows.size();
+  EXPECT_EQ(uncompress(rows.data(), &size, compressed.data(), compressed.size()), Z_OK);
+  std::set<int> filters;
+  for (int y = 0; y < height; ++y) filters.insert(rows[y * stride]);
+  return filters;
+}
+
+class ImageWriterTest : public ::testing::Test {
+ protected:
+  // Writes the photo "a.jpg" (a gradient of `size`) in `format` and
+  // answers the file.
+  fs::path write(const ExportFormat& format, std::pair<int, int> size = {600, 400}, std::string name = "out") {
+    renders.sizes["a.jpg"] = size;
+    const fs::path path = folder.path() / name;
+    withExportDependencies(renders, [&] {
+      writer.exportImage(renderOf("a.jpg"), format, URL::fileURL(path.string()));
+    });
+    return path;
+  }
+
+  TemporaryDirectory folder;
+  FakeRenderService renders;
+  ImageWriterService writer;
+};
+
+TEST_F(ImageWriterTest, ScalesDownToTheEdgeAndNeverUp) {
+  struct Case {
+    F::Size size;
+    std::pair<int, int> render;
+    std::int64_t width, height;
+  } cases[] = {
+      {F::LongEdge{2048}, {6000, 4000}, 2048, 1365},
+      {F::ShortEdge{8000}, {6000, 4000}, 6000, 4000},
+      {F::ShortEdge{100}, {600, 400}, 150, 100},
+      {F::FullSize{}, {601, 401}, 601, 401},
+  };
+  for (const auto& c : cases) {
+    const auto tags = readTags(write({.colorSpace = F::ColorSpace::sRGB, .dataFormat = F::JPGFormat{0.5}, .size = c.size},
+                                     c.render));
+    EXPECT_EQ(intTag(tags, "ImageWidth"), c.width);
+    EXPECT_EQ(intTag(tags, "ImageHeight"), c.height);
+  }
+}
+
+TEST_F(ImageWriterTest, EncodesEachFormatWithItsOptions) {
+  const auto jpeg = write({.dataFormat = F::JPGFormat{0.8}}, {600, 400}, "q80.jpg");
+  // libjpeg's quality 80 scales the standard table to 40 %.
+  EXPECT_EQ(luminanceQuantisation(bytesOf(jpeg)), (std::vector<int>{6, 4, 5, 6}));
+
+  const auto tiff = write({.dataFormat = F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip}},
+                          {600, 400}, "zip.tiff");
+  auto tags = readTags(tiff);
+  EXPECT_EQ(intTag(tags, "Compression"), 8);
+  EXPECT_EQ(textTag(tags, "BitsPerSample"), "16 16 16");
+  EXPECT_EQ(intTag(tags, "SamplesPerPixel"), 3);
+
+  for (auto [method, code] : {std::pair{TIFFCompressionMethod::noCompression, 1}, {TIFFCompressionMethod::lzw, 5},
+                              {TIFFCompressionMethod::packbits, 32773}}) {
+    tags = readTags(write({.dataFormat = F::TIFFFormat{ExportPixelFormat::rgba8, method}}, {60, 40}, "c.tiff"));
+    EXPECT_EQ(intTag(tags, "Compression"), code);
+    EXPECT_EQ(textTag(tags, "BitsPerSample"), "8 8 8");
+  }
+
+  const auto paeth = write({.dataFormat = F::PNGFormat{ExportPixelFormat::rgba8, PNGCompressionFilter::paeth}},
+                           {600, 400}, "paeth.png");
+  EXPECT_EQ(pngRowFilters(bytesOf(paeth), 600, 400), std::set<int>{4});
+  const auto none = write({.dataFormat = F::PNGFormat{ExportPixelFormat::rgba8, PNGCompressionFilter::noFilters}},
+                          {600, 400}, "none.png");
+  EXPECT_EQ(pngRowFilters(bytesOf(none), 600, 400), std::set<int>{0});
+  tags = readTags(write({.dataFormat = F::PNGFormat{ExportPixelFormat::rgba16, PNGCompressionFilter::adaptive}},
+                        {60, 40}, "16.png"));
+  EXPECT_EQ(intTag(tags, "BitDepth"), 16);
+  EXPECT_EQ(intTag(tags, "ColorType"), 2);  // RGB, no alpha
+
+  for (const auto& heif : {F::DataFormat{F::HEIFFormat{0.7}}, F::DataFormat{F::HEIF10Format{0.7}}}) {
+    tags = readTags(write({.dataFormat = heif}, {64, 48}, "a.heif"));
+    EXPECT_EQ(intTag(tags, "ImageWidth"), 64);
+    EXPECT_EQ(intTag(tags, "ImageHeight"), 48);
+    EXPECT_EQ(textTag(tags, "Software"), "Pelora");
+  }
+}
+
+TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  renders.sourceFiles["a.jpg"] = fixtures / "exiv2/exiv2-nikon-d70.jpg";
+  const F::DataFormat formats[] = {F::JPGFormat{0.9}, F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip},
+                                   F::PNGFormat{}, F::HEIFFormat{0.8}};
+  for (const auto& dataFormat : formats) {
+    const auto path = write({.colorSpace = F::ColorSpace::displayP3, .dataFormat = dataFormat}, {300, 200}, "meta");
+    const auto tags = readTags(path);
+    SCOPED_TRACE(fileExtension(dataFormat));
+    EXPECT_EQ(textTag(tags, "Make"), "NIKON CORPORATION");
+    EXPECT_EQ(textTag(tags, "Model"), "NIKON D70");
+    EXPECT_EQ(intTag(tags, "Orientation"), 1);
+    EXPECT_EQ(textTag(tags, "Software"), "Pelora");
+    EXPECT_EQ(textTag(tags, "ModifyDate"), "2026:04:23 14:05:09");
+    EXPECT_EQ(textTag(tags, "OffsetTime"), "+02:00");
+    EXPECT_EQ(textTag(tags, "ExifVersion"), "0231");
+    EXPECT_EQ(textTag(tags, "DateTimeOriginal"), "2004:03:30 10:43:46");
+    EXPECT_EQ(intTag(tags, "FocalLengthIn35mmFormat"), 75);
+    EXPECT_EQ(textTag(tags, "ExposureTime"), std::to_string(0.004));
+    EXPECT_EQ(textTag(tags, "ProfileDescription"), "Display P3");
+    // The source's thumbnail stays behind.
+    EXPECT_FALSE(tags.contains("ThumbnailOffset"));
+    EXPECT_FALSE(tags.contains("ThumbnailImage"));
+    EXPECT_FALSE(tags.contains("PreviewImage"));
+  }
+}
+
+TEST_F(ImageWriterTest, FailuresNameTheirCauseAndWriteNothing) {
+  renders.failing.insert("a.jpg");
+  const fs::path path = folder.path() / "never.jpg";
+  try {
+    withExportDependencies(renders, [&] {
+      writer.exportImage(renderOf("a.jpg"), F::defaultValue(), URL::fileURL(path.string()));
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const ExportError& error) {
+    EXPECT_EQ(error, ExportError(ExportError::Code::imageNotAvailable));
+    EXPECT_STREQ(error.what(), "The photo could not be rendered.");
+  }
+  EXPECT_TRUE(filesIn(folder.path()).empty());
+
+  renders.failing.clear();
+  try {
+    withExportDependencies(renders, [&] {
+      writer.exportImage(renderOf("a.jpg"), F::defaultValue(), URL::fileURL((folder.path() / "no/such/a.jpg").string()));
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const ExportError& error) {
+    EXPECT_STREQ(error.what(), "The file could not be created.");
+  }
+  EXPECT_STREQ(ExportError(ExportError::Code::finalizeFailed).what(), "The file could not be written.");
+  EXPECT_STREQ(ExportError(ExportError::Code::cgImageWriteFailed).what(), "The image could not be converted.");
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,136 @@
+#include "ExportClient/Internal/PropertyMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ExportClient/Internal/ImageWriterService.h"
+#include "ExportClient/Internal/MetadataWriting.h"
+
+namespace pelora {
+namespace {
+
+using S = PropertySection;
+
+ExifToolValue text(std::string value) { return {.string = std::move(value)}; }
+ExifToolValue number(double value) { return {.doubleValue = value}; }
+ExifToolValue integer(std::int64_t value) { return {.intValue = value}; }
+
+TEST(PropertyMapping, TheTableCarries106TagsIntoFourSections) {
+  const auto& table = PropertyMapping::table();
+  EXPECT_EQ(table.size(), 106u);
+  std::map<S, int> counts;
+  std::set<std::string> keys;
+  for (const auto& [tag, row] : table) {
+    ++counts[row.section];
+    EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+  }
+  EXPECT_EQ(counts, (std::map<S, int>{{S::tiff, 10}, {S::exif, 55}, {S::gps, 31}, {S::iptc, 10}}));
+  struct Case {
+    const char* tag;
+    S section;
+    const char* key;
+  } cases[] = {
+      {"Make", S::tiff, "Exif.Image.Make"},
+      {"ModifyDate", S::tiff, "Exif.Image.DateTime"},
+      {"ISO", S::exif, "Exif.Photo.ISOSpeedRatings"},
+      {"SubjectDistanceRange", S::exif, "Exif.Photo.SubjectDistanceRange"},
+      {"LensInfo", S::exif, "Exif.Photo.LensSpecification"},
+      {"OwnerName", S::exif, "Exif.Photo.CameraOwnerName"},
+      {"GPSVersionID", S::gps, "Exif.GPSInfo.GPSVersionID"},
+      {"Country-PrimaryLocationName", S::iptc, "Iptc.Application2.CountryName"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(table.contains(c.tag)) << c.tag;
+    EXPECT_EQ(table.at(c.tag).section, c.section) << c.tag;
+    EXPECT_EQ(table.at(c.tag).key, c.key) << c.tag;
+  }
+}
+
+TEST(PropertyMapping, ConvertsEachValueOrDropsIt) {
+  auto properties = PropertyMapping::properties({
+      {"Make", text("NIKON")},
+      {"Model", text("D70")},
+      {"ISO", integer(400)},
+      {"GPSLatitude", number(-33.8688)},
+      {"GPSLatitudeRef", text("S")},
+      {"GPSLongitude", text("151.2093")},
+      {"FNumber", integer(8)},
+      {"ExposureTime", {.doubleValue = 0.004, .intValue = 0}},
+      {"ExposureCompensation", number(-0.7)},
+      {"ExifImageWidth", integer(3008)},
+      {"Keywords", text("harbour")},
+      {"MakerNoteNikon", text("x")},
+      {"UserComment", {.data = Data(std::string_view("abc"))}},
+  });
+  EXPECT_EQ(properties.sections.at(S::tiff),
+            (PropertyDictionary{{"Exif.Image.Make", std::string("NIKON")}, {"Exif.Image.Model", std::string("D70")}}));
+  EXPECT_EQ(properties.sections.at(S::exif),
+            (PropertyDictionary{{"Exif.Photo.ISOSpeedRatings", std::vector<std::int64_t>{400}},
+                                {"Exif.Photo.FNumber", 8.0},
+                                {"Exif.Photo.ExposureTime", 0.004},
+                                {"Exif.Photo.ExposureBiasValue", -0.7},
+                                {"Exif.Photo.PixelXDimension", 3008.0}}));
+  // A coordinate without a double is not written; the hemisphere is text.
+  EXPECT_EQ(properties.sections.at(S::gps), (PropertyDictionary{{"Exif.GPSInfo.GPSLatitude", 33.8688},
+                                                                {"Exif.GPSInfo.GPSLatitudeRef", std::string("S")}}));
+  EXPECT_EQ(properties.sections.at(S::iptc),
+            (PropertyDictionary{{"Iptc.Application2.Keywords", std::string("harbour")}}));
+
+  EXPECT_TRUE(PropertyMapping::properties({{"ISO", number(400.5)}, {"ISO2", integer(3)}}).sections.empty());
+  EXPECT_TRUE(PropertyMapping::properties({{"ISO", text("400")}}).sections.empty());
+  EXPECT_TRUE(PropertyMapping::properties({}).sections.empty());
+}
+
+TEST(PropertyMapping, TheExportAddsItsOwnPropertiesInTheZone) {
+  const Date date = Date::fromSecondsSince1970(1776945909);  // 2026-04-23 12:05:09 UTC
+  struct Case {
+    std::int64_t offset;
+    std::string dateTime, offsetTime;
+  } cases[] = {{7200, "2026:04:23 14:05:09", "+02:00"},
+               {-18000, "2026:04:23 07:05:09", "-05:00"},
+               {19800, "2026:04:23 17:35:09", "+05:30"},
+               {-12600, "2026:04:23 08:35:09", "-03:30"},
+               {-1800, "2026:04:23 11:35:09", "-00:30"}};
+  for (const auto& c : cases) {
+    auto properties =
+        ImageWriterService::imageProperties(std::nullopt, date, *TimeZone::fromSecondsFromGMT(c.offset));
+    EXPECT_EQ(properties.sections.at(S::tiff),
+              (PropertyDictionary{{"Exif.Image.DateTime", c.dateTime},
+                                  {"Exif.Image.Orientation", std::int64_t{1}},
+                                  {"Exif.Image.Software", std::string("Pelora")}}))
+        << c.offset;
+    EXPECT_EQ(*properties.find(S::exif, "Exif.Photo.OffsetTime"), PropertyValue(c.offsetTime)) << c.offset;
+  }
+  struct Version {
+    ExifToolValue source;
+    std::string written;
+  } versions[] = {{text("0232"), "0232"}, {text("0231"), "0231"}, {text("0221"), "0231"},
+                  {{.doubleValue = 230, .string = "0230"}, "0231"}, {number(232), "0231"}};
+  for (const auto& v : versions) {
+    auto properties = ImageWriterService::imageProperties(ExifToolDictionary{{"ExifVersion", v.source}}, date,
+                                                          TimeZone::gmt());
+    EXPECT_EQ(*properties.find(S::exif, "Exif.Photo.ExifVersion"), PropertyValue(v.written));
+  }
+  // The source's own orientation and software give way.
+  auto properties = ImageWriterService::imageProperties(
+      ExifToolDictionary{{"Make", text("Canon")}, {"ModifyDate", text("2001:01:01 00:00:00")}}, date, TimeZone::gmt());
+  EXPECT_EQ(*properties.find(S::tiff, "Exif.Image.DateTime"), PropertyValue(std::string("2026:04:23 12:05:09")));
+  EXPECT_EQ(*properties.find(S::tiff, "Exif.Image.Make"), PropertyValue(std::string("Canon")));
+}
+
+TEST(PropertyMapping, AnExifBlockHoldsEveryTagInItsOwnType) {
+  ImageProperties properties;
+  properties.sections[S::exif] = {{"Exif.Photo.FNumber", 2.8}, {"Exif.Photo.ExifVersion", std::string("0231")}};
+  properties.sections[S::gps] = {{"Exif.GPSInfo.GPSLatitude", 33.8688}};
+  const auto block = exifBlock(properties);
+  ASSERT_GT(block.size(), 8u);
+  EXPECT_EQ(std::string(block.begin(), block.begin() + 2), "II");
+  EXPECT_TRUE(exifBlock({}).empty());
+  EXPECT_TRUE(xmpPacketOfIPTC(properties).empty());
+  properties.sections[S::iptc] = {{"Iptc.Application2.Caption", std::string("Harbour at dawn")}};
+  EXPECT_NE(xmpPacketOfIPTC(properties).find("Harbour at dawn"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,145 @@
+// How the copy engine reads a source file's bytes, the same way whether the
+// file lies in a folder or on a camera: a content provider finds the content
+// of a `SourceFile`, the content opens a stream, and the stream announces the
+// file's size and date and hands out chunks until the end. Every failure is
+// a `SourceFileReaderError`.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Coding/Date.h"
+#include "TransferCore/FileReader.h"
+#include "TransferCore/SourceFile.h"
+#include "TransferCore/SourceFileReaderError.h"
+#include "TransferCore/SourceRoot.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+// One open pass over a file's bytes, read by one task at a time.
+class SourceFileStream {
+ public:
+  virtual ~SourceFileStream() = default;
+  // The size announced when the stream was opened.
+  virtual std::int64_t byteCount() const = 0;
+  virtual std::optional<Date> modified() const = 0;
+  // At most `count` bytes (possibly fewer before the end), or none at the
+  // end of the data. Throws `SourceFileReaderError`.
+  virtual std::optional<std::vector<std::uint8_t>> read(std::int64_t count) = 0;
+  // Never fails; a close error is dropped.
+  virtual void close() = 0;
+};
+
+// One readable file; it keeps no state, so it can be opened again and again.
+class SourceFileContent {
+ public:
+  virtual ~SourceFileContent() = default;
+  // A fresh stream at the first byte. Throws `SourceFileReaderError`.
+  virtual std::unique_ptr<SourceFileStream> open() const = 0;
+};
+
+// Where a transfer's source files come from. Used from any thread.
+class SourceContentProviding {
+ public:
+  virtual ~SourceContentProviding() = default;
+  // The content that reads `file`, or null when this provider cannot read it.
+  virtual std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const = 0;
+  // Whether `root` can still be read now. Asked after a file failed, to tell
+  // a source that went away from one unreadable file.
+  virtual bool isAvailable(const SourceRoot& root) const = 0;
+
+  // `content(file)`, or `unreadable` "The source does not hold this file."
+  std::shared_ptr<const SourceFileContent> requireContent(const SourceFile& file) const;
+};
+
+// A plain file, read through a `FileReader`.
+class FileContent final : public SourceFileContent {
+ public:
+  explicit FileContent(URL url) : url_(std::move(url)) {}
+  const URL& url() const { return url_; }
+  // A file that is missing or cannot be opened is `unreadable` with the
+  // system's message.
+  std::unique_ptr<SourceFileStream> open() const override;
+
+ private:
+  URL url_;
+};
+
+// A `FileReader` as a stream: its size and modification time at opening,
+// reads of up to the asked count, and `truncated` at the end when the file
+// changed size meanwhile.
+class FileStream final : public SourceFileStream {
+ public:
+  explicit FileStream(FileReader reader) : reader_(std::move(reader)) {}
+  std::int64_t byteCount() const override { return reader_.byteCount(); }
+  std::optional<Date> modified() const override { return reader_.modified(); }
+  std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override;
+  void close() override;
+
+ private:
+  FileReader reader_;
+};
+
+// The provider of folder sources.
+class FolderContentProvider final : public SourceContentProviding {
+ public:
+  // For a folder file, the `FileContent` of its file URL (the root's text
+  // followed by the path's); none for a camera file.
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override;
+  // Whether anything exists at a folder root's path; false for a camera.
+  bool isAvailable(const SourceRoot& root) const override;
+};
+
+// The answer to one ranged read: the bytes, or the error that the device
+// reported (an error wins over bytes given with it).
+using RangeCompletion = std::function<void(std::optional<std::vector<std::uint8_t>> bytes, std::exception_ptr error)>;
+// Asks a device for `length` bytes at `offset`; `completion` runs exactly
+// once, on any thread but the one that asked.
+using RangeRequest = std::function<void(std::int64_t offset, std::int64_t length, RangeCompletion completion)>;
+
+// A blocking chunk reader over a device's asynchronous ranged reads (a
+// camera's): each request asks for at least `rangeSize` bytes, never beyond
+// the announced end, and smaller reads are served from the range fetched
+// last. A read blocks its thread until the device answers, so the device
+// must answer on another thread.
+class RangeStream final : public SourceFileStream {
+ public:
+  // What a camera is asked for at once: 2 MiB.
+  static constexpr std::int64_t cameraRangeSize = 2'097'152;
+
+  RangeStream(std::int64_t byteCount, std::optional<Date> modified, RangeRequest request,
+              std::int64_t rangeSize = cameraRangeSize);
+
+  std::int64_t byteCount() const override { return byteCount_; }
+  std::optional<Date> modified() const override { return modified_; }
+  // The buffered bytes first (at most `count` of them, never more than are
+  // buffered); with none buffered and the end not reached, fetches
+  // min(byteCount − offset, max(count, rangeSize)) bytes at `offset`. A
+  // device error is `unreadable` with its description; an answer with
+  // neither bytes nor error is `unreadable` "No data and no error were
+  // returned."; an empty answer ends the stream early.
+  std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override;
+  void close() override {}
+
+  std::int64_t rangeSize() const { return rangeSize_; }
+  // The file position of the next fetch.
+  std::int64_t offset() const { return offset_; }
+
+ private:
+  std::vector<std::uint8_t> fetch(std::int64_t length);
+
+  std::int64_t byteCount_;
+  std::optional<Date> modified_;
+  RangeRequest request_;
+  std::int64_t rangeSize_;
+  std::int64_t offset_ = 0;
+  std::vector<std::uint8_t> range_;
+  std::size_t rangeStart_ = 0;  // bytes of `range_` already handed out
+};
+
+}  // namespace pelora

@@ -1,0 +1,40 @@
+// A copy run whose every event is written to the ledger before it reaches
+// the caller. The copy never waits for the ledger: the run's events travel
+// through an unbounded buffer to a recording task that writes them one at a
+// time, in order. A failed write stops nothing and loses nothing: the
+// caller gets an `unrecorded` event just before the event that failed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Concurrency/AsyncStream.h"
+#include "RootedPaths/RootedPaths.h"
+#include "TransferCore/SourceSurvey.h"
+#include "TransferCore/TransferEvents.h"
+#include "TransferCore/TransferLedger.h"
+#include "TransferCore/TransferRunner.h"
+
+namespace pelora {
+
+// A value; each run makes its own copy task and recording task.
+struct TransferRecorder {
+  TransferRunner runner;
+  std::shared_ptr<const TransferLedger> ledger;
+
+  // The runner's events as they are recorded, with `unrecorded` inserted
+  // before each one whose write failed; ends after `delivered` has been
+  // recorded. Ending or dropping the stream cancels the copy, whose
+  // remaining events (a `delivered` of status `cancelled` last) are still
+  // recorded.
+  AsyncStream<TransferEvent> events(SourceSurvey survey, std::vector<RootURL> destinations, TransferRunID runID) const;
+
+  // The same recording with each event handed to `onEvent` on the calling
+  // task, in order; answers the run's delivery. Cancelling the calling task
+  // cancels the copy.
+  TransferDelivery run(SourceSurvey survey, std::vector<RootURL> destinations, TransferRunID runID,
+                       const std::function<void(const TransferEvent&)>& onEvent) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,89 @@
+// One copy run: the included files of a survey, one after another, to every
+// destination root, reported as an ordered sequence of events that ends with
+// the run's delivery. The runner itself reads and writes nothing: its
+// placement names each file's path below the roots, the destination paths
+// hand that path out once per run, the content provider gives the file's
+// bytes and says whether the source is still there, and the file copier
+// copies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Concurrency/AsyncStream.h"
+#include "RootedPaths/RootedPaths.h"
+#include "TransferCore/FileCopier.h"
+#include "TransferCore/Placement.h"
+#include "TransferCore/SourceContent.h"
+#include "TransferCore/SourceSurvey.h"
+#include "TransferCore/TransferEvents.h"
+#include "TransferCore/TransferRunID.h"
+
+namespace pelora {
+
+// A value; a run never changes it, so one runner serves any number of runs.
+class TransferRunner {
+ public:
+  // A file's relative destination path from the placement: its inputs, then
+  // its path (which may throw `PlacementError`).
+  using PlaceFile = std::function<std::string(const SourceFile&, const SourceSurvey&)>;
+
+  template <Placement P>
+  TransferRunner(FileCopier copier, std::int64_t progressInterval, P placement,
+                 std::shared_ptr<const SourceContentProviding> contentProvider)
+      : TransferRunner(std::move(copier), progressInterval, placing(std::make_shared<const P>(std::move(placement))),
+                       std::move(contentProvider)) {}
+  // The mirror placement over folder contents.
+  TransferRunner(FileCopier copier, std::int64_t progressInterval);
+
+  // Starts the run as a detached task on the pool and answers its events in
+  // an unbounded buffer; ending or dropping the stream cancels the run
+  // (which still ends with `delivered`, of status `cancelled`, into the
+  // ended stream).
+  AsyncStream<TransferEvent> events(SourceSurvey survey, std::vector<RootURL> destinations,
+                                    TransferRunID runID) const;
+
+  // Runs on the calling task, blocking it, and gives every event to `emit`
+  // in order, `delivered` last, whose delivery it answers. Never throws.
+  //   - Each root is created (failures ignored), its volume's clock probed
+  //     and `opened` sent.
+  //   - Before each file, a cancelled task ends the run `cancelled`.
+  //   - Each file: `started`; its path from the placement (a failure is the
+  //     file's `templateInputsFailed`, as is a path that is empty, absolute
+  //     or holds an empty, "." or ".." component, which would write at or
+  //     above a root); the path claimed under every root; the copy; the
+  //     collision rule under `verifyBySize`; `finished`. A copy cancelled
+  //     midway ends the run `cancelled` with no `finished` for its file.
+  //   - After a failed file, a source that is no longer available ends the
+  //     run `sourceRemoved`.
+  //   - Progress totals each kind over the whole run and is sent whenever a
+  //     total has grown by `progressInterval` since that kind's last report.
+  TransferDelivery run(const SourceSurvey& survey, const std::vector<RootURL>& destinations, const TransferRunID& runID,
+                       const std::function<void(const TransferEvent&)>& emit) const;
+
+  const FileCopier& copier() const { return copier_; }
+  std::int64_t progressInterval() const { return progressInterval_; }
+  const std::shared_ptr<const SourceContentProviding>& contentProvider() const { return contentProvider_; }
+
+ private:
+  TransferRunner(FileCopier copier, std::int64_t progressInterval, PlaceFile place,
+                 std::shared_ptr<const SourceContentProviding> contentProvider);
+
+  template <Placement P>
+  static PlaceFile placing(std::shared_ptr<const P> placement) {
+    return [placement](const SourceFile& file, const SourceSurvey& survey) {
+      auto inputs = placement->inputs(file);
+      return std::string(placement->relativePath(file, survey, inputs));
+    };
+  }
+
+  FileCopier copier_;
+  std::int64_t progressInterval_;
+  PlaceFile place_;
+  std::shared_ptr<const SourceContentProviding> contentProvider_;
+};
+
+}  // namespace pelora

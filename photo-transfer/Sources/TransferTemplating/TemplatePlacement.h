@@ -1,0 +1,99 @@
+// The placement of every transfer: each file goes where the transfer's path
+// template names it. Capture metadata is read only when the template asks
+// for it, and only from RAW and image files; a camera file's metadata is
+// read from its first mebibyte, fetched through the run's content provider
+// into a temporary file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CameraMetadata/MetadataReader.h"
+#include "TokenTemplating/TokenTemplating.h"
+#include "TransferCore/Placement.h"
+#include "TransferCore/SourceContent.h"
+#include "TransferTemplating/TransferPathTemplate.h"
+#include "TransferTemplating/TransferTemplateProblem.h"
+#include "TransferTemplating/TransferTokens.h"
+#include "URL/URL.h"
+
+namespace pelora {
+
+// Reads a file's placement inputs; used from any thread.
+class TemplatePlacementReading {
+ public:
+  virtual ~TemplatePlacementReading() = default;
+  // Blocks; throws what reading the file throws.
+  virtual TemplatePlacementInputs inputs(const URL& file) const = 0;
+};
+
+// Reads the capture date and offset and the camera's make and model through
+// the photo metadata reader; `serial` stays none.
+class TemplatePlacementMetadataReader final : public TemplatePlacementReading {
+ public:
+  explicit TemplatePlacementMetadataReader(MetadataReader reader) : reader_(std::move(reader)) {}
+  // Over ExifTool's shared stay-open runner.
+  static std::shared_ptr<const TemplatePlacementMetadataReader> makeDefault();
+  // Throws the metadata reader's errors unchanged, a field its backend does
+  // not serve among them.
+  TemplatePlacementInputs inputs(const URL& file) const override;
+
+ private:
+  MetadataReader reader_;
+};
+
+// Made once per run; never changes.
+class TemplatePlacement {
+ public:
+  using Inputs = TemplatePlacementInputs;
+
+  // How much of a camera file is fetched for its metadata.
+  static constexpr std::int64_t headByteLimit = 1'048'576;
+
+  TemplatePlacement(TransferPathTemplate pathTemplate, TransferBatchContext context,
+                    std::shared_ptr<const TemplatePlacementReading> reader,
+                    std::shared_ptr<const SourceContentProviding> contentProvider);
+  // With the default reader over ExifTool.
+  TemplatePlacement(TransferPathTemplate pathTemplate, TransferBatchContext context,
+                    std::shared_ptr<const SourceContentProviding> contentProvider);
+
+  // The file's inputs; blocks while metadata is read. Nothing is read for a
+  // template without capture tokens, nor for a file that is neither RAW nor
+  // image. A template with problems (it does not parse, uses an unknown
+  // token, or needs tags the transfer lacks) places no file: every file
+  // fails with "The path template is not valid: " and the first problem.
+  // Throws `PlacementError` with the file's URL (a camera file's camera
+  // URL) and the failure's description.
+  Inputs inputs(const SourceFile& file) const;
+
+  // The template rendered for the file: each "/"-separated part on its own,
+  // a token without value written as its key in braces ("{exif-year}"), an
+  // empty token dropped with the separators beside it, empty parts left
+  // out. Never fails; may be empty.
+  std::string relativePath(const SourceFile& file, const SourceSurvey& survey, const Inputs& inputs) const;
+
+  // The values its tokens are answered from.
+  static TransferItemContext itemContext(const SourceFile& file, const SourceSurvey& survey);
+
+  const TransferPathTemplate& pathTemplate() const { return template_; }
+  const TransferBatchContext& context() const { return context_; }
+  bool readsMetadata() const { return readsMetadata_; }
+
+ private:
+  // Fetches the head of a camera file into a temporary file and reads it.
+  Inputs cameraInputs(const SourceFile& file) const;
+
+  TransferPathTemplate template_;
+  TransferBatchContext context_;
+  std::shared_ptr<const TemplatePlacementReading> reader_;
+  std::shared_ptr<const SourceContentProviding> contentProvider_;
+  Template parsed_;
+  bool readsMetadata_ = false;
+  std::vector<TransferTemplateProblem> problems_;
+};
+
+static_assert(Placement<TemplatePlacement>);
+
+}  // namespace pelora

@@ -1,0 +1,189 @@
+// The plain-file reader and writer, and case folding of volumes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport/TestSupport.h"
+#include "TransferCore/FileReader.h"
+#include "TransferCore/FileWriter.h"
+#include "TransferCore/VolumeCaseFolding.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class LocalFiles : public ::testing::Test {
+ protected:
+  fs::path path(const std::string& name) const { return temporary_.path() / name; }
+  URL url(const std::string& name) const { return URL::fileURL(path(name).string()); }
+
+ private:
+  testing::TemporaryDirectory temporary_;
+};
+
+TEST_F(LocalFiles, AReaderReadsChunksAndTakesSizeAndDateAtOpening) {
+  writeFile(path("f"), "abcdefghij");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 250000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
+  FileReader reader(url("f"));
+  EXPECT_EQ(reader.byteCount(), 10);
+  EXPECT_DOUBLE_EQ(reader.modified().secondsSince1970(), 1700000000.25);
+  std::vector<std::string> chunks;
+  while (auto chunk = reader.read(4)) chunks.push_back(text(*chunk));
+  EXPECT_EQ(chunks, (std::vector<std::string>{"abcd", "efgh", "ij"}));
+  EXPECT_EQ(reader.bytesRead(), 10);
+  EXPECT_FALSE(reader.read(4));  // the end stays the end
+}
+
+TEST_F(LocalFiles, AnEmptyFileEndsAtOnce) {
+  writeFile(path("empty"), "");
+  FileReader reader(url("empty"));
+  EXPECT_FALSE(reader.read(4));
+}
+
+TEST_F(LocalFiles, AFileThatGrowsAfterOpeningIsReadToItsNewEndAndThenReported) {
+  writeFile(path("f"), "abcdef");
+  FileReader reader(url("f"));
+  std::ofstream(path("f"), std::ios::binary | std::ios::app) << "0123456789";
+  std::string read;
+  try {
+    while (auto chunk = reader.read(4)) read += text(*chunk);
+    FAIL() << "no error";
+  } catch (const FileReaderError& error) {
+    EXPECT_EQ(error, FileReaderError::sizeChanged(url("f"), 6, 16));
+  }
+  EXPECT_EQ(read, "abcdef0123456789");
+}
+
+TEST_F(LocalFiles, AFileTruncatedAfterOpeningEndsEarlyAndIsReported) {
+  writeFile(path("f"), "abcdef");
+  FileReader reader(url("f"));
+  fs::resize_file(path("f"), 2);
+  EXPECT_EQ(text(*reader.read(4)), "ab");
+  try {
+    reader.read(4);
+    FAIL() << "no error";
+  } catch (const FileReaderError& error) {
+    EXPECT_EQ(error, FileReaderError::sizeChanged(url("f"), 6, 2));
+  }
+}
+
+TEST_F(LocalFiles, OpeningAMissingFileFailsWithTheSystemsText) {
+  try {
+    FileReader reader(url("missing"));
+    FAIL() << "no error";
+  } catch (const FileReaderError& error) {
+    EXPECT_EQ(error, FileReaderError::readFailed(url("missing"), "No such file or directory"));
+  }
+}
+
+TEST_F(LocalFiles, ClosingTwiceDoesNothingTheSecondTime) {
+  writeFile(path("f"), "x");
+  FileReader reader(url("f"));
+  reader.close();
+  EXPECT_TRUE(reader.closed());
+  EXPECT_NO_THROW(reader.close());
+  FileWriter writer(url("g"));
+  writer.close();
+  EXPECT_NO_THROW(writer.close());
+}
+
+TEST_F(LocalFiles, AWriterCreatesWritesAndFlushesANewFile) {
+  {
+    FileWriter writer(url("new"));
+    std::vector<std::uint8_t> chunk(100000, 7);
+    writer.write(chunk);
+    writer.write(std::vector<std::uint8_t>{1, 2, 3});
+    writer.flush();
+    writer.close();
+  }
+  std::string contents = readFile(path("new"));
+  ASSERT_EQ(contents.size(), 100003u);
+  EXPECT_EQ(contents.substr(99999), std::string("\x07\x01\x02\x03", 4));
+}
+
+TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
+  writeFile(path("taken"), "keep");
+  fs::create_directory(path("folder"));
+  for (const char* name : {"taken", "folder"}) {
+    try {
+      FileWriter writer(url(name));
+      ADD_FAILURE() << name << ": no error";
+    } catch (const FileWriterError& error) {
+      EXPECT_EQ(error, FileWriterError::writeFailed(url(name), "File exists")) << name;
+    }
+  }
+  EXPECT_EQ(readFile(path("taken")), "keep");
+  EXPECT_TRUE(fs::is_directory(path("folder")));
+}
+
+TEST_F(LocalFiles, ACreatedFileHas0644ReducedByTheUmask) {
+  for (mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+    mode_t previous = ::umask(mask);
+    std::string name = "mode" + std::to_string(mask);
+    { FileWriter writer(url(name)); }
+    ::umask(previous);
+    struct stat status {};
+    ASSERT_EQ(::stat(path(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644 & ~mask) << std::oct << mask;
+  }
+}
+
+TEST_F(LocalFiles, WritingIntoAMissingFolderFails) {
+  try {
+    FileWriter writer(url("no/such/file"));
+    FAIL() << "no error";
+  } catch (const FileWriterError& error) {
+    EXPECT_EQ(error, FileWriterError::writeFailed(url("no/such/file"), "No such file or directory"));
+  }
+}
+
+TEST(VolumeCaseFolding, FileSystemsByTheirMountTableTypes) {
+  struct Case {
+    const char* type;
+    FileSystemCaseFolding folding;
+  };
+  const Case cases[] = {
+      {"vfat", FileSystemCaseFolding::folds},     {"msdos", FileSystemCaseFolding::folds},
+      {"exfat", FileSystemCaseFolding::folds},    {"ntfs", FileSystemCaseFolding::folds},
+      {"ntfs3", FileSystemCaseFolding::folds},    {"fuse.exfat", FileSystemCaseFolding::folds},
+      {"fuseblk", FileSystemCaseFolding::folds},  {"fuseblk.ntfs-3g", FileSystemCaseFolding::folds},
+      {"ext4", FileSystemCaseFolding::perFolder}, {"f2fs", FileSystemCaseFolding::perFolder},
+      {"btrfs", FileSystemCaseFolding::exact},    {"xfs", FileSystemCaseFolding::exact},
+      {"tmpfs", FileSystemCaseFolding::exact},    {"fuse.sshfs", FileSystemCaseFolding::exact},
+      {"fuse", FileSystemCaseFolding::exact},     {"VFAT", FileSystemCaseFolding::exact},
+  };
+  for (const auto& c : cases) EXPECT_EQ(caseFoldingOfFileSystem(c.type), c.folding) << c.type;
+}
+
+TEST(VolumeCaseFolding, AFolderToBeIsJudgedByItsNearestExistingFolder) {
+  testing::TemporaryDirectory temporary;
+  fs::path missing = temporary.path() / "not" / "yet" / "there";
+  bool folds = volumeFoldsCase(URL::fileURL(missing.string(), true));
+  EXPECT_EQ(folds, volumeFoldsCase(URL::fileURL(temporary.path().string(), true)));
+  // The build machines' temporary folders are on file systems that compare
+  // names exactly; a volume of its own would be needed to see folding.
+  EXPECT_FALSE(folds);
+  EXPECT_TRUE(volumeFoldsCase(*URL::fromString("camera://0A1B/DCIM/")));
+}
+
+}  // namespace
+}  // namespace pelora

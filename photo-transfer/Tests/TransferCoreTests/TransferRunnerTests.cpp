@@ -1,0 +1,381 @@
+// Copy runs on temporary folders with a placement and a content provider of
+// the test's own: the order of events, cancellation, failed files and a
+// source that went away, run-wide progress, the collision rule, unusable
+// paths, and the recording of every event into a ledger.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Concurrency/Blocking.h"
+#include "Concurrency/Cancellation.h"
+#include "ContentFakes.h"
+#include "LedgerFakes.h"
+#include "Logging/Logger.h"
+#include "TestSupport/TestSupport.h"
+#include "TransferCore/TransferRecorder.h"
+#include "TransferCore/TransferRunner.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryContent;
+using testing::patternBytes;
+using Outcome = DestinationCopyResult::Outcome;
+constexpr std::int64_t MiB = 1 << 20;
+
+// Places a file at its name below the roots, or where `paths` says; fails
+// the files named in `failing`.
+struct TablePlacement {
+  struct Inputs {
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  std::map<std::string, std::string> paths;
+  std::set<std::string> failing;
+
+  Inputs inputs(const SourceFile& file) const {
+    if (failing.contains(file.fileName())) throw PlacementError(file.url(), "No capture date could be read");
+    return {};
+  }
+  std::string relativePath(const SourceFile& file, const SourceSurvey&, const Inputs&) const {
+    auto found = paths.find(file.fileName());
+    return found == paths.end() ? file.fileName() : found->second;
+  }
+};
+
+// A card whose files are bytes in memory; it can lose files, be pulled
+// (no longer available), or run a hook when a file is opened.
+class FakeCard final : public SourceContentProviding {
+ public:
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
+    std::lock_guard lock(mutex_);
+    auto found = contents_.find(file.fileName());
+    return found == contents_.end() ? nullptr : found->second;
+  }
+  bool isAvailable(const SourceRoot&) const override {
+    std::lock_guard lock(mutex_);
+    return available_;
+  }
+
+  std::shared_ptr<MemoryContent> add(const std::string& name, std::vector<std::uint8_t> bytes) {
+    auto content = std::make_shared<MemoryContent>(std::move(bytes));
+    std::lock_guard lock(mutex_);
+    contents_[name] = content;
+    return content;
+  }
+  void pull() {
+    std::lock_guard lock(mutex_);
+    available_ = false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const SourceFileContent>> contents_;
+  bool available_ = true;
+};
+
+std::string describe(const TransferEvent& event) {
+  if (event.as<TransferEvent::Opened>()) return "opened";
+  if (const auto* e = event.as<TransferEvent::Started>()) return "started " + e->file.fileName();
+  if (const auto* e = event.as<TransferEvent::Progress>())
+    return "progress " + e->file.fileName() + " " + std::to_string(e->progress.byteCount);
+  if (const auto* e = event.as<TransferEvent::Finished>()) return "finished " + e->delivery.file.fileName();
+  if (const auto* e = event.as<TransferEvent::Delivered>())
+    return "delivered " + std::string(enumText(e->delivery.status));
+  const auto& failure = event.as<TransferEvent::Unrecorded>()->failure;
+  if (const auto* record = std::get_if<TransferRecordingFailure::Step::Record>(&failure.step.value))
+    return "unrecorded record " + record->file.fileName();
+  return std::holds_alternative<TransferRecordingFailure::Step::Open>(failure.step.value) ? "unrecorded open"
+                                                                                          : "unrecorded close";
+}
+
+class TransferRunnerTest : public ::testing::Test {
+ protected:
+  RootURL cardRoot() const { return RootURL::fromFileSystemPath((temporary_.path() / "card").string()); }
+  RootURL destination(const std::string& name) const {
+    return RootURL::fromFileSystemPath((temporary_.path() / name).string());
+  }
+  SourceFile file(const std::string& name, std::int64_t byteCount) const {
+    return {SourceRoot::folder(cardRoot()), *RelativeURL::fromPath(name), byteCount, std::nullopt};
+  }
+  // A file on the card of `size` seeded bytes.
+  SourceFile onCard(const std::string& name, std::size_t size = 1000) {
+    card->add(name, patternBytes(size, static_cast<std::uint32_t>(std::hash<std::string>()(name))));
+    return file(name, static_cast<std::int64_t>(size));
+  }
+  SourceSurvey survey(std::vector<SourceFile> included, std::vector<SourceFile> excluded = {}) const {
+    return SourceSurvey(SourceRoot::folder(cardRoot()), std::move(included), std::move(excluded), {}, {});
+  }
+  TransferRunner runner(ExistingFilePolicy existing = ExistingFilePolicy::verifyBySize,
+                        std::int64_t chunkSize = 64 * 1024, std::int64_t progressInterval = 8 * MiB) const {
+    return TransferRunner(FileCopier{CopiedFilePolicy::verifyDestination, existing, chunkSize, makeSHA256Hasher()},
+                          progressInterval, placement, card);
+  }
+  // The run's events, as texts.
+  std::vector<std::string> events;
+  TransferDelivery run(const TransferRunner& r, const SourceSurvey& s, const std::vector<RootURL>& roots) {
+    return r.run(s, roots, TransferRunID::random(),
+                 [&](const TransferEvent& event) { events.push_back(describe(event)); });
+  }
+  std::vector<std::string> filesUnder(const std::string& name) const {
+    std::vector<std::string> names;
+    fs::path folder = temporary_.path() / name;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TablePlacement placement;
+  std::shared_ptr<FakeCard> card = std::make_shared<FakeCard>();
+
+ private:
+  testing::TemporaryDirectory temporary_;
+};
+
+TEST_F(TransferRunnerTest, AnEmptySurveyOpensAndProbesEveryRootAndDeliversNothing) {
+  std::vector<RootURL> roots{destination("A/Photos"), destination("B")};
+  auto delivery = run(runner(), survey({}, {onCard("excluded.JPG")}), roots);
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "delivered completed"}));
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  EXPECT_TRUE(delivery.deliveries.empty());
+  ASSERT_EQ(delivery.opening.destinations.size(), 2u);
+  for (const auto& opened : delivery.opening.destinations) {
+    EXPECT_TRUE(fs::is_directory(opened.root.path()));
+    EXPECT_TRUE(opened.openedAt);  // the probe ran, and left nothing behind
+    EXPECT_TRUE(fs::is_empty(opened.root.path()));
+  }
+  EXPECT_EQ(delivery.opening.destinations[0].root, roots[0]);
+}
+
+TEST_F(TransferRunnerTest, CopiesEachIncludedFileToEveryRootInOrder) {
+  auto a = onCard("A.JPG"), b = onCard("B.JPG");
+  auto delivery = run(runner(), survey({a, b}, {onCard("C.JPG")}), {destination("X"), destination("Y")});
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
+                                              "finished B.JPG", "delivered completed"}));
+  ASSERT_EQ(delivery.deliveries.size(), 2u);
+  EXPECT_EQ(delivery.deliveries[1].verdict, FileDelivery::Verdict::copied());
+  EXPECT_EQ(delivery.deliveries[1].destinations.size(), 2u);
+  EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG", "B.JPG"}));
+}
+
+TEST_F(TransferRunnerTest, ARunCancelledBeforeItsFirstFileStillOpensAndDelivers) {
+  std::stop_source stop;
+  stop.request_stop();
+  withStopToken(stop.get_token(), [&] { run(runner(), survey({onCard("A.JPG")}), {destination("X")}); });
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "delivered cancelled"}));
+  EXPECT_TRUE(filesUnder("X").empty());
+}
+
+TEST_F(TransferRunnerTest, ACopyCancelledWhileReadingGetsNoFinishedAndLeavesNothing) {
+  auto first = onCard("A.JPG");
+  auto second = file("B.JPG", 4 * 64 * 1024);
+  std::stop_source stop;
+  auto content = card->add("B.JPG", patternBytes(4 * 64 * 1024));
+  content->beforeOpen = [&](int) { stop.request_stop(); };
+  TransferDelivery delivery;
+  withStopToken(stop.get_token(), [&] { delivery = run(runner(), survey({first, second}), {destination("X")}); });
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
+                                              "delivered cancelled"}));
+  ASSERT_EQ(delivery.deliveries.size(), 1u);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
+TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
+  auto good = onCard("A.JPG");
+  auto missing = file("GONE.JPG", 10);
+  auto broken = file("BROKEN.JPG", 3 * 64 * 1024);
+  card->add("BROKEN.JPG", patternBytes(3 * 64 * 1024))->failingRead = 2;
+  auto after = onCard("AFTER.JPG");
+
+  auto delivery = run(runner(), survey({missing, good, broken, after}), {destination("X")});
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started GONE.JPG", "finished GONE.JPG", "started A.JPG",
+                                              "finished A.JPG", "started BROKEN.JPG", "finished BROKEN.JPG",
+                                              "started AFTER.JPG", "finished AFTER.JPG", "delivered completed"}));
+  EXPECT_EQ(delivery.deliveries[0].verdict,
+            FileDelivery::Verdict::failed(
+                FileCopyError::sourceUnreadable(missing.url(), "The source does not hold this file.")));
+  EXPECT_EQ(delivery.deliveries[2].verdict,
+            FileDelivery::Verdict::failed(FileCopyError::sourceUnreadable(broken.url(), "The card went away.")));
+
+  // The card is pulled while the second file is read: that file fails and
+  // the run ends there, with no partial copy anywhere.
+  events.clear();
+  card->pull();
+  auto pulled = run(runner(), survey({good, broken, after}), {destination("Y")});
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started BROKEN.JPG",
+                                              "finished BROKEN.JPG", "delivered sourceRemoved"}));
+  EXPECT_EQ(pulled.deliveries.size(), 2u);
+  EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG"}));
+}
+
+TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
+  std::vector<SourceFile> files;
+  for (int i = 1; i <= 10; ++i) files.push_back(onCard("F" + std::to_string(i) + ".JPG", MiB));
+  auto isSourceRead = [](const TransferEvent& event) {
+    const auto* progress = event.as<TransferEvent::Progress>();
+    return progress && progress->progress.kind == CopyProgress::Kind::sourceRead;
+  };
+  std::vector<std::string> reads;
+  auto r = runner(ExistingFilePolicy::verifyBySize, MiB, 8 * MiB);
+  r.run(survey(files), {destination("X")}, TransferRunID::random(), [&](const TransferEvent& event) {
+    if (isSourceRead(event)) reads.push_back(describe(event));
+  });
+  EXPECT_EQ(reads, (std::vector<std::string>{"progress F8.JPG 8388608"}));
+
+  reads.clear();
+  auto big = onCard("BIG.JPG", 20 * MiB);
+  r.run(survey({big}), {destination("Y")}, TransferRunID::random(), [&](const TransferEvent& event) {
+    if (isSourceRead(event)) reads.push_back(describe(event));
+  });
+  EXPECT_EQ(reads, (std::vector<std::string>{"progress BIG.JPG 8388608", "progress BIG.JPG 16777216"}));
+}
+
+TEST_F(TransferRunnerTest, UnderSizeComparisonASecondFileAtAClaimedPathIsADifferentFile) {
+  auto first = onCard("A.JPG", 500);
+  auto second = onCard("B.JPG", 500);
+  placement.paths = {{"A.JPG", "same.jpg"}, {"B.JPG", "same.jpg"}};
+  auto bySize = run(runner(ExistingFilePolicy::verifyBySize), survey({first, second}), {destination("X")});
+  EXPECT_EQ(bySize.deliveries[0].destinations[0].outcome, Outcome::created());
+  EXPECT_EQ(bySize.deliveries[1].destinations[0].outcome, Outcome::differentFile());
+  EXPECT_FALSE(bySize.deliveries[1].destinations[0].arrived);
+  EXPECT_EQ(bySize.deliveries[1].verdict, FileDelivery::Verdict::incomplete());
+
+  auto byContent = run(runner(ExistingFilePolicy::verifyByContent), survey({first, second}), {destination("Y")});
+  EXPECT_EQ(byContent.deliveries[1].destinations[0].outcome, Outcome::differentFile());  // by its hash
+}
+
+TEST_F(TransferRunnerTest, PlacementFailuresAndUnusablePathsFailTheFileAndWriteNothing) {
+  auto failing = onCard("NODATE.NEF");
+  placement.failing = {"NODATE.NEF"};
+  std::vector<SourceFile> files{failing};
+  const std::pair<const char*, const char*> unusable[] = {
+      {"UP.JPG", "../UP.JPG"}, {"EMPTY.JPG", ""},     {"ABS.JPG", "/tmp/ABS.JPG"},
+      {"DOT.JPG", "a/./DOT.JPG"}, {"DOUBLE.JPG", "a//b.JPG"}, {"DIR.JPG", "a/"},
+  };
+  for (const auto& [name, path] : unusable) {
+    files.push_back(onCard(name));
+    placement.paths[name] = path;
+  }
+  auto delivery = run(runner(), survey(files), {destination("X/Photos")});
+  ASSERT_EQ(delivery.deliveries.size(), files.size());
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  EXPECT_EQ(delivery.deliveries[0].verdict,
+            FileDelivery::Verdict::failed(
+                FileCopyError::templateInputsFailed(failing.url(), "No capture date could be read")));
+  for (std::size_t i = 1; i < files.size(); ++i)
+    EXPECT_EQ(delivery.deliveries[i].verdict,
+              FileDelivery::Verdict::failed(FileCopyError::templateInputsFailed(
+                  files[i].url(),
+                  "The path template gives an unusable path: '" + placement.paths[files[i].fileName()] + "'")));
+  EXPECT_TRUE(filesUnder("X").empty());
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+                           [](const std::string& e) { return e.starts_with("progress"); }));
+}
+
+TEST_F(TransferRunnerTest, TheEventStreamEndsWithDeliveredAndStoppingItCancelsTheRun) {
+  auto a = onCard("A.JPG"), b = onCard("B.JPG");
+  auto stream = runner().events(survey({a, b}), {destination("X")}, TransferRunID::random());
+  std::vector<std::string> seen;
+  for (const auto& event : stream) seen.push_back(describe(event));
+  EXPECT_EQ(seen.back(), "delivered completed");
+  EXPECT_EQ(seen.size(), 6u);
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+class TransferRecorderTest : public TransferRunnerTest {
+ protected:
+  std::vector<std::string> recordedEvents(const std::shared_ptr<testing::RecordingLedger>& ledger,
+                                          const SourceSurvey& s) {
+    TransferRecorder recorder{runner(), ledger};
+    std::vector<std::string> seen;
+    for (const auto& event : recorder.events(s, {destination("X")}, TransferRunID::random()))
+      seen.push_back(describe(event));
+    return seen;
+  }
+};
+
+TEST_F(TransferRecorderTest, EveryEventIsWrittenBeforeItIsPassedOn) {
+  auto a = onCard("A.JPG"), b = onCard("B.JPG");
+  auto ledger = std::make_shared<testing::RecordingLedger>();
+  EXPECT_EQ(recordedEvents(ledger, survey({a, b})),
+            (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG", "finished B.JPG",
+                                      "delivered completed"}));
+  EXPECT_EQ(ledger->writes(), (std::vector<std::string>{"open", "record A.JPG", "record B.JPG", "close completed"}));
+
+  auto empty = std::make_shared<testing::RecordingLedger>();
+  EXPECT_EQ(recordedEvents(empty, survey({})), (std::vector<std::string>{"opened", "delivered completed"}));
+  EXPECT_EQ(empty->writes(), (std::vector<std::string>{"open", "close completed"}));
+}
+
+TEST_F(TransferRecorderTest, AFailedWriteIsReportedJustBeforeItsEventAndTheRunGoesOn) {
+  auto a = onCard("A.JPG"), b = onCard("B.JPG");
+  LogCapture log;
+  auto ledger = std::make_shared<testing::RecordingLedger>(
+      std::vector<std::string>{"open", "record A.JPG", "close completed"});
+  EXPECT_EQ(recordedEvents(ledger, survey({a, b})),
+            (std::vector<std::string>{"unrecorded open", "opened", "started A.JPG", "unrecorded record A.JPG",
+                                      "finished A.JPG", "started B.JPG", "finished B.JPG", "unrecorded close",
+                                      "delivered completed"}));
+  EXPECT_EQ(ledger->writes(), (std::vector<std::string>{"open", "record A.JPG", "record B.JPG", "close completed"}));
+  auto lines = log.messages("TransferCore", "TransferRecorder");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("Could not record ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": disk I/O error")) << lines[0];
+}
+
+TEST_F(TransferRecorderTest, TheFailureCarriesTheRunTheStepAndTheMessage) {
+  auto a = onCard("A.JPG");
+  TransferRunID id = TransferRunID::random();
+  TransferRecorder recorder{runner(), std::make_shared<testing::RecordingLedger>(std::vector<std::string>{
+                                          "record A.JPG"})};
+  std::vector<TransferEvent> seen;
+  auto delivery = recorder.run(survey({a}), {destination("X")}, id, [&](const TransferEvent& e) { seen.push_back(e); });
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[2], TransferEvent::unrecorded({id, TransferRecordingFailure::Step::record(a), "disk I/O error"}));
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  EXPECT_EQ(seen.back(), TransferEvent::delivered(delivery));
+}
+
+TEST_F(TransferRecorderTest, AConsumerThatStopsCancelsTheCopyWhoseEndIsStillRecorded) {
+  auto a = onCard("A.JPG"), b = file("B.JPG", 4 * 64 * 1024), c = onCard("C.JPG");
+  // The second file is held at its opening until the consumer has stopped.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool stopped = false;
+  card->add("B.JPG", patternBytes(4 * 64 * 1024))->beforeOpen = [&](int) {
+    blockingWait([&] {
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return stopped; });
+    });
+  };
+  auto ledger = std::make_shared<testing::RecordingLedger>();
+  auto tracker = ActivityTracker::make();
+  tracker->run([&] {
+    auto stream = TransferRecorder{runner(), ledger}.events(survey({a, b, c}), {destination("X")},
+                                                           TransferRunID::random());
+    while (auto event = stream.next())
+      if (event->as<TransferEvent::Finished>()) break;
+    stream.cancel();
+  });
+  {
+    std::lock_guard lock(mutex);
+    stopped = true;
+  }
+  released.notify_all();
+  tracker->waitUntilIdle();
+  EXPECT_EQ(ledger->writes(), (std::vector<std::string>{"open", "record A.JPG", "close cancelled"}));
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
+}  // namespace
+}  // namespace pelora

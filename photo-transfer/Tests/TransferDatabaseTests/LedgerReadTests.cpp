@@ -1,0 +1,362 @@
+// Reading the ledger back: deliveries rebuilt from rows in a fixed order,
+// the ledger's three reads, the delivered files of a root, run summaries,
+// and a whole recorded run read back as it was delivered.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Concurrency/Blocking.h"
+#include "LedgerFixtures.h"
+#include "TestSupport/TestSupport.h"
+#include "TransferCore/StagedFileSweep.h"
+#include "TransferCore/TransferRecorder.h"
+#include "TransferCore/TransferVerifier.h"
+
+namespace pelora {
+namespace {
+
+using testing::cardFile;
+using testing::copyAt;
+using testing::rootAt;
+using Outcome = DestinationCopyResult::Outcome;
+using Verdict = FileDelivery::Verdict;
+
+class LedgerReads : public testing::LedgerTest {
+ protected:
+  std::vector<std::string> filesOf(const std::vector<FileDelivery>& deliveries) {
+    std::vector<std::string> names;
+    for (const auto& d : deliveries) names.push_back(d.file.url().path() + " " + std::to_string(d.file.byteCount));
+    return names;
+  }
+};
+
+TEST_F(LedgerReads, AnUnknownRunOrFileIsNothingNotAnError) {
+  EXPECT_FALSE(ledger.delivery(TransferRunID::random()));
+  EXPECT_TRUE(ledger.deliveries(FileIdentity{"A.JPG", 10, std::nullopt}).empty());
+  EXPECT_TRUE(ledger.deliveries(ContentHash::of(std::vector<std::uint8_t>{1}, makeSHA256Hasher())).empty());
+  EXPECT_TRUE(database.read([](Connection& c) { return fileDeliveries(c, {}); }).empty());
+}
+
+TEST_F(LedgerReads, ARunReadsBackWithItsRootsByPathAndItsLastStatus) {
+  auto opened = opening({rootAt("/Volumes/Z"), rootAt("/Volumes/A")});
+  opened.destinations[1].openedAt = ArrivalTime{Date::fromSecondsSince1970(1e9), 60};
+  now([&] {
+    ledger.open(opened);
+    ledger.close({opened.runID, opened, {}, TransferRunStatus::sourceRemoved});
+    ledger.close({opened.runID, opened, {}, TransferRunStatus::completed});
+  });
+  auto read = ledger.delivery(opened.runID);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, TransferRunStatus::sourceRemoved);
+  EXPECT_TRUE(read->deliveries.empty());
+  EXPECT_EQ(read->opening, (TransferOpened{opened.runID, {opened.destinations[1], opened.destinations[0]}}));
+}
+
+TEST_F(LedgerReads, FilesComeBackBySourcePathAndCopiesByRootPath) {
+  auto first = opening({rootAt("/B"), rootAt("/A")});
+  auto second = opening({rootAt("/A")});
+  now([&] {
+    ledger.open(first);
+    ledger.open(second);
+    ledger.record({first.runID, cardFile("Z.JPG", 3), std::nullopt,
+                   {copyAt(rootAt("/B"), "Z.JPG"), copyAt(rootAt("/A"), "Z.JPG", Outcome::alreadyPresent(),
+                                                          ArrivalTime{Date::fromSecondsSince1970(1e9), 0})},
+                   Verdict::copied()});
+    ledger.record({first.runID, cardFile("A.JPG", 1), std::nullopt, {}, Verdict::skipped()});
+    ledger.record({second.runID, cardFile("A.JPG", 2), std::nullopt, {copyAt(rootAt("/A"), "A.JPG")},
+                   Verdict::copied()});
+  });
+  auto run = ledger.delivery(first.runID);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(filesOf(run->deliveries), (std::vector<std::string>{"/media/jo/CARD/A.JPG 1", "/media/jo/CARD/Z.JPG 3"}));
+  EXPECT_TRUE(run->deliveries[0].destinations.empty());
+  ASSERT_EQ(run->deliveries[1].destinations.size(), 2u);
+  EXPECT_EQ(run->deliveries[1].destinations[0].root, rootAt("/A"));
+  EXPECT_EQ(run->deliveries[1].destinations[0].arrived, (ArrivalTime{Date::fromSecondsSince1970(1e9), 0}));
+  EXPECT_EQ(run->deliveries[1].destinations[1].root, rootAt("/B"));
+
+  // One card file recorded by two runs: found by its identity in both, the
+  // two next to each other in the order the rows were read.
+  auto byName = database.read([&](Connection& c) {
+    return fileDeliveries(c, Select<TransferSourceFile>::all().where("\"fileName\" = ?", "A.JPG").fetchAll(c));
+  });
+  EXPECT_EQ(filesOf(byName), (std::vector<std::string>{"/media/jo/CARD/A.JPG 1", "/media/jo/CARD/A.JPG 2"}));
+  EXPECT_EQ(ledger.deliveries(FileIdentity{"A.JPG", 2, std::nullopt}).size(), 1u);
+  EXPECT_EQ(ledger.deliveries(FileIdentity{"A.JPG", 2, testing::ledgerNow()}).size(), 0u);
+}
+
+TEST_F(LedgerReads, LookupsByIdentityMatchAnAbsentDateOnlyWithAnAbsentOne) {
+  auto opened = opening({});
+  Date taken = Date::fromSecondsSince1970(1.5e9);
+  ContentHash hash = ContentHash::of(std::vector<std::uint8_t>{9}, makeSHA256Hasher());
+  now([&] {
+    ledger.open(opened);
+    ledger.record({opened.runID, cardFile("DSC_1.NEF", 5, taken), hash, {}, Verdict::copied()});
+    ledger.record({opened.runID, cardFile("DSC_1.NEF", 5), std::nullopt, {},
+                   Verdict::failed(FileCopyError::cancelled())});
+  });
+  auto dated = ledger.deliveries(FileIdentity{"DSC_1.NEF", 5, taken});
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(dated[0].hash, hash);
+  auto undated = ledger.deliveries(FileIdentity{"DSC_1.NEF", 5, std::nullopt});
+  ASSERT_EQ(undated.size(), 1u);
+  EXPECT_EQ(undated[0].verdict, Verdict::failed(FileCopyError::cancelled()));
+  EXPECT_TRUE(ledger.deliveries(FileIdentity{"dsc_1.nef", 5, taken}).empty());
+  EXPECT_EQ(ledger.deliveries(hash).size(), 1u);
+}
+
+TEST_F(LedgerReads, AStoredRowThatCannotBeTurnedBackFailsTheWholeRead) {
+  auto opened = opening({rootAt("/A")});
+  now([&] {
+    ledger.open(opened);
+    ledger.record({opened.runID, cardFile("B.JPG"), ContentHash{}, {copyAt(rootAt("/A"), "B.JPG")}, Verdict::copied()});
+    ledger.record({opened.runID, cardFile("A.JPG"), std::nullopt, {copyAt(rootAt("/A"), "A.JPG")}, Verdict::copied()});
+  });
+  auto good = ledger.delivery(opened.runID);
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->deliveries[1].hash, ContentHash{});  // an empty text is a hash of no bytes
+
+  auto idOf = [&](const std::string& name) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<TransferSourceFile::ID>(R"(SELECT id FROM transferSourceFiles WHERE fileName = ?)", name).value();
+    });
+  };
+  struct Case {
+    const char* damage;
+    std::string file;
+  };
+  const Case cases[] = {
+      {R"(UPDATE transferSourceFiles SET hex = 'abc' WHERE fileName = 'B.JPG')", "B.JPG"},
+      {R"(UPDATE transferDestinationFiles SET outcome = 'failed')", "A.JPG"},
+      {R"(UPDATE transferSourceFiles SET verdict = 'failed' WHERE fileName = 'A.JPG')", "A.JPG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    database.write([&](Connection& connection) {
+      connection.execute(R"(UPDATE transferSourceFiles SET hex = '', verdict = 'copied')");
+      connection.execute(R"(UPDATE transferDestinationFiles SET outcome = 'created')");
+      connection.execute(c.damage);
+    });
+    try {
+      ledger.delivery(opened.runID);
+      ADD_FAILURE() << "read";
+    } catch (const TransferRecordingError& error) {
+      EXPECT_EQ(error, TransferRecordingError::unreadable(idOf(c.file)));
+    }
+  }
+
+  // A copy whose date lacks its offset has no arrival time.
+  database.write([&](Connection& connection) {
+    connection.execute(R"(UPDATE transferSourceFiles SET hex = '', verdict = 'copied')");
+    connection.execute(
+        R"(UPDATE transferDestinationFiles SET outcome = 'created', arrivedAt = '2024-01-01 00:00:00.000')");
+  });
+  EXPECT_FALSE(ledger.delivery(opened.runID)->deliveries[0].destinations[0].arrived);
+}
+
+TEST_F(LedgerReads, TheDeliveredFilesOfARootAreItsCopiesInPlaceAtExactlyThatText) {
+  auto opened = opening({rootAt("/A"), rootAt("/B"), rootAt("/A")});
+  now([&] {
+    ledger.open(opened);
+    ledger.record({opened.runID, cardFile("1.JPG"), std::nullopt,
+                   {copyAt(rootAt("/A"), "1.JPG"), copyAt(rootAt("/B"), "1.JPG", Outcome::differentFile())},
+                   Verdict::incomplete()});
+    ledger.record({opened.runID, cardFile("2.JPG"), std::nullopt,
+                   {copyAt(rootAt("/A"), "2.JPG", Outcome::existingUnconfirmed()),
+                    copyAt(rootAt("/B"), "2.JPG", Outcome::failed(DestinationFileWriterError::abandoned()))},
+                   Verdict::incomplete()});
+  });
+  // The second /A row of the run takes copies too.
+  database.write([](Connection& c) {
+    c.execute(R"(UPDATE transferDestinationFiles SET destinationID = (SELECT id FROM transferDestinations
+                 WHERE rootUrl = 'file:///A/' ORDER BY rowid DESC LIMIT 1) WHERE relativeUrl = '2.JPG'
+                 AND outcome = 'existingUnconfirmed')");
+  });
+  TransferRun::ID run(opened.runID.uuid);
+  auto delivered = [&](const RootURL& root) {
+    auto files = database.read([&](Connection& c) { return fetchAll<DeliveredFile>(c, deliveredFiles(run, root)); });
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(file.relativeUrl.rawValue() + " " + std::string(enumText(file.outcome)));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(delivered(rootAt("/A")), (std::vector<std::string>{"1.JPG created", "2.JPG existingUnconfirmed"}));
+  EXPECT_TRUE(delivered(rootAt("/B")).empty());
+  EXPECT_TRUE(delivered(*RootURL::fromRawValue("file:///A/./")).size() == 2);  // the same normalised text
+  EXPECT_TRUE(delivered(*RootURL::fromRawValue("file:///a/")).empty());
+  EXPECT_TRUE(database.read([&](Connection& c) {
+                return fetchAll<DeliveredFile>(c, deliveredFiles(TransferRun::ID(UUID::random()), rootAt("/A")));
+              }).empty());
+}
+
+TEST_F(LedgerReads, SummariesListRunsNewestFirstWithRootsByPathAndFileCounts) {
+  EXPECT_TRUE(database.read([](Connection& c) { return fetchRunSummaries(c); }).empty());
+  auto older = opening({rootAt("/b"), rootAt("/B"), rootAt("/a")});
+  auto newer = opening({});
+  now([&] {
+    ledger.open(older);
+    ledger.record({older.runID, cardFile("1.JPG"), std::nullopt, {}, Verdict::copied()});
+    ledger.record({older.runID, cardFile("2.JPG"), std::nullopt, {}, Verdict::copied()});
+    ledger.close({older.runID, older, {}, TransferRunStatus::completed});
+  });
+  now([&] { ledger.open(newer); }, Date::fromSecondsSince1970(1.8e9));
+  auto summaries = database.read([](Connection& c) { return fetchRunSummaries(c); });
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0].run.id, TransferRun::ID(newer.runID.uuid));
+  EXPECT_EQ(summaries[0].fileCount, 0);
+  EXPECT_TRUE(summaries[0].destinations.empty());
+  EXPECT_EQ(summaries[1].destinations, (std::vector<RootURL>{rootAt("/B"), rootAt("/a"), rootAt("/b")}));
+  EXPECT_EQ(summaries[1].fileCount, 2);
+  EXPECT_EQ(summaries[1].run.status, TransferRunStatus::completed);
+
+  auto finished = database.read([](Connection& c) { return finishedRunsQuery().fetchAll(c); });
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].id, TransferRun::ID(older.runID.uuid));
+  EXPECT_EQ(database.read([&](Connection& c) { return fetchRunSummary(c, TransferRun::ID(older.runID.uuid)); }),
+            summaries[1]);
+  EXPECT_FALSE(database.read([](Connection& c) { return fetchRunSummary(c, TransferRun::ID(UUID::random())); }));
+}
+
+// The recorder over the database ledger, on temporary folders.
+TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
+  namespace fs = std::filesystem;
+  pelora::testing::TemporaryDirectory folder;
+  fs::create_directories(folder.path() / "card");
+  std::vector<SourceFile> files;
+  RootURL card = rootAt((folder.path() / "card").string());
+  for (const char* name : {"C.JPG", "A.NEF", "B.MOV"}) {
+    std::ofstream(folder.path() / "card" / name) << "the bytes of " << name;
+    files.push_back({SourceRoot::folder(card), *RelativeURL::fromPath(name),
+                     static_cast<std::int64_t>(fs::file_size(folder.path() / "card" / name)), std::nullopt});
+  }
+  // B.MOV is already on the second root, with other bytes of its size.
+  fs::create_directories(folder.path() / "out2");
+  std::ofstream(folder.path() / "out2/B.MOV") << std::string(fs::file_size(folder.path() / "card/B.MOV"), 'x');
+  std::vector<RootURL> roots{rootAt((folder.path() / "out2").string()), rootAt((folder.path() / "out1").string())};
+
+  TransferRecorder recorder{TransferRunner(FileCopier{}, 8 << 20), std::make_shared<TransferDatabaseLedger>(database)};
+  TransferRunID runID = TransferRunID::random();
+  std::optional<TransferDelivery> delivered;
+  now([&] {
+    recorder.run(SourceSurvey(SourceRoot::folder(card), files, {}, {}, {}), roots, runID,
+                 [&](const TransferEvent& event) {
+                   EXPECT_FALSE(event.as<TransferEvent::Unrecorded>()) << "a ledger write failed";
+                   if (const auto* end = event.as<TransferEvent::Delivered>()) delivered = end->delivery;
+                 });
+  });
+  ASSERT_TRUE(delivered);
+  auto read = ledger.delivery(runID);
+  ASSERT_TRUE(read);
+
+  // What the ledger gives back: files by path, roots by path, every date to
+  // the millisecond it stores.
+  auto stored = [](std::optional<ArrivalTime> time) {
+    if (time) time->date = parseDatabaseDate(formatDatabaseDate(time->date));
+    return time;
+  };
+  TransferDelivery expected = *delivered;
+  std::sort(expected.opening.destinations.begin(), expected.opening.destinations.end(),
+            [](const auto& a, const auto& b) { return a.root.path() < b.root.path(); });
+  for (auto& destination : expected.opening.destinations) destination.openedAt = stored(destination.openedAt);
+  std::sort(expected.deliveries.begin(), expected.deliveries.end(),
+            [](const auto& a, const auto& b) { return a.file.url().path() < b.file.url().path(); });
+  for (auto& delivery : expected.deliveries) {
+    std::sort(delivery.destinations.begin(), delivery.destinations.end(),
+              [](const auto& a, const auto& b) { return a.root.path() < b.root.path(); });
+    for (auto& destination : delivery.destinations) destination.arrived = stored(destination.arrived);
+  }
+  EXPECT_EQ(read->status, TransferRunStatus::completed);
+  EXPECT_EQ(read->opening, expected.opening);
+  ASSERT_EQ(read->deliveries.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read->deliveries[i], expected.deliveries[i]) << i;
+  EXPECT_EQ(*read, expected);
+  EXPECT_EQ(read->deliveries[1].destinations[1].outcome, Outcome::alreadyPresent());  // B.MOV on out2
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// A card read through the folder provider until it is pulled while its
+// third file is read: that read fails and the card is no longer there.
+class PulledCard final : public SourceContentProviding {
+ public:
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
+    if (++opened_ < 3) return folder_.content(file);
+    return std::make_shared<Pulled>(*this, *file.fileURL());
+  }
+  bool isAvailable(const SourceRoot&) const override { return !pulled_; }
+
+ private:
+  struct Pulled final : SourceFileContent {
+    Pulled(const PulledCard& card, URL url) : card(card), url(std::move(url)) {}
+    const PulledCard& card;
+    URL url;
+    std::unique_ptr<SourceFileStream> open() const override {
+      struct Stream final : SourceFileStream {
+        Stream(const PulledCard& card, std::unique_ptr<SourceFileStream> inner) : card(card), inner(std::move(inner)) {}
+        const PulledCard& card;
+        std::unique_ptr<SourceFileStream> inner;
+        int reads = 0;
+        std::int64_t byteCount() const override { return inner->byteCount(); }
+        std::optional<Date> modified() const override { return inner->modified(); }
+        std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override {
+          if (++reads == 2) {
+            card.pulled_ = true;
+            throw SourceFileReaderError::unreadable("Input/output error");
+          }
+          return inner->read(count);
+        }
+        void close() override { inner->close(); }
+      };
+      return std::make_unique<Stream>(card, FileContent(url).open());
+    }
+  };
+  FolderContentProvider folder_;
+  mutable std::atomic<int> opened_{0};
+  mutable std::atomic<bool> pulled_{false};
+};
+
+TEST_F(LedgerReads, AfterACardPulledMidCopyNothingIsStagedAndEveryDeliveredCopyVerifies) {
+  namespace fs = std::filesystem;
+  pelora::testing::TemporaryDirectory folder;
+  RootURL card = rootAt((folder.path() / "card").string());
+  std::vector<SourceFile> files;
+  for (const char* name : {"1.NEF", "2.NEF", "3.NEF", "4.NEF"}) {
+    fs::create_directories(folder.path() / "card/DCIM");
+    std::ofstream(folder.path() / "card/DCIM" / name) << std::string(3 * 1024, name[0]);
+    files.push_back({SourceRoot::folder(card), *RelativeURL::fromPath(std::string("DCIM/") + name), 3 * 1024,
+                     std::nullopt});
+  }
+  std::vector<RootURL> roots{rootAt((folder.path() / "out1").string()), rootAt((folder.path() / "out2").string())};
+  FileCopier copier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 1024, makeSHA256Hasher()};
+  TransferRecorder recorder{TransferRunner(copier, 8 << 20, MirrorPlacement(), std::make_shared<PulledCard>()),
+                            std::make_shared<TransferDatabaseLedger>(database)};
+  TransferRunID runID = TransferRunID::random();
+  TransferDelivery delivered =
+      now([&] { return recorder.run(SourceSurvey(SourceRoot::folder(card), files, {}, {}, {}), roots, runID, [](auto&) {}); });
+  EXPECT_EQ(delivered.status, TransferRunStatus::sourceRemoved);
+  ASSERT_EQ(delivered.deliveries.size(), 3u);
+  EXPECT_TRUE(delivered.deliveries[2].verdict.error());
+
+  auto recorded = ledger.delivery(runID);
+  ASSERT_TRUE(recorded);
+  for (const RootURL& root : roots) {
+    SCOPED_TRACE(root.rawValue());
+    EXPECT_TRUE(StagedFileSweep{root}.find().empty());
+    auto expected = expectedFiles(*recorded, root.rawValue());
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 2u);
+    auto summary = TransferVerifier{}.verify(*expected, {root}, [](const VerifyEvent&) {});
+    EXPECT_EQ(summary, (VerifySummary{2, 0, 0, 0, 2 * 3 * 1024, VerifyEnding::completed}));
+  }
+}
+
+}  // namespace
+}  // namespace pelora

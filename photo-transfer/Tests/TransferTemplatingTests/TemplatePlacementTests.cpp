@@ -1,0 +1,317 @@
+// The template placement: paths rendered per file, metadata read only when
+// the template needs it, camera heads fetched into a temporary file, and a
+// template with problems placing no file at all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CameraMetadata/MetadataReader.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ExifToolScript/ExifToolScript.h"
+#include "TestSupport/TestSupport.h"
+#include "TransferCore/TransferRunner.h"
+#include "TransferTemplating/TemplatePlacement.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the files it is asked about, with the size and name each had at
+// that moment; answers a fixed value or fails for a name.
+class RecordingReader final : public TemplatePlacementReading {
+ public:
+  struct Seen {
+    std::string name;
+    std::uintmax_t size;
+  };
+  TemplatePlacementInputs answer;
+  std::string failingName;
+
+  TemplatePlacementInputs inputs(const URL& file) const override {
+    std::lock_guard lock(mutex_);
+    std::string path = file.fileSystemPath();
+    seen_.push_back({file.lastPathComponent(), fs::file_size(path)});
+    paths_.push_back(path);
+    if (!failingName.empty() && file.lastPathComponent() == failingName)
+      throw std::runtime_error("ExifTool could not read the file");
+    return answer;
+  }
+  std::vector<Seen> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  std::vector<std::string> paths() const {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<Seen> seen_;
+  mutable std::vector<std::string> paths_;
+};
+
+// A camera whose files hold zeros of a given size, counting what is served.
+class GeneratedCamera final : public SourceContentProviding {
+ public:
+  std::map<std::string, std::int64_t> sizes;  // by relative path
+  mutable std::atomic<std::int64_t> served{0};
+
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
+    auto found = sizes.find(file.path.path());
+    if (!file.root.cameraSource() || found == sizes.end()) return nullptr;
+    return std::make_shared<Content>(found->second, served);
+  }
+  bool isAvailable(const SourceRoot& root) const override { return root.cameraSource() != nullptr; }
+
+ private:
+  struct Content final : SourceFileContent {
+    Content(std::int64_t size, std::atomic<std::int64_t>& served) : size(size), served(served) {}
+    std::int64_t size;
+    std::atomic<std::int64_t>& served;
+    std::unique_ptr<SourceFileStream> open() const override { return std::make_unique<Stream>(size, served); }
+  };
+  struct Stream final : SourceFileStream {
+    Stream(std::int64_t size, std::atomic<std::int64_t>& served) : size(size), served(served) {}
+    std::int64_t size;
+    std::atomic<std::int64_t>& served;
+    std::int64_t position = 0;
+    std::int64_t byteCount() const override { return size; }
+    std::optional<Date> modified() const override { return std::nullopt; }
+    std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override {
+      if (position >= size) return std::nullopt;
+      // Chunks of at most 300,000 bytes, as a device hands out ranges.
+      std::int64_t n = std::min({count, size - position, std::int64_t{300'000}});
+      position += n;
+      served += n;
+      return std::vector<std::uint8_t>(static_cast<std::size_t>(n));
+    }
+    void close() override {}
+  };
+};
+
+const SourceRoot kCamera = SourceRoot::camera({"cam-1", "SD1"});
+
+SourceFile cameraFile(const std::string& path, std::int64_t size = 1) {
+  return {kCamera, *RelativeURL::fromPath(path), size, std::nullopt};
+}
+
+class TemplatePlacementTest : public ::testing::Test {
+ protected:
+  RootURL card() const { return RootURL::fromFileSystemPath(card_.path().string()); }
+  // A file on the card, created so that its kind can be read.
+  SourceFile onCard(const std::string& path) const {
+    fs::create_directories((card_.path() / path).parent_path());
+    std::ofstream(card_.path() / path) << "bytes";
+    return {SourceRoot::folder(card()), *RelativeURL::fromPath(path), 5, std::nullopt};
+  }
+  SourceSurvey survey(std::vector<SourceFile> included) const {
+    SourceRoot root = included.empty() ? SourceRoot::folder(card()) : included.front().root;
+    return SourceSurvey(root, std::move(included), {}, {}, {});
+  }
+  TemplatePlacement placement(const std::string& text, std::optional<std::string> tags = std::nullopt) const {
+    return TemplatePlacement({text}, {std::move(tags)}, reader, camera);
+  }
+  std::string place(const TemplatePlacement& p, const SourceFile& file, const SourceSurvey& s) const {
+    return p.relativePath(file, s, p.inputs(file));
+  }
+
+  std::shared_ptr<RecordingReader> reader = std::make_shared<RecordingReader>();
+  std::shared_ptr<GeneratedCamera> camera = std::make_shared<GeneratedCamera>();
+
+ private:
+  testing::TemporaryDirectory card_;
+};
+
+TEST_F(TemplatePlacementTest, TheDefaultTemplateMirrorsTheCardWithoutReadingMetadata) {
+  auto nested = onCard("DCIM/975_FUJI/DSCF1283.RAF");
+  auto top = onCard("DSCF0001.JPG");
+  auto s = survey({nested, top});
+  auto p = placement("{path}/{original}");
+  EXPECT_FALSE(p.readsMetadata());
+  EXPECT_EQ(place(p, nested, s), "DCIM/975_FUJI/DSCF1283.RAF");
+  EXPECT_EQ(place(p, top, s), "DSCF0001.JPG");
+  EXPECT_TRUE(reader->seen().empty());
+
+  auto onCamera = cameraFile("DCIM/100CANON/IMG_0001.CR3");
+  EXPECT_EQ(place(p, onCamera, survey({onCamera})), "DCIM/100CANON/IMG_0001.CR3");
+}
+
+TEST_F(TemplatePlacementTest, MissingValuesShowAsTheirTokenAndEmptyOnesDropTheirSeparators) {
+  auto bare = onCard("README");
+  auto raw = onCard("DCIM/A.NEF");
+  auto movie = onCard("DCIM/A.MOV");
+  auto s = survey({bare, raw, movie});
+  EXPECT_EQ(place(placement("{filename}.{ext}"), bare, s), "README");
+
+  auto byYear = placement("{exif:year}/{original}");
+  EXPECT_EQ(place(byYear, raw, s), "{exif-year}/A.NEF");
+  EXPECT_EQ(place(byYear, movie, s), "{exif-year}/A.MOV");
+  ASSERT_EQ(reader->seen().size(), 1u);  // the RAW only
+  EXPECT_EQ(reader->seen()[0].name, "A.NEF");
+
+  reader->answer.captureDate = DateTimeOriginalValue{2026, 8, 21, 14, 5, 9};
+  reader->answer.make = "NIKON CORPORATION";
+  EXPECT_EQ(place(placement("{exif:year}/{exif:date} {exif:make}/{original}"), raw, s),
+            "2026/2026-08-21 NIKON CORPORATION/A.NEF");
+}
+
+TEST_F(TemplatePlacementTest, ARawAndItsJPEGShareTheirSequenceNumber) {
+  auto raw = onCard("DCIM/A.RAF");
+  auto jpeg = onCard("DCIM/A.JPG");
+  auto other = onCard("DCIM/B.JPG");
+  auto s = survey({raw, jpeg, other});
+  auto p = placement("{seq}_{original}");
+  EXPECT_EQ(place(p, raw, s), "001_A.RAF");
+  EXPECT_EQ(place(p, jpeg, s), "001_A.JPG");
+  EXPECT_EQ(place(p, other, s), "002_B.JPG");
+}
+
+TEST_F(TemplatePlacementTest, ACameraFileIsReadFromItsFirstMebibyteInATemporaryFileThatIsRemoved) {
+  camera->sizes = {{"DCIM/100/BIG.CR3", 60'000'000}, {"DCIM/100/SMALL.CR3", 300'000}};
+  auto big = cameraFile("DCIM/100/BIG.CR3", 60'000'000);
+  auto small = cameraFile("DCIM/100/SMALL.CR3", 300'000);
+  auto p = placement("{exif:year}/{original}");
+  p.inputs(big);
+  EXPECT_EQ(camera->served, 1'048'576);
+  p.inputs(small);
+  EXPECT_EQ(camera->served, 1'048'576 + 300'000);
+
+  auto seen = reader->seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].size, 1'048'576u);
+  EXPECT_EQ(seen[1].size, 300'000u);
+  for (const auto& path : reader->paths()) {
+    EXPECT_TRUE(fs::path(path).filename().string().starts_with("transfer-head-")) << path;
+    EXPECT_EQ(fs::path(path).extension(), ".CR3");
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST_F(TemplatePlacementTest, FailuresAreTheFilesOwnWithTheSourceURL) {
+  auto p = placement("{exif:year}/{original}");
+  auto unknown = cameraFile("DCIM/100/GONE.CR3");
+  try {
+    p.inputs(unknown);
+    FAIL() << "nothing was thrown";
+  } catch (const PlacementError& error) {
+    EXPECT_EQ(error.url(), unknown.url());
+    EXPECT_EQ(error.message(), "No such file or directory");
+  }
+
+  reader->failingName = "A.NEF";
+  auto failing = onCard("A.NEF");
+  auto next = onCard("B.NEF");
+  try {
+    p.inputs(failing);
+    FAIL() << "nothing was thrown";
+  } catch (const PlacementError& error) {
+    EXPECT_EQ(error, PlacementError(failing.url(), "ExifTool could not read the file"));
+  }
+  EXPECT_EQ(place(p, next, survey({failing, next})), "{exif-year}/B.NEF");
+}
+
+TEST_F(TemplatePlacementTest, ATemplateWithProblemsPlacesNoFile) {
+  auto file = onCard("DCIM/A.JPG");
+  struct Case {
+    std::string text;
+    std::optional<std::string> tags;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{tgas}/{original}", "Beach", "The path template is not valid: Unknown token 'tgas'"},
+      {"{tags}/{original}", std::nullopt, "The path template is not valid: Tags are missing."},
+      {"{path}/{original", std::nullopt, "The path template is not valid: Unmatched '{'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      placement(c.text, c.tags).inputs(file);
+      ADD_FAILURE() << c.text << " placed the file";
+    } catch (const PlacementError& error) {
+      EXPECT_EQ(error, PlacementError(file.url(), c.message));
+    }
+  }
+  // Tags of a space are tags.
+  EXPECT_EQ(place(placement("{tags}/{original}", " "), file, survey({file})), "Untitled/A.JPG");
+}
+
+TEST(TemplatePlacementMetadataReader, ReadsTheCaptureDateAndCameraThroughExifTool) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
+  auto reader = std::make_shared<TemplatePlacementMetadataReader>(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  RootURL folder = RootURL::fromFileSystemPath((fixtures / "exiv2").string());
+  SourceFile file{SourceRoot::folder(folder), *RelativeURL::fromPath("exiv2-nikon-d70.jpg"), 44129, std::nullopt};
+  TemplatePlacement placement({"{exif:year}/{exif:month}/{exif:model}/{original}"}, {}, reader,
+                              std::make_shared<GeneratedCamera>());
+  auto inputs = placement.inputs(file);
+  EXPECT_EQ(inputs.captureDate, (DateTimeOriginalValue{2004, 3, 30, 10, 43, 46}));
+  EXPECT_EQ(inputs.make, "NIKON CORPORATION");
+  EXPECT_FALSE(inputs.serial);
+  EXPECT_EQ(placement.relativePath(file, SourceSurvey(file.root, {file}, {}, {}, {}), inputs),
+            "2004/03/NIKON D70/exiv2-nikon-d70.jpg");
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Runs of the real placement: a template that would write at or above the
+// roots fails each file and writes nothing there.
+TEST(TemplatePlacementRuns, PathsThatLeaveTheRootFailEachFileAndWriteNothing) {
+  testing::TemporaryDirectory folder;
+  fs::create_directories(folder.path() / "card/DCIM");
+  std::ofstream(folder.path() / "card/DCIM/A.JPG") << "a photo";
+  std::ofstream(folder.path() / "card/DCIM/README") << "text";
+  RootURL cardRoot = RootURL::fromFileSystemPath((folder.path() / "card").string());
+  SourceFile photo{SourceRoot::folder(cardRoot), *RelativeURL::fromPath("DCIM/A.JPG"), 7, std::nullopt};
+  SourceFile readme{SourceRoot::folder(cardRoot), *RelativeURL::fromPath("DCIM/README"), 4, std::nullopt};
+  SourceSurvey survey(SourceRoot::folder(cardRoot), {photo, readme}, {}, {}, {});
+  RootURL destination = RootURL::fromFileSystemPath((folder.path() / "out/Photos").string());
+  auto provider = std::make_shared<FolderContentProvider>();
+
+  struct Case {
+    std::string text;
+    std::optional<std::string> tags;
+    std::vector<std::string> messages;  // per file, "" for copied
+  };
+  const Case cases[] = {
+      {"../{original}", std::nullopt,
+       {"The path template gives an unusable path: '../A.JPG'",
+        "The path template gives an unusable path: '../README'"}},
+      {"{ext}", std::nullopt, {"", "The path template gives an unusable path: ''"}},
+      // One space of tags renders "Untitled", a file directly below the root.
+      {"{tags}/", " ", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove_all(folder.path() / "out");
+    TransferRunner runner(FileCopier{}, 8 << 20,
+                          TemplatePlacement({c.text}, {c.tags}, std::make_shared<RecordingReader>(), provider),
+                          provider);
+    auto delivery = runner.run(survey, {destination}, TransferRunID::random(), [](const TransferEvent&) {});
+    ASSERT_EQ(delivery.deliveries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto* error = delivery.deliveries[i].verdict.error();
+      std::string message;
+      if (error) message = std::get<FileCopyError::TemplateInputsFailed>(error->value()).message;
+      EXPECT_EQ(message, c.messages[i]) << i;
+    }
+    // Nothing beside the root.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "out"), fs::directory_iterator()), 1);
+  }
+  EXPECT_TRUE(fs::is_regular_file(folder.path() / "out/Photos/Untitled"));
+}
+
+}  // namespace
+}  // namespace pelora
