@@ -60,5 +60,6 @@ Effect<Action> AppWindowFeature::reduce(State& state, const Action& action) cons
 }
 
 PELORA_ACTION_DEFINITION(AppWindowFeature)
+PELORA_STATE_DEFINITION(AppWindowFeature)
 
 }  // namespace pelora

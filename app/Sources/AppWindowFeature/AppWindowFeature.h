@@ -28,7 +28,7 @@ struct AppWindowFeature {
     // stage covers the window and the title bar takes the canvas colour.
     bool isInDevelopLayout() const { return navSession.get().isInDevelop(); }
 
-    PELORA_RECORD(State, projectId, window, navSession, canvasColor)
+    PELORA_STATE(State, projectId, window, navSession, canvasColor)
   };
 
   struct setFocus {

@@ -25,7 +25,7 @@ struct DNGCorrectionsToolFeature {
 
     State(Shared<Control<DNGCorrections>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, stage2)
+    PELORA_STATE(State, control, context, stage2)
   };
 
   struct stage2 {

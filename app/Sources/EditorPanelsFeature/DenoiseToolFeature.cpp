@@ -22,5 +22,6 @@ Effect<DenoiseToolFeature::Action> DenoiseToolFeature::reduce(State& state, cons
 }
 
 PELORA_ACTION_DEFINITION(DenoiseToolFeature)
+PELORA_STATE_DEFINITION(DenoiseToolFeature)
 
 }  // namespace pelora

@@ -30,7 +30,7 @@ struct DenoiseToolFeature {
 
     State(Shared<Control<Denoise>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, blurRadius, lumContribution, chromContribution)
+    PELORA_STATE(State, control, context, blurRadius, lumContribution, chromContribution)
   };
 
   struct blurRadius {

@@ -27,7 +27,7 @@ struct EmbeddedCorrectionsToolFeature {
 
     State(Shared<Control<EmbeddedCorrections>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, distortion, vignette)
+    PELORA_STATE(State, control, context, distortion, vignette)
   };
 
   struct distortion {

@@ -92,7 +92,10 @@ Effect<LensCorrectionsToolFeature::Action> LensCorrectionsToolFeature::reduce(St
 }
 
 PELORA_ACTION_DEFINITION(DNGCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(DNGCorrectionsToolFeature)
 PELORA_ACTION_DEFINITION(EmbeddedCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(EmbeddedCorrectionsToolFeature)
 PELORA_ACTION_DEFINITION(LensCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(LensCorrectionsToolFeature)
 
 }  // namespace pelora

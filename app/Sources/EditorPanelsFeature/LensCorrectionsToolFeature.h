@@ -29,7 +29,7 @@ struct LensCorrectionsToolFeature {
     State(Shared<EditLensCorrections> control, Shared<std::optional<LensCorrectionType>> lensCorrectionType,
           SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, lensCorrectionType, context, dng, embedded, lensfun)
+    PELORA_STATE(State, control, lensCorrectionType, context, dng, embedded, lensfun)
   };
 
   struct dng {

@@ -28,7 +28,7 @@ struct LibRAWColorMatrixToolFeature {
     State(Shared<InputUsingLibRAW> control, std::optional<AvailableColorMatrices> availableMatrices,
           const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, availableMatrices, colorMatrix)
+    PELORA_STATE(State, control, availableMatrices, colorMatrix)
   };
 
   // "Best Available" first, then one entry per available matrix in the

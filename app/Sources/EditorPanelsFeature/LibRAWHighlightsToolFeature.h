@@ -32,7 +32,7 @@ struct LibRAWHighlightsToolFeature {
     // The stored mode alone decides: neither its switch nor any chain hides them.
     bool showsColorSliders() const;
 
-    PELORA_RECORD(State, control, highlightsMode, highlightsTemperature, highlightsTint)
+    PELORA_STATE(State, control, highlightsMode, highlightsTemperature, highlightsTint)
   };
 
   struct binding {

@@ -68,6 +68,8 @@ Effect<LibRAWColorMatrixToolFeature::Action> LibRAWColorMatrixToolFeature::reduc
 }
 
 PELORA_ACTION_DEFINITION(LibRAWColorMatrixToolFeature)
+PELORA_STATE_DEFINITION(LibRAWColorMatrixToolFeature)
 PELORA_ACTION_DEFINITION(LibRAWHighlightsToolFeature)
+PELORA_STATE_DEFINITION(LibRAWHighlightsToolFeature)
 
 }  // namespace pelora

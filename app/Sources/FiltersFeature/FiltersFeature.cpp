@@ -75,5 +75,6 @@ Effect<FiltersFeature::Action> FiltersFeature::reduce(State& state, const Action
 }
 
 PELORA_ACTION_DEFINITION(FiltersFeature)
+PELORA_STATE_DEFINITION(FiltersFeature)
 
 }  // namespace pelora

@@ -48,7 +48,7 @@ struct FiltersFeature {
     // The project has photos: the bar may show and its commands act.
     bool hasPhotos() const { return projectItemsCount.get() > 0; }
 
-    PELORA_RECORD(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount, metadata, ratings,
+    PELORA_STATE(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount, metadata, ratings,
                   sort)
   };
 

@@ -103,5 +103,6 @@ Effect<RatingsFeature::Action> RatingsFeature::reduce(State& state, const Action
 }
 
 PELORA_ACTION_DEFINITION(RatingsFeature)
+PELORA_STATE_DEFINITION(RatingsFeature)
 
 }  // namespace pelora

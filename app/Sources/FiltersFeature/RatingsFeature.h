@@ -53,7 +53,7 @@ struct RatingsFeature {
     // Starred.
     bool isNoStarDisabled() const;
 
-    PELORA_RECORD(State, navSession, navConfig, lastRatingOperator)
+    PELORA_STATE(State, navSession, navConfig, lastRatingOperator)
   };
 
   struct ratingButtonTapped {

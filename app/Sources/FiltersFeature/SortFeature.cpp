@@ -32,5 +32,6 @@ Effect<SortFeature::Action> SortFeature::reduce(State&, const Action& action) co
 }
 
 PELORA_ACTION_DEFINITION(SortFeature)
+PELORA_STATE_DEFINITION(SortFeature)
 
 }  // namespace pelora

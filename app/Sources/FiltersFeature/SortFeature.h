@@ -33,7 +33,7 @@ struct SortFeature {
     // "Sort by is fixed on this view", or "Sort by: Rating (Reversed)".
     std::string helpText() const;
 
-    PELORA_RECORD(State, navConfig)
+    PELORA_STATE(State, navConfig)
   };
 
   struct sortInvertChanged {

@@ -17,7 +17,10 @@ std::int64_t ImportProcessorFeature::Row::finishedCount() const {
 }
 
 PELORA_ACTION_DEFINITION(ImportDialogFeature)
+PELORA_STATE_DEFINITION(ImportDialogFeature)
 PELORA_ACTION_DEFINITION(ImportProcessorFeature)
+PELORA_STATE_DEFINITION(ImportProcessorFeature)
 PELORA_ACTION_DEFINITION(ImportingFeature)
+PELORA_STATE_DEFINITION(ImportingFeature)
 
 }  // namespace pelora

@@ -48,7 +48,7 @@ struct ImportDialogFeature {
   struct State {
     // The configured import sources.
     Shared<std::vector<LocatedImportSource>> sources{std::vector<LocatedImportSource>()};
-    PELORA_RECORD(State, sources)
+    PELORA_STATE(State, sources)
   };
 
   struct requestImport {
@@ -116,7 +116,7 @@ struct ImportProcessorFeature {
 
   struct State {
     std::vector<Row> rows;
-    PELORA_RECORD(State, rows)
+    PELORA_STATE(State, rows)
   };
 
   struct cancelButtonTapped {
@@ -136,7 +136,7 @@ struct ImportingFeature {
 
     State() = default;
     explicit State(std::int64_t projectId) : projectId(projectId) {}
-    PELORA_RECORD(State, projectId, dialog, processor)
+    PELORA_STATE(State, projectId, dialog, processor)
   };
 
   struct Delegate {

@@ -46,5 +46,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(PasteConfigEditorFeature)
+PELORA_STATE_DEFINITION(PasteConfigEditorFeature)
 
 }  // namespace pelora

@@ -27,7 +27,7 @@ struct PasteConfigEditorFeature {
     // Binds the shared configuration and remembers its current value.
     State();
 
-    PELORA_RECORD(State, initialValue, pasteConfig, balanceShortcutKey, editsShortcutKey)
+    PELORA_STATE(State, initialValue, pasteConfig, balanceShortcutKey, editsShortcutKey)
   };
 
   // The sheet's controls bind the parts to paste. Such a binding writes the

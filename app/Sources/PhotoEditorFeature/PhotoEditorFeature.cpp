@@ -72,5 +72,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(PhotoEditorFeature)
+PELORA_STATE_DEFINITION(PhotoEditorFeature)
 
 }  // namespace pelora

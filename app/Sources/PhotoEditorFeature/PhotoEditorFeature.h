@@ -60,7 +60,7 @@ struct PhotoEditorFeature {
     // the window shows another mode.
     void syncEditorToMode();
 
-    PELORA_RECORD(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
+    PELORA_STATE(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
                   detailEditorPreferences, zoomSettings, scopesModel)
   };
 

@@ -26,5 +26,6 @@ Effect<PhotoEditorPanelFeature::Action> PhotoEditorPanelFeature::reduce(State&, 
 }
 
 PELORA_ACTION_DEFINITION(PhotoEditorPanelFeature)
+PELORA_STATE_DEFINITION(PhotoEditorPanelFeature)
 
 }  // namespace pelora

@@ -51,7 +51,7 @@ struct PhotoEditorPanelFeature {
     // project has more than one look to step through.
     bool canStepLooks() const;
 
-    PELORA_RECORD(State, projectId, looks, workingSet, workingSetScope, navSession, numberRowMode, targetedItemsCount)
+    PELORA_STATE(State, projectId, looks, workingSet, workingSetScope, navSession, numberRowMode, targetedItemsCount)
   };
 
   struct Delegate {

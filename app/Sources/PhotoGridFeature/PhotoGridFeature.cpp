@@ -295,5 +295,6 @@ std::optional<std::int64_t> verticalNeighbour(const std::vector<std::vector<std:
 }
 
 PELORA_ACTION_DEFINITION(PhotoGridFeature)
+PELORA_STATE_DEFINITION(PhotoGridFeature)
 
 }  // namespace pelora

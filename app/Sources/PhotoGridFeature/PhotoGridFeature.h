@@ -76,7 +76,7 @@ struct PhotoGridFeature {
     State(std::int64_t projectId, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
           Shared<PhotoGridMode> gridMode);
 
-    PELORA_RECORD(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
+    PELORA_STATE(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
                   photoContextMenu, canvasColor, gridColumns, gridMode)
   };
 

@@ -172,5 +172,6 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(PhotoContextMenuFeature)
+PELORA_STATE_DEFINITION(PhotoContextMenuFeature)
 
 }  // namespace pelora

@@ -42,7 +42,7 @@ struct PhotoContextMenuFeature {
     // The one targeted photo; none for zero or several.
     std::optional<std::int64_t> singleProjectItemId() const;
 
-    PELORA_RECORD(State, groups, projectItemIds, sourceImages)
+    PELORA_STATE(State, groups, projectItemIds, sourceImages)
   };
 
   // What the menu asks of its parent.

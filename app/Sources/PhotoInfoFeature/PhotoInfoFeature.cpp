@@ -56,5 +56,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(PhotoInfoFeature)
+PELORA_STATE_DEFINITION(PhotoInfoFeature)
 
 }  // namespace pelora

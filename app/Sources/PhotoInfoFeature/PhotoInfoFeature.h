@@ -36,7 +36,7 @@ struct PhotoInfoFeature {
     // The name of the file the photo is shown from, when known.
     std::optional<std::string> primaryFileName() const;
 
-    PELORA_RECORD(State, projectItemId, metadataDetail, sourceImages)
+    PELORA_STATE(State, projectItemId, metadataDetail, sourceImages)
   };
 
   struct ratingButtonTapped {

@@ -78,5 +78,6 @@ void ProjectFeature::State::updateToolbarImporting() {
 
 
 PELORA_ACTION_DEFINITION(ProjectFeature)
+PELORA_STATE_DEFINITION(ProjectFeature)
 
 }  // namespace pelora

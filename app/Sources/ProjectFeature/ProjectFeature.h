@@ -140,7 +140,7 @@ struct ProjectFeature {
     // batch that counts no file is left out.
     void updateToolbarImporting();
 
-    PELORA_RECORD(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
+    PELORA_STATE(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
                   export_, primary, sidebar, projects, importing, toasts, isDebugHUDVisible, dependencies, navSession,
                   appWindow, zoomSettings, canvasColor, gridColumns, gridMode, navConfig, workingSet,
                   targetedDropAction)

@@ -88,5 +88,6 @@ Effect<Action> ToastsFeature::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(ToastsFeature)
+PELORA_STATE_DEFINITION(ToastsFeature)
 
 }  // namespace pelora

@@ -69,7 +69,7 @@ struct ToastsFeature {
     // In order of first arrival.
     IdentifiedArray<ToastItem> stack;
     std::optional<ToastItem::ID> lastID;
-    PELORA_RECORD(State, stack, lastID)
+    PELORA_STATE(State, stack, lastID)
   };
 
   struct toastEventReceived {

@@ -23,5 +23,6 @@ std::optional<std::string> ConfirmOpenFeature::compatibilitySentence(const Proje
 }
 
 PELORA_ACTION_DEFINITION(ConfirmOpenFeature)
+PELORA_STATE_DEFINITION(ConfirmOpenFeature)
 
 }  // namespace pelora

@@ -21,7 +21,7 @@ struct ConfirmOpenFeature {
   struct State {
     InspectedStorage inspectedStorage;
     ProjectOpenPolicy policy;
-    PELORA_RECORD(State, inspectedStorage, policy)
+    PELORA_STATE(State, inspectedStorage, policy)
   };
 
   struct Delegate {

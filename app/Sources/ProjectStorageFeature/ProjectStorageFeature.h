@@ -107,7 +107,7 @@ struct Dumper<ObservedProjectsRoot> {
 struct ConfiguredProject {
   struct State {
     Presentation<ProjectFeature::State> editor;
-    PELORA_RECORD(State, editor)
+    PELORA_STATE(State, editor)
   };
   struct editor {
     PresentationAction<ProjectFeature::Action> action;
@@ -201,7 +201,7 @@ struct ProjectStorageFeature {
       return preparedStorage->databaseReference;
     }
 
-    PELORA_RECORD(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
+    PELORA_STATE(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
                   defaultProjectsRoot, pendingExternalActions, catalogProjectId, dependencies)
   };
 

@@ -81,7 +81,7 @@ struct ProjectsFeature {
     // The row of `id`, if `rows` holds it.
     const CatalogProject* row(const CatalogProject::ID& id) const;
 
-    PELORA_RECORD(State, order, isOrderReversed, searchText, rows, configurations, pathBindingStatus, movingToTrash,
+    PELORA_STATE(State, order, isOrderReversed, searchText, rows, configurations, pathBindingStatus, movingToTrash,
                   renaming, alert)
   };
 

@@ -31,5 +31,6 @@ Effect<SettingsFeature::Action> SettingsFeature::reduce(State& state, const Acti
 }
 
 PELORA_ACTION_DEFINITION(SettingsFeature)
+PELORA_STATE_DEFINITION(SettingsFeature)
 
 }  // namespace pelora

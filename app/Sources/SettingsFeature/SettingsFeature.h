@@ -54,7 +54,7 @@ struct SettingsFeature {
     // The last link followed, until another replaces it.
     std::optional<DeepLink> deepLink;
     bool isWindowVisible = false;
-    PELORA_RECORD(State, selectedSection, deepLink, isWindowVisible)
+    PELORA_STATE(State, selectedSection, deepLink, isWindowVisible)
   };
 
   struct requestDeepLink {

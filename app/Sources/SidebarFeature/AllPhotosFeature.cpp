@@ -51,5 +51,6 @@ Effect<AllPhotosFeature::Action> AllPhotosFeature::reduce(State&, const Action& 
 }
 
 PELORA_ACTION_DEFINITION(AllPhotosFeature)
+PELORA_STATE_DEFINITION(AllPhotosFeature)
 
 }  // namespace pelora

@@ -47,7 +47,7 @@ struct AllPhotosFeature {
     // default database; both arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, count, navConfig, targetedDropAction)
+    PELORA_STATE(State, projectId, count, navConfig, targetedDropAction)
   };
 
   struct DropDestination {

@@ -162,5 +162,6 @@ Effect<FoldersFeature::Action> FoldersFeature::reduce(State& state, const Action
 }
 
 PELORA_ACTION_DEFINITION(FoldersFeature)
+PELORA_STATE_DEFINITION(FoldersFeature)
 
 }  // namespace pelora

@@ -60,7 +60,7 @@ struct FoldersFeature {
     // Another import folder of the project, watched or paused, encloses it.
     bool liesInsideWatchedFolder(const RootURL& folder) const;
 
-    PELORA_RECORD(State, projectId, folderFiles, locating, locatePickerDirectory, isLocatePickerPresented,
+    PELORA_STATE(State, projectId, folderFiles, locating, locatePickerDirectory, isLocatePickerPresented,
                   isWatchPickerPresented, lastDirectory)
   };
 

@@ -401,5 +401,6 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
 }
 
 PELORA_ACTION_DEFINITION(GroupsFeature)
+PELORA_STATE_DEFINITION(GroupsFeature)
 
 }  // namespace pelora

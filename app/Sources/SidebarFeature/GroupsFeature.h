@@ -78,7 +78,7 @@ struct GroupsFeature {
     // Whether there are scope ids and all are members of the target group.
     bool allInTarget() const;
 
-    PELORA_RECORD(State, projectId, pendingRenameGroupId, newGroup, rows, targetGroupMemberIds, navConfig, project,
+    PELORA_STATE(State, projectId, pendingRenameGroupId, newGroup, rows, targetGroupMemberIds, navConfig, project,
                   targetedDropAction, workingSetScope, workingSetSelection)
   };
 

@@ -24,5 +24,6 @@ LastImportFeature::State::State(std::int64_t projectId)
     : projectId(projectId), count(std::nullopt, Counts{projectId}, dependency<DefaultDatabaseKey>()) {}
 
 PELORA_ACTION_DEFINITION(LastImportFeature)
+PELORA_STATE_DEFINITION(LastImportFeature)
 
 }  // namespace pelora

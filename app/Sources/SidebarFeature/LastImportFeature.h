@@ -42,7 +42,7 @@ struct LastImportFeature {
     // Observes the count on the default database; it arrives after the
     // first fetch.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, count)
+    PELORA_STATE(State, projectId, count)
   };
   struct Action : std::variant<NoSectionAction> {
     PELORA_ACTION(Action)

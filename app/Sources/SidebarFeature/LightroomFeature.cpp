@@ -218,5 +218,6 @@ std::optional<LightroomFeature::State::FoundCollection> LightroomFeature::State:
 }
 
 PELORA_ACTION_DEFINITION(LightroomFeature)
+PELORA_STATE_DEFINITION(LightroomFeature)
 
 }  // namespace pelora

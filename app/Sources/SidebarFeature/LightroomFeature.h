@@ -98,7 +98,7 @@ struct LightroomFeature {
     };
     std::optional<FoundCollection> collection(std::int64_t collectionId) const;
 
-    PELORA_RECORD(State, projectId, catalogs, sources)
+    PELORA_STATE(State, projectId, catalogs, sources)
   };
   struct importAllFromCollectionButtonTapped {
     std::int64_t collectionId = 0;

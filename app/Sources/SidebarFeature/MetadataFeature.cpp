@@ -183,5 +183,6 @@ std::vector<MetadataFacetNode> MetadataFacetNode::make(const MetadataFacets& fac
 }
 
 PELORA_ACTION_DEFINITION(MetadataFeature)
+PELORA_STATE_DEFINITION(MetadataFeature)
 
 }  // namespace pelora

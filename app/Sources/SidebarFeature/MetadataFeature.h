@@ -81,7 +81,7 @@ struct MetadataFeature {
     // Observes the counts on the default database; they arrive after the
     // first fetch.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, facets)
+    PELORA_STATE(State, projectId, facets)
   };
   struct Action : std::variant<NoSectionAction> {
     PELORA_ACTION(Action)

@@ -142,5 +142,6 @@ Effect<PhotosLibraryFeature::Action> PhotosLibraryFeature::reduce(State&, const 
 }
 
 PELORA_ACTION_DEFINITION(PhotosLibraryFeature)
+PELORA_STATE_DEFINITION(PhotosLibraryFeature)
 
 }  // namespace pelora

@@ -68,7 +68,7 @@ struct PhotosLibraryFeature {
     State() = default;
     // Observes the tree on the default database; nothing until it arrives.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, tree)
+    PELORA_STATE(State, projectId, tree)
   };
   struct importAllFromPhotosCollectionButtonTapped {
     PhotosCollectionLocalIdentifier collection;

@@ -39,5 +39,6 @@ Effect<RejectedFeature::Action> RejectedFeature::reduce(State& state, const Acti
 }
 
 PELORA_ACTION_DEFINITION(RejectedFeature)
+PELORA_STATE_DEFINITION(RejectedFeature)
 
 }  // namespace pelora

@@ -46,7 +46,7 @@ struct RejectedFeature {
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, count, navConfig, project, targetedDropAction)
+    PELORA_STATE(State, projectId, count, navConfig, project, targetedDropAction)
   };
 
   struct dropDestination {

@@ -181,5 +181,6 @@ Effect<SidebarFeature::Action> SidebarFeature::reduce(State& state, const Action
 }
 
 PELORA_ACTION_DEFINITION(SidebarFeature)
+PELORA_STATE_DEFINITION(SidebarFeature)
 
 }  // namespace pelora

@@ -56,7 +56,7 @@ struct SidebarFeature {
     State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
           Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
+    PELORA_STATE(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
                   starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)
   };
 

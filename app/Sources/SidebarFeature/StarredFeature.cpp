@@ -103,5 +103,6 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
 }
 
 PELORA_ACTION_DEFINITION(StarredFeature)
+PELORA_STATE_DEFINITION(StarredFeature)
 
 }  // namespace pelora

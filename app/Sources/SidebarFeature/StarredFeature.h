@@ -94,7 +94,7 @@ struct StarredFeature {
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, counts, navConfig, project, targetedDropAction)
+    PELORA_STATE(State, projectId, counts, navConfig, project, targetedDropAction)
   };
 
   struct dropDestination {

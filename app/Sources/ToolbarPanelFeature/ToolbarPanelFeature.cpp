@@ -140,5 +140,6 @@ Effect<ToolbarPanelFeature::Action> ToolbarPanelFeature::reduce(State& state, co
 }
 
 PELORA_ACTION_DEFINITION(ToolbarPanelFeature)
+PELORA_STATE_DEFINITION(ToolbarPanelFeature)
 
 }  // namespace pelora

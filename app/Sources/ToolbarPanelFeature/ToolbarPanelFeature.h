@@ -84,7 +84,7 @@ struct ToolbarPanelFeature {
     // The column counts the grid picker offers (and the reducer clamps to).
     PhotoGridColumnRange gridColumnsRange() const;
 
-    PELORA_RECORD(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
+    PELORA_STATE(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
                   audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
   };
 

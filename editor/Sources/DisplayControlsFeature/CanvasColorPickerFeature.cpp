@@ -38,5 +38,6 @@ Effect<CanvasColorPickerFeature::Action> CanvasColorPickerFeature::reduce(State&
 }
 
 PELORA_ACTION_DEFINITION(CanvasColorPickerFeature)
+PELORA_STATE_DEFINITION(CanvasColorPickerFeature)
 
 }  // namespace pelora

@@ -39,7 +39,7 @@ struct CanvasColorPickerFeature {
     bool hasNextColor() const { return nextColor().has_value(); }
     bool hasPreviousColor() const { return previousColor().has_value(); }
 
-    PELORA_RECORD(State, options, currentColor, colorSchemeThreshold)
+    PELORA_STATE(State, options, currentColor, colorSchemeThreshold)
   };
 
   struct binding {

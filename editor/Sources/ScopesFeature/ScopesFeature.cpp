@@ -20,5 +20,6 @@ Effect<ScopesFeature::Action> ScopesFeature::reduce(State& state, const Action& 
 }
 
 PELORA_ACTION_DEFINITION(ScopesFeature)
+PELORA_STATE_DEFINITION(ScopesFeature)
 
 }  // namespace pelora

@@ -37,7 +37,7 @@ struct ScopesFeature {
     Shared<ScopeKind> selectedScope;
     // Compared by identity; absent shows no result.
     std::shared_ptr<ScopesModel> model;
-    PELORA_RECORD(State, selectedScope, model)
+    PELORA_STATE(State, selectedScope, model)
   };
 
   struct selectedScopeChanged {

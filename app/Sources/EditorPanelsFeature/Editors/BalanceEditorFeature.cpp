@@ -67,5 +67,6 @@ Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, 
 }
 
 PELORA_ACTION_DEFINITION(BalanceEditorFeature)
+PELORA_STATE_DEFINITION(BalanceEditorFeature)
 
 }  // namespace pelora

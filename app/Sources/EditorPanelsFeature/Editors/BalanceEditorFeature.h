@@ -48,7 +48,7 @@ struct BalanceEditorFeature {
     void setEnabled(bool isEnabled) const;
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
+    PELORA_STATE(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
   };
 
   struct binding {

@@ -37,5 +37,6 @@ Effect<BorderEditorFeature::Action> BorderEditorFeature::reduce(State& state, co
 }
 
 PELORA_ACTION_DEFINITION(BorderEditorFeature)
+PELORA_STATE_DEFINITION(BorderEditorFeature)
 
 }  // namespace pelora

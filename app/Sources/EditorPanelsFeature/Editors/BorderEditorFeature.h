@@ -29,7 +29,7 @@ struct BorderEditorFeature {
 
     State(Shared<Control<Border>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
+    PELORA_STATE(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
   };
 
   struct exposure {

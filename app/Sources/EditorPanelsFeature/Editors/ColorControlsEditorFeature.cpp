@@ -67,6 +67,8 @@ Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(St
 }
 
 PELORA_ACTION_DEFINITION(ColorRangeFeature)
+PELORA_STATE_DEFINITION(ColorRangeFeature)
 PELORA_ACTION_DEFINITION(ColorControlsEditorFeature)
+PELORA_STATE_DEFINITION(ColorControlsEditorFeature)
 
 }  // namespace pelora

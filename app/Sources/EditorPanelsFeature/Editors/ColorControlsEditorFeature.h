@@ -52,7 +52,7 @@ struct ColorRangeFeature {
     State(const Shared<ColorControls>& settings, const EnabledContext& context, std::string name, HueVsStyle style,
           ColorControls::Dim ColorControls::*member);
 
-    PELORA_RECORD(State, control, name, style, hue, sat, lum, keyPath)
+    PELORA_STATE(State, control, name, style, hue, sat, lum, keyPath)
   };
 
   struct hue {
@@ -93,7 +93,7 @@ struct ColorControlsEditorFeature {
 
     State(HueVsStyle style, Shared<Control<ColorControls>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
+    PELORA_STATE(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
   };
 
   // Sent by the style menu, always for `style`.

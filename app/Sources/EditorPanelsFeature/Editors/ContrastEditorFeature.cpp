@@ -48,5 +48,6 @@ Effect<ContrastEditorFeature::Action> ContrastEditorFeature::reduce(State& state
 }
 
 PELORA_ACTION_DEFINITION(ContrastEditorFeature)
+PELORA_STATE_DEFINITION(ContrastEditorFeature)
 
 }  // namespace pelora

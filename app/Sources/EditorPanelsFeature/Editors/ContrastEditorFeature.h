@@ -43,7 +43,7 @@ struct ContrastEditorFeature {
 
     State(Shared<Control<Contrast>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
+    PELORA_STATE(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
                   saturation)
   };
 

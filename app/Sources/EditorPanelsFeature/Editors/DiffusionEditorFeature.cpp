@@ -33,5 +33,6 @@ Effect<DiffusionEditorFeature::Action> DiffusionEditorFeature::reduce(State& sta
 }
 
 PELORA_ACTION_DEFINITION(DiffusionEditorFeature)
+PELORA_STATE_DEFINITION(DiffusionEditorFeature)
 
 }  // namespace pelora

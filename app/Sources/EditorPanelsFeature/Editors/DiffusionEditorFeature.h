@@ -30,7 +30,7 @@ struct DiffusionEditorFeature {
 
     State(Shared<Control<Diffusion>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
+    PELORA_STATE(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
   struct strength {

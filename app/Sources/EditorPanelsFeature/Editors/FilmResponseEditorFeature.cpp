@@ -49,5 +49,6 @@ Effect<FilmResponseEditorFeature::Action> FilmResponseEditorFeature::reduce(Stat
 }
 
 PELORA_ACTION_DEFINITION(FilmResponseEditorFeature)
+PELORA_STATE_DEFINITION(FilmResponseEditorFeature)
 
 }  // namespace pelora

@@ -49,7 +49,7 @@ struct FilmResponseEditorFeature {
 
     State(Shared<Control<FilmResponse>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
+    PELORA_STATE(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
                   splitToningStrength, highlightsTemp, highlightsTint, highlightsStrength, baseCurve,
                   baseCurveStrength, desaturate)
   };

@@ -56,5 +56,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(Formation2499EditorFeature)
+PELORA_STATE_DEFINITION(Formation2499EditorFeature)
 
 }  // namespace pelora

@@ -73,7 +73,7 @@ struct Formation2499EditorFeature {
 
     State(Shared<EditFormations> formations, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
+    PELORA_STATE(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
                   baseHueRed, baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue)
   };
 

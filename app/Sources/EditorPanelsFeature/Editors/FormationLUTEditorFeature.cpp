@@ -133,5 +133,6 @@ Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
 }
 
 PELORA_ACTION_DEFINITION(FormationLUTEditorFeature)
+PELORA_STATE_DEFINITION(FormationLUTEditorFeature)
 
 }  // namespace pelora

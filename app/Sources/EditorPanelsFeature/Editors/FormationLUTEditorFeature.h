@@ -91,7 +91,7 @@ struct FormationLUTEditorFeature {
     // No table source in the formation: its settings mean nothing then.
     bool isColorCubeMissing() const;
 
-    PELORA_RECORD(State, alert, control, context, isFileImporterPresented, isValidatingLutFile, lutURL, inputLog,
+    PELORA_STATE(State, alert, control, context, isFileImporterPresented, isValidatingLutFile, lutURL, inputLog,
                   inputColorSpace, inputGamutMapping, outputColorSpace)
   };
 

@@ -99,5 +99,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(GrainEditorFeature)
+PELORA_STATE_DEFINITION(GrainEditorFeature)
 
 }  // namespace pelora

@@ -52,7 +52,7 @@ struct GrainEditorFeature {
     bool isAutoSoftenOn() const { return grain().autoSoften.value.isOn; }
     bool isAutoSoftenEnabled() const { return grain().autoSoften.isEnabled; }
 
-    PELORA_RECORD(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
+    PELORA_STATE(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
                   strengthRed, strengthGreen, strengthBlue, lastPreGrainBlur)
   };
 

@@ -35,5 +35,6 @@ Effect<HalationEditorFeature::Action> HalationEditorFeature::reduce(State& state
 }
 
 PELORA_ACTION_DEFINITION(HalationEditorFeature)
+PELORA_STATE_DEFINITION(HalationEditorFeature)
 
 }  // namespace pelora

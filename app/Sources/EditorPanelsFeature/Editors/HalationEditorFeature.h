@@ -33,7 +33,7 @@ struct HalationEditorFeature {
 
     State(Shared<Control<Halation>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
+    PELORA_STATE(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
   struct strength {

@@ -53,7 +53,7 @@ struct InputCIRAWEditorFeature {
     static const Value& defaultValue() { return Value::defaultValue(); }
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
+    PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
     HeaderAuditionHold audition;
   };

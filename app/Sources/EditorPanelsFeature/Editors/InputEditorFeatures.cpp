@@ -205,6 +205,8 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
 }
 
 PELORA_ACTION_DEFINITION(InputCIRAWEditorFeature)
+PELORA_STATE_DEFINITION(InputCIRAWEditorFeature)
 PELORA_ACTION_DEFINITION(InputLibRAWEditorFeature)
+PELORA_STATE_DEFINITION(InputLibRAWEditorFeature)
 
 }  // namespace pelora

@@ -59,7 +59,7 @@ struct InputLibRAWEditorFeature {
     static const Value& defaultValue() { return Value::defaultValue(); }
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
+    PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
     HeaderAuditionHold audition;
   };

@@ -31,5 +31,6 @@ Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, 
 }
 
 PELORA_ACTION_DEFINITION(SharpenEditorFeature)
+PELORA_STATE_DEFINITION(SharpenEditorFeature)
 
 }  // namespace pelora

@@ -30,7 +30,7 @@ struct SharpenEditorFeature {
 
     State(Shared<Control<Sharpen>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, size, power, offset)
+    PELORA_STATE(State, control, context, strength, size, power, offset)
   };
 
   struct strength {

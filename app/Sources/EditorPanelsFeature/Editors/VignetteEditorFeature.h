@@ -31,7 +31,7 @@ struct LensModeFeature {
     Shared<Vignette::LensMode> control;
     Slider::State aspectRatio;
     State(Shared<Vignette::LensMode> control, const EnabledContext& context);
-    PELORA_RECORD(State, control, aspectRatio)
+    PELORA_STATE(State, control, aspectRatio)
   };
   struct aspectRatio {
     Slider::Action action;
@@ -49,7 +49,7 @@ struct PrintModeFeature {
     Shared<Vignette::PrintMode> control;
     Slider::State cornerRadius;
     State(Shared<Vignette::PrintMode> control, const EnabledContext& context);
-    PELORA_RECORD(State, control, cornerRadius)
+    PELORA_STATE(State, control, cornerRadius)
   };
   struct cornerRadius {
     Slider::Action action;
@@ -117,7 +117,7 @@ struct VignetteEditorFeature {
     // `selection` and `mode` rebuilt from the stored style.
     void syncModeFromControl();
 
-    PELORA_RECORD(State, control, context, selection, mode, exposure, size, softness, temperature, tint)
+    PELORA_STATE(State, control, context, selection, mode, exposure, size, softness, temperature, tint)
   };
 
   struct selectionChanged {

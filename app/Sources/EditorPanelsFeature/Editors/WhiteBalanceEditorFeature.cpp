@@ -17,5 +17,6 @@ Effect<WhiteBalanceEditorFeature::Action> WhiteBalanceEditorFeature::reduce(Stat
 }
 
 PELORA_ACTION_DEFINITION(WhiteBalanceEditorFeature)
+PELORA_STATE_DEFINITION(WhiteBalanceEditorFeature)
 
 }  // namespace pelora

@@ -25,7 +25,7 @@ struct WhiteBalanceEditorFeature {
 
     State(Shared<Control<WhiteBalance>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, temperature, tint)
+    PELORA_STATE(State, control, context, temperature, tint)
   };
 
   struct temperature {

@@ -57,5 +57,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(LightboxItemFeature)
+PELORA_STATE_DEFINITION(LightboxItemFeature)
 
 }  // namespace pelora

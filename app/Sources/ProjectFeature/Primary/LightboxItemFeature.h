@@ -31,7 +31,7 @@ struct LightboxItemFeature {
 
     std::int64_t id() const { return projectItemId; }
 
-    PELORA_RECORD(State, projectId, projectItemId, info, editableItem)
+    PELORA_STATE(State, projectId, projectItemId, info, editableItem)
   };
 
   struct info {

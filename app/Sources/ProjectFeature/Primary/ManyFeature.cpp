@@ -50,5 +50,6 @@ Effect<ManyFeature::Action> ManyFeature::reduce(State& state, const Action& acti
 }
 
 PELORA_ACTION_DEFINITION(ManyFeature)
+PELORA_STATE_DEFINITION(ManyFeature)
 
 }  // namespace pelora

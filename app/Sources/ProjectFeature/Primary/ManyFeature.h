@@ -42,7 +42,7 @@ struct ManyFeature {
           SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
           Shared<bool> isLoadingWorkingSet);
 
-    PELORA_RECORD(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
+    PELORA_STATE(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
                   projectItemsCount)
   };
 

@@ -233,6 +233,8 @@ Effect<P::Action> P::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(LightboxEditorsFeature)
+PELORA_STATE_DEFINITION(LightboxEditorsFeature)
 PELORA_ACTION_DEFINITION(PhotoEditorsFeature)
+PELORA_STATE_DEFINITION(PhotoEditorsFeature)
 
 }  // namespace pelora

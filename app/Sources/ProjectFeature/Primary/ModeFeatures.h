@@ -56,7 +56,7 @@ struct LightboxEditorsFeature {
     State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
           SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
 
-    PELORA_RECORD(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
+    PELORA_STATE(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
                   nextItem, appWindow, interactionStateCache, zoomSettings)
   };
 
@@ -139,7 +139,7 @@ struct PhotoEditorsFeature {
     PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
                                               std::optional<ResolvedPhoto> editableItem) const;
 
-    PELORA_RECORD(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
+    PELORA_STATE(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
                   nextItem, currentItem, interactionStateCache, zoomSettings, navSession, detailEditorPreferences,
                   isLoadingWorkingSet, scopesModel)
   };

@@ -87,5 +87,6 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
 
 PELORA_ACTION_DEFINITION(PrimaryFeature::Destination)
 PELORA_ACTION_DEFINITION(PrimaryFeature)
+PELORA_STATE_DEFINITION(PrimaryFeature)
 
 }  // namespace pelora

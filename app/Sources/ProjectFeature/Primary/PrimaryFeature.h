@@ -140,7 +140,7 @@ struct PrimaryFeature {
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
+    PELORA_STATE(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
                   photoEditors, photoEditorPanel, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,

@@ -45,7 +45,7 @@ struct WorkingSetFeature {
           isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
           projectMode(std::move(projectMode)) {}
 
-    PELORA_RECORD(State, projectId, isLoadingWorkingSet, projectMode, items, workingSetIds, workingSetSelection)
+    PELORA_STATE(State, projectId, isLoadingWorkingSet, projectMode, items, workingSetIds, workingSetSelection)
   };
 
   struct didCompleteFirstLoad {

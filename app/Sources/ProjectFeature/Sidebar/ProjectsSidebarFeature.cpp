@@ -9,6 +9,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "ShowInFinder/ShowInFinder.h"
+#include "URL/URLCoding.h"
 
 namespace pelora {
 
@@ -146,5 +147,6 @@ Effect<Action> ProjectsSidebarFeature::reduceCore(State& state, const Action& ac
 }
 
 PELORA_ACTION_DEFINITION(ProjectsSidebarFeature)
+PELORA_STATE_DEFINITION(ProjectsSidebarFeature)
 
 }  // namespace pelora

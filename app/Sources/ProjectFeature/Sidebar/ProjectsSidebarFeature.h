@@ -68,7 +68,7 @@ struct ProjectsSidebarFeature {
     // Reads the project row from the default database at once, then starts
     // the recent projects on the `catalogDatabase` dependency.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject);
-    PELORA_RECORD(State, projectId, openedProject, project, recentProjects, renaming)
+    PELORA_STATE(State, projectId, openedProject, project, recentProjects, renaming)
   };
 
   struct Delegate {
