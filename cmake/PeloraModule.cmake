@@ -4,18 +4,38 @@
 # library target. Its package's Sources/ folder is the include root, so other
 # modules write #include "<Name>/Header.h". A module without sources is an
 # interface (header-only) target.
+#
+# The application's modules (app/: features, views, menus, clients) are off
+# the hot paths and build quickly (pelora_build_quickly); the imaging kernels
+# and the models keep the release flags.
 function(pelora_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   get_filename_component(sources_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  get_filename_component(package_dir "${sources_root}" DIRECTORY)
+  get_filename_component(package "${package_dir}" NAME)
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${sources_root}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(package STREQUAL "app")
+      pelora_build_quickly(${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${sources_root}")
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# pelora_build_quickly(<target>)
+#
+# Code off the hot paths (the application's features, views and menus, test
+# bodies) compiles at -O1 in release builds: measured on the project window's
+# sources, it takes a fifth less time and a tenth less memory than -O2, and
+# -Og or -O0 take no less. GCC 12 gives false maybe-uninitialized warnings in
+# libstdc++ at -O1.
+function(pelora_build_quickly target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
 endfunction()
 
 # pelora_test(<Name>Tests SOURCES ... DEPS ...)

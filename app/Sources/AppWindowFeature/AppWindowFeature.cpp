@@ -59,4 +59,7 @@ Effect<Action> AppWindowFeature::reduce(State& state, const Action& action) cons
       action);
 }
 
+PELORA_ACTION_DEFINITION(AppWindowFeature)
+PELORA_STATE_DEFINITION(AppWindowFeature)
+
 }  // namespace pelora

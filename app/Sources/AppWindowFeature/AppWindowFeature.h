@@ -10,6 +10,7 @@
 #include "AppWindowFeature/AppWindow.h"
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "SharedState/Shared.h"
@@ -27,7 +28,7 @@ struct AppWindowFeature {
     // stage covers the window and the title bar takes the canvas colour.
     bool isInDevelopLayout() const { return navSession.get().isInDevelop(); }
 
-    PELORA_RECORD(State, projectId, window, navSession, canvasColor)
+    PELORA_STATE(State, projectId, window, navSession, canvasColor)
   };
 
   struct setFocus {
@@ -68,8 +69,10 @@ struct AppWindowFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<setFocus, setFullScreen, setLightboxPlacement, toggleSidebarButtonTapped,
-                              toggleInspectorButtonTapped, task, toggleLightboxButtonTapped, delegate>;
+  struct Action : std::variant<setFocus, setFullScreen, setLightboxPlacement, toggleSidebarButtonTapped,
+                              toggleInspectorButtonTapped, task, toggleLightboxButtonTapped, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   // Each change of the window value is one locked write.
   Effect<Action> reduce(State& state, const Action& action) const;

@@ -7,3 +7,7 @@ Shared<std::optional<Audition>> sharedAudition() {
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::Audition>::operator()(const pelora::Audition& audition) const noexcept {
+  return pelora::hashValue(audition);
+}

@@ -30,5 +30,5 @@ Shared<std::optional<Audition>> sharedAudition();
 
 template <>
 struct std::hash<pelora::Audition> {
-  std::size_t operator()(const pelora::Audition& audition) const noexcept { return pelora::hashValue(audition); }
+  std::size_t operator()(const pelora::Audition& audition) const noexcept;
 };

@@ -9,6 +9,7 @@
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/LensCorrections.h"
+#include "FeatureStore/Action.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -24,14 +25,16 @@ struct DNGCorrectionsToolFeature {
 
     State(Shared<Control<DNGCorrections>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, stage2)
+    PELORA_STATE(State, control, context, stage2)
   };
 
   struct stage2 {
     Stage2Toggle::Action action;
     PELORA_CASE(stage2, "stage2", action)
   };
-  using Action = std::variant<stage2>;
+  struct Action : std::variant<stage2> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -21,4 +21,7 @@ Effect<DenoiseToolFeature::Action> DenoiseToolFeature::reduce(State& state, cons
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(DenoiseToolFeature)
+PELORA_STATE_DEFINITION(DenoiseToolFeature)
+
 }  // namespace pelora

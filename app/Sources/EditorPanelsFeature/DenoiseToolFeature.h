@@ -10,6 +10,7 @@
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/Denoise.h"
+#include "FeatureStore/Action.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -29,7 +30,7 @@ struct DenoiseToolFeature {
 
     State(Shared<Control<Denoise>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, blurRadius, lumContribution, chromContribution)
+    PELORA_STATE(State, control, context, blurRadius, lumContribution, chromContribution)
   };
 
   struct blurRadius {
@@ -44,7 +45,9 @@ struct DenoiseToolFeature {
     ChromContributionSlider::Action action;
     PELORA_CASE(chromContribution, "chromContribution", action)
   };
-  using Action = std::variant<blurRadius, lumContribution, chromContribution>;
+  struct Action : std::variant<blurRadius, lumContribution, chromContribution> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

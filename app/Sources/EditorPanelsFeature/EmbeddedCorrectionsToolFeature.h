@@ -9,6 +9,7 @@
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/LensCorrections.h"
+#include "FeatureStore/Action.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -26,7 +27,7 @@ struct EmbeddedCorrectionsToolFeature {
 
     State(Shared<Control<EmbeddedCorrections>> control, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, context, distortion, vignette)
+    PELORA_STATE(State, control, context, distortion, vignette)
   };
 
   struct distortion {
@@ -37,7 +38,9 @@ struct EmbeddedCorrectionsToolFeature {
     VignetteToggle::Action action;
     PELORA_CASE(vignette, "vignette", action)
   };
-  using Action = std::variant<distortion, vignette>;
+  struct Action : std::variant<distortion, vignette> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

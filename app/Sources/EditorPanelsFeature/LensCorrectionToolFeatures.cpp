@@ -91,4 +91,11 @@ Effect<LensCorrectionsToolFeature::Action> LensCorrectionsToolFeature::reduce(St
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(DNGCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(DNGCorrectionsToolFeature)
+PELORA_ACTION_DEFINITION(EmbeddedCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(EmbeddedCorrectionsToolFeature)
+PELORA_ACTION_DEFINITION(LensCorrectionsToolFeature)
+PELORA_STATE_DEFINITION(LensCorrectionsToolFeature)
+
 }  // namespace pelora

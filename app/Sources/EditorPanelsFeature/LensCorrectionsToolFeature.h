@@ -12,6 +12,7 @@
 #include "EditorPanelsFeature/EmbeddedCorrectionsToolFeature.h"
 #include "EditorPanelsFeature/LensfunCorrectionsToolFeature.h"
 #include "EditsModel/EditLensCorrections.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -28,7 +29,7 @@ struct LensCorrectionsToolFeature {
     State(Shared<EditLensCorrections> control, Shared<std::optional<LensCorrectionType>> lensCorrectionType,
           SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata, const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, lensCorrectionType, context, dng, embedded, lensfun)
+    PELORA_STATE(State, control, lensCorrectionType, context, dng, embedded, lensfun)
   };
 
   struct dng {
@@ -43,7 +44,9 @@ struct LensCorrectionsToolFeature {
     LensfunCorrectionsToolFeature::Action action;
     PELORA_CASE(lensfun, "lensfun", action)
   };
-  using Action = std::variant<dng, embedded, lensfun>;
+  struct Action : std::variant<dng, embedded, lensfun> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -11,6 +11,7 @@
 
 #include "EditorPanelsFeature/Controls/PickerControlFeature.h"
 #include "EditsModel/InputUsingLibRAW.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
 
@@ -27,7 +28,7 @@ struct LibRAWColorMatrixToolFeature {
     State(Shared<InputUsingLibRAW> control, std::optional<AvailableColorMatrices> availableMatrices,
           const EnabledContext& parent);
 
-    PELORA_RECORD(State, control, availableMatrices, colorMatrix)
+    PELORA_STATE(State, control, availableMatrices, colorMatrix)
   };
 
   // "Best Available" first, then one entry per available matrix in the
@@ -44,7 +45,9 @@ struct LibRAWColorMatrixToolFeature {
     MatrixPicker::Action action;
     PELORA_CASE(colorMatrix, "colorMatrix", action)
   };
-  using Action = std::variant<binding, colorMatrix>;
+  struct Action : std::variant<binding, colorMatrix> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

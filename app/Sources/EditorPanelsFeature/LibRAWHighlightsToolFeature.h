@@ -10,6 +10,7 @@
 #include "EditorPanelsFeature/Controls/PickerControlFeature.h"
 #include "EditorPanelsFeature/Controls/SliderControlFeature.h"
 #include "EditsModel/InputUsingLibRAW.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 
 namespace pelora {
@@ -31,7 +32,7 @@ struct LibRAWHighlightsToolFeature {
     // The stored mode alone decides: neither its switch nor any chain hides them.
     bool showsColorSliders() const;
 
-    PELORA_RECORD(State, control, highlightsMode, highlightsTemperature, highlightsTint)
+    PELORA_STATE(State, control, highlightsMode, highlightsTemperature, highlightsTint)
   };
 
   struct binding {
@@ -50,7 +51,9 @@ struct LibRAWHighlightsToolFeature {
     TintSlider::Action action;
     PELORA_CASE(highlightsTint, "highlightsTint", action)
   };
-  using Action = std::variant<binding, highlightsMode, highlightsTemperature, highlightsTint>;
+  struct Action : std::variant<binding, highlightsMode, highlightsTemperature, highlightsTint> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -67,4 +67,9 @@ Effect<LibRAWColorMatrixToolFeature::Action> LibRAWColorMatrixToolFeature::reduc
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LibRAWColorMatrixToolFeature)
+PELORA_STATE_DEFINITION(LibRAWColorMatrixToolFeature)
+PELORA_ACTION_DEFINITION(LibRAWHighlightsToolFeature)
+PELORA_STATE_DEFINITION(LibRAWHighlightsToolFeature)
+
 }  // namespace pelora

@@ -67,3 +67,7 @@ FilterValues FilterValuesRequest::fetch(Connection& connection) const {
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::FilterValuesRequest>::operator()(const pelora::FilterValuesRequest& value) const noexcept {
+  return pelora::hashValue(value);
+}

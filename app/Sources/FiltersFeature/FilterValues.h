@@ -124,5 +124,5 @@ struct FilterValuesRequest {
 
 template <>
 struct std::hash<pelora::FilterValuesRequest> {
-  std::size_t operator()(const pelora::FilterValuesRequest& value) const noexcept { return pelora::hashValue(value); }
+  std::size_t operator()(const pelora::FilterValuesRequest& value) const noexcept;
 };

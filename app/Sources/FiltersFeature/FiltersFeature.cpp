@@ -74,4 +74,7 @@ Effect<FiltersFeature::Action> FiltersFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FiltersFeature)
+PELORA_STATE_DEFINITION(FiltersFeature)
+
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FiltersFeature/MetadataFilterFeature.h"
 #include "FiltersFeature/RatingsFeature.h"
@@ -47,7 +48,7 @@ struct FiltersFeature {
     // The project has photos: the bar may show and its commands act.
     bool hasPhotos() const { return projectItemsCount.get() > 0; }
 
-    PELORA_RECORD(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount, metadata, ratings,
+    PELORA_STATE(State, navSession, navConfig, filteredCount, unfilteredCount, projectItemsCount, metadata, ratings,
                   sort)
   };
 
@@ -69,7 +70,9 @@ struct FiltersFeature {
   struct toggleVisibleCommand {
     PELORA_EMPTY_CASE(toggleVisibleCommand, "toggleVisibleCommand")
   };
-  using Action = std::variant<metadata, ratings, sort, resetFiltersButtonTapped, toggleVisibleCommand>;
+  struct Action : std::variant<metadata, ratings, sort, resetFiltersButtonTapped, toggleVisibleCommand> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -27,4 +27,6 @@ Effect<MetadataFilterFeature::Action> MetadataFilterFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(MetadataFilterFeature)
+
 }  // namespace pelora

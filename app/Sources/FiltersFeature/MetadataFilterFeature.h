@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FiltersFeature/FilterChipFeature.h"
 
@@ -57,7 +58,9 @@ struct MetadataFilterFeature {
     LensChip::Action action;
     friend bool operator==(const lens&, const lens&) = default;
   };
-  using Action = std::variant<camera, captureDate, fileType, group, lens>;
+  struct Action : std::variant<camera, captureDate, fileType, group, lens> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -102,4 +102,7 @@ Effect<RatingsFeature::Action> RatingsFeature::reduce(State& state, const Action
   return {};
 }
 
+PELORA_ACTION_DEFINITION(RatingsFeature)
+PELORA_STATE_DEFINITION(RatingsFeature)
+
 }  // namespace pelora

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -52,7 +53,7 @@ struct RatingsFeature {
     // Starred.
     bool isNoStarDisabled() const;
 
-    PELORA_RECORD(State, navSession, navConfig, lastRatingOperator)
+    PELORA_STATE(State, navSession, navConfig, lastRatingOperator)
   };
 
   struct ratingButtonTapped {
@@ -62,7 +63,9 @@ struct RatingsFeature {
   struct ratingOperatorButtonTapped {
     PELORA_EMPTY_CASE(ratingOperatorButtonTapped, "ratingOperatorButtonTapped")
   };
-  using Action = std::variant<ratingButtonTapped, ratingOperatorButtonTapped>;
+  struct Action : std::variant<ratingButtonTapped, ratingOperatorButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -31,4 +31,7 @@ Effect<SortFeature::Action> SortFeature::reduce(State&, const Action& action) co
   return {};
 }
 
+PELORA_ACTION_DEFINITION(SortFeature)
+PELORA_STATE_DEFINITION(SortFeature)
+
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "SettingsModel/BrowsingSettings.h"
@@ -32,7 +33,7 @@ struct SortFeature {
     // "Sort by is fixed on this view", or "Sort by: Rating (Reversed)".
     std::string helpText() const;
 
-    PELORA_RECORD(State, navConfig)
+    PELORA_STATE(State, navConfig)
   };
 
   struct sortInvertChanged {
@@ -43,7 +44,9 @@ struct SortFeature {
     WorkingSetSort order = WorkingSetSort::originalDateTime;
     PELORA_UNLABELLED_CASE(sortOrderChanged, "sortOrderChanged", order)
   };
-  using Action = std::variant<sortInvertChanged, sortOrderChanged>;
+  struct Action : std::variant<sortInvertChanged, sortOrderChanged> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -12,6 +12,7 @@
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -47,7 +48,7 @@ struct ImportDialogFeature {
   struct State {
     // The configured import sources.
     Shared<std::vector<LocatedImportSource>> sources{std::vector<LocatedImportSource>()};
-    PELORA_RECORD(State, sources)
+    PELORA_STATE(State, sources)
   };
 
   struct requestImport {
@@ -85,9 +86,11 @@ struct ImportDialogFeature {
   struct importFromPhotosLibraryCommand {
     PELORA_EMPTY_CASE(importFromPhotosLibraryCommand, "importFromPhotosLibraryCommand")
   };
-  using Action = std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
+  struct Action : std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
                               importFromLightroomCatalog, importImagesFromFolder, importCommand, importFilesCommand,
-                              importFromPhotosLibraryCommand>;
+                              importFromPhotosLibraryCommand> {
+    PELORA_ACTION(Action)
+  };
 };
 
 struct ImportProcessorFeature {
@@ -113,14 +116,16 @@ struct ImportProcessorFeature {
 
   struct State {
     std::vector<Row> rows;
-    PELORA_RECORD(State, rows)
+    PELORA_STATE(State, rows)
   };
 
   struct cancelButtonTapped {
     std::int64_t importId = 0;
     PELORA_UNLABELLED_CASE(cancelButtonTapped, "cancelButtonTapped", importId)
   };
-  using Action = std::variant<cancelButtonTapped>;
+  struct Action : std::variant<cancelButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 };
 
 struct ImportingFeature {
@@ -131,7 +136,7 @@ struct ImportingFeature {
 
     State() = default;
     explicit State(std::int64_t projectId) : projectId(projectId) {}
-    PELORA_RECORD(State, projectId, dialog, processor)
+    PELORA_STATE(State, projectId, dialog, processor)
   };
 
   struct Delegate {
@@ -180,7 +185,9 @@ struct ImportingFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate>;
+  struct Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   // The dialog and the processor are not built yet: every action is taken
   // and changes nothing.

@@ -31,4 +31,6 @@ OnboardingWindowController::OnboardingWindowController(View store, QWidget* pare
   connect(create, &QPushButton::clicked, this, [this] { store_.send(OnboardingFeature::finishButtonTapped{true}); });
 }
 
+PELORA_ACTION_DEFINITION(OnboardingFeature)
+
 }  // namespace pelora

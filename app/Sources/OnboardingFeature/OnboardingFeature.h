@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/Store.h"
 
@@ -32,7 +33,9 @@ struct OnboardingFeature {
     Delegate::Case message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<finishButtonTapped, delegate>;
+  struct Action : std::variant<finishButtonTapped, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

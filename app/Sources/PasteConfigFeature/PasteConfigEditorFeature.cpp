@@ -45,4 +45,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(PasteConfigEditorFeature)
+PELORA_STATE_DEFINITION(PasteConfigEditorFeature)
+
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "PasteConfigFeature/PasteConfig.h"
@@ -26,7 +27,7 @@ struct PasteConfigEditorFeature {
     // Binds the shared configuration and remembers its current value.
     State();
 
-    PELORA_RECORD(State, initialValue, pasteConfig, balanceShortcutKey, editsShortcutKey)
+    PELORA_STATE(State, initialValue, pasteConfig, balanceShortcutKey, editsShortcutKey)
   };
 
   // The sheet's controls bind the parts to paste. Such a binding writes the
@@ -44,7 +45,9 @@ struct PasteConfigEditorFeature {
   struct cancelButtonTapped {
     PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
   };
-  using Action = std::variant<binding, saveButtonTapped, cancelButtonTapped>;
+  struct Action : std::variant<binding, saveButtonTapped, cancelButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -71,4 +71,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(PhotoEditorFeature)
+PELORA_STATE_DEFINITION(PhotoEditorFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include "Coding/Coding.h"
 #include "CropEditorFeature/CropEditorFeature.h"
 #include "DetailEditorFeature/DetailEditorFeature.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
@@ -59,7 +60,7 @@ struct PhotoEditorFeature {
     // the window shows another mode.
     void syncEditorToMode();
 
-    PELORA_RECORD(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
+    PELORA_STATE(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
                   detailEditorPreferences, zoomSettings, scopesModel)
   };
 
@@ -85,7 +86,9 @@ struct PhotoEditorFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<detailEditor, cropEditor, editableItemChanged, modeChanged, task>;
+  struct Action : std::variant<detailEditor, cropEditor, editableItemChanged, modeChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

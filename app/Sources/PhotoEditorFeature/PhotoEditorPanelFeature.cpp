@@ -25,4 +25,7 @@ Effect<PhotoEditorPanelFeature::Action> PhotoEditorPanelFeature::reduce(State&, 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(PhotoEditorPanelFeature)
+PELORA_STATE_DEFINITION(PhotoEditorPanelFeature)
+
 }  // namespace pelora

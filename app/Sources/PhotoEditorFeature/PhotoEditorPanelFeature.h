@@ -10,6 +10,7 @@
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -50,7 +51,7 @@ struct PhotoEditorPanelFeature {
     // project has more than one look to step through.
     bool canStepLooks() const;
 
-    PELORA_RECORD(State, projectId, looks, workingSet, workingSetScope, navSession, numberRowMode, targetedItemsCount)
+    PELORA_STATE(State, projectId, looks, workingSet, workingSetScope, navSession, numberRowMode, targetedItemsCount)
   };
 
   struct Delegate {
@@ -87,8 +88,9 @@ struct PhotoEditorPanelFeature {
     LookShortcut shortcut = LookShortcut::one;
     PELORA_UNLABELLED_CASE(setLookCommand, "setLookCommand", shortcut)
   };
-  using Action =
-      std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand, setLookCommand>;
+  struct Action : std::variant<setLook, stepBalanceCommand, delegate, setNextLookCommand, setPreviousLookCommand, setLookCommand> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -294,4 +294,7 @@ std::optional<std::int64_t> verticalNeighbour(const std::vector<std::vector<std:
   return std::nullopt;
 }
 
+PELORA_ACTION_DEFINITION(PhotoGridFeature)
+PELORA_STATE_DEFINITION(PhotoGridFeature)
+
 }  // namespace pelora

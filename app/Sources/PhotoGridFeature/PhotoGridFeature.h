@@ -18,6 +18,7 @@
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
 #include "Dependencies/DependenciesBox.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoGridFeature/CollectionItemsData.h"
 #include "PhotoGridFeature/WorkingSetItems.h"
@@ -75,7 +76,7 @@ struct PhotoGridFeature {
     State(std::int64_t projectId, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
           Shared<PhotoGridMode> gridMode);
 
-    PELORA_RECORD(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
+    PELORA_STATE(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
                   photoContextMenu, canvasColor, gridColumns, gridMode)
   };
 
@@ -168,8 +169,9 @@ struct PhotoGridFeature {
   struct toggleModeButtonTapped {
     PELORA_EMPTY_CASE(toggleModeButtonTapped, "toggleModeButtonTapped")
   };
-  using Action =
-      std::variant<collection, columnsMinusButtonTapped, columnsPlusButtonTapped, task, toggleModeButtonTapped>;
+  struct Action : std::variant<collection, columnsMinusButtonTapped, columnsPlusButtonTapped, task, toggleModeButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // A double-click on a cell.
   static Action doubleClick(std::int64_t id) {

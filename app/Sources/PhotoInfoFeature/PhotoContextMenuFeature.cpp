@@ -171,4 +171,7 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(PhotoContextMenuFeature)
+PELORA_STATE_DEFINITION(PhotoContextMenuFeature)
+
 }  // namespace pelora

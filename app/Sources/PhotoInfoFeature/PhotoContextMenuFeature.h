@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -41,7 +42,7 @@ struct PhotoContextMenuFeature {
     // The one targeted photo; none for zero or several.
     std::optional<std::int64_t> singleProjectItemId() const;
 
-    PELORA_RECORD(State, groups, projectItemIds, sourceImages)
+    PELORA_STATE(State, groups, projectItemIds, sourceImages)
   };
 
   // What the menu asks of its parent.
@@ -114,10 +115,12 @@ struct PhotoContextMenuFeature {
   struct showInPhotosButtonTapped {
     PELORA_EMPTY_CASE(showInPhotosButtonTapped, "showInPhotosButtonTapped")
   };
-  using Action = std::variant<delegate, groupButtonTapped, ratingButtonTapped, setSourceFile,
+  struct Action : std::variant<delegate, groupButtonTapped, ratingButtonTapped, setSourceFile,
                               moveFileToTrashButtonTapped, newGroupButtonTapped, reImportButtonTapped,
                               rejectButtonTapped, removeFromProjectButtonTapped, setCoverImageButtonTapped,
-                              showInFinderButtonTapped, showInPhotosButtonTapped>;
+                              showInFinderButtonTapped, showInPhotosButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // Writes synchronously on the default database (ratings and rejection as
   // one undo step each, with a toast only once the write has succeeded; the

@@ -55,4 +55,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(PhotoInfoFeature)
+PELORA_STATE_DEFINITION(PhotoInfoFeature)
+
 }  // namespace pelora

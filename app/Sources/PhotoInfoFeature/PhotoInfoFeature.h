@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoInfoFeature/MetadataDetail.h"
 #include "PhotoInfoFeature/SourceImages.h"
@@ -35,7 +36,7 @@ struct PhotoInfoFeature {
     // The name of the file the photo is shown from, when known.
     std::optional<std::string> primaryFileName() const;
 
-    PELORA_RECORD(State, projectItemId, metadataDetail, sourceImages)
+    PELORA_STATE(State, projectItemId, metadataDetail, sourceImages)
   };
 
   struct ratingButtonTapped {
@@ -46,7 +47,9 @@ struct PhotoInfoFeature {
     SourceFileSelection selection;
     PELORA_UNLABELLED_CASE(setSourceFile, "setSourceFile", selection)
   };
-  using Action = std::variant<ratingButtonTapped, setSourceFile>;
+  struct Action : std::variant<ratingButtonTapped, setSourceFile> {
+    PELORA_ACTION(Action)
+  };
 
   // Writes at once, never changes the state, returns no effect and sends no
   // toast; without a photo a rating does nothing.

@@ -305,4 +305,6 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
       action);
 }
 
+PELORA_ACTION_DEFINITION(AppFeature)
+
 }  // namespace pelora

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
@@ -125,9 +126,11 @@ struct AppFeature {
     ProjectFeature::Delegate message;
     PELORA_CASE(projectDelegate, "projectDelegate", message)
   };
-  using Action = std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
+  struct Action : std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
                               openSettingsButtonTapped, openTransferButtonTapped, checkForUpdatesButtonTapped,
-                              onboarding, projects, settings, transfer, projectStoragePrepared, projectDelegate>;
+                              onboarding, projects, settings, transfer, projectStoragePrepared, projectDelegate> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

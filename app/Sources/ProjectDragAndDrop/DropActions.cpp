@@ -13,3 +13,7 @@ void updateTargetedDropAction(const Shared<std::optional<TargetedDropAction>>& t
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::TargetedDropAction>::operator()(const pelora::TargetedDropAction& action) const noexcept {
+  return pelora::hashValue(action);
+}

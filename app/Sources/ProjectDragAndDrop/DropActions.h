@@ -101,5 +101,5 @@ void updateTargetedDropAction(const Shared<std::optional<TargetedDropAction>>& t
 
 template <>
 struct std::hash<pelora::TargetedDropAction> {
-  std::size_t operator()(const pelora::TargetedDropAction& action) const noexcept { return pelora::hashValue(action); }
+  std::size_t operator()(const pelora::TargetedDropAction& action) const noexcept;
 };

@@ -77,4 +77,7 @@ void ProjectFeature::State::updateToolbarImporting() {
 }
 
 
+PELORA_ACTION_DEFINITION(ProjectFeature)
+PELORA_STATE_DEFINITION(ProjectFeature)
+
 }  // namespace pelora

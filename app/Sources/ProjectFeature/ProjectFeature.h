@@ -20,6 +20,7 @@
 #include "Coding/UUID.h"
 #include "Dependencies/DependenciesBox.h"
 #include "ExportFeature/ExportFeature.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
@@ -139,7 +140,7 @@ struct ProjectFeature {
     // batch that counts no file is left out.
     void updateToolbarImporting();
 
-    PELORA_RECORD(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
+    PELORA_STATE(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
                   export_, primary, sidebar, projects, importing, toasts, isDebugHUDVisible, dependencies, navSession,
                   appWindow, zoomSettings, canvasColor, gridColumns, gridMode, navConfig, workingSet,
                   targetedDropAction)
@@ -307,13 +308,14 @@ struct ProjectFeature {
   PELORA_PROJECT_COMMAND(toggleDebugHUDCommand)
 #undef PELORA_PROJECT_COMMAND
 
-  using Action =
-      std::variant<alert, appWindowFeature, binding, delegate, export_, keyAction, primary, sidebar, projects,
+  struct Action : std::variant<alert, appWindowFeature, binding, delegate, export_, keyAction, primary, sidebar, projects,
                    importing, externalActionRequested, pastedFiles, toasts, toolbarPanel, moveToTrashResult,
                    trashedItemsRecorded, trashedItemsForgotten, navConfigSidebarItemChanged, undoManager, task,
                    pasteCommand, reImportCommand, rejectCommand, removeCommand, removeFromProjectCommand,
                    moveToTrashCommand, selectAllCommand, selectNoneCommand, selectNextCommand, selectPreviousCommand,
-                   toggleDebugHUDCommand>;
+                   toggleDebugHUDCommand> {
+    PELORA_ACTION(Action)
+  };
 
   // Bindings, the undo bridge, the children (each before the root), then
   // the root's own handling with the confirmation alert, closed after it.

@@ -87,4 +87,7 @@ Effect<Action> ToastsFeature::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(ToastsFeature)
+PELORA_STATE_DEFINITION(ToastsFeature)
+
 }  // namespace pelora

@@ -20,6 +20,7 @@
 #include "Coding/Coding.h"
 #include "Coding/IdentifiedArray.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ToastClient/ToastEvent.h"
 
@@ -68,7 +69,7 @@ struct ToastsFeature {
     // In order of first arrival.
     IdentifiedArray<ToastItem> stack;
     std::optional<ToastItem::ID> lastID;
-    PELORA_RECORD(State, stack, lastID)
+    PELORA_STATE(State, stack, lastID)
   };
 
   struct toastEventReceived {
@@ -88,7 +89,9 @@ struct ToastsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<toastEventReceived, toastExpired, toastTapped, task>;
+  struct Action : std::variant<toastEventReceived, toastExpired, toastTapped, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -22,4 +22,7 @@ std::optional<std::string> ConfirmOpenFeature::compatibilitySentence(const Proje
          std::string(enumText(change->from)) + " builds of Pelora may no longer be able to open it.";
 }
 
+PELORA_ACTION_DEFINITION(ConfirmOpenFeature)
+PELORA_STATE_DEFINITION(ConfirmOpenFeature)
+
 }  // namespace pelora

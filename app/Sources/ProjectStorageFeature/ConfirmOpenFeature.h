@@ -11,6 +11,7 @@
 
 #include "Coding/Coding.h"
 #include "DistributionClient/ProjectOpenPolicy.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "ProjectStorageFeature/StorageValues.h"
 
@@ -20,7 +21,7 @@ struct ConfirmOpenFeature {
   struct State {
     InspectedStorage inspectedStorage;
     ProjectOpenPolicy policy;
-    PELORA_RECORD(State, inspectedStorage, policy)
+    PELORA_STATE(State, inspectedStorage, policy)
   };
 
   struct Delegate {
@@ -39,7 +40,9 @@ struct ConfirmOpenFeature {
   struct openAnywayTapped {
     PELORA_EMPTY_CASE(openAnywayTapped, "openAnywayTapped")
   };
-  using Action = std::variant<delegate, openAnywayTapped>;
+  struct Action : std::variant<delegate, openAnywayTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

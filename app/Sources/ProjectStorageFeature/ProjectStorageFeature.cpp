@@ -557,4 +557,10 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
       action);
 }
 
+PELORA_ACTION_DEFINITION(ConfiguredProject)
+PELORA_STATE_DEFINITION(ConfiguredProject)
+PELORA_ACTION_DEFINITION(ProjectStorageFeature::Destination)
+PELORA_ACTION_DEFINITION(ProjectStorageFeature)
+PELORA_STATE_DEFINITION(ProjectStorageFeature)
+
 }  // namespace pelora

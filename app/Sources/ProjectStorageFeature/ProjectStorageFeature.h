@@ -30,6 +30,7 @@
 #include "Concurrency/ObservationToken.h"
 #include "Dependencies/DependenciesBox.h"
 #include "DistributionClient/ProjectOpenPolicy.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "ProjectFeature/ProjectFeature.h"
@@ -106,13 +107,15 @@ struct Dumper<ObservedProjectsRoot> {
 struct ConfiguredProject {
   struct State {
     Presentation<ProjectFeature::State> editor;
-    PELORA_RECORD(State, editor)
+    PELORA_STATE(State, editor)
   };
   struct editor {
     PresentationAction<ProjectFeature::Action> action;
     PELORA_CASE(editor, "editor", action)
   };
-  using Action = std::variant<editor>;
+  struct Action : std::variant<editor> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
@@ -180,7 +183,9 @@ struct ProjectStorageFeature {
       ConfirmOpenFeature::Action action;
       PELORA_CASE(confirmOpen, "confirmOpen", action)
     };
-    using Action = std::variant<confirmOpen>;
+    struct Action : std::variant<confirmOpen> {
+      PELORA_ACTION(Action)
+    };
     Effect<Action> reduce(State& state, const Action& action) const;
   };
 
@@ -202,7 +207,7 @@ struct ProjectStorageFeature {
       return preparedStorage->databaseReference;
     }
 
-    PELORA_RECORD(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
+    PELORA_STATE(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
                   defaultProjectsRoot, pendingExternalActions, catalogProjectId, dependencies)
   };
 
@@ -288,10 +293,12 @@ struct ProjectStorageFeature {
   struct pasteCommand {
     PELORA_EMPTY_CASE(pasteCommand, "pasteCommand")
   };
-  using Action = std::variant<delegate, destination, catalogIdentityFound, closeAbandonedTransferWatches, closeStorage,
+  struct Action : std::variant<delegate, destination, catalogIdentityFound, closeAbandonedTransferWatches, closeStorage,
                               project, openURL, storageRequest, storageInspected, policyEvaluated,
                               dataMigrationProgress, storageReady, storageDidMove, storageDidNotMove, writeProjectMetadata,
-                              didWriteProjectMetadata, externalActionRequested, pasteCommand>;
+                              didWriteProjectMetadata, externalActionRequested, pasteCommand> {
+    PELORA_ACTION(Action)
+  };
 
   // `preparation`: the backup and the preparation of an opening.
   // `session`: the effects of an open project.

@@ -245,4 +245,7 @@ Shared<std::string> projectsListSearchText() {
 }
 }  // namespace SharedReaderKey
 
+PELORA_ACTION_DEFINITION(ProjectsFeature)
+PELORA_STATE_DEFINITION(ProjectsFeature)
+
 }  // namespace pelora

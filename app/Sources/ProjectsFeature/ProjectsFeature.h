@@ -21,6 +21,7 @@
 
 #include "CatalogDatabase/Schema.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
@@ -80,7 +81,7 @@ struct ProjectsFeature {
     // The row of `id`, if `rows` holds it.
     const CatalogProject* row(const CatalogProject::ID& id) const;
 
-    PELORA_RECORD(State, order, isOrderReversed, searchText, rows, configurations, pathBindingStatus, movingToTrash,
+    PELORA_STATE(State, order, isOrderReversed, searchText, rows, configurations, pathBindingStatus, movingToTrash,
                   renaming, alert)
   };
 
@@ -186,12 +187,13 @@ struct ProjectsFeature {
     PELORA_CASE(configurationsLoaded, "configurationsLoaded", configurations)
   };
 
-  using Action =
-      std::variant<alert, binding, delegate, directionChanged, orderChanged, searchTextChanged, newProjectButtonTapped,
+  struct Action : std::variant<alert, binding, delegate, directionChanged, orderChanged, searchTextChanged, newProjectButtonTapped,
                    observeBinding, pathBindingStatus, projectTapped, renameProjectButtonTapped,
                    renameConfirmationButtonTapped, renameResult, moveToTrashButtonTapped,
                    moveToTrashConfirmationButtonTapped, moveToTrashResult, showInFinderButtonTapped,
-                   showProjectsInFinderButtonTapped, task, rowsLoaded, configurationsLoaded>;
+                   showProjectsInFinderButtonTapped, task, rowsLoaded, configurationsLoaded> {
+    PELORA_ACTION(Action)
+  };
 
   enum class CancelID { observeBinding, rows, configurations };
 

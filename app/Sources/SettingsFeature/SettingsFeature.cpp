@@ -12,7 +12,6 @@ SettingsFeature::State::State(State&&) noexcept = default;
 SettingsFeature::State& SettingsFeature::State::operator=(const State&) = default;
 SettingsFeature::State& SettingsFeature::State::operator=(State&&) noexcept = default;
 SettingsFeature::State::~State() = default;
-bool operator==(const SettingsFeature::State&, const SettingsFeature::State&) = default;
 
 Section SettingsFeature::DeepLink::targetSection() const {
   return std::visit(
@@ -87,5 +86,8 @@ Effect<Action> SettingsFeature::reduce(State& state, const Action& action) const
       reducer<SettingsFeature>(&reduceRoot));
   return body.reduce(state, action);
 }
+
+PELORA_ACTION_DEFINITION(SettingsFeature)
+PELORA_STATE_DEFINITION(SettingsFeature)
 
 }  // namespace pelora

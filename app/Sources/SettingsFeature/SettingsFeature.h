@@ -12,6 +12,7 @@
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Binding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsFeature/ExportPresetListFeature.h"
 #include "SettingsFeature/ImportSourceListFeature.h"
@@ -78,8 +79,7 @@ struct SettingsFeature {
     State& operator=(const State&);
     State& operator=(State&&) noexcept;
     ~State();
-    friend bool operator==(const State&, const State&);
-    PELORA_FIELDS(State, projects, exports, lensCorrections, keyboard, performance, transfer, imports, selection)
+    PELORA_STATE(State, projects, exports, lensCorrections, keyboard, performance, transfer, imports, selection)
   };
 
   struct binding {
@@ -122,8 +122,10 @@ struct SettingsFeature {
     bool isVisible = false;
     PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
   };
-  using Action = std::variant<binding, projects, exports, lensCorrections, keyboard, performance, transfer, imports,
-                              requestDeepLink, windowVisibilityChanged>;
+  struct Action : std::variant<binding, projects, exports, lensCorrections, keyboard, performance, transfer, imports,
+                               requestDeepLink, windowVisibilityChanged> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

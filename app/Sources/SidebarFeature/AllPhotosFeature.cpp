@@ -50,4 +50,7 @@ Effect<AllPhotosFeature::Action> AllPhotosFeature::reduce(State&, const Action& 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(AllPhotosFeature)
+PELORA_STATE_DEFINITION(AllPhotosFeature)
+
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
@@ -46,7 +47,7 @@ struct AllPhotosFeature {
     // default database; both arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, count, navConfig, targetedDropAction)
+    PELORA_STATE(State, projectId, count, navConfig, targetedDropAction)
   };
 
   struct DropDestination {
@@ -65,7 +66,9 @@ struct AllPhotosFeature {
     DropDestination destination;
     friend bool operator==(const dropDestination&, const dropDestination&) = default;
   };
-  using Action = std::variant<dropDestination>;
+  struct Action : std::variant<dropDestination> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

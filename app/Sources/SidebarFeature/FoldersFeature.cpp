@@ -161,4 +161,7 @@ Effect<FoldersFeature::Action> FoldersFeature::reduce(State& state, const Action
       action);
 }
 
+PELORA_ACTION_DEFINITION(FoldersFeature)
+PELORA_STATE_DEFINITION(FoldersFeature)
+
 }  // namespace pelora

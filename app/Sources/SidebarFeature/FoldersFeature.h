@@ -13,6 +13,7 @@
 
 #include "Coding/Coding.h"
 #include "Coding/Data.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/ImportFolder.h"
 #include "RootedPaths/RootedPaths.h"
@@ -59,7 +60,7 @@ struct FoldersFeature {
     // Another import folder of the project, watched or paused, encloses it.
     bool liesInsideWatchedFolder(const RootURL& folder) const;
 
-    PELORA_RECORD(State, projectId, folderFiles, locating, locatePickerDirectory, isLocatePickerPresented,
+    PELORA_STATE(State, projectId, folderFiles, locating, locatePickerDirectory, isLocatePickerPresented,
                   isWatchPickerPresented, lastDirectory)
   };
 
@@ -121,10 +122,12 @@ struct FoldersFeature {
     PickerResult result;
     PELORA_UNLABELLED_CASE(watchPickerResponse, "watchPickerResponse", result)
   };
-  using Action = std::variant<importFromFolderButtonTapped, locateButtonTapped, locatePickerIsPresented,
+  struct Action : std::variant<importFromFolderButtonTapped, locateButtonTapped, locatePickerIsPresented,
                               removeFromProjectButtonTapped, showInFinderButtonTapped, watchButtonTapped,
                               watchPickerIsPresented, addWatchedFolderButtonTapped, importFilesButtonTapped,
-                              locatePickerCancelled, locatePickerResponse, watchPickerResponse>;
+                              locatePickerCancelled, locatePickerResponse, watchPickerResponse> {
+    PELORA_ACTION(Action)
+  };
 
   // Panel flags, the watch and relocation writes (synchronous, not undo
   // steps) with the relocation's toast, and revealing a folder (the one

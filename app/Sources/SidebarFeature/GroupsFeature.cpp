@@ -400,4 +400,7 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(GroupsFeature)
+PELORA_STATE_DEFINITION(GroupsFeature)
+
 }  // namespace pelora

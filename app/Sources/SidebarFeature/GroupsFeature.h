@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
@@ -77,7 +78,7 @@ struct GroupsFeature {
     // Whether there are scope ids and all are members of the target group.
     bool allInTarget() const;
 
-    PELORA_RECORD(State, projectId, pendingRenameGroupId, newGroup, rows, targetGroupMemberIds, navConfig, project,
+    PELORA_STATE(State, projectId, pendingRenameGroupId, newGroup, rows, targetGroupMemberIds, navConfig, project,
                   targetedDropAction, workingSetScope, workingSetSelection)
   };
 
@@ -177,11 +178,13 @@ struct GroupsFeature {
   struct renameBegan {
     PELORA_EMPTY_CASE(renameBegan, "renameBegan")
   };
-  using Action = std::variant<addToGroup, addToGroupButtonTapped, addToNewGroup, setTargetGroupButtonTapped,
+  struct Action : std::variant<addToGroup, addToGroupButtonTapped, addToNewGroup, setTargetGroupButtonTapped,
                               collectIntoButtonTapped, move, groupDropDestination, newGroupDropDestination,
                               newGroupConfirmationButtonTapped, newGroupChanged, onSubmitRename,
                               removeGroupButtonTapped, renameGroupButtonTapped, collectCommand, newGroupButtonTapped,
-                              newTargetGroupButtonTapped, renameBegan>;
+                              newTargetGroupButtonTapped, renameBegan> {
+    PELORA_ACTION(Action)
+  };
 
   // Every change is one named undo step written synchronously on the default
   // database; views learn of it through the observed fields. No effect is

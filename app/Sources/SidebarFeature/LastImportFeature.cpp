@@ -23,4 +23,7 @@ std::optional<std::int64_t> LastImportFeature::Counts::fetch(Connection& connect
 LastImportFeature::State::State(std::int64_t projectId)
     : projectId(projectId), count(std::nullopt, Counts{projectId}, dependency<DefaultDatabaseKey>()) {}
 
+PELORA_ACTION_DEFINITION(LastImportFeature)
+PELORA_STATE_DEFINITION(LastImportFeature)
+
 }  // namespace pelora

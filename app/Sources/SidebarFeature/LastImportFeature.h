@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SidebarFeature/NoSectionAction.h"
@@ -41,9 +42,11 @@ struct LastImportFeature {
     // Observes the count on the default database; it arrives after the
     // first fetch.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, count)
+    PELORA_STATE(State, projectId, count)
   };
-  using Action = std::variant<NoSectionAction>;
+  struct Action : std::variant<NoSectionAction> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };
 

@@ -217,4 +217,7 @@ std::optional<LightroomFeature::State::FoundCollection> LightroomFeature::State:
   });
 }
 
+PELORA_ACTION_DEFINITION(LightroomFeature)
+PELORA_STATE_DEFINITION(LightroomFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -97,7 +98,7 @@ struct LightroomFeature {
     };
     std::optional<FoundCollection> collection(std::int64_t collectionId) const;
 
-    PELORA_RECORD(State, projectId, catalogs, sources)
+    PELORA_STATE(State, projectId, catalogs, sources)
   };
   struct importAllFromCollectionButtonTapped {
     std::int64_t collectionId = 0;
@@ -111,8 +112,9 @@ struct LightroomFeature {
     std::int64_t collectionId = 0;
     PELORA_UNLABELLED_CASE(removeFromProjectButtonTapped, "removeFromProjectButtonTapped", collectionId)
   };
-  using Action =
-      std::variant<importAllFromCollectionButtonTapped, importFromCatalogButtonTapped, removeFromProjectButtonTapped>;
+  struct Action : std::variant<importAllFromCollectionButtonTapped, importFromCatalogButtonTapped, removeFromProjectButtonTapped> {
+    PELORA_ACTION(Action)
+  };
   // Every action is the project window's to carry out.
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };

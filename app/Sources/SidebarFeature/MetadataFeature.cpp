@@ -182,4 +182,7 @@ std::vector<MetadataFacetNode> MetadataFacetNode::make(const MetadataFacets& fac
   return roots;
 }
 
+PELORA_ACTION_DEFINITION(MetadataFeature)
+PELORA_STATE_DEFINITION(MetadataFeature)
+
 }  // namespace pelora

@@ -11,6 +11,7 @@
 
 #include "BaseModel/ContentType.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/FacetValues.h"
@@ -80,9 +81,11 @@ struct MetadataFeature {
     // Observes the counts on the default database; they arrive after the
     // first fetch.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, facets)
+    PELORA_STATE(State, projectId, facets)
   };
-  using Action = std::variant<NoSectionAction>;
+  struct Action : std::variant<NoSectionAction> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
 };
 

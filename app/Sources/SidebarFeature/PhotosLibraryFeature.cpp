@@ -141,4 +141,7 @@ Effect<PhotosLibraryFeature::Action> PhotosLibraryFeature::reduce(State&, const 
   });
 }
 
+PELORA_ACTION_DEFINITION(PhotosLibraryFeature)
+PELORA_STATE_DEFINITION(PhotosLibraryFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -67,7 +68,7 @@ struct PhotosLibraryFeature {
     State() = default;
     // Observes the tree on the default database; nothing until it arrives.
     explicit State(std::int64_t projectId);
-    PELORA_RECORD(State, projectId, tree)
+    PELORA_STATE(State, projectId, tree)
   };
   struct importAllFromPhotosCollectionButtonTapped {
     PhotosCollectionLocalIdentifier collection;
@@ -85,8 +86,10 @@ struct PhotosLibraryFeature {
   struct importFromPhotosLibraryButtonTapped {
     PELORA_EMPTY_CASE(importFromPhotosLibraryButtonTapped, "importFromPhotosLibraryButtonTapped")
   };
-  using Action = std::variant<importAllFromPhotosCollectionButtonTapped, removeFromProjectButtonTapped,
-                              showInPhotosButtonTapped, importFromPhotosLibraryButtonTapped>;
+  struct Action : std::variant<importAllFromPhotosCollectionButtonTapped, removeFromProjectButtonTapped,
+                              showInPhotosButtonTapped, importFromPhotosLibraryButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // "Show in Photos" asks the `photosLibraryClient` to show the album and
   // sends nothing back; every other action is the project window's.

@@ -38,4 +38,7 @@ Effect<RejectedFeature::Action> RejectedFeature::reduce(State& state, const Acti
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(RejectedFeature)
+PELORA_STATE_DEFINITION(RejectedFeature)
+
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectModel/Browsing/NavConfig.h"
@@ -45,14 +46,16 @@ struct RejectedFeature {
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, count, navConfig, project, targetedDropAction)
+    PELORA_STATE(State, projectId, count, navConfig, project, targetedDropAction)
   };
 
   struct dropDestination {
     ProjectItemsDropDestination destination;
     friend bool operator==(const dropDestination&, const dropDestination&) = default;
   };
-  using Action = std::variant<dropDestination>;
+  struct Action : std::variant<dropDestination> {
+    PELORA_ACTION(Action)
+  };
 
   // Hovering announces "set to rejected"; a drop rejects the photos as one
   // named step, synchronously. A failed write is reported and changes

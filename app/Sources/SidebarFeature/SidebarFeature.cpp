@@ -180,4 +180,7 @@ Effect<SidebarFeature::Action> SidebarFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(SidebarFeature)
+PELORA_STATE_DEFINITION(SidebarFeature)
+
 }  // namespace pelora

@@ -11,6 +11,7 @@
 
 #include "AppWindowFeature/AppWindow.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectDragAndDrop/DropActions.h"
@@ -55,7 +56,7 @@ struct SidebarFeature {
     State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
           Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
+    PELORA_STATE(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
                   starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)
   };
 
@@ -185,9 +186,11 @@ struct SidebarFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<listSelectionChanged, selectSidebarItemCommand, dropDestination, importButtonTapped,
+  struct Action : std::variant<listSelectionChanged, selectSidebarItemCommand, dropDestination, importButtonTapped,
                               manageSourcesButtonTapped, groups, folders, allPhotos, lastImport, lightroom, metadata,
-                              photosLibrary, rejected, starred, delegate>;
+                              photosLibrary, rejected, starred, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   // Each section first, then the sidebar's own step: the navigation write,
   // the drop announcement and the delegate requests.

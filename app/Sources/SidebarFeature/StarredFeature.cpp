@@ -102,4 +102,7 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(StarredFeature)
+PELORA_STATE_DEFINITION(StarredFeature)
+
 }  // namespace pelora

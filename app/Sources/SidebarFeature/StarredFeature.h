@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
@@ -93,7 +94,7 @@ struct StarredFeature {
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_RECORD(State, projectId, counts, navConfig, project, targetedDropAction)
+    PELORA_STATE(State, projectId, counts, navConfig, project, targetedDropAction)
   };
 
   struct dropDestination {
@@ -105,7 +106,9 @@ struct StarredFeature {
     ProjectItemsDropDestination destination;
     friend bool operator==(const ratingDropDestination&, const ratingDropDestination&) = default;
   };
-  using Action = std::variant<dropDestination, ratingDropDestination>;
+  struct Action : std::variant<dropDestination, ratingDropDestination> {
+    PELORA_ACTION(Action)
+  };
 
   // Hovering any of the rows announces "set to starred"; a drop on Starred
   // is the step "Add to Starred", on a rating row "Set ★…". Writes

@@ -32,3 +32,7 @@ ToastEvent::ImportOutcome ToastEvent::ImportOutcome::make(std::int64_t added, st
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::ToastEvent>::operator()(const pelora::ToastEvent& event) const noexcept {
+  return pelora::hashValue(event);
+}

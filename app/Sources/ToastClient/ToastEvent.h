@@ -273,5 +273,5 @@ struct ToastEvent {
 
 template <>
 struct std::hash<pelora::ToastEvent> {
-  std::size_t operator()(const pelora::ToastEvent& event) const noexcept { return pelora::hashValue(event); }
+  std::size_t operator()(const pelora::ToastEvent& event) const noexcept;
 };

@@ -139,4 +139,7 @@ Effect<ToolbarPanelFeature::Action> ToolbarPanelFeature::reduce(State& state, co
       action);
 }
 
+PELORA_ACTION_DEFINITION(ToolbarPanelFeature)
+PELORA_STATE_DEFINITION(ToolbarPanelFeature)
+
 }  // namespace pelora

@@ -16,6 +16,7 @@
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectModel/ImportAvailability.h"
@@ -83,7 +84,7 @@ struct ToolbarPanelFeature {
     // The column counts the grid picker offers (and the reducer clamps to).
     PhotoGridColumnRange gridColumnsRange() const;
 
-    PELORA_RECORD(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
+    PELORA_STATE(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
                   audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
   };
 
@@ -134,9 +135,11 @@ struct ToolbarPanelFeature {
   struct clearAuditioningButtonTapped {
     PELORA_EMPTY_CASE(clearAuditioningButtonTapped, "clearAuditioningButtonTapped")
   };
-  using Action = std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
+  struct Action : std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
                               canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
-                              clearAuditioningButtonTapped>;
+                              clearAuditioningButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -50,4 +50,6 @@ void TransferWindowController::hideEvent(QHideEvent* event) {
   store_.send(TransferWindowFeature::windowVisibilityChanged{false});
 }
 
+PELORA_ACTION_DEFINITION(TransferWindowFeature)
+
 }  // namespace pelora

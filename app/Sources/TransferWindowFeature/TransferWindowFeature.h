@@ -16,6 +16,7 @@
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "Concurrency/ObservationToken.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/Store.h"
 #include "ProjectModel/Tables/ImportRequestPayloads.h"
@@ -135,8 +136,9 @@ struct TransferWindowFeature {
     Delegate::Case message;
     friend bool operator==(const delegate&, const delegate&) = default;
   };
-  using Action =
-      std::variant<openRequestedByUser, openRequestedByCameraCard, projectReadyForHandoff, windowVisibilityChanged, delegate>;
+  struct Action : std::variant<openRequestedByUser, openRequestedByCameraCard, projectReadyForHandoff, windowVisibilityChanged, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

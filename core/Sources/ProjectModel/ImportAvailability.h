@@ -32,7 +32,8 @@ struct OfflineImportFolder {
     return std::tuple{column("importFolderId", &OfflineImportFolder::importFolderId),
                       column("volumeName", &OfflineImportFolder::volumeName)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<OfflineImportFolder>(); }
+  template <class Record = OfflineImportFolder>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const OfflineImportFolder&, const OfflineImportFolder&) = default;
 };
 
@@ -43,7 +44,8 @@ struct MissingImportItem {
   static constexpr auto tableColumns() {
     return std::tuple{column("importItemId", &MissingImportItem::importItemId)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<MissingImportItem>(); }
+  template <class Record = MissingImportItem>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const MissingImportItem&, const MissingImportItem&) = default;
 };
 

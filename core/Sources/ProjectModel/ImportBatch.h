@@ -147,7 +147,8 @@ struct ImportBatchRow {
                       column("skippedDuplicateCount", &R::skippedDuplicateCount),
                       column("didCreateGroup", &R::didCreateGroup).defaulted()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ImportBatchRow>(); }
+  template <class Record = ImportBatchRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportBatchRow&, const ImportBatchRow&) = default;
 
   // True for a batch whose request has a top-level "watchedFolder" member.

@@ -82,7 +82,8 @@ struct ImportFolderRow {
                       column("rootUrl", &R::rootUrl), column("bookmark", &R::bookmark).json(),
                       column("watch", &R::watch)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ImportFolderRow>(); }
+  template <class Record = ImportFolderRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportFolderRow&, const ImportFolderRow&) = default;
 
   static std::int64_t findOrInsert(Connection& connection, const RootURL& root, std::int64_t projectId,

@@ -146,7 +146,8 @@ struct ImportItemRow {
                       column("lensCorrectionsSupport", &R::lensCorrectionsSupport).json(),
                       column("availableColorMatrices", &R::availableColorMatrices).json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ImportItemRow>(); }
+  template <class Record = ImportItemRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportItemRow&, const ImportItemRow&) = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {

@@ -57,7 +57,8 @@ struct ImportedLUTRow {
                       column("sourceData", &R::sourceData),
                       column("sourceURL", &R::sourceURL).json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ImportedLUTRow>(); }
+  template <class Record = ImportedLUTRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportedLUTRow&, const ImportedLUTRow&) = default;
 };
 using ImportedLUT = ImportedLUTRow<RowKey>;

@@ -64,7 +64,8 @@ struct ProjectRow {
                       columnGroup("navConfig", &R::navConfig).defaulted(),
                       columnGroup("viewSettings", &R::viewSettings).defaulted()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ProjectRow>(); }
+  template <class Record = ProjectRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
 
   // The statement through which features read the project row, often

@@ -72,7 +72,8 @@ struct ProjectEditRow {
                       columnGroup("inputComponentFields", &R::inputComponentFields).defaulted(),
                       columnGroup("intermediateComponentFields", &R::intermediateComponentFields).defaulted()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ProjectEditRow>(); }
+  template <class Record = ProjectEditRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectEditRow&, const ProjectEditRow&) = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {

@@ -34,7 +34,8 @@ struct ProjectItemRow {
     return std::tuple{column("id", &R::id).primaryKey(), column("projectId", &R::projectId),
                       column("primaryImageId", &R::primaryImageId), column("rating", &R::rating).defaulted()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ProjectItemRow>(); }
+  template <class Record = ProjectItemRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectItemRow&, const ProjectItemRow&) = default;
 
   // Conditions and rating assignments of the browsing model (see
@@ -86,7 +87,8 @@ struct ProjectImageRow {
     return std::tuple{column("id", &R::id).primaryKey(), column("importItemId", &R::importItemId),
                       column("projectItemId", &R::projectItemId), column("role", &R::role)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ProjectImageRow>(); }
+  template <class Record = ProjectImageRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectImageRow&, const ProjectImageRow&) = default;
 
   static SQLFragment projectItemIds(const std::vector<std::int64_t>& imageIds) {

@@ -75,7 +75,8 @@ struct ProjectLookRow {
                       column("editVersion", &R::editVersion).defaulted(),
                       columnGroup("lookComponentFields", &R::lookComponentFields).defaulted()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ProjectLookRow>(); }
+  template <class Record = ProjectLookRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectLookRow&, const ProjectLookRow&) = default;
 
   static void reposition(Connection& connection, std::int64_t lookId, std::size_t index,

@@ -56,7 +56,8 @@ struct PathRegistrationRow {
                       column("machineId", &R::machineId), column("machineName", &R::machineName),
                       column("createdAt", &R::createdAt)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<PathRegistrationRow>(); }
+  template <class Record = PathRegistrationRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const PathRegistrationRow&, const PathRegistrationRow&) = default;
 };
 using PathRegistration = PathRegistrationRow<TaggedUUID<PathRegistrationTag>>;
@@ -94,7 +95,8 @@ struct PathBindingRow {
                       column("volumeName", &R::volumeName),
                       column("updatedAt", &R::updatedAt)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<PathBindingRow>(); }
+  template <class Record = PathBindingRow>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const PathBindingRow&, const PathBindingRow&) = default;
 };
 using PathBinding = PathBindingRow<TaggedUUID<PathBindingTag>>;

@@ -224,4 +224,11 @@ std::string DNGMapPolynomialParams::description() const {
          std::to_string(degree) + "\n  Coefficients: " + std::to_string(coefficients.size()) + " entries";
 }
 
+void Codable<DNGOpcodeInstruction>::encode(Encoder& e, const DNGOpcodeInstruction& v) { encodeValue(e, v.value); }
+DNGOpcodeInstruction Codable<DNGOpcodeInstruction>::decode(const Decoder& d) {
+  DNGOpcodeInstruction out;
+  out.value = decodeValue<DNGOpcodeInstruction::Value>(d);
+  return out;
+}
+
 }  // namespace pelora

@@ -157,12 +157,8 @@ struct DNGOpcodeInstruction {
 
 template <>
 struct Codable<DNGOpcodeInstruction> {
-  static void encode(Encoder& e, const DNGOpcodeInstruction& v) { encodeValue(e, v.value); }
-  static DNGOpcodeInstruction decode(const Decoder& d) {
-    DNGOpcodeInstruction out;
-    out.value = decodeValue<DNGOpcodeInstruction::Value>(d);
-    return out;
-  }
+  static void encode(Encoder& e, const DNGOpcodeInstruction& v);
+  static DNGOpcodeInstruction decode(const Decoder& d);
 };
 
 // Parameter records of opcodes that are named but not applied; only their

@@ -37,4 +37,7 @@ Effect<CanvasColorPickerFeature::Action> CanvasColorPickerFeature::reduce(State&
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(CanvasColorPickerFeature)
+PELORA_STATE_DEFINITION(CanvasColorPickerFeature)
+
 }  // namespace pelora

@@ -9,6 +9,7 @@
 
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "SharedState/Shared.h"
@@ -38,7 +39,7 @@ struct CanvasColorPickerFeature {
     bool hasNextColor() const { return nextColor().has_value(); }
     bool hasPreviousColor() const { return previousColor().has_value(); }
 
-    PELORA_RECORD(State, options, currentColor, colorSchemeThreshold)
+    PELORA_STATE(State, options, currentColor, colorSchemeThreshold)
   };
 
   struct binding {
@@ -55,7 +56,9 @@ struct CanvasColorPickerFeature {
   struct previousColorCommand {
     PELORA_EMPTY_CASE(previousColorCommand, "previousColorCommand")
   };
-  using Action = std::variant<binding, currentColorChanged, nextColorCommand, previousColorCommand>;
+  struct Action : std::variant<binding, currentColorChanged, nextColorCommand, previousColorCommand> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

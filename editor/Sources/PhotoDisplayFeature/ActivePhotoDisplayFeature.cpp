@@ -248,4 +248,6 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(ActivePhotoDisplayFeature)
+
 }  // namespace pelora

@@ -15,6 +15,7 @@
 
 #include "AuditionModel/Audition.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ImageEngine/Image.h"
 #include "ImageSource/ImageSource.h"
@@ -94,7 +95,9 @@ struct ActivePhotoDisplayFeature {
   struct clearDisplay {
     PELORA_EMPTY_CASE(clearDisplay, "clearDisplay")
   };
-  using Action = std::variant<renderItem, fetchThumbnail, fetchThumbnailResponse, task, clearDisplay>;
+  struct Action : std::variant<renderItem, fetchThumbnail, fetchThumbnailResponse, task, clearDisplay> {
+    PELORA_ACTION(Action)
+  };
 
   enum class CancelID { fetchThumbnail };
 

@@ -54,4 +54,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   });
 }
 
+PELORA_ACTION_DEFINITION(PassivePhotoDisplayFeature)
+
 }  // namespace pelora

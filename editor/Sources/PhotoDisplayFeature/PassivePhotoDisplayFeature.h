@@ -12,6 +12,7 @@
 
 #include "AuditionModel/Audition.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoDisplayFeature/PassiveRenderService.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
@@ -53,7 +54,9 @@ struct PassivePhotoDisplayFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<editableItemChanged, task>;
+  struct Action : std::variant<editableItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

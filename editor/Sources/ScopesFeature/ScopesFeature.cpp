@@ -19,4 +19,7 @@ Effect<ScopesFeature::Action> ScopesFeature::reduce(State& state, const Action& 
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(ScopesFeature)
+PELORA_STATE_DEFINITION(ScopesFeature)
+
 }  // namespace pelora

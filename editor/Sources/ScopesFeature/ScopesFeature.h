@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ScopesFeature/ScopesModel.h"
 #include "SharedState/Shared.h"
@@ -36,14 +37,16 @@ struct ScopesFeature {
     Shared<ScopeKind> selectedScope;
     // Compared by identity; absent shows no result.
     std::shared_ptr<ScopesModel> model;
-    PELORA_RECORD(State, selectedScope, model)
+    PELORA_STATE(State, selectedScope, model)
   };
 
   struct selectedScopeChanged {
     ScopeKind kind = ScopeKind::histogram;
     PELORA_CASE(selectedScopeChanged, "selectedScopeChanged", kind)
   };
-  using Action = std::variant<selectedScopeChanged>;
+  struct Action : std::variant<selectedScopeChanged> {
+    PELORA_ACTION(Action)
+  };
 
   // Writes the picked kind into the shared selection; no effect.
   Effect<Action> reduce(State& state, const Action& action) const;

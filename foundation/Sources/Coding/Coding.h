@@ -157,9 +157,14 @@ struct Codable<T> {
 
 #define PELORA_DETAIL_FIELD(Type, member) ::pelora::field(#member, &Type::member)
 
-// The fields of a record, keyed by member names, in declaration order.
-#define PELORA_FIELDS(Type, ...) \
-  static auto codingFields() { return std::make_tuple(PELORA_PP_FOR_EACH(PELORA_DETAIL_FIELD, Type, __VA_ARGS__)); }
+// The fields of a record, keyed by member names, in declaration order. A
+// template, so that only units that code, hash or dump the record build its
+// field list: a header's records cost nothing where they are merely held.
+#define PELORA_FIELDS(Type, ...)                                                              \
+  template <class PeloraRecord = Type>                                                        \
+  static auto codingFields() {                                                                \
+    return std::make_tuple(PELORA_PP_FOR_EACH(PELORA_DETAIL_FIELD, PeloraRecord, __VA_ARGS__)); \
+  }
 
 // PELORA_FIELDS plus defaulted equality.
 #define PELORA_RECORD(Type, ...)  \
@@ -499,9 +504,10 @@ struct Codable<std::variant<Cs...>> {
 
 // A case with one unlabelled value, written under "_0":
 // PELORA_UNLABELLED_CASE(Group, "group", id) gives {"group": {"_0": <id>}}.
-#define PELORA_UNLABELLED_CASE(Type, name, member)                                                      \
-  static constexpr std::string_view caseName = name;                                                     \
-  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &Type::member)); } \
+#define PELORA_UNLABELLED_CASE(Type, name, member)                                     \
+  static constexpr std::string_view caseName = name;                                    \
+  template <class PeloraRecord = Type>                                                  \
+  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &PeloraRecord::member)); } \
   friend bool operator==(const Type&, const Type&) = default;
 
 // Inside a record that is carried as the single unlabelled value of a case:

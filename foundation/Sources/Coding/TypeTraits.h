@@ -17,10 +17,15 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVariant : std::false_type {};
+namespace detail {
 template <class... Ts>
-struct IsVariant<std::variant<Ts...>> : std::true_type {};
+std::true_type derivesFromVariant(const std::variant<Ts...>*);
+std::false_type derivesFromVariant(const void*);
+}  // namespace detail
+// A std::variant, or a class derived from one (a feature's actions);
+// `typename T::variant` names the variant itself.
+template <class T>
+struct IsVariant : decltype(detail::derivesFromVariant(static_cast<const T*>(nullptr))) {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>

@@ -40,6 +40,19 @@ struct Dumper;
 
 using DiffLines = std::vector<std::string>;
 
+// A type that dumps and diffs itself by functions compiled once, in its own
+// .cpp (a feature's actions and state, see FeatureStore/Action.h), declares
+// `static void peloraDump(std::string&, const T&)` and
+// `static void peloraDiff(DiffLines&, const std::string& path, const T&, const T&)`:
+// units that dump a value holding it then compile none of its parts.
+template <class T>
+struct Dumper<T, std::void_t<decltype(&T::peloraDump), decltype(&T::peloraDiff)>> {
+  static void dump(std::string& out, const T& value) { T::peloraDump(out, value); }
+  static void diff(DiffLines& lines, const std::string& path, const T& expected, const T& actual) {
+    T::peloraDiff(lines, path, expected, actual);
+  }
+};
+
 template <class T>
 void dumpInto(std::string& out, const T& value);
 template <class T>
@@ -206,7 +219,7 @@ struct VariantCaseName<std::variant<Cs...>> {
 template <class T>
 std::string describeCase(const T& value) {
   if constexpr (pelora::IsVariant<T>::value)
-    return "." + detail::VariantCaseName<T>::of(value);
+    return "." + detail::VariantCaseName<typename T::variant>::of(value);
   else
     return shortTypeName(typeid(T));
 }

@@ -1,8 +1,9 @@
 // Reducers and their composition.
 //
-// A feature is a type with `State`, `Action` (a std::variant of case
-// structs) and `Effect<Action> reduce(State&, const Action&) const`, defined
-// in a .cpp file. Parents compose children by member pointers:
+// A feature is a type with `State`, `Action` (a class derived from the
+// std::variant of its case structs) and
+// `Effect<Action> reduce(State&, const Action&) const`, defined in a .cpp
+// file. Parents compose children by member pointers:
 //
 //   Effect<Parent::Action> Parent::reduce(State& state, const Action& action) const {
 //     static const auto body = combine(
@@ -21,6 +22,48 @@
 // effects of a presented child that vanished or was replaced, and of removed
 // elements, are cancelled. A child action for an absent child, a missing
 // element or another enum case is reported as a runtime issue and ignored.
+//
+// What a feature costs to compile. A feature's header is included by its
+// parent, its parent's parent and every view and test of them, so whatever
+// it instantiates is paid again in each of those units, and a window's root
+// pays for its whole subtree. A feature is therefore split so that a unit
+// including its header compiles only the header's declarations:
+//
+// - The header declares: `State`, with PELORA_STATE(State, fields...)
+//   instead of PELORA_RECORD; `Action`, as
+//   `struct Action : std::variant<cases...> { PELORA_ACTION(Action) };`
+//   (FeatureStore/Action.h); the case structs and the delegate's messages;
+//   and `Effect<Action> reduce(State&, const Action&) const`, never defined
+//   inline.
+// - The feature's .cpp defines `reduce` with its `combine`, `scope`,
+//   `ifLet` and `forEach` wiring (instantiated once, there), the effects and
+//   their lambdas, helpers in an anonymous namespace, and
+//   PELORA_ACTION_DEFINITION(Feature) and PELORA_STATE_DEFINITION(Feature):
+//   the copy, move, destruction, equality, dump and diff of the actions and
+//   the equality, dump and diff of the state, compiled once. A parent, its
+//   tests and TestStore<Parent> then call these for a child instead of
+//   compiling them for the child's subtree.
+// - A parent sees a child only through the child's header: a field of the
+//   child's `State`, one case carrying the child's `Action`, and the child's
+//   out-of-line `reduce` through `scope`, `ifLet` or `forEach`. It matches
+//   the few child cases it routes (delegate messages) with std::get_if or a
+//   visit of the delegate alone, never a visit of the child's whole action.
+// - Headers declare and sources define: record field lists are templates
+//   (PELORA_FIELDS, PELORA_RECORD, a column record's `codingFields<>()`),
+//   built only where a record is coded, hashed or dumped; `std::hash`,
+//   Dumper and Codable specialisations of a header's types are declared
+//   there and defined in the .cpp; Qt, nlohmann, LibRaw and SQLite stay out
+//   of feature headers.
+// - A reducer past a few hundred lines is split along its flows (removal,
+//   trash, selection, delegate routing) into units of their own, sharing an
+//   internal header, so that no unit needs more than 30 s or 1.5 GB; a test
+//   file past that is split the same way, its cases moved unchanged.
+// - The application's modules (app/) compile at -O1 (pelora_build_quickly
+//   in cmake/PeloraModule.cmake): features, views and menus are off the hot
+//   paths; the imaging kernels and models keep -O2.
+//
+// scripts/build-cost measures a clean build source by source: run it after
+// adding features under a window, and split what exceeds the budget.
 #pragma once
 
 #include <concepts>

@@ -73,7 +73,52 @@ class SharedKey {
 
 namespace detail {
 
+// A test snapshot of a box's value: a copy, compared with the live value
+// when a test store checks a step.
+class SharedSnapshot {
+ public:
+  virtual ~SharedSnapshot() = default;
+  virtual void* value() = 0;
+  // The differences to the live value (empty when equal).
+  virtual DiffLines differences(void* live) = 0;
+  // Takes the live value.
+  virtual void align(void* live) = 0;
+};
+
+template <class R>
+class TypedSharedSnapshot final : public SharedSnapshot {
+ public:
+  explicit TypedSharedSnapshot(const R& live) : copy_(live) {}
+  void* value() override { return &copy_; }
+  DiffLines differences(void* live) override {
+    const R& value = *static_cast<const R*>(live);
+    DiffLines lines;
+    if (!(copy_ == value)) {
+      lines = diffValues(copy_, value);
+      if (lines.empty()) lines.push_back("(value): " + dumpValue(copy_) + " \u2192 " + dumpValue(value));
+    }
+    return lines;
+  }
+  void align(void* live) override { copy_ = *static_cast<const R*>(live); }
+
+ private:
+  R copy_;
+};
+
+using SharedSnapshotFactory = std::unique_ptr<SharedSnapshot> (*)(void* live);
+template <class R>
+std::unique_ptr<SharedSnapshot> makeSharedSnapshot(void* live) {
+  return std::make_unique<TypedSharedSnapshot<R>>(*static_cast<const R*>(live));
+}
+
 // The storage of one shared value (the root of its derived values).
+//
+// How a test snapshot copies, compares and prints the value is handed to
+// the box by the typed code that writes it or derives views from it
+// (`allowSnapshots`), not compiled with the box: a box is made wherever a
+// state holding a shared value is declared, and compiling the snapshot code
+// of every value type there cost every unit that includes a feature's header
+// a sixth of its time.
 class SharedBox : public std::enable_shared_from_this<SharedBox> {
  public:
   SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
@@ -84,15 +129,31 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
 
   virtual void* value() = 0;
   // The test snapshot (the value as last asserted); made from the live value
-  // when `create` and absent.
-  virtual void* snapshot(bool create) = 0;
-  virtual bool hasSnapshot() const = 0;
+  // when `create` and absent (and never for a box that allows none).
+  void* snapshot(bool create) {
+    if (!snapshot_ && create)
+      if (auto make = snapshotFactory_.load()) snapshot_ = make(value());
+    return snapshot_ ? snapshot_->value() : nullptr;
+  }
+  bool hasSnapshot() const { return snapshot_ != nullptr; }
   // Compares snapshot and live value, then drops the snapshot. Answers the
   // differences (empty when equal). Lock held by the caller.
-  virtual DiffLines settleSnapshot() = 0;
+  DiffLines settleSnapshot() {
+    DiffLines lines;
+    if (snapshot_) lines = snapshot_->differences(value());
+    snapshot_.reset();
+    return lines;
+  }
   // Drops the snapshot, or makes it the live value (lock held by the caller).
-  virtual void dropSnapshot() = 0;
-  virtual void alignSnapshot() = 0;
+  void dropSnapshot() { snapshot_.reset(); }
+  void alignSnapshot() {
+    if (snapshot_) snapshot_->align(value());
+  }
+  // How to snapshot the value, from code that knows its type; ignored by a
+  // box that allows no snapshots.
+  void allowSnapshots(SharedSnapshotFactory make) {
+    if (snapshotsAllowed_) snapshotFactory_.store(make);
+  }
   // Whether a test assertion wrote the snapshot since the last check.
   bool asserted = false;
   virtual const std::type_info& type() const = 0;
@@ -114,8 +175,12 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
  protected:
   // Encodes the value for storage (lock held); empty when not stored.
   virtual std::optional<std::pair<SharedKey, std::string>> storedForm() { return std::nullopt; }
+  // Set by boxes whose value a test asserts (not by computed readers).
+  bool snapshotsAllowed_ = false;
 
  private:
+  std::unique_ptr<SharedSnapshot> snapshot_;
+  std::atomic<SharedSnapshotFactory> snapshotFactory_{nullptr};
   std::weak_ptr<SharedReferences> references_;
   std::string description_;
   std::shared_ptr<UserPreferences> preferences_;
@@ -140,27 +205,11 @@ class TypedSharedBox final : public SharedBox {
                  std::optional<SharedKey> storage)
       : SharedBox(std::move(references), std::move(description)),
         value_(std::move(value)),
-        storage_(std::move(storage)) {}
+        storage_(std::move(storage)) {
+    snapshotsAllowed_ = true;
+  }
 
   void* value() override { return &value_; }
-  void* snapshot(bool create) override {
-    if (!snapshot_ && create) snapshot_.emplace(value_);
-    return snapshot_ ? &*snapshot_ : nullptr;
-  }
-  bool hasSnapshot() const override { return snapshot_.has_value(); }
-  DiffLines settleSnapshot() override {
-    DiffLines lines;
-    if (snapshot_ && !(*snapshot_ == value_)) {
-      lines = diffValues(*snapshot_, value_);
-      if (lines.empty()) lines.push_back("(value): " + dumpValue(*snapshot_) + " \u2192 " + dumpValue(value_));
-    }
-    snapshot_.reset();
-    return lines;
-  }
-  void dropSnapshot() override { snapshot_.reset(); }
-  void alignSnapshot() override {
-    if (snapshot_) *snapshot_ = value_;
-  }
   const std::type_info& type() const override { return typeid(R); }
 
  protected:
@@ -180,7 +229,6 @@ class TypedSharedBox final : public SharedBox {
 
  private:
   R value_;
-  std::optional<R> snapshot_;
   std::optional<SharedKey> storage_;
 };
 
@@ -221,11 +269,6 @@ class ComputedSharedBox final : public SharedBox {
   void keep(SharedSubscription source) { source_ = std::move(source); }
 
   void* value() override { return &*value_; }
-  void* snapshot(bool) override { return nullptr; }
-  bool hasSnapshot() const override { return false; }
-  DiffLines settleSnapshot() override { return {}; }
-  void dropSnapshot() override {}
-  void alignSnapshot() override {}
   const std::type_info& type() const override { return typeid(T); }
 
  private:
@@ -379,6 +422,7 @@ class Shared {
   // and answers what `f(T&)` answers.
   template <class F>
   decltype(auto) withLock(F&& f) const {
+    allowSnapshots();
     if (detail::sharedAssertionMode()) {
       struct Done {
         detail::SharedBox* box;
@@ -403,6 +447,7 @@ class Shared {
   template <class M, class U = T>
     requires std::is_class_v<U>
   Shared<M> field(M U::*member) const {
+    allowSnapshots();
     return Shared<M>(box_, std::make_shared<const detail::MemberLens<T, M>>(lens_, member));
   }
   template <class M1, class M, class U = T>
@@ -413,6 +458,7 @@ class Shared {
   // A writable view through `access(T&) -> M&`.
   template <class M>
   Shared<M> projection(std::function<M&(T&)> access) const {
+    allowSnapshots();
     return Shared<M>(box_, std::make_shared<const detail::FunctionLens<T, M>>(lens_, std::move(access)));
   }
   // A writable view of a value derived from this one:
@@ -425,6 +471,7 @@ class Shared {
   // Observers and change streams of the view tell only when `get` changes.
   template <class Get, class Set>
   auto computed(Get get, Set set) const -> Shared<std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>> {
+    allowSnapshots();
     using U = std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>;
     return Shared<U>(box_, std::make_shared<const detail::ComputedLens<T, U>>(
                                lens_, std::function<U(const T&)>(std::move(get)),
@@ -465,6 +512,12 @@ class Shared {
 
   Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLens<T>> lens)
       : box_(std::move(box)), lens_(std::move(lens)) {}
+
+  // Every write and every view starts at the root, whose type is the box's:
+  // there it tells the box how to snapshot the value.
+  void allowSnapshots() const {
+    if (lens_ == rootLens()) box_->allowSnapshots(&detail::makeSharedSnapshot<T>);
+  }
 
   static std::shared_ptr<const detail::SharedLens<T>> rootLens() {
     static const auto lens = std::make_shared<const detail::RootLens<T>>();

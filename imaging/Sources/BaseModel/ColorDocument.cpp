@@ -77,4 +77,11 @@ bool ColorDocument::isLessThan(const ColorDocument& other) const {
   return false;
 }
 
+void Codable<ColorDocument>::encode(Encoder& e, const ColorDocument& v) { encodeValue(e, v.kind); }
+ColorDocument Codable<ColorDocument>::decode(const Decoder& d) {
+  ColorDocument out;
+  out.kind = decodeValue<decltype(out.kind)>(d);
+  return out;
+}
+
 }  // namespace pelora

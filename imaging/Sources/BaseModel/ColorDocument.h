@@ -122,12 +122,8 @@ void ColorDocument::RGBAF::hashInto(Hasher& hasher) const {
 
 template <>
 struct Codable<ColorDocument> {
-  static void encode(Encoder& e, const ColorDocument& v) { encodeValue(e, v.kind); }
-  static ColorDocument decode(const Decoder& d) {
-    ColorDocument out;
-    out.kind = decodeValue<decltype(out.kind)>(d);
-    return out;
-  }
+  static void encode(Encoder& e, const ColorDocument& v);
+  static ColorDocument decode(const Decoder& d);
 };
 
 }  // namespace pelora

@@ -92,4 +92,6 @@ bool EditorPanelDetailFeature::isEnabled(const State& state) {
   return std::visit([](const auto& editor) { return editor.context.isEnabled(); }, state);
 }
 
+PELORA_ACTION_DEFINITION(EditorPanelDetailFeature)
+
 }  // namespace pelora

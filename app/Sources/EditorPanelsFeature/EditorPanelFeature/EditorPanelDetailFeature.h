@@ -26,6 +26,7 @@
 #include "EditorPanelsFeature/Editors/VignetteEditorFeature.h"
 #include "EditorPanelsFeature/Editors/WhiteBalanceEditorFeature.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
+#include "FeatureStore/Action.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDescriptor.h"
@@ -63,8 +64,10 @@ struct EditorPanelDetailFeature {
   PELORA_EDITOR_PANEL_CASE(whiteBalance, WhiteBalanceEditorFeature)
 #undef PELORA_EDITOR_PANEL_CASE
 
-  using Action = std::variant<inputCIRAW, inputLibRAW, formation2499, formationLUT, balance, border, colorControls,
-                              contrast, diffusion, filmResponse, grain, halation, sharpen, vignette, whiteBalance>;
+  struct Action : std::variant<inputCIRAW, inputLibRAW, formation2499, formationLUT, balance, border, colorControls,
+                              contrast, diffusion, filmResponse, grain, halation, sharpen, vignette, whiteBalance> {
+    PELORA_ACTION(Action)
+  };
 
   // A store of the hosted editor, of the case the state holds
   // (EditorPanelCaseScope.h, for the views).

@@ -66,4 +66,7 @@ Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, 
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(BalanceEditorFeature)
+PELORA_STATE_DEFINITION(BalanceEditorFeature)
+
 }  // namespace pelora

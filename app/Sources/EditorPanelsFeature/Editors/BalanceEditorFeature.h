@@ -17,6 +17,7 @@
 #include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Tools/WhiteBalancePresets.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SharedState/Shared.h"
@@ -47,7 +48,7 @@ struct BalanceEditorFeature {
     void setEnabled(bool isEnabled) const;
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
+    PELORA_STATE(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
   };
 
   struct binding {
@@ -71,8 +72,9 @@ struct BalanceEditorFeature {
   using isEnabled = EditorHeaderActionCases<BalanceValues>::isEnabled;
   using setValue = EditorHeaderActionCases<BalanceValues>::setValue;
   using resetButtonTapped = EditorHeaderActionCases<BalanceValues>::resetButtonTapped;
-  using Action =
-      std::variant<binding, stepButtonTapped, whiteBalanceButtonTapped, isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<binding, stepButtonTapped, whiteBalanceButtonTapped, isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -36,4 +36,7 @@ Effect<BorderEditorFeature::Action> BorderEditorFeature::reduce(State& state, co
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(BorderEditorFeature)
+PELORA_STATE_DEFINITION(BorderEditorFeature)
+
 }  // namespace pelora

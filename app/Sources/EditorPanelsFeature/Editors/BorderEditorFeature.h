@@ -7,6 +7,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Border.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -28,7 +29,7 @@ struct BorderEditorFeature {
 
     State(Shared<Control<Border>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
+    PELORA_STATE(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
   };
 
   struct exposure {
@@ -62,8 +63,10 @@ struct BorderEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<exposure, temperature, tint, blur, thickness, radius, aspectRatio, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<exposure, temperature, tint, blur, thickness, radius, aspectRatio, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

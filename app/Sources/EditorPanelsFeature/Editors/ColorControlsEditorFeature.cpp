@@ -66,4 +66,9 @@ Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(St
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ColorRangeFeature)
+PELORA_STATE_DEFINITION(ColorRangeFeature)
+PELORA_ACTION_DEFINITION(ColorControlsEditorFeature)
+PELORA_STATE_DEFINITION(ColorControlsEditorFeature)
+
 }  // namespace pelora

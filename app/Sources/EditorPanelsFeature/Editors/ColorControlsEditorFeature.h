@@ -13,6 +13,7 @@
 #include "Coding/Coding.h"
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/ColorControls.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 
 namespace pelora {
@@ -51,7 +52,7 @@ struct ColorRangeFeature {
     State(const Shared<ColorControls>& settings, const EnabledContext& context, std::string name, HueVsStyle style,
           ColorControls::Dim ColorControls::*member);
 
-    PELORA_RECORD(State, control, name, style, hue, sat, lum, keyPath)
+    PELORA_STATE(State, control, name, style, hue, sat, lum, keyPath)
   };
 
   struct hue {
@@ -66,7 +67,9 @@ struct ColorRangeFeature {
     LumSlider::Action action;
     PELORA_CASE(lum, "lum", action)
   };
-  using Action = std::variant<hue, sat, lum>;
+  struct Action : std::variant<hue, sat, lum> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
@@ -90,7 +93,7 @@ struct ColorControlsEditorFeature {
 
     State(HueVsStyle style, Shared<Control<ColorControls>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
+    PELORA_STATE(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
   };
 
   // Sent by the style menu, always for `style`.
@@ -118,8 +121,10 @@ struct ColorControlsEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<binding, baseSat, red, skin, yellow, green, cyan, blue, magenta, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<binding, baseSat, red, skin, yellow, green, cyan, blue, magenta, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

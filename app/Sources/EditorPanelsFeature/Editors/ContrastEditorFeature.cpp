@@ -47,4 +47,7 @@ Effect<ContrastEditorFeature::Action> ContrastEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ContrastEditorFeature)
+PELORA_STATE_DEFINITION(ContrastEditorFeature)
+
 }  // namespace pelora

@@ -10,6 +10,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Contrast.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -42,7 +43,7 @@ struct ContrastEditorFeature {
 
     State(Shared<Control<Contrast>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
+    PELORA_STATE(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
                   saturation)
   };
 
@@ -85,8 +86,10 @@ struct ContrastEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<gain, power, lift, offset, shadows, highlight, contrast, contrastPivot, saturation,
-                              isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<gain, power, lift, offset, shadows, highlight, contrast, contrastPivot, saturation,
+                              isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -32,4 +32,7 @@ Effect<DiffusionEditorFeature::Action> DiffusionEditorFeature::reduce(State& sta
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(DiffusionEditorFeature)
+PELORA_STATE_DEFINITION(DiffusionEditorFeature)
+
 }  // namespace pelora

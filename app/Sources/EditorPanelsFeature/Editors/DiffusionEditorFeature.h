@@ -10,6 +10,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Diffusion.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -29,7 +30,7 @@ struct DiffusionEditorFeature {
 
     State(Shared<Control<Diffusion>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
+    PELORA_STATE(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
   struct strength {
@@ -55,8 +56,10 @@ struct DiffusionEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -48,4 +48,7 @@ Effect<FilmResponseEditorFeature::Action> FilmResponseEditorFeature::reduce(Stat
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FilmResponseEditorFeature)
+PELORA_STATE_DEFINITION(FilmResponseEditorFeature)
+
 }  // namespace pelora

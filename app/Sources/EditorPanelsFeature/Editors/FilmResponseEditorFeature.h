@@ -10,6 +10,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/FilmResponse.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -48,7 +49,7 @@ struct FilmResponseEditorFeature {
 
     State(Shared<Control<FilmResponse>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
+    PELORA_STATE(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
                   splitToningStrength, highlightsTemp, highlightsTint, highlightsStrength, baseCurve,
                   baseCurveStrength, desaturate)
   };
@@ -104,9 +105,11 @@ struct FilmResponseEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
+  struct Action : std::variant<contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
                               splitToningStrength, highlightsTemp, highlightsTint, highlightsStrength, baseCurve,
-                              baseCurveStrength, desaturate, isEnabled, resetButtonTapped, setValue>;
+                              baseCurveStrength, desaturate, isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -55,4 +55,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(Formation2499EditorFeature)
+PELORA_STATE_DEFINITION(Formation2499EditorFeature)
+
 }  // namespace pelora

@@ -13,6 +13,7 @@
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Edits.h"
 #include "EditsModel/FormationUsing2499.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -72,7 +73,7 @@ struct Formation2499EditorFeature {
 
     State(Shared<EditFormations> formations, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
+    PELORA_STATE(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
                   baseHueRed, baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue)
   };
 
@@ -96,9 +97,11 @@ struct Formation2499EditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<saturation, desaturationRed, desaturationGreen, desaturationBlue, density, baseHueRed,
+  struct Action : std::variant<saturation, desaturationRed, desaturationGreen, desaturationBlue, density, baseHueRed,
                               baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue, isEnabled,
-                              resetButtonTapped, setValue>;
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

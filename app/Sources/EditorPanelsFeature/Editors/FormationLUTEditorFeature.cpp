@@ -132,4 +132,7 @@ Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
   return Editor::reduceHeader(state, action);
 }
 
+PELORA_ACTION_DEFINITION(FormationLUTEditorFeature)
+PELORA_STATE_DEFINITION(FormationLUTEditorFeature)
+
 }  // namespace pelora

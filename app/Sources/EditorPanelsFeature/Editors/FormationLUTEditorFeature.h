@@ -24,6 +24,7 @@
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Edits.h"
 #include "EditsModel/FormationUsingLUT.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Presentation.h"
 #include "PhotoRenderingClient/PipelineResourcesProviderClient.h"
@@ -90,7 +91,7 @@ struct FormationLUTEditorFeature {
     // No table source in the formation: its settings mean nothing then.
     bool isColorCubeMissing() const;
 
-    PELORA_RECORD(State, alert, control, context, isFileImporterPresented, isValidatingLutFile, lutURL, inputLog,
+    PELORA_STATE(State, alert, control, context, isFileImporterPresented, isValidatingLutFile, lutURL, inputLog,
                   inputColorSpace, inputGamutMapping, outputColorSpace)
   };
 
@@ -174,9 +175,11 @@ struct FormationLUTEditorFeature {
     PELORA_EMPTY_CASE(clearFileButtonTapped, "clearFileButtonTapped")
   };
   using resetButtonTapped = Editor::resetButtonTapped;
-  using Action = std::variant<alert, binding, delegate, fileImporterResponse, validationResponse, inputLog,
+  struct Action : std::variant<alert, binding, delegate, fileImporterResponse, validationResponse, inputLog,
                               inputColorSpace, inputGamutMapping, outputColorSpace, isEnabled, setValue,
-                              chooseLutButtonTapped, clearFileButtonTapped, resetButtonTapped>;
+                              chooseLutButtonTapped, clearFileButtonTapped, resetButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // The check of a chosen file and the recording of its table.
   enum class CancelID { validation };

@@ -98,4 +98,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(GrainEditorFeature)
+PELORA_STATE_DEFINITION(GrainEditorFeature)
+
 }  // namespace pelora

@@ -19,6 +19,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Grain.h"
+#include "FeatureStore/Action.h"
 #include "InteractionTracking/InteractionTracker.h"
 
 namespace pelora {
@@ -51,7 +52,7 @@ struct GrainEditorFeature {
     bool isAutoSoftenOn() const { return grain().autoSoften.value.isOn; }
     bool isAutoSoftenEnabled() const { return grain().autoSoften.isEnabled; }
 
-    PELORA_RECORD(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
+    PELORA_STATE(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
                   strengthRed, strengthGreen, strengthBlue, lastPreGrainBlur)
   };
 
@@ -94,8 +95,10 @@ struct GrainEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<size, blendOverall, blendTonalBias, colorGrain, preGrainBlur, strengthRed, strengthGreen,
-                              strengthBlue, autoSoftenValueChanged, isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<size, blendOverall, blendTonalBias, colorGrain, preGrainBlur, strengthRed, strengthGreen,
+                              strengthBlue, autoSoftenValueChanged, isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

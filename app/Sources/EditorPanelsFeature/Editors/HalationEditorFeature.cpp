@@ -34,4 +34,7 @@ Effect<HalationEditorFeature::Action> HalationEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(HalationEditorFeature)
+PELORA_STATE_DEFINITION(HalationEditorFeature)
+
 }  // namespace pelora

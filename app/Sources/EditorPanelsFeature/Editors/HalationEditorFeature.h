@@ -11,6 +11,7 @@
 #include "EditorPanelsFeature/Controls/ToggleControlFeature.h"
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Halation.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -32,7 +33,7 @@ struct HalationEditorFeature {
 
     State(Shared<Control<Halation>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
+    PELORA_STATE(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
   struct strength {
@@ -62,8 +63,10 @@ struct HalationEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -13,6 +13,7 @@
 #include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
 #include "EditsModel/Edits.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -52,7 +53,7 @@ struct InputCIRAWEditorFeature {
     static const Value& defaultValue() { return Value::defaultValue(); }
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
+    PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
     HeaderAuditionHold audition;
   };
@@ -68,7 +69,9 @@ struct InputCIRAWEditorFeature {
   using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
   using setValue = EditorHeaderActionCases<Value>::setValue;
   using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
-  using Action = std::variant<denoise, lensCorrections, isEnabled, setValue, resetButtonTapped>;
+  struct Action : std::variant<denoise, lensCorrections, isEnabled, setValue, resetButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

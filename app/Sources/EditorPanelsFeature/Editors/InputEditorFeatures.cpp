@@ -204,4 +204,9 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(InputCIRAWEditorFeature)
+PELORA_STATE_DEFINITION(InputCIRAWEditorFeature)
+PELORA_ACTION_DEFINITION(InputLibRAWEditorFeature)
+PELORA_STATE_DEFINITION(InputLibRAWEditorFeature)
+
 }  // namespace pelora

@@ -16,6 +16,7 @@
 #include "EditorPanelsFeature/LibRAWColorMatrixToolFeature.h"
 #include "EditorPanelsFeature/LibRAWHighlightsToolFeature.h"
 #include "EditsModel/Edits.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -58,7 +59,7 @@ struct InputLibRAWEditorFeature {
     static const Value& defaultValue() { return Value::defaultValue(); }
     bool isModified() const { return !(value() == defaultValue()); }
 
-    PELORA_RECORD(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
+    PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
     HeaderAuditionHold audition;
   };
@@ -82,8 +83,9 @@ struct InputLibRAWEditorFeature {
   using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
   using setValue = EditorHeaderActionCases<Value>::setValue;
   using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
-  using Action =
-      std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped>;
+  struct Action : std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -30,4 +30,7 @@ Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, 
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(SharpenEditorFeature)
+PELORA_STATE_DEFINITION(SharpenEditorFeature)
+
 }  // namespace pelora

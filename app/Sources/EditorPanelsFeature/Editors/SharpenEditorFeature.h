@@ -9,6 +9,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Sharpen.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -29,7 +30,7 @@ struct SharpenEditorFeature {
 
     State(Shared<Control<Sharpen>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, strength, size, power, offset)
+    PELORA_STATE(State, control, context, strength, size, power, offset)
   };
 
   struct strength {
@@ -51,7 +52,9 @@ struct SharpenEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<strength, size, power, offset, isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<strength, size, power, offset, isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -146,4 +146,12 @@ Effect<VignetteEditorFeature::Action> VignetteEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LensModeFeature)
+PELORA_STATE_DEFINITION(LensModeFeature)
+PELORA_ACTION_DEFINITION(PrintModeFeature)
+PELORA_STATE_DEFINITION(PrintModeFeature)
+PELORA_ACTION_DEFINITION(VignetteModeFeature)
+PELORA_ACTION_DEFINITION(VignetteEditorFeature)
+PELORA_STATE_DEFINITION(VignetteEditorFeature)
+
 }  // namespace pelora

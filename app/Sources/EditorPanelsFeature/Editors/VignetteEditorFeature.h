@@ -15,6 +15,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/Vignette.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -30,13 +31,15 @@ struct LensModeFeature {
     Shared<Vignette::LensMode> control;
     Slider::State aspectRatio;
     State(Shared<Vignette::LensMode> control, const EnabledContext& context);
-    PELORA_RECORD(State, control, aspectRatio)
+    PELORA_STATE(State, control, aspectRatio)
   };
   struct aspectRatio {
     Slider::Action action;
     PELORA_CASE(aspectRatio, "aspectRatio", action)
   };
-  using Action = std::variant<aspectRatio>;
+  struct Action : std::variant<aspectRatio> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
@@ -46,13 +49,15 @@ struct PrintModeFeature {
     Shared<Vignette::PrintMode> control;
     Slider::State cornerRadius;
     State(Shared<Vignette::PrintMode> control, const EnabledContext& context);
-    PELORA_RECORD(State, control, cornerRadius)
+    PELORA_STATE(State, control, cornerRadius)
   };
   struct cornerRadius {
     Slider::Action action;
     PELORA_CASE(cornerRadius, "cornerRadius", action)
   };
-  using Action = std::variant<cornerRadius>;
+  struct Action : std::variant<cornerRadius> {
+    PELORA_ACTION(Action)
+  };
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
@@ -67,7 +72,9 @@ struct VignetteModeFeature {
     PrintModeFeature::Action action;
     PELORA_CASE(print, "print", action)
   };
-  using Action = std::variant<lens, print>;
+  struct Action : std::variant<lens, print> {
+    PELORA_ACTION(Action)
+  };
 
   // A store of the case the state holds (VignetteEditorView.h, for the views).
   struct CaseScope;
@@ -110,7 +117,7 @@ struct VignetteEditorFeature {
     // `selection` and `mode` rebuilt from the stored style.
     void syncModeFromControl();
 
-    PELORA_RECORD(State, control, context, selection, mode, exposure, size, softness, temperature, tint)
+    PELORA_STATE(State, control, context, selection, mode, exposure, size, softness, temperature, tint)
   };
 
   struct selectionChanged {
@@ -144,8 +151,10 @@ struct VignetteEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<selectionChanged, mode, exposure, size, softness, temperature, tint, isEnabled,
-                              resetButtonTapped, setValue>;
+  struct Action : std::variant<selectionChanged, mode, exposure, size, softness, temperature, tint, isEnabled,
+                              resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -16,4 +16,7 @@ Effect<WhiteBalanceEditorFeature::Action> WhiteBalanceEditorFeature::reduce(Stat
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(WhiteBalanceEditorFeature)
+PELORA_STATE_DEFINITION(WhiteBalanceEditorFeature)
+
 }  // namespace pelora

@@ -8,6 +8,7 @@
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
 #include "EditsModel/Tools/WhiteBalance.h"
+#include "FeatureStore/Action.h"
 
 namespace pelora {
 
@@ -24,7 +25,7 @@ struct WhiteBalanceEditorFeature {
 
     State(Shared<Control<WhiteBalance>> control, const EnabledContext& context);
 
-    PELORA_RECORD(State, control, context, temperature, tint)
+    PELORA_STATE(State, control, context, temperature, tint)
   };
 
   struct temperature {
@@ -38,7 +39,9 @@ struct WhiteBalanceEditorFeature {
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;
-  using Action = std::variant<temperature, tint, isEnabled, resetButtonTapped, setValue>;
+  struct Action : std::variant<temperature, tint, isEnabled, resetButtonTapped, setValue> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -56,4 +56,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LightboxItemFeature)
+PELORA_STATE_DEFINITION(LightboxItemFeature)
+
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoInfoFeature/PhotoInfoFeature.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
@@ -30,7 +31,7 @@ struct LightboxItemFeature {
 
     std::int64_t id() const { return projectItemId; }
 
-    PELORA_RECORD(State, projectId, projectItemId, info, editableItem)
+    PELORA_STATE(State, projectId, projectItemId, info, editableItem)
   };
 
   struct info {
@@ -45,7 +46,9 @@ struct LightboxItemFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<info, editableItemChanged, task>;
+  struct Action : std::variant<info, editableItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -49,4 +49,7 @@ Effect<ManyFeature::Action> ManyFeature::reduce(State& state, const Action& acti
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ManyFeature)
+PELORA_STATE_DEFINITION(ManyFeature)
+
 }  // namespace pelora

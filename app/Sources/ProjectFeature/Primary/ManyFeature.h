@@ -9,6 +9,7 @@
 
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FiltersFeature/FiltersFeature.h"
 #include "PhotoGridFeature/PhotoGridFeature.h"
@@ -41,7 +42,7 @@ struct ManyFeature {
           SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
           Shared<bool> isLoadingWorkingSet);
 
-    PELORA_RECORD(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
+    PELORA_STATE(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
                   projectItemsCount)
   };
 
@@ -57,7 +58,9 @@ struct ManyFeature {
     WorkingSetFeature::Action action;
     PELORA_UNLABELLED_CASE(items, "items", action)
   };
-  using Action = std::variant<grid, filters, items>;
+  struct Action : std::variant<grid, filters, items> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

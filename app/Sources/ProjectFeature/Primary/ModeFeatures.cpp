@@ -232,4 +232,9 @@ Effect<P::Action> P::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LightboxEditorsFeature)
+PELORA_STATE_DEFINITION(LightboxEditorsFeature)
+PELORA_ACTION_DEFINITION(PhotoEditorsFeature)
+PELORA_STATE_DEFINITION(PhotoEditorsFeature)
+
 }  // namespace pelora

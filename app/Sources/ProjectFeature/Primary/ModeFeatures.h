@@ -15,6 +15,7 @@
 
 #include "AppWindowFeature/AppWindow.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
@@ -55,7 +56,7 @@ struct LightboxEditorsFeature {
     State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
           SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
 
-    PELORA_RECORD(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
+    PELORA_STATE(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
                   nextItem, appWindow, interactionStateCache, zoomSettings)
   };
 
@@ -86,8 +87,9 @@ struct LightboxEditorsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action =
-      std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task>;
+  struct Action : std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
@@ -137,7 +139,7 @@ struct PhotoEditorsFeature {
     PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
                                               std::optional<ResolvedPhoto> editableItem) const;
 
-    PELORA_RECORD(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
+    PELORA_STATE(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
                   nextItem, currentItem, interactionStateCache, zoomSettings, navSession, detailEditorPreferences,
                   isLoadingWorkingSet, scopesModel)
   };
@@ -173,8 +175,10 @@ struct PhotoEditorsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
-                              nextItemChanged, task>;
+  struct Action : std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
+                              nextItemChanged, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -85,4 +85,8 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(PrimaryFeature::Destination)
+PELORA_ACTION_DEFINITION(PrimaryFeature)
+PELORA_STATE_DEFINITION(PrimaryFeature)
+
 }  // namespace pelora

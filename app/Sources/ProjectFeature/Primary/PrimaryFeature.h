@@ -26,6 +26,7 @@
 #include "EditingComponents/EditingComponents.h"
 #include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportSelectorFeature.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
@@ -72,7 +73,9 @@ struct PrimaryFeature {
       PasteConfigEditorFeature::Action action;
       PELORA_CASE(pasteConfigEditor, "pasteConfigEditor", action)
     };
-    using Action = std::variant<pasteConfigEditor>;
+    struct Action : std::variant<pasteConfigEditor> {
+      PELORA_ACTION(Action)
+    };
     Effect<Action> reduce(State& state, const Action& action) const;
   };
 
@@ -137,7 +140,7 @@ struct PrimaryFeature {
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
+    PELORA_STATE(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
                   photoEditors, photoEditorPanel, scopesModel,
                   primaryPhoto, appWindow, navSession, navConfig, canvasColor, gridColumns, gridMode, zoomSettings,
                   targetedDropAction, pasteConfig, numberRowMode, toggleRatingOnRepeat, currentItemId, nextItem,
@@ -362,15 +365,16 @@ struct PrimaryFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action =
-      std::variant<binding, delegate, auditionHoldCommand, auditionToggleCommand, applyBalanceFromPreviousPhotoCommand,
+  struct Action : std::variant<binding, delegate, auditionHoldCommand, auditionToggleCommand, applyBalanceFromPreviousPhotoCommand,
                    applySelectedAdjustmentsFromPreviousPhotoCommand, copyAdjustmentsCommand, pasteBalanceCommand,
                    pasteCommand, pasteSelectedAdjustmentsCommand, resetAllEditsCommand, resetContextualEditsCommand,
                    selectAdjustmentsCommand, cropModeCommand, cropOrientationCommand, escapeKeyCommand,
                    returnKeyCommand, spacebarCommand, setRatingCommand, setSourceFile, toggleGridModeCommand, zoomInCommand,
                    zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
                    emptyState, destination, exports, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
-                   primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task>;
+                   primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task> {
+    PELORA_ACTION(Action)
+  };
 
   // How long a burst of primary changes in the grid must pause before the
   // displays follow, and how long after a change the next photo is read.

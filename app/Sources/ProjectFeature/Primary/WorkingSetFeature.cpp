@@ -116,4 +116,7 @@ void WorkingSetFeature::loadAndFollow(const State& state, const Send<Action>& se
   }
 }
 
+PELORA_ACTION_DEFINITION(WorkingSetFeature)
+PELORA_STATE_DEFINITION(WorkingSetFeature)
+
 }  // namespace pelora

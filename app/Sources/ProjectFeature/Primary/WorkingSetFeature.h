@@ -12,6 +12,7 @@
 
 #include "Coding/Coding.h"
 #include "Concurrency/AsyncStream.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectFeature/Primary/WorkingSetRequest.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -44,7 +45,7 @@ struct WorkingSetFeature {
           isLoadingWorkingSet(std::move(isLoadingWorkingSet)),
           projectMode(std::move(projectMode)) {}
 
-    PELORA_RECORD(State, projectId, isLoadingWorkingSet, projectMode, items, workingSetIds, workingSetSelection)
+    PELORA_STATE(State, projectId, isLoadingWorkingSet, projectMode, items, workingSetIds, workingSetSelection)
   };
 
   struct didCompleteFirstLoad {
@@ -60,7 +61,9 @@ struct WorkingSetFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<didCompleteFirstLoad, didUpdateWorkingSet, task>;
+  struct Action : std::variant<didCompleteFirstLoad, didUpdateWorkingSet, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

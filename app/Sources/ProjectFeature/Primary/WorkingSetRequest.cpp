@@ -31,3 +31,10 @@ WorkingSetRequest::Value WorkingSetRequest::fetch(Connection& connection) const 
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::WorkingSetRequest>::operator()(const pelora::WorkingSetRequest& request) const noexcept {
+  return pelora::hashValue(request);
+}
+std::size_t std::hash<pelora::WorkingSetRequest::Value>::operator()(const pelora::WorkingSetRequest::Value& value) const noexcept {
+  return pelora::hashValue(value);
+}

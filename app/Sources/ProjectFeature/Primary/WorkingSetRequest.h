@@ -69,13 +69,9 @@ struct WorkingSetRequest {
 
 template <>
 struct std::hash<pelora::WorkingSetRequest> {
-  std::size_t operator()(const pelora::WorkingSetRequest& request) const noexcept {
-    return pelora::hashValue(request);
-  }
+  std::size_t operator()(const pelora::WorkingSetRequest& request) const noexcept;
 };
 template <>
 struct std::hash<pelora::WorkingSetRequest::Value> {
-  std::size_t operator()(const pelora::WorkingSetRequest::Value& value) const noexcept {
-    return pelora::hashValue(value);
-  }
+  std::size_t operator()(const pelora::WorkingSetRequest::Value& value) const noexcept;
 };

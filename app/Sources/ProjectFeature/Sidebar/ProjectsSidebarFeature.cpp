@@ -9,6 +9,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "ShowInFinder/ShowInFinder.h"
+#include "URL/URLCoding.h"
 
 namespace pelora {
 
@@ -144,5 +145,8 @@ Effect<Action> ProjectsSidebarFeature::reduceCore(State& state, const Action& ac
       },
       action);
 }
+
+PELORA_ACTION_DEFINITION(ProjectsSidebarFeature)
+PELORA_STATE_DEFINITION(ProjectsSidebarFeature)
 
 }  // namespace pelora

@@ -23,6 +23,7 @@
 
 #include "CatalogDatabase/Schema.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "ProjectModel/Project.h"
@@ -67,7 +68,7 @@ struct ProjectsSidebarFeature {
     // Reads the project row from the default database at once, then starts
     // the recent projects on the `catalogDatabase` dependency.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject);
-    PELORA_RECORD(State, projectId, openedProject, project, recentProjects, renaming)
+    PELORA_STATE(State, projectId, openedProject, project, recentProjects, renaming)
   };
 
   struct Delegate {
@@ -134,9 +135,11 @@ struct ProjectsSidebarFeature {
   struct saveProjectButtonTapped {
     PELORA_EMPTY_CASE(saveProjectButtonTapped, "saveProjectButtonTapped")
   };
-  using Action = std::variant<binding, delegate, recentProjectButtonTapped, renameConfirmationButtonTapped,
+  struct Action : std::variant<binding, delegate, recentProjectButtonTapped, renameConfirmationButtonTapped,
                               renameRefused, newProjectButtonTapped, recentProjectsButtonTapped,
-                              renameProjectButtonTapped, showInFinderButtonTapped, saveProjectButtonTapped>;
+                              renameProjectButtonTapped, showInFinderButtonTapped, saveProjectButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

@@ -129,7 +129,8 @@ struct NavConfig {
                       column("sortInvert", &R::sortInvert),
                       column("isFilteringDisabled", &R::isFilteringDisabled)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<NavConfig>(); }
+  template <class Record = NavConfig>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const NavConfig&, const NavConfig&) = default;
 
   // The stored item, or allPhotos.

@@ -219,4 +219,7 @@ ResolvedPhotoRequest::Value ResolvedPhotoRequest::fetch(Connection& connection) 
   return fetchOne<ResolvedPhoto>(connection, ResolvedPhoto::query(item));
 }
 
+template std::vector<ResolvedPhoto> fetchAll<ResolvedPhoto>(Connection&, const SQLFragment&);
+template std::optional<ResolvedPhoto> fetchOne<ResolvedPhoto>(Connection&, const SQLFragment&);
+
 }  // namespace pelora

@@ -210,6 +210,10 @@ struct ResolvedPhotoRequest {
   friend bool operator==(const ResolvedPhotoRequest&, const ResolvedPhotoRequest&) = default;
 };
 
+// Reading whole photos decodes every edit component: compiled once, here.
+extern template std::vector<ResolvedPhoto> fetchAll<ResolvedPhoto>(Connection&, const SQLFragment&);
+extern template std::optional<ResolvedPhoto> fetchOne<ResolvedPhoto>(Connection&, const SQLFragment&);
+
 }  // namespace pelora
 
 template <>

@@ -124,7 +124,8 @@ struct ViewSettings {
                       column("zoomPixels", &R::zoomPixels),         column("gridColumnCount", &R::gridColumnCount),
                       column("gridMode", &R::gridMode),             column("projectMode", &R::projectMode)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<ViewSettings>(); }
+  template <class Record = ViewSettings>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 
   // The statement that reads the group from the project's row (id 1); no

@@ -31,7 +31,8 @@ struct InputComponentFields {
                       column("lensCorrectionType", &R::lensCorrectionType).named("editsLensCorrectionType").json(),
                       column("lensCorrections", &R::lensCorrections).named("editsLensCorrections").json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<InputComponentFields>(); }
+  template <class Record = InputComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const InputComponentFields&, const InputComponentFields&) = default;
 };
 
@@ -63,7 +64,8 @@ struct BalanceComponentFields {
                       column("defaultTemperature", &R::defaultTemperature),
                       column("defaultTint", &R::defaultTint)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<BalanceComponentFields>(); }
+  template <class Record = BalanceComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const BalanceComponentFields&, const BalanceComponentFields&) = default;
 };
 
@@ -76,7 +78,8 @@ struct FormationComponentFields {
     return std::tuple{column("formationType", &R::formationType).named("editsFormationType").json(),
                       column("formations", &R::formations).named("editsFormations").json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<FormationComponentFields>(); }
+  template <class Record = FormationComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const FormationComponentFields&, const FormationComponentFields&) = default;
 };
 
@@ -107,7 +110,8 @@ struct GeometryComponentFields {
                       column("perspectiveLensShiftV", &R::perspectiveLensShiftV),
                       column("perspectiveShear", &R::perspectiveShear)};
   }
-  static auto codingFields() { return codingFieldsFromColumns<GeometryComponentFields>(); }
+  template <class Record = GeometryComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const GeometryComponentFields&, const GeometryComponentFields&) = default;
 };
 
@@ -120,7 +124,8 @@ struct IntermediateComponentFields {
     return std::tuple{column("preLookGraph", &R::preLookGraph).named("editsGraph1").json(),
                       column("postLookGraph", &R::postLookGraph).named("editsGraph2").json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<IntermediateComponentFields>(); }
+  template <class Record = IntermediateComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const IntermediateComponentFields&, const IntermediateComponentFields&) = default;
 };
 
@@ -142,7 +147,8 @@ struct LookComponentFields {
                       column("formations", &R::formations).named("editsFormations").json(),
                       column("graph", &R::graph).named("editsLookGraph").json()};
   }
-  static auto codingFields() { return codingFieldsFromColumns<LookComponentFields>(); }
+  template <class Record = LookComponentFields>
+  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const LookComponentFields&, const LookComponentFields&) = default;
 };
 
