@@ -5,10 +5,10 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(TBB REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network)
-# Qt's "signals", "slots" and "emit" keywords are macros that would rewrite
-# our own names of those spellings (a camera's card slots, an undo stack's
-# emit) wherever a Qt header comes first; we use Q_SIGNALS/Q_SLOTS if ever.
-set_property(TARGET Qt6::Core APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_NO_KEYWORDS)
+# Qt's "signals" and "slots" keywords are macros that would rewrite our own
+# names of those spellings (a camera's card slots) wherever a Qt header comes
+# first; we use Q_SIGNALS/Q_SLOTS if ever. ("emit" stays: the tests use it.)
+set_property(TARGET Qt6::Core APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_NO_SIGNALS_SLOTS_KEYWORDS)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 find_package(PNG REQUIRED)
