@@ -7,7 +7,7 @@ namespace pelora {
 
 const MetadataDetail MetadataDetail::loading{};
 
-MetadataFields::MetadataFields(const MetadataDetail& detail)
+MetadataDetailFields::MetadataDetailFields(const MetadataDetail& detail)
     : date(detail.imageMetadata.field([](const ImageMetadata& m) { return m.captureDateTime; })),
       lensModel(detail.imageMetadata.field([](const ImageMetadata& m) { return m.lensModel; })),
       orientedNativeSize(detail.pipelineDocument.field([](const PipelineDocument& document) {

@@ -99,15 +99,15 @@ struct MetadataDetail {
 // metadata lacks them), the oriented native size of the pipeline document's
 // current option (unavailable without a document or a current option), and
 // the camera settings and rating as they are.
-struct MetadataFields {
+struct MetadataDetailFields {
   OptionalMetadata<CaptureDateTime> date;
   OptionalMetadata<std::string> lensModel;
   OptionalMetadata<PixelSize> orientedNativeSize;
   RequiredMetadata<ImageMetadata> cameraSettings;
   RequiredMetadata<XMPRating> rating;
 
-  explicit MetadataFields(const MetadataDetail& detail);
-  friend bool operator==(const MetadataFields&, const MetadataFields&) = default;
+  explicit MetadataDetailFields(const MetadataDetail& detail);
+  friend bool operator==(const MetadataDetailFields&, const MetadataDetailFields&) = default;
 };
 
 // What tapping the star for `star` stars reports on a photo rated `current`:

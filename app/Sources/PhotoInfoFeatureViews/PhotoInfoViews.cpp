@@ -74,7 +74,7 @@ PhotoInfoView::PhotoInfoView(Store store, Layout layout, QWidget* parent)
 }
 
 void PhotoInfoView::show(const MetadataDetail& detail) {
-  const MetadataFields fields(detail);
+  const MetadataDetailFields fields(detail);
   date_->setDate(fields.date);
   cameraSettings_->setImageMetadata(fields.cameraSettings);
   lens_->setLensModel(fields.lensModel);

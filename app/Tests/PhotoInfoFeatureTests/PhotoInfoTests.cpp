@@ -147,7 +147,7 @@ TEST_F(PhotoInfo, AFailingRatingIsReportedAndKeepsTheStoredOne) {
   EXPECT_FALSE(project.manager->canUndo());
 }
 
-TEST(MetadataFields, DeriveWhatTheReadOutsShow) {
+TEST(MetadataDetailFields, DeriveWhatTheReadOutsShow) {
   ImageMetadata none;
   const auto loaded = [](ImageMetadata m, std::optional<PipelineDocument> document) {
     return MetadataDetail{RequiredMetadata<ImageMetadata>::loaded(std::move(m)),
@@ -156,26 +156,26 @@ TEST(MetadataFields, DeriveWhatTheReadOutsShow) {
                           RequiredMetadata<XMPRating>::loaded(XMPRating::three)};
   };
 
-  const MetadataFields loading(MetadataDetail::loading);
+  const MetadataDetailFields loading(MetadataDetail::loading);
   EXPECT_TRUE(loading.date.isLoading() && loading.lensModel.isLoading() && loading.orientedNativeSize.isLoading());
   EXPECT_TRUE(loading.cameraSettings.isLoading() && loading.rating.isLoading());
 
-  const MetadataFields full(loaded(sampleMetadata("Lens"), PipelineDocument::sampleDisplayDomain()));
+  const MetadataDetailFields full(loaded(sampleMetadata("Lens"), PipelineDocument::sampleDisplayDomain()));
   EXPECT_EQ(full.date, OptionalMetadata<CaptureDateTime>::loaded(CaptureDateTime{2024, 3, 9, 7, 5, 3}));
   EXPECT_EQ(full.lensModel, OptionalMetadata<std::string>::loaded("Lens"));
   EXPECT_EQ(full.orientedNativeSize,
             OptionalMetadata<PixelSize>::loaded(PipelineDocument::sampleDisplayDomain().currentOption()->orientedNativeSize));
   EXPECT_EQ(full.rating, RequiredMetadata<XMPRating>::loaded(XMPRating::three));
 
-  const MetadataFields bare(loaded(none, PipelineDocument::empty()));
+  const MetadataDetailFields bare(loaded(none, PipelineDocument::empty()));
   EXPECT_EQ(bare.date, OptionalMetadata<CaptureDateTime>::unavailable());
   EXPECT_EQ(bare.lensModel, OptionalMetadata<std::string>::unavailable());
   // A document without a current option has no size.
   EXPECT_EQ(bare.orientedNativeSize, OptionalMetadata<PixelSize>::unavailable());
-  EXPECT_EQ(MetadataFields(loaded(none, std::nullopt)).orientedNativeSize, OptionalMetadata<PixelSize>::unavailable());
+  EXPECT_EQ(MetadataDetailFields(loaded(none, std::nullopt)).orientedNativeSize, OptionalMetadata<PixelSize>::unavailable());
 }
 
-TEST(MetadataFields, LoadedStatesFromOptionalValues) {
+TEST(MetadataDetailFields, LoadedStatesFromOptionalValues) {
   EXPECT_EQ(RequiredMetadata<int>::from(std::nullopt), RequiredMetadata<int>::loading());
   EXPECT_EQ(RequiredMetadata<int>::from(std::nullopt, true, 7), RequiredMetadata<int>::loaded(7));
   EXPECT_EQ(RequiredMetadata<int>::from(std::nullopt, false, 7), RequiredMetadata<int>::loading());
