@@ -1,34 +1,65 @@
 #include "OnboardingFeature/OnboardingFeature.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "FeatureStore/Reducer.h"
 
 namespace pelora {
 
-Effect<OnboardingFeature::Action> OnboardingFeature::reduce(State&, const Action& action) const {
-  if (const auto* finish = std::get_if<finishButtonTapped>(&action)) {
-    return Effect<Action>::send(delegate{Delegate::didFinish{finish->createProject}});
-  }
-  return Effect<Action>::none();
+namespace {
+
+using F = OnboardingFeature;
+using D = F::Destination;
+using Action = F::Action;
+
+Effect<Action> finish(bool createProject) {
+  return Effect<Action>::send(F::delegate{F::Delegate::didFinish{createProject}});
 }
 
-OnboardingWindowController::OnboardingWindowController(View store, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(std::move(store)) {
-  setObjectName(QStringLiteral("Onboarding"));
-  setWindowTitle(QStringLiteral("Welcome to Pelora"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Welcome to Pelora"), this));
-  auto* buttons = new QHBoxLayout;
-  auto* skip = new QPushButton(QStringLiteral("Not Now"), this);
-  auto* create = new QPushButton(QStringLiteral("Create a Project"), this);
-  buttons->addStretch();
-  buttons->addWidget(skip);
-  buttons->addWidget(create);
-  layout->addLayout(buttons);
-  connect(skip, &QPushButton::clicked, this, [this] { store_.send(OnboardingFeature::finishButtonTapped{false}); });
-  connect(create, &QPushButton::clicked, this, [this] { store_.send(OnboardingFeature::finishButtonTapped{true}); });
+// The moves between the steps. It looks only at the action, never at the
+// step on screen: a step's report moves the flow on whichever step shows.
+Effect<Action> transition(F::State& state, const Action& action) {
+  const auto* step = std::get_if<F::destination>(&action);
+  if (!step) return {};
+  if (const auto* settings = std::get_if<D::settings>(&step->action)) {
+    if (const auto* report = std::get_if<SettingsSetupFeature::delegate>(&settings->action)) {
+      state.canCreateProject = std::get<SettingsSetupFeature::Delegate::didFinish>(report->message.value).createProject;
+      state.destination = ImportSourcesSetupFeature::State();
+      // The folder's status has no screen any more: its watch ends with
+      // the step, or each later status would reach a step that is gone.
+      return Effect<Action>::cancel(ProjectSetupFeature::CancelId::observeBinding);
+    }
+  } else if (const auto* sources = std::get_if<D::importSources>(&step->action)) {
+    if (std::holds_alternative<ImportSourcesSetupFeature::delegate>(sources->action))
+      state.destination = FinishedFeature::State{state.canCreateProject};
+  } else if (const auto* finished = std::get_if<D::finished>(&step->action)) {
+    if (std::holds_alternative<FinishedFeature::createProjectButtonTapped>(finished->action)) return finish(true);
+    if (std::holds_alternative<FinishedFeature::skipButtonTapped>(finished->action)) return finish(false);
+  }
+  return {};
+}
+
+}  // namespace
+
+Effect<D::Action> D::reduce(State& state, const Action& action) const {
+  static const auto body = oneOf<D>(enumCase(&settings::action, SettingsSetupFeature{}),
+                                    enumCase(&importSources::action, ImportSourcesSetupFeature{}),
+                                    enumCase(&finished::action, FinishedFeature{}));
+  return body.reduce(state, action);
+}
+
+F::State::State() : destination(SettingsSetupFeature::State()) {}
+F::State::State(const State&) = default;
+F::State::State(State&&) noexcept = default;
+F::State& F::State::operator=(const State&) = default;
+F::State& F::State::operator=(State&&) noexcept = default;
+F::State::~State() = default;
+bool operator==(const F::State& a, const F::State& b) {
+  return a.destination == b.destination && a.canCreateProject == b.canCreateProject;
+}
+
+Effect<Action> F::reduce(State& state, const Action& action) const {
+  static const auto body =
+      combine(scope<F>(&State::destination, &destination::action, Destination{}), reducer<F>(&transition));
+  return body.reduce(state, action);
 }
 
 PELORA_ACTION_DEFINITION(OnboardingFeature)

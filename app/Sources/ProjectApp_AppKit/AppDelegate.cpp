@@ -19,8 +19,8 @@
 #include "Logging/Logger.h"
 #include "NSMenuSupport/NSMenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
-#include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
@@ -33,6 +33,7 @@
 #include "SettingsModel/PreferenceKeys.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
 #include "TransferDatabase/TransferDatabase.h"
 
 namespace pelora {
@@ -266,10 +267,15 @@ void prepareDependencies() {
   // (c, d) Whether this installation was used before decides, once, how the
   // number row and repeated assignments behave. Both tests precede the
   // opening of the settings database.
-  setNumberRowModeOnce(settingsDatabaseExists());
-  setToggleOnRepeatOnce(settingsDatabaseExists());
+  const bool createsSettings = !settingsDatabaseExists();
+  setNumberRowModeOnce(!createsSettings);
+  setToggleOnRepeatOnce(!createsSettings);
   // (e) settings, (f) catalog, (g) transfer ledger.
   Database settings = openSettingsDatabase();
+  // A new installation owes the first-run flow a run, until one ends; a
+  // preference that says otherwise (kept from an earlier installation) stands.
+  if (createsSettings && !dependency<UserPreferencesKey>()->text(kOnboardingPendingPreference))
+    setOnboardingPending(true);
   registerLiveValue<SettingsDatabaseKey>([settings] { return settings; });
   Database catalog = openCatalogDatabase();
   registerLiveValue<CatalogDatabaseKey>([catalog] { return catalog; });
@@ -282,7 +288,7 @@ void prepareDependencies() {
   registerLiveValue<TransferLedgerKey>([ledger] { return ledger; });
 }
 
-void AppDelegate::applicationWillFinishLaunching() {
+void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
   logger().debug("applicationWillFinishLaunching");
   const auto environment = DistributionEnvironment::current();
   logger().info("DistributionEnvironment channel: %s, version: %s, bundle: %s",
@@ -313,7 +319,7 @@ void AppDelegate::applicationWillFinishLaunching() {
       return delegate && delegate->handleAction(selector);
     }};
   });
-  launchTask_ = appStore().send(AppFeature::applicationWillFinishLaunching{});
+  launchTask_ = appStore().send(AppFeature::applicationWillFinishLaunching{opensDocuments});
   appMenuBuilder = std::make_unique<AppMenuBuilder>(appStore().view());
   windows = std::make_unique<WindowControllers>(appStore().view(), appMenuBuilder.get());
   // Only the projects window comes back from the last session.
@@ -457,7 +463,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
     }
   });
   if (!instance->isListening() && SingleInstance::handOff(absolutePaths)) return EXIT_SUCCESS;
-  delegate.applicationWillFinishLaunching();
+  delegate.applicationWillFinishLaunching(!paths.empty());
   // Paths of the command line are opened as files opened from the desktop:
   // together, right after the launch.
   if (!paths.empty()) delegate.applicationOpenURLs(absoluteURLs(paths));

@@ -43,7 +43,8 @@ class AppDelegate {
 
   // The launch; ends the process with status 1 and the error when the
   // preparation of the dependencies fails.
-  void applicationWillFinishLaunching();
+  // `opensDocuments`: documents named at launch open right after it.
+  void applicationWillFinishLaunching(bool opensDocuments = false);
   void applicationDidFinishLaunching();
   void applicationOpenURLs(const std::vector<URL>& urls);
   // With no visible window, opens the projects window.

@@ -19,6 +19,7 @@
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "SharedState/UserPreferences.h"
 
 namespace pelora {
 
@@ -198,7 +199,13 @@ std::optional<ProjectConfiguration> FetchedDefaultProjectConfiguration::value() 
   return storage_->value;
 }
 
-bool launchShowsOnboarding() { return false; }
+bool isOnboardingPending() { return dependency<UserPreferencesKey>()->text(kOnboardingPendingPreference) == "true"; }
+
+void setOnboardingPending(bool pending) {
+  dependency<UserPreferencesKey>()->setText(kOnboardingPendingPreference, pending ? "true" : "false");
+}
+
+bool launchShowsOnboarding(bool opensDocuments) { return !opensDocuments && isOnboardingPending(); }
 
 AppFeature::State::State()
     : settings(withDependencies(
@@ -226,7 +233,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
       [&](const auto& a) -> Effect<Action> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, applicationWillFinishLaunching>) {
-          const bool showsOnboarding = launchShowsOnboarding();
+          const bool showsOnboarding = launchShowsOnboarding(a.opensDocuments);
           std::vector<Effect<Action>> effects;
           if (showsOnboarding) {
             state.onboarding = OnboardingFeature::State();
@@ -271,6 +278,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           if (!d) return Effect<Action>::none();
           const bool createProject = std::get<OnboardingFeature::Delegate::didFinish>(d->message).createProject;
           return Effect<Action>::run([createProject](Send<Action>) {
+            setOnboardingPending(false);
             const AppClient& app = dependency<AppClient>();
             app.showOnboarding(false);
             if (createProject) {

@@ -65,9 +65,18 @@ struct RunningLaunchEffects {
   static Value testValue() { return std::make_shared<std::atomic<int>>(0); }
 };
 
-// Whether this launch shows the first-run flow instead of the projects
-// window. No launch does until the flow has its steps.
-bool launchShowsOnboarding();
+// The preference "onboardingPending": set by the launch that created the
+// settings database, cleared when a run of the first-run flow ends. A run
+// cut short by quitting therefore comes back, and an installation that
+// already had a settings database never sees the flow. Read and written
+// through the `UserPreferencesKey` dependency.
+inline constexpr const char* kOnboardingPendingPreference = "onboardingPending";
+bool isOnboardingPending();
+void setOnboardingPending(bool pending);
+
+// Whether this launch starts a run of the first-run flow instead of opening
+// the projects window: one is pending and the launch opens no documents.
+bool launchShowsOnboarding(bool opensDocuments);
 
 struct AppFeature {
   struct State {
@@ -83,7 +92,9 @@ struct AppFeature {
   };
 
   struct applicationWillFinishLaunching {
-    PELORA_EMPTY_CASE(applicationWillFinishLaunching, "applicationWillFinishLaunching")
+    // Documents named at launch open right after it.
+    bool opensDocuments = false;
+    PELORA_CASE(applicationWillFinishLaunching, "applicationWillFinishLaunching", opensDocuments)
   };
   struct applicationDidFinishLaunching {
     PELORA_EMPTY_CASE(applicationDidFinishLaunching, "applicationDidFinishLaunching")

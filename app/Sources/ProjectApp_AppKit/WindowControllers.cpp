@@ -7,7 +7,7 @@
 
 #include "Logging/Logger.h"
 #include "MainBundle/MainBundle.h"
-#include "OnboardingFeature/OnboardingFeature.h"
+#include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"

@@ -18,6 +18,7 @@
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "SharedState/UserPreferences.h"
 
 namespace pelora {
 namespace {
@@ -187,15 +188,73 @@ TEST(AppFeature, PreparedStorageWithNoTransferShownClosesAbandonedWatchesWithAnE
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"closeAbandonedTransferWatches /P/Project.sqlite 0"}));
 }
 
+// The dependencies of `prepared`, with `preferences` as the user's.
+std::function<void(DependencyValues&)> preparedWith(const std::shared_ptr<Calls>& calls,
+                                                   std::shared_ptr<UserPreferences> preferences) {
+  return [base = prepared(calls), preferences](DependencyValues& values) {
+    base(values);
+    values.set<UserPreferencesKey>(preferences);
+  };
+}
+
+TEST(AppFeature, APendingFirstRunStartsAtLaunchUnlessDocumentsOpen) {
+  for (bool opensDocuments : {false, true}) {
+    auto calls = std::make_shared<Calls>();
+    auto preferences = UserPreferences::inMemory();
+    preferences->setText(kOnboardingPendingPreference, "true");
+    TestStore<F> store(withDependencies(preparedWith(calls, preferences), [] { return F::State(); }), F{},
+                       preparedWith(calls, preferences));
+    // A run puts a fresh flow in place and the launch seeds the settings;
+    // what matters here is what the shell was asked to do.
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::applicationWillFinishLaunching{opensDocuments});
+    store.finish();
+    const auto made = calls->taken();
+    EXPECT_EQ(contains(made, "closeAll"), !opensDocuments);
+    EXPECT_EQ(contains(made, "showOnboarding"), !opensDocuments);
+    // The flow takes the projects window's place.
+    EXPECT_EQ(contains(made, "openProjectsWindow"), opensDocuments);
+    // The first-run defaults are written either way.
+    const auto& settings = store.dependencies().get<SettingsDatabaseKey>();
+    EXPECT_EQ(settings.read([](Connection& c) { return c.fetchOne<int>("SELECT count(*) FROM projectTemplates"); }),
+              1);
+    // Only the end of a run clears it: a launch with documents owes it still.
+    EXPECT_TRUE(withDependencies(preparedWith(calls, preferences), [] { return isOnboardingPending(); }));
+  }
+}
+
+TEST(AppFeature, NoFirstRunWithoutThePendingPreference) {
+  for (const char* stored : {"", "false"}) {
+    auto calls = std::make_shared<Calls>();
+    auto preferences = UserPreferences::inMemory();
+    if (*stored) preferences->setText(kOnboardingPendingPreference, stored);
+    TestStore<F> store(withDependencies(preparedWith(calls, preferences), [] { return F::State(); }), F{},
+                       preparedWith(calls, preferences));
+    store.send(F::applicationWillFinishLaunching{});
+    store.finish();
+    const auto made = calls->taken();
+    EXPECT_FALSE(contains(made, "showOnboarding")) << stored;
+    EXPECT_TRUE(contains(made, "openProjectsWindow")) << stored;
+  }
+}
+
 TEST(AppFeature, FinishingTheOnboardingClosesItThenOpensWhatWasAskedFor) {
   for (bool createProject : {true, false}) {
     auto calls = std::make_shared<Calls>();
-    TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
-    store.send(F::onboarding{OnboardingFeature::finishButtonTapped{createProject}});
+    auto preferences = UserPreferences::inMemory();
+    preferences->setText(kOnboardingPendingPreference, "true");
+    auto state = withDependencies(preparedWith(calls, preferences), [] { return F::State(); });
+    state.onboarding.destination = FinishedFeature::State{true};
+    TestStore<F> store(std::move(state), F{}, preparedWith(calls, preferences));
+    const auto button = createProject ? FinishedFeature::Action{FinishedFeature::createProjectButtonTapped{}}
+                                      : FinishedFeature::Action{FinishedFeature::skipButtonTapped{}};
+    store.send(F::onboarding{OnboardingFeature::destination{OnboardingFeature::Destination::finished{button}}});
     store.receive(F::onboarding{OnboardingFeature::delegate{OnboardingFeature::Delegate::didFinish{createProject}}});
     store.finish();
     EXPECT_EQ(calls->taken(), (std::vector<std::string>{"hideOnboarding", createProject ? "openUntitledDocument"
                                                                                          : "openProjectsWindow"}));
+    // The next launch shows no flow.
+    EXPECT_FALSE(withDependencies(preparedWith(calls, preferences), [] { return isOnboardingPending(); }));
   }
 }
 

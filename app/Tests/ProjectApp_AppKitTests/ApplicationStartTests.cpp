@@ -46,9 +46,9 @@ nlohmann::json preferences(const std::filesystem::path& home) {
 // Starts the real executable on the offscreen platform and lets it quit by
 // itself once its event loop has run. The first launch opens the settings,
 // catalog and transfer databases in this order, makes the default projects
-// folder and writes only the two one-time markers; the second finds the
-// databases, writes none of the three preferences, and closes a transfer run
-// that an earlier process left running.
+// folder and writes the two one-time markers and the pending first run; the
+// second finds the databases, writes none of the three preferences, and
+// closes a transfer run that an earlier process left running.
 TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   pelora::testing::TemporaryDirectory home;
   auto support = home.path() / "data" / "Pelora";
@@ -63,6 +63,9 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   auto first = preferences(home.path());
   EXPECT_EQ(first.value("numberRowModeSet", false), true) << first.dump();
   EXPECT_EQ(first.value("toggleLookOnRepeatSet", false), true) << first.dump();
+  // A new installation owes the first-run flow a run; quitting it midway
+  // (as here) leaves it owed.
+  EXPECT_EQ(first.value("onboardingPending", false), true) << first.dump();
   for (const char* untouched : {"numberRowMode", "toggleLookOnRepeat", "toggleRatingOnRepeat"}) {
     EXPECT_FALSE(first.contains(untouched)) << untouched;
   }

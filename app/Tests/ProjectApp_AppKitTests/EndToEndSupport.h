@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,10 @@ inline void setHome(const fs::path& home) {
   setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("PELORA_QUIT_AFTER_MS");
+  // An installation that went through its first run: these runs start on
+  // the projects window, not on the first-run flow.
+  fs::create_directories(home / "config" / "Pelora");
+  std::ofstream(home / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
 }
 
 inline int count(const Database& database, const std::string& sql) {

@@ -20,6 +20,7 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/Task.h"
 #include "ImageSourceReader/ImageSourceReader.h"
+#include "LensCorrectionsClient/LensfunInstallationResponse.h"
 #include "LensCorrectionsModel/LensCorrectionsMetadata.h"
 #include "Lensfun/Lensfun.h"
 #include "URL/URL.h"
@@ -37,13 +38,6 @@ struct FindLensRequest {
   std::optional<std::string> cameraMake;
   std::optional<std::string> cameraModel;
   friend bool operator==(const FindLensRequest&, const FindLensRequest&) = default;
-};
-
-struct LensfunInstallationResponse {
-  enum class Status { installed, missing };
-  URL url;  // the Lensfun data folder
-  Status status = Status::missing;
-  friend bool operator==(const LensfunInstallationResponse&, const LensfunInstallationResponse&) = default;
 };
 
 struct LensCorrectionsClient {

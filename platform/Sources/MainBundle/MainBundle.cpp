@@ -40,14 +40,23 @@ std::optional<std::filesystem::path> MainBundle::findModuleResources(std::string
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> MainBundle::optionalModuleResources(std::string_view module) {
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::filesystem::path>, std::less<>> found;
+  std::lock_guard lock(mutex);
+  if (auto known = found.find(module); known != found.end()) return known->second;
+  std::error_code error;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return found.emplace(std::string(module), findModuleResources(module, executable, PELORA_BUILD_RESOURCES_DIR))
+      .first->second;
+}
+
 const std::filesystem::path& MainBundle::moduleResources(std::string_view module) {
   static std::mutex mutex;
   static std::map<std::string, std::filesystem::path, std::less<>> found;
   std::lock_guard lock(mutex);
   if (auto known = found.find(module); known != found.end()) return known->second;
-  std::error_code error;
-  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  auto folder = findModuleResources(module, executable, PELORA_BUILD_RESOURCES_DIR);
+  auto folder = optionalModuleResources(module);
   if (!folder) {
     std::fprintf(stderr, "unable to find bundle named pelora-macos_%.*s\n", static_cast<int>(module.size()),
                  module.data());

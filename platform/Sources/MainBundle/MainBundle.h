@@ -29,6 +29,9 @@ struct MainBundle {
   // a program without it cannot run, so it stops with "unable to find bundle
   // named pelora-macos_<module>".
   static const std::filesystem::path& moduleResources(std::string_view module);
+  // The same folder, or nothing where neither place has it: for modules
+  // that can do without their resources.
+  static std::optional<std::filesystem::path> optionalModuleResources(std::string_view module);
   // The same lookup over explicit places; nothing when neither exists.
   static std::optional<std::filesystem::path> findModuleResources(std::string_view module,
                                                                   const std::filesystem::path& executable,

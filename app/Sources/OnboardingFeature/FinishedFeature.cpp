@@ -1,0 +1,7 @@
+#include "OnboardingFeature/FinishedFeature.h"
+
+namespace pelora {
+
+Effect<FinishedFeature::Action> FinishedFeature::reduce(State&, const Action&) const { return {}; }
+
+}  // namespace pelora

@@ -1,0 +1,65 @@
+// The first step of the first-run flow, "Setup": the projects folder above
+// the lens data. "Continue" installs the Lensfun data when the toggle is on
+// and nothing was attempted yet, and waits for the installation to end;
+// then the step reports whether a project can be created (the projects
+// folder is usable).
+#pragma once
+
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Effect.h"
+#include "OnboardingFeature/LensfunSetupFeature.h"
+#include "OnboardingFeature/ProjectSetupFeature.h"
+
+namespace pelora {
+
+struct SettingsSetupFeature {
+  struct State {
+    LensfunSetupFeature::State lensfun;
+    ProjectSetupFeature::State project;
+
+    State();
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
+    // False while the lens data installs.
+    bool canContinue() const { return lensfun.status != LensfunSetupFeature::Status::installing; }
+
+    PELORA_FIELDS(State, lensfun, project)
+    friend bool operator==(const State&, const State&);
+  };
+
+  struct Delegate {
+    struct didFinish {
+      bool createProject = false;
+      PELORA_CASE(didFinish, "didFinish", createProject)
+    };
+    std::variant<didFinish> value;
+    PELORA_SINGLE_VALUE(Delegate, value)
+  };
+
+  struct delegate {
+    Delegate message;
+    PELORA_UNLABELLED_CASE(delegate, "delegate", message)
+  };
+  struct lensfun {
+    LensfunSetupFeature::Action action;
+    PELORA_UNLABELLED_CASE(lensfun, "lensfun", action)
+  };
+  struct project {
+    ProjectSetupFeature::Action action;
+    PELORA_UNLABELLED_CASE(project, "project", action)
+  };
+  struct continueButtonTapped {
+    PELORA_EMPTY_CASE(continueButtonTapped, "continueButtonTapped")
+  };
+  using Action = std::variant<delegate, lensfun, project, continueButtonTapped>;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora
