@@ -82,6 +82,19 @@ TEST(GraphNodes, AWriteReplacesTheNodeWhereItIsNow) {
   EXPECT_EQ(c, removed);
 }
 
+TEST(GraphNodes, TheSharedViewReadsAndWritesByIdWhereverTheNodeStands) {
+  Shared<IntermediateComponent> edits(component({node(1, "A")}, {node(2, "B")}));
+  auto view = graphNodeView(edits, id(2));
+  EXPECT_EQ(view.get(), (AnyGraphNode{node(2, "B"), 0, Graph::postLook}));
+  // The node moves before the look; an edit through the view follows it.
+  edits.withLock([](IntermediateComponent& c) { regroup(c, {id(2), id(1)}, 2); });
+  EXPECT_EQ(view.get()->graphType, Graph::preLook);
+  view.withLock([](std::optional<AnyGraphNode>& value) { value->node.name = "Edited"; });
+  EXPECT_EQ(edits.get().preLookGraph.nodes[0].name, "Edited");
+  EXPECT_EQ(ids(edits.get().preLookGraph), (std::vector<UUID>{id(2), id(1)}));
+  EXPECT_TRUE(edits.get().postLookGraph.nodes.empty());
+}
+
 TEST(GraphNodes, RegroupFollowsTheRowsAroundTheLook) {
   auto c = component({node(1, "A")}, {node(2, "B"), node(3, "C")});
   c.postLookGraph.isEnabled = false;

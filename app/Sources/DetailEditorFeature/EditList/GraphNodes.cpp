@@ -39,6 +39,13 @@ void setGraphNode(IntermediateComponent& component, const UUID& id, const std::o
   graphOf(component, current->graphType).nodes[static_cast<std::size_t>(current->index)] = value->node;
 }
 
+Shared<std::optional<AnyGraphNode>> graphNodeView(const Shared<IntermediateComponent>& component, UUID id) {
+  return component.computed([id](const IntermediateComponent& c) { return graphNode(c, id); },
+                            [id](IntermediateComponent& c, const std::optional<AnyGraphNode>& value) {
+                              setGraphNode(c, id, value);
+                            });
+}
+
 void removeNode(IntermediateComponent& component, const UUID& id) {
   const auto found = AnyGraphNode::find(id, component);
   if (!found) return;

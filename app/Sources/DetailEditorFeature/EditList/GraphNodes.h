@@ -12,6 +12,7 @@
 #include "Coding/UUID.h"
 #include "EditingComponents/EditComponents.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
+#include "SharedState/Shared.h"
 
 namespace pelora {
 
@@ -43,6 +44,12 @@ std::optional<AnyGraphNode> graphNode(const IntermediateComponent& component, co
 // it was read. When neither graph holds the id, nothing changes and a
 // runtime issue is reported. The node's id must be `id`.
 void setGraphNode(IntermediateComponent& component, const UUID& id, const std::optional<AnyGraphNode>& value);
+
+// The node access by id as a writable shared view of `component`: reading
+// gives `graphNode`, a write goes through `setGraphNode`, under the
+// component's lock as one change. The layer editors derive a node editor's
+// value through it, so an edit lands in whichever graph holds the node.
+Shared<std::optional<AnyGraphNode>> graphNodeView(const Shared<IntermediateComponent>& component, UUID id);
 
 // Removes the node with `id` from the graph that holds it (as found by
 // `find`); the other nodes keep their order, the other graph is untouched;
