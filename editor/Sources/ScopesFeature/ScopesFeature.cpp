@@ -13,6 +13,8 @@ std::string_view label(ScopeKind kind) {
 
 Shared<ScopeKind> scopeSelection() { return Shared<ScopeKind>(SharedKey::preference("scopeSelection"), ScopeKind::histogram); }
 
+Shared<bool> scopeIsExpanded() { return Shared<bool>(SharedKey::preference("scopeIsExpanded"), true); }
+
 Effect<ScopesFeature::Action> ScopesFeature::reduce(State& state, const Action& action) const {
   const auto& changed = std::get<selectedScopeChanged>(action);
   state.selectedScope.withLock([&](ScopeKind& kind) { kind = changed.kind; });

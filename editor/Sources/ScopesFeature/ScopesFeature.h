@@ -31,6 +31,9 @@ std::string_view label(ScopeKind kind);
 // The selected kind under the user preference "scopeSelection" in the
 // current reference cache; histogram when it is missing or unreadable.
 Shared<ScopeKind> scopeSelection();
+// Whether the editors show the selected scope below its title, under the
+// user preference "scopeIsExpanded"; true when it is missing.
+Shared<bool> scopeIsExpanded();
 
 struct ScopesFeature {
   struct State {
