@@ -103,3 +103,47 @@ TEST(FolderSidebarItem, CodesOneCaseKeyWithItsPayloadUnderUnderscoreZero) {
 
 }  // namespace
 }  // namespace pelora
+
+#include "CatalogPicker/Folder/FolderPickerFeature.h"
+#include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+TEST(FolderPickerFeature, RemembersEachRootUnderItsEncodedPathWithDotsWritten) {
+  EXPECT_EQ(FolderPickerFeature::positionKey(*RootURL::fromRawValue("file:///Users/Shared/My.Photos/")),
+            "CatalogPickerFolder:/Users/Shared/My%2EPhotos/");
+  EXPECT_EQ(FolderPickerFeature::positionKey(*RootURL::fromRawValue("file:///Volumes/Card%201/2024.06/")),
+            "CatalogPickerFolder:/Volumes/Card%201/2024%2E06/");
+  EXPECT_EQ(FolderPickerFeature::defaultName(*RootURL::fromRawValue("file:///Volumes/Card%201/")), "Card 1");
+  EXPECT_EQ(FolderPickerFeature::defaultName(*RootURL::fromRawValue("file:///Volumes/Card%201/DCIM/")), "DCIM");
+}
+
+TEST(FolderPickerFeature, APositionIsKeptAsTextAndAnUnreadableOneGivesTheDefault) {
+  testing::TemporaryDirectory folder;
+  const auto file = folder.path() / "preferences.json";
+  auto launch = [&](DependencyValues& values) {
+    values.set<UserPreferencesKey>(UserPreferences::file(file));
+    values.set<SharedReferencesKey>(SharedReferences::make({}));
+  };
+  const RootURL root = RootURL::fromFileSystemPath("/Volumes/Card");
+  const FolderPickerPosition chosen{FolderSidebarItem::folder("2024/Trip"), FolderCatalog::Filter{3},
+                                    PhotoSort{PhotoSort::Field::fileName, true}};
+  withDependencies(launch, [&] {
+    auto position = FolderPickerFeature::position(root);
+    EXPECT_EQ(position.get(), FolderPickerFeature::defaultPosition());
+    position.set(chosen);
+  });
+  withDependencies(launch, [&] { EXPECT_EQ(FolderPickerFeature::position(root).get(), chosen) << "after a restart"; });
+  withDependencies(launch, [&] {
+    Shared<std::string>(SharedKey::preference(FolderPickerFeature::positionKey(root)), std::string()).set("{not json");
+  });
+  withDependencies(launch, [&] {
+    EXPECT_EQ(FolderPickerFeature::position(root).get(), FolderPickerFeature::defaultPosition()) << "an unreadable text";
+  });
+}
+
+}  // namespace
+}  // namespace pelora

@@ -36,6 +36,30 @@ std::vector<AbsoluteURL> imageFilesIn(const RootURL& root) {
 
 }  // namespace
 
+std::string FolderPickerFeature::positionKey(const RootURL& root) {
+  std::string key = "CatalogPickerFolder:";
+  const URL url = root.url();
+  for (char c : url.encodedPath()) {
+    if (c == '.') key += "%2E";
+    else key += c;
+  }
+  return key;
+}
+
+FolderPickerPosition FolderPickerFeature::defaultPosition() {
+  return {FolderSidebarItem::all(), FolderCatalog::Filter{}, PhotoSort{PhotoSort::Field::captureTime, false}};
+}
+
+Shared<FolderPickerPosition> FolderPickerFeature::position(const RootURL& root) {
+  return Shared<FolderPickerPosition>(SharedKey::preference(positionKey(root)), defaultPosition());
+}
+
+std::string FolderPickerFeature::defaultName(const RootURL& root) {
+  const std::string path = root.path();
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 FolderPickerFeature::State::State(RootURL root, std::string name) : root(std::move(root)), name(std::move(name)) {}
 
 Effect<Action> FolderPickerFeature::reduce(State& state, const Action& action) const {

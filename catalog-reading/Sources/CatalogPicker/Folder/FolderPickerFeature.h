@@ -7,14 +7,34 @@
 #include <variant>
 #include <vector>
 
+#include "CatalogPicker/Folder/FolderSidebarFeature.h"
+#include "CatalogPicker/PickerPosition.h"
 #include "Coding/Coding.h"
 #include "FeatureStore/Effect.h"
+#include "FolderCatalog/FolderCatalog.h"
+#include "SharedState/Shared.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
 
 namespace pelora {
 
+// Where the photographer left a folder: the sidebar row, the rating filter
+// and the sort.
+using FolderPickerPosition = PickerPosition<FolderSidebarItem, FolderCatalog::Filter>;
+
 struct FolderPickerFeature {
+  // The preference key of a root's remembered position: "CatalogPickerFolder:"
+  // and the root's percent-encoded path (with its trailing "/"), every "."
+  // written "%2E".
+  static std::string positionKey(const RootURL& root);
+  // The remembered position of a root; `all`, no filter, newest first when
+  // nothing (or nothing readable) is stored.
+  static Shared<FolderPickerPosition> position(const RootURL& root);
+  static FolderPickerPosition defaultPosition();
+  // The title of a root the source gives no name: its last path component,
+  // decoded ("Card 1" for file:///Volumes/Card%201/).
+  static std::string defaultName(const RootURL& root);
+
   struct State {
     RootURL root;
     std::string name;
