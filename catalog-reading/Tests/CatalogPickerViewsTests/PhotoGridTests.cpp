@@ -333,6 +333,9 @@ std::vector<PhotoGridEntry> entries(int count, std::set<int> unavailable = {}) {
 
 // A grid whose parent feeds every reported selection back, as the features do.
 struct GridHarness {
+  // First, so the application exists before the grid: ctest runs each test
+  // in a process of its own.
+  QApplication& app = testing::application();
   PhotoGrid grid;
   std::vector<PhotoGridEntry> shown;
   PhotoGridAppearance appearance{5, false};
@@ -340,7 +343,6 @@ struct GridHarness {
   int deselects = 0;
 
   explicit GridHarness(std::vector<PhotoGridEntry> list) : shown(std::move(list)) {
-    testing::application();
     grid.resize(1000, 800);
     grid.selectionChanged = [this](const std::vector<std::string>& ids) {
       reports.push_back(ids);
