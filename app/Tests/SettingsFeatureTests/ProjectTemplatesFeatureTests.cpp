@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "Clocks/Scheduler.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "RootedPaths/RootedPaths.h"
+#include "SettingsFeature/ProjectTemplatesFeature.h"
+#include "SettingsModel/ProjectTemplates.h"
+#include "SettingsTestDatabase.h"
+#include "ShowInFinder/ShowInFinder.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectTemplatesFeature;
+
+std::int64_t count(Database& database, const std::string& table) {
+  return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
+}
+
+class ProjectTemplatesFeatureTest : public ::testing::Test {
+ protected:
+  ProjectTemplatesFeatureTest() {
+    static int next = 0;
+    file = std::filesystem::temp_directory_path() /
+           ("project-templates-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".sqlite");
+    std::filesystem::remove(file);
+    DatabaseConfiguration configuration = settingsDatabaseConfiguration();
+    configuration.observationExecutor = [](std::function<void()> job) { job(); };
+    database = Database::openPool(file.string(), configuration);
+    settingsDatabaseMigrator().migrate(*database);
+  }
+  ~ProjectTemplatesFeatureTest() override {
+    store.reset();
+    database.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  }
+  std::function<void(DependencyValues&)> prepare() {
+    return [this](DependencyValues& values) {
+      testing::TestMachine{}.install(values);
+      values.set<DefaultDatabaseKey>(*database);
+      values.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
+                                                              .fileExists = [](const URL&) { return false; }});
+      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
+    };
+  }
+  void open() {
+    auto state = withDependencies(prepare(), [] { return F::State(); });
+    store = std::make_unique<TestStore<F>>(std::move(state), F{}, prepare());
+    store->setExhaustivity(Exhaustivity::off);
+    deliver();
+  }
+  void deliver() {
+    withDependencies(prepare(), [] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+    store->skipReceivedActions();
+  }
+  void createDefault() {
+    database->write([&](Connection& c) {
+      withDependencies(prepare(), [&] { createDefaultProjectTemplateIfNeeded(c); });
+    });
+  }
+  ProjectTemplate stored() {
+    return database->read([](Connection& c) { return Select<ProjectTemplate>::all().fetchAll(c).front(); });
+  }
+  static F::fileImporterResult chosen(std::vector<std::string> paths) {
+    std::vector<URL> urls;
+    for (const auto& path : paths) urls.push_back(URL::fileURL(path, true));
+    return F::fileImporterResult{{urls}};
+  }
+
+  std::filesystem::path file;
+  std::optional<Database> database;
+  std::unique_ptr<TestStore<F>> store;
+  std::optional<std::vector<URL>> revealed;
+};
+
+TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefaultIsMade) {
+  open();
+  store->send(F::askForNameEveryTimeChanged{true});
+  store->send(F::canvasColorChanged{CanvasColor::white});
+  store->send(F::gridColumnsChanged{7});
+  store->send(F::filePathChanged{"{name}"});
+  store->send(F::filterFieldToggled{FilterField::lens, true});
+  store->send(F::sortInvertChanged{true});
+  store->send(F::sortOrderChanged{WorkingSetSort::rating});
+  store->send(F::showInFinderButtonTapped{});
+  store->send(F::locationButtonTapped{});
+  store->send(chosen({"/Projects"}));
+  EXPECT_FALSE(store->state().isDirectoryPickerPresented);
+  EXPECT_EQ(count(*database, "projectTemplates"), 0);
+  EXPECT_EQ(count(*database, "pathRegistrations"), 0);
+  EXPECT_FALSE(revealed);
+
+  store->send(F::createDefaultTemplate{});
+  store->send(F::createDefaultTemplate{});
+  EXPECT_EQ(count(*database, "projectTemplates"), 1);
+  deliver();
+  const F::State& s = store->state();
+  ASSERT_TRUE(s.configuration.get());
+  EXPECT_EQ(s.configuration.get()->projectTemplate.name, "Default");
+  EXPECT_EQ(s.filePath(), "{date} {name}");
+  EXPECT_EQ(s.gridColumns(), 4);
+  EXPECT_EQ(s.canvasColor(), CanvasColor::darkGray);
+  EXPECT_EQ(s.sortOrder(), WorkingSetSort::originalDateTime);
+  EXPECT_FALSE(s.sortInvert());
+  EXPECT_FALSE(s.askForNameEveryTime());
+  EXPECT_EQ(s.configuration.get()->pathRegistration.originalUrl, defaultProjectsFolder(ReleaseChannel::dev));
+}
+
+TEST_F(ProjectTemplatesFeatureTest, EachEditIsOneColumnWrittenAsGiven) {
+  createDefault();
+  open();
+  store->send(F::filterFieldToggled{FilterField::lens, true});
+  EXPECT_EQ(stored().defaultFilterFields, std::set<FilterField>{FilterField::lens});
+  deliver();
+  store->send(F::filterFieldToggled{FilterField::lens, false});
+  EXPECT_EQ(stored().defaultFilterFields, std::set<FilterField>{});  // empty, not NULL
+  store->send(F::filePathChanged{""});
+  store->send(F::gridColumnsChanged{7});
+  store->send(F::canvasColorChanged{CanvasColor::black});
+  store->send(F::sortOrderChanged{WorkingSetSort::rating});
+  store->send(F::sortInvertChanged{true});
+  store->send(F::askForNameEveryTimeChanged{true});
+  const ProjectTemplate t = stored();
+  EXPECT_EQ(t.relativePathTemplate, ProjectPathTemplate{""});
+  EXPECT_EQ(t.defaultGridColumns, 7);
+  EXPECT_EQ(t.defaultCanvasColor, CanvasColor::black);
+  EXPECT_EQ(t.defaultSortOrder, WorkingSetSort::rating);
+  EXPECT_EQ(t.defaultSortInvert, true);
+  EXPECT_TRUE(t.askForNameEveryTime);
+  deliver();
+  EXPECT_EQ(store->state().filePath(), "");
+  EXPECT_EQ(store->state().gridColumns(), 7);
+
+  // A template row gone is no error; a failing write is a runtime issue.
+  database->write([](Connection& c) { c.execute(R"(DELETE FROM "projectTemplates")"); });
+  store->send(F::gridColumnsChanged{3});
+  database->write([](Connection& c) {
+    c.execute(R"(CREATE TRIGGER refused BEFORE UPDATE ON "projectTemplates" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+  });
+  createDefault();
+  deliver();
+  ExpectedIssues expected("SettingsFeature/ProjectTemplatesFeature");
+  store->send(F::gridColumnsChanged{5});
+  EXPECT_EQ(expected.matched(), 1);
+}
+
+TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsRegisteredAnewAndAFailureShownUntilASuccess) {
+  createDefault();
+  open();
+  const auto before = stored().rootPathRegistrationId;
+  store->send(F::locationButtonTapped{});
+  EXPECT_TRUE(store->state().isDirectoryPickerPresented);
+  store->send(chosen({"/Projects/A", "/Projects/B"}));
+  EXPECT_FALSE(store->state().isDirectoryPickerPresented);
+  EXPECT_NE(stored().rootPathRegistrationId, before);
+  EXPECT_EQ(count(*database, "pathRegistrations"), 1);  // the old one was unused
+  deliver();
+  EXPECT_EQ(store->state().configuration.get()->pathRegistration.originalUrl, RootURL::fromFileSystemPath("/Projects/A"));
+
+  // A registration that cannot be written shows the error; a success clears it.
+  database->write([](Connection& c) {
+    c.execute(R"(CREATE TRIGGER refused BEFORE INSERT ON "pathRegistrations" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+  });
+  store->send(chosen({"/Projects/C"}));
+  EXPECT_EQ(store->state().fileImporterError, "Could not access folder");
+  database->write([](Connection& c) { c.execute(R"(DROP TRIGGER refused)"); });
+  store->send(chosen({"/Projects/C"}));
+  EXPECT_EQ(store->state().fileImporterError, std::nullopt);
+
+  // Nothing but closing for an empty choice or one that is no file.
+  const auto current = stored().rootPathRegistrationId;
+  store->send(chosen({}));
+  store->send(F::fileImporterResult{{std::vector<URL>{*URL::fromString("https://example.com/folder/")}}});
+  EXPECT_EQ(stored().rootPathRegistrationId, current);
+
+  ExpectedIssues expected("project template settings file picker");
+  store->send(F::fileImporterResult{{std::make_exception_ptr(std::runtime_error("no access"))}});
+  EXPECT_EQ(expected.matched(), 1);
+  EXPECT_EQ(store->state().fileImporterError, "Could not access folder");
+}
+
+TEST_F(ProjectTemplatesFeatureTest, WithoutABindingHereTheStatusIsMissingAndTheRegistrationIsRevealed) {
+  createDefault();
+  database->write([](Connection& c) { c.execute(R"(DELETE FROM "pathBindings")"); });
+  open();
+  store->send(F::task{});
+  store->receive(F::observeBinding{std::nullopt});
+  store->receive(F::pathBindingStatus{PathBindingStatus::Missing{}},
+                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Missing{}; });
+  EXPECT_EQ(store->state().pathBindingStatus.projectsFolderMessage(),
+            "A projects folder isn't set up on this machine. Please choose a different location in Settings.");
+  // A change that keeps the binding sends no new observation.
+  store->send(F::gridColumnsChanged{6});
+  deliver();
+  store->send(F::showInFinderButtonTapped{});
+  store->skipInFlightEffects();
+  store->skipReceivedActions();
+  ASSERT_TRUE(revealed);
+  EXPECT_EQ(revealed->front().fileSystemPath(), defaultProjectsFolder(ReleaseChannel::dev).path());
+}
+
+}  // namespace
+}  // namespace pelora
