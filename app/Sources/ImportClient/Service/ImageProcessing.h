@@ -1,7 +1,7 @@
 // The processing side of an engine run: the queue that reads the image
 // information of new import items and writes their first edits, and the
-// re-importer of chosen items. Their work is not built yet: the queue waits
-// for its run to be cancelled and the re-importer reads nothing.
+// re-importer of chosen items. The queue's work is not built yet: it waits
+// for its run to be cancelled.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,19 @@
 #include <optional>
 #include <set>
 
+#include "BaseModel/ContentType.h"
 #include "Concurrency/AsyncStream.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageInfoClient/ImageInfoClient.h"
 #include "Concurrency/LockIsolated.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Internal/BatchedWriter.h"
 #include "ImportClient/Internal/PhotoWriter.h"
+#include "ProjectModel/Tables/ImportItemLocation.h"
+#include "RootedPaths/RootedPaths.h"
 
 namespace pelora {
 
@@ -29,9 +37,37 @@ struct ImageProcessingQueue {
   void run() const;
 };
 
+// Gives finished import items a second pass through processing: a file
+// item's metadata is read again from its file and stored, an Apple Photos
+// item is taken as it is, and either goes back to `notStarted` for the queue
+// to claim. Items that are unavailable (offline folder, missing file) are
+// counted and left alone; items not finished (or unknown) are not counted.
 struct ItemReImporter {
-  // Reads the given import items again; answers what it found.
+  // Both from the registry when the value is made.
+  Database database = dependency<DefaultDatabaseKey>();
+  ImageInfoClient imageInfoClient = dependency<ImageInfoClient>();
+
+  // One finished item as the re-importer reads it.
+  struct Item {
+    std::int64_t id = 0;
+    std::optional<RootURL> rootUrl;
+    std::optional<ImportItemLocation> location;
+    ContentType contentType;
+    bool isUnavailable = false;
+  };
+
+  // One read of the items, then one conditional update per item (its own
+  // write, only while the item is still finished and available). A failed
+  // read of a file is logged ("Re-import could not read item %ld: %s") and
+  // counted unreadable; so is an update that fails (reported as a runtime
+  // issue unless cancelled) or matches no row. Throws the read's error, and
+  // CancellationError at the next item once the calling task is cancelled.
   ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const;
+
+  // The finished items among the ids, in slices of 500 ids inside one read.
+  std::vector<Item> fetchItems(const std::set<std::int64_t>& importItemIds) const;
+  std::optional<ImageMetadata> readMetadata(const Item& item) const;
+  bool rewrite(const Item& item, const SQLAssignments& update) const;
 };
 
 }  // namespace pelora
