@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
+#include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
 namespace {
@@ -44,6 +46,9 @@ class Opening : public ::testing::Test {
       values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
       values.set<SettingsDatabaseKey>(withDependencies(values, [] { return openSettingsDatabase(); }));
       values.set<ImportsObserverClient>(ImportsObserverClient::liveValue());
+      // The observer follows volumes: only the root is mounted, and it never changes.
+      values.set<VolumeClient>(VolumeClient{.mountedVolumePaths = [] { return std::set<std::string>{"/"}; },
+                                            .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
       // An empty pasteboard: a pasted request reads it and imports nothing.
       values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [] { return std::vector<URL>(); }});
       values.set<PhotosLibraryObserverClient>(PhotosLibraryObserverClient{.run = [] {
