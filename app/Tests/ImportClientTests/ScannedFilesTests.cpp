@@ -171,6 +171,37 @@ TEST_F(ScannedFilesTest, AChangedFileNeverImportedArrivesAndOneStillProcessingWa
   EXPECT_EQ(count("SELECT count(*) FROM importItems"), 1);
 }
 
+TEST_F(ScannedFilesTest, AChangedStoredFileIsReadAgainNowOrOnceItsProcessingHasEnded) {
+  scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG"))});
+  ASSERT_EQ(*reads, 2);
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed' WHERE relativeUrl = 'A.JPG'"); });
+  scan({ScanEvent::changed(file("A.JPG"))});
+  EXPECT_EQ(*reads, 3) << "finished: read again at once";
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE relativeUrl = 'A.JPG' AND status = 'notStarted'"), 1);
+
+  // B is still waiting for processing: read again once it has finished.
+  auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
+  auto running = inContext([&, stream = stream] {
+    return Task<void>([&, stream] {
+      PhotoWriter writer(1, batch, std::nullopt, nullptr, arrivals, [](std::int64_t) {});
+      ScannedFiles scanned(rootURL, stream, nullptr);
+      ScannedFiles::Folders folders;
+      std::set<RootURL> known;
+      scanned.run(writer, folders, known);
+    });
+  });
+  continuation.yield(ScanEvent::changed(file("B.JPG")));
+  settle();
+  EXPECT_EQ(*reads, 3);
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed' WHERE relativeUrl = 'B.JPG'"); });
+  settle();
+  for (int i = 0; i < 1000 && *reads < 4; ++i) settle();
+  EXPECT_EQ(*reads, 4);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE relativeUrl = 'B.JPG' AND status = 'notStarted'"), 1);
+  continuation.finish();
+  running.value();
+}
+
 TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) {
   file("Day 1/A.DNG");
   file("Day 1/A.JPG");

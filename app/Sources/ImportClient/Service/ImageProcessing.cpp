@@ -1,15 +1,286 @@
 #include "ImportClient/Service/ImageProcessing.h"
 
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "Concurrency/Cancellation.h"
+#include "ImportClient/Service/ObservedStreams.h"
+#include "ImportClient/Service/ProcessingQueue.h"
+#include "Database/Connection.h"
+#include "ImageSourceReader/ImageSourceReader.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/Tables/ImportItemUrlResolving.h"
 
 namespace pelora {
 
-void ImageProcessingQueue::run() const {
-  auto [stream, continuation] = AsyncStream<int>::makeStream();
-  while (stream.next()) {
+namespace {
+
+const Logger& logger() {
+  static const Logger instance("Importing");
+  return instance;
+}
+
+constexpr std::size_t sliceSize = 500;
+
+}  // namespace
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "An unknown error occurred.";
   }
 }
 
-ReImportOutcome ItemReImporter::reImport(const std::set<std::int64_t>&) const { return {}; }
+// Runs a guarded step: a cancellation is dropped, another error reported.
+template <class F>
+void guarded(F&& step) {
+  try {
+    step();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describe(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+void ImageProcessingQueue::run() const {
+  guarded([&] {
+    database.write([](Connection& c) {
+      c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "status" = 'processing')");
+    });
+  });
+
+  auto [triggers, trigger] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+  // Two producers: the decode capacity (which also sets the limit) and the
+  // number of items waiting.
+  Task<void> capacity([trigger, limit = limit, slots = slotsAboveDecodes, decodeLimiter = decodeLimiter] {
+    auto totals = decodeLimiter.observeTotal();
+    while (auto total = totals.next()) {
+      limit->setValue(*total + slots);
+      trigger.yield(ImportSignal{});
+    }
+  });
+  Task<void> pending([trigger, database = database] {
+    guarded([&] {
+      auto waiting = observedStream<std::int64_t>(database, [](Connection& c) {
+        return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "status" = 'notStarted')")
+            .value_or(0);
+      });
+      while (waiting.next()) trigger.yield(ImportSignal{});
+    });
+  });
+  trigger.onTermination([capacity, pending](AsyncStreamTermination) {
+    capacity.cancel();
+    pending.cancel();
+  });
+
+  ImageProcessingQueue conformer = *this;
+  processItems(std::move(triggers), [limit = limit] { return limit->value(); }, conformer);
+  capacity.cancel();
+  pending.cancel();
+}
+
+std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count) const {
+  std::vector<ImageProcessor::Input> inputs;
+  guarded([&] {
+    inputs = database.write([&](Connection& c) {
+      using Row = std::tuple<std::int64_t, std::int64_t, std::optional<std::string>, std::optional<std::int64_t>,
+                             std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
+                             std::string, bool>;
+      const auto rows = c.fetchAll<Row>(
+          R"(SELECT "projectImages"."id", "importItems"."id", "importFolders"."rootUrl", "importItems"."importFolderId", )"
+          R"("importItems"."relativeUrl", "importItems"."assetLocalIdentifier", "importItems"."assetCloudIdentifier", )"
+          R"("importItems"."contentType", "importItems"."extractedMetadata" IS NOT NULL FROM "projectImages" )"
+          R"(JOIN "projectItems" ON "projectImages"."projectItemId" = "projectItems"."id" )"
+          R"(JOIN "importItems" ON "projectImages"."importItemId" = "importItems"."id" )"
+          R"(LEFT JOIN "importFolders" ON "importItems"."importFolderId" = "importFolders"."id" )"
+          R"(WHERE "projectItems"."projectId" = ? AND "importItems"."status" = 'notStarted' )"
+          R"(ORDER BY "projectImages"."id" LIMIT ?)",
+          projectId, count);
+      std::vector<ImageProcessor::Input> claimed;
+      for (const auto& [imageId, itemId, root, folderId, relative, asset, cloud, type, hasMetadata] : rows) {
+        ImageProcessor::Input input{.id = imageId, .importItemId = itemId, .contentType = ContentType(type),
+                                    .hasExtractedMetadata = hasMetadata};
+        if (root) input.rootUrl = RootURL::fromRawValue(*root);
+        if (folderId && relative) {
+          if (auto url = RelativeURL::fromRawValue(*relative)) input.location = ImportItemFile{*folderId, *url};
+        } else if (asset) {
+          std::optional<PhotosAssetCloudIdentifier> cloudId;
+          if (cloud) cloudId = PhotosAssetCloudIdentifier{*cloud};
+          input.location = ImportItemPhotosAsset{PhotosAssetLocalIdentifier{*asset}, cloudId};
+        }
+        c.execute(R"(UPDATE "importItems" SET "status" = 'processing', "statusError" = NULL WHERE "id" = ?)", itemId);
+        claimed.push_back(std::move(input));
+      }
+      return claimed;
+    });
+  });
+  return inputs;
+}
+
+std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {
+  return processor.process(input);
+}
+
+std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProcessor::Output& output,
+                                                               Connection& connection, ArrivalFolders& arrivalFolders) {
+  const bool stillProcessing =
+      connection
+          .fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "id" = ? AND "status" = 'processing')",
+                                  output.importItemId)
+          .value_or(0) > 0;
+  if (!stillProcessing) return std::nullopt;
+  const auto takeArrival = [&] {
+    std::optional<RootURL> folder;
+    arrivalFolders.withValue([&](auto& folders) {
+      if (auto found = folders.find(output.importItemId); found != folders.end()) {
+        folder = found->second;
+        folders.erase(found);
+      }
+    });
+    return folder;
+  };
+  return std::visit(
+      [&](const auto& outcome) -> std::optional<WatchedFolderImage> {
+        using O = std::decay_t<decltype(outcome)>;
+        if constexpr (std::is_same_v<O, ImageProcessor::Outcome::Processed>) {
+          const bool firstEdit = ImageProcessor::writeProcessed(outcome.pipeline, output, connection);
+          connection.execute(R"(UPDATE "importItems" SET "status" = 'processed', "statusError" = NULL WHERE "id" = ?)",
+                             output.importItemId);
+          auto folder = takeArrival();
+          if (firstEdit && folder) return WatchedFolderImage{output.projectImageId, *folder};
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<O, ImageProcessor::Outcome::Failed>) {
+          connection.execute(R"(UPDATE "importItems" SET "status" = 'processingFailed', "statusError" = ? WHERE "id" = ?)",
+                             outcome.message, output.importItemId);
+          takeArrival();
+          return std::nullopt;
+        } else {
+          connection.execute(
+              R"(UPDATE "importItems" SET "status" = 'processingDeferred', "statusError" = NULL WHERE "id" = ?)",
+              output.importItemId);
+          return std::nullopt;
+        }
+      },
+      output.outcome.value);
+}
+
+void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
+  guarded([&] {
+    writes->write([output = std::move(output), arrivals = arrivalFolders](Connection& c) {
+      return record(output, c, *arrivals);
+    });
+  });
+}
+
+std::vector<ItemReImporter::Item> ItemReImporter::fetchItems(const std::set<std::int64_t>& importItemIds) const {
+  const std::vector<std::int64_t> ids(importItemIds.begin(), importItemIds.end());
+  return database.read([&](Connection& c) {
+    std::vector<Item> items;
+    for (std::size_t start = 0; start < ids.size(); start += sliceSize) {
+      std::vector<DatabaseValue> slice;
+      for (std::size_t i = start; i < std::min(ids.size(), start + sliceSize); ++i) slice.emplace_back(ids[i]);
+      const SQLFragment query =
+          SQLFragment(R"(SELECT "importItems"."id", "importFolders"."rootUrl", "importItems"."importFolderId", )"
+                      R"("importItems"."relativeUrl", "importItems"."assetLocalIdentifier", )"
+                      R"("importItems"."assetCloudIdentifier", "importItems"."contentType", )") +
+          ImportItem::isUnavailable() +
+          R"( FROM "importItems" LEFT JOIN "importFolders" ON "importItems"."importFolderId" = "importFolders"."id")"
+          " WHERE " + inList(SQLFragment::column("importItems", "id"), slice) + " AND " +
+          ImportItem::hasFinishedProcessing();
+      using Row = std::tuple<std::int64_t, std::optional<std::string>, std::optional<std::int64_t>,
+                             std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
+                             std::string, bool>;
+      for (const auto& [id, root, folderId, relative, asset, cloud, type, unavailable] : fetchAll<Row>(c, query)) {
+        Item item{.id = id, .contentType = ContentType(type), .isUnavailable = unavailable};
+        if (root) item.rootUrl = RootURL::fromRawValue(*root);
+        // The first case whose columns are all set, as the table reads it.
+        if (folderId && relative) {
+          if (auto url = RelativeURL::fromRawValue(*relative)) item.location = ImportItemFile{*folderId, *url};
+        } else if (asset) {
+          std::optional<PhotosAssetCloudIdentifier> cloudId;
+          if (cloud) cloudId = PhotosAssetCloudIdentifier{*cloud};
+          item.location = ImportItemPhotosAsset{PhotosAssetLocalIdentifier{*asset}, cloudId};
+        }
+        items.push_back(std::move(item));
+      }
+    }
+    return items;
+  });
+}
+
+std::optional<ImageMetadata> ItemReImporter::readMetadata(const Item& item) const {
+  auto fileURL = url(item);
+  if (!fileURL) return std::nullopt;
+  try {
+    auto source = ImageSourceFile::fromFileURL(*fileURL);
+    return imageInfoClient.readMetadata(*source);
+  } catch (const CancellationError&) {
+    throw;
+  } catch (const std::exception& error) {
+    logger().notice("Re-import could not read item %lld: %s", static_cast<long long>(item.id), error.what());
+    return std::nullopt;
+  }
+}
+
+bool ItemReImporter::rewrite(const Item& item, const SQLAssignments& update) const {
+  try {
+    return database.write([&](Connection& c) {
+      const SQLFragment statement =
+          updateStatement("importItems", update,
+                          SQLFragment::column("importItems", "id") + " = " + SQLFragment::value(item.id) + " AND " +
+                              ImportItem::hasFinishedProcessing() + " AND NOT (" + ImportItem::isUnavailable() + ")") +
+          R"( RETURNING "id")";
+      return fetchOne<std::int64_t>(c, statement).has_value();
+    });
+  } catch (const CancellationError&) {
+    return false;
+  } catch (const std::exception& error) {
+    reportIssue(error.what());
+    return false;
+  }
+}
+
+ReImportOutcome ItemReImporter::reImport(const std::set<std::int64_t>& importItemIds) const {
+  ReImportOutcome outcome;
+  if (importItemIds.empty()) return outcome;
+  for (const auto& item : fetchItems(importItemIds)) {
+    checkCancellation();
+    if (item.isUnavailable) {
+      ++outcome.unavailable;
+      continue;
+    }
+    if (!item.location) {
+      ++outcome.unreadable;
+      continue;
+    }
+    SQLAssignments update;
+    if (std::holds_alternative<ImportItemFile>(*item.location)) {
+      auto metadata = readMetadata(item);
+      if (!metadata) {
+        ++outcome.unreadable;
+        continue;
+      }
+      update = ImportItem::Updates::setExtractedMetadata(ExtractedMetadata{*metadata});
+    }
+    update += ImportItem::Updates::resetStatus();
+    if (rewrite(item, update))
+      ++outcome.reread;
+    else
+      ++outcome.unreadable;
+  }
+  return outcome;
+}
 
 }  // namespace pelora

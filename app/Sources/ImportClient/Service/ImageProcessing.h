@@ -1,7 +1,6 @@
 // The processing side of an engine run: the queue that reads the image
 // information of new import items and writes their first edits, and the
-// re-importer of chosen items. Their work is not built yet: the queue waits
-// for its run to be cancelled and the re-importer reads nothing.
+// re-importer of chosen items.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +8,28 @@
 #include <optional>
 #include <set>
 
+#include "BaseModel/ContentType.h"
 #include "Concurrency/AsyncStream.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageInfoClient/ImageInfoClient.h"
 #include "Concurrency/LockIsolated.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Internal/BatchedWriter.h"
 #include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Service/ImageProcessor.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
+#include "ProjectModel/Tables/ImportItemLocation.h"
+#include "RootedPaths/RootedPaths.h"
 
 namespace pelora {
 
+// Processes the project's `notStarted` items, at most the decode limiter's
+// total plus `slotsAboveDecodes` at once, and stores each outcome through the
+// batched writer; processed items whose file arrived in a watched folder are
+// reported, per flush, by the writer's callback.
 struct ImageProcessingQueue {
   std::int64_t projectId = 0;
   std::int64_t slotsAboveDecodes = 0;
@@ -24,14 +37,65 @@ struct ImageProcessingQueue {
   std::optional<AsyncStream<ImportEvent>::Continuation> report;
   std::shared_ptr<BatchedWriter<std::optional<WatchedFolderImage>>> writes;
   std::shared_ptr<LockIsolated<std::int64_t>> limit = std::make_shared<LockIsolated<std::int64_t>>(0);
+  // From the registry when the queue is made.
+  ImageProcessor processor;
+  Database database = dependency<DefaultDatabaseKey>();
+  DecodeLimiterClient decodeLimiter = dependency<DecodeLimiterClient>();
 
-  // Returns when the calling task is cancelled.
+  // Sets interrupted `processing` items back to `notStarted`, then processes
+  // until the calling task is cancelled: woken by each decode total (which
+  // sets the limit) and by each change of the number of `notStarted` items.
+  // Never throws; failed steps are reported as runtime issues.
   void run() const;
+
+  // The driver's conformance. `take` claims at most `count` of the project's
+  // `notStarted` items in ascending image id, marking them `processing`, in
+  // one write (none when it fails); `process` is the processor's; `handOver`
+  // stores one output through the batched writer and waits for its flush.
+  std::vector<ImageProcessor::Input> take(std::int64_t count) const;
+  std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
+  void handOver(ImageProcessor::Output output) const;
+
+  // The unit of work of one output on the flush's connection: nothing for an
+  // item no longer `processing`; otherwise the outcome and its status. The
+  // item's arrival-folder entry goes with a processed or failed outcome (a
+  // deferred item is processed again later and keeps it); the arrival is
+  // given only when the first edit was inserted.
+  static std::optional<WatchedFolderImage> record(const ImageProcessor::Output& output, Connection& connection,
+                                                  ArrivalFolders& arrivalFolders);
 };
 
+// Gives finished import items a second pass through processing: a file
+// item's metadata is read again from its file and stored, an Apple Photos
+// item is taken as it is, and either goes back to `notStarted` for the queue
+// to claim. Items that are unavailable (offline folder, missing file) are
+// counted and left alone; items not finished (or unknown) are not counted.
 struct ItemReImporter {
-  // Reads the given import items again; answers what it found.
+  // Both from the registry when the value is made.
+  Database database = dependency<DefaultDatabaseKey>();
+  ImageInfoClient imageInfoClient = dependency<ImageInfoClient>();
+
+  // One finished item as the re-importer reads it.
+  struct Item {
+    std::int64_t id = 0;
+    std::optional<RootURL> rootUrl;
+    std::optional<ImportItemLocation> location;
+    ContentType contentType;
+    bool isUnavailable = false;
+  };
+
+  // One read of the items, then one conditional update per item (its own
+  // write, only while the item is still finished and available). A failed
+  // read of a file is logged ("Re-import could not read item %ld: %s") and
+  // counted unreadable; so is an update that fails (reported as a runtime
+  // issue unless cancelled) or matches no row. Throws the read's error, and
+  // CancellationError at the next item once the calling task is cancelled.
   ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const;
+
+  // The finished items among the ids, in slices of 500 ids inside one read.
+  std::vector<Item> fetchItems(const std::set<std::int64_t>& importItemIds) const;
+  std::optional<ImageMetadata> readMetadata(const Item& item) const;
+  bool rewrite(const Item& item, const SQLAssignments& update) const;
 };
 
 }  // namespace pelora

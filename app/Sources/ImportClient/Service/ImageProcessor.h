@@ -1,0 +1,107 @@
+// Turns one newly imported item into a processing outcome: finds its image
+// source, reads the metadata of an Apple Photos asset that has none yet,
+// asks the render service for its rendering information, takes the pipeline
+// the service chose and the white-balance defaults the first edit starts
+// from. Processed, failed with the message stored with the item, or deferred
+// when the item's file cannot be reached now. Writes nothing itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "BalanceModel/BalanceContext.h"
+#include "BaseModel/ContentType.h"
+#include "Dependencies/Dependencies.h"
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "ImageMetadata/ImageMetadata.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "PipelineModel/PipelineDescriptor.h"
+#include "ProjectModel/Tables/ImportItemLocation.h"
+#include "RootedPaths/RootedPaths.h"
+
+namespace pelora {
+
+class Connection;
+
+struct ImageProcessor {
+  // Both from the registry when the processor is made.
+  ImageInfoClient imageInfoClient = dependency<ImageInfoClient>();
+  PhotoRenderingClient photoRenderingClient = dependency<PhotoRenderingClient>();
+
+  // One item to process, a row of the queue's selection in this column order.
+  struct Input {
+    std::int64_t id = 0;  // its projectImages row
+    std::int64_t importItemId = 0;
+    std::optional<RootURL> rootUrl;
+    std::optional<ImportItemLocation> location;
+    ContentType contentType;
+    bool hasExtractedMetadata = false;
+
+    // Whether the source cannot be reached here now: never for an Apple
+    // Photos asset; always without a location or a file URL; otherwise when
+    // the file is not readable.
+    bool isSourceUnavailable() const;
+    friend bool operator==(const Input&, const Input&) = default;
+  };
+
+  struct Pipeline {
+    // Read from an asset in this pass; none for files and for assets that
+    // had metadata already.
+    std::optional<ImageMetadata> assetMetadata;
+    PhotoRenderingInfoResponse info;
+    PipelineDescriptor descriptor;
+    BalanceContext balanceContext;
+    friend bool operator==(const Pipeline&, const Pipeline&) = default;
+  };
+
+  struct Outcome {
+    struct Processed {
+      Pipeline pipeline;
+      friend bool operator==(const Processed&, const Processed&) = default;
+    };
+    struct Failed {
+      std::string message;
+      friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    struct Deferred {
+      friend bool operator==(const Deferred&, const Deferred&) = default;
+    };
+    std::variant<Processed, Failed, Deferred> value;
+
+    static Outcome processed(Pipeline pipeline) { return {Processed{std::move(pipeline)}}; }
+    static Outcome failed(std::string message) { return {Failed{std::move(message)}}; }
+    static Outcome deferred() { return {Deferred{}}; }
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+  };
+
+  struct Output {
+    std::int64_t importItemId = 0;
+    std::int64_t projectImageId = 0;
+    Outcome outcome;
+    friend bool operator==(const Output&, const Output&) = default;
+  };
+
+  // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
+  // the source is unavailable, else `failed` with the error's text. No
+  // output only when the calling task was cancelled.
+  std::optional<Output> process(const Input& input) const;
+  // The steps themselves: "no source" without an image source reference;
+  // "The image is not in Apple Photos." for an asset the service cannot open
+  // or gives no information for; deferred for a file it gives none for; "no
+  // pipeline input" without a current descriptor; otherwise processed.
+  // Throws the clients' errors and the balance context's.
+  Outcome outcome(const Input& input) const;
+
+  // Stores a processed outcome inside the caller's write transaction: an
+  // asset's metadata (its date columns only when it has a capture date); the
+  // rendering information, with the lens-correction metadata merged into
+  // what was stored so stored Lensfun records keep their identifiers; and,
+  // for an image without a current edit, its first edit (answering true).
+  // An existing current edit without a lens-correction type takes the new
+  // support's preference. Database errors are thrown unchanged.
+  static bool writeProcessed(const Pipeline& pipeline, const Output& output, Connection& connection);
+};
+
+}  // namespace pelora

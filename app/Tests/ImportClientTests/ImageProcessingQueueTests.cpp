@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ImportClient/Service/ImageProcessing.h"
+#include "ImportTestSupport.h"
+#include "NativeDomainClient/DecodeLimiter.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using Ids = std::vector<std::int64_t>;
+
+// Photos of one image each whose import items are `notStarted`; the image
+// ids are given, the item ids follow them.
+class ImageProcessingQueueTest : public testing::ImportDatabaseTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    PhotoRenderingClient rendering;
+    rendering.performImport = [](const ImageSourceReference&) {
+      return PhotoRenderingClient::Info(PhotoRenderingInfoResponse::sampleDisplayDomain());
+    };
+    values.set<PhotoRenderingClient>(rendering);
+    values.set<ImageInfoClient>(ImageInfoClient{});
+    values.set<DecodeLimiterClient>(DecodeLimiterClient::forwardingTo(limiter));
+  }
+
+  void photo(std::int64_t imageId, const std::string& status = "notStarted") {
+    database.write([&](Connection& c) {
+      c.execute("INSERT INTO importItems (id, importBatchId, importFolderId, relativeUrl, contentType, status) "
+                "VALUES (?, ?, ?, ?, 'public.jpeg', ?)",
+                imageId + 100, batch, folder, "IMG_" + std::to_string(imageId) + ".JPG", status);
+      c.execute("INSERT INTO projectItems (id, projectId) VALUES (?, 1)", imageId);
+      c.execute("INSERT INTO projectImages (id, importItemId, projectItemId) VALUES (?, ?, ?)", imageId, imageId + 100,
+                imageId);
+      c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", imageId, imageId);
+    });
+  }
+  std::string status(std::int64_t imageId) {
+    return database.read([&](Connection& c) {
+      return *c.fetchOne<std::string>("SELECT status || '|' || coalesce(statusError, '') FROM importItems WHERE id = ?",
+                                      imageId + 100);
+    });
+  }
+  ImageProcessingQueue queue(std::int64_t projectId = 1) {
+    return inContext([&] { return ImageProcessingQueue{projectId, 2, arrivals, std::nullopt, nullptr}; });
+  }
+  Ids imageIds(const std::vector<ImageProcessor::Input>& inputs) {
+    Ids ids;
+    for (const auto& input : inputs) ids.push_back(input.id);
+    return ids;
+  }
+  std::optional<WatchedFolderImage> record(std::int64_t imageId, ImageProcessor::Outcome outcome) {
+    return database.write([&](Connection& c) {
+      return ImageProcessingQueue::record({imageId + 100, imageId, std::move(outcome)}, c, *arrivals);
+    });
+  }
+  ImageProcessor::Outcome processed() {
+    const auto& info = PhotoRenderingInfoResponse::sampleDisplayDomain();
+    return ImageProcessor::Outcome::processed(
+        {std::nullopt, info, *info.pipelineDocument.current, BalanceContext::display(0, 0)});
+  }
+
+  std::int64_t batch = insertBatch("processing");
+  RootURL root = RootURL::fromFileSystemPath("/no-such-watched-folder");
+  std::int64_t folder = database.write(
+      [&](Connection& c) { return insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = root}); });
+  std::shared_ptr<ArrivalFolders> arrivals = std::make_shared<ArrivalFolders>();
+  std::shared_ptr<DecodeLimiter> limiter = std::make_shared<DecodeLimiter>();
+};
+
+TEST_F(ImageProcessingQueueTest, ClaimsGoByImageIdAndOnlyToTheQueuesProject) {
+  for (auto id : {3, 1, 2}) photo(id);
+  photo(4, "processed");
+  EXPECT_TRUE(queue(7).take(5).empty()) << "another project's queue";
+  auto q = queue();
+  EXPECT_EQ(imageIds(q.take(2)), (Ids{1, 2}));
+  EXPECT_EQ(status(1), "processing|");
+  EXPECT_EQ(status(3), "notStarted|");
+  const auto rest = q.take(5);
+  EXPECT_EQ(imageIds(rest), Ids{3});
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].importItemId, 103);
+  EXPECT_EQ(rest[0].rootUrl, root);
+  EXPECT_TRUE(std::holds_alternative<ImportItemFile>(*rest[0].location));
+  EXPECT_FALSE(rest[0].hasExtractedMetadata);
+  EXPECT_TRUE(q.take(5).empty());
+}
+
+TEST_F(ImageProcessingQueueTest, OutcomesAreStoredOnlyForItemsStillProcessing) {
+  for (auto id : {1, 2, 3, 4}) photo(id, "processing");
+  arrivals->withValue([&](auto& folders) {
+    for (auto id : {101, 102, 103, 104}) folders[id] = root;
+  });
+  EXPECT_EQ(record(1, processed()), (WatchedFolderImage{1, root})) << "the first edit: an arrival";
+  EXPECT_EQ(status(1), "processed|");
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE projectImageId = 1"), 1);
+
+  EXPECT_EQ(record(2, ImageProcessor::Outcome::failed("no source")), std::nullopt);
+  EXPECT_EQ(status(2), "processingFailed|no source");
+  EXPECT_EQ(record(3, ImageProcessor::Outcome::deferred()), std::nullopt);
+  EXPECT_EQ(status(3), "processingDeferred|");
+  EXPECT_FALSE(arrivals->value().contains(101)) << "processed and failed items leave the box";
+  EXPECT_FALSE(arrivals->value().contains(102));
+  EXPECT_TRUE(arrivals->value().contains(103)) << "a deferred item is processed again later: it stays";
+
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'notStarted' WHERE id = 104"); });
+  EXPECT_EQ(record(4, processed()), std::nullopt);
+  EXPECT_EQ(status(4), "notStarted|") << "reset meanwhile: nothing stored";
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE projectImageId = 4"), 0);
+
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processing' WHERE id = 101"); });
+  arrivals->withValue([&](auto& folders) { folders[101] = root; });
+  EXPECT_EQ(record(1, processed()), std::nullopt) << "processed again: the edit exists, no arrival";
+  EXPECT_FALSE(arrivals->value().contains(101));
+}
+
+TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjectsItems) {
+  photo(1, "processing");  // left so by a run that ended
+  photo(2);
+  auto running = inContext([&] {
+    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([q] { q.run(); });
+  });
+  bool done = false;
+  for (int step = 0; step < 200 && !done; ++step) {
+    advance(100ms);
+    done = count("SELECT count(*) FROM importItems WHERE status = 'processed'") == 2;
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 2);
+  running.cancel();
+  running.value();
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
+#include "ImportClient/Service/ImageProcessor.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = ImageProcessor::Outcome;
+
+// A processor over test clients: `performImport` answers `info` (or throws
+// `error`), `openImageSource` finds nothing; every call is counted.
+struct TestProcessor {
+  std::shared_ptr<std::atomic<int>> imports = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<PhotoRenderingClient::Info> info =
+      std::make_shared<PhotoRenderingClient::Info>(PhotoRenderingInfoResponse::sampleDisplayDomain());
+  std::shared_ptr<std::function<void()>> during = std::make_shared<std::function<void()>>();
+
+  ImageProcessor make() const {
+    ImageProcessor processor{.imageInfoClient = ImageInfoClient{}, .photoRenderingClient = PhotoRenderingClient()};
+    processor.photoRenderingClient.performImport = [imports = imports, info = info,
+                                                    during = during](const ImageSourceReference&) {
+      ++*imports;
+      if (*during) (*during)();
+      return *info;
+    };
+    processor.photoRenderingClient.openImageSource = [opens = opens](const ImageSourceReference&) {
+      ++*opens;
+      return std::optional<ImageSourceFileRef>();
+    };
+    return processor;
+  }
+};
+
+class ImageProcessorTest : public ::testing::Test {
+ protected:
+  ImageProcessor::Input fileInput(bool onDisk = true) {
+    if (onDisk) std::ofstream(scratch.path() / "a.jpg") << "image";
+    return {.id = 7,
+            .importItemId = 3,
+            .rootUrl = RootURL::fromFileSystemPath(scratch.path().string()),
+            .location = ImportItemFile{1, *RelativeURL::fromPath("a.jpg")},
+            .contentType = ContentType("public.jpeg")};
+  }
+  static ImageProcessor::Input assetInput(bool hasMetadata) {
+    return {.id = 8,
+            .importItemId = 4,
+            .location = ImportItemPhotosAsset{PhotosAssetLocalIdentifier{"ABC/L0/001"}, std::nullopt},
+            .contentType = ContentType("public.heic"),
+            .hasExtractedMetadata = hasMetadata};
+  }
+  Outcome outcomeOf(const ImageProcessor::Input& input) {
+    auto output = clients.make().process(input);
+    EXPECT_TRUE(output);
+    EXPECT_EQ(output->importItemId, input.importItemId);
+    EXPECT_EQ(output->projectImageId, input.id);
+    return output->outcome;
+  }
+
+  testing::TemporaryDirectory scratch;
+  TestProcessor clients;
+};
+
+TEST_F(ImageProcessorTest, WithoutASourceNoClientIsAsked) {
+  auto noRoot = fileInput();
+  noRoot.rootUrl.reset();
+  auto noLocation = fileInput();
+  noLocation.location.reset();
+  EXPECT_EQ(outcomeOf(noRoot), Outcome::failed("no source"));
+  EXPECT_EQ(outcomeOf(noLocation), Outcome::failed("no source"));
+  EXPECT_EQ(*clients.imports, 0);
+}
+
+TEST_F(ImageProcessorTest, AnAssetNotFoundFailsAndOneWithMetadataIsNotOpened) {
+  EXPECT_EQ(outcomeOf(assetInput(false)), Outcome::failed("The image is not in Apple Photos."));
+  EXPECT_EQ(*clients.opens, 1);
+  EXPECT_EQ(*clients.imports, 0) << "not asked for its rendering information";
+  const auto processed = outcomeOf(assetInput(true));
+  ASSERT_TRUE(std::holds_alternative<Outcome::Processed>(processed.value));
+  EXPECT_FALSE(std::get<Outcome::Processed>(processed.value).pipeline.assetMetadata);
+  EXPECT_EQ(*clients.opens, 1);
+}
+
+TEST_F(ImageProcessorTest, NoInformationDefersAFileAndFailsAnAsset) {
+  *clients.info = std::nullopt;
+  EXPECT_EQ(outcomeOf(fileInput()), Outcome::deferred());
+  EXPECT_EQ(outcomeOf(assetInput(true)), Outcome::failed("The image is not in Apple Photos."));
+}
+
+TEST_F(ImageProcessorTest, ADisplayPipelineGivesADisplayBalanceAndNoCurrentDescriptorFails) {
+  const auto processed = outcomeOf(fileInput());
+  ASSERT_TRUE(std::holds_alternative<Outcome::Processed>(processed.value));
+  const auto& pipeline = std::get<Outcome::Processed>(processed.value).pipeline;
+  EXPECT_EQ(pipeline.balanceContext, BalanceContext::display(0, 0));
+  EXPECT_EQ(pipeline.descriptor, *PhotoRenderingInfoResponse::sampleDisplayDomain().pipelineDocument.current);
+  EXPECT_FALSE(pipeline.assetMetadata);
+
+  auto withoutCurrent = PhotoRenderingInfoResponse::sampleDisplayDomain();
+  withoutCurrent.pipelineDocument.current.reset();
+  *clients.info = withoutCurrent;
+  EXPECT_EQ(outcomeOf(fileInput()), Outcome::failed("no pipeline input"));
+}
+
+TEST_F(ImageProcessorTest, AnErrorFailsAReadableFileAndDefersAnUnreachableOne) {
+  *clients.during = [] { throw std::runtime_error("The data couldn't be read."); };
+  EXPECT_EQ(outcomeOf(fileInput()), Outcome::failed("The data couldn't be read."));
+  auto gone = fileInput(false);
+  gone.rootUrl = RootURL::fromFileSystemPath("/media/nobody/Unmounted Card");
+  EXPECT_EQ(outcomeOf(gone), Outcome::deferred());
+}
+
+TEST_F(ImageProcessorTest, CancellationDuringTheImportGivesNoOutput) {
+  auto processor = clients.make();
+  std::atomic<bool> started = false;
+  *clients.during = [&] {
+    started = true;
+    while (!isCancelled()) std::this_thread::yield();
+    throw CancellationError();
+  };
+  const auto input = fileInput();
+  Task<std::optional<ImageProcessor::Output>> task([processor, input] { return processor.process(input); });
+  while (!started) std::this_thread::yield();
+  task.cancel();
+  EXPECT_FALSE(task.value());
+}
+
+}  // namespace
+}  // namespace pelora
