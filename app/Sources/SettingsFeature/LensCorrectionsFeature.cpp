@@ -1,9 +1,70 @@
 #include "SettingsFeature/LensCorrectionsFeature.h"
 
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ShowInFinder/ShowInFinder.h"
+
 namespace pelora {
 
-Effect<LensCorrectionsFeature::Action> LensCorrectionsFeature::reduce(State&, const Action&) const {
-  return Effect<Action>::none();
+namespace {
+
+using F = LensCorrectionsFeature;
+using Action = F::Action;
+
+void take(F::State& state, const LensfunInstallationResponse& response) {
+  state.response = response;
+  state.status = response.status == LensfunInstallationResponse::Status::missing ? F::InstallationStatus::missing
+                                                                                 : F::InstallationStatus::installed;
+}
+
+// Runs `operation` of the client and sends its outcome as `Case`; a thrown
+// error becomes a failure (cancellation ends the effect quietly).
+template <class Case>
+Effect<Action> attempt(LensfunInstallationResponse (*operation)(const LensCorrectionsClient&)) {
+  return Effect<Action>::run(
+      [operation](Send<Action> send, std::stop_token) {
+        send(Case{F::Outcome::success(operation(dependency<LensCorrectionsClient>()))});
+      },
+      [](std::exception_ptr error, Send<Action> send) { send(Case{F::Outcome::failure(describeError(error))}); });
+}
+
+}  // namespace
+
+Effect<Action> F::reduce(State& state, const Action& action) const {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, task>) {
+          return Effect<Action>::run([](Send<Action> send, std::stop_token) {
+            send(lensfunResponse{dependency<LensCorrectionsClient>().lensfunInstallation()});
+          });
+        } else if constexpr (std::is_same_v<A, lensfunResponse>) {
+          take(state, a.response);
+        } else if constexpr (std::is_same_v<A, installButtonTapped>) {
+          state.status = InstallationStatus::installing;
+          return attempt<installResponse>(
+              [](const LensCorrectionsClient& client) { return client.updateLensfunInstallation(); });
+        } else if constexpr (std::is_same_v<A, reloadButtonTapped>) {
+          state.status = InstallationStatus::installing;
+          return attempt<reloadResponse>(
+              [](const LensCorrectionsClient& client) { return client.reloadLensfunInstallation(); });
+        } else if constexpr (std::is_same_v<A, installResponse> || std::is_same_v<A, reloadResponse>) {
+          constexpr bool isInstall = std::is_same_v<A, installResponse>;
+          if (a.outcome.response) {
+            take(state, *a.outcome.response);
+          } else {
+            // The user sees only the status; the error goes to the log.
+            reportIssue(std::string(isInstall ? "lensfun install" : "lensfun reload") + ": " + a.outcome.error);
+            state.status = isInstall ? InstallationStatus::installError : InstallationStatus::reloadError;
+          }
+        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
+          if (!state.response) return Effect<Action>::none();
+          return Effect<Action>::run(
+              [url = state.response->url](Send<Action>, std::stop_token) { dependency<ShowInFinderKey>()(url); });
+        }
+        return Effect<Action>::none();
+      },
+      action);
 }
 
 }  // namespace pelora

@@ -1,24 +1,73 @@
-// The lens correction data pane: the Lensfun data this machine has. Its
-// state and actions complete with the pane.
+// The lens data pane: installs the Lensfun lens-calibration data, loads it
+// again from disk and reveals its folder. The pane does no work on the data
+// and keeps nothing: each time it is shown it asks the lens-corrections
+// client what is installed.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Reducer.h"
+#include "LensCorrectionsClient/LensCorrectionsClient.h"
 
 namespace pelora {
 
 struct LensCorrectionsFeature {
+  enum class InstallationStatus { installError, installed, installing, missing, reloadError };
+
+  // What an install or a reload answered: the client's response, or the
+  // description of what it threw.
+  struct Outcome {
+    std::optional<LensfunInstallationResponse> response;
+    std::string error;
+    static Outcome success(LensfunInstallationResponse response) { return {std::move(response), {}}; }
+    static Outcome failure(std::string error) { return {std::nullopt, std::move(error)}; }
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+  };
+
   struct State {
-    PELORA_EMPTY_RECORD(State)
+    // Absent until the first answer arrives.
+    std::optional<InstallationStatus> status;
+    // The client's last successful answer; never cleared.
+    std::optional<LensfunInstallationResponse> response;
+    PELORA_RECORD(State, status, response)
+  };
+
+  struct installResponse {
+    Outcome outcome;
+    friend bool operator==(const installResponse&, const installResponse&) = default;
+  };
+  struct reloadResponse {
+    Outcome outcome;
+    friend bool operator==(const reloadResponse&, const reloadResponse&) = default;
+  };
+  struct lensfunResponse {
+    LensfunInstallationResponse response;
+    friend bool operator==(const lensfunResponse&, const lensfunResponse&) = default;
+  };
+  struct installButtonTapped {
+    PELORA_EMPTY_CASE(installButtonTapped, "installButtonTapped")
+  };
+  struct reloadButtonTapped {
+    PELORA_EMPTY_CASE(reloadButtonTapped, "reloadButtonTapped")
+  };
+  struct showInFinderButtonTapped {
+    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<task>;
+  using Action = std::variant<installResponse, reloadResponse, lensfunResponse, installButtonTapped,
+                              reloadButtonTapped, showInFinderButtonTapped, task>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+PELORA_ENUM_TEXTS(LensCorrectionsFeature::InstallationStatus, {installError, "installError"},
+                  {installed, "installed"}, {installing, "installing"}, {missing, "missing"},
+                  {reloadError, "reloadError"})
+
 
 }  // namespace pelora

@@ -1,17 +1,141 @@
 #include "SettingsFeatureViews/LensCorrectionsView.h"
 
+#include <QAction>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "FeatureStoreQt/ViewTask.h"
+#include "PeloraStyles/Palette.h"
+#include "PeloraStyles/StyleEnvironment.h"
 #include "SettingsFeatureViews/SettingsStyles.h"
 
 namespace pelora {
 
+const char* const lensfunProjectURL = "https://lensfun.github.io/";
+const char* const lensfunDocumentationURL = "https://docs.pelora.app/lens-corrections#lensfun";
+
+namespace {
+
+using F = LensCorrectionsFeature;
+
+// A text with links, which open in the desktop's browser.
+QLabel* linkedText(const QString& html, QWidget* parent) {
+  auto* label = new QLabel(html, parent);
+  label->setTextFormat(Qt::RichText);
+  label->setWordWrap(true);
+  label->setOpenExternalLinks(false);
+  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  return label;
+}
+
+// In the accent colour: the palette's link blue is unreadable on the dark form.
+QString link(const QString& title, const char* url) {
+  return QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+      .arg(QString::fromUtf8(url), Color::accentGreen().qColor().name(), title.toHtmlEscaped());
+}
+
+QColor color(const SRGBColor& c) { return c.qColor(); }
+
+}  // namespace
+
 LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   setObjectName(QStringLiteral("LensCorrectionsView"));
   applySettingsStyle(this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addStretch();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll);
+  auto* form = new QWidget;
+  form->setAutoFillBackground(false);
+  scroll->setWidget(form);
+  auto* formLayout = new QVBoxLayout(form);
+  formLayout->setContentsMargins(20, 20, 20, 20);
+
+  auto* section = new SettingsFormSection(QStringLiteral("Lens Corrections"), form);
+  introduction_ = linkedText(
+      QStringLiteral("<p>Pelora supports lens correction data provided by the %1. Installing Lensfun Data will "
+                     "download XML files from GitHub and store them in the application\u2019s data folder.</p>"
+                     "<p>Lens corrections are matched to images during import. You may need to re-import after "
+                     "installing or updating lens correction data.</p>")
+          .arg(link(QStringLiteral("Lensfun Library"), lensfunProjectURL)),
+      section);
+  section->addRow(introduction_);
+
+  auto* row = new QWidget(section);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(10);
+  install_ = new QPushButton(QStringLiteral("Install Lensfun Data"), row);
+  rowLayout->addWidget(install_, 0, Qt::AlignVCenter);
+  busy_ = new QProgressBar(row);
+  busy_->setObjectName(QStringLiteral("busyIndicator"));
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setFixedSize(48, 10);
+  rowLayout->addWidget(busy_, 0, Qt::AlignVCenter);
+  auto* installedTitle = new QLabel(QStringLiteral("Installed"), row);
+  installedTitle->setTextFormat(Qt::PlainText);
+  installed_ = iconLabel(new SymbolIcon("checkmark", color(Color::accentGreen()), row), installedTitle, row);
+  rowLayout->addWidget(installed_, 0, Qt::AlignVCenter);
+  failure_ = new QLabel(row);
+  failure_->setTextFormat(Qt::PlainText);
+  QPalette orange = failure_->palette();
+  orange.setColor(QPalette::WindowText, color(Color::warningOrange()));
+  failure_->setPalette(orange);
+  rowLayout->addWidget(failure_, 0, Qt::AlignVCenter);
+  rowLayout->addStretch();
+
+  advanced_ = new QToolButton(row);
+  advanced_->setText(QStringLiteral("Advanced"));
+  advanced_->setPopupMode(QToolButton::InstantPopup);
+  advanced_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  hierarchicalForegroundStyle(advanced_, HierarchicalLevel::secondary);
+  auto* menu = new QMenu(advanced_);
+  showInFinder_ = menu->addAction(QStringLiteral("Show in Finder"));
+  reload_ = menu->addAction(QStringLiteral("Reload Files"));
+  advanced_->setMenu(menu);
+  advanced_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  rowLayout->addWidget(advanced_, 0, Qt::AlignVCenter);
+  section->addRow(row);
+
+  documentation_ = linkedText(QStringLiteral("You may add additional lens profiles, modify existing, or update to a "
+                                             "newer version of Lensfun Data. %1 to learn more.")
+                                  .arg(link(QStringLiteral("See the docs"), lensfunDocumentationURL)),
+                              section);
+  hierarchicalForegroundStyle(documentation_, HierarchicalLevel::secondary);
+  documentation_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  section->setFooter(documentation_);
+  formLayout->addWidget(section);
+  formLayout->addStretch();
+
+  connect(install_, &QPushButton::clicked, this, [this] { store_.send(F::installButtonTapped{}); });
+  connect(showInFinder_, &QAction::triggered, this, [this] { store_.send(F::showInFinderButtonTapped{}); });
+  connect(reload_, &QAction::triggered, this, [this] { store_.send(F::reloadButtonTapped{}); });
+
+  token_ = store_.observe([](const F::State& s) { return s; },
+                          [this](const F::State& s) {
+                            using Status = F::InstallationStatus;
+                            busy_->setVisible(!s.status || *s.status == Status::installing);
+                            installed_->setVisible(s.status == Status::installed);
+                            failure_->setVisible(s.status == Status::installError || s.status == Status::reloadError);
+                            failure_->setText(s.status == Status::installError ? QStringLiteral("Installation Failed")
+                                                                               : QStringLiteral("Loading Files Failed"));
+                            showInFinder_->setEnabled(s.response.has_value());
+                          });
+  // Asked each time the pane is shown; leaving it drops the answer.
+  attachTask(this, store_, F::Action{F::task{}});
 }
 
 }  // namespace pelora

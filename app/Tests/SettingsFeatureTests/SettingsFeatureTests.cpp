@@ -21,11 +21,25 @@ ExportPreset preset(int n) {
 
 // The test dependencies over one migrated settings database, the panes'
 // default database.
+const Database& sharedSettingsDatabase() {
+  static const Database database = testing::migratedSettingsDatabase();
+  return database;
+}
+
 void settingsDependencies(DependencyValues& values) {
   values.setContext(DependencyContext::test);
-  static const Database database = testing::migratedSettingsDatabase();
-  values.set<DefaultDatabaseKey>(database);
+  values.set<DefaultDatabaseKey>(sharedSettingsDatabase());
 }
+
+// The panes' states observe the database: a fetch they started can still be
+// running on its writer thread when the last test ends. The process waits for
+// it (a write queues behind it) before static objects go.
+struct DrainTheSettingsDatabase : ::testing::Environment {
+  void TearDown() override {
+    sharedSettingsDatabase().write([](Connection&) {});
+  }
+};
+[[maybe_unused]] const auto* const drain = ::testing::AddGlobalTestEnvironment(new DrainTheSettingsDatabase);
 
 // A state with an export preset page open, made with those dependencies.
 F::State stateWithOpenEditor() {

@@ -19,8 +19,8 @@ std::string trimmed(std::string text) {
 }
 }  // namespace
 
-std::string formatByteCount(std::int64_t bytes, ByteCountStyle style) {
-  if (bytes == 0) return "Zero KB";
+std::string formatByteCount(std::int64_t bytes, ByteCountStyle style, bool zeroInWords) {
+  if (bytes == 0 && zeroInWords) return "Zero KB";
   const bool negative = bytes < 0;
   const double magnitude = std::fabs(static_cast<double>(bytes));
   const std::string sign = negative ? "-" : "";

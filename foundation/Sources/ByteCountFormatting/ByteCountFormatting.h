@@ -9,7 +9,8 @@
 // to two, with trailing zeros dropped: 1,500,000,000 is "1.5 GB" in file
 // style and 524,288 is "512 KB" in memory style. A value that rounds up to
 // the next unit's base is shown in that unit ("1 MB", not "1000 KB").
-// Negative counts keep their sign.
+// Negative counts keep their sign. With `zeroInWords` false, 0 is "0 bytes"
+// like any other count below one unit.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,6 @@ namespace pelora {
 
 enum class ByteCountStyle { file, memory };
 
-std::string formatByteCount(std::int64_t bytes, ByteCountStyle style = ByteCountStyle::file);
+std::string formatByteCount(std::int64_t bytes, ByteCountStyle style = ByteCountStyle::file, bool zeroInWords = true);
 
 }  // namespace pelora

@@ -49,7 +49,11 @@ void SharedBox::didMutate() {
     if (number > storedFormsHandedOver_) {
       storedFormsHandedOver_ = number;
       const auto& [key, text] = *stored;
-      if (key.kind() == SharedKey::Kind::preference && preferences_)
+      // An optional preference set to nothing is removed rather than stored
+      // as null, so the file holds only values someone chose.
+      if (key.kind() == SharedKey::Kind::preference && preferences_ && text == "null")
+        preferences_->remove(key.name());
+      else if (key.kind() == SharedKey::Kind::preference && preferences_)
         preferences_->setText(key.name(), text);
       else if (key.kind() == SharedKey::Kind::file && references)
         references->scheduleFileWrite(key.name(), text);

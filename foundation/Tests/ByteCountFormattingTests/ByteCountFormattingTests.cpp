@@ -32,5 +32,10 @@ TEST(ByteCountFormattingTests, FileAndMemoryStyles) {
   for (const auto& c : cases) EXPECT_EQ(formatByteCount(c.bytes, c.style), c.text) << c.bytes;
 }
 
+TEST(ByteCountFormattingTests, ZeroInDigitsWhenWordsAreOff) {
+  EXPECT_EQ(formatByteCount(0, ByteCountStyle::memory, false), "0 bytes");
+  EXPECT_EQ(formatByteCount(1'073'741'824, ByteCountStyle::memory, false), "1 GB");
+}
+
 }  // namespace
 }  // namespace pelora

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "SettingsFeatureViews/LensCorrectionsView.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using F = LensCorrectionsFeature;
+using Status = F::InstallationStatus;
+using Response = LensfunInstallationResponse;
+
+// A store without effects: the view is shown for each state as it stands.
+struct StillLensCorrections {
+  using State = F::State;
+  using Action = F::Action;
+  std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
+  Effect<Action> reduce(State&, const Action& action) const {
+    actions->push_back(describeCase(action));
+    return Effect<Action>::none();
+  }
+};
+
+class LensCorrectionsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::application(); }
+  void open(F::State state) {
+    view.reset();
+    store = std::make_unique<Store<StillLensCorrections>>(state, feature);
+    view = std::make_unique<LensCorrectionsView>(store->view());
+    view->resize(640, 420);
+    view->show();
+    QCoreApplication::processEvents();
+  }
+  // Which status is shown beside the install button.
+  std::string shownStatus() const {
+    if (view->busyIndicator()->isVisible()) return "busy";
+    if (view->installedLabel()->isVisible()) return "Installed";
+    if (view->failureLabel()->isVisible()) return view->failureLabel()->text().toStdString();
+    return "nothing";
+  }
+
+  StillLensCorrections feature;
+  std::unique_ptr<Store<StillLensCorrections>> store;
+  std::unique_ptr<LensCorrectionsView> view;
+};
+
+const Response installed{URL::fileURL("/data/Lensfun", true), Response::Status::installed};
+
+TEST_F(LensCorrectionsViewTest, EachStatusShowsItsIndicator) {
+  struct Case {
+    F::State state;
+    std::string shown;
+    bool showInFinderEnabled;
+  };
+  const Case cases[] = {
+      {{}, "busy", false},
+      {{Status::installing, installed}, "busy", true},
+      {{Status::installed, installed}, "Installed", true},
+      {{Status::missing, Response{installed.url, Response::Status::missing}}, "nothing", true},
+      {{Status::installError, installed}, "Installation Failed", true},
+      {{Status::reloadError, installed}, "Loading Files Failed", true},
+  };
+  for (const Case& c : cases) {
+    open(c.state);
+    EXPECT_EQ(shownStatus(), c.shown);
+    EXPECT_EQ(view->showInFinderAction()->isEnabled(), c.showInFinderEnabled) << c.shown;
+    EXPECT_TRUE(view->installButton()->isEnabled());
+    EXPECT_TRUE(view->reloadAction()->isEnabled());
+  }
+  open({Status::installed, installed});
+  testing::grab(view.get(), "lens-corrections-pane");
+}
+
+TEST_F(LensCorrectionsViewTest, TheControlsSendTheirActionsAndShowingAsksWhatIsInstalled) {
+  open({Status::installed, installed});
+  EXPECT_EQ(*feature.actions, (std::vector<std::string>{".task"}));
+  feature.actions->clear();
+  view->installButton()->click();
+  view->showInFinderAction()->trigger();
+  view->reloadAction()->trigger();
+  EXPECT_EQ(*feature.actions,
+            (std::vector<std::string>{".installButtonTapped", ".showInFinderButtonTapped", ".reloadButtonTapped"}));
+  EXPECT_EQ(view->advancedButton()->text(), "Advanced");
+}
+
+TEST_F(LensCorrectionsViewTest, TheTextsLinkToLensfunAndTheDocumentation) {
+  open({});
+  EXPECT_TRUE(view->introduction()->text().contains(QString::fromUtf8(lensfunProjectURL)));
+  EXPECT_TRUE(view->introduction()->text().contains(
+      QStringLiteral("store them in the application\u2019s data folder.")));
+  EXPECT_TRUE(view->documentation()->text().contains(QString::fromUtf8(lensfunDocumentationURL)));
+  EXPECT_TRUE(view->documentation()->text().contains(QStringLiteral(">See the docs</a> to learn more.")));
+}
+
+}  // namespace
+}  // namespace pelora

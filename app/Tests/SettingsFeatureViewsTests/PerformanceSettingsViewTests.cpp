@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <utility>
+
+#include "CacheBudgetClient/CacheBudgetClient.h"
+#include "Clocks/Scheduler.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "SettingsFeatureViews/PerformanceSettingsView.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using F = PerformanceSettingsFeature;
+constexpr std::int64_t GiB = gibibyte;
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+
+// The pane's feature, keeping every action it reduces.
+struct RecordingPerformance {
+  using State = F::State;
+  using Action = F::Action;
+  std::shared_ptr<std::vector<Action>> actions = std::make_shared<std::vector<Action>>();
+  Effect<Action> reduce(State& state, const Action& action) const {
+    actions->push_back(action);
+    return F{}.reduce(state, action);
+  }
+};
+
+class PerformanceSettingsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::application(); }
+  void TearDown() override {
+    view.reset();
+    store.reset();
+  }
+
+  // A pane whose client answers `sample` and `disk` however often it is
+  // asked, so what the view shows does not depend on when the polls run.
+  void open(F::Sample shown, std::optional<DiskCacheUsage> disk) {
+    sample = shown;
+    diskUsage = disk;
+    auto prepare = [this](DependencyValues& values) {
+      CacheBudgetClient client = CacheBudgetClient::testValue();
+      client.getMemoryUsage = [s = sample] { return s.memoryCaches; };
+      client.getProcessFootprint = [s = sample] { return s.footprint; };
+      client.getPeakProcessFootprint = [s = sample] { return s.peakFootprint; };
+      client.getProcessingUsage = [s = sample] { return s.processing; };
+      client.getDiskUsage = [d = diskUsage] { return d.value_or(DiskCacheUsage{}); };
+      client.clearDiskCache = [] {};
+      values.set<CacheBudgetClient>(client);
+    };
+    F::State state = withDependencies(prepare, [] { return F::State(); });
+    state.sample = sample;
+    state.diskUsage = diskUsage;
+    store = withDependencies(prepare, [&] { return std::make_unique<Store<RecordingPerformance>>(state, recording, prepare); });
+    view = std::make_unique<PerformanceSettingsView>(store->view());
+    view->resize(640, 760);
+    view->show();
+    QCoreApplication::processEvents();
+  }
+  std::vector<F::Action> takeActions() { return std::exchange(*recording.actions, {}); }
+
+  static F::Sample busySample(std::int64_t inFlight, std::int64_t waiting) {
+    F::Sample s;
+    s.memoryCaches.nativeWorking1k.bytesUsed = 256 * MiB;
+    s.memoryCaches.nativeLarger.bytesUsed = 512 * MiB;
+    s.memoryCaches.display.bytesUsed = 256 * MiB;
+    s.footprint = 3 * GiB;
+    s.peakFootprint = 5 * GiB;
+    s.processing = ProcessingUsage{inFlight, waiting};
+    return s;
+  }
+
+  F::Sample sample;
+  std::optional<DiskCacheUsage> diskUsage;
+  RecordingPerformance recording;
+  std::unique_ptr<Store<RecordingPerformance>> store;
+  std::unique_ptr<PerformanceSettingsView> view;
+};
+
+TEST_F(PerformanceSettingsViewTest, FourSectionsWithTheirReadOuts) {
+  open(busySample(2, 0), DiskCacheUsage{.bytesUsed = 3 * GiB, .fileCount = 9, .volumeCapacityBytes = 1000 * GiB});
+  EXPECT_EQ(view->sectionTitles(), (QStringList{"Processing", "In-Memory Cache", "On-Disk Cache", "Statistics"}));
+  EXPECT_EQ(view->processingFooter()->text(), "Currently processing 2 images");
+  // The three caches' bytes, not the process footprint.
+  EXPECT_EQ(view->memoryFooter()->text(), "Currently using 1 GB");
+  EXPECT_EQ(view->diskFooter()->text(), "Currently using 3 GB");
+  EXPECT_EQ(view->activeMemory()->text(), "3 GB");
+  EXPECT_EQ(view->peakMemory()->text(), "5 GB");
+  EXPECT_EQ(view->concurrencySlider()->label()->text(), "Max 2 images at a time");
+  EXPECT_EQ(view->memorySlider()->label()->text(), "Max 4 GB");
+  EXPECT_EQ(view->memorySlider()->minimumLabel()->text(), "1 GB");
+  EXPECT_EQ(view->memorySlider()->maximumLabel()->text(), "8 GB");
+  EXPECT_TRUE(view->diskSlider()->isVisible());
+  EXPECT_EQ(view->diskSlider()->label()->text(), "Max 50 GB");
+  testing::grab(view.get(), "performance-pane");
+}
+
+TEST_F(PerformanceSettingsViewTest, TheProcessingFooterFollowsTheLoad) {
+  struct Case {
+    std::int64_t inFlight, waiting;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 0, "Processing is idle"}, Case{1, 0, "Currently processing 1 image"},
+                        Case{0, 3, "Currently processing 0 images, with 3 images waiting"}}) {
+    open(busySample(c.inFlight, c.waiting), std::nullopt);
+    EXPECT_EQ(view->processingFooter()->text(), c.text);
+  }
+}
+
+TEST_F(PerformanceSettingsViewTest, WithoutADiskBudgetTheSliderIsAbsentButTheBytesShow) {
+  open(busySample(0, 0), std::nullopt);
+  EXPECT_FALSE(view->diskSlider()->isVisible());
+  EXPECT_EQ(view->diskFooter()->text(), "Currently using 0 bytes");
+  open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 2 * GiB, .fileCount = 1, .volumeCapacityBytes = std::nullopt});
+  EXPECT_FALSE(view->diskSlider()->isVisible());
+  EXPECT_EQ(view->diskFooter()->text(), "Currently using 2 GB");
+}
+
+TEST_F(PerformanceSettingsViewTest, DraggingPastEitherEndSendsOnlyValuesOnTheGrid) {
+  open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 0, .fileCount = 0, .volumeCapacityBytes = 1000 * GiB});
+  takeActions();
+  QSlider* slider = view->diskSlider()->slider();
+  slider->setSliderDown(true);
+  for (int i = 0; i < 40; ++i) slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  for (int i = 0; i < 40; ++i) slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  slider->triggerAction(QAbstractSlider::SliderToMaximum);
+  slider->setSliderDown(false);
+  std::vector<std::int64_t> sent;
+  int commits = 0;
+  for (const F::Action& action : takeActions()) {
+    if (const auto* dragged = std::get_if<F::diskSizeDragged>(&action)) sent.push_back(dragged->bytes);
+    if (std::holds_alternative<F::diskSizeCommitted>(action)) ++commits;
+  }
+  ASSERT_FALSE(sent.empty());
+  for (std::int64_t bytes : sent) {
+    EXPECT_GE(bytes, 5 * GiB);
+    EXPECT_LE(bytes, 100 * GiB);
+    EXPECT_EQ(bytes % (5 * GiB), 0) << bytes;
+  }
+  EXPECT_EQ(sent.back(), 100 * GiB);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(store->state().diskSize.get(), 100 * GiB);
+  EXPECT_EQ(view->diskSlider()->label()->text(), "Max 100 GB");
+}
+
+TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
+  open(busySample(0, 0), std::nullopt);
+  takeActions();
+  view->concurrencySlider()->slider()->setFocus();
+  QTest::keyClick(view->concurrencySlider()->slider(), Qt::Key_Right);
+  const auto actions = takeActions();
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0], F::Action(F::concurrencyDragged{3}));
+  EXPECT_EQ(actions[1], F::Action(F::concurrencyCommitted{}));
+  EXPECT_EQ(store->state().concurrency.get(), 3);
+  EXPECT_EQ(view->concurrencySlider()->label()->text(), "Max 3 images at a time");
+}
+
+TEST_F(PerformanceSettingsViewTest, ClearingTheDiskAsksFirstAndCancelSendsNoConfirmation) {
+  open(busySample(0, 0), std::nullopt);
+  takeActions();
+  view->clearDiskButton()->click();
+  auto* box = qobject_cast<QMessageBox*>(view->alert());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Empty the disk cache?");
+  QStringList buttons;
+  QAbstractButton* cancel = nullptr;
+  for (QAbstractButton* button : box->buttons()) {
+    buttons << button->text();
+    if (button->text() == "Cancel") cancel = button;
+  }
+  EXPECT_TRUE(buttons.contains("Empty Cache"));
+  ASSERT_NE(cancel, nullptr);
+  testing::grab(box, "performance-pane-alert");
+  cancel->click();
+  QCoreApplication::processEvents();
+  for (const F::Action& action : takeActions()) {
+    if (const auto* confirm = std::get_if<F::confirmClearDisk>(&action)) {
+      EXPECT_TRUE(confirm->action.isDismiss());
+    }
+  }
+  EXPECT_FALSE(store->state().confirmClearDisk.has_value());
+}
+
+}  // namespace
+}  // namespace pelora
