@@ -79,7 +79,10 @@ AppClient recordingClient(const std::shared_ptr<Calls>& calls, int documents = 0
 std::function<void(DependencyValues&)> prepared(const std::shared_ptr<Calls>& calls, int documents = 0) {
   return [calls, documents](DependencyValues& values) {
     values.set<AppClient>(recordingClient(calls, documents));
-    values.set<CacheBudgetClient>({.run = [calls] { calls->add("cacheBudget.run"); }});
+    // The settings window's performance pane reads the machine's memory
+    // once, when the application's state is made.
+    values.set<CacheBudgetClient>({.run = [calls] { calls->add("cacheBudget.run"); },
+                                   .physicalMemoryBytes = [] { return std::int64_t{16} << 30; }});
     values.set<CatalogSyncClient>({.run = [calls] { calls->add("catalogSync.run"); }});
     PathBindingsObserverClient bindings = PathBindingsObserverClient::testValue();
     bindings.run = [calls] { calls->add("pathBindings.run"); };
