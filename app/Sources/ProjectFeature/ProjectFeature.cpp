@@ -77,7 +77,6 @@ void ProjectFeature::State::updateToolbarImporting() {
 }
 
 
-PELORA_ACTION_DEFINITION(ProjectFeature)
-PELORA_STATE_DEFINITION(ProjectFeature)
+PELORA_ACTION_VALUE_DEFINITION(ProjectFeature)
 
 }  // namespace pelora

@@ -1,6 +1,6 @@
 // A feature's actions: a class derived from the std::variant of its case
-// structs, whose copy, move, destruction and equality are compiled once, in
-// the feature's .cpp.
+// structs, whose copy, move, destruction, equality, dump and diff are
+// compiled once, in the feature's .cpp.
 //
 //   // SliderFeature.h
 //   struct Action : std::variant<tapped, loaded, child> {
@@ -10,13 +10,18 @@
 //   PELORA_ACTION_DEFINITION(SliderFeature)
 //
 // (Its default constructor, which makes the first case, stays inline: it is
-// deleted where that case has none.) It is used as the variant itself: a case converts to it, and std::visit,
-// std::get_if and std::holds_alternative take it. Were it an alias of the
+// deleted where that case has none.) It is used as the variant itself: a
+// case converts to it, and std::visit, std::get_if and
+// std::holds_alternative take it. Were it an alias of the
 // variant, every file that copies, moves, destroys or compares an action
 // would compile those functions for every case of the feature and, through
 // the cases that carry child actions, for the whole tree of its children.
 // (A feature that is a class template keeps an alias: it has no .cpp of its
-// own to compile them in.)
+// own to compile them in.) Equality stays a hidden friend, which calls the
+// compiled `peloraEqual`: declared at namespace scope, as an out-of-line
+// friend would be, it became a candidate for every comparison in the unit,
+// and since every case converts to the action, the check of each of them
+// cost the defining unit a minute and 2 GB.
 #pragma once
 
 #include <string>
@@ -36,7 +41,8 @@
   Name& operator=(const Name&);                                                          \
   Name& operator=(Name&&) noexcept(std::is_nothrow_move_assignable_v<variant>);         \
   ~Name();                                                                               \
-  friend bool operator==(const Name&, const Name&);                                      \
+  friend bool operator==(const Name& a, const Name& b) { return peloraEqual(a, b); }     \
+  static bool peloraEqual(const Name&, const Name&);                                     \
   static void peloraDump(std::string&, const Name&);                                     \
   static void peloraDiff(std::vector<std::string>&, const std::string&, const Name&, const Name&);
 
@@ -56,7 +62,9 @@
   Feature::Action& Feature::Action::operator=(Action&&) noexcept(                                   \
       std::is_nothrow_move_assignable_v<variant>) = default;                                        \
   Feature::Action::~Action() = default;                                                             \
-  bool operator==(const Feature::Action&, const Feature::Action&) = default;
+  bool Feature::Action::peloraEqual(const Action& a, const Action& b) {                             \
+    return static_cast<const variant&>(a) == static_cast<const variant&>(b);                        \
+  }
 
 #define PELORA_ACTION_DUMP_DEFINITION(Feature)                                                      \
   void Feature::Action::peloraDump(std::string& out, const Action& action) {                        \
@@ -74,12 +82,12 @@
 // the feature, above all) compiled them for the whole tree of child states.
 #define PELORA_STATE(Type, ...)                                                    \
   PELORA_FIELDS(Type, __VA_ARGS__)                                                 \
-  friend bool operator==(const Type&, const Type&);                                \
+  bool operator==(const Type&) const;                                              \
   static void peloraDump(std::string&, const Type&);                               \
   static void peloraDiff(std::vector<std::string>&, const std::string&, const Type&, const Type&);
 
 #define PELORA_STATE_DEFINITION(Feature)                                                           \
-  bool operator==(const Feature::State&, const Feature::State&) = default;                         \
+  bool Feature::State::operator==(const State&) const = default;                                   \
   void Feature::State::peloraDump(std::string& out, const State& state) {                          \
     out += ::pelora::shortTypeName(typeid(State));                                                  \
     ::pelora::detail::dumpFields(out, state);                                                       \

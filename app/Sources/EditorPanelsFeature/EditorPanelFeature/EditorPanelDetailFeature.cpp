@@ -92,6 +92,6 @@ bool EditorPanelDetailFeature::isEnabled(const State& state) {
   return std::visit([](const auto& editor) { return editor.context.isEnabled(); }, state);
 }
 
-PELORA_ACTION_DEFINITION(EditorPanelDetailFeature)
+PELORA_ACTION_VALUE_DEFINITION(EditorPanelDetailFeature)
 
 }  // namespace pelora

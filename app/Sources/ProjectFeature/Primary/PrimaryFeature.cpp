@@ -85,8 +85,7 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
   return body.reduce(state, action);
 }
 
-PELORA_ACTION_DEFINITION(PrimaryFeature::Destination)
-PELORA_ACTION_DEFINITION(PrimaryFeature)
-PELORA_STATE_DEFINITION(PrimaryFeature)
+PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature::Destination)
+PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature)
 
 }  // namespace pelora

@@ -1,0 +1,364 @@
+// A project window's own actions: its commands, the answers of its
+// confirmation alert, undo events, keys and outside requests, and the
+// confirmations its children's requests lead to.
+#include <chrono>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/DefaultDatabase.h"
+#include "Database/JSONColumn.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "FeatureStore/Reducer.h"
+#include "FirstResponderClient/FirstResponderClient.h"
+#include "Logging/Logger.h"
+#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "ProjectFeature/PhotoFlows.h"
+#include "ProjectFeature/Internal/Changes.h"
+#include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Internal/ProxyRegenerator.h"
+#include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFeature/RemovalFlows.h"
+#include "ProjectFeature/TrashedItemLedger.h"
+#include "ProjectFeature/WindowServices.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
+#include "ProjectModel/ImportItem.h"
+#include "SQLiteUndo/Undoable.h"
+#include "ToastClient/ToastClient.h"
+#include "ProjectFeature/Internal/ProjectReduce.h"
+
+namespace pelora::projectReduce {
+
+namespace {
+
+using projectFlows::reportFailure;
+
+const Logger& logger() {
+  static const Logger instance("ProjectFeature");
+  return instance;
+}
+
+
+// The scope of a photo command: the selection in the grid, the shown photo
+// elsewhere.
+WorkingSetScope commandScope(const State& state) { return state.navSession.get().workingSetScope(); }
+
+std::set<std::int64_t> selectedPhotos(const State& state) {
+  const auto value = state.workingSet.get();
+  return std::set<std::int64_t>(value.selectedIds.begin(), value.selectedIds.end());
+}
+
+CreateImportOption importOption(const URLDropAction& drop) {
+  if (const auto* group = std::get_if<URLDropAction::ImportToGroup>(&drop.value))
+    return CreateImportOption::addToGroup(group->groupId);
+  if (std::holds_alternative<URLDropAction::ImportToNewGroup>(drop.value)) return CreateImportOption::addToNewGroup();
+  return CreateImportOption::addToProject();
+}
+
+// --- Commands
+
+template <class Operation>
+void undoableWrite(const char* name, Operation operation) {
+  try {
+    undoable(name, [&] { database().write(operation); });
+  } catch (...) {
+    reportFailure(std::current_exception(), std::string("\"") + name + "\" failed");
+  }
+}
+
+// --- Answers of the alert
+
+Effect<Action> answer(State& state, ProjectFeature::AlertAction action) {
+  using Pending = ProjectFeature::PendingOperation;
+  switch (action) {
+    case ProjectFeature::AlertAction::confirmReImportButtonTapped: {
+      if (!state.pendingOperation) return {};
+      const auto* pending = std::get_if<Pending::reImport>(&state.pendingOperation->value);
+      if (!pending) return {};
+      auto ids = pending->importItemIds;
+      state.pendingOperation.reset();
+      return send(toImporting(ImportingFeature::reImport{std::move(ids)}));
+    }
+    case ProjectFeature::AlertAction::confirmRemoveFromProjectButtonTapped: {
+      if (!state.pendingOperation) return {};
+      const auto* pending = std::get_if<Pending::removeFromProject>(&state.pendingOperation->value);
+      if (!pending) return {};
+      auto ids = pending->ids;
+      auto folder = pending->folder;
+      state.pendingOperation.reset();
+      const auto next = primaryIdAfterRemoving(state.workingSet.get(), ids);
+      projectFlows::performRemoveFromProject(database(), ids, folder, state.projectId, next);
+      return {};
+    }
+    case ProjectFeature::AlertAction::confirmMoveToTrashButtonTapped: {
+      logger().debug("performMoveToTrash");
+      if (!state.pendingOperation) return {};
+      const auto* pending = std::get_if<Pending::moveToTrash>(&state.pendingOperation->value);
+      if (!pending) return {};
+      auto ids = pending->ids;
+      state.pendingOperation.reset();
+      std::vector<TrashableFile> files;
+      try {
+        files = database().read([&](Connection& c) { return TrashableFile::forProjectItems(c, ids); });
+      } catch (...) {
+        reportFailure(std::current_exception(), "Reading the files to move to the Trash failed");
+        return {};
+      }
+      logger().debug("performMoveToTrash: %ld files", static_cast<long>(files.size()));
+      return projectFlows::performMoveToTrash(std::move(ids), std::move(files));
+    }
+  }
+  return {};
+}
+
+// --- Undo events
+
+bool isTrashStep(const std::string& name) {
+  return name == undoStepNames::moveFileToTrash || name == undoStepNames::moveFilesToTrash;
+}
+
+Effect<Action> undoEvent(State& state, const UndoEvent& event) {
+  const bool isRedo = event.kind == UndoEvent::Kind::redo;
+  auto& toasts = dependency<ToastClient>();
+  toasts.send(isRedo ? ToastEvent::redo(event.name) : ToastEvent::undo(event.name));
+  const auto ids = event.affectedIDs<ImportItem>();
+  if (!ids || ids->empty()) return {};
+  // Only a Trash step moves files: other steps that touch the same import
+  // items (a removal from the project keeps files on disk) must not.
+  if (!isTrashStep(event.name)) return {};
+  return projectFlows::performUndoMoveToTrash(selectTrashedItems(state.trashedItems, *ids), isRedo)
+      .value_or(Effect<Action>());
+}
+
+// --- task
+
+Effect<Action> taskEffect(const State& state) {
+  auto sidebarItems = state.navConfig.reader().map([](const NavConfig& c) { return c.sidebarItemId; });
+  auto focus = state.appWindow.field(&AppWindow::focus).reader();
+  Shared<NavSession> navSession = state.navSession;
+  const std::int64_t projectId = state.projectId;
+  auto watchSidebarItem = Effect<Action>::run([sidebarItems](Send<Action> send, std::stop_token stop) {
+    forEachChange(sidebarItems.changes(), stop, [&](const std::optional<SidebarItemID>& item) {
+      send(ProjectFeature::navConfigSidebarItemChanged{item});
+    });
+  });
+  auto watchFocus = Effect<Action>::run([focus, navSession](Send<Action>, std::stop_token stop) {
+    forEachChange(focus.changes(), stop, [&](const std::optional<AppWindowFocus>& value) {
+      if (value == AppWindowFocus::sidebar) showGrid(navSession);
+    });
+  });
+  auto logFirstResponder = Effect<Action>::run([](Send<Action>, std::stop_token stop) {
+    dependency<FirstResponderClient>().logFocusChanges(stop);
+  });
+  auto regenerate = Effect<Action>::run([projectId](Send<Action>, std::stop_token) {
+    ProxyRegenerator(50).run(projectId);
+  });
+  return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
+                               std::move(regenerate));
+}
+
+}  // namespace
+
+Database database() { return dependency<DefaultDatabaseKey>(); }
+
+Action toImporting(ImportingFeature::Action action) { return ProjectFeature::importing{std::move(action)}; }
+Action toDialog(ImportDialogFeature::Action action) {
+  return toImporting(ImportingFeature::dialog{std::move(action)});
+}
+Effect<Action> send(Action action) { return Effect<Action>::send(std::move(action)); }
+Effect<Action> sendDelegate(ProjectFeature::Delegate message) {
+  return send(ProjectFeature::delegate{std::move(message)});
+}
+
+// Grid, with no mode to come back to from crop, in one locked write.
+void showGrid(const Shared<NavSession>& navSession) {
+  navSession.withLock([](NavSession& session) { session.setMode(ProjectMode::grid); });
+}
+
+Effect<Action> importDroppedFiles(const std::vector<URL>& urls, const URLDropAction& drop) {
+  return send(toDialog(
+      ImportDialogFeature::requestImport{ImportRequest(FilesDragAndDropImportRequest{urls, std::nullopt}), importOption(drop)}));
+}
+
+// --- The three confirmed requests
+
+void requestMoveToTrash(State& state, const std::set<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  auto fileCount = static_cast<std::int64_t>(ids.size());
+  try {
+    fileCount = projectFlows::trashableFileCount(database(), ids);
+  } catch (...) {
+    reportFailure(std::current_exception(), "Counting the files to move to the Trash failed");
+    fileCount = static_cast<std::int64_t>(ids.size());
+  }
+  state.pendingOperation = ProjectFeature::PendingOperation{ProjectFeature::PendingOperation::moveToTrash{ids}};
+  state.alert = projectFlows::moveToTrashAlert(static_cast<std::int64_t>(ids.size()), fileCount);
+}
+
+void requestRemoveFromProject(State& state, const std::set<std::int64_t>& ids, std::int64_t count,
+                              const std::optional<RootURL>& folder) {
+  if (ids.empty()) return;
+  std::int64_t fromLibrary = 0;
+  try {
+    fromLibrary = projectFlows::applePhotosCount(database(), ids);
+  } catch (...) {
+    reportFailure(std::current_exception(), "Counting the photo-library photos to remove failed");
+    fromLibrary = 0;
+  }
+  const auto photoCount = static_cast<std::int64_t>(ids.size());
+  state.pendingOperation =
+      ProjectFeature::PendingOperation{ProjectFeature::PendingOperation::removeFromProject{ids, folder}};
+  state.alert = projectFlows::removeFromProjectAlert(photoCount, count,
+                                                     projectFlows::applePhotosShare(photoCount, fromLibrary));
+}
+
+void requestRemoval(State& state, const std::optional<projectFlows::RemovalRequest>& request) {
+  if (request) requestRemoveFromProject(state, request->ids, request->rejectedCount, request->folder);
+}
+
+void requestReImport(State& state, const std::set<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  std::set<std::int64_t> files;
+  try {
+    files = projectFlows::reImportFiles(database(), ids);
+  } catch (...) {
+    reportFailure(std::current_exception(), "Reading the files to read again failed");
+    return;
+  }
+  if (files.empty()) return;
+  const auto fileCount = static_cast<std::int64_t>(files.size());
+  state.pendingOperation = ProjectFeature::PendingOperation{ProjectFeature::PendingOperation::reImport{std::move(files)}};
+  state.alert = projectFlows::reImportAlert(fileCount);
+}
+
+// --- The root's own reduce
+
+Effect<Action> reduceOwn(State& state, const Action& action) {
+  if (const auto* a = std::get_if<ProjectFeature::alert>(&action)) {
+    if (const auto* pressed = a->action.presentedAction()) return answer(state, *pressed);
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::task>(action)) return taskEffect(state);
+  if (std::holds_alternative<ProjectFeature::navConfigSidebarItemChanged>(action)) {
+    showGrid(state.navSession);
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::selectAllCommand>(action)) {
+    undoableWrite(undoStepNames::selectAll, [](Connection& c) { WorkingSet::selectAll(c); });
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::selectNoneCommand>(action)) {
+    undoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::selectNextCommand>(action)) {
+    undoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::selectPreviousCommand>(action)) {
+    undoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::pasteCommand>(action))
+    return send(ProjectFeature::primary{PrimaryFeature::pasteCommand{}});
+  if (std::holds_alternative<ProjectFeature::toggleDebugHUDCommand>(action)) {
+    state.isDebugHUDVisible = !state.isDebugHUDVisible;
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::reImportCommand>(action)) {
+    requestReImport(state, selectedPhotos(state));
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::moveToTrashCommand>(action)) {
+    requestMoveToTrash(state, selectedPhotos(state));
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::removeFromProjectCommand>(action)) {
+    requestRemoveFromProject(state, selectedPhotos(state), 0, std::nullopt);
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::rejectCommand>(action)) {
+    try {
+      projectFlows::rejectPhotos(database(), commandScope(state));
+    } catch (...) {
+      reportFailure(std::current_exception(), "Rejecting the photos failed");
+    }
+    return {};
+  }
+  if (std::holds_alternative<ProjectFeature::removeCommand>(action)) {
+    const auto item = state.navConfig.get().sidebarItemId;
+    const auto groupId = item ? item->groupId() : std::nullopt;
+    if (!groupId) return {};
+    try {
+      projectFlows::removeScopeFromGroup(database(), *groupId, commandScope(state));
+    } catch (...) {
+      reportFailure(std::current_exception(), "Removing the photos from the group failed");
+    }
+    return {};
+  }
+  if (const auto* result = std::get_if<ProjectFeature::moveToTrashResult>(&action)) {
+    std::set<std::int64_t> all = result->result.trashed;
+    all.insert(result->result.failed.begin(), result->result.failed.end());
+    if (!all.empty()) {
+      dependency<ToastClient>().send(ToastEvent::projectItem(
+          std::move(all),
+          {ToastEvent::ProjectItemEvent::MoveToTrash{static_cast<std::int64_t>(result->result.failed.size())}}));
+    }
+    return {};
+  }
+  if (const auto* recorded = std::get_if<ProjectFeature::trashedItemsRecorded>(&action)) {
+    recordTrashedItems(state.trashedItems, recorded->items);
+    return {};
+  }
+  if (const auto* forgotten = std::get_if<ProjectFeature::trashedItemsForgotten>(&action)) {
+    for (std::int64_t id : forgotten->importItemIds) state.trashedItems.erase(id);
+    return {};
+  }
+  if (const auto* undo = std::get_if<ProjectFeature::undoManager>(&action)) {
+    if (const auto* event = std::get_if<UndoManagingAction::event>(&undo->action.value))
+      return undoEvent(state, event->value);
+    return {};
+  }
+  if (const auto* key = std::get_if<ProjectFeature::keyAction>(&action))
+    return effect(std::get<ProjectKeyAction::fixed>(key->action.value).key);
+  if (const auto* external = std::get_if<ProjectFeature::externalActionRequested>(&action))
+    return externalRequest(external->request);
+  if (const auto* pasted = std::get_if<ProjectFeature::pastedFiles>(&action))
+    return importDroppedFiles(pasted->urls, pasted->action);
+  if (const auto* frame = std::get_if<ProjectFeature::appWindowFeature>(&action)) {
+    if (std::holds_alternative<AppWindowFeature::delegate>(frame->action))
+      WorkingSet::ensurePrimary(state.workingSet.get());
+    return {};
+  }
+  if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(exporting->action);
+  if (const auto* primary = std::get_if<ProjectFeature::primary>(&action)) {
+    if (const auto* d = std::get_if<PrimaryFeature::delegate>(&primary->action)) return primaryDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* sidebar = std::get_if<ProjectFeature::sidebar>(&action)) {
+    if (const auto* d = std::get_if<SidebarFeature::delegate>(&sidebar->action)) return sidebarDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* projects = std::get_if<ProjectFeature::projects>(&action)) {
+    if (const auto* d = std::get_if<ProjectsSidebarFeature::delegate>(&projects->action)) return projectsDelegate(d->message);
+    return {};
+  }
+  if (const auto* importing = std::get_if<ProjectFeature::importing>(&action)) {
+    if (const auto* d = std::get_if<ImportingFeature::delegate>(&importing->action))
+      return importingDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* toolbar = std::get_if<ProjectFeature::toolbarPanel>(&action)) {
+    if (const auto* d = std::get_if<ToolbarPanelFeature::delegate>(&toolbar->action))
+      return toolbarDelegate(state, d->message);
+    return {};
+  }
+  return {};
+}
+}  // namespace pelora::projectReduce
