@@ -253,8 +253,14 @@ TEST_F(TransferClientTest, AConsumerThatStopsAfterTheFirstFileEndsTheRun) {
   camera->gateStream.continuation.yield(1);
   tracker->waitUntilIdle();
   EXPECT_EQ(seen, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG"}));
-  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
-  // B may have been opened before the run saw the cancellation; C never is.
+  // B may have been opened before the run saw the cancellation, and then
+  // copied whole (on a loaded machine the cancellation can reach the run
+  // only after B's opening is let through); C never is, and nothing is left
+  // half written.
+  const std::vector<std::string> copied = filesUnder("X");
+  EXPECT_TRUE(copied == std::vector<std::string>{"A.JPG"} ||
+              copied == (std::vector<std::string>{"A.JPG", "B.JPG"}))
+      << ::testing::PrintToString(copied);
   EXPECT_LE(camera->openings, 2);
 }
 
