@@ -247,7 +247,11 @@ void GeometryToolsView::showTools(Mode mode) {
   }
   toolsMode_ = mode;
   focus_.reset();
-  delete tools_;
+  // Gone once the event that switched the mode is over.
+  if (tools_) {
+    tools_->hide();
+    tools_->deleteLater();
+  }
   const auto onFocus = [this](std::optional<GeometryEditorFocus> focus) { focus_ = focus; };
   switch (group(mode)) {
     case Mode::crop: {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 
@@ -213,6 +214,54 @@ TEST_F(CanvasTest, AltAtTheFirstChangeFixesAFreeCentreResize) {
   mouse(view, QEvent::MouseMove, {350, 280}, Qt::LeftButton);
   EXPECT_EQ(view.cropRectView().handleDragMode(), HandleDrag::Mode::freeCornerScale);
   mouse(view, QEvent::MouseButtonRelease, {350, 280}, Qt::NoButton);
+}
+
+// The canvas sets its own cursor as the pointer moves and drops it on leaving.
+TEST_F(CanvasTest, TheCursorFollowsThePointer) {
+  const auto shapeAt = [&](QPointF at) {
+    mouse(view, QEvent::MouseMove, at, Qt::NoButton);
+    return view.cursor().shape();
+  };
+  EXPECT_EQ(shapeAt({102, 102}), Qt::SizeFDiagCursor);
+  EXPECT_EQ(shapeAt({250, 200}), Qt::ArrowCursor);  // the crop is the whole photo
+  EXPECT_EQ(shapeAt({480, 200}), Qt::BitmapCursor);  // a rotation cursor
+  crop.crop.rotation = CropRotation::unclamped(0.05);
+  EXPECT_EQ(shapeAt({250, 200}), Qt::OpenHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&view, &leave);
+  EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+  // Under a quarter turn the photo's top-left corner shows on screen at the top right.
+  configure(CropOrientation::right);
+  crop.crop.rotation = CropRotation::unclamped(0);
+  const QPointF corner = view.innerToCanvas().map(QPointF(50 + 2, 150 + 2));  // inner frame 400 × 500
+  EXPECT_GT(corner.x(), 250);
+  EXPECT_EQ(shapeAt(corner), Qt::SizeBDiagCursor);
+}
+
+// The developer's outlines and legend, off on the canvas.
+TEST_F(CanvasTest, TheDebugLegendTellsThePolygonScaleOnlyWithAnOutline) {
+  CropRectView rect(&view, [this] { return crop.calculation({300, 200}, 20); }, [](const CropCalculation&) {});
+  CropRectView::Configuration c;
+  c.size = {300, 200};
+  c.showDebugOverlays = true;
+  rect.setConfiguration(c);
+  rect.setArea({500, 400});
+  auto lines = rect.debugLegendLines();
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "Crop Settings");
+  EXPECT_EQ(lines[8], "CropRect: 0, 0 | 300×200");
+  EXPECT_EQ(lines[10], "Rotation: 0.000 rad");
+  EXPECT_EQ(lines.back(), "PolygonScale: n/a");
+  c.perspectiveCorners = std::vector<Point>{{-30, -20}, {330, -20}, {330, 220}, {-30, 220}};
+  rect.setConfiguration(c);
+  lines = rect.debugLegendLines();
+  EXPECT_EQ(lines.back(), "PolygonScale: 1.200");
+  QImage image(500, 400, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::darkGray);
+  QPainter painter(&image);
+  rect.paint(painter, Qt::white, QColor(0, 0, 0, 128));
+  painter.end();
+  image.save(QString::fromStdString(::testing::TempDir() + "crop-debug-overlays.png"));
 }
 
 TEST_F(CanvasTest, ACropBelowTwentyPointsShowsAndMasksTwentyAcross) {
@@ -426,6 +475,30 @@ TEST_F(EditorViewTest, TheResetsFollowTheModelNotTheAutoCropFlag) {
   mode(GeometryEditorToolsMode::fullPerspective);
   EXPECT_TRUE(bar.modeButton(4)->isActive());
   EXPECT_FALSE(bar.modeButton(0)->isActive());
+}
+
+// One focus state on the bar: a press outside the fields gives it up, a press
+// into a field takes it.
+TEST_F(EditorViewTest, APressOnTheBarOutsideAFieldClearsTheFocus) {
+  GeometryToolsView bar(editorStore());
+  bar.adjustSize();
+  bar.show();
+  QApplication::setActiveWindow(&bar);
+  CropModeToolsView* crop = bar.cropTools();
+  ASSERT_TRUE(crop);
+  crop->setFocus(GeometryEditorFocus::width);
+  EXPECT_EQ(bar.focus(), GeometryEditorFocus::width);
+  mouse(*bar.modeButton(0), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  mouse(*bar.modeButton(0), QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+  EXPECT_EQ(bar.focus(), std::nullopt);
+  EXPECT_FALSE(crop->widthField()->hasFocus());
+  // A press into a field leaves the focus to it.
+  crop->setFocus(GeometryEditorFocus::height);
+  mouse(*crop->heightField(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  mouse(*crop->heightField(), QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+  EXPECT_EQ(bar.focus(), GeometryEditorFocus::height);
+  EXPECT_TRUE(crop->heightField()->hasFocus());
+  bar.hide();
 }
 
 TEST_F(EditorViewTest, GrabsOfTheEditorInCropAndFullPerspective) {

@@ -1,8 +1,17 @@
 #include "CropEditorFeature/Internal/CropRectView.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <numbers>
+
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "CropEditorFeature/CropOverlays.h"
+#include "CropModel/ConvexPolygon.h"
 #include "InteractionTracking/InteractionTracker.h"
 
 namespace pelora {
@@ -19,6 +28,18 @@ const InteractionID& cropGesture() {
 bool inside(const Rect& r, Point p) { return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY(); }
 
 QRectF qt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+std::string formatted(const char* format, double a, double b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+// `offset` turned by `radians` (y down, positive clockwise).
+QPointF turned(QPointF offset, double radians) {
+  const double c = std::cos(radians), s = std::sin(radians);
+  return {c * offset.x() - s * offset.y(), s * offset.x() + c * offset.y()};
+}
 
 }  // namespace
 
@@ -152,6 +173,113 @@ void CropRectView::paint(QPainter& painter, const QColor& tool, const QColor& ha
       const double radius = handleDiameter(handle) / 2 + grow;
       painter.drawEllipse(QPointF(p.x, p.y), radius, radius);
     }
+  }
+  if (configuration_.showDebugOverlays) paintDebugOverlays(painter);
+  painter.restore();
+}
+
+std::vector<std::string> CropRectView::debugLegendLines() const {
+  const CropCalculation k = read_();
+  const Rect scaled = k.scaledCropRect();
+  std::string polygonScale = "n/a";
+  const auto& corners = configuration_.perspectiveCorners;
+  if (corners && corners->size() >= 3) {
+    const ConvexPolygon polygon{*corners};
+    polygonScale = formatted("%.3f", polygon.maxScale({k.cropRect.midX(), k.cropRect.midY()},
+                                                      {k.cropRect.width / 2, k.cropRect.height / 2},
+                                                      -k.rotationRadians));
+  }
+  return {"Crop Settings",
+          "",
+          "White: scaledCropRect (unrotated)",
+          "Orange: cropRect (unscaled)",
+          "Purple: rotated+scaled (visual)",
+          "Cyan: perspective polygon boundary",
+          "Yellow: unscaled cropRect rotated",
+          "",
+          "CropRect: " + formatted("%.0f, %.0f", k.cropRect.x, k.cropRect.y) + " | " +
+              formatted("%.0f×%.0f", k.cropRect.width, k.cropRect.height),
+          "ScaledRect: " + formatted("%.0f, %.0f", scaled.x, scaled.y) + " | " +
+              formatted("%.0f×%.0f", scaled.width, scaled.height),
+          "Rotation: " + formatted("%.3f", k.rotationRadians) + " rad",
+          "Scale: " + formatted("%.3f", k.rotationScale),
+          "PolygonScale: " + polygonScale};
+}
+
+void CropRectView::paintDebugOverlays(QPainter& painter) const {
+  const CropCalculation k = read_();
+  const Size s = configuration_.size;
+  const Point o = frameOffset();
+  painter.save();
+  painter.translate(o.x, o.y);
+  painter.setBrush(Qt::NoBrush);
+  const auto dashed = [](QColor colour, double opacity, double width, QList<qreal> dashes) {
+    colour.setAlphaF(static_cast<float>(opacity));
+    QPen pen(colour, width);
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    return pen;
+  };
+  // The two spaces, centred on each other.
+  const QPointF centre(s.width / 2, s.height / 2);
+  QRectF viewer(0, 0, area_.width, area_.height), image(0, 0, s.width, s.height);
+  viewer.moveCenter(centre);
+  image.moveCenter(centre);
+  painter.setPen(dashed(Qt::blue, 0.4, 1, {4, 4}));
+  painter.drawRect(viewer);
+  painter.setPen(dashed(Qt::green, 0.4, 1, {4, 4}));
+  painter.drawRect(image);
+  // The unscaled crop, and the scaled one turned back by the rotation.
+  painter.setPen(dashed(QColor(255, 165, 0), 0.5, 1, {2, 2}));
+  painter.drawRect(qt(k.cropRect));
+  const Rect scaled = k.scaledCropRect();
+  painter.save();
+  painter.translate(scaled.midX(), scaled.midY());
+  painter.rotate(-k.rotationRadians * 180 / std::numbers::pi);
+  painter.setPen(dashed(QColor(128, 0, 128), 0.5, 1, {2, 2}));
+  painter.drawRect(QRectF(-scaled.width / 2, -scaled.height / 2, scaled.width, scaled.height));
+  painter.restore();
+  const auto& corners = configuration_.perspectiveCorners;
+  if (corners && corners->size() > 2) {
+    QPolygonF outline;
+    for (const Point& p : *corners) outline << QPointF(p.x, p.y);
+    painter.setPen(QPen(Qt::cyan, 1.5));
+    painter.drawPolygon(outline);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::cyan);
+    for (const QPointF& p : outline) painter.drawEllipse(p, 3.5, 3.5);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c(k.cropRect.midX(), k.cropRect.midY());
+    QPolygonF crop;
+    for (const QPointF& corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(1, 1), QPointF(-1, 1)})
+      crop << c + turned(QPointF(corner.x() * k.cropRect.width / 2, corner.y() * k.cropRect.height / 2),
+                         -k.rotationRadians);
+    painter.setPen(dashed(Qt::yellow, 0.8, 1, {5, 3}));
+    painter.drawPolygon(crop);
+  }
+  // The legend at the frame's top-leading corner.
+  const std::vector<std::string> lines = debugLegendLines();
+  QFont font = painter.font();
+  font.setPixelSize(10);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  double width = 0;
+  for (const std::string& line : lines) width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+  const double lineHeight = metrics.height() + 4;
+  const QRectF box(8, 8, width + 16, lines.size() * lineHeight + 12);
+  QPainterPath rounded;
+  rounded.addRoundedRect(box, 4, 4);
+  painter.fillPath(rounded, QColor(0, 0, 0, 178));
+  const QColor colours[] = {Qt::white, Qt::white, Qt::white, QColor(255, 165, 0), QColor(190, 90, 255), Qt::cyan,
+                            Qt::yellow, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white, Qt::cyan};
+  double y = box.top() + 6;
+  for (std::size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
+    if (lines[i].empty()) {
+      painter.fillRect(QRectF(box.left() + 8, y + lineHeight / 2, width, 1), QColor(255, 255, 255, 90));
+      continue;
+    }
+    painter.setPen(colours[std::min<std::size_t>(i, std::size(colours) - 1)]);
+    painter.drawText(QRectF(box.left() + 8, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(lines[i]));
   }
   painter.restore();
 }

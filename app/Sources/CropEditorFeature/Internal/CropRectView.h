@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -39,6 +40,9 @@ class CropRectView {
     bool isRatioConstrained = false;
     double minCropSize = 50;
     CropOverlayType overlayType = CropOverlayType::thirds;
+    // The developer's outlines of the spaces, rectangles and polygon, with a
+    // legend; the canvas never turns them on.
+    bool showDebugOverlays = false;
   };
 
   // `owner` is repainted as the handles spring; the calculation is read and
@@ -81,6 +85,9 @@ class CropRectView {
   // wide) and the handles over a halo of the opposite shade.
   void paint(QPainter& painter, const QColor& tool, const QColor& halo) const;
 
+  // The debug legend's lines, in order (dividers as empty lines).
+  std::vector<std::string> debugLegendLines() const;
+
  private:
   struct Drag {
     std::optional<CropHandle> handle;
@@ -88,6 +95,7 @@ class CropRectView {
     bool began = false;
   };
   CropRectGeometry geometry() const;
+  void paintDebugOverlays(QPainter& painter) const;
   Point frameOffset() const;
 
   std::function<CropCalculation()> read_;
