@@ -330,9 +330,16 @@ GeometryEditorView::GeometryEditorView(GeometryEditorStore store, int bottomBarH
       toolBar_(new GeometryToolsView(store_, this)) {
   setObjectName("GeometryEditorView");
   toolBar_->raise();
+  // Another mode's tools take another width.
+  toolBar_->installEventFilter(this);
 }
 
 void GeometryEditorView::resizeEvent(QResizeEvent*) { layoutChildren(); }
+
+bool GeometryEditorView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == toolBar_ && event->type() == QEvent::LayoutRequest) layoutChildren();
+  return QWidget::eventFilter(watched, event);
+}
 
 void GeometryEditorView::layoutChildren() {
   canvas_->setGeometry(0, 0, width(), std::max(0, height() - bottomBarHeight_));

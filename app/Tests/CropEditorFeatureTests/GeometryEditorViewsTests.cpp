@@ -515,7 +515,16 @@ TEST_F(EditorViewTest, GrabsOfTheEditorInCropAndFullPerspective) {
   store.send(RecordingEditor::editor{GeometryEditorFeature::straightenMode{StraightenModeFeature::calculationResponse{4}}});
   save(editor, "geometry-editor-crop.png");
   mode(GeometryEditorToolsMode::fullPerspective);
+  QApplication::sendPostedEvents();
   save(editor, "geometry-editor-perspective.png");
+  // The bar keeps centred over the bottom edge, whatever the mode's tools.
+  mode(GeometryEditorToolsMode::manualPerspective);
+  QApplication::sendPostedEvents();
+  const QRect bar = editor.toolBar()->geometry();
+  EXPECT_EQ(bar.bottom(), editor.height() - 1);
+  EXPECT_LE(std::abs(bar.center().x() - editor.width() / 2), 1);
+  EXPECT_GE(bar.width(), editor.toolBar()->sizeHint().width());
+  save(editor, "geometry-editor-sliders.png");
   EXPECT_GE(sizeReports().size(), 1u);
 }
 
