@@ -160,6 +160,11 @@ void CropEditingView::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+void CropEditingView::hideEvent(QHideEvent* event) {
+  cropRect_->release();
+  QWidget::hideEvent(event);
+}
+
 void CropEditingView::resizeEvent(QResizeEvent*) {
   const QSizeF inner = innerFrameSize();
   cropRect_->setArea({inner.width(), inner.height()});

@@ -73,12 +73,12 @@ ResetStates resetStates(const F::State& s) {
   });
 }
 
-struct ModeButtonSpec {
+struct ModeButtonEntry {
   std::optional<Mode> mode;
   const char* symbol;
   const char* help;
 };
-const ModeButtonSpec kModeButtons[] = {
+const ModeButtonEntry kModeButtons[] = {
     {Mode::crop, "aspectratio", "Aspect Ratio"},
     {Mode::straighten, "sun.horizon", "Straighten"},
     {Mode::verticalPerspective, "trapezoid.and.line.vertical", "Vertical Perspective"},
@@ -203,15 +203,15 @@ GeometryToolsView::GeometryToolsView(GeometryEditorStore store, QWidget* parent)
   column->addWidget(container_, 0, Qt::AlignHCenter);
   column->addSpacing(4);
   auto* box = new ChicletToolsModeBox(this);
-  for (const ModeButtonSpec& spec : kModeButtons) {
-    ChicletToolsModeButton* button = box->addButton(false, geometrySymbol(spec.symbol), [this, mode = spec.mode] {
+  for (const ModeButtonEntry& entry : kModeButtons) {
+    ChicletToolsModeButton* button = box->addButton(false, geometrySymbol(entry.symbol), [this, mode = entry.mode] {
       if (mode)
         store_.send(F::toolsModePickerButtonTapped{*mode});
       else
         store_.send(F::resetButtonTapped{});
     });
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(spec.help);
+    button->setToolTip(entry.help);
     modeButtons_.push_back(button);
   }
   column->addWidget(box, 0, Qt::AlignHCenter);

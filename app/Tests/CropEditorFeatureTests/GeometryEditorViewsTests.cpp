@@ -264,6 +264,21 @@ TEST_F(CanvasTest, TheDebugLegendTellsThePolygonScaleOnlyWithAnOutline) {
   image.save(QString::fromStdString(::testing::TempDir() + "crop-debug-overlays.png"));
 }
 
+// A drag that loses the focus ends there: its interaction goes, and later
+// moves edit nothing.
+TEST_F(CanvasTest, LosingTheFocusEndsTheDrag) {
+  mouse(view, QEvent::MouseButtonPress, {450, 200}, Qt::LeftButton);
+  mouse(view, QEvent::MouseMove, {450, 250}, Qt::LeftButton);
+  EXPECT_TRUE(interactionTracker().get().isActive(InteractionID::gesture("crop")));
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(&view, &out);
+  EXPECT_FALSE(interactionTracker().get().isInteracting());
+  const int before = writes;
+  mouse(view, QEvent::MouseMove, {450, 300}, Qt::LeftButton);
+  EXPECT_EQ(writes, before);
+  mouse(view, QEvent::MouseButtonRelease, {450, 300}, Qt::NoButton);
+}
+
 TEST_F(CanvasTest, ACropBelowTwentyPointsShowsAndMasksTwentyAcross) {
   crop.crop.scaleAfterFit = 0.01;  // 3 × 2 points of the fitted photo
   EXPECT_NEAR(view.cropWindowRect().width(), 20, 1e-9);
