@@ -21,7 +21,7 @@ QColor ChicletButtonBackgroundStyle(ChicletButtonStyle style, bool isHover) {
 QColor ChicletButtonForegroundStyle(ChicletButtonStyle) { return Color::gray08(); }
 
 QSizeF ChicletLabel::size(const QFont& font) const {
-  if (symbol) return symbolSize(font);
+  if (symbol || !icon.isNull()) return symbolSize(font);
   const QFontMetricsF metrics(font);
   return {metrics.horizontalAdvance(text), metrics.height()};
 }
@@ -31,6 +31,19 @@ void ChicletLabel::paint(QPainter& painter, const QRectF& box, const QFont& font
     QRectF symbolBox(QPointF(), symbolSize(font));
     symbolBox.moveCenter(box.center());
     paintSymbol(painter, *symbol, symbolBox, color, font.weight());
+    return;
+  }
+  if (!icon.isNull()) {
+    QRectF iconBox(QPointF(), symbolSize(font));
+    iconBox.moveCenter(box.center());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    QImage tinted = icon.pixmap(iconBox.size().toSize(), ratio).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(tinted.rect(), color);
+    tint.end();
+    painter.drawImage(iconBox, tinted);
     return;
   }
   painter.save();
@@ -91,6 +104,11 @@ ChicletToolsButton::ChicletToolsButton(ChicletButtonStyle style, std::function<v
     : HoverButton(parent), style_(style), label_(std::move(label)), spring_(this) {
   setFixedSize(32, 30);
   setAction(std::move(action));
+}
+
+void ChicletToolsButton::setLabel(ChicletLabel label) {
+  label_ = std::move(label);
+  update();
 }
 
 void ChicletToolsButton::paintEvent(QPaintEvent*) {

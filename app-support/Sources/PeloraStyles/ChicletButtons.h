@@ -5,6 +5,7 @@
 // chiclet, toolbar and text buttons move on the press spring.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -24,15 +25,18 @@ QColor ChicletButtonBackgroundStyle(ChicletButtonStyle style, bool isHover);
 // The label of every chiclet button: gray08.
 QColor ChicletButtonForegroundStyle(ChicletButtonStyle style);
 
-// What a chiclet button shows: a text, or one of the kit's symbols.
+// What a chiclet button shows: a text, one of the kit's symbols, or an
+// image (drawn in the label's colour, as a template).
 struct ChicletLabel {
   QString text;
   std::optional<Symbol> symbol;
+  QIcon icon;
 
   ChicletLabel() = default;
   ChicletLabel(QString t) : text(std::move(t)) {}  // NOLINT: implicit by design
   ChicletLabel(const char* t) : text(QString::fromUtf8(t)) {}  // NOLINT
   ChicletLabel(Symbol s) : symbol(s) {}  // NOLINT
+  ChicletLabel(QIcon i) : icon(std::move(i)) {}  // NOLINT
 
   QSizeF size(const QFont& font) const;
   void paint(QPainter& painter, const QRectF& box, const QFont& font, const QColor& color) const;
@@ -59,6 +63,7 @@ class ChicletToolsButton : public HoverButton {
   ChicletToolsButton(std::function<void()> action, ChicletLabel label, QWidget* parent = nullptr);
   ChicletButtonStyle style() const { return style_; }
   const ChicletLabel& label() const { return label_; }
+  void setLabel(ChicletLabel label);
   // The plate's inset now (moves with the press spring).
   qreal pressInset() const { return 0.5 * spring_.value(); }
   QSize sizeHint() const override { return {32, 30}; }

@@ -281,4 +281,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(GeometryEditorFeature)
+PELORA_STATE_DEFINITION(GeometryEditorFeature)
+
 }  // namespace pelora

@@ -19,6 +19,7 @@
 #include "CropEditorFeature/Modes/PerspectiveModesFeature.h"
 #include "CropEditorFeature/Modes/SlidersModeFeature.h"
 #include "CropEditorFeature/Modes/StraightenModeFeature.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "InteractionTracking/InteractionTracker.h"
@@ -63,7 +64,7 @@ struct GeometryEditorFeature {
 
     explicit State(SharedReader<ResolvedPhoto> editableItem);
 
-    PELORA_RECORD(State, cropMode, straightenMode, slidersMode, perspectiveMode, editableItem, model, renderer,
+    PELORA_STATE(State, cropMode, straightenMode, slidersMode, perspectiveMode, editableItem, model, renderer,
                   cropOverlayType, audition, toolsMode, interactionTracker, lastCommittedGeometry)
 
    private:
@@ -126,9 +127,11 @@ struct GeometryEditorFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<autoCropChanged, binding, cropMode, straightenMode, slidersMode, perspectiveMode,
-                              editableItemChanged, isGlobalAuditionChanged, effectiveCropChanged, viewSizeChanged,
-                              toolsModePickerButtonTapped, commitIfNeeded, resetButtonTapped, task>;
+  struct Action : std::variant<autoCropChanged, binding, cropMode, straightenMode, slidersMode, perspectiveMode,
+                               editableItemChanged, isGlobalAuditionChanged, effectiveCropChanged, viewSizeChanged,
+                               toolsModePickerButtonTapped, commitIfNeeded, resetButtonTapped, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -37,6 +37,9 @@ PerspectiveCorrectionOverlayView::~PerspectiveCorrectionOverlayView() { endDrag(
 
 void PerspectiveCorrectionOverlayView::setConfiguration(Configuration configuration) {
   configuration_ = std::move(configuration);
+  while (springs_.size() < configuration_.activePoints.size()) springs_.push_back(std::make_unique<HoverSpring>(this));
+  springs_.resize(configuration_.activePoints.size());
+  if (hoverIndex_ && *hoverIndex_ >= springs_.size()) hoverIndex_.reset();
   const Size A = configuration_.placement.availableSize;
   resize(static_cast<int>(std::lround(A.width)), static_cast<int>(std::lround(A.height)));
   update();
@@ -73,7 +76,7 @@ void PerspectiveCorrectionOverlayView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     for (std::size_t i = 0; i < guides.size(); ++i) {
-      const double radius = (hoverIndex_ == i ? 9.0 : 8.0) + grow;
+      const double radius = handleRadius(i) + grow;
       painter.drawEllipse(qt(guides[i]), radius, radius);
     }
   }
@@ -121,11 +124,7 @@ void PerspectiveCorrectionOverlayView::mousePressEvent(QMouseEvent* event) {
 void PerspectiveCorrectionOverlayView::mouseMoveEvent(QMouseEvent* event) {
   const Point pointer = ours(event->position());
   if (!(event->buttons() & Qt::LeftButton)) {
-    const auto hover = overlayHandleAt(screenGuides(), pointer);
-    if (hover != hoverIndex_) {
-      hoverIndex_ = hover;
-      update();
-    }
+    setHoverIndex(overlayHandleAt(screenGuides(), pointer));
     return;
   }
   if (!pressedIndex_) return;
@@ -154,11 +153,16 @@ void PerspectiveCorrectionOverlayView::endDrag(Point pointer, bool report) {
   update();
 }
 
-void PerspectiveCorrectionOverlayView::leaveEvent(QEvent*) {
-  if (hoverIndex_) {
-    hoverIndex_.reset();
-    update();
-  }
+void PerspectiveCorrectionOverlayView::leaveEvent(QEvent*) { setHoverIndex(std::nullopt); }
+
+void PerspectiveCorrectionOverlayView::setHoverIndex(std::optional<std::size_t> index) {
+  if (index == hoverIndex_) return;
+  hoverIndex_ = index;
+  for (std::size_t i = 0; i < springs_.size(); ++i) springs_[i]->setHovered(hoverIndex_ == i);
+}
+
+double PerspectiveCorrectionOverlayView::handleRadius(std::size_t index) const {
+  return index < springs_.size() ? springs_[index]->interpolate(8, 9) : 8;
 }
 
 }  // namespace pelora

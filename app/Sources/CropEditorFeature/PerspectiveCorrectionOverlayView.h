@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "CropEditorFeature/Internal/HoverSpring.h"
 #include "CropEditorFeature/PerspectiveOverlayGeometry.h"
 
 namespace pelora {
@@ -45,6 +46,10 @@ class PerspectiveCorrectionOverlayView : public QWidget {
   Point dragScreenPos() const { return dragScreenPos_; }
   // Whether the magnifier shows (a drag with a loupe image).
   bool showsLoupe() const { return dragIndex_ && configuration_.loupeImage; }
+  // The drawn radius of handle `index`: 8 at rest, springing to 9 under the
+  // pointer.
+  double handleRadius(std::size_t index) const;
+  HoverSpring* handleSpring(std::size_t index) const { return index < springs_.size() ? springs_[index].get() : nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -56,6 +61,7 @@ class PerspectiveCorrectionOverlayView : public QWidget {
  private:
   std::vector<Point> screenGuides() const;
   void endDrag(Point pointer, bool report);
+  void setHoverIndex(std::optional<std::size_t> index);
   void paintLoupe(class QPainter& painter) const;
 
   Configuration configuration_;
@@ -64,6 +70,7 @@ class PerspectiveCorrectionOverlayView : public QWidget {
   std::optional<std::size_t> dragIndex_;
   Point dragScreenPos_;
   std::optional<std::size_t> hoverIndex_;
+  std::vector<std::unique_ptr<HoverSpring>> springs_;
 };
 
 }  // namespace pelora

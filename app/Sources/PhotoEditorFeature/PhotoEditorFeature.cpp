@@ -19,6 +19,17 @@ DetailEditorFeature::State detailEditorFor(const std::optional<ResolvedPhoto>& i
   return editor;
 }
 
+// The geometry editor of the photo `item` holds now, following its later
+// records; a record of none leaves it on the last photo (the editor goes
+// then, and until it does it keeps the photo it was made for).
+GeometryEditorFeature::State geometryEditorFor(const SharedReader<std::optional<ResolvedPhoto>>& item) {
+  auto last = std::make_shared<ResolvedPhoto>(*item.get());
+  return GeometryEditorFeature::State(item.map([last](const std::optional<ResolvedPhoto>& photo) {
+    if (photo) *last = *photo;
+    return *last;
+  }));
+}
+
 }  // namespace
 
 F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
@@ -38,7 +49,10 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
 void F::State::syncEditorToMode() {
   const ProjectMode mode = navSession.get().mode();
   if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(editableItem.get());
-  if (mode == ProjectMode::crop && !cropEditor) cropEditor = CropEditorFeature::State{};
+  if (!editableItem.get())
+    cropEditor = std::nullopt;
+  else if (mode == ProjectMode::crop && !cropEditor)
+    cropEditor = geometryEditorFor(editableItem.reader());
 }
 
 Effect<F::Action> F::reduce(State& state, const Action& action) const {
@@ -63,11 +77,12 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
           // A develop editor holding no edits of its own shows the record's.
           if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)
             state.detailEditor->interactiveRenderConfig = detailEditorFor(changed->item).interactiveRenderConfig;
+          state.syncEditorToMode();
         }
         return Effect<Action>::none();
       })
           .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{})
-          .ifLet(&State::cropEditor, &cropEditor::action, CropEditorFeature{});
+          .ifLet(&State::cropEditor, &cropEditor::action, GeometryEditorFeature{});
   return body.reduce(state, action);
 }
 

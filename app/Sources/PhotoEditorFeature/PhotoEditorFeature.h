@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
-#include "CropEditorFeature/CropEditorFeature.h"
+#include "CropEditorFeature/GeometryEditorFeature.h"
 #include "DetailEditorFeature/DetailEditorFeature.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
@@ -39,7 +39,7 @@ struct PhotoEditorFeature {
     // The photo as the database resolves it now; none when it does not.
     SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
     Presentation<DetailEditorFeature::State> detailEditor;
-    Presentation<CropEditorFeature::State> cropEditor;
+    Presentation<GeometryEditorFeature::State> cropEditor;
     Shared<NavSession> navSession{NavSession()};
     Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
@@ -57,7 +57,8 @@ struct PhotoEditorFeature {
     // Presents the develop editor in develop mode and the geometry editor
     // in crop mode, each unless present already. No mode removes an editor:
     // one made earlier keeps its state (and edits not yet committed) while
-    // the window shows another mode.
+    // the window shows another mode. The geometry editor needs the photo's
+    // record: it waits for one and goes when the photo does.
     void syncEditorToMode();
 
     PELORA_STATE(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
@@ -69,7 +70,7 @@ struct PhotoEditorFeature {
     PELORA_UNLABELLED_CASE(detailEditor, "detailEditor", action)
   };
   struct cropEditor {
-    PresentationAction<CropEditorFeature::Action> action;
+    PresentationAction<GeometryEditorFeature::Action> action;
     PELORA_UNLABELLED_CASE(cropEditor, "cropEditor", action)
   };
   // The observed record changed.

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "CropEditorFeature/GeometryEditorView.h"
+
 namespace pelora {
 
 namespace {
@@ -48,11 +50,22 @@ PhotoEditorCropView::PhotoEditorCropView(PhotoEditorStore store, bool isMatchDev
   setObjectName("PhotoEditorCropView");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   label_ = centredLabel(this, "Loading…");
-  observation_ = store_.observe([](const PhotoEditorFeature::State& s) { return s.cropEditor.has_value(); },
-                                [this](bool presents) {
-                                  isLoading_ = !presents;
-                                  label_->setVisible(isLoading_);
-                                });
+  observation_ = store_.observe(
+      [](const PhotoEditorFeature::State& s) { return s.cropEditor.identity(); },
+      [this](std::uint64_t) {
+        delete editorView_;
+        editorView_ = nullptr;
+        const auto editor = store_.scopePresented(&PhotoEditorFeature::State::cropEditor,
+                                                  &PhotoEditorFeature::cropEditor::action);
+        isLoading_ = !editor;
+        label_->setVisible(isLoading_);
+        // The editor takes the pointer; the loading view lets it through.
+        setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
+        if (editor) {
+          editorView_ = new GeometryEditorView(*editor, 75, this);
+          layout()->addWidget(editorView_);
+        }
+      });
 }
 
 void PhotoEditorCropView::showEvent(QShowEvent* event) {

@@ -21,6 +21,8 @@ class QLabel;
 
 namespace pelora {
 
+class GeometryEditorView;
+
 using PhotoEditorStore = StoreView<PhotoEditorFeature::State, PhotoEditorFeature::Action>;
 
 void setPhotoEditorSafeAreaInsets(QWidget* widget, const QMargins& insets);
@@ -40,11 +42,14 @@ class PhotoEditorDevelopView : public QWidget {
   ObservationToken observation_;
 };
 
+// Shows the geometry editor, with a bottom bar of 75 for its tool bar, once
+// the photo editor presents it; a new editor (another photo) gets a new view.
 class PhotoEditorCropView : public QWidget {
  public:
   PhotoEditorCropView(PhotoEditorStore store, bool isMatchDevelop, QWidget* parent = nullptr);
   bool isMatchDevelop() const { return isMatchDevelop_; }
   bool isLoading() const { return isLoading_; }
+  GeometryEditorView* editorView() const { return editorView_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -54,6 +59,7 @@ class PhotoEditorCropView : public QWidget {
   bool isMatchDevelop_;
   bool isLoading_ = true;
   QLabel* label_;
+  GeometryEditorView* editorView_ = nullptr;
   ObservationToken observation_;
 };
 

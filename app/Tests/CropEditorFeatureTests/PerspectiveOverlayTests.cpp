@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "CropEditorFeature/CropViewModifiers.h"
+#include "CropEditorFeature/Internal/HoverSpring.h"
 #include "CropEditorFeature/PerspectiveCorrectionOverlayView.h"
 #include "InteractionTracking/InteractionTracker.h"
 #include "CropModel/PlaneMath.h"
@@ -155,6 +157,38 @@ TEST_F(OverlayViewTest, APressAwayFromTheHandlesReportsNothing) {
   send(QEvent::MouseButtonRelease, {450, 350}, Qt::NoButton);
   EXPECT_TRUE(changes.empty());
   EXPECT_TRUE(ends.empty());
+}
+
+// The spring starts at rest, barely overshoots and settles within its run.
+TEST(HoverSpring, TheStepRisesToOneAndSettles) {
+  EXPECT_EQ(hoverSpringStep(0), 0);
+  double peak = 0;
+  for (int ms = 1; ms <= kHoverSpringMilliseconds; ++ms) peak = std::max(peak, hoverSpringStep(ms / 1000.0));
+  EXPECT_GT(peak, 1);
+  EXPECT_LT(peak, 1.01);
+  EXPECT_NEAR(hoverSpringStep(kHoverSpringMilliseconds / 1000.0), 1, 1e-3);
+  EXPECT_GT(hoverSpringStep(0.05), 0.2);  // visibly under way after one 20th of a second
+}
+
+// A handle grows under the pointer over the spring's run and shrinks back
+// from wherever it is when the pointer leaves mid-way.
+TEST_F(OverlayViewTest, AHandleSpringsLargerUnderThePointerAndBack) {
+  EXPECT_EQ(view.handleRadius(2), 8);
+  send(QEvent::MouseMove, {502, 401}, Qt::NoButton);
+  HoverSpring* spring = view.handleSpring(2);
+  ASSERT_TRUE(spring);
+  EXPECT_TRUE(spring->isHovered());
+  EXPECT_FALSE(view.handleSpring(0)->isHovered());
+  spring->animation().setCurrentTime(kHoverSpringMilliseconds / 8);
+  const double midway = view.handleRadius(2);
+  EXPECT_GT(midway, 8);
+  EXPECT_LT(midway, 9);
+
+  send(QEvent::MouseMove, {400, 300}, Qt::NoButton);  // off every handle
+  EXPECT_FALSE(spring->isHovered());
+  EXPECT_NEAR(view.handleRadius(2), midway, 1e-9);  // no jump back
+  spring->animation().setCurrentTime(kHoverSpringMilliseconds);
+  EXPECT_EQ(view.handleRadius(2), 8);
 }
 
 }  // namespace

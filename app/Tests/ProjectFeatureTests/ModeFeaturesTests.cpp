@@ -134,6 +134,8 @@ TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
     return P::current{PresentationAction<PhotoEditorFeature::Action>::presented(std::move(action))};
   };
   store->send(editor(PhotoEditorFeature::task{}));
+  deliver();
+  store->receive(editor(PhotoEditorFeature::editableItemChanged{record(ids[0])}));
 
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
@@ -155,6 +157,32 @@ TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
   ASSERT_TRUE(store->state().current->detailEditor);
   EXPECT_EQ(*store->state().current->detailEditor, developing);
+  store->skipInFlightEffects();
+}
+
+// The geometry editor is made from the photo's record: in crop mode it waits
+// for the record, follows it, and goes when the photo no longer resolves.
+TEST_F(PhotoEditors, TheGeometryEditorWaitsForThePhotosRecordAndGoesWithIt) {
+  navSession.withLock([](NavSession& s) { s.enterCrop(); });
+  auto store = editors();
+  store->send(P::currentItemIdChanged{ids[0]});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_FALSE(store->state().current->cropEditor);
+  const auto editor = [](PhotoEditorFeature::Action action) {
+    return P::current{PresentationAction<PhotoEditorFeature::Action>::presented(std::move(action))};
+  };
+  store->send(editor(PhotoEditorFeature::task{}));
+  deliver();
+  const auto a = record(ids[0]);
+  store->receive(editor(PhotoEditorFeature::editableItemChanged{a}));
+  ASSERT_TRUE(store->state().current->cropEditor);
+  EXPECT_EQ(store->state().current->cropEditor->editableItem.get(), *a);
+  EXPECT_EQ(store->state().current->cropEditor->lastCommittedGeometry, a->geometryComponent);
+
+  project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(ids[0]));
+  deliver();
+  store->receive(editor(PhotoEditorFeature::editableItemChanged{std::nullopt}));
+  EXPECT_FALSE(store->state().current->cropEditor);
   store->skipInFlightEffects();
 }
 

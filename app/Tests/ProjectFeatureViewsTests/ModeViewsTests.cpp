@@ -171,8 +171,11 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
     EXPECT_EQ(content->shownItemContent(), c.contentItem);
     EXPECT_EQ(stage->shownItemContent(), c.stageItem);
     for (auto* view : {content, stage}) {
-      if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent()))
+      if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent())) {
         EXPECT_EQ(crop->isMatchDevelop(), view == stage);
+        // The photo's record is there: the geometry editor shows.
+        EXPECT_TRUE(crop->editorView());
+      }
     }
   }
   widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-crop.png"));
