@@ -3,32 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "BrowsingDatabase.h"
+#include "ExportFeatureTestSupport.h"
 #include "Coding/Coding.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 
 namespace pelora {
 namespace {
-
-// A photo that renders: a RAW file in a folder with its pipeline and
-// rendering metadata.
-ResolvedPhoto renderable(std::int64_t id, std::string name) {
-  ResolvedPhoto photo;
-  photo.projectItemId = id;
-  photo.importItemStatus = ImportItemStatus::processed;
-  photo.rootUrl = RootURL::fromFileSystemPath("/photos/trip");
-  photo.location = ImportItemFile{1, *RelativeURL::fromRawValue(name)};
-  photo.originalFileName = name;
-  photo.contentType = ContentType("com.adobe.raw-image");
-  photo.pipelineDocument =
-      PipelineDocument(PipelineDescriptor::libRAW2499(), {{PixelSize(600, 400), PipelineInputType::usingLibRAW()}});
-  ImageRenderingMetadata metadata;
-  LibRAWRenderingMetadata raw;
-  raw.orientedNativeSize = PixelSize(600, 400);
-  metadata.libRAW = raw;
-  photo.pipelineImageMetadata = metadata;
-  photo.inputComponent = InputComponent{PipelineInputType::usingLibRAW()};
-  return photo;
-}
 
 ExportItemMetadata captured(std::int64_t id, std::int64_t year) {
   ExtractedMetadata extracted;
