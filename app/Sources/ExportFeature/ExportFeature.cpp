@@ -103,12 +103,14 @@ Effect<Action> exportWith(const State& state, const UUID& presetId, const URL& d
 // Loads the presets, then gives a project without a current preset the
 // first one. A project whose preset was deleted keeps its stale id.
 Effect<Action> load(const State& state) {
-  return Effect<Action>::run([state](Send<Action> send, std::stop_token token) {
+  return Effect<Action>::run([projectId = state.projectId, field = state.configurations](Send<Action> send,
+                                                                                         std::stop_token token) {
+    // The row as the observed one holds it once loaded.
     const auto project = dependency<DefaultDatabaseKey>().read(
-        [&](Connection& connection) { return exportScope::fetchProject(connection, state.projectId); });
-    state.configurations.load(ExportConfigurations(), dependency<SettingsDatabaseKey>());
+        [&](Connection& connection) { return exportScope::fetchProject(connection, projectId); });
+    field.load(ExportConfigurations(), dependency<SettingsDatabaseKey>());
     if (!project || project->currentExportPresetId) return;
-    const auto configurations = state.configurations.get();
+    const auto configurations = field.get();
     if (configurations.empty() || token.stop_requested()) return;
     send(F::exportPresetSelected{configurations.front().exportPreset.id.rawValue});
   });

@@ -144,7 +144,8 @@ class ExportEndToEnd : public ::testing::Test {
   testing::ManualQueue background;
   testing::ProjectFixture project{background.poster()};
   std::optional<Database> settings;
-  std::shared_ptr<QtMainQueue> mainQueue = QtMainQueue::make();
+  // Made once the application exists: its jobs run on the application's loop.
+  std::shared_ptr<QtMainQueue> mainQueue = (application(), QtMainQueue::make());
   std::shared_ptr<TestClock> clock = TestClock::make();
 };
 

@@ -82,8 +82,9 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
         EXPECT_EQ(shortcut("Export Selected"), "Ctrl+E");
         for (auto* a : file->actions()) {
-          if (a->text().startsWith("Add Images") || a->text().contains("Export"))
+          if (a->text().startsWith("Add Images") || a->text().contains("Export")) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();  // no project in this window
+          }
         }
         EXPECT_EQ(titles(NSMenuMagic::menu(bar, "Pelora")->actions()),
                   (std::vector<std::string>{"About Pelora", "Check for Updates…", "-", "Settings…", "-", "Hide Pelora",
