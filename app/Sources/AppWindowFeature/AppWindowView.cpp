@@ -1,4 +1,5 @@
 #include "AppWindowFeature/AppWindowView.h"
+#include "ExportFeatureViews/ExportShareMenu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -297,6 +298,11 @@ AppWindowToolbar::AppWindowToolbar(AppWindowStoreView store, QWidget* panel, Exp
   shareButton_->setToolTip(tr("Share"));
   shareButton_->setAutoRaise(true);  // borderless
   shareButton_->setEnabled(shareDelegate != nullptr);
+  if (shareDelegate) {
+    // No system sharing picker here: the button opens the share menu.
+    shareButton_->setMenu(new ExportShareMenu(shareDelegate, shareButton_));
+    shareButton_->setPopupMode(QToolButton::InstantPopup);
+  }
   addWidget(shareButton_);
 
   observation_ = store_.observe(

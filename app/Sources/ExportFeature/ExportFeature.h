@@ -1,9 +1,13 @@
-// The exports of a project window: its running export sessions, started
-// with export presets over the photos of the window's working-set scope.
+// The exports of a project window: the project's current export preset
+// (remembered in its row), the presets of this machine, and the running
+// export sessions, each started with a preset over the photos of the
+// window's working-set scope.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -11,26 +15,64 @@
 #include "Coding/IdentifiedArray.h"
 #include "Coding/UUID.h"
 #include "ExportClient/ExportClient.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "FeatureStore/Reducer.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
-// One running export batch.
+// One status of a batch's stream, or the error that ended the run. Two
+// failures are equal when their descriptions are.
+struct ExportResponse {
+  std::optional<ExportBatchStatus> status;
+  std::exception_ptr error;
+
+  static ExportResponse success(ExportBatchStatus status) { return {status, nullptr}; }
+  static ExportResponse failure(std::exception_ptr error) { return {std::nullopt, std::move(error)}; }
+  friend bool operator==(const ExportResponse& a, const ExportResponse& b);
+};
+
+template <>
+struct Dumper<ExportResponse> {
+  static void dump(std::string& out, const ExportResponse& response);
+};
+
+// One running export batch: started once when its row first appears, its
+// statuses folded into one progress value, cancelled by the user, a failure
+// shown in an alert; it tells its parent when it completed or ended without.
 struct ExportSessionFeature {
+  // The failure alert offers no action of its own.
+  enum class AlertAction {};
+  // The run's cancellation identifier, scoped to its session.
+  enum class Cancel { export_ };
+
+  static constexpr const char* alertTitle = "Sorry, the export failed";
+  static constexpr const char* alertMessage = "There was a problem while writing the file to disk.";
+
   struct State {
     UUID id;
     ExportBatchRequest batch;
-    // None until the batch reports progress.
+    // None while the batch is prepared and after a failure (indeterminate);
+    // else the fraction written.
     std::optional<double> progress;
-    PELORA_RECORD(State, id, batch, progress)
+    Presentation<AlertState<AlertAction>> alert;
+    // Whether the run was started: a row shown again starts nothing.
+    bool isStarted = false;
+    PELORA_STATE(State, id, batch, progress, alert, isStarted)
   };
 
   struct Delegate {
     struct didComplete {
-      std::int64_t count = 0;  // photos written
+      std::int64_t count = 0;  // the items requested, not the files written
       PELORA_CASE(didComplete, "didComplete", count)
     };
     struct didCancel {
@@ -39,45 +81,107 @@ struct ExportSessionFeature {
     std::variant<didComplete, didCancel> value;
     PELORA_SINGLE_VALUE(Delegate, value)
   };
-  struct cancelButtonTapped {
-    PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
+  struct alert {
+    PresentationAction<AlertAction> action;
+    PELORA_CASE(alert, "alert", action)
   };
   struct delegate {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<cancelButtonTapped, delegate>;
+  struct exportResponse {
+    ExportResponse result;
+    PELORA_CASE(exportResponse, "exportResponse", result)
+  };
+  struct cancelButtonTapped {
+    PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
+  };
+  struct start {
+    PELORA_EMPTY_CASE(start, "start")
+  };
+  struct Action : std::variant<alert, delegate, exportResponse, cancelButtonTapped, start> {
+    PELORA_ACTION(Action)
+  };
+
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-// The sessions of a window, in the order they started.
+// The sessions of a window, in the order they were added; a session leaves
+// when it reports its end, and its work ends with it.
 struct ExportSessionsFeature {
   struct State {
     IdentifiedArray<ExportSessionFeature::State> sessions;
-    PELORA_RECORD(State, sessions)
+    // A new session for `batch` at the end, its id from the UUID generator;
+    // it starts when its row appears.
+    void appendSession(ExportBatchRequest batch);
+    PELORA_STATE(State, sessions)
   };
+  // An action of the session with that id.
   struct sessions {
-    UUID id;
-    ExportSessionFeature::Action action;
-    PELORA_CASE(sessions, "sessions", id, action)
+    IdentifiedAction<UUID, ExportSessionFeature::Action> element;
+    PELORA_CASE(sessions, "sessions", element)
   };
-  using Action = std::variant<sessions>;
+  struct Action : std::variant<sessions> {
+    PELORA_ACTION(Action)
+  };
+
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// What the export feature and the export selector both derive from the
+// observed values.
+namespace exportScope {
+
+// The photos an export takes: `selected` the selection in its order,
+// `primary` the primary photo alone, `all` none.
+WorkingSetIds exportIds(WorkingSetScope scope, const WorkingSet::Value& workingSet);
+// The configuration whose preset is the project's current one; none without
+// a project row, without a current preset or when it names no listed one.
+std::optional<ExportConfiguration> currentConfiguration(const std::optional<Project>& project,
+                                                        const std::vector<ExportConfiguration>& configurations);
+// The project's default export folder, when it has one.
+std::optional<RootURL> defaultExportsRoot(const std::optional<ProjectLocation>& openedProject);
+// The binding of the preset's root, else its registered root, else the
+// project's default export folder, else none.
+std::optional<URL> exportDirectoryURL(const std::optional<ExportConfiguration>& configuration,
+                                      const std::optional<ProjectLocation>& openedProject);
+
+// The row of the project with that id, if any.
+std::optional<Project> fetchProject(Connection& connection, std::int64_t projectId);
+// Makes the preset (or none) the project's current one, in one write of the
+// default database; a failed write is reported as a runtime issue (a
+// cancelled one is ignored) and changes nothing.
+void writeCurrentPreset(std::int64_t projectId, const std::optional<UUID>& presetId);
+
+}  // namespace exportScope
 
 struct ExportFeature {
   struct State {
     std::int64_t projectId = 0;
+    ExportSessionsFeature::State sessions;
     SharedReader<std::optional<ProjectLocation>> openedProject =
         SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
     SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-    ExportSessionsFeature::State sessions;
+    // The project's row, observed from creation on.
+    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+    // This machine's presets; empty until `task` loads them.
+    SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
+    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
     State() = default;
-    // No export sessions yet.
+    // No export sessions yet; observes the project row and the working set
+    // on the default database.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
-          SharedReader<WorkingSetScope> workingSetScope)
-        : projectId(projectId), openedProject(std::move(openedProject)), workingSetScope(std::move(workingSetScope)) {}
+          SharedReader<WorkingSetScope> workingSetScope);
 
-    PELORA_RECORD(State, projectId, openedProject, workingSetScope, sessions)
+    // Recomputed on every read.
+    std::vector<ExportPreset> presets() const;
+    std::optional<ExportConfiguration> currentConfiguration() const;
+    WorkingSetIds exportIds() const;
+    std::optional<URL> exportDirectoryURL() const;
+    bool canExportSelected() const;
+
+    PELORA_STATE(State, projectId, sessions, openedProject, workingSetScope, project, configurations, workingSet)
   };
 
   struct Delegate {
@@ -87,23 +191,46 @@ struct ExportFeature {
     std::variant<didRequestOpenExportSettings> value;
     PELORA_SINGLE_VALUE(Delegate, value)
   };
-  // Starts one export per preset.
-  struct startExports {
-    std::vector<UUID> presetIds;
-    PELORA_CASE(startExports, "startExports", presetIds)
+  // Adds a session for a batch the feature's export effect built.
+  struct addSession {
+    ExportBatchRequest batch;
+    PELORA_CASE(addSession, "addSession", batch)
+  };
+  // Makes the preset the project's current one.
+  struct exportPresetSelected {
+    UUID presetId;
+    PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
   };
   struct sessions {
     ExportSessionsFeature::Action action;
     PELORA_CASE(sessions, "sessions", action)
   };
+  // Starts one export per preset, all into the current preset's folder.
+  struct startExports {
+    std::vector<UUID> presetIds;
+    PELORA_CASE(startExports, "startExports", presetIds)
+  };
   struct delegate {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<startExports, sessions, delegate>;
+  struct exportSelectedComand {
+    PELORA_EMPTY_CASE(exportSelectedComand, "exportSelectedComand")
+  };
+  struct exportSettingsButtonTapped {
+    PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
+  };
+  // The window content appeared: loads the presets and gives a project
+  // without a current preset the first one.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action : std::variant<addSession, exportPresetSelected, sessions, startExports, delegate, exportSelectedComand,
+                               exportSettingsButtonTapped, task> {
+    PELORA_ACTION(Action)
+  };
 
-  // Exporting is not built yet: every action is taken and changes nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -1,20 +1,27 @@
-// The export preset selector at the foot of a project window's inspector.
-// It exports the photos of the window's working-set scope with a preset and
-// asks its parent, through its delegate, to export or to edit or create a
-// preset; its list of presets and its controls are not built yet.
+// The export preset selector at the foot of a project window's inspector:
+// it picks the project's current export preset, asks its parent to export
+// the photos of the window's working-set scope with it, reveals the folder
+// that preset exports into, and asks to edit or create a preset.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
@@ -24,13 +31,27 @@ struct ExportSelectorFeature {
     SharedReader<std::optional<ProjectLocation>> openedProject =
         SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
     SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+    // The project's row, observed from creation on.
+    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+    // This machine's presets; empty until `task` loads them.
+    SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
+    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
     State() = default;
+    // Observes the project row and the working set on the default database.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
-          SharedReader<WorkingSetScope> workingSetScope)
-        : projectId(projectId), openedProject(std::move(openedProject)), workingSetScope(std::move(workingSetScope)) {}
+          SharedReader<WorkingSetScope> workingSetScope);
 
-    PELORA_RECORD(State, projectId, openedProject, workingSetScope)
+    // Recomputed on every read.
+    std::int64_t exportCount() const;
+    std::optional<ExportConfiguration> currentConfiguration() const;
+    std::optional<ExportPreset> currentPreset() const;
+    std::optional<URL> exportDirectoryURL() const;
+    bool canExportSelected() const;
+    // The project row's current preset id, stale or not.
+    std::optional<UUID> currentExportPresetId() const;
+
+    PELORA_STATE(State, projectId, openedProject, workingSetScope, project, configurations, workingSet)
   };
 
   struct Delegate {
@@ -52,10 +73,34 @@ struct ExportSelectorFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<delegate>;
+  struct exportPresetSelected {
+    std::optional<UUID> presetId;
+    PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
+  };
+  struct exportButtonTapped {
+    PELORA_EMPTY_CASE(exportButtonTapped, "exportButtonTapped")
+  };
+  struct exportSettingsButtonTapped {
+    PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
+  };
+  struct newPresetButtonTapped {
+    PELORA_EMPTY_CASE(newPresetButtonTapped, "newPresetButtonTapped")
+  };
+  struct showInFinderButtonTapped {
+    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  };
+  // The view came on screen: loads the presets.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
+                               newPresetButtonTapped, showInFinderButtonTapped, task> {
+    PELORA_ACTION(Action)
+  };
 
-  // The delegate is for the parent; the selector keeps nothing of its own yet.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  // The preset choice is written synchronously; a failed write is reported
+  // and keeps the previous preset.
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

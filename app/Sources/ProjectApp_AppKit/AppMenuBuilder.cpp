@@ -77,6 +77,8 @@ void addFileMenu(QMenuBar* bar, const AppStoreView& store, QWidget* window,
   menu->addSeparator();
   project.addImportPhotos(menu);
   menu->addSeparator();
+  project.addExportItems(menu);
+  menu->addSeparator();
   QAction* transfer = menu->addAction(QStringLiteral("Transfer from Card…"));
   transfer->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
   QObject::connect(transfer, &QAction::triggered, menu, [store] { store.send(AppFeature::openTransferButtonTapped{}); });

@@ -238,7 +238,7 @@ Effect<Action> exportAction(const ExportFeature::Action& action) {
   }
   const auto* sessions = std::get_if<ExportFeature::sessions>(&action);
   if (!sessions) return {};
-  const auto& element = std::get<ExportSessionsFeature::sessions>(sessions->action);
+  const auto& element = std::get<ExportSessionsFeature::sessions>(sessions->action).element;
   const auto* delegate = std::get_if<ExportSessionFeature::delegate>(&element.action);
   if (!delegate) return {};
   if (const auto* done = std::get_if<ExportSessionFeature::Delegate::didComplete>(&delegate->message.value))

@@ -66,6 +66,7 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(titles(file->actions()), (std::vector<std::string>{"New Project", "Open Project…", "Open Recent",
                                                                       "Projects…", "-", "Close", "-",
                                                                       "Add Images…", "Add Images from Finder…", "-",
+                                                                      "Export Selected", "Change Export Preset", "-",
                                                                       "Transfer from Card…"}));
         auto shortcut = [&](const char* title) {
           for (auto* a : file->actions())
@@ -79,8 +80,11 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Transfer from Card…"), "Ctrl+Shift+T");
         EXPECT_EQ(shortcut("Add Images…"), "Ctrl+I");
         EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
+        EXPECT_EQ(shortcut("Export Selected"), "Ctrl+E");
         for (auto* a : file->actions()) {
-          if (a->text().startsWith("Add Images")) EXPECT_FALSE(a->isEnabled());  // no project in this window
+          if (a->text().startsWith("Add Images") || a->text().contains("Export")) {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();  // no project in this window
+          }
         }
         EXPECT_EQ(titles(NSMenuMagic::menu(bar, "Pelora")->actions()),
                   (std::vector<std::string>{"About Pelora", "Check for Updates…", "-", "Settings…", "-", "Hide Pelora",

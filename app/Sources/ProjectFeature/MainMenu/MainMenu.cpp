@@ -8,6 +8,7 @@
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowMainMenu.h"
 #include "DetailEditorFeature/NumberRowShortcuts.h"
+#include "ExportFeatureViews/ExportCommands.h"
 #include "FiltersFeatureViews/FilterCommands.h"
 #include "ImportingFeatureViews/ImportCommands.h"
 #include "NSMenuSupport/NSMenuSupport.h"
@@ -171,6 +172,12 @@ void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& k
   std::optional<ImportingStore> importing;
   if (store) importing = store->scope(&ProjectFeature::State::importing, &ProjectFeature::importing::action);
   MenuCommandButtonBuilder(file, changesOf(store), keyboard).add(ImportCommand(importing)).add(ImportFilesCommand(importing));
+}
+
+void ProjectFeatureMainMenu::addExportItems(QMenu* file, KeyboardLayoutModel& keyboard) const {
+  std::optional<ExportStore> exporting;
+  if (store) exporting = store->scope(&ProjectFeature::State::export_, &ProjectFeature::export_::action);
+  addFileMenuExportItems(file, exporting, changesOf(store), keyboard);
 }
 
 }  // namespace pelora

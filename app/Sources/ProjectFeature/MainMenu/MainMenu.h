@@ -39,6 +39,9 @@ struct ProjectFeatureMainMenu {
   // Images…", "Add Images from Finder…") to `file`, the application's own
   // File menu.
   void addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
+  // Appends the File menu's export items ("Export Selected", then the
+  // "Change Export Preset" submenu) to `file`.
+  void addExportItems(QMenu* file, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
 };
 
 }  // namespace pelora
