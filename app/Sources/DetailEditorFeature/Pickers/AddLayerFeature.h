@@ -12,11 +12,10 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
-
-struct ResolvedPhoto;
 
 struct AddLayerFeature {
   struct State {

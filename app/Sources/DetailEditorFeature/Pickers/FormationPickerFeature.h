@@ -14,12 +14,11 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "PipelineModel/PipelineDescriptor.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
-
-struct ResolvedPhoto;
 
 // One choice of the picker: "Pelora 2499", "Custom LUT" or "No Image
 // Formation". Equal and hashed by type; ordered by title, as plain strings.
