@@ -7,14 +7,19 @@ namespace pelora {
 
 using F = ImageStackLayerFeature;
 
-F::State F::State::look(LookLayerFeature::State row) {
-  EditLayer::ID id = row.id();
-  return State{std::move(id), std::move(row)};
+F::State::State(LookLayerFeature::State row) : variant(std::move(row)), id(std::get<0>(*this).id()) {}
+F::State::State(NodeLayerFeature::State row) : variant(std::move(row)), id(std::get<1>(*this).id()) {}
+
+bool F::State::operator==(const State& other) const {
+  return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
 }
 
-F::State F::State::node(NodeLayerFeature::State row) {
-  EditLayer::ID id = row.id();
-  return State{std::move(id), std::move(row)};
+void F::State::peloraDump(std::string& out, const State& state) {
+  ::pelora::dumpInto(out, static_cast<const variant&>(state));
+}
+
+void F::State::peloraDiff(std::vector<std::string>& lines, const std::string& path, const State& a, const State& b) {
+  ::pelora::diffInto(lines, path, static_cast<const variant&>(a), static_cast<const variant&>(b));
 }
 
 std::vector<F::State> F::State::nodeRows(const IntermediateGraph& graph, const Shared<LayerStates>& layerStates) {
@@ -42,6 +47,5 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 }
 
 PELORA_ACTION_DEFINITION(ImageStackLayerFeature)
-PELORA_STATE_DEFINITION(ImageStackLayerFeature)
 
 }  // namespace pelora

@@ -13,23 +13,30 @@
 namespace pelora {
 
 struct ImageStackLayerFeature {
-  struct State {
+  // The row's state: the look row's or a node row's (a variant, so that a
+  // view can scope a store to its case).
+  struct State : std::variant<LookLayerFeature::State, NodeLayerFeature::State> {
     // `look` with the look's id, or `node` with the node's; a row keeps its
     // kind, so this never changes.
     EditLayer::ID id;
-    std::variant<LookLayerFeature::State, NodeLayerFeature::State> value;
 
-    static State look(LookLayerFeature::State row);
-    static State node(NodeLayerFeature::State row);
-    const LookLayerFeature::State* asLook() const { return std::get_if<LookLayerFeature::State>(&value); }
-    LookLayerFeature::State* asLook() { return std::get_if<LookLayerFeature::State>(&value); }
-    const NodeLayerFeature::State* asNode() const { return std::get_if<NodeLayerFeature::State>(&value); }
-    NodeLayerFeature::State* asNode() { return std::get_if<NodeLayerFeature::State>(&value); }
+    explicit State(LookLayerFeature::State row);
+    explicit State(NodeLayerFeature::State row);
+    static State look(LookLayerFeature::State row) { return State(std::move(row)); }
+    static State node(NodeLayerFeature::State row) { return State(std::move(row)); }
+    const LookLayerFeature::State* asLook() const { return std::get_if<LookLayerFeature::State>(this); }
+    LookLayerFeature::State* asLook() { return std::get_if<LookLayerFeature::State>(this); }
+    const NodeLayerFeature::State* asNode() const { return std::get_if<NodeLayerFeature::State>(this); }
+    NodeLayerFeature::State* asNode() { return std::get_if<NodeLayerFeature::State>(this); }
+    const variant& value() const { return *this; }
 
     // One collapsed node row per node of `graph`, in order.
     static std::vector<State> nodeRows(const IntermediateGraph& graph, const Shared<LayerStates>& layerStates);
 
-    PELORA_STATE(State, id, value)
+    // Equal when of the same case with equal rows.
+    bool operator==(const State& other) const;
+    static void peloraDump(std::string& out, const State& state);
+    static void peloraDiff(std::vector<std::string>& lines, const std::string& path, const State& a, const State& b);
   };
 
   struct look {
