@@ -182,6 +182,9 @@ void ImageStackListView::rebuild(const std::vector<EditLayer::ID>& ids) {
     QWidget* content = makeImageStackLayerView(*rowStore, editors_);
     row->fade = new QGraphicsOpacityEffect(content);
     row->fade->setOpacity(1.0);
+    // Off while the row is opaque: an effect draws its widget through a
+    // pixmap, which the rows' own effects inside it do not survive.
+    row->fade->setEnabled(false);
     content->setGraphicsEffect(row->fade);
     layout->addWidget(content);
     rowsBox_->layout()->addWidget(row->widget);
@@ -251,8 +254,10 @@ void ImageStackListView::setCurrentDrop(std::optional<CurrentDrop> drop) {
     if (target == row->targetOpacity) continue;
     row->targetOpacity = target;
     delete std::exchange(row->animation, nullptr);
+    row->fade->setEnabled(true);
     if (reducedMotion_) {
       row->fade->setOpacity(target);
+      row->fade->setEnabled(target < 1.0);
       continue;
     }
     // A spring-like ease over half a second.
@@ -264,6 +269,7 @@ void ImageStackListView::setCurrentDrop(std::optional<CurrentDrop> drop) {
     QGraphicsOpacityEffect* fade = row->fade;
     connect(animation, &QVariantAnimation::valueChanged, fade,
             [fade](const QVariant& value) { fade->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0)); });
+    connect(animation, &QVariantAnimation::finished, fade, [fade, target] { fade->setEnabled(target < 1.0); });
     row->animation = animation;
     animation->start();
   }
