@@ -54,7 +54,9 @@ TEST_F(EditListTest, AnInputRowOnlyForARAWPipeline) {
     SCOPED_TRACE(c.name);
     auto s = store(c.photo);
     ASSERT_EQ(s->state().inputLayer.has_value(), c.input.has_value());
-    if (c.input) EXPECT_EQ(s->state().inputLayer->layer.pipelineInput, *c.input);
+    if (c.input) {
+      EXPECT_EQ(s->state().inputLayer->layer.pipelineInput, *c.input);
+    }
     EXPECT_TRUE(s->state().balanceLayer.has_value());
     EXPECT_TRUE(s->state().hasExpandedLayer() || s->state().hasCollapsedLayer());
   }
