@@ -110,5 +110,13 @@ TEST(GraphNodes, RegroupFollowsTheRowsAroundTheLook) {
   EXPECT_EQ(ids(c.postLookGraph), (std::vector<UUID>{id(3), id(1), id(2)}));
 }
 
+TEST(GraphNodes, RegroupKeepsTheNodesNoRowNames) {
+  // D was added before the rows caught up: rows A, look, B, C only.
+  auto c = component({node(1, "A"), node(4, "D")}, {node(2, "B"), node(3, "C")});
+  regroup(c, {id(2), id(1), id(3)}, 1);  // B dragged to the top
+  EXPECT_EQ(ids(c.preLookGraph), (std::vector<UUID>{id(2), id(4)}));
+  EXPECT_EQ(ids(c.postLookGraph), (std::vector<UUID>{id(1), id(3)}));
+}
+
 }  // namespace
 }  // namespace pelora

@@ -114,6 +114,9 @@ const std::vector<Declaration>& declarations() {
        "application/x-co.sorvanel.pelora.draggedProjectItems"},
       // One sidebar row dragged to a new place in its section.
       {"co.sorvanel.pelora.sidebarRow", {"public.data"}, {}, "application/x-co.sorvanel.pelora.sidebarRow"},
+      // A row of a photo's image stack dragged to a new place in it.
+      {"co.sorvanel.pelora.internal.draggedEditLayer", {"public.data"}, {},
+       "application/x-co.sorvanel.pelora.internal.draggedEditLayer"},
       {"org.quorvane.PhotoEditor.project", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.photo", {"com.apple.package"}, {}},
       {"org.quorvane.PhotoEditor.source", {"public.json"}, {}},

@@ -60,6 +60,13 @@ void regroup(IntermediateComponent& component, const std::vector<UUID>& nodeIds,
     if (!found) continue;
     (lookIndex && i < *lookIndex ? pre : post).append(found->node);
   }
+  // Nodes no row names yet (added by another window, or by the add-layer
+  // menu before the rows caught up) stay in their graph, after the placed
+  // ones: a reorder must not lose them.
+  for (const auto& node : component.preLookGraph.nodes)
+    if (!post.contains(node.id)) pre.append(node);
+  for (const auto& node : component.postLookGraph.nodes)
+    if (!pre.contains(node.id)) post.append(node);
   component.preLookGraph.nodes = std::move(pre);
   component.postLookGraph.nodes = std::move(post);
 }

@@ -62,7 +62,8 @@ void removeNode(IntermediateComponent& component, const UUID& id);
 // the others the post-look graph, each in row order. Without a look row
 // every node goes after the look. Nodes are taken from the component by id
 // (pre-look graph first); an id in neither graph is dropped. Both graphs
-// keep their switches.
+// keep their switches. A node that no row names stays in the graph that
+// holds it, after the nodes the rows place there.
 void regroup(IntermediateComponent& component, const std::vector<UUID>& nodeIds,
              std::optional<std::size_t> lookIndex);
 

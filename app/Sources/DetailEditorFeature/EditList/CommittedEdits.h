@@ -1,0 +1,39 @@
+// The four components of a photo's edit that the layer editors write: the
+// balance values, the input, the photo's own graphs and its own formation.
+// An absent component is one the photo's edit does not have; it is never
+// written.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "BalanceModel/BalanceValues.h"
+#include "Coding/Coding.h"
+#include "EditingComponents/EditComponents.h"
+#include "EditingComponents/LookComponent.h"
+
+namespace pelora {
+
+struct ResolvedPhoto;
+
+struct CommittedEdits {
+  std::optional<BalanceValues> balance;
+  std::optional<InputComponent> input;
+  std::optional<IntermediateComponent> intermediate;
+  std::optional<FormationComponent> formation;
+
+  // The balance values, input, graphs and own formation of the photo; all
+  // four absent without a photo.
+  static CommittedEdits of(const std::optional<ResolvedPhoto>& photo);
+
+  // The name of the undo step that writes these edits over `since`, by the
+  // fields that differ (an absent and a present field differ): "Adjust
+  // Balance", "Adjust Input", "Adjust Effects" (the graphs) or "Adjust Look"
+  // (the formation) for one, "Adjust Edits" for two or more. Equal edits
+  // have no step: this is never asked for them.
+  std::string undoActionName(const CommittedEdits& since) const;
+
+  PELORA_RECORD(CommittedEdits, balance, input, intermediate, formation)
+};
+
+}  // namespace pelora
