@@ -160,7 +160,6 @@ Effect<F::Action> LooksListFeature::reduce(State& state, const Action& action) c
   return body.reduce(state, action);
 }
 
-PELORA_ACTION_DEFINITION(LooksListFeature)
-PELORA_STATE_DEFINITION(LooksListFeature)
+PELORA_ACTION_VALUE_DEFINITION(LooksListFeature)
 
 }  // namespace pelora

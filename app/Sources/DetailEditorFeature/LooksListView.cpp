@@ -39,8 +39,8 @@ LooksListView::LooksListView(LooksListStore store, QWidget* parent) : QWidget(pa
   layout->addWidget(stack);
   layout->addStretch(1);
   alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
-  exporting_ = store_.observe([](const F::State& s) { return s.exportingLook; },
-                              [this](const std::optional<LookDocument>& look) { presentExport(look.has_value()); });
+  exporting_ = store_.observe([](const F::State& s) { return s.exportingLook.has_value(); },
+                              [this](bool isExporting) { presentExport(isExporting); });
 }
 
 LooksListView::~LooksListView() {

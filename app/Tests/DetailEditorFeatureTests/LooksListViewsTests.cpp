@@ -297,8 +297,8 @@ TEST(DraggedLook, DropsTakeDocumentsAsDataOrLookFilesAndSkipWhatDoesNotRead) {
   std::unique_ptr<QMimeData> data(makeDraggedLookData(4, good));
   const DropInfo fromHere(DropInfo::fromMimeData(*data).items(), {}, true);
   const DropInfo fromElsewhere(DropInfo::fromMimeData(*data).items(), {}, false);
-  EXPECT_EQ(inApplicationDraggedLook(fromHere)->lookId, 4);
-  EXPECT_EQ(inApplicationDraggedLook(fromElsewhere), std::nullopt);
+  EXPECT_EQ(inApplicationDraggedLookId(fromHere), 4);
+  EXPECT_EQ(inApplicationDraggedLookId(fromElsewhere), std::nullopt);
   std::filesystem::remove_all(std::filesystem::path(data->urls()[0].toLocalFile().toStdString()).parent_path());
 
   const auto folder = std::filesystem::temp_directory_path() / ("LookDrops-" + UUID::random().uuidString());

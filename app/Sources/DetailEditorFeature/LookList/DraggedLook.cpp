@@ -15,6 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -97,6 +99,20 @@ DropData readFile(const std::string& path) {
 
 }  // namespace
 
+void Codable<DraggedLook>::encode(Encoder& encoder, const DraggedLook& value) {
+  encoder.encodeEmptyObject();
+  encoder.field("lookId", [&](Encoder& field) { field.encode(value.lookId); });
+  encoder.field("document", [&](Encoder& field) { field.json() = Json::parse(value.document.transferData()); });
+}
+
+DraggedLook Codable<DraggedLook>::decode(const Decoder& decoder) {
+  if (decoder.kind() != Decoder::Kind::object) decoder.typeMismatch("a keyed object");
+  DraggedLook value;
+  value.lookId = decoder.field("lookId", [](const Decoder& field) { return field.decodeInt64(); });
+  value.document = decoder.field("document", [](const Decoder& field) { return LookDocument::decode(field.json().dump()); });
+  return value;
+}
+
 DroppedLookDocument DropDecoding<DroppedLookDocument>::decode(std::string_view bytes, const UTType&) {
   return {LookDocument::decode(bytes)};
 }
@@ -152,9 +168,13 @@ std::vector<DropItemProvider> lookDocumentItems(const DropInfo& info) {
   return files;
 }
 
-std::optional<DraggedLook> inApplicationDraggedLook(const DropInfo& info) {
+std::optional<std::int64_t> inApplicationDraggedLookId(const DropInfo& info) {
   if (!info.isFromThisApplication() || !info.hasItemsConforming({draggedLookType()})) return std::nullopt;
-  return sharedDraggedLook().get();
+  return sharedDraggedLook().read(
+      [](const std::optional<DraggedLook>& dragged) -> std::optional<std::int64_t> {
+        if (!dragged) return std::nullopt;
+        return dragged->lookId;
+      });
 }
 
 bool hasLookDocuments(const DropInfo& info) { return !lookDocumentItems(info).empty(); }

@@ -34,7 +34,15 @@ namespace pelora {
 struct DraggedLook {
   std::int64_t lookId = 0;
   LookDocument document{UUID(), std::nullopt, ResolvedLook::defaultValue()};
-  PELORA_RECORD(DraggedLook, lookId, document)
+  friend bool operator==(const DraggedLook&, const DraggedLook&) = default;
+};
+
+// {"lookId": <id>, "document": <the document's own JSON>}; coded through the
+// document's compiled transfer form.
+template <>
+struct Codable<DraggedLook> {
+  static void encode(Encoder& encoder, const DraggedLook& value);
+  static DraggedLook decode(const Decoder& decoder);
 };
 
 // One look document of a drop.
@@ -69,10 +77,10 @@ QMimeData* makeDraggedLookData(std::int64_t lookId, const LookDocument& document
 // separators replaced; none without a name.
 std::optional<std::string> suggestedLookFileName(const LookDocument& document);
 
-// The look of this application's own look drag, when the drop is one: it
-// comes from this application, carries the internal type, and a look is
-// recorded.
-std::optional<DraggedLook> inApplicationDraggedLook(const DropInfo& info);
+// The id of the look of this application's own look drag, when the drop is
+// one: it comes from this application, carries the internal type, and a
+// look is recorded.
+std::optional<std::int64_t> inApplicationDraggedLookId(const DropInfo& info);
 
 // The look-document items of a drop: those that carry look-document data,
 // or, when none does, one per local file URL ending in ".peloralook" (read

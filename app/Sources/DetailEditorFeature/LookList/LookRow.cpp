@@ -34,6 +34,8 @@ LookHighlight lookHighlight(const std::optional<ResolvedPhoto>& photo) {
   return {true, std::nullopt};
 }
 
+bool sameLooks(const LooksList::Value& a, const LooksList::Value& b) { return a == b; }
+
 QString shownLookName(const LookListItem& item) { return QString::fromStdString(item.name()); }
 
 namespace {
@@ -74,6 +76,18 @@ void fadeLookRow(QWidget* widget, double opacity) {
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool importDroppedLookDocuments(const DropInfo& info, const LooksListStore& store,
+                                std::optional<std::int64_t> position, std::optional<LookShortcut> shortcut) {
+  return loadDroppedLookDocuments(info, [store, position, shortcut](std::vector<DroppedLookDocument> documents) {
+    for (auto& dropped : documents)
+      store.send(LooksListFeature::importLookDocumentFromDrop{std::move(dropped.document), position, shortcut});
+  });
+}
+
+void clearDraggedLook() {
+  sharedDraggedLook().withLock([](std::optional<DraggedLook>& dragged) { dragged.reset(); });
+}
+
 void discardLookRow(QWidget* row) {
   if (!row) return;
   if (QWidget* parent = row->parentWidget(); parent && parent->layout()) parent->layout()->removeWidget(row);
@@ -104,7 +118,8 @@ void LookRow::setRow(ChickletRow* row) {
 void LookRow::followHighlight(std::optional<std::int64_t> lookId, bool isBase) {
   highlight_ = store_.observe(
       [lookId, isBase](const LooksListFeature::State& s) {
-        const LookHighlight highlight = lookHighlight(s.editableItem.get());
+        const LookHighlight highlight =
+            s.editableItem.read([](const std::optional<ResolvedPhoto>& photo) { return lookHighlight(photo); });
         return isBase ? highlight.isBase : (lookId && highlight.lookId == lookId);
       },
       [this](bool isHighlighted) {

@@ -18,6 +18,10 @@ class QMenu;
 class QMimeData;
 
 namespace pelora {
+class DropInfo;
+}
+
+namespace pelora {
 
 class ChickletRow;
 class DragIcon;
@@ -34,6 +38,14 @@ struct LookHighlight {
 };
 LookHighlight lookHighlight(const std::optional<ResolvedPhoto>& photo);
 
+// The looks list as the lists observe it, compared out of line: a list's
+// unit then never compiles the comparison of every look's graph.
+bool sameLooks(const LooksList::Value& a, const LooksList::Value& b);
+struct ObservedLooks {
+  LooksList::Value value;
+  friend bool operator==(const ObservedLooks& a, const ObservedLooks& b) { return sameLooks(a.value, b.value); }
+};
+
 // The name a row shows: the document's, or "Untitled".
 QString shownLookName(const LookListItem& item);
 
@@ -42,6 +54,14 @@ QString shownLookName(const LookListItem& item);
 // it is taken to (1 before any call).
 void fadeLookRow(QWidget* widget, double opacity);
 double lookRowOpacity(const QWidget* widget);
+
+// Loads the drop's look documents and sends one import for each, in the
+// drop's order, with `position` and `shortcut`; answers at once whether the
+// drop offers any. Ends the recorded look drag.
+bool importDroppedLookDocuments(const DropInfo& info, const LooksListStore& store,
+                                std::optional<std::int64_t> position, std::optional<LookShortcut> shortcut);
+// Ends the recorded look drag (a drop took it).
+void clearDraggedLook();
 
 // Takes a row out of its list at once and deletes it once control is back
 // in the event loop: a row may be replaced from inside its own handlers.

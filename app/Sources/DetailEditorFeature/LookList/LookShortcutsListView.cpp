@@ -21,7 +21,7 @@ constexpr double kTargetOpacity = 0.25;
 // What hovers the list: a look of this application, or documents from
 // outside (none: the look).
 struct DragSource {
-  std::optional<DraggedLook> draggedLook;
+  std::optional<std::int64_t> draggedLookId;
 };
 
 struct CurrentDrop {
@@ -81,20 +81,17 @@ class LookShortcutsDropDelegate final : public TypedDropDelegate {
     const CurrentDrop drop = *tracking_->currentDrop;
     tracking_->dropComplete = true;
     setCurrentDrop(std::nullopt);
-    sharedDraggedLook().withLock([](std::optional<DraggedLook>& dragged) { dragged.reset(); });
-    if (drop.source.draggedLook) {
-      store_.send(LooksListFeature::setShortcutFromDrop{drop.source.draggedLook->lookId, drop.shortcut});
+    clearDraggedLook();
+    if (drop.source.draggedLookId) {
+      store_.send(LooksListFeature::setShortcutFromDrop{*drop.source.draggedLookId, drop.shortcut});
       return true;
     }
-    return loadDroppedLookDocuments(info, [store = store_, shortcut = drop.shortcut](std::vector<DroppedLookDocument> documents) {
-      for (auto& dropped : documents)
-        store.send(LooksListFeature::importLookDocumentFromDrop{std::move(dropped.document), std::nullopt, shortcut});
-    });
+    return importDroppedLookDocuments(info, store_, std::nullopt, drop.shortcut);
   }
 
  private:
   std::optional<DragSource> dragSource(const DropInfo& info) const {
-    if (auto dragged = inApplicationDraggedLook(info)) return DragSource{std::move(dragged)};
+    if (auto dragged = inApplicationDraggedLookId(info)) return DragSource{dragged};
     if (hasLookDocuments(info)) return DragSource{};
     return std::nullopt;
   }
@@ -137,7 +134,7 @@ LookShortcutsListView::LookShortcutsListView(LooksListStore store, QWidget* pare
   delegate_ = std::make_shared<LookShortcutsDropDelegate>(this, store_, tracking_, [this] { showDrop(); });
   onTypedDrop(this, delegate_);
   observation_ = store_.observe(
-      [](const LooksListFeature::State& s) { return std::pair(s.numberRowMode.get(), s.looksList.get().shortcuts); },
+      [](const LooksListFeature::State& s) { return std::pair(s.numberRowMode.get(), ObservedLooks{s.looksList.get()}); },
       [this](const auto&) { rebuild(); });
 }
 

@@ -29,7 +29,7 @@ using F = LooksListFeature;
 // What hovers the list: a look of this application (from this list or a
 // slot), or documents from outside (none: the look).
 struct DragSource {
-  std::optional<DraggedLook> row;
+  std::optional<std::int64_t> rowLookId;
 };
 
 struct CurrentDrop {
@@ -150,7 +150,7 @@ class LooksOrganizerDropDelegate final : public TypedDropDelegate {
     const CurrentDrop drop = *tracking_->currentDrop;
     tracking_->dropComplete = true;
     setCurrentDrop(std::nullopt);
-    sharedDraggedLook().withLock([](std::optional<DraggedLook>& dragged) { dragged.reset(); });
+    clearDraggedLook();
 
     const auto items = store_.state().looksList.get().items;
     std::int64_t position = std::int64_t(items.size());
@@ -159,22 +159,17 @@ class LooksOrganizerDropDelegate final : public TypedDropDelegate {
       if (!found) return false;  // the list changed under the drag
       position = found - items.data();
     }
-    if (!drop.source.row) {
-      return loadDroppedLookDocuments(info, [store = store_, position](std::vector<DroppedLookDocument> documents) {
-        for (auto& dropped : documents)
-          store.send(F::importLookDocumentFromDrop{std::move(dropped.document), position, std::nullopt});
-      });
-    }
-    if (const LookListItem* moved = item(items, drop.source.row->lookId))
+    if (!drop.source.rowLookId) return importDroppedLookDocuments(info, store_, position, std::nullopt);
+    if (const LookListItem* moved = item(items, *drop.source.rowLookId))
       store_.send(F::move{{std::int64_t(moved - items.data())}, position});
     else
-      store_.send(F::setPositionFromDrop{drop.source.row->lookId, position});
+      store_.send(F::setPositionFromDrop{*drop.source.rowLookId, position});
     return true;
   }
 
  private:
   std::optional<DragSource> dragSource(const DropInfo& info) const {
-    if (auto dragged = inApplicationDraggedLook(info)) return DragSource{std::move(dragged)};
+    if (auto dragged = inApplicationDraggedLookId(info)) return DragSource{dragged};
     if (hasLookDocuments(info)) return DragSource{};
     return std::nullopt;
   }
@@ -229,7 +224,7 @@ LooksOrganizerListView::LooksOrganizerListView(LooksListStore store, QWidget* pa
   onTypedDrop(this, delegate_);
   observation_ = store_.observe(
       [](const F::State& s) {
-        return std::tuple(s.isLooksListExpanded.get(), s.numberRowMode.get(), s.looksList.get());
+        return std::tuple(s.isLooksListExpanded.get(), s.numberRowMode.get(), ObservedLooks{s.looksList.get()});
       },
       [this](const auto&) { rebuild(); });
 }
@@ -269,7 +264,7 @@ void LooksOrganizerListView::showDrop() {
   for (auto& [id, widget] : rows_) {
     auto* row = static_cast<DraggableLookRowView*>(widget);
     row->divider()->setActive(drop && drop->target.beforeLookId == id);
-    const bool isDragged = drop && drop->source.row && drop->source.row->lookId == id;
+    const bool isDragged = drop && drop->source.rowLookId == id;
     fadeLookRow(row->view(), isDragged ? kDraggedOpacity : 1.0);
   }
   if (appendDivider_) appendDivider_->setActive(drop && !drop->target.beforeLookId);
