@@ -44,10 +44,19 @@ class DropItemProvider {
   Loader load_;
 };
 
+// A point in a drop target's own coordinates.
+struct DropLocation {
+  double x = 0, y = 0;
+  friend bool operator==(const DropLocation&, const DropLocation&) = default;
+};
+
 class DropInfo {
  public:
+  using Location = DropLocation;
+
   DropInfo() = default;
-  explicit DropInfo(std::vector<DropItemProvider> items) : items_(std::move(items)) {}
+  explicit DropInfo(std::vector<DropItemProvider> items, Location location = {}, bool isFromThisApplication = false)
+      : items_(std::move(items)), location_(location), isFromThisApplication_(isFromThisApplication) {}
 
   // The items of Qt drag data (or of the clipboard). Each line of a
   // text/uri-list is one item: a public.file-url when it names a file:
@@ -61,8 +70,19 @@ class DropInfo {
   // The items that conform to one of `types`, in order.
   std::vector<DropItemProvider> itemProviders(const std::vector<UTType>& types) const;
 
+  // Where the pointer is over the target (set by the drop target).
+  const Location& location() const { return location_; }
+  void setLocation(Location location) { location_ = location; }
+  // Whether the drag was started by this application; other applications
+  // may offer any content type, so a payload meant for this process alone
+  // counts only then.
+  bool isFromThisApplication() const { return isFromThisApplication_; }
+  void setFromThisApplication(bool isFrom) { isFromThisApplication_ = isFrom; }
+
  private:
   std::vector<DropItemProvider> items_;
+  Location location_;
+  bool isFromThisApplication_ = false;
 };
 
 }  // namespace pelora

@@ -36,16 +36,21 @@ class DropTargetFilter final : public QObject {
   }
 
  private:
-  // The drag's items, when it carries one of the delegate's types.
-  std::optional<DropInfo> info(const QMimeData* data) const {
+  // The drag's items, when it carries one of the delegate's types, with the
+  // pointer's place and whether the drag is this application's own (Qt knows
+  // its source only then).
+  std::optional<DropInfo> info(const QDropEvent* event) const {
+    const QMimeData* data = event->mimeData();
     if (!data) return std::nullopt;
     DropInfo info = DropInfo::fromMimeData(*data);
     if (!info.hasItemsConforming(delegate_->contentTypes())) return std::nullopt;
+    info.setLocation({event->position().x(), event->position().y()});
+    info.setFromThisApplication(event->source() != nullptr);
     return info;
   }
 
   void enter(QDragEnterEvent* event) {
-    auto current = info(event->mimeData());
+    auto current = info(event);
     if (!current || !delegate_->validateDrop(*current)) {
       event->ignore();
       return;
@@ -61,7 +66,7 @@ class DropTargetFilter final : public QObject {
       event->ignore();
       return;
     }
-    auto current = info(event->mimeData());
+    auto current = info(event);
     if (current) entered_ = current;
     const DropProposal proposal = delegate_->dropUpdated(*entered_).value_or(DropProposal{});
     switch (proposal.operation) {
@@ -92,7 +97,7 @@ class DropTargetFilter final : public QObject {
       return;
     }
     entered_.reset();
-    auto current = info(event->mimeData());
+    auto current = info(event);
     if (!current || !delegate_->performDrop(*current)) {
       event->ignore();
       return;

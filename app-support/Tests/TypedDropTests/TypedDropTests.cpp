@@ -261,5 +261,31 @@ TEST(TypedDropTests, AWidgetTargetTurnsDragEventsIntoTheDelegatesOperations) {
   }
 }
 
+TEST(TypedDropTests, TheDelegateSeesWhereThePointerIsAndWhetherTheDragIsItsOwn) {
+  application();
+  struct Where final : TypedDropDelegate {
+    std::vector<DropInfo::Location> seen;
+    bool fromHere = true;
+    std::vector<UTType> contentTypes() const override { return {UTType::fileURL()}; }
+    std::optional<DropProposal> dropUpdated(const DropInfo& info) override {
+      seen.push_back(info.location());
+      fromHere = info.isFromThisApplication();
+      return std::nullopt;
+    }
+    bool performDrop(const DropInfo& info) override {
+      seen.push_back(info.location());
+      return true;
+    }
+  };
+  auto where = std::make_shared<Where>();
+  QWidget widget;
+  onTypedDrop(&widget, where);
+  QMimeData files;
+  files.setUrls({QUrl("file:///a.jpg")});
+  EXPECT_TRUE(drag(widget, files, true).dropAccepted);
+  EXPECT_EQ(where->seen, (std::vector<DropInfo::Location>{{5, 5}, {5, 5}}));
+  EXPECT_FALSE(where->fromHere) << "a drag Qt knows no source of comes from elsewhere";
+}
+
 }  // namespace
 }  // namespace pelora

@@ -108,7 +108,10 @@ const std::vector<Declaration>& declarations() {
        "application/x-pelora-project"},
       {"us.sorvanel.ProjectPackage", {"com.apple.package"}, {}},
       {"co.sorvanel.pelora.project-folder", {"public.folder"}, {}},
-      {"co.sorvanel.pelora.look", {"public.data"}, {"peloralook"}},
+      {"co.sorvanel.pelora.look", {"public.data"}, {"peloralook"}, "application/x-pelora-look"},
+      // A look of the project dragged between the rows of the looks column.
+      {"co.sorvanel.pelora.internal.draggedLook", {"public.data"}, {},
+       "application/x-co.sorvanel.pelora.internal.draggedLook"},
       // The payload of photos dragged inside the application.
       {"co.sorvanel.pelora.draggedProjectItems", {"public.data"}, {},
        "application/x-co.sorvanel.pelora.draggedProjectItems"},

@@ -86,6 +86,8 @@ TEST(UTType, MIMETypesMapToTheFirstDeclaredTypeCaseInsensitively) {
       {"application/x-co.sorvanel.pelora.draggedProjectItems", "co.sorvanel.pelora.draggedProjectItems"},
       {"application/x-co.sorvanel.pelora.sidebarRow", "co.sorvanel.pelora.sidebarRow"},
       {"application/x-pelora-project", "co.sorvanel.pelora.project-package"},
+      {"application/x-pelora-look", "co.sorvanel.pelora.look"},
+      {"application/x-co.sorvanel.pelora.internal.draggedLook", "co.sorvanel.pelora.internal.draggedLook"},
   };
   for (const auto& [mime, identifier] : cases) EXPECT_EQ(UTType::fromMIMEType(mime), UTType(identifier)) << mime;
   EXPECT_FALSE(UTType::fromMIMEType("application/x-unknown"));

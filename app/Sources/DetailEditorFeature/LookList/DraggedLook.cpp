@@ -1,0 +1,188 @@
+#include "DetailEditorFeature/LookList/DraggedLook.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMimeData>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+
+namespace {
+
+QString mimeTypeOf(const UTType& type) { return QString::fromStdString(type.preferredMIMEType().value_or("")); }
+
+// The drag's data: the document and the internal payload as set, the
+// text/uri-list made on first request by writing the document's file.
+class DraggedLookMimeData final : public QMimeData {
+ public:
+  explicit DraggedLookMimeData(LookDocument document) : document_(std::move(document)) {}
+
+  QStringList formats() const override {
+    QStringList all = QMimeData::formats();
+    all.insert(std::min<qsizetype>(1, all.size()), QStringLiteral("text/uri-list"));
+    return all;
+  }
+  bool hasFormat(const QString& mimeType) const override {
+    return mimeType == QStringLiteral("text/uri-list") || QMimeData::hasFormat(mimeType);
+  }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    if (mimeType != QStringLiteral("text/uri-list")) return QMimeData::retrieveData(mimeType, type);
+    const QUrl url = fileURL();
+    if (url.isEmpty()) return {};
+    if (type.id() == QMetaType::QUrl) return url;
+    if (type.id() == QMetaType::QVariantList) return QVariantList{url};
+    return QByteArray(url.toEncoded() + "\r\n");
+  }
+
+ private:
+  // Written once per drag; empty when it could not be.
+  QUrl fileURL() const {
+    if (written_) return *written_;
+    written_ = QUrl();
+    try {
+      const std::filesystem::path folder =
+          std::filesystem::temp_directory_path() / ("pelora-look-" + UUID::random().uuidString());
+      std::filesystem::create_directories(folder);
+      const auto name = suggestedLookFileName(document_).value_or(UUID::random().uuidString());
+      const std::filesystem::path path = folder / (name + ".peloralook");
+      QFile file(QString::fromStdString(path.string()));
+      const std::string contents = document_.encode();
+      if (!file.open(QIODevice::WriteOnly) ||
+          file.write(contents.data(), qint64(contents.size())) != qint64(contents.size()))
+        throw std::runtime_error("The look file " + path.string() + " could not be written: " +
+                                 file.errorString().toStdString());
+      written_ = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    } catch (...) {
+      reportIssue("DraggedLook.file: " + describeError(std::current_exception()));
+    }
+    return *written_;
+  }
+
+  LookDocument document_;
+  mutable std::optional<QUrl> written_;
+};
+
+bool hasLookFileExtension(const std::string& path) {
+  constexpr std::string_view extension = ".peloralook";
+  if (path.size() < extension.size()) return false;
+  return std::equal(extension.rbegin(), extension.rend(), path.rbegin(), [](char a, char b) {
+    return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+  });
+}
+
+DropData readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof())
+    return {std::nullopt, std::make_exception_ptr(std::runtime_error("The file " + path + " could not be read."))};
+  if (!in.is_open())
+    return {std::nullopt, std::make_exception_ptr(std::runtime_error("The file " + path + " could not be opened."))};
+  return {std::move(bytes), nullptr};
+}
+
+}  // namespace
+
+void Codable<DraggedLook>::encode(Encoder& encoder, const DraggedLook& value) {
+  encoder.encodeEmptyObject();
+  encoder.field("lookId", [&](Encoder& field) { field.encode(value.lookId); });
+  encoder.field("document", [&](Encoder& field) { field.json() = Json::parse(value.document.transferData()); });
+}
+
+DraggedLook Codable<DraggedLook>::decode(const Decoder& decoder) {
+  if (decoder.kind() != Decoder::Kind::object) decoder.typeMismatch("a keyed object");
+  DraggedLook value;
+  value.lookId = decoder.field("lookId", [](const Decoder& field) { return field.decodeInt64(); });
+  value.document = decoder.field("document", [](const Decoder& field) { return LookDocument::decode(field.json().dump()); });
+  return value;
+}
+
+DroppedLookDocument DropDecoding<DroppedLookDocument>::decode(std::string_view bytes, const UTType&) {
+  return {LookDocument::decode(bytes)};
+}
+
+const UTType& draggedLookType() {
+  static const UTType type("co.sorvanel.pelora.internal.draggedLook");
+  return type;
+}
+
+const UTType& lookDocumentType() { return LookDocument::contentType(); }
+
+Shared<std::optional<DraggedLook>> sharedDraggedLook() {
+  return Shared<std::optional<DraggedLook>>(SharedKey::inMemory("draggedLook"), std::nullopt);
+}
+
+std::optional<std::string> suggestedLookFileName(const LookDocument& document) {
+  if (!document.name || document.name->empty()) return std::nullopt;
+  std::string name = *document.name;
+  std::replace(name.begin(), name.end(), '/', '-');
+  if (name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+QMimeData* makeDraggedLookData(std::int64_t lookId, const LookDocument& document) {
+  DraggedLook dragged{lookId, document};
+  sharedDraggedLook().withLock([&](std::optional<DraggedLook>& value) { value = dragged; });
+  auto* data = new DraggedLookMimeData(document);
+  data->setData(mimeTypeOf(lookDocumentType()), QByteArray::fromStdString(document.transferData()));
+  try {
+    data->setData(mimeTypeOf(draggedLookType()), QByteArray::fromStdString(encodeJSON(dragged)));
+  } catch (...) {
+    reportIssue("DraggedLook.draggedLook: " + describeError(std::current_exception()));
+  }
+  return data;
+}
+
+std::vector<DropItemProvider> lookDocumentItems(const DropInfo& info) {
+  auto documents = info.itemProviders({lookDocumentType()});
+  if (!documents.empty()) return documents;
+  std::vector<DropItemProvider> files;
+  for (const auto& item : info.itemProviders({UTType::fileURL()})) {
+    const DropData data = item.loadDataRepresentation(UTType::fileURL());
+    if (!data.bytes) continue;
+    std::string path;
+    try {
+      path = DropDecoding<URL>::decode(*data.bytes, UTType::fileURL()).fileSystemPath();
+    } catch (...) {
+      continue;
+    }
+    if (!hasLookFileExtension(path)) continue;
+    files.emplace_back(std::vector<UTType>{lookDocumentType()}, [path](const UTType&) { return readFile(path); });
+  }
+  return files;
+}
+
+std::optional<std::int64_t> inApplicationDraggedLookId(const DropInfo& info) {
+  if (!info.isFromThisApplication() || !info.hasItemsConforming({draggedLookType()})) return std::nullopt;
+  return sharedDraggedLook().read(
+      [](const std::optional<DraggedLook>& dragged) -> std::optional<std::int64_t> {
+        if (!dragged) return std::nullopt;
+        return dragged->lookId;
+      });
+}
+
+bool hasLookDocuments(const DropInfo& info) { return !lookDocumentItems(info).empty(); }
+
+bool loadDroppedLookDocuments(const DropInfo& info, std::function<void(std::vector<DroppedLookDocument>)> perform) {
+  auto items = lookDocumentItems(info);
+  if (items.empty()) return false;
+  return loadValues<DroppedLookDocument>(DropInfo(std::move(items)), lookDocumentType(), std::move(perform));
+}
+
+}  // namespace pelora
