@@ -2,24 +2,32 @@
 
 #include <algorithm>
 
+#include "FeatureStore/Reducer.h"
+
 namespace pelora {
 
-std::int64_t ImportProcessorFeature::Row::totalCount() const {
-  if (request.as<WatchedFolderRequest>()) return arrivingItemsCount;
-  std::optional<std::int64_t> expected;
-  if (const auto* watch = request.as<TransferWatchRequest>()) expected = watch->expectedFileCount;
-  if (const auto* copy = request.as<TransferCopyRequest>()) expected = copy->expectedFileCount;
-  return expected ? std::max(importItemsCount, *expected) : importItemsCount;
+namespace {
+
+Effect<ImportingFeature::Action> reduceOwn(ImportingFeature::State&, const ImportingFeature::Action& action) {
+  const auto* processor = std::get_if<ImportingFeature::processor>(&action);
+  if (!processor) return {};
+  const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&processor->action);
+  if (!delegate) return {};
+  const auto& begin = std::get<ImportProcessorFeature::Delegate::didBeginImporting>(delegate->message.value);
+  return Effect<ImportingFeature::Action>::send(ImportingFeature::delegate{ImportingFeature::Delegate{
+      ImportingFeature::Delegate::didBeginImporting{begin.sidebarItemId, begin.projectItemId}}});
 }
 
-std::int64_t ImportProcessorFeature::Row::finishedCount() const {
-  return request.as<WatchedFolderRequest>() ? finishedArrivingItemsCount : finishedImportItemsCount;
+}  // namespace
+
+Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Action& action) const {
+  static const auto body = combine(scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
+                                   reducer<ImportingFeature>(&reduceOwn));
+  return body.reduce(state, action);
 }
 
 PELORA_ACTION_DEFINITION(ImportDialogFeature)
 PELORA_STATE_DEFINITION(ImportDialogFeature)
-PELORA_ACTION_DEFINITION(ImportProcessorFeature)
-PELORA_STATE_DEFINITION(ImportProcessorFeature)
 PELORA_ACTION_DEFINITION(ImportingFeature)
 PELORA_STATE_DEFINITION(ImportingFeature)
 

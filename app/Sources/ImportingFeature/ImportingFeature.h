@@ -14,6 +14,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/Tables/ImportRequest.h"
@@ -93,41 +94,6 @@ struct ImportDialogFeature {
   };
 };
 
-struct ImportProcessorFeature {
-  // One import batch.
-  struct Row {
-    std::int64_t id = 0;
-    ImportRequest request;
-    std::string status;
-    std::int64_t importItemsCount = 0;
-    std::int64_t finishedImportItemsCount = 0;
-    std::int64_t arrivingItemsCount = 0;
-    std::int64_t finishedArrivingItemsCount = 0;
-
-    // A watched folder counts what arrives there; a transfer that announced
-    // how many files it brings counts at least those; any other batch its
-    // import items.
-    std::int64_t totalCount() const;
-    std::int64_t finishedCount() const;
-
-    PELORA_RECORD(Row, id, request, status, importItemsCount, finishedImportItemsCount, arrivingItemsCount,
-                  finishedArrivingItemsCount)
-  };
-
-  struct State {
-    std::vector<Row> rows;
-    PELORA_STATE(State, rows)
-  };
-
-  struct cancelButtonTapped {
-    std::int64_t importId = 0;
-    PELORA_UNLABELLED_CASE(cancelButtonTapped, "cancelButtonTapped", importId)
-  };
-  struct Action : std::variant<cancelButtonTapped> {
-    PELORA_ACTION(Action)
-  };
-};
-
 struct ImportingFeature {
   struct State {
     std::int64_t projectId = 0;
@@ -135,7 +101,7 @@ struct ImportingFeature {
     ImportProcessorFeature::State processor;
 
     State() = default;
-    explicit State(std::int64_t projectId) : projectId(projectId) {}
+    explicit State(std::int64_t projectId) : projectId(projectId), processor(projectId) {}
     PELORA_STATE(State, projectId, dialog, processor)
   };
 
@@ -189,9 +155,10 @@ struct ImportingFeature {
     PELORA_ACTION(Action)
   };
 
-  // The dialog and the processor are not built yet: every action is taken
-  // and changes nothing.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  // The processor's actions go to it, and its `didBeginImporting` goes on
+  // to the window; the dialog is not built yet, and every other action is
+  // taken and changes nothing.
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

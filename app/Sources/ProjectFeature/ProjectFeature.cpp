@@ -68,10 +68,10 @@ void ProjectFeature::State::updateToolbarExporting() {
 
 void ProjectFeature::State::updateToolbarImporting() {
   std::vector<ImportingInfo::Session> sessions;
-  for (const auto& row : importing.processor.rows) {
-    std::int64_t total = row.totalCount();
+  for (const auto& row : importing.processor.rows.get()) {
+    std::int64_t total = row.totalItemsCount();
     if (total < 1) continue;
-    sessions.push_back({row.id, static_cast<double>(row.finishedCount()) / static_cast<double>(total), total});
+    sessions.push_back({row.id, static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total), total});
   }
   toolbarPanel.importing.sessions = std::move(sessions);
 }

@@ -35,12 +35,15 @@ class BatchedWriterTest : public testing::ImportDatabaseTest {
 
   // Hands in a piece that stores `value`, from a task of its own; waits
   // until the writer holds it.
-  Task<void> hand(int value, bool fails = false) {
+  // `rollsBack`: the piece fails as SQLite does when it rolls the whole
+  // transaction back itself (a full disk, an I/O error).
+  Task<void> hand(int value, bool fails = false, bool rollsBack = false) {
     auto task = inContext([&] {
-      return Task<void>([writer = writer, value, fails] {
-        writer->write([value, fails](Connection& c) {
+      return Task<void>([writer = writer, value, fails, rollsBack] {
+        writer->write([value, fails, rollsBack](Connection& c) {
           c.execute("INSERT INTO pieces (value) VALUES (?)", value);
-          if (fails) throw PieceFailure();
+          if (rollsBack) c.execute("ROLLBACK");
+          if (fails || rollsBack) throw PieceFailure();
           return value;
         });
       });
@@ -65,6 +68,18 @@ TEST_F(BatchedWriterTest, OnePieceIsWrittenOneIntervalLater) {
   caller.value();
   EXPECT_EQ(stored(), 1);
   EXPECT_EQ(flushed(), (std::vector<std::vector<int>>{{1}}));
+}
+
+TEST_F(BatchedWriterTest, APieceWhoseFailureEndedTheTransactionFailsTheWholeFlush) {
+  auto a = hand(1);
+  auto b = hand(2, false, true);
+  auto c = hand(3);
+  advance(500ms);
+  EXPECT_THROW(a.value(), PieceFailure) << "its write was rolled back with the transaction";
+  EXPECT_THROW(b.value(), PieceFailure);
+  EXPECT_THROW(c.value(), PieceFailure) << "it must not commit on its own";
+  EXPECT_EQ(stored(), 0);
+  EXPECT_TRUE(flushed().empty());
 }
 
 TEST_F(BatchedWriterTest, PiecesOfOneIntervalShareOneTransaction) {

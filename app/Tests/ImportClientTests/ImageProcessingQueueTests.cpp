@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,92 @@ TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjec
   EXPECT_TRUE(done);
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 2);
   running.cancel();
+  running.value();
+}
+
+// A queue whose decode totals the test gives, over a render service whose
+// every `performImport` waits until the test lets it go.
+class ImageProcessingLimitTest : public ImageProcessingQueueTest {
+ protected:
+  struct Held {
+    std::mutex mutex;
+    std::deque<AsyncStream<int>::Continuation> waiting;
+    std::size_t count() {
+      std::lock_guard lock(mutex);
+      return waiting.size();
+    }
+    void release(std::size_t n) {
+      std::lock_guard lock(mutex);
+      for (; n > 0 && !waiting.empty(); --n) {
+        waiting.front().finish();
+        waiting.pop_front();
+      }
+    }
+  };
+
+  void setUpDependencies(DependencyValues& values) override {
+    ImageProcessingQueueTest::setUpDependencies(values);
+    PhotoRenderingClient rendering;
+    rendering.performImport = [held = held](const ImageSourceReference&) {
+      auto [stream, continuation] = AsyncStream<int>::makeStream();
+      {
+        std::lock_guard lock(held->mutex);
+        held->waiting.push_back(continuation);
+      }
+      while (stream.next()) {
+      }
+      return PhotoRenderingClient::Info(PhotoRenderingInfoResponse::sampleDisplayDomain());
+    };
+    values.set<PhotoRenderingClient>(rendering);
+    DecodeLimiterClient decodes = DecodeLimiterClient::forwardingTo(limiter);
+    decodes.observeTotal = [totals = totals] { return std::move(totals->stream); };
+    values.set<DecodeLimiterClient>(decodes);
+  }
+  ~ImageProcessingLimitTest() override { held->release(held->count()); }
+
+  // Lets `n` items in work finish and their outcomes be flushed.
+  void finishWork(std::size_t n) {
+    held->release(n);
+    settle();
+    advance(500ms);
+  }
+  std::int64_t processing() { return count("SELECT count(*) FROM importItems WHERE status = 'processing'"); }
+
+  std::shared_ptr<Held> held = std::make_shared<Held>();
+  std::shared_ptr<AsyncStream<std::int64_t>::Pair> totals =
+      std::make_shared<AsyncStream<std::int64_t>::Pair>(AsyncStream<std::int64_t>::makeStream());
+};
+
+TEST_F(ImageProcessingLimitTest, TheDecodeTotalAndTheSlotsAboveItBoundTheItemsInWork) {
+  for (std::int64_t id = 1; id <= 10; ++id) photo(id);
+  auto running = inContext([&] {
+    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([q] { q.run(); });
+  });
+  settle();
+  EXPECT_EQ(held->count(), 0u) << "no total yet: the limit is 0";
+  EXPECT_EQ(processing(), 0);
+
+  totals->continuation.yield(4);
+  settle();
+  EXPECT_EQ(held->count(), 6u) << "4 decodes + 2 slots";
+  EXPECT_EQ(processing(), 6);
+
+  totals->continuation.yield(1);  // a limit of 3
+  settle();
+  finishWork(2);
+  EXPECT_EQ(held->count(), 4u);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 2);
+  finishWork(1);
+  EXPECT_EQ(held->count(), 3u) << "3 in work is the limit: nothing claimed";
+  finishWork(1);
+  EXPECT_EQ(held->count(), 3u) << "2 in work: one more claimed";
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 4);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted'"), 3);
+
+  running.cancel();
+  finishWork(held->count());
   running.value();
 }
 

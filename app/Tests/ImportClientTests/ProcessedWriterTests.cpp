@@ -103,5 +103,23 @@ TEST_F(ProcessedWriterTest, AStoredLensfunRecordKeepsItsIdentifierAndOneNoLonger
   EXPECT_EQ(records[2].id, UUID::fromInteger(2)) << "no longer read, still listed after the new ones";
 }
 
+TEST_F(ProcessedWriterTest, AnEditWithoutLensCorrectionTakesTheNewPreferenceAndAUsersChoiceStays) {
+  ASSERT_TRUE(write(pipeline()));
+  ASSERT_FALSE(edits()[0].inputComponentFields.lensCorrectionType);
+
+  auto withLens = pipeline();
+  const LensfunRecord record{.id = UUID::fromInteger(3), .model = "Summilux 50"};
+  withLens.info.metadata.lensCorrections = LensCorrectionsMetadata{.lensfunRecords = std::vector{record}};
+  EXPECT_FALSE(write(withLens));
+  EXPECT_EQ(edits()[0].inputComponentFields.lensCorrectionType, LensCorrectionType::lensfun(UUID::fromInteger(3)));
+
+  database.write([](Connection& c) {
+    c.execute("UPDATE projectEdits SET editsLensCorrectionType = ?", encodeColumnJSON(LensCorrectionType::dng()));
+  });
+  write(withLens);
+  EXPECT_EQ(edits()[0].inputComponentFields.lensCorrectionType, LensCorrectionType::dng()) << "the user's choice";
+  EXPECT_EQ(edits().size(), 1u);
+}
+
 }  // namespace
 }  // namespace pelora

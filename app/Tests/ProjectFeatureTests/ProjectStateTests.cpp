@@ -135,7 +135,7 @@ TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
   TransferWatchRequest transfer;
   transfer.expectedFileCount = 8;
   Row announced{.id = 3, .request = ImportRequest(transfer), .importItemsCount = 3, .finishedImportItemsCount = 2};
-  state.importing.processor.rows = {watched, empty, announced};
+  state.importing.processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{watched, empty, announced});
   state.updateToolbarImporting();
   EXPECT_EQ(state.toolbarPanel.importing.sessions,
             (std::vector<ImportingInfo::Session>{{1, 0.4, 10}, {3, 0.25, 8}}));

@@ -94,6 +94,11 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
             outcomes.emplace_back(std::in_place_index<0>,
                                   connection.inSavepoint([&](Connection& c) { return piece.work(c); }));
           } catch (...) {
+            // SQLite may have rolled the whole transaction back (a full
+            // disk, an I/O error): the pieces before this one are gone with
+            // it, and each piece after it would commit on its own. The flush
+            // fails whole.
+            if (!connection.isInsideTransaction()) throw;
             outcomes.emplace_back(std::in_place_index<1>, std::current_exception());
           }
         }

@@ -1,0 +1,193 @@
+#include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
+
+#include <exception>
+#include <map>
+#include <stop_token>
+#include <utility>
+
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/Dependencies.h"
+#include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "PasteConfigFeature/PasteConfig.h"
+#include "ProjectModel/WatchedArrival.h"
+#include "SettingsModel/PreferenceKeys.h"
+#include "ToastClient/ToastClient.h"
+
+namespace pelora {
+
+WatchedArrivalRules WatchedArrivalRules::liveValue() {
+  return {.apply = [](Connection& connection, const std::vector<std::int64_t>& imageIds, const RootURL& folder,
+                      const std::optional<EditingScopes>& pasteScope, bool advance) {
+    WatchedArrival::handleArrivals(connection, imageIds, folder, pasteScope, advance);
+  }};
+}
+
+namespace {
+
+using F = ImportProcessorFeature;
+using Action = F::Action;
+using Outcome = ToastEvent::ImportOutcome;
+
+// Blocks until the calling task is cancelled.
+void waitForCancellation() {
+  auto [stream, continuation] = AsyncStream<int>::makeStream();
+  while (stream.next()) {
+  }
+}
+
+// Loads the rows and keeps them following the database until the view's
+// task ends; then they keep their last value and follow nothing.
+Effect<Action> followRows(const F::State& state) {
+  return Effect<Action>::run([rows = state.rows, query = F::RowsQuery{state.projectId}](Send<Action>) {
+    rows.load(query);
+    waitForCancellation();
+    try {
+      // A request that reads no table: the observation never fetches again.
+      rows.load([last = rows.get()](Connection&) { return last; });
+    } catch (...) {
+    }
+  });
+}
+
+Effect<Action> followEvents() {
+  return Effect<Action>::run([client = dependency<ImportClient>()](Send<Action> send, std::stop_token token) {
+    auto events = client.run();
+    while (auto event = events.next()) {
+      if (token.stop_requested() || isCancelled()) break;
+      send(F::importEvent{std::move(*event)});
+    }
+  });
+}
+
+Effect<Action> beginImporting(const F::State& state, const ImportEvent::FirstPhoto& first) {
+  if (!state.inFlightImportBatchIds.contains(first.importBatchId)) return {};
+  F::Delegate::didBeginImporting message{SidebarItemID::lastImport(), std::nullopt};
+  if (first.groupId) {
+    message.sidebarItemId = SidebarItemID::group(*first.groupId);
+    if (first.groupHadPhotos) message.projectItemId = first.projectItemId;
+  }
+  return Effect<Action>::send(F::delegate{F::Delegate{message}});
+}
+
+Effect<Action> showToast(const ImportBatchOutcome& outcome) {
+  auto toast = F::toastOutcome(outcome);
+  if (!toast) return {};
+  return Effect<Action>::run([toasts = dependency<ToastClient>(), toast = std::move(*toast)](Send<Action>) {
+    toasts.send(ToastEvent::importing(toast));
+  });
+}
+
+// The arrival rules of each folder of the event, in one write; the first
+// failure rolls the whole write back.
+Effect<Action> applyArrivalRules(const ImportEvent::WatchedArrivals& arrivals) {
+  return Effect<Action>::run([images = arrivals.images, database = dependency<DefaultDatabaseKey>(),
+                              rules = dependency<WatchedArrivalRules>()](Send<Action>) {
+    const bool advance = SharedReaderKey::watchedArrivalAutoAdvance().get();
+    std::optional<EditingScopes> pasteScope;
+    if (SharedReaderKey::watchedArrivalApplyAdjustments().get()) pasteScope = sharedPasteConfig().get().scope;
+    std::vector<std::pair<RootURL, std::vector<std::int64_t>>> folders;
+    for (const auto& image : images) {
+      auto folder = std::find_if(folders.begin(), folders.end(),
+                                 [&](const auto& entry) { return entry.first == image.folder; });
+      if (folder == folders.end()) folder = folders.insert(folders.end(), {image.folder, {}});
+      folder->second.push_back(image.projectImageId);
+    }
+    try {
+      database.write([&](Connection& connection) {
+        for (const auto& [folder, ids] : folders) rules.apply(connection, ids, folder, pasteScope, advance);
+      });
+    } catch (const CancellationError&) {
+    } catch (...) {
+      reportIssue("The watched arrivals could not be applied: " + describeError(std::current_exception()));
+    }
+  });
+}
+
+Effect<Action> cancelBatch(std::int64_t batchId) {
+  return Effect<Action>::run([client = dependency<ImportClient>(), batchId](Send<Action>) {
+    try {
+      client.cancel(batchId);
+    } catch (const CancellationError&) {
+    } catch (...) {
+      reportIssue("The import could not be stopped: " + describeError(std::current_exception()));
+    }
+  });
+}
+
+AlertState<F::AlertAction> stopAlert() {
+  return {F::stopAlertTitle,
+          F::stopAlertMessage,
+          {ButtonState<F::AlertAction>{"Continue Adding", ButtonRole::none, std::nullopt},
+           ButtonState<F::AlertAction>{"Stop Adding", ButtonRole::cancel, F::AlertAction::cancelConfirmationButtonTapped}}};
+}
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::task>) {
+          return Effect<Action>::merge(followRows(state), followEvents());
+        } else if constexpr (std::is_same_v<A, F::importEvent>) {
+          if (const auto* first = std::get_if<ImportEvent::FirstPhoto>(&a.event.value))
+            return beginImporting(state, *first);
+          if (const auto* finished = std::get_if<ImportEvent::Finished>(&a.event.value)) {
+            if (state.inFlightImportBatchIds.contains(finished->importBatchId))
+              state.inFlightImportBatchIds.erase(finished->importBatchId);
+            return showToast(finished->outcome);
+          }
+          if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&a.event.value))
+            return applyArrivalRules(*arrivals);
+        } else if constexpr (std::is_same_v<A, F::cancelButtonTapped>) {
+          state.cancellingBatchId = a.importId;
+          state.alert = stopAlert();
+        } else if constexpr (std::is_same_v<A, F::alert>) {
+          if (a.action.isDismiss()) {
+            state.cancellingBatchId.reset();
+          } else if (state.cancellingBatchId) {
+            const std::int64_t batchId = *std::exchange(state.cancellingBatchId, std::nullopt);
+            return cancelBatch(batchId);
+          }
+        }
+        return {};
+      },
+      action);
+}
+
+}  // namespace
+
+std::optional<Outcome> F::toastOutcome(const ImportBatchOutcome& outcome) {
+  return std::visit(
+      [](const auto& o) -> std::optional<Outcome> {
+        using O = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<O, ImportBatchOutcome::Cancelled>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<O, ImportBatchOutcome::NothingReadable>) {
+          return Outcome::nothingReadable();
+        } else if constexpr (std::is_same_v<O, ImportBatchOutcome::Failed>) {
+          return Outcome::failed();
+        } else {
+          const RunOutcome& run = o.finish.outcome;
+          if (o.foldersNotRead > 0) return Outcome::importedPartly(run.imported, o.foldersNotRead);
+          if (o.finish.kind == ImportBatchFinish::Kind::quiet) return std::nullopt;
+          if (!o.filed) return Outcome::make(run.imported, run.alreadyImported, 0, std::nullopt);
+          return Outcome::make(run.imported, run.alreadyImported, o.filed->photos, o.filed->groupName);
+        }
+      },
+      outcome.value);
+}
+
+Effect<Action> F::reduce(State& state, const Action& action) const {
+  static const auto body = reducer<F>(&reduceOwn).ifLet(&State::alert, &alert::action);
+  return body.reduce(state, action);
+}
+
+PELORA_ACTION_DEFINITION(ImportProcessorFeature)
+PELORA_STATE_DEFINITION(ImportProcessorFeature)
+
+}  // namespace pelora

@@ -1,0 +1,152 @@
+// The import processor of a project window: follows the project's import
+// engine while the window's content is on screen, moves the window to the
+// first photos of an import it started, shows a toast when a batch ends,
+// applies the watched-folder arrival rules, keeps the running batches with
+// their item counts for the toolbar's progress, and stops a batch after a
+// confirmation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Coding/Coding.h"
+#include "EditingComponents/EditingScope.h"
+#include "FeatureStore/Action.h"
+#include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "ImportClient/ImportClient.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/Tables/ImportRequest.h"
+#include "RootedPaths/RootedPaths.h"
+#include "SharedFetch/SharedFetch.h"
+#include "ToastClient/ToastEvent.h"
+
+namespace pelora {
+
+class Connection;
+
+// One row of the expression "unfinishedImportItems": a running batch that
+// still has unfinished items, and the lowest id among them.
+struct UnfinishedImportItem {
+  static constexpr std::string_view tableName = "unfinishedImportItems";
+  std::int64_t importBatchId = 0;
+  std::optional<std::int64_t> earliestId;
+  friend bool operator==(const UnfinishedImportItem&, const UnfinishedImportItem&) = default;
+
+  // The common table expression over the running batches of `projectId`
+  // (the text of a WITH clause's element; `?` takes the project id).
+  static std::string_view commonTableExpression();
+};
+
+// The watched-arrival rules of one folder, as a dependency so that tests
+// can watch the calls; the live value applies `WatchedArrival`.
+struct WatchedArrivalRules {
+  std::function<void(Connection&, const std::vector<std::int64_t>& imageIds, const RootURL& folder,
+                     const std::optional<EditingScopes>& pasteScope, bool advance)>
+      apply;
+
+  static constexpr std::string_view dependencyName = "watchedArrivalRules";
+  static WatchedArrivalRules liveValue();
+  static WatchedArrivalRules testValue() { return liveValue(); }
+};
+
+struct ImportProcessorFeature {
+  // One running import batch of the project and its item counts.
+  struct Row {
+    std::int64_t id = 0;
+    ImportRequest request;
+    ImportBatchStatus status = ImportBatchStatus::notStarted;
+    std::int64_t importItemsCount = 0;
+    std::int64_t finishedImportItemsCount = 0;  // processed or processingFailed
+    // From the batch's earliest unfinished item on (0 without one).
+    std::int64_t arrivingItemsCount = 0;
+    std::int64_t finishedArrivingItemsCount = 0;
+
+    // What the batch is expected to reach: a watched folder its arriving
+    // items; a transfer copy still being added, or a transfer watch still
+    // open, at least the files it announced; any other batch its items.
+    std::int64_t totalItemsCount() const;
+    // The arriving items finished for a watched folder, else all finished.
+    std::int64_t finishedItemsCount() const;
+
+    PELORA_RECORD(Row, id, request, status, importItemsCount, finishedImportItemsCount, arrivingItemsCount,
+                  finishedArrivingItemsCount)
+  };
+
+  // The running batches (waiting, importing, processing) of `projectId`,
+  // newest first, counted in one statement. A row that does not decode
+  // fails the fetch.
+  struct RowsQuery {
+    using Value = std::vector<Row>;
+    std::int64_t projectId = 0;
+    std::vector<Row> fetch(Connection& connection) const;
+    friend bool operator==(const RowsQuery&, const RowsQuery&) = default;
+  };
+
+  enum class AlertAction { cancelConfirmationButtonTapped };
+  PELORA_ENUM_TEXTS(AlertAction, {cancelConfirmationButtonTapped, "cancelConfirmationButtonTapped"})
+
+  struct State {
+    Presentation<AlertState<AlertAction>> alert;
+    std::optional<std::int64_t> cancellingBatchId;
+    std::set<std::int64_t> inFlightImportBatchIds;
+    std::int64_t projectId = 0;
+    // Empty and without a request until `task` loads it.
+    SharedFetch<std::vector<Row>> rows{std::vector<Row>()};
+
+    State() = default;
+    explicit State(std::int64_t projectId) : projectId(projectId) {}
+    PELORA_STATE(State, alert, cancellingBatchId, inFlightImportBatchIds, projectId, rows)
+  };
+
+  struct Delegate {
+    struct didBeginImporting {
+      SidebarItemID sidebarItemId;
+      std::optional<std::int64_t> projectItemId;
+      PELORA_CASE(didBeginImporting, "didBeginImporting", sidebarItemId, projectItemId)
+    };
+    std::variant<didBeginImporting> value;
+    PELORA_SINGLE_VALUE(Delegate, value)
+  };
+
+  struct alert {
+    PresentationAction<AlertAction> action;
+    PELORA_CASE(alert, "alert", action)
+  };
+  struct cancelButtonTapped {
+    std::int64_t importId = 0;
+    PELORA_UNLABELLED_CASE(cancelButtonTapped, "cancelButtonTapped", importId)
+  };
+  struct delegate {
+    Delegate message;
+    PELORA_CASE(delegate, "delegate", message)
+  };
+  struct importEvent {
+    ImportEvent event;
+    friend bool operator==(const importEvent&, const importEvent&) = default;
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action : std::variant<alert, cancelButtonTapped, delegate, importEvent, task> {
+    PELORA_ACTION(Action)
+  };
+
+  static constexpr const char* stopAlertTitle = "Stop adding images?";
+  static constexpr const char* stopAlertMessage =
+      "Pelora may take some time to process all images. Stopping keeps the images already added.";
+
+  // The toast of a batch that ended; none for a cancelled batch and for a
+  // quiet one whose folders were all read.
+  static std::optional<ToastEvent::ImportOutcome> toastOutcome(const ImportBatchOutcome& outcome);
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora

@@ -1,0 +1,356 @@
+// The whole engine over real files in temporary folders, with the live
+// render service, the live metadata reader and the live decode limiter: what
+// happens to a batch when files are damaged, when a folder vanishes and comes
+// back, and when the project database runs out of room.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Concurrency/Executor.h"
+#include "Database/Observation.h"
+#include "ImportClient/ImportClient.h"
+#include "ImportClient/Observer/ImportsObserver.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
+#include "ImportTestSupport.h"
+#include "IssueReporting/IssueReporting.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "ProjectModel/ImportBatch.h"
+#include "VolumeClient/VolumeClient.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ScratchFolder {
+  fs::path path;
+  ScratchFolder() {
+    char pattern[] = "/tmp/import-roads-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// The decode totals the processing queue sees: none until `open`, so that
+// nothing is processed before a test lets it.
+struct DecodeTotals {
+  std::mutex mutex;
+  std::optional<std::int64_t> total;
+  std::vector<AsyncStream<std::int64_t>::Continuation> observers;
+
+  AsyncStream<std::int64_t> observe() {
+    auto [stream, continuation] = AsyncStream<std::int64_t>::makeStream();
+    std::lock_guard lock(mutex);
+    observers.push_back(continuation);
+    if (total) continuation.yield(*total);
+    return std::move(stream);
+  }
+  void open(std::int64_t value) {
+    std::lock_guard lock(mutex);
+    total = value;
+    for (auto& observer : observers) observer.yield(value);
+  }
+  ~DecodeTotals() {
+    for (auto& observer : observers) observer.finish();
+  }
+};
+
+// Takes the runtime issues reported while it lives.
+class ReportedIssues {
+ public:
+  ReportedIssues()
+      : previous_(setIssueHandler([this](const Issue& issue) {
+          std::lock_guard lock(mutex_);
+          messages_.push_back(issue.message);
+          reported_.notify_all();
+        })) {}
+  ~ReportedIssues() { setIssueHandler(previous_); }
+  // Whether `count` issues came within two minutes.
+  bool waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return reported_.wait_for(lock, 120s, [&] { return messages_.size() >= count; });
+  }
+  std::vector<std::string> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable reported_;
+  std::vector<std::string> messages_;
+  IssueHandler previous_;
+};
+
+class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
+ protected:
+  ImportEngineRoadsTest() {
+    static const bool registered = (registerNativeDomainLiveValues(), true);
+    (void)registered;
+    fs::create_directories(scratch.path / "proxies");
+    proxies = NativeDomainRenderingProxyClient::live(URL::fileURL((scratch.path / "proxies").string(), true));
+    renderer = withDependencies(
+        [&](DependencyValues& values) {
+          values.setContext(DependencyContext::live);
+          values.set<NativeDomainRenderingProxyClient>(proxies);
+        },
+        [] { return livePhotoRenderingClient(); });
+  }
+  ~ImportEngineRoadsTest() override {
+    if (stream) stream->cancel();
+    settle();
+  }
+  // Live values for everything but the database and the volumes.
+  void setUpDependencies(DependencyValues& values) override {
+    values.setContext(DependencyContext::live);
+    values.set<ContinuousClockKey>(ContinuousClockKey::liveValue());
+    values.set<NativeDomainRenderingProxyClient>(proxies);
+    values.set<PhotoRenderingClient>(renderer);
+    DecodeLimiterClient limiter = DecodeLimiterClient::liveValue();
+    limiter.observeTotal = [totals = totals] { return totals->observe(); };
+    values.set<DecodeLimiterClient>(limiter);
+    values.set<VolumeClient>(VolumeClient{.mountedVolumePaths = [] { return std::set<std::string>{"/"}; },
+                                          .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
+  }
+
+  std::int64_t folderBatch(const fs::path& folder) {
+    return database.write([&](Connection& c) {
+      return insert(c, ImportBatch::Draft{.projectId = 1,
+                                          .status = ImportBatchStatus::notStarted,
+                                          .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
+    });
+  }
+  void start() { stream = inContext([&] { return client.run(); }); }
+  void stop() {
+    stream->cancel();
+    stream.reset();
+    settle();
+  }
+  // Waits until `done` holds, re-read after every commit (false when it
+  // still does not after two minutes).
+  bool waitFor(std::function<bool(Connection&)> done) {
+    struct Met {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool value = false;
+    };
+    auto met = std::make_shared<Met>();
+    auto token = ValueObservation<bool>(std::move(done))
+                     .start(
+                         database, deliveryQueue(SerialExecutor::make()),
+                         [met](const bool& value) {
+                           std::lock_guard lock(met->mutex);
+                           met->value = met->value || value;
+                           met->changed.notify_all();
+                         },
+                         [](std::exception_ptr) {});
+    std::unique_lock lock(met->mutex);
+    const bool found = met->changed.wait_for(lock, 120s, [&] { return met->value; });
+    lock.unlock();
+    token.cancel();
+    return found;
+  }
+  bool batchReaches(std::int64_t batch, const std::string& status) {
+    return waitFor([batch, status](Connection& c) {
+      return c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", batch).value_or("gone") == status;
+    });
+  }
+  std::string batchStatus(std::int64_t batch) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", batch).value_or("gone");
+    });
+  }
+  std::string batchError(std::int64_t batch) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::optional<std::string>>("SELECT statusError FROM imports WHERE id = ?", batch)
+          .value_or(std::nullopt)
+          .value_or("");
+    });
+  }
+  // Status (and error, after a colon) of each item, by file name.
+  std::map<std::string, std::string> items() {
+    return database.read([&](Connection& c) {
+      std::map<std::string, std::string> found;
+      for (auto [name, status, error] :
+           c.fetchAll<std::tuple<std::string, std::string, std::optional<std::string>>>(
+               "SELECT relativeUrl, status, statusError FROM importItems"))
+        found[fs::path(name).filename().string()] = error ? status + ": " + *error : status;
+      return found;
+    });
+  }
+  std::int64_t itemsWhere(const std::string& condition) {
+    return count("SELECT count(*) FROM importItems WHERE " + condition);
+  }
+  bool itemsReach(const std::string& condition, std::int64_t expected) {
+    return waitFor([sql = "SELECT count(*) FROM importItems WHERE " + condition, expected](Connection& c) {
+      return c.fetchOne<std::int64_t>(sql).value_or(-1) == expected;
+    });
+  }
+  std::int64_t pageCount() {
+    return database.read([](Connection& c) { return c.fetchOne<std::int64_t>("PRAGMA page_count").value_or(0); });
+  }
+  void setMaxPageCount(std::int64_t pages) {
+    database.writeWithoutTransaction(
+        [&](Connection& c) { c.execute("PRAGMA max_page_count = " + std::to_string(pages)); });
+  }
+  std::int64_t itemsWithStatus(const std::string& status) {
+    return count("SELECT count(*) FROM importItems WHERE status = '" + status + "'");
+  }
+  std::vector<ImportEvent::Finished> finishedEvents(std::size_t expected) {
+    std::vector<ImportEvent::Finished> found;
+    while (found.size() < expected) {
+      auto event = stream->next();
+      if (!event) break;
+      if (auto* finished = std::get_if<ImportEvent::Finished>(&event->value)) found.push_back(*finished);
+    }
+    return found;
+  }
+
+  ScratchFolder scratch;
+  std::shared_ptr<DecodeTotals> totals = std::make_shared<DecodeTotals>();
+  NativeDomainRenderingProxyClient proxies;
+  PhotoRenderingClient renderer;
+  ImportClient client = ImportClient::forProject(database, 1, 1, 2);
+  std::optional<AsyncStream<ImportEvent>> stream;
+};
+
+TEST_F(ImportEngineRoadsTest, DamagedFilesAmongGoodOnes) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 3, .jpegs = 3});
+  testing::cutDNGImageData(folder / "Folder 1" / "IMG_0002.DNG");
+  testing::truncateFile(folder / "Folder 1" / "IMG_0002.JPG", 0.5);
+  const auto batch = folderBatch(folder);
+
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  const auto* completed = finished[0].outcome.asCompleted();
+  ASSERT_NE(completed, nullptr);
+
+  const auto found = items();
+  for (const char* good : {"IMG_0001.DNG", "IMG_0003.DNG", "IMG_0001.JPG", "IMG_0003.JPG"})
+    EXPECT_EQ(found.count(good) ? found.at(good) : "absent", "processed") << good;
+  for (const char* damaged : {"IMG_0002.DNG", "IMG_0002.JPG"}) {
+    SCOPED_TRACE(damaged);
+    if (!found.count(damaged)) continue;  // the adding phase found it unreadable
+    EXPECT_TRUE(found.at(damaged).starts_with("processingFailed: ")) << found.at(damaged);
+    EXPECT_GT(found.at(damaged).size(), std::string("processingFailed: ").size());
+  }
+  EXPECT_EQ(completed->finish.outcome.imported, static_cast<std::int64_t>(found.size()));
+  EXPECT_EQ(completed->finish.outcome.unreadable, 6 - static_cast<std::int64_t>(found.size()));
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), itemsWithStatus("processed"));
+}
+
+TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhenItComesBack) {
+  const fs::path folder = scratch.path / "Trip";
+  const fs::path away = scratch.path / "Backup";
+  testing::writeImportFolder(folder, {.dngs = 1, .jpegs = 2});
+  const auto batch = folderBatch(folder);
+  auto observer = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { observer->start(); });
+
+  start();
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 3));
+  fs::copy(folder, away, fs::copy_options::recursive);
+  fs::remove_all(folder);
+  totals->open(4);
+  ASSERT_TRUE(itemsReach("status = 'processingDeferred'", 3)) << "the source is not readable";
+  inContext([&] { observer->refreshAvailability(); });
+  EXPECT_EQ(batchStatus(batch), "processing");
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
+
+  fs::copy(away, folder, fs::copy_options::recursive);
+  inContext([&] { observer->refreshAvailability(); });
+  ASSERT_TRUE(batchReaches(batch, "completed"));
+  EXPECT_EQ(itemsWithStatus("processed"), 3);
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
+  inContext([&] { observer->stop(); });
+}
+
+// The scanner's error is logged; the batch, holding no items, is removed as
+// every batch that ends empty is.
+TEST_F(ImportEngineRoadsTest, AFolderImportWhoseRootDoesNotExistFails) {
+  folderBatch(scratch.path / "Nowhere");
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed());
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+}
+
+// The project database may not grow: SQLite answers "database or disk is
+// full" to the commit that needs a new page.
+TEST_F(ImportEngineRoadsTest, AFullDisk) {
+  const fs::path big = scratch.path / "Big";
+  const fs::path small = scratch.path / "Small";
+  testing::writeImportFolder(big, {.jpegs = 300});
+  testing::writeImportFolder(small, {.jpegs = 3});
+  const auto first = folderBatch(big);
+  setMaxPageCount(pageCount() + 4);
+
+  // The batch fails with SQLite's text; what its earlier commits wrote stays,
+  // each photo whole.
+  start();
+  ASSERT_TRUE(batchReaches(first, "failed"));
+  EXPECT_NE(batchError(first).find("database or disk is full"), std::string::npos) << batchError(first);
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed());
+  const std::int64_t kept = count("SELECT count(*) FROM importItems");
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 300);
+  EXPECT_EQ(count("SELECT count(*) FROM projectImages"), kept);
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), kept);
+
+  // With room again, the same run takes up the next batch.
+  setMaxPageCount(1 << 30);
+  const auto second = folderBatch(small);
+  ASSERT_TRUE(batchReaches(second, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", kept + 3));
+
+  // Processing flushes that cannot be stored leave their items `processing`
+  // (each failed hand-over is a runtime issue).
+  setMaxPageCount(pageCount());
+  {
+    ReportedIssues issues;
+    totals->open(4);
+    ASSERT_TRUE(issues.waitFor(static_cast<std::size_t>(kept + 3)));
+    stop();
+    EXPECT_NE(issues.messages()[0].find("database or disk is full"), std::string::npos) << issues.messages()[0];
+  }
+  EXPECT_EQ(itemsWithStatus("processed"), 0);
+  EXPECT_EQ(itemsWithStatus("processing"), kept + 3);
+
+  // The next run resets them and processes every item.
+  setMaxPageCount(1 << 30);
+  start();
+  ASSERT_TRUE(itemsReach("status = 'processed'", kept + 3));
+  ASSERT_TRUE(batchReaches(second, "completed"));
+  EXPECT_EQ(batchStatus(first), "failed");
+}
+
+}  // namespace
+}  // namespace pelora

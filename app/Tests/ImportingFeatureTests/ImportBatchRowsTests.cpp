@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/JSONColumn.h"
+#include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
+#include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+
+namespace pelora {
+namespace {
+
+using Row = ImportProcessorFeature::Row;
+
+class ImportBatchRowsTest : public ::testing::Test {
+ protected:
+  ImportBatchRowsTest() {
+    database.write([](Connection& c) {
+      c.execute("INSERT INTO projects (id, name) VALUES (1, 'One')");
+    });
+  }
+  std::int64_t batch(const std::string& status,
+                     const std::string& request = R"({"files":{"_0":{"urls":[],"contentTypes":[]}}})") {
+    return database.write([&](Connection& c) {
+      c.execute("INSERT INTO imports (projectId, status, request) VALUES (1, ?, ?)", status, request);
+      return c.lastInsertedRowID();
+    });
+  }
+  // Items of `batch` with these statuses, in id order.
+  void items(std::int64_t batch, const std::vector<std::string>& statuses) {
+    database.write([&](Connection& c) {
+      for (const auto& status : statuses)
+        c.execute("INSERT INTO importItems (importBatchId, contentType, status) VALUES (?, 'public.jpeg', ?)", batch,
+                  status);
+    });
+  }
+  std::vector<Row> rows(std::int64_t project = 1) {
+    return database.read([&](Connection& c) { return ImportProcessorFeature::RowsQuery{project}.fetch(c); });
+  }
+  static std::vector<std::int64_t> counts(const Row& row) {
+    return {row.importItemsCount, row.finishedImportItemsCount, row.arrivingItemsCount, row.finishedArrivingItemsCount};
+  }
+
+  Database database = testing::openProjectFixtureDatabase();
+};
+
+TEST_F(ImportBatchRowsTest, OnlyRunningBatchesOfTheProjectNewestFirst) {
+  EXPECT_TRUE(rows().empty());
+  const auto waiting = batch("notStarted");
+  for (const char* status : {"inProgress", "completed", "failed"}) batch(status);
+  const auto processing = batch("processing");
+  const auto importing = batch("importing");
+  const auto found = rows();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].id, importing);
+  EXPECT_EQ(found[0].status, ImportBatchStatus::importing);
+  EXPECT_EQ(found[1].id, processing);
+  EXPECT_EQ(found[2].id, waiting);
+  EXPECT_TRUE(found[2].request.as<FilesImportRequest>());
+  EXPECT_EQ(counts(found[2]), (std::vector<std::int64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(found[2].totalItemsCount(), 0) << "no progress entry";
+  EXPECT_TRUE(rows(2).empty()) << "another project's";
+}
+
+TEST_F(ImportBatchRowsTest, TheFourCounts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statuses;  // in item id order
+    std::vector<std::int64_t> counts;
+  };
+  const std::vector<Case> cases = {
+      {"finished items first",
+       {"processed", "processed", "processed", "processed", "processingFailed", "notStarted", "notStarted", "notStarted",
+        "notStarted", "notStarted"},
+       {10, 5, 5, 0}},
+      {"an unfinished item below two finished ones",
+       {"processed", "notStarted", "processed", "processingFailed", "notStarted"},
+       {5, 3, 4, 2}},
+      {"a deferred item is arriving and unfinished", {"processed", "processingDeferred"}, {2, 1, 1, 0}},
+      {"all finished: nothing arriving", {"processed", "processingFailed"}, {2, 2, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.write([](Connection& connection) {
+      connection.execute("DELETE FROM importItems");
+      connection.execute("DELETE FROM imports");
+    });
+    const auto id = batch("processing");
+    items(id, c.statuses);
+    const auto found = rows();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(counts(found[0]), c.counts);
+  }
+}
+
+TEST_F(ImportBatchRowsTest, ExpectedTotalsByRequestKind) {
+  TransferCopyRequest copyRequest;
+  copyRequest.destination = RootURL::fromFileSystemPath("/Photos");
+  copyRequest.expectedFileCount = 20;
+  TransferWatchRequest watchRequest;
+  watchRequest.folder = URL::fileURL("/Card", true);
+  watchRequest.expectedFileCount = 20;
+  const std::string copy = encodeColumnJSON(ImportRequest(copyRequest));
+  const std::string openWatch = encodeColumnJSON(ImportRequest(watchRequest));
+  const std::string watched =
+      encodeColumnJSON(ImportRequest(WatchedFolderRequest{RootURL::fromFileSystemPath("/Watched")}));
+  const auto copying = batch("importing", copy);
+  const auto watching = batch("importing", openWatch);
+  const auto arrivals = batch("processing", watched);
+  items(copying, {"processed", "notStarted", "notStarted"});
+  items(arrivals, {"processed", "processed", "notStarted", "processed"});
+  auto byId = [&](std::int64_t id) {
+    for (const auto& row : rows())
+      if (row.id == id) return row;
+    ADD_FAILURE() << "no row " << id;
+    return Row{};
+  };
+  EXPECT_EQ(byId(copying).totalItemsCount(), 20) << "announced while importing";
+  EXPECT_EQ(byId(copying).finishedItemsCount(), 1);
+  EXPECT_EQ(byId(watching).totalItemsCount(), 20) << "an open watch without items";
+  EXPECT_EQ(byId(arrivals).totalItemsCount(), 2) << "from the earliest unfinished item on";
+  EXPECT_EQ(byId(arrivals).finishedItemsCount(), 1);
+
+  database.write([&](Connection& c) { c.execute("UPDATE imports SET status = 'processing' WHERE id = ?", copying); });
+  EXPECT_EQ(byId(copying).totalItemsCount(), 3) << "its items once processing";
+
+  watchRequest.arrivedBefore = ArrivalTime{};
+  EXPECT_EQ((Row{.request = ImportRequest(watchRequest), .importItemsCount = 3}).totalItemsCount(), 3)
+      << "a closed watch counts its items";
+}
+
+TEST_F(ImportBatchRowsTest, ARowThatDoesNotDecodeFailsTheFetch) {
+  batch("processing", R"({"noSuchKind":{}})");
+  EXPECT_ANY_THROW(rows());
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,195 @@
+// What importing a card's worth of photos costs, end to end: 200 DNGs of
+// 3000 × 2000 photosites and 200 JPEGs of 3000 × 2000 pixels with EXIF, in 4
+// folders, imported as one `files` batch of their folder by a live import
+// client over a fresh project file (live metadata reader, live render
+// service writing its disk proxies, decode total 4 + 2 processing slots).
+// Timed: (i) until the batch's `finished` event, (ii) until every item is
+// processed. In the same run, the anchors: (a) `cp -r` of the folder on the
+// same file system, (b) one `exiftool -json` process over the 400 files,
+// (c) `dcraw_emu` on the 200 DNGs and `djpeg` on the 200 JPEGs, as many
+// processes at once as the processing queue's limit. Prints every time and
+// the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c).
+//
+// The generated folder is kept in the build tree and written again only
+// when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
+// images of each kind, for a quicker run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "BenchSupport/Timing.h"
+#include "Concurrency/Executor.h"
+#include "Database/Database.h"
+#include "Database/Observation.h"
+#include "Dependencies/Dependencies.h"
+#include "ImportClient/ImportClient.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
+#include "Logging/Logger.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+
+namespace {
+
+using namespace pelora;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 3000, kHeight = 2000, kFolders = 4;
+constexpr std::int64_t kDecodeTotal = 4, kSlotsAboveDecodes = 2;
+
+int imagesOfEachKind() {
+  const char* text = std::getenv("PELORA_IMPORT_BENCH_IMAGES");
+  return text ? std::max(1, std::atoi(text)) : 200;
+}
+
+// The generated folder, written once per layout.
+fs::path corpus(int images) {
+  const fs::path root = fs::path(PELORA_BENCH_CACHE) / ("import-corpus-" + std::to_string(images));
+  const fs::path done = root / ".complete";
+  if (fs::exists(done)) return root;
+  fs::remove_all(root);
+  testing::writeImportFolder(root, {.dngs = images, .jpegs = images, .folders = kFolders, .dngWidth = kWidth,
+                                    .dngHeight = kHeight, .jpegWidth = kWidth, .jpegHeight = kHeight});
+  std::ofstream(done) << "written\n";
+  return root;
+}
+
+struct ScratchFolder {
+  fs::path path;
+  ScratchFolder() {
+    char pattern[] = "/tmp/import-engine-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Blocks until `done` holds after a commit of `database`.
+void waitFor(const Database& database, std::function<bool(Connection&)> done) {
+  struct Met {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool value = false;
+  };
+  auto met = std::make_shared<Met>();
+  auto token = ValueObservation<bool>(std::move(done))
+                   .start(
+                       database, deliveryQueue(SerialExecutor::make()),
+                       [met](const bool& value) {
+                         std::lock_guard lock(met->mutex);
+                         met->value = met->value || value;
+                         met->changed.notify_all();
+                       },
+                       [](std::exception_ptr) {});
+  std::unique_lock lock(met->mutex);
+  met->changed.wait(lock, [&] { return met->value; });
+  lock.unlock();
+  token.cancel();
+}
+
+void ImportEngine(benchmark::State& state) {
+  setMinimumLogLevel(LogLevel::error);
+  registerNativeDomainLiveValues();
+  const int images = imagesOfEachKind();
+  const fs::path root = corpus(images);
+
+  double finishedSeconds = 0, processedSeconds = 0, copySeconds = 0, exifToolSeconds = 0, decodeSeconds = 0;
+  std::int64_t processed = 0;
+  for (auto _ : state) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path / "proxies");
+    auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
+    prepareProjectDatabase(database);
+    database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+
+    const auto proxies =
+        NativeDomainRenderingProxyClient::live(URL::fileURL((scratch.path / "proxies").string(), true));
+    DecodeLimiterClient limiter = DecodeLimiterClient::liveValue();
+    limiter.setTotal(kDecodeTotal);
+    auto setUp = [&](DependencyValues& values) {
+      values.set<NativeDomainRenderingProxyClient>(proxies);
+      values.set<DecodeLimiterClient>(limiter);
+    };
+    const PhotoRenderingClient renderer = withDependencies(setUp, [] { return livePhotoRenderingClient(); });
+    const ImportClient client = ImportClient::forProject(database, 1, 1, kSlotsAboveDecodes);
+
+    const auto start = std::chrono::steady_clock::now();
+    database.write([&](Connection& c) {
+      insert(c, ImportBatch::Draft{.projectId = 1,
+                                   .status = ImportBatchStatus::notStarted,
+                                   .request = FilesImportRequest{.urls = {URL::fileURL(root.string(), true)}}});
+    });
+    auto events = withDependencies(
+        [&](DependencyValues& values) {
+          setUp(values);
+          values.set<PhotoRenderingClient>(renderer);
+        },
+        [&] { return client.run(); });
+    while (auto event = events.next())
+      if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
+    finishedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::int64_t expected = 2 * images;
+    waitFor(database, [expected](Connection& c) {
+      return c.fetchOne<std::int64_t>(
+                 "SELECT count(*) FROM importItems WHERE status IN ('processed', 'processingFailed')")
+                 .value_or(0) == expected;
+    });
+    processedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(processedSeconds);
+    processed = database.read([](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
+    });
+    events.cancel();
+
+    copySeconds = bench::timed([&] { run("cp -r " + quoted(root) + " " + quoted(scratch.path / "copy")); });
+    exifToolSeconds = bench::timed([&] { run("exiftool -json -r -q -q " + quoted(root) + " > /dev/null"); });
+    const fs::path commands = scratch.path / "decodes.txt";
+    {
+      std::ofstream list(commands);
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto extension = entry.path().extension();
+        if (extension == ".DNG") list << "dcraw_emu -Z - " << quoted(entry.path()) << " > /dev/null\n";
+        if (extension == ".JPG") list << "djpeg " << quoted(entry.path()) << " > /dev/null\n";
+      }
+    }
+    decodeSeconds = bench::timed([&] {
+      run("xargs -d '\\n' -P " + std::to_string(kDecodeTotal + kSlotsAboveDecodes) + " -I CMD sh -c CMD < " +
+          quoted(commands));
+    });
+  }
+  state.counters["images"] = 2.0 * images;
+  state.counters["processed"] = static_cast<double>(processed);
+  state.counters["i_finished_s"] = finishedSeconds;
+  state.counters["ii_processed_s"] = processedSeconds;
+  state.counters["a_cp_s"] = copySeconds;
+  state.counters["b_exiftool_s"] = exifToolSeconds;
+  state.counters["c_decode_s"] = decodeSeconds;
+  state.counters["i_over_b_goal_1.5"] = finishedSeconds / exifToolSeconds;
+  state.counters["ii_over_c_goal_2"] = processedSeconds / decodeSeconds;
+  state.counters["i_over_a"] = finishedSeconds / copySeconds;
+}
+BENCHMARK(ImportEngine)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
