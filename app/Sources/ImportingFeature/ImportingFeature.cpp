@@ -16,8 +16,6 @@ std::int64_t ImportProcessorFeature::Row::finishedCount() const {
   return request.as<WatchedFolderRequest>() ? finishedArrivingItemsCount : finishedImportItemsCount;
 }
 
-PELORA_ACTION_DEFINITION(ImportDialogFeature)
-PELORA_STATE_DEFINITION(ImportDialogFeature)
 PELORA_ACTION_DEFINITION(ImportProcessorFeature)
 PELORA_STATE_DEFINITION(ImportProcessorFeature)
 PELORA_ACTION_DEFINITION(ImportingFeature)
