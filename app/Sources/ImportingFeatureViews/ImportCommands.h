@@ -75,6 +75,8 @@ class ImportLooksCommand : public AppCommand {
   std::optional<ImportingStore> store;
 
   QString title() const override { return title_; }
+  // No shortcut of its own.
+  AppShortcut shortcut() const override { return AppShortcut::none(); }
   bool isEnabled() const override;
   void perform() override;
 

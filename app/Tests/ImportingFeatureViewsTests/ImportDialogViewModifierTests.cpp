@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "FeatureStoreQt/QtMainQueue.h"
+#include "ImportingFeatureViews/ImportCommands.h"
 #include "ImportingFeatureViews/ImportDialogViewModifier.h"
 #include "TestSupport/TestSupport.h"
 
@@ -176,6 +177,45 @@ TEST_F(DialogViewsTest, ThePanelTakesFilesAndFoldersAndReportsItsCloseThenTheAns
   EXPECT_EQ(recording.seen->back(), F::Action(F::fileImporterCancelled{}));
   EXPECT_FALSE(store->state().destination);
   EXPECT_EQ(modifier->filesPicker()->panel(), nullptr);
+}
+
+// The import root passes nothing on yet; the commands read its dialog state.
+struct Root {
+  using State = ImportingFeature::State;
+  using Action = ImportingFeature::Action;
+  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+};
+
+TEST(ImportCommands, TheirTitlesAndTheirStateFollowTheDialog) {
+  application();
+  ImportingFeature::State state(1);
+  state.dialog.sources = SharedFetch<std::vector<LocatedImportSource>>(std::vector<LocatedImportSource>{
+      {ImportSource::ID(UUID::fromInteger(1)), "Trips", {LocatedImportSource::Location::PhotosLibrary{}}, std::nullopt}});
+  Store<Root> store(std::move(state), Root{}, {}, QtMainQueue::make());
+  const ImportingStore view = store.view();
+  ImportFromLastSourceCommand last(view);
+  ImportLooksCommand looks(view);
+  ImportFilesCommand files(view);
+  EXPECT_EQ(last.title().toStdString(), "Add Images from Last Source…");
+  EXPECT_FALSE(last.isEnabled());
+  EXPECT_EQ(last.shortcut().keySequence({}).toString().toStdString(), "Ctrl+Alt+I");
+  EXPECT_EQ(looks.title().toStdString(), "Import Looks…");
+  EXPECT_TRUE(looks.isEnabled());
+  EXPECT_TRUE(files.isEnabled());
+
+  store.state().dialog.lastImportSourceId.set(UUID::fromInteger(1));
+  EXPECT_EQ(last.title().toStdString(), "Add Images from “Trips”…");
+  EXPECT_TRUE(last.isEnabled());
+
+  ImportingFeature::State pending(1);
+  pending.dialog.destination = F::FileImport{F::FileImport::Looks{}, false};
+  Store<Root> busy(std::move(pending), Root{}, {}, QtMainQueue::make());
+  for (const AppCommand* command : std::vector<const AppCommand*>{new ImportCommand(busy.view()), new ImportFilesCommand(busy.view()),
+                                                                  new ImportLooksCommand(busy.view())}) {
+    EXPECT_FALSE(command->isEnabled()) << command->title().toStdString() << ": the open panel is pending";
+    delete command;
+  }
+  EXPECT_FALSE(ImportCommand(std::nullopt).isEnabled());
 }
 
 }  // namespace
