@@ -30,8 +30,28 @@ QString startDirectory(const FileOpenPanelRequest& request) {
       if (QFileInfo(path).isDir()) return path;
     }
   }
+  if (request.defaultDirectory) {
+    const QString path = qPath(request.defaultDirectory->fileSystemPath());
+    if (QFileInfo(path).isDir()) return path;
+  }
   return QDir::homePath();
 }
+
+// Takes the selected files and folders as they are: a selected folder is
+// chosen, not entered.
+class FilesAndFoldersDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty()) return;
+    // A typed name that names nothing yet is the dialog's to handle.
+    if (!std::all_of(chosen.begin(), chosen.end(), [](const QString& path) { return QFileInfo::exists(path); }))
+      return QFileDialog::accept();
+    QDialog::accept();
+  }
+};
 
 }  // namespace
 
@@ -45,7 +65,7 @@ Shared<std::optional<Data>> lastRootDirectory(std::string_view identifier) {
 
 QFileDialog* presentFileOpenPanel(const FileOpenPanelRequest& request, QWidget* window,
                                   std::function<void(std::optional<std::vector<URL>>)> completion) {
-  auto* dialog = new QFileDialog(window);
+  auto* dialog = request.choosesFilesAndDirectories ? new FilesAndFoldersDialog(window) : new QFileDialog(window);
   dialog->setObjectName("fileOpenPanel");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
@@ -84,8 +104,10 @@ QFileDialog* presentFileOpenPanel(const FileOpenPanelRequest& request, QWidget* 
       for (const QString& path : dialog->selectedFiles()) {
         // Typing a name can get past the filter: the panel offers only the
         // files it was asked for.
-        if (!request.choosesDirectories && !hasAllowedExtension(path, request.allowedExtensions)) continue;
-        urls.push_back(URL::fileURL(bytesOf(path), request.choosesDirectories));
+        const bool isDirectory =
+            request.choosesDirectories || (request.choosesFilesAndDirectories && QFileInfo(path).isDir());
+        if (!isDirectory && !hasAllowedExtension(path, request.allowedExtensions)) continue;
+        urls.push_back(URL::fileURL(bytesOf(path), isDirectory));
       }
       if (!request.allowsMultipleSelection && urls.size() > 1) urls.erase(urls.begin() + 1, urls.end());
     }

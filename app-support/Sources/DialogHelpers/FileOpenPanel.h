@@ -41,12 +41,17 @@ struct FileOpenPanelRequest {
   std::string identifier;
   // Folders instead of files.
   bool choosesDirectories = false;
+  // Files and folders alike: the confirm button takes a selected folder
+  // instead of opening it (a double click still opens it).
+  bool choosesFilesAndDirectories = false;
   // Files with one of these extensions only (compared without case); empty
   // allows every file.
   std::vector<std::string> allowedExtensions;
   bool allowsMultipleSelection = false;
-  // Where the panel opens; absent: the remembered folder, else home.
+  // Where the panel opens; absent: the remembered folder, else
+  // `defaultDirectory`, else home.
   std::optional<URL> directory;
+  std::optional<URL> defaultDirectory;
   // The confirm button's text, and a line above the files; empty: none.
   std::string prompt;
   std::string message;

@@ -1,7 +1,9 @@
 // The empty states of a project window: what a project without photos offers
-// (its configured import sources) and the requests those offers hand to the
-// window. The primary area owns one store of it for every view mode. The
-// catalog picker and the camera readers are not built yet.
+// (its configured import sources, adding files, a card's transfer) and the
+// catalog picker of a source tapped there. It imports nothing itself: every
+// request and every selection the picker hands back leaves as a delegate
+// message to the window. The primary area owns one store of it for every
+// view mode.
 #pragma once
 
 #include <cstdint>
@@ -9,26 +11,36 @@
 #include <variant>
 #include <vector>
 
+#include "CatalogPicker/CatalogPickerFeature.h"
+#include "CatalogPicker/SourceListFeature.h"
 #include "CatalogPickerModel/CatalogPickerSource.h"
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
 
 struct EmptyStateFeature {
   struct State {
+    // The picker of the source last tapped, while it is open.
+    Presentation<CatalogPickerFeature::State> catalogPicker;
+    // Shows `sources`, with editing.
+    SourceListFeature::State sourceList{SharedReader<std::vector<CatalogPickerSource>>::constant({}), true};
     SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
     SharedReader<std::vector<CatalogPickerSource>> sources =
         SharedReader<std::vector<CatalogPickerSource>>::constant({});
+    // The in-memory keys the transfer window writes; false until then.
+    SharedReader<bool> isCameraCardMounted = SharedReader<bool>::constant(false);
+    SharedReader<bool> isCameraConnected = SharedReader<bool>::constant(false);
 
     State() = default;
-    State(SharedReader<std::int64_t> projectItemsCount, SharedReader<std::vector<CatalogPickerSource>> sources)
-        : projectItemsCount(std::move(projectItemsCount)), sources(std::move(sources)) {}
+    State(SharedReader<std::int64_t> projectItemsCount, SharedReader<std::vector<CatalogPickerSource>> sources);
 
-    PELORA_RECORD(State, projectItemsCount, sources)
+    PELORA_STATE(State, catalogPicker, sourceList, projectItemsCount, sources, isCameraCardMounted, isCameraConnected)
   };
 
   // What the empty state asks of the window, in this order.
@@ -38,6 +50,7 @@ struct EmptyStateFeature {
       UUID from;
       PELORA_CASE(didImport, "didImport", selection, from)
     };
+    // The import source's UUID, or none for the sources in general.
     struct didRequestEditImportSource {
       std::optional<UUID> sourceId;
       PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
@@ -57,14 +70,34 @@ struct EmptyStateFeature {
     PELORA_SINGLE_VALUE(Delegate, value)
   };
 
+  struct catalogPicker {
+    PresentationAction<CatalogPickerFeature::Action> action;
+    PELORA_UNLABELLED_CASE(catalogPicker, "catalogPicker", action)
+  };
   struct delegate {
     Delegate message;
     PELORA_UNLABELLED_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<delegate>;
+  struct sourceList {
+    SourceListFeature::Action action;
+    PELORA_UNLABELLED_CASE(sourceList, "sourceList", action)
+  };
+  // "Add from Finder…".
+  struct importFilesButtonTapped {
+    PELORA_EMPTY_CASE(importFilesButtonTapped, "importFilesButtonTapped")
+  };
+  // "Add Sources".
+  struct manageImportSourceButtonTapped {
+    PELORA_EMPTY_CASE(manageImportSourceButtonTapped, "manageImportSourceButtonTapped")
+  };
+  // "Transfer from Card".
+  struct transferButtonTapped {
+    PELORA_EMPTY_CASE(transferButtonTapped, "transferButtonTapped")
+  };
+  using Action = std::variant<catalogPicker, delegate, sourceList, importFilesButtonTapped,
+                              manageImportSourceButtonTapped, transferButtonTapped>;
 
-  // The parent takes the delegate messages.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -1,7 +1,8 @@
-// What the grid shows in place of an empty working set: the import entry when
-// the project has no photo at all and All Photos is chosen; otherwise the
-// sidebar item's no-content message, or "Nothing matches the current
-// filters." while a filter is active.
+// What the grid shows in place of an empty working set, over the faint
+// photograph: the invitation to add images when the project has no photo at
+// all and All Photos is chosen; otherwise why the sidebar item shows
+// nothing, or "Nothing matches the current filters." while a filter is
+// active.
 #pragma once
 
 #include <QWidget>
@@ -11,9 +12,11 @@
 #include "FeatureStoreQt/WidgetBindings.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 
-class QLabel;
-
 namespace pelora {
+
+class EmptyRequestView;
+class EmptyViewBackground;
+class ImportingView;
 
 class EmptyCollectionView : public QWidget {
  public:
@@ -28,8 +31,12 @@ class EmptyCollectionView : public QWidget {
   void setInputs(const SidebarItemID& sidebarItemId, bool isAnyFilterActive);
 
   Content shownContent() const { return shown_; }
+  // The request view's title and message; empty while the importing view shows.
   QString title() const;
   QString message() const;
+  ImportingView* importingView() const { return importing_; }
+  EmptyRequestView* requestView() const { return request_; }
+  EmptyViewBackground* background() const { return background_; }
 
  private:
   void refresh();
@@ -39,8 +46,11 @@ class EmptyCollectionView : public QWidget {
   bool isAnyFilterActive_ = false;
   std::int64_t projectItemsCount_ = 0;
   Content shown_ = Content::importEntry;
-  QLabel* title_;
-  QLabel* message_;
+  bool built_ = false;
+  QWidget* stack_;
+  EmptyViewBackground* background_;
+  ImportingView* importing_ = nullptr;
+  EmptyRequestView* request_ = nullptr;
   WidgetBindings bindings_;
 };
 

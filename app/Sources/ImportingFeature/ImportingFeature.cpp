@@ -26,8 +26,6 @@ Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Ac
   return body.reduce(state, action);
 }
 
-PELORA_ACTION_DEFINITION(ImportDialogFeature)
-PELORA_STATE_DEFINITION(ImportDialogFeature)
 PELORA_ACTION_DEFINITION(ImportingFeature)
 PELORA_STATE_DEFINITION(ImportingFeature)
 

@@ -14,6 +14,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -25,74 +26,6 @@
 
 namespace pelora {
 
-// Where the photos of a new import go besides the project.
-struct CreateImportOption {
-  struct AddToGroup {
-    std::int64_t groupId = 0;
-    PELORA_UNLABELLED_CASE(AddToGroup, "addToGroup", groupId)
-  };
-  struct AddToNewGroup {
-    PELORA_EMPTY_CASE(AddToNewGroup, "addToNewGroup")
-  };
-  struct AddToProject {
-    PELORA_EMPTY_CASE(AddToProject, "addToProject")
-  };
-  std::variant<AddToGroup, AddToNewGroup, AddToProject> value;
-
-  static CreateImportOption addToGroup(std::int64_t groupId) { return {AddToGroup{groupId}}; }
-  static CreateImportOption addToNewGroup() { return {AddToNewGroup{}}; }
-  static CreateImportOption addToProject() { return {AddToProject{}}; }
-  PELORA_SINGLE_VALUE(CreateImportOption, value)
-};
-
-struct ImportDialogFeature {
-  struct State {
-    // The configured import sources.
-    Shared<std::vector<LocatedImportSource>> sources{std::vector<LocatedImportSource>()};
-    PELORA_STATE(State, sources)
-  };
-
-  struct requestImport {
-    ImportRequest request;
-    CreateImportOption option;
-    PELORA_CASE(requestImport, "requestImport", request, option)
-  };
-  struct importCatalogSelection {
-    CatalogSelection selection;
-    UUID from;
-    PELORA_CASE(importCatalogSelection, "importCatalogSelection", selection, from)
-  };
-  struct importAllFromLightroomCollection {
-    std::int64_t collectionId = 0;
-    PELORA_UNLABELLED_CASE(importAllFromLightroomCollection, "importAllFromLightroomCollection", collectionId)
-  };
-  struct importAllFromPhotosCollection {
-    PhotosCollectionLocalIdentifier collection;
-    PELORA_UNLABELLED_CASE(importAllFromPhotosCollection, "importAllFromPhotosCollection", collection)
-  };
-  struct importFromLightroomCatalog {
-    AbsoluteURL catalog;
-    PELORA_UNLABELLED_CASE(importFromLightroomCatalog, "importFromLightroomCatalog", catalog)
-  };
-  struct importImagesFromFolder {
-    RootURL folder;
-    PELORA_UNLABELLED_CASE(importImagesFromFolder, "importImagesFromFolder", folder)
-  };
-  struct importCommand {
-    PELORA_EMPTY_CASE(importCommand, "importCommand")
-  };
-  struct importFilesCommand {
-    PELORA_EMPTY_CASE(importFilesCommand, "importFilesCommand")
-  };
-  struct importFromPhotosLibraryCommand {
-    PELORA_EMPTY_CASE(importFromPhotosLibraryCommand, "importFromPhotosLibraryCommand")
-  };
-  struct Action : std::variant<requestImport, importCatalogSelection, importAllFromLightroomCollection, importAllFromPhotosCollection,
-                              importFromLightroomCatalog, importImagesFromFolder, importCommand, importFilesCommand,
-                              importFromPhotosLibraryCommand> {
-    PELORA_ACTION(Action)
-  };
-};
 
 struct ImportingFeature {
   struct State {
@@ -101,7 +34,7 @@ struct ImportingFeature {
     ImportProcessorFeature::State processor;
 
     State() = default;
-    explicit State(std::int64_t projectId) : projectId(projectId), processor(projectId) {}
+    explicit State(std::int64_t projectId) : projectId(projectId), dialog(projectId), processor(projectId) {}
     PELORA_STATE(State, projectId, dialog, processor)
   };
 

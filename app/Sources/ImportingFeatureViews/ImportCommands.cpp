@@ -2,12 +2,38 @@
 
 namespace pelora {
 
-void ImportCommand::perform() {
-  if (store) store->send(ImportingFeature::dialog{ImportDialogFeature::importCommand{}});
+namespace {
+
+using D = ImportDialogFeature;
+
+bool canOpen(const std::optional<ImportingStore>& store) {
+  return store && !store->state().dialog.isFileImportPending();
 }
 
-void ImportFilesCommand::perform() {
-  if (store) store->send(ImportingFeature::dialog{ImportDialogFeature::importFilesCommand{}});
+void send(const std::optional<ImportingStore>& store, D::Action action) {
+  if (store) store->send(ImportingFeature::dialog{std::move(action)});
 }
+
+}  // namespace
+
+bool ImportCommand::isEnabled() const { return canOpen(store); }
+void ImportCommand::perform() { send(store, D::importCommand{}); }
+
+bool ImportFilesCommand::isEnabled() const { return canOpen(store); }
+void ImportFilesCommand::perform() { send(store, D::importFilesCommand{}); }
+
+QString ImportFromLastSourceCommand::title() const {
+  if (store)
+    if (auto source = store->state().dialog.lastImportSource())
+      return QStringLiteral("Add Images from \u201c") + QString::fromStdString(source->name) + QStringLiteral("\u201d…");
+  return QStringLiteral("Add Images from Last Source…");
+}
+bool ImportFromLastSourceCommand::isEnabled() const {
+  return canOpen(store) && store->state().dialog.lastImportSource().has_value();
+}
+void ImportFromLastSourceCommand::perform() { send(store, D::importFromLastSourceCommand{}); }
+
+bool ImportLooksCommand::isEnabled() const { return canOpen(store); }
+void ImportLooksCommand::perform() { send(store, D::importLooksCommand{}); }
 
 }  // namespace pelora

@@ -1,7 +1,9 @@
 // The File menu's commands that open a project window's import dialog:
-// "Add Images…" (Ctrl+I) and "Add Images from Finder…" (Ctrl+Shift+I).
-// Each is enabled while the window is there and sends its request to the
-// dialog; without a window it is disabled and does nothing.
+// "Add Images…" (Ctrl+I), "Add Images from Finder…" (Ctrl+Shift+I), "Add
+// Images from “<last source>”…" (Ctrl+Alt+I) and "Import Looks…". Each is
+// enabled while the window is there and the dialog's open panel is not
+// pending, and sends its request to the dialog; without a window it is
+// disabled and does nothing.
 #pragma once
 
 #include <optional>
@@ -23,7 +25,7 @@ class ImportCommand : public AppCommand {
 
   QString title() const override { return QStringLiteral("Add Images…"); }
   AppShortcut shortcut() const override { return shortcut_; }
-  bool isEnabled() const override { return store.has_value(); }
+  bool isEnabled() const override;
   void perform() override;
 
  private:
@@ -40,11 +42,46 @@ class ImportFilesCommand : public AppCommand {
 
   QString title() const override { return QStringLiteral("Add Images from Finder…"); }
   AppShortcut shortcut() const override { return shortcut_; }
-  bool isEnabled() const override { return store.has_value(); }
+  bool isEnabled() const override;
   void perform() override;
 
  private:
   AppShortcut shortcut_;
+};
+
+// Named after the source the last catalog selection came from; enabled only
+// while that source is still registered.
+class ImportFromLastSourceCommand : public AppCommand {
+ public:
+  explicit ImportFromLastSourceCommand(std::optional<ImportingStore> store,
+                                       AppShortcut shortcut = AppShortcut::character(
+                                           KeyEquivalent{U'i'}, EventModifiers(EventModifiers::option | EventModifiers::command)))
+      : store(std::move(store)), shortcut_(std::move(shortcut)) {}
+  std::optional<ImportingStore> store;
+
+  QString title() const override;
+  AppShortcut shortcut() const override { return shortcut_; }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  AppShortcut shortcut_;
+};
+
+class ImportLooksCommand : public AppCommand {
+ public:
+  explicit ImportLooksCommand(std::optional<ImportingStore> store, QString title = QStringLiteral("Import Looks…"))
+      : store(std::move(store)), title_(std::move(title)) {}
+  std::optional<ImportingStore> store;
+
+  QString title() const override { return title_; }
+  // No shortcut of its own.
+  AppShortcut shortcut() const override { return AppShortcut::none(); }
+  bool isEnabled() const override;
+  void perform() override;
+
+ private:
+  QString title_;
 };
 
 }  // namespace pelora

@@ -51,7 +51,7 @@ ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<Projec
       projectId, openedProjectView, this->appWindow, this->navSession, this->navConfig.reader(), this->zoomSettings,
       this->canvasColor, this->gridColumns, this->gridMode, Shared<std::optional<std::int64_t>>(std::nullopt),
       Shared<std::optional<ResolvedPhoto>>(std::nullopt), this->targetedDropAction,
-      SharedReader<std::vector<CatalogPickerSource>>::constant({}));
+      importing.dialog.sources.reader().map(&catalogPickerSources));
   sidebar = SidebarFeature::State(projectId, this->navSession, this->appWindow, this->targetedDropAction);
   projects = ProjectsSidebarFeature::State(projectId, openedProjectView);
 }

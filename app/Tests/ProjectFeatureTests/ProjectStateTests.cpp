@@ -6,6 +6,8 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFixture.h"
+#include "SettingsModel/ImportSources.h"
+#include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/ManualQueue.h"
 
 namespace pelora {
@@ -38,6 +40,22 @@ class ProjectState : public ::testing::Test {
   Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
   Shared<ZoomSettings> zoomSettings{ZoomSettings()};
 };
+
+TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesThem) {
+  DatabaseConfiguration configuration = settingsDatabaseConfiguration();
+  configuration.observationExecutor = background.poster();
+  Database settings = Database::inMemory(std::move(configuration));
+  settingsDatabaseMigrator().migrate(settings);
+  project.values.set<SettingsDatabaseKey>(settings);
+  auto state = make();
+  EXPECT_TRUE(state.primary.emptyState.sources.get().empty());
+
+  const ImportSource photos = settings.write([](Connection& c) { return insertPhotosLibrarySource(c); });
+  deliver();
+  ASSERT_EQ(state.importing.dialog.sources.get().size(), 1u);
+  EXPECT_EQ(state.primary.emptyState.sources.get(),
+            (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
+}
 
 TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {
   auto root = project.folder("file:///media/Disk/");

@@ -16,6 +16,7 @@
 #include "FileWatching/FolderTreeWatch.h"
 #include "Logging/Logger.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
+#include "PhotosLibraryClient/PhotosLibraryFolderAssets.h"
 #include "SharedState/UserPreferences.h"
 #include "ShowInFinder/ShowInFinder.h"
 #include "UniformTypes/UTType.h"
@@ -213,6 +214,18 @@ struct Membership {
 };
 
 }  // namespace
+
+std::optional<PhotosAssetLocalIdentifier> photosLibraryFolderAssetIdentifier(const fs::path& library,
+                                                                             const URL& file) {
+  if (!file.isFileURL() || library.empty()) return std::nullopt;
+  fs::path root = library.lexically_normal();
+  if (!root.has_filename()) root = root.parent_path();
+  fs::path path = fs::path(file.standardized().fileSystemPath()).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  const fs::path relative = path.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == ".." || relative == ".") return std::nullopt;
+  return assetIdentifier(root, path);
+}
 
 fs::path photosLibraryFolder() {
   if (auto preferences = dependency<UserPreferencesKey>()) {
