@@ -43,6 +43,8 @@ LooksListView::LooksListView(LooksListStore store, QWidget* parent) : QWidget(pa
                               [this](bool isExporting) { presentExport(isExporting); });
 }
 
+QFileDialog* LooksListView::exportDialog() const { return dialog_.data(); }
+
 LooksListView::~LooksListView() {
   exporting_.cancel();
   if (dialog_) {

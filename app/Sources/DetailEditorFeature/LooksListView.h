@@ -33,7 +33,7 @@ class LooksListView : public QWidget {
   LookShortcutsListView* shortcutsList() const { return shortcuts_; }
   LooksOrganizerListView* organizerList() const { return organizer_; }
   // The save dialog while an export is under way.
-  QFileDialog* exportDialog() const { return dialog_.data(); }
+  QFileDialog* exportDialog() const;
   // The alert of a failed export while it shows.
   QWidget* alert() const { return alertHost_ ? alertHost_->widget() : nullptr; }
 
