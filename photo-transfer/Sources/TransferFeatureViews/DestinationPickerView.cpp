@@ -128,8 +128,7 @@ DestinationRowView::DestinationRowView(URL url, std::optional<DestinationVolume>
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   column->addWidget(new QLabel(QString::fromStdString(url.lastPathComponent()), texts));
-  path_ = QString::fromStdString(url.path());
-  if (path_.size() > 1 && path_.endsWith('/')) path_.chop(1);
+  path_ = QString::fromStdString(url.fileSystemPath());
   auto* detail = new QWidget(texts);
   auto* line = new QHBoxLayout(detail);
   line->setContentsMargins(0, 0, 0, 0);
