@@ -1,5 +1,7 @@
 #include "TransferFeature/TransferDumping.h"
 
+#include <algorithm>
+
 namespace pelora {
 
 namespace {
@@ -108,6 +110,19 @@ void Dumper<TransferSummary>::dump(std::string& out, const TransferSummary& summ
   dumpInto(out, summary.failed);
   out += ", status: ";
   dumpInto(out, summary.status);
+  out += ')';
+}
+
+void Dumper<SurveySelection>::dump(std::string& out, const SurveySelection& selection) {
+  out += "SurveySelection(survey: ";
+  dumpInto(out, selection.survey);
+  out += ", urls: ";
+  std::vector<std::string> urls;
+  for (const auto& url : selection.urls) urls.push_back(url.absoluteString());
+  std::sort(urls.begin(), urls.end());
+  dumpInto(out, urls);
+  out += ", anchor: ";
+  dumpInto(out, selection.anchor ? std::optional<std::string>(selection.anchor->absoluteString()) : std::nullopt);
   out += ')';
 }
 

@@ -12,6 +12,7 @@
 #include "TransferCore/TransferEvents.h"
 #include "TransferCore/TransferOpened.h"
 #include "TransferCore/TransferSummary.h"
+#include "TransferFeature/SurveySelection.h"
 #include "TransferModel/SourceCameraClient.h"
 
 namespace pelora {
@@ -32,6 +33,7 @@ PELORA_TRANSFER_DUMPER(TransferOpened)
 PELORA_TRANSFER_DUMPER(TransferDelivery)
 PELORA_TRANSFER_DUMPER(TransferRecordingFailure)
 PELORA_TRANSFER_DUMPER(TransferSummary)
+PELORA_TRANSFER_DUMPER(SurveySelection)
 
 #undef PELORA_TRANSFER_DUMPER
 

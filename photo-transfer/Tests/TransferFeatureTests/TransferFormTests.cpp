@@ -13,6 +13,7 @@
 #include "TransferFeature/TransferFeature.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
 #include "TransferModel/DestinationVolumeClient.h"
+#include "TransferModel/TransferClient.h"
 
 namespace pelora {
 namespace {
@@ -70,10 +71,22 @@ F::Action fromRunner(Runner::Delegate::Case message) {
 }
 F::Action told(F::Delegate::Case message) { return F::delegate{std::move(message)}; }
 
+// A survey that never answers while the test clock stands still, so the
+// form's own steps are seen alone.
+void surveysWait(DependencyValues& values) {
+  auto client = TransferClient::testValue();
+  client.survey = [](const SurveyRequest& request, const TransferClient::Ledger&) {
+    dependency<ContinuousClockKey>()->sleep(std::chrono::hours(1));
+    return SourceSurvey(request.source, {}, {}, {}, {});
+  };
+  values.set<TransferClient>(client);
+}
+
 // A resolver that answers `volumesOf` the roots, after a second on the test
 // clock when `slow`.
 std::function<void(DependencyValues&)> resolving(bool slow = false) {
   return [slow](DependencyValues& values) {
+    surveysWait(values);
     values.set<DestinationVolumeClient>(DestinationVolumeClient{[slow](const std::vector<RootURL>& roots) {
       if (slow) dependency<ContinuousClockKey>()->sleep(1s);
       return volumesOf(roots);
@@ -112,7 +125,10 @@ TEST(TransferFormTest, APresetsDestinationsAreResolvedAndReachTheSurvey) {
   store.receive(F::updateSettings{backup}, [&](F::State& s) { s.settings = backup; });
   store.receive(F::survey{PresentationAction<SurveyFeature::Action>::presented(
                     SurveyFeature::destinationsChanged{backup.destinations})},
-                [&](F::State& s) { s.survey->destinations = backup.destinations; });
+                [&](F::State& s) {
+                  s.survey->destinations = backup.destinations;
+                  s.survey->selection.setSurvey(std::nullopt);
+                });
   store.receive(F::destinationVolumesResolved{F::VolumesResult::success(volumesOf(backup.destinations))},
                 [&](F::State& s) { s.destinationVolumes = volumesOf(backup.destinations); });
 
@@ -128,6 +144,7 @@ TEST(TransferFormTest, APresetsDestinationsAreResolvedAndReachTheSurvey) {
   store.receive<F::survey>([](F::State& s) { s.survey->destinations.clear(); });
   store.receive<F::destinationVolumesResolved>([](F::State& s) { s.destinationVolumes = volumesOf({}); });
   EXPECT_FALSE(store.state().destinationsReady());
+  store.skipInFlightEffects();
 }
 
 TEST(TransferFormTest, OnlyTheLatestResolutionIsDelivered) {
@@ -236,6 +253,7 @@ TEST(TransferFormTest, AnUnreachableDestinationForgetsItsVolumesUntilResolvedAga
   auto survey = surveyOf(card("CARD"), {10});
   auto fails = std::make_shared<std::atomic<bool>>(true);
   TestStore<F> store(readyForm(survey), F{}, [fails](DependencyValues& values) {
+    surveysWait(values);
     values.set<DestinationVolumeClient>(DestinationVolumeClient{[fails](const std::vector<RootURL>& roots) {
       if (*fails) throw std::runtime_error("No such file or directory");
       return volumesOf(roots);
@@ -244,7 +262,10 @@ TEST(TransferFormTest, AnUnreachableDestinationForgetsItsVolumesUntilResolvedAga
   ASSERT_TRUE(store.state().canStartTransfer());
   auto other = settingsTo({rootAt("/media/jo/Unplugged")});
   store.send(F::updateSettings{other}, [&](F::State& s) { s.settings = other; });
-  store.receive<F::survey>([&](F::State& s) { s.survey->destinations = other.destinations; });
+  store.receive<F::survey>([&](F::State& s) {
+    s.survey->destinations = other.destinations;
+    s.survey->selection.setSurvey(std::nullopt);
+  });
   store.receive(F::destinationVolumesResolved{F::VolumesResult::failure("No such file or directory")},
                 [](F::State& s) {
                   s.destinationVolumes.reset();
@@ -265,7 +286,8 @@ TEST(TransferFormTest, AnUnreachableDestinationForgetsItsVolumesUntilResolvedAga
                   s.destinationVolumes = volumesOf(other.destinations);
                   s.destinationVolumesError.reset();
                 });
-  EXPECT_TRUE(store.state().canStartTransfer());
+  EXPECT_TRUE(store.state().destinationsReady());
+  store.skipInFlightEffects();
 }
 
 }  // namespace
