@@ -27,6 +27,7 @@
 #include "TransferFeatureViews/TransferPieces.h"
 #include "TransferFeatureViews/TransferStyles.h"
 #include "TransferModel/DestinationVolumeClient.h"
+#include "TransferModel/TransferClient.h"
 #include "PeloraStyles/StyleEnvironment.h"
 
 namespace pelora {
@@ -83,6 +84,7 @@ SettingsOption preset(std::uint64_t id, std::string name, std::string pathTempla
   return {UUID::fromInteger(id), std::move(name), settings};
 }
 
+
 SourceSurvey surveyOf(const SourceRoot& source, int count) {
   std::vector<SourceFile> files;
   for (int i = 0; i < count; ++i)
@@ -108,6 +110,11 @@ struct Form {
       values.set<MainQueueKey>(QtMainQueue::make());
       values.set<DestinationVolumeClient>(
           DestinationVolumeClient{[](const std::vector<RootURL>& roots) { return volumesOf(roots); }});
+      auto transfers = TransferClient::testValue();
+      transfers.survey = [](const SurveyRequest& request, const TransferClient::Ledger&) {
+        return surveyOf(request.source, 3);
+      };
+      values.set<TransferClient>(transfers);
     };
     presets.set(std::move(options));
     auto state = withDependencies(prepare, [&] {
