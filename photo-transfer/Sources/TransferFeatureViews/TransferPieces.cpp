@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyleOptionToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -152,6 +153,32 @@ void drawExternalDriveSymbol(QPainter& painter) {
 void drawXmarkSymbol(QPainter& painter) {
   paintLine(painter, QPointF(4, 4), QPointF(12, 12));
   paintLine(painter, QPointF(12, 4), QPointF(4, 12));
+}
+
+void drawCameraSymbol(QPainter& painter) {
+  QPainterPath body;
+  body.moveTo(1.5, 5);
+  body.lineTo(5, 5);
+  body.lineTo(6.2, 3);
+  body.lineTo(9.8, 3);
+  body.lineTo(11, 5);
+  body.lineTo(14.5, 5);
+  body.lineTo(14.5, 13);
+  body.lineTo(1.5, 13);
+  body.closeSubpath();
+  painter.drawPath(body);
+  painter.drawEllipse(QPointF(8, 8.8), 2.6, 2.6);
+}
+
+QIcon symbolIcon(SymbolDrawing drawing, const QColor& color) {
+  QPixmap pixmap(32, 32);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintSymbolDrawing(painter, drawing, QRectF(0, 0, 16, 16), color, 1.3, SymbolLayer::painter);
+  painter.end();
+  return QIcon(pixmap);
 }
 
 WarningIcon::WarningIcon(QWidget* parent) : QWidget(parent) {

@@ -6,6 +6,7 @@
 // is inactive.
 #pragma once
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -37,6 +38,9 @@ void drawGearSymbol(QPainter& painter);
 void drawInternalDriveSymbol(QPainter& painter);
 void drawExternalDriveSymbol(QPainter& painter);
 void drawXmarkSymbol(QPainter& painter);
+void drawCameraSymbol(QPainter& painter);
+// A menu icon of a drawing in `color`.
+QIcon symbolIcon(SymbolDrawing drawing, const QColor& color);
 
 // The warning triangle in the styles' warning colour, 11 points, bold.
 class WarningIcon final : public QWidget {

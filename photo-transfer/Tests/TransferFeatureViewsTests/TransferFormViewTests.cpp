@@ -28,6 +28,8 @@
 #include "TransferFeatureViews/TransferStyles.h"
 #include "TransferModel/DestinationVolumeClient.h"
 #include "TransferModel/TransferClient.h"
+#include "TransferModel/SourceCameraClient.h"
+#include "TransferModel/SourceVolumeClient.h"
 #include "PeloraStyles/StyleEnvironment.h"
 
 namespace pelora {
@@ -115,6 +117,15 @@ struct Form {
         return surveyOf(request.source, 3);
       };
       values.set<TransferClient>(transfers);
+      // No cards and no cameras.
+      SourceVolumeClient volumes;
+      volumes.mountedVolumes = [] { return std::vector<SourceVolume>{}; };
+      volumes.changes = [] { return AsyncStream<SourceVolumeClient::Change>::finished(); };
+      values.set<SourceVolumeClient>(volumes);
+      auto cameras = SourceCameraClient::testValue();
+      cameras.connectedCameras = [] { return std::vector<ConnectedCamera>{}; };
+      cameras.changes = [] { return AsyncStream<SourceCameraClient::Change>::finished(); };
+      values.set<SourceCameraClient>(cameras);
     };
     presets.set(std::move(options));
     auto state = withDependencies(prepare, [&] {
@@ -146,7 +157,9 @@ TEST(TransferFormViewTest, ANewFormShowsThePickersAndNoSource) {
   save(*form.view, "transfer-form-new.png");
   EXPECT_TRUE(form.view->form()->settingsPicker()->isVisible());
   EXPECT_TRUE(form.view->form()->sourcePicker()->isVisible());
-  EXPECT_TRUE(form.view->form()->sourcePicker()->busyIndicator()->isVisible());
+  // No card is mounted: the menu offers to choose one.
+  ASSERT_TRUE(settle([&] { return form.view->form()->sourcePicker()->menuButton()->isVisible(); }));
+  EXPECT_EQ(form.view->form()->sourcePicker()->menuButton()->title(), "Choose Source");
   EXPECT_FALSE(form.view->form()->destinationPicker()->isVisible());
   EXPECT_FALSE(form.view->form()->tagsRow()->isVisible());
   EXPECT_TRUE(form.view->form()->settingsPicker()->warningIcon()->isVisible());
