@@ -145,11 +145,13 @@ FormView::FormView(TransferFormStore view, QWidget* parent) : QWidget(parent), v
                     [](FormView* self, bool chosen) { self->destinationPicker_->setVisible(chosen); });
 }
 
-TransferFormView::TransferFormView(TransferFormStore view, QWidget* parent)
-    : TransferFormView(view, [](TransferFormStore store) -> QWidget* { return new ConfirmationView(store); }, parent) {}
+TransferFormView::TransferFormView(TransferFormStore view, QWidget* parent, ThumbnailLoader* loader)
+    : TransferFormView(view, [](TransferFormStore store) -> QWidget* { return new ConfirmationView(store); }, parent,
+                       loader) {}
 
-TransferFormView::TransferFormView(TransferFormStore view, Confirmation confirmation, QWidget* parent)
-    : QWidget(parent), view_(std::move(view)) {
+TransferFormView::TransferFormView(TransferFormStore view, Confirmation confirmation, QWidget* parent,
+                                   ThumbnailLoader* loader)
+    : QWidget(parent), view_(std::move(view)), loader_(loader) {
   setTransferStyles(this, TransferStyles::dark());
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -249,7 +251,7 @@ void TransferFormView::rebuildImages() {
     logs->setContentsMargins(20, 0, 20, 0);
     imagesContent_ = logs;
   } else if (auto survey = view_.scopePresented(&F::State::survey, &F::survey::action)) {
-    imagesContent_ = new SurveyView(*survey, TransferStyles::dark(), images_);
+    imagesContent_ = new SurveyView(*survey, TransferStyles::dark(), images_, loader_);
   } else {
     imagesContent_ = noSourcePlaceholder(images_);
   }

@@ -22,6 +22,7 @@ class DestinationPickerView;
 class ProblemsView;
 class SettingsPickerView;
 class SourcePickerView;
+class ThumbnailLoader;
 class TransferContextTemplateFields;
 
 using TransferFormStore = StoreView<TransferFeature::State, TransferFeature::Action>;
@@ -77,9 +78,11 @@ class TransferFormView final : public QWidget {
   // Builds the embedder's confirmation controls, once.
   using Confirmation = std::function<QWidget*(TransferFormStore)>;
 
-  // With the default confirmation.
-  explicit TransferFormView(TransferFormStore view, QWidget* parent = nullptr);
-  TransferFormView(TransferFormStore view, Confirmation confirmation, QWidget* parent = nullptr);
+  // With the default confirmation. The survey's thumbnails come through
+  // `loader`, the application's when none is given.
+  explicit TransferFormView(TransferFormStore view, QWidget* parent = nullptr, ThumbnailLoader* loader = nullptr);
+  TransferFormView(TransferFormStore view, Confirmation confirmation, QWidget* parent = nullptr,
+                   ThumbnailLoader* loader = nullptr);
 
   QWidget* card() const { return card_; }
   FormView* form() const { return form_; }
@@ -97,6 +100,7 @@ class TransferFormView final : public QWidget {
   void followActivation();
 
   TransferFormStore view_;
+  ThumbnailLoader* loader_;
   QWidget* card_;
   FormView* form_;
   QWidget* images_;

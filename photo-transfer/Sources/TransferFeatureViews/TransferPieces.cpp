@@ -170,6 +170,14 @@ void drawCameraSymbol(QPainter& painter) {
   painter.drawEllipse(QPointF(8, 8.8), 2.6, 2.6);
 }
 
+void drawClockSymbol(QPainter& painter) {
+  painter.drawArc(QRectF(2.5, 2.5, 11, 11), 120 * 16, 300 * 16);
+  paintLine(painter, QPointF(8, 5), QPointF(8, 8));
+  paintLine(painter, QPointF(8, 8), QPointF(10.2, 9.5));
+  paintLine(painter, QPointF(2.2, 3.2), QPointF(3.4, 6.1));
+  paintLine(painter, QPointF(3.4, 6.1), QPointF(6.2, 5.4));
+}
+
 QIcon symbolIcon(SymbolDrawing drawing, const QColor& color) {
   QPixmap pixmap(32, 32);
   pixmap.setDevicePixelRatio(2);

@@ -39,6 +39,8 @@ void drawInternalDriveSymbol(QPainter& painter);
 void drawExternalDriveSymbol(QPainter& painter);
 void drawXmarkSymbol(QPainter& painter);
 void drawCameraSymbol(QPainter& painter);
+// A clock with a turning arrow: transferred before.
+void drawClockSymbol(QPainter& painter);
 // A menu icon of a drawing in `color`.
 QIcon symbolIcon(SymbolDrawing drawing, const QColor& color);
 

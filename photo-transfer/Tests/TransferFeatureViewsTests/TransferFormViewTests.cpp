@@ -19,6 +19,7 @@
 #include "SharedState/UserPreferences.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
 #include "TransferFeatureViews/DestinationPickerView.h"
+#include "TransferFeatureViews/Internal/ThumbnailView.h"
 #include "TransferFeatureViews/ProblemView.h"
 #include "TransferFeatureViews/SettingsPickerView.h"
 #include "TransferFeatureViews/SourcePickerView.h"
@@ -101,6 +102,9 @@ struct Form {
   std::function<void(DependencyValues&)> prepare;
   Shared<std::vector<SettingsOption>> presets{std::vector<SettingsOption>{}};
   std::unique_ptr<Store<F>> store;
+  // Surveyed files have no pictures here.
+  ThumbnailLoader loader{ThumbnailClient{[](const URL&, double) { return std::optional<Thumbnail>(); },
+                                         [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
   std::unique_ptr<TransferFormView> view;
 
   explicit Form(std::vector<SettingsOption> options = {}, std::optional<UUID> selection = std::nullopt,
@@ -134,7 +138,7 @@ struct Form {
       return s;
     });
     store = std::make_unique<Store<F>>(std::move(state), F{}, prepare);
-    view = std::make_unique<TransferFormView>(store->view());
+    view = std::make_unique<TransferFormView>(store->view(), nullptr, &loader);
     view->resize(760, 620);
     view->show();
     view->activateWindow();
