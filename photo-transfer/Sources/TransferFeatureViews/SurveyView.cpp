@@ -20,6 +20,7 @@
 #include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "TransferFeatureViews/Internal/ThumbnailView.h"
+#include "TransferFeatureViews/PriorDeliveryView.h"
 #include "TransferFeatureViews/TransferPieces.h"
 
 namespace pelora {
@@ -206,9 +207,9 @@ class SurveyGridView::Delegate final : public QStyledItemDelegate {
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, nameRect.width()));
     if (cell->isSelected) {
-      painter->setPen(QPen(styleEnvironment(grid_).tint(), 2));
+      painter->setPen(QPen(primaryOf(grid_), 1));
       painter->setBrush(Qt::NoBrush);
-      painter->drawPath(continuousRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -2), 6));
+      painter->drawRect(QRectF(option.rect).adjusted(4.5, 4.5, -4.5, -4.5));
     }
     painter->restore();
   }
@@ -304,8 +305,36 @@ std::vector<std::string> SurveyGridView::contextMenuEntries(const SourceFile& fi
   return {};
 }
 
+QRect SurveyGridView::historyMarkRect(int row) const {
+  const QRect cell = visualRect(model_->index(row));
+  const QRectF box = QRectF(cell).adjusted(5, 5, -5, -5);
+  const qreal line = QFontMetricsF(systemFont(10)).height();
+  return QRectF(box.left(), box.top() + box.width() + 3, line, line).toAlignedRect();
+}
+
+QWidget* SurveyGridView::showDeliveryPopup(int row) {
+  const auto* cell = model_->element(row);
+  if (!cell || !cell->delivered) return nullptr;
+  auto* popup = new QWidget(this, Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new PriorDeliveryView(*cell->delivered, popup));
+  popup->adjustSize();
+  popup->move(viewport()->mapToGlobal(historyMarkRect(row).bottomLeft()));
+  popup->show();
+  return popup;
+}
+
 void SurveyGridView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  const QModelIndex index = indexAt(event->position().toPoint());
+  // The history mark opens the earlier deliveries instead of picking.
+  if (index.isValid() && model_->element(index.row())->delivered &&
+      historyMarkRect(index.row()).contains(event->position().toPoint())) {
+    showDeliveryPopup(index.row());
+    return;
+  }
   if (auto action = clickAction(event->position().toPoint(), event->modifiers())) store_.send(*action);
 }
 void SurveyGridView::mouseReleaseEvent(QMouseEvent*) {}

@@ -70,6 +70,10 @@ class SurveyGridView final : public QListView {
   // file; none for a camera file).
   static std::vector<std::string> contextMenuEntries(const SourceFile& file);
   std::size_t requestCount() const;
+  // Where a delivered cell's history mark lies, and the popup it opens
+  // (none for a cell without earlier deliveries).
+  QRect historyMarkRect(int row) const;
+  QWidget* showDeliveryPopup(int row);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <map>
 #include <atomic>
 
 #include "FeatureStore/Store.h"
@@ -198,6 +199,61 @@ TEST(SurveyViewTest, AGridOfThousandsAsksOnlyForTheCellsOnScreen) {
   grid.verticalScrollBar()->setValue(0);
   settled();
   EXPECT_EQ(asked->load(), afterBottom);
+}
+
+}  // namespace
+}  // namespace pelora
+
+#include "TransferFeatureViews/PriorDeliveryView.h"
+
+namespace pelora {
+namespace {
+
+TEST(PriorDeliveryViewTest, HeadingsMissingFoldersAndEarlierCopies) {
+  EXPECT_EQ(conjunctionList({"A"}), "A");
+  EXPECT_EQ(conjunctionList({"A", "B"}), "A and B");
+  EXPECT_EQ(conjunctionList({"A", "B", "C"}), "A, B, and C");
+
+  const RootURL backup = RootURL::fromFileSystemPath("/media/jo/Backup");
+  const RootURL archive = RootURL::fromFileSystemPath("/media/jo/Archive");
+  const PriorPlacement arrived{backup, *RelativeURL::fromPath("2026/IMG 1.JPG"),
+                               Date::fromSecondsSince1970(1'797'672'600)};  // 19 Dec 2026, 09:30 GMT
+  const PriorPlacement undated{archive, *RelativeURL::fromPath("IMG_1.JPG"), std::nullopt};
+  const auto full = PriorDeliveryTexts::of({PriorDeliveryCoverage::fullCoverage(), {arrived, undated}});
+  EXPECT_EQ(full.heading, "Transferred to all destinations");
+  EXPECT_EQ(full.missing, std::nullopt);
+  EXPECT_EQ(full.countLine, "2 Previous Transfers:");
+  ASSERT_EQ(full.entries.size(), 2u);
+  EXPECT_EQ(full.entries[0].location, "Backup/2026/IMG 1.JPG");
+  ASSERT_TRUE(full.entries[0].arrived);
+  EXPECT_NE(full.entries[0].arrived->find("Dec 19, 2026"), std::string::npos) << *full.entries[0].arrived;
+  EXPECT_NE(full.entries[0].arrived->find("9:30"), std::string::npos);
+  EXPECT_EQ(full.entries[1].arrived, std::nullopt);
+
+  const auto partial = PriorDeliveryTexts::of({PriorDeliveryCoverage::partialCoverage({backup, archive}), {}});
+  EXPECT_EQ(partial.heading, "Transferred to some destinations");
+  EXPECT_EQ(partial.missing, "Missing from: Backup and Archive");
+  EXPECT_EQ(partial.countLine, std::nullopt);
+  EXPECT_EQ(PriorDeliveryTexts::of({PriorDeliveryCoverage::noCoverage(), {undated}}).heading, "Not at any destinations");
+}
+
+TEST(PriorDeliveryViewTest, TheHistoryMarkOpensThePopupOnlyForADeliveredFile) {
+  application();
+  ThumbnailLoader loader{ThumbnailClient{[](const URL&, double) { return std::optional<Thumbnail>(); },
+                                         [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
+  std::map<URL, PriorDelivery> prior{{fileAt(1).url(), PriorDelivery{PriorDeliveryCoverage::fullCoverage(), {}}}};
+  Store<F> store(stateWith(SourceSurvey(kCard, files(0, 2), {}, {}, prior)));
+  SurveyGridView grid(store.view(), &loader);
+  grid.resize(600, 300);
+  grid.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.showDeliveryPopup(0), nullptr);
+  QWidget* popup = grid.showDeliveryPopup(1);
+  ASSERT_NE(popup, nullptr);
+  auto* view = popup->findChild<PriorDeliveryView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->texts().heading, "Transferred to all destinations");
+  popup->close();
 }
 
 }  // namespace
