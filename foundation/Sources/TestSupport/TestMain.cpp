@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
@@ -37,7 +38,15 @@ int main(int argc, char** argv) {
     std::fputs("Cancelled effects were still running 20 s after the tests ended\n", stderr);
     return status == 0 ? 1 : status;
   }
-  if (!oneapi::tbb::finalize(workers, std::nothrow)) {
+  // A thread of the task pool that ran parallel work (a decode, a render)
+  // stays attached to oneTBB until it ends, and the pool's threads never end,
+  // so after such work finalize cannot join the workers. That is harmless
+  // once the pool holds no work: then nothing of ours runs while the
+  // runtime tears down. Work still queued or running is the fault.
+  const bool joined = oneapi::tbb::finalize(workers, std::nothrow);
+  const auto pool = pelora::TaskPool::shared().statistics();
+  const bool poolQuiet = pool.queued == 0 && pool.idle == pool.threads;
+  if (!joined && !(pool.threads > 0 && poolQuiet)) {
     std::fputs("oneTBB worker threads are still in use at exit (a task arena outlived the tests)\n", stderr);
     return status == 0 ? 1 : status;
   }
