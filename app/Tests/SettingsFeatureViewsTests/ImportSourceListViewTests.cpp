@@ -155,6 +155,7 @@ TEST_F(ImportSourceListViewTest, ADroppedRowIsReportedAndTheOrderComesFromTheSto
   view->list()->moveRow(1, 0);
   EXPECT_EQ(recording.count<List::sourcesMoved>(), 1);
   EXPECT_EQ(std::get<List::sourcesMoved>(recording.actions->back()), (List::sourcesMoved{{1}, 0}));
+  EXPECT_EQ(name(0), "A") << "the list does not reorder itself";
   deliver();
   EXPECT_EQ(name(0), "B") << "the stored order, delivered";
   testing::grab(view.get(), "import-sources");
