@@ -43,7 +43,8 @@ TEST_F(SettingsViewTest, TheSidebarListsTheSectionsInItsOwnOrder) {
 
 TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
   QTest::mouseClick(view->sidebar()->viewport(), Qt::LeftButton, {}, rowRect(1).center());
-  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".binding"}));
+  // The one binding, then the sources pane's list starting its tracking as it shows.
+  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".binding", ".imports"}));
   EXPECT_EQ(store->state().selection, Section::imports);
   EXPECT_NE(dynamic_cast<ImportSourceListView*>(view->pane()), nullptr);
   EXPECT_EQ(view->windowTitle(), "Sources");

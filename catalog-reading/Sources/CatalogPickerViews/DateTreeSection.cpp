@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -57,15 +58,25 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QString title = base.text;
   base.text.clear();
   base.icon = QIcon();
-  // The selection highlight and focus as the style draws them, the content ours.
+  // The row's background as the style draws it; the selection is ours: the
+  // picker's tint is white, and the style would fill a chosen row with it
+  // under white text.
   const QWidget* widget = option.widget;
+  const bool selected = option.state.testFlag(QStyle::State_Selected);
+  base.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   QStyle* style = widget ? widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
 
   const StyleEnvironment environment = styleEnvironment(widget);
-  const bool selected = option.state.testFlag(QStyle::State_Selected);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
+  if (selected && !index.data(SidebarRoles::isSection).toBool()) {
+    QColor fill = environment.foreground(HierarchicalLevel::primary);
+    fill.setAlphaF(0.14f);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(option.rect).adjusted(2, 1, -2, -1), 5, 5);
+    painter->fillPath(path, fill);
+  }
   QRectF area = QRectF(option.rect).adjusted(4, 0, -6, 0);
   if (index.data(SidebarRoles::isSection).toBool()) {
     QFont font = option.font;
@@ -76,8 +87,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
     return;
   }
-  const QColor text = selected ? option.palette.color(QPalette::HighlightedText)
-                               : environment.foreground(HierarchicalLevel::primary);
+  const QColor text = environment.foreground(HierarchicalLevel::primary);
   const QString symbol = index.data(SidebarRoles::symbol).toString();
   if (!symbol.isEmpty()) {
     const QRectF box(area.left(), area.center().y() - 7, 14, 14);
@@ -117,6 +127,18 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   size.setHeight(std::max(size.height(), 24));
   return size;
+}
+
+void styleSidebarTree(QTreeView* tree) {
+  tree->setHeaderHidden(true);
+  tree->setItemDelegate(new SidebarRowDelegate(tree));
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree->setFrameShape(QFrame::NoFrame);
+  tree->setUniformRowHeights(true);
+  QPalette palette = tree->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, QPalette::Highlight, Qt::transparent);
+  tree->setPalette(palette);
 }
 
 }  // namespace pelora

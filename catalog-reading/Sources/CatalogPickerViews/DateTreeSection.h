@@ -55,4 +55,10 @@ class SidebarRowDelegate final : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// Makes `tree` a picker sidebar: no header or frame, one row chosen at a
+// time, not editable, rows drawn by SidebarRowDelegate. The delegate draws
+// the selection, so the style's highlight (the white tint) is cleared from
+// the branch area beside a chosen row too.
+void styleSidebarTree(QTreeView* tree);
+
 }  // namespace pelora

@@ -293,6 +293,86 @@ void drawStarSlash(QPainter& p) {
   p.drawLine(QPointF(2, 2), QPointF(14, 14));
 }
 
+void drawExclamationmarkTriangle(QPainter& p) {
+  QPainterPath triangle;
+  triangle.moveTo(8, 1.8);
+  triangle.lineTo(14.6, 13.6);
+  triangle.lineTo(1.4, 13.6);
+  triangle.closeSubpath();
+  p.drawPath(triangle);
+  p.drawLine(QPointF(8, 5.8), QPointF(8, 9.6));
+  p.drawPoint(QPointF(8, 11.7));
+}
+
+void drawRectangleOnRectangle(QPainter& p) {
+  QPainterPath back;
+  back.moveTo(4.5, 3.2);
+  back.lineTo(4.5, 2.6);
+  back.quadTo(4.5, 1.5, 5.6, 1.5);
+  back.lineTo(13.4, 1.5);
+  back.quadTo(14.5, 1.5, 14.5, 2.6);
+  back.lineTo(14.5, 9.4);
+  back.quadTo(14.5, 10.5, 13.4, 10.5);
+  back.lineTo(12.8, 10.5);
+  p.drawPath(back);
+  QPainterPath front;
+  front.addRoundedRect(QRectF(1.5, 4.75, 11, 9.5), 1.4, 1.4);
+  p.drawPath(front);
+}
+
+void drawInsetFilledRectangleOnRectangle(QPainter& p) {
+  drawRectangleOnRectangle(p);
+  p.save();
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(3.5, 6.75, 7, 5.5), 0.8, 0.8);
+  p.restore();
+}
+
+void drawPlusRectangle(QPainter& p) {
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(1.5, 3, 13, 10), 2, 2);
+  p.drawPath(frame);
+  p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
+  p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
+}
+
+QPainterPath flagPath() {
+  QPainterPath flag;
+  flag.moveTo(3.5, 2.2);
+  flag.cubicTo(6, 1, 8.5, 3.6, 13.5, 2.2);
+  flag.lineTo(13.5, 9.2);
+  flag.cubicTo(8.5, 10.6, 6, 8, 3.5, 9.2);
+  flag.closeSubpath();
+  return flag;
+}
+
+void drawFlagFill(QPainter& p) {
+  p.drawLine(QPointF(3.5, 2), QPointF(3.5, 14.5));
+  p.save();
+  symbolFill(p);
+  p.drawPath(flagPath());
+  p.restore();
+}
+
+void drawFlagSlash(QPainter& p) {
+  p.drawLine(QPointF(3.5, 2), QPointF(3.5, 14.5));
+  p.drawPath(flagPath());
+  QPainterPathStroker gap;
+  gap.setWidth(3.2);
+  QPainterPath line;
+  line.moveTo(1.5, 1.5);
+  line.lineTo(14.5, 14.5);
+  symbolCut(p, gap.createStroke(line));
+  p.drawLine(QPointF(1.5, 1.5), QPointF(14.5, 14.5));
+}
+
+void drawCircleFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(symbolCircle(QPointF(8, 8), 5.5));
+}
+
 struct Entry {
   std::string_view name;
   std::string_view themeName;  // a symbolic icon of the freedesktop theme, if any stands for it
@@ -317,6 +397,13 @@ constexpr Entry kSymbols[] = {
     {"folder", "", &drawFolderOutline, false},
     {"star", "", &drawStar, false},
     {"star.slash", "", &drawStarSlash, true},
+    {"exclamationmark.triangle", "", &drawExclamationmarkTriangle, false},
+    {"rectangle.on.rectangle", "", &drawRectangleOnRectangle, false},
+    {"inset.filled.rectangle.on.rectangle", "", &drawInsetFilledRectangleOnRectangle, false},
+    {"plus.rectangle", "", &drawPlusRectangle, false},
+    {"flag.fill", "", &drawFlagFill, false},
+    {"flag.slash", "", &drawFlagSlash, true},
+    {"circle.fill", "", &drawCircleFill, false},
 };
 
 const Entry* entry(std::string_view name) {

@@ -1,9 +1,86 @@
 #include "SettingsFeature/Import/FolderSourceFeature.h"
 
+#include <utility>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "SettingsFeature/Import/SourceEditing.h"
+#include "ShowInFinder/ShowInFinder.h"
+
 namespace pelora {
 
-Effect<FolderSourceFeature::Action> FolderSourceFeature::reduce(State&, const Action&) const {
-  return Effect<Action>::none();
+namespace {
+
+using F = FolderSourceFeature;
+using Action = F::Action;
+using importsources::settingsWrite;
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::folderChooserPresentationChanged>) {
+          state.isChoosingFolder = a.isPresented;
+        } else if constexpr (std::is_same_v<A, F::chooseFolderButtonTapped>) {
+          state.isChoosingFolder = true;
+        } else if constexpr (std::is_same_v<A, F::folderChosen>) {
+          const auto* url = std::get_if<URL>(&a.result);
+          if (!url) return {};
+          const auto folder = RootURL::fromRawValue(url->absoluteString());
+          if (!folder) return {};
+          bool bound = false;
+          if (!settingsWrite("Relocating the import source failed",
+                             [&](Connection& c) { bound = importsources::relocateRegisteredSource(c, state.id, *folder); }))
+            return {};
+          // A source without a registration has nothing here to re-point:
+          // showing the folder would claim a change that was not stored.
+          if (!bound) {
+            reportIssue("The import source has no folder registration; the chosen folder was not stored.");
+            return {};
+          }
+          state.url = *folder;
+        } else if constexpr (std::is_same_v<A, F::nameChanged>) {
+          state.name = a.text;
+          const std::string name = importsources::trimmedName(a.text);
+          if (name.empty()) return {};
+          settingsWrite("Renaming the import source failed", [&](Connection& c) { renameImportSource(c, state.id, name); });
+        } else if constexpr (std::is_same_v<A, F::pathBindingStatus>) {
+          state.pathBindingStatus = a.status;
+        } else if constexpr (std::is_same_v<A, F::sourceChanged>) {
+          if (!a.source) return {};
+          if (const auto* folder = std::get_if<LocatedImportSource::Location::Folder>(&a.source->location.value))
+            state.url = folder->url;
+          state.pathBindingId = a.source->pathBindingId;
+        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+          return Effect<Action>::run([url = URL::fileURL(state.url.path(), DirectoryHint::isDirectory)](Send<Action>) {
+            dependency<ShowInFinderKey>()(url);
+          });
+        } else if constexpr (std::is_same_v<A, F::task>) {
+          return importsources::followSource<Action, F::sourceChanged, F::pathBindingStatus>(state.source,
+                                                                                              state.pathBindingId);
+        }
+        return {};
+      },
+      static_cast<const Action::variant&>(action));
 }
+
+}  // namespace
+
+PELORA_ACTION_DEFINITION(FolderSourceFeature)
+PELORA_STATE_DEFINITION(FolderSourceFeature)
+
+F::State F::State::make(ImportSource::ID id, std::string name, RootURL url, std::optional<PathBinding::ID> pathBindingId,
+                        std::optional<UUID> uuid) {
+  State state;
+  state.id = std::move(id);
+  state.uuid = uuid ? *uuid : dependency<UUIDGenerator>()();
+  state.name = std::move(name);
+  state.url = std::move(url);
+  state.pathBindingId = std::move(pathBindingId);
+  state.source = SharedFetch<std::optional<LocatedImportSource>>(std::nullopt, LocatedImportSourceRequest(state.id),
+                                                                 dependency<DefaultDatabaseKey>());
+  return state;
+}
+
+Effect<Action> F::reduce(State& state, const Action& action) const { return reduceOwn(state, action); }
 
 }  // namespace pelora

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
 #include "FolderCatalog/FolderScanner.h"
 #include "MainBundle/MainBundle.h"
@@ -93,7 +94,11 @@ FolderCatalogClient FolderCatalogClient::over(FolderCatalogIndex index) {
           [shared](const RootURL& root, Progress progress) {
             const FolderCatalogReader& reader = shared->get();
             const FolderCatalog::FolderScanner scanner(root);
+            // A cancelled caller stops the sync at its next stored batch:
+            // what was stored stays, and the next sync reads the rest.
+            checkCancellation();
             reader.sync(scanner, 8, 100, [&](const FolderCatalogReader::SyncProgress& report) {
+              checkCancellation();
               if (progress) progress(report);
             });
           },

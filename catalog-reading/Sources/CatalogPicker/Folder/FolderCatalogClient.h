@@ -79,7 +79,7 @@ struct FolderCatalogClient {
   std::function<FolderCatalog::Contents(const RootURL&)> contents;
   // Brings the root's index up to date with the disk, 8 files read at once,
   // stored 100 at a time: `progress` hears (0, 0, total) first, then after
-  // every stored batch.
+  // every stored batch. A cancelled caller's sync ends at its next batch.
   std::function<void(const RootURL&, Progress)> sync;
   // The root's photos in the scope that pass the filter, in the sort's
   // order, each available when the root folder is on disk (one check per call).

@@ -1,20 +1,28 @@
-// Picks photos of one folder source to import: made from the folder's root
-// and the name the source shows, it ends with `didAdd` and the chosen files,
-// or with `didCancel`.
+// Picks photos of one folder source to import. Made from the folder's root
+// and the name the source shows; while it is shown it brings the root's
+// index up to date with the disk and refreshes the sidebar and the grid
+// from the index at most once a second. It ends with `didAdd` and the
+// chosen files, or with `didCancel`; it never closes itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "CatalogPicker/Folder/FolderGridFeature.h"
 #include "CatalogPicker/Folder/FolderSidebarFeature.h"
+#include "CatalogPicker/HeaderProgress.h"
 #include "CatalogPicker/PickerPosition.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
 #include "FolderCatalog/FolderCatalog.h"
-#include "SharedState/Shared.h"
+#include "FolderCatalog/FolderCatalogReader.h"
 #include "RootedPaths/RootedPaths.h"
 #include "RootedPaths/RootedPathsCoding.h"
+#include "SharedState/Shared.h"
 
 namespace pelora {
 
@@ -35,12 +43,51 @@ struct FolderPickerFeature {
   // decoded ("Card 1" for file:///Volumes/Card%201/).
   static std::string defaultName(const RootURL& root);
 
+  static constexpr const char* folderAlertTitle = "The folder could not be read.";
+  static constexpr const char* photosAlertTitle = "The photos could not be read.";
+
+  // What the running synchronisation does: it has started and reported
+  // nothing yet, or it reads files and last reported `progress`.
+  struct SyncStatus {
+    struct Scanning {
+      friend bool operator==(const Scanning&, const Scanning&) = default;
+    };
+    struct Reading {
+      FolderCatalogReader::SyncProgress progress;
+      friend bool operator==(const Reading&, const Reading&) = default;
+    };
+    std::variant<Scanning, Reading> value;
+
+    static SyncStatus scanning() { return {Scanning{}}; }
+    static SyncStatus reading(FolderCatalogReader::SyncProgress progress) { return {Reading{progress}}; }
+    friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
+  };
+
+  // The one button an alert may carry: "Close", which ends the picker.
+  enum class AlertAction { closeButtonTapped };
+
   struct State {
     RootURL root;
     std::string name;
+    FolderSidebarFeature::State sidebar;
+    FolderGridFeature::State grid;
+    std::optional<SyncStatus> syncStatus;
+    // From the start of a throttled reload until its window has passed.
+    bool isReloadThrottled = false;
+    Presentation<AlertState<AlertAction>> alert;
+    Shared<FolderPickerPosition> position;
 
-    State(RootURL root, std::string name);
-    PELORA_RECORD(State, root, name)
+    // The sidebar and grid start from the remembered position (read once,
+    // never written here); the grid has no scope until contents arrive.
+    // Without a name the root's last folder names it.
+    State(RootURL root, std::optional<std::string> name = std::nullopt);
+
+    // What the grid's header shows of the synchronisation: nothing when none
+    // runs or nothing is to be read, a spinner before the first report, else
+    // the share read.
+    std::optional<HeaderProgress> headerProgress() const;
+
+    PELORA_STATE(State, root, name, sidebar, grid, syncStatus, isReloadThrottled, alert, position)
   };
 
   struct Delegate {
@@ -55,19 +102,62 @@ struct FolderPickerFeature {
     PELORA_SINGLE_VALUE(Delegate, value)
   };
 
+  // The view came on screen: read the index, then synchronise it.
+  struct task {
+    friend bool operator==(const task&, const task&) = default;
+  };
+  // The root's contents, or the error's text.
+  struct contentsLoaded {
+    std::variant<FolderCatalog::Contents, std::string> result;
+    const std::string* error() const { return std::get_if<std::string>(&result); }
+    friend bool operator==(const contentsLoaded&, const contentsLoaded&) = default;
+  };
+  // The synchronisation ended: without error, or with the error's text.
+  struct synced {
+    std::optional<std::string> error;
+    friend bool operator==(const synced&, const synced&) = default;
+  };
+  struct syncProgressed {
+    FolderCatalogReader::SyncProgress progress;
+    friend bool operator==(const syncProgressed&, const syncProgressed&) = default;
+  };
+  struct reloadThrottleEnded {
+    friend bool operator==(const reloadThrottleEnded&, const reloadThrottleEnded&) = default;
+  };
+  struct sidebar {
+    FolderSidebarFeature::Action action;
+    friend bool operator==(const sidebar&, const sidebar&) = default;
+  };
+  struct grid {
+    FolderGridFeature::Action action;
+    friend bool operator==(const grid&, const grid&) = default;
+  };
   struct addButtonTapped {
     PELORA_EMPTY_CASE(addButtonTapped, "addButtonTapped")
   };
   struct cancelButtonTapped {
     PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
   };
+  struct alert {
+    PresentationAction<AlertAction> action;
+    friend bool operator==(const alert&, const alert&) = default;
+  };
   struct delegate {
     Delegate message;
     PELORA_UNLABELLED_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<addButtonTapped, cancelButtonTapped, delegate>;
+  struct Action : std::variant<task, contentsLoaded, synced, syncProgressed, reloadThrottleEnded, sidebar, grid,
+                               addButtonTapped, cancelButtonTapped, alert, delegate> {
+    PELORA_ACTION(Action)
+  };
+
+  // `sync`: the one synchronisation of the picker (a second `task` replaces
+  // it); `reload`: the throttled contents read and its window.
+  enum class CancelID { sync, reload };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+PELORA_ENUM_TEXTS(FolderPickerFeature::AlertAction, {closeButtonTapped, "closeButtonTapped"})
 
 }  // namespace pelora

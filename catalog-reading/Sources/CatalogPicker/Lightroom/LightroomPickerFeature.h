@@ -1,27 +1,63 @@
-// Picks photos of one Lightroom Classic catalog to import: made from the
-// catalog's mapping and the name the source shows, it ends with `didAdd` and
-// the files of the chosen photos, each with its photo's id, or with
-// `didCancel`.
+// Picks photos of one Lightroom Classic catalog to import. Made from the
+// catalog's mapping and the name the source shows; while it is shown it
+// holds the catalog open (its grid reads through that open) and closes it
+// once when it goes. It ends with `didAdd` and the files of the chosen
+// photos, each with its photo's number, or with `didCancel`; it never
+// closes itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "CatalogPicker/Lightroom/LightroomCatalogClient.h"
+#include "CatalogPicker/Lightroom/LightroomGridFeature.h"
+#include "CatalogPicker/Lightroom/LightroomSidebarFeature.h"
+#include "CatalogPicker/PickerPosition.h"
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
 #include "LightroomCatalog/LightroomCatalog.h"
+#include "SharedState/Shared.h"
 
 namespace pelora {
 
+// Where the photographer left a catalog: the sidebar row, the filter and the sort.
+using LightroomPickerPosition = PickerPosition<LightroomSidebarItem, LightroomCatalog::Filter>;
+
 struct LightroomPickerFeature {
+  // "CatalogPickerLightroom:" and the catalog file's percent-encoded path,
+  // every "." written "%2E".
+  static std::string positionKey(const AbsoluteURL& catalog);
+  // The remembered position of a catalog; `all`, the open filter, newest
+  // first when nothing (or nothing readable) is stored.
+  static Shared<LightroomPickerPosition> position(const AbsoluteURL& catalog);
+  static LightroomPickerPosition defaultPosition();
+  // The catalog file's name without its extension.
+  static std::string defaultName(const AbsoluteURL& catalog);
+
+  static constexpr const char* catalogAlertTitle = "The catalog could not be opened.";
+  static constexpr const char* photosAlertTitle = "The photos could not be read.";
+
+  // The one button an alert may carry: "Close", which ends the picker.
+  enum class AlertAction { closeButtonTapped };
+
   struct State {
     LightroomCatalog::Mapping catalog;
     std::string name;
+    LightroomSidebarFeature::State sidebar;
+    LightroomGridFeature::State grid;
+    Presentation<AlertState<AlertAction>> alert;
+    Shared<LightroomPickerPosition> position;
 
-    State(LightroomCatalog::Mapping catalog, std::string name);
-    PELORA_RECORD(State, catalog, name)
+    // The sidebar and grid start from the remembered position (read once,
+    // never written here); the grid has no scope until contents arrive.
+    State(LightroomCatalog::Mapping catalog, std::optional<std::string> name = std::nullopt);
+
+    PELORA_STATE(State, catalog, name, sidebar, grid, alert, position)
   };
 
   struct Delegate {
@@ -36,19 +72,45 @@ struct LightroomPickerFeature {
     PELORA_SINGLE_VALUE(Delegate, value)
   };
 
+  // The view came on screen: open the catalog and read it.
+  struct task {
+    friend bool operator==(const task&, const task&) = default;
+  };
+  // The catalog's contents, or the error's text.
+  struct contentsLoaded {
+    std::variant<LightroomCatalogContents, std::string> result;
+    const std::string* error() const { return std::get_if<std::string>(&result); }
+    friend bool operator==(const contentsLoaded&, const contentsLoaded&) = default;
+  };
+  struct sidebar {
+    LightroomSidebarFeature::Action action;
+    friend bool operator==(const sidebar&, const sidebar&) = default;
+  };
+  struct grid {
+    LightroomGridFeature::Action action;
+    friend bool operator==(const grid&, const grid&) = default;
+  };
   struct addButtonTapped {
     PELORA_EMPTY_CASE(addButtonTapped, "addButtonTapped")
   };
   struct cancelButtonTapped {
     PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
   };
+  struct alert {
+    PresentationAction<AlertAction> action;
+    friend bool operator==(const alert&, const alert&) = default;
+  };
   struct delegate {
     Delegate message;
     PELORA_UNLABELLED_CASE(delegate, "delegate", message)
   };
-  using Action = std::variant<addButtonTapped, cancelButtonTapped, delegate>;
+  struct Action : std::variant<task, contentsLoaded, sidebar, grid, addButtonTapped, cancelButtonTapped, alert, delegate> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+PELORA_ENUM_TEXTS(LightroomPickerFeature::AlertAction, {closeButtonTapped, "closeButtonTapped"})
 
 }  // namespace pelora

@@ -1,32 +1,29 @@
-// The folder source's sheet: its name over the picker, "Cancel" on Escape
-// and "Add" on Return; resizable from 800 × 600, opening at 1100 × 800.
+// The folder source's sheet: the folder picker, resizable from 800 × 600
+// and opening at 1100 × 800. Escape cancels and Return adds.
 #pragma once
 
 #include <QWidget>
 
 #include "CatalogPicker/Folder/FolderPickerFeature.h"
 #include "FeatureStore/Store.h"
-#include "FeatureStoreQt/WidgetBindings.h"
 
-class QLabel;
 class QPushButton;
 
 namespace pelora {
+
+class FolderPickerView;
 
 class FolderPickerSheetView final : public QWidget {
  public:
   using Store = StoreView<FolderPickerFeature::State, FolderPickerFeature::Action>;
   explicit FolderPickerSheetView(Store store, QWidget* parent = nullptr);
 
-  QPushButton* addButton() const { return addButton_; }
-  QPushButton* cancelButton() const { return cancelButton_; }
+  FolderPickerView* picker() const { return picker_; }
+  QPushButton* addButton() const;
+  QPushButton* cancelButton() const;
 
  private:
-  Store store_;
-  QLabel* title_;
-  QPushButton* addButton_;
-  QPushButton* cancelButton_;
-  WidgetBindings bindings_;
+  FolderPickerView* picker_;
 };
 
 }  // namespace pelora

@@ -47,12 +47,7 @@ FolderSidebarView::FolderSidebarView(FolderSidebarStore store, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
   tree_->setModel(model_);
-  tree_->setHeaderHidden(true);
-  tree_->setItemDelegate(new SidebarRowDelegate(tree_));
-  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tree_->setFrameShape(QFrame::NoFrame);
-  tree_->setUniformRowHeights(true);
+  styleSidebarTree(tree_);
   QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (isApplying_) return;
     const QModelIndexList chosen = tree_->selectionModel()->selectedIndexes();

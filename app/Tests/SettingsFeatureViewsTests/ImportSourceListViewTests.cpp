@@ -1,0 +1,187 @@
+#include "SettingsFeatureViews/ImportSourceListView.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "Clocks/Scheduler.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "FeatureStoreQt/QtMainQueue.h"
+#include "SettingsFeatureViews/Import/FolderSourceView.h"
+#include "SettingsFeatureViews/WarningLabel.h"
+#include "SettingsModel/ImportSources.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
+#include "SettingsTestDatabase.h"
+#include "ShowInFinder/ShowInFinder.h"
+#include "ViewTesting.h"
+
+namespace pelora {
+namespace {
+
+using List = ImportSourceListFeature;
+
+// The pane with every action it was sent noted by case.
+struct RecordingList {
+  using State = List::State;
+  using Action = List::Action;
+  std::shared_ptr<std::vector<Action>> actions = std::make_shared<std::vector<Action>>();
+  Effect<Action> reduce(State& state, const Action& action) const {
+    actions->push_back(action);
+    return List{}.reduce(state, action);
+  }
+  template <class Case>
+  int count() const {
+    int n = 0;
+    for (const auto& action : *actions) n += std::holds_alternative<Case>(action) ? 1 : 0;
+    return n;
+  }
+};
+
+class ImportSourceListViewTest : public ::testing::Test {
+ protected:
+  ImportSourceListViewTest() {
+    testing::application();
+    static int next = 0;
+    file = std::filesystem::temp_directory_path() /
+           ("import-source-pane-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".sqlite");
+    std::filesystem::remove(file);
+    DatabaseConfiguration configuration = settingsDatabaseConfiguration();
+    configuration.observationExecutor = [](std::function<void()> job) { job(); };
+    database = Database::openPool(file.string(), configuration);
+    settingsDatabaseMigrator().migrate(*database);
+  }
+  ~ImportSourceListViewTest() override {
+    view.reset();
+    store.reset();
+    database.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  }
+  std::function<void(DependencyValues&)> prepare() {
+    return [this](DependencyValues& values) {
+      testing::TestMachine{}.install(values);
+      values.set<DefaultDatabaseKey>(*database);
+      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      PathBindingsObserverClient observer = PathBindingsObserverClient::testValue();
+      observer.pathBindingStates = [feeds = feeds](const PathBinding::ID&) {
+        auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();
+        continuation.yield(PathBindingState{PathBindingState::Offline{std::string("Card")}});
+        feeds->push_back(continuation);  // the binding lives on
+        return stream;
+      };
+      values.set<PathBindingsObserverClient>(observer);
+    };
+  }
+  void open() {
+    store = withDependencies(prepare(), [&] {
+      return std::make_unique<Store<RecordingList>>(List::State(), recording, prepare(), QtMainQueue::make());
+    });
+    view = std::make_unique<ImportSourceListView>(store->view());
+    view->resize(640, 480);
+    view->show();
+    deliver();
+  }
+  void deliver() {
+    for (int i = 0; i < 3; ++i) {
+      withDependencies(prepare(), [] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+      QCoreApplication::processEvents();
+    }
+  }
+  template <class T>
+  T write(const std::function<T(Connection&)>& body) {
+    return withDependencies(prepare(), [&] { return database->write([&](Connection& c) { return body(c); }); });
+  }
+
+  std::filesystem::path file;
+  std::optional<Database> database;
+  std::shared_ptr<std::vector<AsyncStream<PathBindingState>::Continuation>> feeds =
+      std::make_shared<std::vector<AsyncStream<PathBindingState>::Continuation>>();
+  RecordingList recording;
+  std::unique_ptr<Store<RecordingList>> store;
+  std::unique_ptr<ImportSourceListView> view;
+};
+
+TEST_F(ImportSourceListViewTest, AnEmptyListOffersOnlyAddSources) {
+  open();
+  EXPECT_TRUE(view->addSourcesButton()->isVisible());
+  EXPECT_FALSE(view->removeButton()->isEnabled());
+  EXPECT_FALSE(view->editButton()->isEnabled());
+  view->addSourcesButton()->click();
+  EXPECT_EQ(recording.count<List::searchMyMacButtonTapped>(), 1);
+}
+
+TEST_F(ImportSourceListViewTest, ApplePhotosSelectedCanBeRemovedButNotEdited) {
+  write<ImportSource>([](Connection& c) { return insertPhotosLibrarySource(c); });
+  open();
+  EXPECT_FALSE(view->addSourcesButton()->isVisible());
+  view->list()->setCurrentIndex(view->list()->model()->index(0, 0));
+  deliver();
+  ASSERT_TRUE(store->state().selection);
+  EXPECT_TRUE(view->removeButton()->isEnabled());
+  EXPECT_FALSE(view->editButton()->isEnabled());
+  QMenu* menu = view->contextMenu(0);
+  ASSERT_TRUE(menu);
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_TRUE(actions[0]->isSeparator());
+  EXPECT_EQ(actions[1]->text(), "Remove Apple Photos");
+  bool photosEnabled = true;
+  for (QAction* action : view->addMenu()->actions())
+    if (action->text() == QString::fromUtf8("Apple Photos\u2026")) photosEnabled = action->isEnabled();
+  EXPECT_FALSE(photosEnabled) << "one Apple Photos source at most";
+  // A double click still asks for the editor (the pane pushes nothing).
+  const QRect rect = view->list()->visualRect(view->list()->model()->index(0, 0));
+  QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rect.center());
+  QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, rect.center());
+  deliver();
+  EXPECT_EQ(recording.count<List::editSourceButtonTapped>(), 1);
+  EXPECT_TRUE(store->state().path.empty());
+}
+
+TEST_F(ImportSourceListViewTest, ADroppedRowIsReportedAndTheOrderComesFromTheStore) {
+  write<ImportSource>([](Connection& c) { return insertFolderSource(c, RootURL::fromFileSystemPath("/P/A")); });
+  write<ImportSource>([](Connection& c) { return insertFolderSource(c, RootURL::fromFileSystemPath("/P/B")); });
+  open();
+  auto name = [&](int row) { return view->list()->model()->index(row, 0).data().toString(); };
+  ASSERT_EQ(name(0), "A");
+  view->list()->moveRow(1, 0);
+  EXPECT_EQ(recording.count<List::sourcesMoved>(), 1);
+  EXPECT_EQ(std::get<List::sourcesMoved>(recording.actions->back()), (List::sourcesMoved{{1}, 0}));
+  EXPECT_EQ(name(0), "A") << "the list does not reorder itself";
+  deliver();
+  EXPECT_EQ(name(0), "B") << "the stored order, delivered";
+  testing::grab(view.get(), "import-sources");
+}
+
+TEST_F(ImportSourceListViewTest, AnOfflineSourcePageShowsItsWarning) {
+  const auto row = write<ImportSource>([](Connection& c) { return insertFolderSource(c, RootURL::fromFileSystemPath("/P/Trips")); });
+  open();
+  store->send(List::Action{List::editSourceButtonTapped{row.id}});
+  deliver();
+  auto* page = dynamic_cast<FolderSourceView*>(view->page());
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    deliver();
+    return !page->warning()->isHidden();
+  }));
+  EXPECT_EQ(page->warning()->label()->text().toStdString(),
+            PathBindingStatus(PathBindingStatus::Offline{std::string("Card")}).locationMessage());
+  EXPECT_EQ(page->removeButton()->text(), "Remove Trips");
+  EXPECT_EQ(page->locationText(), "/P/Trips");
+  testing::grab(view.get(), "import-source-page");
+  page->removeButton()->click();
+  deliver();
+  ASSERT_TRUE(store->state().deleteConfirmation);
+  EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Trips?");
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,83 @@
+#include "CatalogPickerViews/Folder/FolderPickerView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QSplitter>
+
+#include "CatalogPickerViews/Folder/FolderGridView.h"
+#include "CatalogPickerViews/Folder/FolderSidebarView.h"
+#include "CatalogPickerViews/PickerComponents.h"
+#include "FeatureStoreQt/ViewTask.h"
+
+namespace pelora {
+
+namespace {
+
+using F = FolderPickerFeature;
+
+constexpr int kSidebarMinimumWidth = 200;
+constexpr int kSidebarIdealWidth = 240;
+constexpr int kSidebarMaximumWidth = 360;
+
+}  // namespace
+
+FolderPickerView::FolderPickerView(FolderPickerStore store, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), splitter_(new QSplitter(Qt::Horizontal, this)) {
+  setObjectName("FolderPickerView");
+  sidebar_ = new FolderSidebarView(store_.scope(&F::State::sidebar, &F::sidebar::action), splitter_);
+  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
+  sidebar_->setMaximumWidth(kSidebarMaximumWidth);
+  detail_ = new QWidget(splitter_);
+  grid_ = new FolderGridView(store_.scope(&F::State::grid, &F::grid::action), detail_);
+  actionBar_ = new PickerActionBar(detail_);
+  actionBar_->raise();
+  detail_->installEventFilter(this);
+  actionBar_->installEventFilter(this);
+  splitter_->addWidget(sidebar_);
+  splitter_->addWidget(detail_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setCollapsible(0, false);
+  splitter_->setCollapsible(1, false);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setSizes({kSidebarIdealWidth, 1 << 20});
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter_);
+
+  grid_->setTitle(store_.state().name);
+  actionBar_->cancel = [this] { store_.send(F::cancelButtonTapped{}); };
+  actionBar_->add = [this] { store_.send(F::addButtonTapped{}); };
+  bindings_.observe(store_, this, [](const F::State& s) { return s.headerProgress(); },
+                    [](FolderPickerView* view, const std::optional<HeaderProgress>& progress) {
+                      view->grid_->setProgress(progress);
+                    });
+  bindings_.observe(store_, this, [](const F::State& s) { return std::int64_t(s.grid.selection.size()); },
+                    [](FolderPickerView* view, std::int64_t count) { view->actionBar_->setSelectionCount(count); });
+  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
+  attachTask(this, store_, F::Action{F::task{}});
+}
+
+FolderPickerView::~FolderPickerView() = default;
+
+QWidget* FolderPickerView::alert() const { return alertHost_ ? alertHost_->widget() : nullptr; }
+
+void FolderPickerView::layoutDetail() {
+  const QRect area = detail_->rect();
+  grid_->setGeometry(area);
+  const int barHeight = actionBar_->sizeHint().height();
+  actionBar_->setGeometry(0, area.height() - barHeight, area.width(), barHeight);
+  if (qreal(barHeight) != footerHeight_) {
+    footerHeight_ = barHeight;
+    grid_->setBottomInset(footerHeight_);
+  }
+}
+
+bool FolderPickerView::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == detail_ && event->type() == QEvent::Resize) ||
+      (watched == actionBar_ && event->type() == QEvent::LayoutRequest))
+    layoutDetail();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pelora

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "CatalogPicker/Folder/FolderPickerFeature.h"
+#include "Clocks/Clock.h"
+#include "Concurrency/Cancellation.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStoreTesting/TestStore.h"
+#include "SharedState/UserPreferences.h"
+#include "UniformTypes/UTType.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+using F = FolderPickerFeature;
+using Grid = FolderGridFeature;
+using Progress = FolderCatalogReader::SyncProgress;
+
+const RootURL kRoot = RootURL::fromFileSystemPath("/Volumes/Card");
+
+const FolderCatalog::Contents kContents{{{"", 4}, {"2024/Other", 2}}, {}, 0, {}};
+
+FolderPickerPhoto photo(const std::string& name, const UTType& type = UTType::jpeg()) {
+  return {{{{FolderCatalog::File{kRoot, *RelativeURL::fromPath(name), type, 1, Date()}, std::nullopt}}, std::nullopt},
+          true};
+}
+// What an earlier opening left in the preferences.
+void storePosition(const FolderPickerPosition& position) {
+  dependency<UserPreferencesKey>()->setText(F::positionKey(kRoot), encodeJSON(position.rawValue()));
+}
+
+AbsoluteURL urlOf(const std::string& name) { return AbsoluteURL::fromFileSystemPath("/Volumes/Card/" + name); }
+
+// A client over fixed contents and no photos that notes when each contents
+// read starts (on the test clock) and how many syncs run at once.
+struct FakeClient {
+  struct Log {
+    std::mutex mutex;
+    std::vector<Clock::Duration> readStarts;
+    std::atomic<int> syncCalls = 0;
+    std::atomic<int> syncsRunning = 0;
+  };
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::function<FolderCatalog::Contents()> contents = [] { return kContents; };
+  std::function<void(const FolderCatalogClient::Progress&)> sync = [](const auto&) {};
+  std::function<std::vector<FolderPickerPhoto>()> photos = [] { return std::vector<FolderPickerPhoto>{}; };
+
+  std::function<void(DependencyValues&)> prepare() const {
+    return [fake = *this](DependencyValues& values) {
+      FolderCatalogClient client = FolderCatalogClient::testValue();
+      client.contents = [fake](const RootURL&) {
+        {
+          std::lock_guard lock(fake.log->mutex);
+          fake.log->readStarts.push_back(dependency<ContinuousClockKey>()->now().time_since_epoch());
+        }
+        return fake.contents();
+      };
+      client.sync = [fake](const RootURL&, FolderCatalogClient::Progress progress) {
+        ++fake.log->syncCalls;
+        ++fake.log->syncsRunning;
+        struct Leave {
+          std::atomic<int>& running;
+          ~Leave() { --running; }
+        } leave{fake.log->syncsRunning};
+        fake.sync(progress);
+      };
+      client.photos = [fake](const RootURL&, const FolderCatalog::Scope&, const FolderCatalog::Filter&,
+                             const PhotoSort&) { return fake.photos(); };
+      values.set<FolderCatalogClient>(client);
+    };
+  }
+};
+
+TEST(FolderPickerFeature, WithoutAStoredPositionTheGridGetsAllAndTheFolderItsName) {
+  const F::State state(*RootURL::fromRawValue("file:///Volumes/Card%201/"));
+  EXPECT_EQ(state.name, "Card 1");
+  EXPECT_EQ(state.sidebar.selection, FolderSidebarItem::all());
+  EXPECT_EQ(state.grid.filter, FolderCatalog::Filter{});
+  EXPECT_EQ(state.grid.sort, (PhotoSort{PhotoSort::Field::captureTime, false}));
+  EXPECT_FALSE(state.grid.scope);
+  EXPECT_EQ(F::State(kRoot, "Card Dumps").name, "Card Dumps");
+}
+
+TEST(FolderPickerFeature, AStoredPositionIsRestoredAndScopedEvenWhenItsFolderIsGone) {
+  storePosition({FolderSidebarItem::folder("2024/Trip"), FolderCatalog::Filter{3},
+                 PhotoSort{PhotoSort::Field::fileName, true}});
+  FakeClient fake;
+  fake.sync = [](const auto&) { dependency<ContinuousClockKey>()->sleep(1s); };
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  EXPECT_EQ(store.state().sidebar.selection, FolderSidebarItem::folder("2024/Trip"));
+  EXPECT_EQ(store.state().grid.filter.minimumRating, 3);
+  EXPECT_EQ(store.state().grid.sort, (PhotoSort{PhotoSort::Field::fileName, true}));
+
+  // Loading writes no position: the store would see the shared value change.
+  store.send(F::task{}, [](F::State& s) { s.syncStatus = F::SyncStatus::scanning(); });
+  store.receive(F::contentsLoaded{kContents}, [](F::State& s) {
+    s.sidebar = FolderSidebarFeature::State("Card", kContents);
+    s.sidebar.selection = FolderSidebarItem::folder("2024/Trip");
+  });
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
+                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.advance(1s);
+  store.receive(F::synced{}, [](F::State& s) { s.syncStatus.reset(); });
+  store.receive(F::contentsLoaded{kContents});
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+}
+
+TEST(FolderPickerFeature, AnAbsentStoredSelectionGivesTheGridNoScopeAfterEveryRead) {
+  storePosition({std::nullopt, FolderCatalog::Filter{}, PhotoSort{PhotoSort::Field::captureTime, false}});
+  FakeClient fake;
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.setExhaustivity(Exhaustivity::off);
+  store.send(F::task{});
+  store.receive(F::grid{Grid::scopeChanged{std::nullopt}});
+  store.receive(F::grid{Grid::scopeChanged{std::nullopt}});
+  store.skipReceivedActions();
+  EXPECT_FALSE(store.state().sidebar.selection);
+  EXPECT_FALSE(store.state().grid.scope);
+}
+
+TEST(FolderPickerFeature, TheUsersChoicesAreRememberedAndAnEqualSelectionStillReloads) {
+  FakeClient fake;
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  const auto trip = FolderSidebarItem::folder("2024/Trip");
+  store.send(F::sidebar{FolderSidebarFeature::selectionChanged{trip}}, [&](F::State& s) {
+    s.sidebar.selection = trip;
+    s.position.withLock([&](FolderPickerPosition& p) { p.selection = trip; });
+  });
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
+                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  // The same row again: the position is written again (unchanged) and the grid reloads.
+  store.send(F::sidebar{FolderSidebarFeature::selectionChanged{trip}});
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+
+  store.send(F::grid{Grid::filterChanged{{2}}}, [](F::State& s) {
+    s.grid.filter.minimumRating = 2;
+    s.position.withLock([](FolderPickerPosition& p) { p.filter.minimumRating = 2; });
+  });
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  const PhotoSort byName{PhotoSort::Field::fileName, true};
+  store.send(F::grid{Grid::sortChanged{byName}}, [&](F::State& s) {
+    s.grid.sort = byName;
+    s.position.withLock([&](FolderPickerPosition& p) { p.sort = byName; });
+  });
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+}
+
+TEST(FolderPickerFeature, ProgressReportsReadTheContentsAtMostOncePerThrottleWindow) {
+  // Each read takes 0.2 s; a report comes every 0.1 s.
+  FakeClient fake;
+  fake.contents = [] {
+    dependency<ContinuousClockKey>()->sleep(200ms);
+    return kContents;
+  };
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.setExhaustivity(Exhaustivity::off);
+  for (int report = 0; report <= 25; ++report) {
+    store.skipReceivedActions();
+    store.send(F::syncProgressed{{report, 0, 100}});
+    EXPECT_TRUE(store.state().isReloadThrottled);
+    store.advance(100ms);
+  }
+  store.skipReceivedActions();
+  std::lock_guard lock(fake.log->mutex);
+  EXPECT_EQ(fake.log->readStarts, (std::vector<Clock::Duration>{0ms, 1200ms, 2400ms}))
+      << "a read at the first report, the next at the first report 1 s after the read ended";
+  EXPECT_EQ(store.state().syncStatus, F::SyncStatus::reading({25, 0, 100})) << "every report shows";
+  store.skipInFlightEffects();
+}
+
+TEST(FolderPickerFeature, ASyncEndingWhileAReloadSleepsCancelsItAndReadsOnceMore) {
+  FakeClient fake;
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.send(F::syncProgressed{{0, 0, 0}}, [](F::State& s) {
+    s.syncStatus = F::SyncStatus::reading({0, 0, 0});
+    s.isReloadThrottled = true;
+  });
+  store.receive(F::contentsLoaded{kContents}, [](F::State& s) { s.sidebar = FolderSidebarFeature::State("Card", kContents); });
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}},
+                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.advance(500ms);
+  store.send(F::synced{}, [](F::State& s) {
+    s.syncStatus.reset();
+    s.isReloadThrottled = false;
+  });
+  store.receive(F::contentsLoaded{kContents});
+  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}});
+  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  // No reloadThrottleEnded ever comes: the store would report it unreceived.
+  store.advance(5s);
+  EXPECT_EQ(fake.log->readStarts.size(), 2u);
+}
+
+TEST(FolderPickerFeature, TheHeaderShowsTheShareReadOrASpinnerBeforeTheFirstReport) {
+  F::State state(kRoot);
+  EXPECT_EQ(state.headerProgress(), std::nullopt);
+  state.syncStatus = F::SyncStatus::scanning();
+  EXPECT_EQ(state.headerProgress(), HeaderProgress::indeterminate());
+  state.syncStatus = F::SyncStatus::reading({50, 10, 200});
+  EXPECT_EQ(state.headerProgress(), HeaderProgress::done(0.25)) << "failed files play no part";
+  state.syncStatus = F::SyncStatus::reading({0, 0, 0});
+  EXPECT_EQ(state.headerProgress(), std::nullopt);
+}
+
+TEST(FolderPickerFeature, AFailingFirstReadClosesThePickerAndNeverSyncs) {
+  FakeClient fake;
+  fake.contents = []() -> FolderCatalog::Contents { throw std::runtime_error("The folder index could not be opened: full"); };
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.send(F::task{}, [](F::State& s) { s.syncStatus = F::SyncStatus::scanning(); });
+  store.receive(F::contentsLoaded{std::string("The folder index could not be opened: full")}, [](F::State& s) {
+    s.syncStatus.reset();
+    s.alert = AlertState<F::AlertAction>{"The folder could not be read.",
+                                         "The folder index could not be opened: full",
+                                         {{"Close", ButtonRole::none, F::AlertAction::closeButtonTapped}}};
+  });
+  EXPECT_EQ(fake.log->syncCalls, 0);
+  store.send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::closeButtonTapped)},
+             [](F::State& s) { s.alert = std::nullopt; });
+  store.receive(F::delegate{{F::Delegate::didCancel{}}});
+}
+
+TEST(FolderPickerFeature, AFailedSyncOrPhotoLoadShowsAnAlertWithoutButtons) {
+  FakeClient fake;
+  fake.sync = [](const auto&) { throw std::runtime_error("The card was removed."); };
+  {
+    TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::task{});
+    store.receive(F::synced{std::string("The card was removed.")}, [](F::State& s) {
+      s.syncStatus.reset();
+      s.alert = AlertState<F::AlertAction>{"The folder could not be read.", "The card was removed.", {}};
+    });
+    store.skipReceivedActions();
+    EXPECT_EQ(fake.log->readStarts.size(), 1u) << "no final read after a failed sync";
+  }
+  fake.photos = []() -> std::vector<FolderPickerPhoto> { throw std::runtime_error("The disk went away."); };
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.send(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}},
+             [](F::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
+  store.receive(F::grid{Grid::photosLoaded{std::string("The disk went away.")}}, [](F::State& s) {
+    s.alert = AlertState<F::AlertAction>{"The photos could not be read.", "The disk went away.", {}};
+  });
+}
+
+TEST(FolderPickerFeature, AddSendsEveryImageFileOfTheChosenPhotosAndCancelCancels) {
+  F::State initial(kRoot);
+  FolderPickerPhoto pair = photo("A.NEF", UTType::rawImage());
+  pair.photo.images.push_back({FolderCatalog::File{kRoot, *RelativeURL::fromPath("A.JPG"), UTType::jpeg(), 1, Date()},
+                               std::nullopt});
+  initial.grid.selection = {photo("B.JPG"), pair};
+  TestStore<F> store(initial);
+  store.send(F::addButtonTapped{});
+  store.receive(F::delegate{{F::Delegate::didAdd{{urlOf("B.JPG"), urlOf("A.NEF"), urlOf("A.JPG")}}}});
+  store.send(F::cancelButtonTapped{});
+  store.receive(F::delegate{{F::Delegate::didCancel{}}});
+}
+
+TEST(FolderPickerFeature, ASecondTaskLeavesOneSynchronisationRunning) {
+  FakeClient fake;
+  auto cancelled = std::make_shared<std::atomic<int>>(0);
+  fake.sync = [cancelled](const auto&) {
+    try {
+      dependency<ContinuousClockKey>()->sleep(10s);
+    } catch (const CancellationError&) {
+      ++*cancelled;
+      throw;
+    }
+  };
+  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  store.setExhaustivity(Exhaustivity::off);
+  store.send(F::task{});
+  store.skipReceivedActions();
+  store.send(F::task{});
+  store.skipReceivedActions();
+  EXPECT_EQ(fake.log->syncCalls, 2);
+  EXPECT_EQ(*cancelled, 1) << "the first sync was stopped";
+  EXPECT_EQ(fake.log->syncsRunning, 1);
+  store.advance(10s);
+  store.receive(F::synced{});
+  store.skipReceivedActions();
+  EXPECT_EQ(fake.log->readStarts.size(), 3u) << "two first reads and one final read";
+}
+
+}  // namespace
+}  // namespace pelora
