@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CatalogPicker/Folder/FolderCatalogClient.h"
+
 #include <filesystem>
 #include <set>
 
@@ -28,6 +30,13 @@
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
+namespace {
+// A presented folder picker reads the folder catalog: an empty index of its own.
+void withEmptyFolderCatalog(DependencyValues& values) {
+  values.set<FolderCatalogClient>(FolderCatalogClient::over(FolderCatalogIndex::inMemory()));
+}
+}  // namespace
+
 namespace {
 
 using F = EmptyStateFeature;
@@ -146,7 +155,7 @@ class EmptyViewsTest : public ::testing::Test {
     sourcesValue = Shared<std::vector<CatalogPickerSource>>(std::move(sources));
     count = Shared<std::int64_t>(photos);
     store = std::make_unique<Store<Recorder>>(F::State(count.reader(), sourcesValue.reader()), recorder,
-                                              std::function<void(DependencyValues&)>{}, QtMainQueue::make());
+                                              std::function<void(DependencyValues&)>(withEmptyFolderCatalog), QtMainQueue::make());
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -387,7 +396,7 @@ TEST(EmptyStateCatalogPickerModifier, PresentsThePickerWhileTheSlotIsFilled) {
   const CatalogPickerSource source{UUID::fromInteger(1), "Trips",
                                    CatalogSource::folder(RootURL::fromFileSystemPath(folder.path().string()))};
   auto sources = SharedReader<std::vector<CatalogPickerSource>>::constant({source});
-  Store<F> store(F::State(SharedReader<std::int64_t>::constant(0), sources), F{}, {}, QtMainQueue::make());
+  Store<F> store(F::State(SharedReader<std::int64_t>::constant(0), sources), F{}, std::function<void(DependencyValues&)>(withEmptyFolderCatalog), QtMainQueue::make());
   QWidget window;
   window.show();
   auto* modifier = new EmptyStateCatalogPickerModifier(store.view(), &window);

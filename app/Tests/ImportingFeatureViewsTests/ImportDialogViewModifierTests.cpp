@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CatalogPicker/Folder/FolderCatalogClient.h"
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -17,6 +19,13 @@
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
+namespace {
+// A presented folder picker reads the folder catalog: an empty index of its own.
+void withEmptyFolderCatalog(DependencyValues& values) {
+  values.set<FolderCatalogClient>(FolderCatalogClient::over(FolderCatalogIndex::inMemory()));
+}
+}  // namespace
+
 namespace {
 
 using F = ImportDialogFeature;
@@ -57,7 +66,7 @@ class DialogViewsTest : public ::testing::Test {
   void make(std::vector<LocatedImportSource> sources = {}) {
     F::State state(1);
     state.sources = SharedFetch<std::vector<LocatedImportSource>>(std::move(sources));
-    store = std::make_unique<Store<Recording>>(std::move(state), recording, std::function<void(DependencyValues&)>{},
+    store = std::make_unique<Store<Recording>>(std::move(state), recording, std::function<void(DependencyValues&)>(withEmptyFolderCatalog),
                                                QtMainQueue::make());
     window.resize(800, 600);
     window.show();
