@@ -1,27 +1,120 @@
 #include "ImportingFeature/ImportingFeature.h"
 
-#include <algorithm>
+#include <exception>
+#include <stop_token>
+#include <utility>
 
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
+#include "ImportClient/ImportClient.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ToastClient/ToastClient.h"
 
 namespace pelora {
 
 namespace {
 
-Effect<ImportingFeature::Action> reduceOwn(ImportingFeature::State&, const ImportingFeature::Action& action) {
-  const auto* processor = std::get_if<ImportingFeature::processor>(&action);
-  if (!processor) return {};
-  const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&processor->action);
+using F = ImportingFeature;
+using Action = F::Action;
+
+Effect<Action> sendDelegate(F::Delegate message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+
+// A failed hook or re-import changes nothing and shows nothing; it is
+// reported for whoever looks into it.
+template <class Work>
+void reportingFailure(const char* what, Work&& work) {
+  try {
+    work();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(std::string(what) + describeError(std::current_exception()));
+  }
+}
+
+Effect<Action> dialogDelegate(F::State& state, const ImportDialogFeature::Action& action) {
+  const auto* delegate = std::get_if<ImportDialogFeature::delegate>(&action);
+  if (!delegate) return {};
+  using D = ImportDialogFeature::Delegate;
+  if (const auto* created = std::get_if<D::didCreateImportBatch>(&delegate->message.value)) {
+    state.processor.inFlightImportBatchIds.insert(created->batchId);
+    return {};
+  }
+  if (const auto* edit = std::get_if<D::didRequestEditImportSource>(&delegate->message.value)) {
+    std::optional<UUID> sourceId;
+    if (edit->sourceId) sourceId = edit->sourceId->rawValue;
+    return sendDelegate(F::Delegate{F::Delegate::didRequestEditImportSource{sourceId}});
+  }
+  return sendDelegate(F::Delegate{F::Delegate::didRequestOpenTransferWindow{}});
+}
+
+Effect<Action> processorDelegate(const ImportProcessorFeature::Action& action) {
+  const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&action);
   if (!delegate) return {};
   const auto& begin = std::get<ImportProcessorFeature::Delegate::didBeginImporting>(delegate->message.value);
-  return Effect<ImportingFeature::Action>::send(ImportingFeature::delegate{ImportingFeature::Delegate{
-      ImportingFeature::Delegate::didBeginImporting{begin.sidebarItemId, begin.projectItemId}}});
+  return sendDelegate(F::Delegate{F::Delegate::didBeginImporting{begin.sidebarItemId, begin.projectItemId}});
+}
+
+Effect<Action> closeTransferWatch(const CloseTransferWatchRequest& request) {
+  return Effect<Action>::run([database = dependency<DefaultDatabaseKey>(), runId = request.runId](Send<Action>) {
+    reportingFailure("The transfer's folder watch could not be closed: ", [&] {
+      database.write([&](Connection& connection) { ImportBatch::closeWatch(connection, runId); });
+    });
+  });
+}
+
+Effect<Action> failTransferCopy(const F::failTransferCopy& fail) {
+  return Effect<Action>::run([client = dependency<ImportClient>(), fail](Send<Action>) {
+    reportingFailure("The transfer's copy could not be ended: ",
+                     [&] { client.failTransferCopy(fail.runId, fail.message); });
+  });
+}
+
+Effect<Action> reImport(const std::set<std::int64_t>& ids) {
+  if (ids.empty()) return {};
+  return Effect<Action>::run([client = dependency<ImportClient>(), toasts = dependency<ToastClient>(),
+                              ids](Send<Action>) {
+           reportingFailure("The photos could not be re-imported: ", [&] {
+             const ReImportOutcome outcome = client.reImport(ids);
+             toasts.send(ToastEvent::reImporting({outcome.reread, outcome.unavailable, outcome.unreadable}));
+           });
+         })
+      .cancellable(F::CancelID::reImport);
+}
+
+// Every result of the rows after the current one is a change of progress.
+Effect<Action> relayProgress(const F::State& state) {
+  return Effect<Action>::run([rows = state.processor.rows](Send<Action> send, std::stop_token token) {
+    auto changes = rows.changes();
+    if (!changes.next()) return;
+    while (changes.next()) {
+      if (token.stop_requested() || isCancelled()) break;
+      send(F::delegate{F::Delegate{F::Delegate::didChangeProgress{}}});
+    }
+  });
+}
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  if (const auto* dialog = std::get_if<F::dialog>(&action)) return dialogDelegate(state, dialog->action);
+  if (const auto* processor = std::get_if<F::processor>(&action)) return processorDelegate(processor->action);
+  if (const auto* close = std::get_if<F::closeTransferWatch>(&action)) return closeTransferWatch(close->request);
+  if (const auto* fail = std::get_if<F::failTransferCopy>(&action)) return failTransferCopy(*fail);
+  if (const auto* re = std::get_if<F::reImport>(&action)) return reImport(re->importItemIds);
+  if (std::holds_alternative<F::task>(action)) return relayProgress(state);
+  return {};
 }
 
 }  // namespace
 
 Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
+  static const auto body = combine(scope<ImportingFeature>(&State::dialog, &dialog::action, ImportDialogFeature{}),
+                                   scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
                                    reducer<ImportingFeature>(&reduceOwn));
   return body.reduce(state, action);
 }

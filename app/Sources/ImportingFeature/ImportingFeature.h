@@ -84,13 +84,23 @@ struct ImportingFeature {
     Delegate message;
     PELORA_CASE(delegate, "delegate", message)
   };
-  struct Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate> {
+  // The window's content is on screen: relays the progress rows' changes
+  // as `didChangeProgress` until the view's task ends.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate, task> {
     PELORA_ACTION(Action)
   };
 
-  // The processor's actions go to it, and its `didBeginImporting` goes on
-  // to the window; the dialog is not built yet, and every other action is
-  // taken and changes nothing.
+  // Re-imports run side by side under this id; none cancels another.
+  enum class CancelID { reImport };
+
+  // The dialog, then the processor, then this feature's own part: the
+  // children's delegate messages go on to the window, batches the dialog
+  // created are marked in flight for the processor, and the transfer hooks
+  // and re-imports run as effects. Reads `database`, `importClient` and
+  // `toastClient`.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 

@@ -7,7 +7,7 @@ namespace {
 using D = ImportDialogFeature;
 
 bool canOpen(const std::optional<ImportingStore>& store) {
-  return store && !store->state().dialog.isFileImportPending();
+  return store && store->state().dialog.canImport();
 }
 
 void send(const std::optional<ImportingStore>& store, D::Action action) {

@@ -131,6 +131,39 @@ TEST_F(ImportBatchRowsTest, ExpectedTotalsByRequestKind) {
       << "a closed watch counts its items";
 }
 
+TEST_F(ImportBatchRowsTest, TheUnfinishedItemsOfRunningBatches) {
+  auto unfinished = [&](std::int64_t project = 1) {
+    return database.read([&](Connection& c) { return UnfinishedImportItem::fetchAll(c, project); });
+  };
+  const auto done = batch("processing");
+  items(done, {"processed", "processingFailed"});
+  const auto deferred = batch("importing");
+  items(deferred, {"processed", "processingDeferred"});
+  std::vector<std::int64_t> others;
+  for (const char* status : {"completed", "failed", "inProgress"}) {
+    others.push_back(batch(status));
+    items(others.back(), {"notStarted"});
+  }
+  // Its first item written has a larger id than the second; the smallest
+  // id of all is finished.
+  const auto waiting = batch("notStarted");
+  database.write([&](Connection& c) {
+    for (auto [id, status] : std::vector<std::pair<int, const char*>>{{60, "notStarted"}, {55, "processing"},
+                                                                     {50, "processed"}})
+      c.execute("INSERT INTO importItems (id, importBatchId, contentType, status) VALUES (?, ?, 'public.jpeg', ?)", id,
+                waiting, status);
+  });
+  const auto firstOf = [&](std::int64_t id) {
+    return database.read([&](Connection& c) {
+      return *c.fetchOne<std::int64_t>("SELECT min(id) FROM importItems WHERE importBatchId = ?", id);
+    });
+  };
+  EXPECT_EQ(unfinished(), (std::vector<UnfinishedImportItem>{{deferred, firstOf(deferred) + 1},
+                                                               {waiting, 55}}))
+      << "no row for a batch all finished, none of other statuses";
+  EXPECT_TRUE(unfinished(2).empty()) << "another project's";
+}
+
 TEST_F(ImportBatchRowsTest, ARowThatDoesNotDecodeFailsTheFetch) {
   batch("processing", R"({"noSuchKind":{}})");
   EXPECT_ANY_THROW(rows());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "DialogFixture.h"
 #include "ImportingFeature/ImportDialogFeature/ImportDialogInternal.h"
 #include "IssueReporting/IssueReporting.h"
@@ -36,6 +39,30 @@ TEST(ImportRequestScreening, RefusesLibraryAndTemporaryFilesByWholeComponentsAnd
 
   const ImportRequest watched = WatchedFolderRequest{root("/tmp/watched")};
   EXPECT_EQ(removeUnaddableFiles(watched, temporary).request, watched) << "only files and drops are screened";
+}
+
+// The live folders refuse by whole components; $TMPDIR adds its folder once.
+TEST(TemporaryDirectories, TheLiveFoldersRefuseTheirFilesAndTheTestValueNone) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  ::unsetenv("TMPDIR");
+  const auto live = TemporaryDirectoriesKey::liveValue();
+  EXPECT_EQ(live, (std::vector<URL>{folderURL("/tmp"), folderURL("/var/tmp")}));
+  const auto screened = removeUnaddableFiles(
+      files({file("/tmp/a.jpg"), file("/var/tmp/x/b.jpg"), file("/tmpfiles/c.jpg"), file("/var/tmpx/d.jpg")}), live);
+  EXPECT_EQ(screened.request, files({file("/tmpfiles/c.jpg"), file("/var/tmpx/d.jpg")}));
+
+  ::setenv("TMPDIR", "/tmp/", 1);
+  EXPECT_EQ(TemporaryDirectoriesKey::liveValue().size(), 2u) << "/tmp is there already";
+  ::setenv("TMPDIR", "/scratch/u/tmp", 1);
+  EXPECT_EQ(TemporaryDirectoriesKey::liveValue().back(), folderURL("/scratch/u/tmp"));
+  ::setenv("TMPDIR", "relative/tmp", 1);
+  EXPECT_EQ(TemporaryDirectoriesKey::liveValue().size(), 2u) << "only an absolute folder";
+  if (saved) ::setenv("TMPDIR", savedValue.c_str(), 1); else ::unsetenv("TMPDIR");
+
+  EXPECT_TRUE(TemporaryDirectoriesKey::testValue().empty());
+  const auto all = files({file("/tmp/a.jpg"), file("/var/tmp/b.jpg")});
+  EXPECT_EQ(removeUnaddableFiles(all, TemporaryDirectoriesKey::testValue()).request, all);
 }
 
 TEST(ImportRequestScreening, AFileOfTheLibraryFolderIsAnAsset) {

@@ -65,7 +65,8 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         QMenu* file = NSMenuMagic::menu(bar, "File");
         EXPECT_EQ(titles(file->actions()), (std::vector<std::string>{"New Project", "Open Project…", "Open Recent",
                                                                       "Projects…", "-", "Close", "-",
-                                                                      "Add Images…", "Add Images from Finder…", "-",
+                                                                      "Add Images…", "Add Images from Last Source…",
+                                                                      "Add Images from Finder…", "Import Looks…", "-",
                                                                       "Export Selected", "Change Export Preset", "-",
                                                                       "Transfer from Card…"}));
         auto shortcut = [&](const char* title) {
@@ -80,9 +81,11 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Transfer from Card…"), "Ctrl+Shift+T");
         EXPECT_EQ(shortcut("Add Images…"), "Ctrl+I");
         EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
+        EXPECT_EQ(shortcut("Add Images from Last Source…"), "Ctrl+Alt+I");
+        EXPECT_EQ(shortcut("Import Looks…"), "");
         EXPECT_EQ(shortcut("Export Selected"), "Ctrl+E");
         for (auto* a : file->actions()) {
-          if (a->text().startsWith("Add Images") || a->text().contains("Export")) {
+          if (a->text().startsWith("Add Images") || a->text().contains("Export") || a->text() == "Import Looks…") {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();  // no project in this window
           }
         }

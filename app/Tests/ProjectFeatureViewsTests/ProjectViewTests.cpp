@@ -407,12 +407,19 @@ TEST(ProjectView, TheFileMenusImportItemsOpenTheWindowsImportDialog) {
   Store<Recorder> store(F::State(), recorder);
   QMenu file;
   ProjectFeatureMainMenu{store.view()}.addImportPhotos(&file);
-  ASSERT_EQ(menuTexts(&file), (QStringList{"Add Images…", "Add Images from Finder…"}));
+  ASSERT_EQ(menuTexts(&file), (QStringList{"Add Images…", "Add Images from Last Source…", "Add Images from Finder…",
+                                           "Import Looks…"}));
+  // Without a last source its item is disabled.
+  EXPECT_FALSE(file.actions()[1]->isEnabled());
+  EXPECT_TRUE(file.actions()[3]->shortcut().isEmpty());
   file.actions()[0]->trigger();
   EXPECT_EQ(recorder.sent->back(), F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importCommand{}}}));
-  file.actions()[1]->trigger();
+  file.actions()[2]->trigger();
   EXPECT_EQ(recorder.sent->back(),
             F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importFilesCommand{}}}));
+  file.actions()[3]->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::importing{ImportingFeature::dialog{ImportDialogFeature::importLooksCommand{}}}));
 }
 
 TEST(ProjectView, TheDebugHUDMenuButtonTogglesTheOverlay) {

@@ -152,6 +152,9 @@ struct ImportDialogFeature {
     bool isFileImporterPresented() const;
     // The open panel is pending, on screen or closing.
     bool isFileImportPending() const;
+    // Whether the commands may present something: not while the open panel
+    // is pending.
+    bool canImport() const { return !isFileImportPending(); }
     FileImportDialogConfiguration fileImportDialogConfiguration() const;
 
     PELORA_STATE(State, projectId, destination, pendingSource, lastDirectory, lastImportSourceId, sources)

@@ -45,6 +45,16 @@ const std::string& rowsStatement() {
 
 std::string_view UnfinishedImportItem::commonTableExpression() { return kUnfinishedItems; }
 
+std::vector<UnfinishedImportItem> UnfinishedImportItem::fetchAll(Connection& connection, std::int64_t projectId) {
+  static const std::string sql = std::string("WITH ") + kUnfinishedItems +
+                                 R"( SELECT "importBatchId", "earliestId" FROM "unfinishedImportItems" ORDER BY 1)";
+  std::vector<UnfinishedImportItem> items;
+  for (auto& [batchId, earliestId] :
+       connection.fetchAll<std::tuple<std::int64_t, std::optional<std::int64_t>>>(sql, projectId))
+    items.push_back({batchId, earliestId});
+  return items;
+}
+
 std::int64_t ImportProcessorFeature::Row::totalItemsCount() const {
   if (request.as<WatchedFolderRequest>()) return arrivingItemsCount;
   if (const auto* copy = request.as<TransferCopyRequest>()) {

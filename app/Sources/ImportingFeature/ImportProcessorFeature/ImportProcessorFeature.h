@@ -40,8 +40,10 @@ struct UnfinishedImportItem {
   friend bool operator==(const UnfinishedImportItem&, const UnfinishedImportItem&) = default;
 
   // The common table expression over the running batches of `projectId`
-  // (the text of a WITH clause's element; `?` takes the project id).
+  // (the text of a WITH clause's element; `?1` takes the project id).
   static std::string_view commonTableExpression();
+  // The expression's rows for one project, by batch id.
+  static std::vector<UnfinishedImportItem> fetchAll(Connection& connection, std::int64_t projectId);
 };
 
 // The watched-arrival rules of one folder, as a dependency so that tests

@@ -171,7 +171,11 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
 void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard) const {
   std::optional<ImportingStore> importing;
   if (store) importing = store->scope(&ProjectFeature::State::importing, &ProjectFeature::importing::action);
-  MenuCommandButtonBuilder(file, changesOf(store), keyboard).add(ImportCommand(importing)).add(ImportFilesCommand(importing));
+  MenuCommandButtonBuilder(file, changesOf(store), keyboard)
+      .add(ImportCommand(importing))
+      .add(ImportFromLastSourceCommand(importing))
+      .add(ImportFilesCommand(importing))
+      .add(ImportLooksCommand(importing));
 }
 
 void ProjectFeatureMainMenu::addExportItems(QMenu* file, KeyboardLayoutModel& keyboard) const {
