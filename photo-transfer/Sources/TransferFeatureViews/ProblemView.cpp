@@ -64,6 +64,7 @@ std::vector<TransferProblem> footerProblems(const std::vector<TransferProblem>& 
 ProblemsView::ProblemsView(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(5);
+  hide();
 }
 
 void ProblemsView::setProblems(const std::vector<TransferProblem>& problems) {

@@ -1,0 +1,156 @@
+#include "TransferFeature/SurveyFeature.h"
+
+#include <exception>
+
+#include "Dependencies/Dependencies.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "ShowInFinder/ShowInFinder.h"
+#include "TransferDatabase/TransferDatabase.h"
+#include "TransferFeature/TransferPreferenceKeys.h"
+#include "TransferModel/SourceCameraClient.h"
+#include "TransferModel/TransferClient.h"
+
+namespace pelora {
+
+namespace {
+
+using F = SurveyFeature;
+using Action = F::Action;
+
+Effect<Action> startSurvey(F::State& state) {
+  state.selection.setSurvey(std::nullopt);
+  state.failure.reset();
+  state.cameraListingProgress.reset();
+  auto request = state.surveyRequest();
+  auto survey = Effect<Action>::run([request](Send<Action> send, std::stop_token stop) {
+                  F::SurveyResult result;
+                  try {
+                    result = F::SurveyResult::success(
+                        dependency<TransferClient>().survey(request, dependency<TransferLedgerKey>()));
+                  } catch (...) {
+                    result = F::SurveyResult::failure(describeError(std::current_exception()));
+                  }
+                  if (stop.stop_requested()) return;
+                  send(F::surveyResponse{std::move(result)});
+                }).cancellable(F::CancelID::survey, /*cancelInFlight=*/true);
+  Effect<Action> camera = Effect<Action>::cancel(F::CancelID::cameraListingProgress);
+  if (const auto* source = state.source.cameraSource()) {
+    camera = Effect<Action>::run([id = source->cameraID](Send<Action> send, std::stop_token stop) {
+               auto progress = dependency<SourceCameraClient>().listingProgress(id);
+               for (const auto& value : progress) {
+                 if (stop.stop_requested()) return;
+                 send(F::cameraListingProgressChanged{value});
+               }
+             }).cancellable(F::CancelID::cameraListingProgress, /*cancelInFlight=*/true);
+  }
+  return Effect<Action>::merge(std::move(survey), std::move(camera));
+}
+
+Effect<Action> surveyAnswered(F::State& state, const F::SurveyResult& result) {
+  state.cameraListingProgress.reset();
+  auto stopProgress = Effect<Action>::cancel(F::CancelID::cameraListingProgress);
+  if (!result.survey) {
+    state.selection.setSurvey(std::nullopt);
+    state.failure = result.error;
+    return stopProgress;
+  }
+  state.selection.setSurvey(result.survey);
+  return Effect<Action>::merge(std::move(stopProgress),
+                               Effect<Action>::send(F::delegate{F::Delegate::didCompleteSurvey{*result.survey}}));
+}
+
+Effect<Action> reduceAction(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::task>) {
+          return startSurvey(state);
+        } else if constexpr (std::is_same_v<A, F::destinationsChanged>) {
+          state.destinations = a.destinations;
+          return startSurvey(state);
+        } else if constexpr (std::is_same_v<A, F::isIncrementalToggled>) {
+          state.isIncremental.set(a.value);
+          return startSurvey(state);
+        } else if constexpr (std::is_same_v<A, F::isRAWToggled>) {
+          state.includesRAW.set(a.value);
+          return startSurvey(state);
+        } else if constexpr (std::is_same_v<A, F::isImageToggled>) {
+          state.includesSOOC.set(a.value);
+          return startSurvey(state);
+        } else if constexpr (std::is_same_v<A, F::surveyResponse>) {
+          return surveyAnswered(state, a.result);
+        } else if constexpr (std::is_same_v<A, F::cameraListingProgressChanged>) {
+          state.cameraListingProgress = a.progress;
+        } else if constexpr (std::is_same_v<A, F::fileClicked>) {
+          state.selection.click(a.url);
+        } else if constexpr (std::is_same_v<A, F::fileCommandClicked>) {
+          state.selection.commandClick(a.url);
+        } else if constexpr (std::is_same_v<A, F::fileShiftClicked>) {
+          state.selection.shiftClick(a.url);
+        } else if constexpr (std::is_same_v<A, F::gridBackgroundClicked> ||
+                             std::is_same_v<A, F::clearSelectionButtonTapped>) {
+          state.selection.clear();
+        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        }
+        return {};
+      },
+      static_cast<const Action::variant&>(action));
+}
+
+}  // namespace
+
+SurveyFeature::State::State(SourceRoot source, FileKindFilter kinds, std::vector<RootURL> destinations,
+                            Shared<bool> isIncremental)
+    : source(std::move(source)),
+      kinds(std::move(kinds)),
+      destinations(std::move(destinations)),
+      isIncremental(std::move(isIncremental)),
+      includesRAW(transferIncludesRAW()),
+      includesSOOC(transferIncludesSOOC()) {}
+
+SurveyRequest SurveyFeature::State::surveyRequest() const {
+  FileKindFilter filter = kinds;
+  filter.setIncluded(FileKind::raw, includesRAW.get());
+  filter.setIncluded(FileKind::image, includesSOOC.get());
+  return {source, std::move(filter), destinations, isIncremental.get()};
+}
+
+bool SurveyFeature::State::isRAWIncluded() const { return surveyRequest().kinds.includes(FileKind::raw); }
+bool SurveyFeature::State::isImageIncluded() const { return surveyRequest().kinds.includes(FileKind::image); }
+
+std::int64_t SurveyFeature::State::totalFileCount() const {
+  const auto& result = selection.survey;
+  if (!result) return 0;
+  return static_cast<std::int64_t>(result->included.size() + result->excluded.size() +
+                                   result->previouslyTransferred.size());
+}
+
+std::vector<PriorDelivery> SurveyFeature::State::selectedPriorDeliveries() const {
+  std::vector<PriorDelivery> deliveries;
+  if (!selection.survey) return deliveries;
+  for (const auto& [url, delivery] : selection.survey->priorDeliveries)
+    if (selection.urls.empty() || selection.urls.contains(url)) deliveries.push_back(delivery);
+  return deliveries;
+}
+
+std::int64_t SurveyFeature::State::partialCoverageCount() const {
+  std::int64_t count = 0;
+  for (const auto& delivery : selectedPriorDeliveries())
+    if (std::holds_alternative<PriorDeliveryCoverage::Partial>(delivery.coverage.value)) ++count;
+  return count;
+}
+
+std::int64_t SurveyFeature::State::coverageCount(const PriorDeliveryCoverage& coverage) const {
+  std::int64_t count = 0;
+  for (const auto& delivery : selectedPriorDeliveries())
+    if (delivery.coverage == coverage) ++count;
+  return count;
+}
+
+Effect<Action> SurveyFeature::reduce(State& state, const Action& action) const { return reduceAction(state, action); }
+
+PELORA_ACTION_DEFINITION(SurveyFeature)
+PELORA_STATE_DEFINITION(SurveyFeature)
+
+}  // namespace pelora

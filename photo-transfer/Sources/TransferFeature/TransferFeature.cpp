@@ -1,0 +1,233 @@
+#include "TransferFeature/TransferFeature.h"
+
+#include <exception>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "Logging/Logger.h"
+#include "TransferFeature/TransferPreferenceKeys.h"
+#include "TransferModel/DestinationVolumeClient.h"
+
+namespace pelora {
+
+namespace {
+
+using F = TransferFeature;
+using Action = F::Action;
+
+const Logger& logger() {
+  static const Logger instance("TransferFeature");
+  return instance;
+}
+
+Effect<Action> tell(F::Delegate::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+
+// Only the answer for the latest destinations arrives.
+Effect<Action> resolveVolumes(std::vector<RootURL> destinations) {
+  return Effect<Action>::run([destinations = std::move(destinations)](Send<Action> send, std::stop_token stop) {
+           F::VolumesResult result;
+           try {
+             result = F::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
+           } catch (...) {
+             result = F::VolumesResult::failure(describeError(std::current_exception()));
+           }
+           if (stop.stop_requested()) return;
+           send(F::destinationVolumesResolved{std::move(result)});
+         })
+      .cancellable(F::CancelID::volumes, /*cancelInFlight=*/true);
+}
+
+Effect<Action> toSurvey(SurveyFeature::Action action) {
+  return Effect<Action>::send(F::survey{PresentationAction<SurveyFeature::Action>::presented(std::move(action))});
+}
+
+Effect<Action> sourceChanged(F::State& state, const std::optional<SourceRoot>& source) {
+  std::optional<SourceRoot> old;
+  if (state.survey) old = state.survey->source;
+  if (old == source) return {};
+  if (!source) {
+    state.survey = std::nullopt;
+  } else {
+    state.survey = SurveyFeature::State(*source, state.fileKinds, state.settings.destinations, state.isIncremental);
+  }
+  return {};
+}
+
+Effect<Action> presetChosen(F::State& state, const SettingsPickerFeature::Delegate& message) {
+  using D = SettingsPickerFeature::Delegate;
+  if (const auto* changed = std::get_if<D::didChangeSelectedOption>(&message.value)) {
+    TransferSettings settings = changed->option ? changed->option->settings : TransferSettings{};
+    state.destinationPicker.urls = settings.destinations;
+    return Effect<Action>::send(F::updateSettings{std::move(settings)});
+  }
+  if (const auto* edit = std::get_if<D::didRequestEditPreset>(&message.value))
+    return tell(F::Delegate::didRequestEditPreset{edit->id});
+  return tell(F::Delegate::didRequestNewPreset{});
+}
+
+Effect<Action> updateSettings(F::State& state, TransferSettings settings) {
+  const bool sameDestinations = settings.destinations == state.settings.destinations;
+  state.settings = std::move(settings);
+  // An unreachable destination is tried again when its preset is chosen again.
+  if (sameDestinations && !state.destinationVolumesError) return {};
+  auto effect = resolveVolumes(state.settings.destinations);
+  if (state.survey && !sameDestinations)
+    effect = Effect<Action>::merge(std::move(effect), toSurvey(SurveyFeature::destinationsChanged{state.settings.destinations}));
+  return effect;
+}
+
+void volumesResolved(F::State& state, const F::VolumesResult& result) {
+  if (result.volumes) {
+    state.destinationVolumes = result.volumes;
+    state.destinationVolumesError.reset();
+    return;
+  }
+  // An unplugged drive is no broken invariant: logged, and shown as a problem.
+  logger().notice("Resolving the destination volumes failed: %s", result.error.c_str());
+  state.destinationVolumes.reset();
+  state.destinationVolumesError = result.error;
+}
+
+Effect<Action> beginTransfer(F::State& state, TransferRunID runID) {
+  if (state.runner) return {};
+  auto survey = state.currentSurvey();
+  if (!survey || survey->included.empty()) return {};
+  auto context = state.context.context();
+  rememberTransferTags(context.tags);
+  state.runner = TransferRunnerFeature::State(runID, state.settings, std::move(context), std::move(*survey));
+  return {};
+}
+
+Effect<Action> runnerSaid(F::State& state, const TransferRunnerFeature::Delegate::Case& message) {
+  using D = TransferRunnerFeature::Delegate;
+  return std::visit(
+      [&](const auto& m) -> Effect<Action> {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, D::didOpen>) {
+          return tell(F::Delegate::didBeginTransfer{m.opening, m.survey});
+        } else if constexpr (std::is_same_v<M, D::didDeliver>) {
+          state.runner = std::nullopt;
+          return tell(F::Delegate::didFinishTransfer{m.delivery});
+        } else if constexpr (std::is_same_v<M, D::didFailToRecord>) {
+          return tell(F::Delegate::didFailToRecord{m.failure});
+        } else if constexpr (std::is_same_v<M, D::didCancel>) {
+          state.runner = std::nullopt;
+          return tell(F::Delegate::didCancelTransfer{});
+        } else if constexpr (std::is_same_v<M, D::didDeclineCancel>) {
+          return tell(F::Delegate::didDeclineCancelTransfer{});
+        } else {
+          // A run that ended with its source pulled or cancelled by the
+          // engine reaches the form only here: the embedder must still learn
+          // that the transfer is over.
+          const auto* summary = state.runner ? &state.runner->summary : nullptr;
+          const bool ended = summary && *summary &&
+                             ((*summary)->status == TransferRunStatus::sourceRemoved ||
+                              (*summary)->status == TransferRunStatus::cancelled);
+          state.runner = std::nullopt;
+          if (ended) return tell(F::Delegate::didCancelTransfer{});
+          return {};
+        }
+      },
+      message);
+}
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::sourcePicker>) {
+          if (const auto* d = std::get_if<SourcePickerFeature::delegate>(&a.action))
+            return sourceChanged(state, std::get<SourcePickerFeature::Delegate::didChangeSource>(d->message).source);
+        } else if constexpr (std::is_same_v<A, F::settingsPicker>) {
+          if (const auto* d = std::get_if<SettingsPickerFeature::delegate>(&a.action)) return presetChosen(state, d->message);
+        } else if constexpr (std::is_same_v<A, F::updateSettings>) {
+          return updateSettings(state, a.settings);
+        } else if constexpr (std::is_same_v<A, F::survey>) {
+          const auto* child = a.action.presentedAction();
+          if (const auto* d = child ? std::get_if<SurveyFeature::delegate>(child) : nullptr) {
+            const auto& completed = std::get<SurveyFeature::Delegate::didCompleteSurvey>(d->message);
+            return Effect<Action>::merge(resolveVolumes(state.settings.destinations),
+                                         tell(F::Delegate::didCompleteSurvey{completed.survey}));
+          }
+        } else if constexpr (std::is_same_v<A, F::destinationVolumesResolved>) {
+          volumesResolved(state, a.result);
+        } else if constexpr (std::is_same_v<A, F::startTransferButtonTapped>) {
+          if (state.canStartTransfer())
+            return Effect<Action>::send(F::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
+        } else if constexpr (std::is_same_v<A, F::beginTransfer>) {
+          return beginTransfer(state, a.runID);
+        } else if constexpr (std::is_same_v<A, F::cancelRunningTransfer>) {
+          if (state.runner)
+            return Effect<Action>::send(F::runner{PresentationAction<TransferRunnerFeature::Action>::presented(
+                TransferRunnerFeature::cancelButtonTapped{})});
+        } else if constexpr (std::is_same_v<A, F::runner>) {
+          const auto* child = a.action.presentedAction();
+          if (const auto* d = child ? std::get_if<TransferRunnerFeature::delegate>(child) : nullptr)
+            return runnerSaid(state, d->message);
+        }
+        return {};
+      },
+      static_cast<const Action::variant&>(action));
+}
+
+}  // namespace
+
+TransferFeature::State::State(FileKindFilter fileKinds, SharedReader<std::vector<SettingsOption>> options,
+                              std::optional<UUID> selection, std::optional<TransferRunnerFeature::State> runner)
+    : context(TransferContext{}),
+      sourcePicker(std::nullopt, {}),
+      settingsPicker(std::move(options), selection),
+      fileKinds(std::move(fileKinds)) {
+  if (runner) this->runner = std::move(*runner);
+}
+
+std::optional<SourceSurvey> TransferFeature::State::currentSurvey() const {
+  if (!survey) return std::nullopt;
+  return survey->current();
+}
+
+std::vector<VolumeProblem> TransferFeature::State::volumeProblems() const {
+  if (!destinationVolumes) return {};
+  auto survey = currentSurvey();
+  return destinationVolumes->problems(VolumeRequirements{survey ? survey->includedByteCount() : 0});
+}
+
+std::vector<TransferTemplateProblem> TransferFeature::State::templateProblems() const {
+  return settings.templateValue.problems(context.context().tags);
+}
+
+std::vector<TransferProblem> TransferFeature::State::problems() const {
+  std::vector<TransferProblem> all;
+  if (destinationVolumesError) all.push_back(TransferProblem::unavailable(*destinationVolumesError));
+  for (auto& problem : volumeProblems()) all.push_back(TransferProblem::volume(std::move(problem)));
+  for (auto& problem : templateProblems()) all.push_back(TransferProblem::templateProblem(std::move(problem)));
+  return all;
+}
+
+bool TransferFeature::State::destinationsReady() const {
+  return !settings.destinations.empty() && destinationVolumes.has_value() && problems().empty();
+}
+
+bool TransferFeature::State::canStartTransfer() const {
+  auto survey = currentSurvey();
+  return survey && destinationsReady() && !isTransferring() && !survey->included.empty();
+}
+
+Effect<Action> TransferFeature::reduce(State& state, const Action& action) const {
+  static const auto body = combine(
+      scope<F>(&State::context, &context::action, TransferContextFeature{}),
+      scope<F>(&State::destinationPicker, &destinationPicker::action, DestinationPickerFeature{}),
+      scope<F>(&State::sourcePicker, &sourcePicker::action, SourcePickerFeature{}),
+      scope<F>(&State::settingsPicker, &settingsPicker::action, SettingsPickerFeature{}),
+      reducer<F>(&reduceOwn)
+          .ifLet(&State::survey, &survey::action, SurveyFeature{})
+          .ifLet(&State::runner, &runner::action, TransferRunnerFeature{}));
+  return body.reduce(state, action);
+}
+
+PELORA_ACTION_DEFINITION(TransferFeature)
+PELORA_STATE_DEFINITION(TransferFeature)
+
+}  // namespace pelora
