@@ -140,6 +140,8 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           return Effect<Action>::run([url = *url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
         } else if constexpr (std::is_same_v<A, F::task>) {
           return followBinding(state);
+        } else if constexpr (std::is_same_v<A, F::onDisappear>) {
+          return Effect<Action>::cancel(F::CancelID::observeBinding);
         }
         return Effect<Action>::none();
       },

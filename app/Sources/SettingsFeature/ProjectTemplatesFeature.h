@@ -123,10 +123,16 @@ struct ProjectTemplatesFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
+  // The pane went away: the folder's status is no longer followed. Its
+  // lifetime task ends the configuration's follow; the status stream it
+  // started runs apart from it and ends here.
+  struct onDisappear {
+    PELORA_EMPTY_CASE(onDisappear, "onDisappear")
+  };
   using Action = std::variant<askForNameEveryTimeChanged, binding, canvasColorChanged, gridColumnsChanged,
                               fileImporterResult, filePathChanged, filterFieldToggled, observeBinding,
                               pathBindingStatus, sortInvertChanged, sortOrderChanged, createDefaultTemplate,
-                              fileImporterCancelled, locationButtonTapped, showInFinderButtonTapped, task>;
+                              fileImporterCancelled, locationButtonTapped, showInFinderButtonTapped, task, onDisappear>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

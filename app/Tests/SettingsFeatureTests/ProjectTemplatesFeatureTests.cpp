@@ -11,6 +11,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "RootedPaths/RootedPaths.h"
 #include "SettingsFeature/ProjectTemplatesFeature.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsTestDatabase.h"
 #include "ShowInFinder/ShowInFinder.h"
@@ -48,6 +49,11 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
       values.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
                                                               .fileExists = [](const URL&) { return false; }});
       values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
+      if (states) {
+        PathBindingsObserverClient paths;
+        paths.pathBindingStates = states;
+        values.set<PathBindingsObserverClient>(paths);
+      }
     };
   }
   void open() {
@@ -57,8 +63,14 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
     deliver();
   }
   void deliver() {
-    withDependencies(prepare(), [] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+    runMainQueue();
     store->skipReceivedActions();
+  }
+  void runMainQueue() {
+    withDependencies(prepare(), [] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+  }
+  PathBinding::ID storedBinding() {
+    return database->read([](Connection& c) { return Select<PathBinding>::all().fetchAll(c).front().id; });
   }
   void createDefault() {
     database->write([&](Connection& c) {
@@ -78,6 +90,8 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
   std::optional<Database> database;
   std::unique_ptr<TestStore<F>> store;
   std::optional<std::vector<URL>> revealed;
+  // The binding states the status stream follows; the test value when unset.
+  std::function<AsyncStream<PathBindingState>(const PathBinding::ID&)> states;
 };
 
 TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefaultIsMade) {
@@ -204,6 +218,41 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutABindingHereTheStatusIsMissingAndTheR
   store->skipReceivedActions();
   ASSERT_TRUE(revealed);
   EXPECT_EQ(revealed->front().fileSystemPath(), defaultProjectsFolder(ReleaseChannel::dev).path());
+}
+
+TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsFollowedAndTheOldOneNoLongerHeard) {
+  // Each binding's states stay open, the first telling which binding it is.
+  auto held = std::make_shared<std::vector<AsyncStream<PathBindingState>::Continuation>>();
+  states = [held](const PathBinding::ID&) {
+    auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();
+    continuation.yield(PathBindingState{PathBindingState::Offline{"Card " + std::to_string(held->size() + 1)}});
+    held->push_back(continuation);
+    return stream;
+  };
+  createDefault();
+  open();
+  store->send(F::task{});
+  store->receive(F::observeBinding{storedBinding()});
+  store->receive(F::pathBindingStatus{PathBindingStatus::Offline{"Card 1"}},
+                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 1"}; });
+
+  store->send(chosen({"/Projects/B"}));
+  runMainQueue();
+  store->receive(F::observeBinding{storedBinding()});
+  store->receive(F::pathBindingStatus{PathBindingStatus::Offline{"Card 2"}},
+                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 2"}; });
+  ASSERT_EQ(held->size(), 2u);
+  // The old binding's next state reaches nobody.
+  (*held)[0].yield(PathBindingState{PathBindingState::Offline{"Late"}});
+  store->skipReceivedActions();
+  EXPECT_EQ(store->state().pathBindingStatus, PathBindingStatus{PathBindingStatus::Offline{"Card 2"}});
+
+  // Leaving the pane ends the new one's observation too.
+  store->send(F::onDisappear{});
+  (*held)[1].yield(PathBindingState{PathBindingState::Offline{"After"}});
+  store->skipReceivedActions();
+  EXPECT_EQ(store->state().pathBindingStatus, PathBindingStatus{PathBindingStatus::Offline{"Card 2"}});
+  store->skipInFlightEffects();
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ class SettingsViewTest : public ::testing::Test {
     view->resize(800, 500);
     view->show();
   }
+  // What the root received, less what the new projects pane sends itself
+  // while it is shown.
+  std::vector<std::string> rootActions() const {
+    std::vector<std::string> out;
+    for (const std::string& action : *recording.actions)
+      if (action != ".projects") out.push_back(action);
+    return out;
+  }
   QRect rowRect(int row) { return view->sidebar()->visualItemRect(view->sidebar()->item(row)); }
 
   testing::RecordingSettings recording;
@@ -44,7 +52,7 @@ TEST_F(SettingsViewTest, TheSidebarListsTheSectionsInItsOwnOrder) {
 TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
   QTest::mouseClick(view->sidebar()->viewport(), Qt::LeftButton, {}, rowRect(1).center());
   // The one binding, then the sources pane's list starting its tracking as it shows.
-  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".binding", ".imports"}));
+  EXPECT_EQ(rootActions(), (std::vector<std::string>{".binding", ".imports"}));
   EXPECT_EQ(store->state().selection, Section::imports);
   EXPECT_NE(dynamic_cast<ImportSourceListView*>(view->pane()), nullptr);
   EXPECT_EQ(view->windowTitle(), "Sources");
@@ -52,7 +60,7 @@ TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
 
 TEST_F(SettingsViewTest, ADeepLinkMovesTheHighlightWithoutAnActionFromTheView) {
   store->send(SettingsFeature::requestDeepLink{{SettingsFeature::DeepLink::section{Section::keyboard}}});
-  EXPECT_EQ(*recording.actions, (std::vector<std::string>{".requestDeepLink"}));
+  EXPECT_EQ(rootActions(), (std::vector<std::string>{".requestDeepLink"}));
   EXPECT_EQ(view->sidebar()->currentRow(), 5);
   EXPECT_NE(dynamic_cast<KeyboardSettingsView*>(view->pane()), nullptr);
   EXPECT_EQ(view->windowTitle(), "Keyboard");

@@ -74,9 +74,10 @@ TEST_F(SettingsWindowTest, EveryShowSendsVisibleAndACloseSendsHiddenOnce) {
 }
 
 TEST_F(SettingsWindowTest, AWindowWithItsOwnStoreOpensOnNewProjects) {
-  SettingsWindowController window(frames());
-  window.showWindow();
-  EXPECT_EQ(window.settingsView()->sidebar()->currentRow(), 0);
+  auto window = withDependencies(&testing::settingsDependencies,
+                                 [&] { return std::make_unique<SettingsWindowController>(frames()); });
+  window->showWindow();
+  EXPECT_EQ(window->settingsView()->sidebar()->currentRow(), 0);
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "Dumping/Dump.h"
 #include "FeatureStore/Store.h"
 #include "SettingsFeature/SettingsFeature.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
+#include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "SettingsTestDatabase.h"
 
 namespace pelora::testing {
 
@@ -39,7 +42,10 @@ struct RecordingSettings {
   }
 };
 
-// The panes' default database: one migrated settings database in memory.
+// The panes' default and settings database: one migrated settings database
+// in memory. The new projects pane, shown first, makes its default template
+// there (in no real folder), on the test machine, and sees its folder as
+// not followed.
 inline void settingsDependencies(DependencyValues& values) {
   static const Database database = [] {
     Database d = Database::inMemory(settingsDatabaseConfiguration());
@@ -47,6 +53,17 @@ inline void settingsDependencies(DependencyValues& values) {
     return d;
   }();
   values.set<DefaultDatabaseKey>(database);
+  values.set<SettingsDatabaseKey>(database);
+  TestMachine{}.install(values);
+  values.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
+                                                          .fileExists = [](const URL&) { return false; }});
+  PathBindingsObserverClient paths;
+  paths.pathBindingStates = [](const PathBinding::ID&) {
+    auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();
+    continuation.finish();
+    return stream;
+  };
+  values.set<PathBindingsObserverClient>(paths);
 }
 
 // A store of the settings root over that database.

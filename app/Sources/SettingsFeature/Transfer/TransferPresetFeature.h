@@ -1,0 +1,122 @@
+// The editor of one transfer preset: the preset's name as the user edits it,
+// its configuration on this machine as the settings database has it, and
+// the transfer settings form made from that configuration. What each action
+// does and the editor's view complete this feature with the transfer
+// presets pane; here are the state, how it is made from a stored preset,
+// and the outer shape of the reducer: the core step with the form run on
+// `settings`, wrapped in a hook that sees every change of the name.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Coding/Coding.h"
+#include "FeatureStore/Binding.h"
+#include "FeatureStore/Reducer.h"
+#include "SettingsModel/TransferConfiguration.h"
+#include "SharedFetch/SharedFetch.h"
+#include "SharedState/Shared.h"
+#include "TransferFeature/TransferSettingsFeature.h"
+
+namespace pelora {
+
+template <>
+struct Dumper<TransferConfiguration> {
+  static void dump(std::string& out, const TransferConfiguration& configuration);
+};
+
+struct TransferPresetFeature {
+  enum class CancelID { nameDebounce, settingsDebounce };
+
+  struct State {
+    // The form; present once the state is made.
+    std::optional<TransferSettingsFeature::State> settings;
+    // The name as typed; starts as the stored name. In memory, this editor's own.
+    Shared<std::string> name;
+    // The preset on this machine; nothing when the query finds none.
+    SharedFetch<std::optional<TransferConfiguration>> configuration;
+    // Just created by the pane.
+    bool isNew = false;
+    // The editor has appeared once.
+    bool hasAppeared = false;
+
+    // Reads the configuration once, makes the form from it (or from the
+    // defaults without one), then keeps observing it.
+    State(const TransferPreset& preset, bool isNew);
+
+    PELORA_RECORD(State, settings, name, configuration, isNew, hasAppeared)
+  };
+
+  struct binding {
+    BindingAction<State> action;
+    friend bool operator==(const binding&, const binding&) = default;
+  };
+  struct configurationChanged {
+    std::optional<TransferConfiguration> configuration;
+    friend bool operator==(const configurationChanged&, const configurationChanged&) = default;
+  };
+  struct settings {
+    TransferSettingsFeature::Action action;
+    friend bool operator==(const settings&, const settings&) = default;
+  };
+  struct nameChanged {
+    std::string text;
+    PELORA_CASE(nameChanged, "nameChanged", text)
+  };
+  struct onAppear {
+    PELORA_EMPTY_CASE(onAppear, "onAppear")
+  };
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct updateRecord {
+    PELORA_EMPTY_CASE(updateRecord, "updateRecord")
+  };
+  struct updateSettingsRecord {
+    PELORA_EMPTY_CASE(updateSettingsRecord, "updateSettingsRecord")
+  };
+  using Action = std::variant<binding, configurationChanged, settings, nameChanged, onAppear, task, updateRecord,
+                              updateSettingsRecord>;
+
+  // Runs with the old and the new name after an action that changed the
+  // name; answers the effect of that change.
+  using NameHandler = std::function<Effect<Action>(const std::string& oldName, const std::string& newName, State&)>;
+  // The handler of the pane's editor; a test may put its own.
+  NameHandler onNameChange = &nameDidChange;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+
+  // The core step: the state changes of each action. Starts no effect yet.
+  static Effect<Action> reduceCore(State& state, const Action& action);
+  // The name hook's handler. Starts no effect yet.
+  static Effect<Action> nameDidChange(const std::string& oldName, const std::string& newName, State& state);
+};
+
+template <>
+struct Dumper<TransferPresetFeature::binding> {
+  static void dump(std::string& out, const TransferPresetFeature::binding& a) {
+    out += ".binding(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
+template <>
+struct Dumper<TransferPresetFeature::configurationChanged> {
+  static void dump(std::string& out, const TransferPresetFeature::configurationChanged& a) {
+    out += ".configurationChanged(";
+    dumpInto(out, a.configuration);
+    out += ')';
+  }
+};
+template <>
+struct Dumper<TransferPresetFeature::settings> {
+  static void dump(std::string& out, const TransferPresetFeature::settings& a) {
+    out += ".settings(";
+    dumpInto(out, a.action);
+    out += ')';
+  }
+};
+
+}  // namespace pelora
