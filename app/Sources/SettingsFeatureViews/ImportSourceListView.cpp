@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,8 +97,7 @@ class RowDelegate final : public QStyledItemDelegate {
     area.setLeft(area.left() + 22);
     const QString warning = index.data(Roles::warning).toString();
     if (!warning.isEmpty()) {
-      const QRectF mark(area.right() - 14, area.center().y() - 7, 14, 14);
-      paintCatalogPickerSymbol(*painter, "exclamationmark.triangle.fill", mark, Color::warningOrange());
+      paintCatalogPickerSymbol(*painter, "exclamationmark.triangle.fill", warningMark(option.rect), Color::warningOrange());
       area.setRight(area.right() - 20);
     }
     const QString path = index.data(Roles::path).toString();
@@ -111,6 +112,23 @@ class RowDelegate final : public QStyledItemDelegate {
                         metrics.elidedText(path, Qt::ElideMiddle, int(std::max<qreal>(rest.width(), 0))));
     }
     painter->restore();
+  }
+
+  // The row's tooltip is its name; over the warning triangle, the warning.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString warning = index.data(Roles::warning).toString();
+    const bool overMark = !warning.isEmpty() && warningMark(option.rect).contains(event->pos());
+    QToolTip::showText(event->globalPos(), overMark ? warning : index.data(Qt::ToolTipRole).toString(), view);
+    return true;
+  }
+
+  // Where the warning triangle is drawn in a row.
+  static QRectF warningMark(const QRect& row) {
+    const QRectF area = QRectF(row).adjusted(8, 0, -8, 0);
+    return QRectF(area.right() - 14, area.center().y() - 7, 14, 14);
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -233,7 +251,7 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
         switch (role) {
           case Qt::DisplayRole:
           case Qt::EditRole: return QString::fromStdString(row.source.name);
-          case Qt::ToolTipRole: return QString::fromStdString(row.warning.value_or(row.source.name));
+          case Qt::ToolTipRole: return QString::fromStdString(row.source.name);
           case Roles::path: return QString::fromStdString(importSourceDisplayPath(row.source).value_or(""));
           case Roles::warning: return QString::fromStdString(row.warning.value_or(""));
           case Roles::symbol: return QString::fromUtf8(symbolOf(row.source));

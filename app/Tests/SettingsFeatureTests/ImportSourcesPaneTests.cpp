@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +388,22 @@ TEST_F(ImportSourcesPaneTest, MovingTheLastOfThreeToTheTopRenumbersFromZero) {
   (void)a, (void)b, (void)c;
 }
 
+TEST_F(ImportSourcesPaneTest, MovingTheFirstOfThreeToTheEndRenumbersAndTheFirstSourceTakesZero) {
+  auto store = open<List>(here([] { return List::State(); }));
+  store->send(List::addFolderButtonTapped{});
+  store->send(List::fileImported{URL::fileURL("/P/A", DirectoryHint::isDirectory)});
+  EXPECT_EQ(database->read([](Connection& c) { return c.fetchAll<std::int64_t>("SELECT position FROM importSources"); }),
+            std::vector<std::int64_t>{0});
+  addFolder("/P/B");
+  addFolder("/P/C");
+  deliver(*store);
+  store->send(List::sourcesMoved{{0}, 3});
+  const auto rows = database->read([](Connection& c) {
+    return c.fetchAll<std::string>("SELECT name || ':' || position FROM importSources ORDER BY position");
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"B:0", "C:1", "A:2"}));
+}
+
 TEST_F(ImportSourcesPaneTest, ConfirmingARemovalPopsItsPageAndDeletesTheRowButNothingOnDisk) {
   std::filesystem::path onDisk = file.parent_path() / ("kept-" + std::to_string(::getpid()));
   std::filesystem::create_directories(onDisk);
@@ -511,6 +528,88 @@ TEST_F(ImportSourcesPaneTest, TrackingWarnsOfMissingFoldersAndRootsAndRestartsOn
   }
   EXPECT_FALSE(store->state().statuses.contains(offline.id));
   EXPECT_FALSE(store->state().unavailableRootCounts.contains(offline.id));
+  store->skipInFlightEffects();
+}
+
+TEST_F(ImportSourcesPaneTest, WithNoSourcesTheFirstListEmptiesBothDictionariesAndStartsNothing) {
+  const auto gone = addFolder("/P/Gone");
+  write<int>([&](Connection& c) {
+    deleteImportSource(c, gone.id);
+    return 0;
+  });
+  auto store = open<List>(here([] { return List::State(); }));
+  store->send(List::sourceStatusChanged{gone.id, PathBindingStatus::Missing{}});
+  store->send(List::unavailableRootsCounted{gone.id, 2});
+  store->send(List::task{});
+  here([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+  store->receive(List::sourcesChanged{{}});
+  EXPECT_TRUE(store->state().statuses.empty());
+  EXPECT_TRUE(store->state().unavailableRootCounts.empty());
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_TRUE(log->watched.empty());
+    EXPECT_TRUE(log->opens.empty());
+  }
+  store->skipInFlightEffects();
+}
+
+TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRootRecountsItsCatalog) {
+  const auto a = addFolder("/P/A");
+  const auto catalog = addCatalog("/P/Main.lrcat");
+  const auto b = addFolder("/P/B");
+  const auto photos = write<ImportSource>([](Connection& c) { return insertPhotosLibrarySource(c); });
+  {
+    std::lock_guard lock(log->mutex);
+    log->roots["/P/Main.lrcat"] = {{"/R/1/", true}};
+  }
+  auto store = open<List>(here([] { return List::State(); }));
+  store->send(List::task{});
+  deliver(*store);
+  EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0) << "every root is there";
+  EXPECT_EQ(store->state().warning(catalog.id), std::nullopt);
+  EXPECT_FALSE(store->state().statuses.contains(photos.id));
+  store->send(List::showInFinderButtonTapped{photos.id});
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_TRUE(log->revealed.empty()) << "Apple Photos has nothing to reveal";
+    EXPECT_EQ(log->watched.size(), 3u);
+    // What the followers see changes: only a restarted follower reports it.
+    log->offline[*located(a.id).pathBindingId] = std::string("Card");
+    log->roots["/P/Main.lrcat"] = {{"/R/1/", false}};
+  }
+
+  write<int>([&](Connection& c) {
+    deleteImportSource(c, b.id);
+    return 0;
+  });
+  deliver(*store);
+  EXPECT_FALSE(store->state().statuses.contains(b.id));
+  EXPECT_EQ(store->state().statuses.at(a.id), PathBindingStatus(PathBindingStatus::Offline{"Card"}));
+  EXPECT_EQ(store->state().warning(catalog.id), "1 folder can't be found.");
+
+  const auto c = addFolder("/P/C");
+  deliver(*store);
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->watched.size(), 3u + 2u + 3u);
+    EXPECT_NE(std::find(log->watched.begin() + 5, log->watched.end(), *located(c.id).pathBindingId), log->watched.end())
+        << "the new folder is followed";
+    log->roots["/P/Main.lrcat"] = {{"/R/1/", true}};
+  }
+  EXPECT_TRUE(store->state().statuses.contains(c.id));
+
+  // Locating the missing root changes the catalog's location: it is counted again.
+  write<int>([&](Connection& connection) {
+    mapLightroomRoot(connection, catalog.id, "/R/1/", folder("/Volumes/New/R1"));
+    return 0;
+  });
+  deliver(*store);
+  EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0);
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->opens.size(), 4u);
+    EXPECT_EQ(log->closes.size(), 4u);
+  }
   store->skipInFlightEffects();
 }
 

@@ -127,6 +127,35 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefa
   EXPECT_EQ(s.configuration.get()->pathRegistration.originalUrl, defaultProjectsFolder(ReleaseChannel::dev));
 }
 
+TEST_F(ProjectTemplatesFeatureTest, ANewStateReadsTheDefaultsAndEachStoredValueWinsOnItsOwn) {
+  const F::State fresh = withDependencies(prepare(), [] { return F::State(); });
+  EXPECT_FALSE(fresh.configuration.get());
+  EXPECT_FALSE(fresh.isDirectoryPickerPresented);
+  EXPECT_FALSE(fresh.fileImporterError);
+  EXPECT_EQ(fresh.pathBindingStatus, PathBindingStatus(PathBindingStatus::Pending{}));
+  EXPECT_EQ(fresh.filePath(), "{date} {name}");
+  EXPECT_FALSE(fresh.askForNameEveryTime());
+  EXPECT_EQ(fresh.canvasColor(), CanvasColor::darkGray);
+  EXPECT_EQ(fresh.gridColumns(), 4);
+  EXPECT_EQ(fresh.sortOrder(), WorkingSetSort::originalDateTime);
+  EXPECT_FALSE(fresh.sortInvert());
+
+  createDefault();
+  open();
+  store->send(F::canvasColorChanged{CanvasColor::black});
+  store->send(F::sortOrderChanged{WorkingSetSort::rating});
+  store->send(F::askForNameEveryTimeChanged{true});
+  database->write([](Connection& c) { c.execute(R"(UPDATE "projectTemplates" SET "defaultGridColumns" = NULL)"); });
+  deliver();
+  const F::State& s = store->state();
+  ASSERT_TRUE(s.configuration.get());
+  EXPECT_EQ(s.gridColumns(), 4) << "absent, while the other fields are set";
+  EXPECT_EQ(s.canvasColor(), CanvasColor::black);
+  EXPECT_EQ(s.sortOrder(), WorkingSetSort::rating);
+  EXPECT_TRUE(s.askForNameEveryTime());
+  EXPECT_FALSE(s.sortInvert());
+}
+
 TEST_F(ProjectTemplatesFeatureTest, EachEditIsOneColumnWrittenAsGiven) {
   createDefault();
   open();

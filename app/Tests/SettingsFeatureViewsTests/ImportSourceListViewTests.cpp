@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <QAction>
@@ -159,6 +163,35 @@ TEST_F(ImportSourceListViewTest, ADroppedRowIsReportedAndTheOrderComesFromTheSto
   deliver();
   EXPECT_EQ(name(0), "B") << "the stored order, delivered";
   testing::grab(view.get(), "import-sources");
+}
+
+TEST_F(ImportSourceListViewTest, ALongNameUnderHomeShowsATildePathAndItsFullNameAsTooltip) {
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home && std::string(home).size() > 1);
+  const std::string name(120, 'x');
+  write<ImportSource>([&](Connection& c) {
+    return insertFolderSource(c, RootURL::fromFileSystemPath(std::string(home) + "/Pictures/" + name));
+  });
+  open();
+  const QModelIndex row = view->list()->model()->index(0, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    deliver();
+    return !row.data(Qt::UserRole + 2).toString().isEmpty();
+  })) << "the offline warning arrives";
+  EXPECT_EQ(row.data(Qt::UserRole + 1).toString().toStdString(), "~/Pictures/" + name) << "no trailing slash";
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().toStdString(), name) << "the name, warning or not";
+  const QRect rect = view->list()->visualRect(row);
+  EXPECT_LE(rect.height(), 2 * view->list()->fontMetrics().height()) << "one line";
+  // Over the triangle at the trailing edge the tooltip is the warning.
+  const QPoint mark(rect.right() - 8 - 7, rect.center().y());
+  QHelpEvent overMark(QEvent::ToolTip, mark, view->list()->viewport()->mapToGlobal(mark));
+  QCoreApplication::sendEvent(view->list()->viewport(), &overMark);
+  EXPECT_EQ(QToolTip::text().toStdString(),
+            PathBindingStatus(PathBindingStatus::Offline{std::string("Card")}).locationMessage());
+  const QPoint onName(rect.left() + 40, rect.center().y());
+  QHelpEvent overName(QEvent::ToolTip, onName, view->list()->viewport()->mapToGlobal(onName));
+  QCoreApplication::sendEvent(view->list()->viewport(), &overName);
+  EXPECT_EQ(QToolTip::text().toStdString(), name);
 }
 
 TEST_F(ImportSourceListViewTest, AnOfflineSourcePageShowsItsWarning) {
