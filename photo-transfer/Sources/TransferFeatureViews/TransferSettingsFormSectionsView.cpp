@@ -42,6 +42,12 @@ QWidget* headerWith(const QString& title, QWidget* problems, QWidget* parent) {
   return header;
 }
 
+// The header takes the whole width, so its problems box does.
+void addFullWidthHeader(PlainSection* section, QWidget* header) {
+  section->addHeaderItem(header);
+  if (auto* row = qobject_cast<QBoxLayout*>(section->header()->layout())) row->setStretchFactor(header, 100);
+}
+
 // A picker with its title over its description, then the options.
 QComboBox* addPicker(QVBoxLayout* layout, const QString& title, const QString& description,
                      const std::vector<QString>& options, QWidget* parent) {
@@ -126,7 +132,7 @@ TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, s
   std::vector<TransferProblem> volumeLines;
   for (auto& problem : volumeProblems) volumeLines.push_back(TransferProblem::volume(std::move(problem)));
   volumeProblems_ = new ProblemsView(std::move(volumeLines));
-  destinations->addHeaderItem(headerWith(tr("Copy to Destination"), volumeProblems_, destinations));
+  addFullWidthHeader(destinations, headerWith(tr("Copy to Destination"), volumeProblems_, destinations));
   QVBoxLayout* rowsLayout = nullptr;
   destinations->addContent(sectionColumn(rowsLayout, destinations));
   rows_ = rowsLayout;
@@ -162,7 +168,7 @@ TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, s
   // Template.
   auto* organize = new PlainSection(this);
   templateProblems_ = new ProblemsView(headerProblems(templateProblems));
-  organize->addHeaderItem(headerWith(tr("Organize into File Structure"), templateProblems_, organize));
+  addFullWidthHeader(organize, headerWith(tr("Organize into File Structure"), templateProblems_, organize));
   QVBoxLayout* fieldLayout = nullptr;
   organize->addContent(sectionColumn(fieldLayout, organize));
   templateField_ = new TokenTemplateField;
