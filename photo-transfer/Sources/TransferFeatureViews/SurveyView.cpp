@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -324,6 +326,25 @@ QWidget* SurveyGridView::showDeliveryPopup(int row) {
   popup->move(viewport()->mapToGlobal(historyMarkRect(row).bottomLeft()));
   popup->show();
   return popup;
+}
+
+QString SurveyGridView::toolTipAt(const QPoint& point) const {
+  const QModelIndex index = indexAt(point);
+  if (!index.isValid()) return {};
+  if (model_->element(index.row())->delivered && historyMarkRect(index.row()).contains(point))
+    return tr("Previously Transferred");
+  return model_->data(index, Qt::ToolTipRole).toString();
+}
+
+bool SurveyGridView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+  }
+  return QListView::viewportEvent(event);
 }
 
 void SurveyGridView::mousePressEvent(QMouseEvent* event) {

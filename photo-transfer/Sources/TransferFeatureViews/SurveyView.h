@@ -74,6 +74,8 @@ class SurveyGridView final : public QListView {
   // (none for a cell without earlier deliveries).
   QRect historyMarkRect(int row) const;
   QWidget* showDeliveryPopup(int row);
+  // The tooltip at a point: the history mark's own, else the cell's location.
+  QString toolTipAt(const QPoint& point) const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -81,6 +83,7 @@ class SurveyGridView final : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void hideEvent(QHideEvent* event) override;

@@ -248,6 +248,9 @@ TEST(PriorDeliveryViewTest, TheHistoryMarkOpensThePopupOnlyForADeliveredFile) {
   grid.show();
   QApplication::processEvents();
   EXPECT_EQ(grid.showDeliveryPopup(0), nullptr);
+  EXPECT_EQ(grid.toolTipAt(grid.historyMarkRect(1).center()), "Previously Transferred");
+  EXPECT_NE(grid.toolTipAt(grid.historyMarkRect(0).center()), "Previously Transferred");
+  EXPECT_EQ(grid.toolTipAt(grid.historyMarkRect(1).center() + QPoint(40, 0)), grid.cells()->data(grid.cells()->index(1), Qt::ToolTipRole).toString());
   QWidget* popup = grid.showDeliveryPopup(1);
   ASSERT_NE(popup, nullptr);
   auto* view = popup->findChild<PriorDeliveryView*>();
