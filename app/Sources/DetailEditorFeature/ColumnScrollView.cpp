@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -42,7 +43,11 @@ ColumnScrollView::ColumnScrollView(Padding contentPadding, QWidget* header, QWid
   scrollArea_->setWidgetResizable(false);
   scrollArea_->setAutoFillBackground(false);
   scrollArea_->viewport()->setAutoFillBackground(false);
-  scrollArea_->setStyleSheet("QScrollArea { background: transparent; }");
+  // Only the rows paint: the gaps between and below them show the photo.
+  QPalette clear = scrollArea_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  scrollArea_->setPalette(clear);
   layout->addWidget(scrollArea_, 1);
 
   document_ = new QWidget;
