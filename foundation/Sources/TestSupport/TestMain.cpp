@@ -41,13 +41,17 @@ int main(int argc, char** argv) {
   // A thread of the task pool that ran parallel work (a decode, a render)
   // stays attached to oneTBB until it ends, and the pool's threads never end,
   // so after such work finalize cannot join the workers. That is harmless
-  // once the pool holds no work: then nothing of ours runs while the
-  // runtime tears down. Work still queued or running is the fault.
+  // once no job of the pool runs or waits to start (a job asleep in a wait
+  // stays asleep): then nothing of ours runs while the runtime tears down.
+  // Work still queued or running is the fault.
   const bool joined = oneapi::tbb::finalize(workers, std::nothrow);
   const auto pool = pelora::TaskPool::shared().statistics();
-  const bool poolQuiet = pool.queued == 0 && pool.idle == pool.threads;
+  const bool poolQuiet = pool.queued == 0 && pool.idle + pool.blocked == pool.threads;
   if (!joined && !(pool.threads > 0 && poolQuiet)) {
-    std::fputs("oneTBB worker threads are still in use at exit (a task arena outlived the tests)\n", stderr);
+    std::fprintf(stderr,
+                 "oneTBB worker threads are still in use at exit (a task arena outlived the tests; "
+                 "task pool: %zu threads, %zu idle, %zu blocked, %zu queued)\n",
+                 pool.threads, pool.idle, pool.blocked, pool.queued);
     return status == 0 ? 1 : status;
   }
   return status;
