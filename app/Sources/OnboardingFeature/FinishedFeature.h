@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -16,7 +17,7 @@ namespace pelora {
 struct FinishedFeature {
   struct State {
     bool canCreateProject = false;
-    PELORA_RECORD(State, canCreateProject)
+    PELORA_STATE(State, canCreateProject)
   };
 
   struct createProjectButtonTapped {
@@ -26,7 +27,9 @@ struct FinishedFeature {
   struct skipButtonTapped {
     PELORA_EMPTY_CASE(skipButtonTapped, "skipButtonTapped")
   };
-  using Action = std::variant<createProjectButtonTapped, skipButtonTapped>;
+  struct Action : std::variant<createProjectButtonTapped, skipButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // The product's web site, and the query every link of the step carries.
   static constexpr std::string_view productSite = "https://pelora.app";

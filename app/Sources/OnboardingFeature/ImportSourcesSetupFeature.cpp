@@ -79,4 +79,7 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ImportSourcesSetupFeature)
+PELORA_STATE_DEFINITION(ImportSourcesSetupFeature)
+
 }  // namespace pelora

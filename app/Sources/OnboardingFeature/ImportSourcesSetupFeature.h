@@ -9,6 +9,7 @@
 
 #include "CatalogDiscoveryFeature/CatalogDiscoveryFeature.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -22,7 +23,7 @@ struct ImportSourcesSetupFeature {
     State();
     explicit State(CatalogDiscoveryFeature::State discovery) : discovery(std::move(discovery)) {}
 
-    PELORA_RECORD(State, discovery)
+    PELORA_STATE(State, discovery)
   };
 
   struct Delegate {
@@ -47,7 +48,9 @@ struct ImportSourcesSetupFeature {
   struct skipButtonTapped {
     PELORA_EMPTY_CASE(skipButtonTapped, "skipButtonTapped")
   };
-  using Action = std::variant<continueButtonTapped, delegate, discovery, skipButtonTapped>;
+  struct Action : std::variant<continueButtonTapped, delegate, discovery, skipButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -62,4 +62,7 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(LensfunSetupFeature)
+PELORA_STATE_DEFINITION(LensfunSetupFeature)
+
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "LensCorrectionsClient/LensfunInstallationResponse.h"
@@ -34,7 +35,7 @@ struct LensfunSetupFeature {
     // The toggle is on and nothing was attempted yet.
     bool needsInstall() const { return isInstallEnabled && status == Status::missing; }
 
-    PELORA_RECORD(State, status, isInstallEnabled, alert)
+    PELORA_STATE(State, status, isInstallEnabled, alert)
   };
 
   struct Delegate {
@@ -64,7 +65,9 @@ struct LensfunSetupFeature {
   struct installButtonTapped {
     PELORA_EMPTY_CASE(installButtonTapped, "installButtonTapped")
   };
-  using Action = std::variant<alert, isInstallToggled, installResponse, delegate, installButtonTapped>;
+  struct Action : std::variant<alert, isInstallToggled, installResponse, delegate, installButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

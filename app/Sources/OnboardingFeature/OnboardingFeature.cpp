@@ -52,9 +52,6 @@ F::State::State(State&&) noexcept = default;
 F::State& F::State::operator=(const State&) = default;
 F::State& F::State::operator=(State&&) noexcept = default;
 F::State::~State() = default;
-bool operator==(const F::State& a, const F::State& b) {
-  return a.destination == b.destination && a.canCreateProject == b.canCreateProject;
-}
 
 Effect<Action> F::reduce(State& state, const Action& action) const {
   static const auto body =
@@ -62,6 +59,8 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(OnboardingFeature::Destination)
 PELORA_ACTION_DEFINITION(OnboardingFeature)
+PELORA_STATE_DEFINITION(OnboardingFeature)
 
 }  // namespace pelora

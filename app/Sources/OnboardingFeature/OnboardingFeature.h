@@ -34,7 +34,9 @@ struct OnboardingFeature {
       FinishedFeature::Action action;
       PELORA_UNLABELLED_CASE(finished, "finished", action)
     };
-    using Action = std::variant<settings, importSources, finished>;
+    struct Action : std::variant<settings, importSources, finished> {
+      PELORA_ACTION(Action)
+    };
 
     // The current step's feature; an action of another step reaches none
     // (and is reported).
@@ -54,8 +56,7 @@ struct OnboardingFeature {
     State& operator=(State&&) noexcept;
     ~State();
 
-    PELORA_FIELDS(State, destination, canCreateProject)
-    friend bool operator==(const State&, const State&);
+    PELORA_STATE(State, destination, canCreateProject)
   };
 
   struct Delegate {

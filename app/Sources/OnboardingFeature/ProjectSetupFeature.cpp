@@ -114,4 +114,7 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ProjectSetupFeature)
+PELORA_STATE_DEFINITION(ProjectSetupFeature)
+
 }  // namespace pelora

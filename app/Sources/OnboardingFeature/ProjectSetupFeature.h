@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
 #include "OnboardingFeature/TaskResult.h"
@@ -42,7 +43,7 @@ struct ProjectSetupFeature {
     // The message under the heading: the error, else the status's text.
     std::optional<std::string> message() const;
 
-    PELORA_RECORD(State, isDirectoryPickerPresented, fileImporterError, pathBindingStatus, configuration)
+    PELORA_STATE(State, isDirectoryPickerPresented, fileImporterError, pathBindingStatus, configuration)
   };
 
   struct binding {
@@ -73,8 +74,10 @@ struct ProjectSetupFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<binding, fileImporterResult, observeBinding, pathBindingStatus, fileImporterCancelled,
-                              locationButtonTapped, onAppear, task>;
+  struct Action : std::variant<binding, fileImporterResult, observeBinding, pathBindingStatus, fileImporterCancelled,
+                               locationButtonTapped, onAppear, task> {
+    PELORA_ACTION(Action)
+  };
 
   enum class CancelId { observeBinding };
 

@@ -36,7 +36,6 @@ F::State::State(State&&) noexcept = default;
 F::State& F::State::operator=(const State&) = default;
 F::State& F::State::operator=(State&&) noexcept = default;
 F::State::~State() = default;
-bool operator==(const F::State& a, const F::State& b) { return a.lensfun == b.lensfun && a.project == b.project; }
 
 Effect<Action> F::reduce(State& state, const Action& action) const {
   static const auto body = combine(scope<F>(&State::lensfun, &lensfun::action, LensfunSetupFeature{}),
@@ -44,5 +43,8 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
                                    reducer<F>(&reduceOwn));
   return body.reduce(state, action);
 }
+
+PELORA_ACTION_DEFINITION(SettingsSetupFeature)
+PELORA_STATE_DEFINITION(SettingsSetupFeature)
 
 }  // namespace pelora

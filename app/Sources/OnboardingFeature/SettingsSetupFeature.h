@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "OnboardingFeature/LensfunSetupFeature.h"
 #include "OnboardingFeature/ProjectSetupFeature.h"
@@ -29,8 +30,7 @@ struct SettingsSetupFeature {
     // False while the lens data installs.
     bool canContinue() const { return lensfun.status != LensfunSetupFeature::Status::installing; }
 
-    PELORA_FIELDS(State, lensfun, project)
-    friend bool operator==(const State&, const State&);
+    PELORA_STATE(State, lensfun, project)
   };
 
   struct Delegate {
@@ -57,7 +57,9 @@ struct SettingsSetupFeature {
   struct continueButtonTapped {
     PELORA_EMPTY_CASE(continueButtonTapped, "continueButtonTapped")
   };
-  using Action = std::variant<delegate, lensfun, project, continueButtonTapped>;
+  struct Action : std::variant<delegate, lensfun, project, continueButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

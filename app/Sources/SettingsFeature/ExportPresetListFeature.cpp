@@ -230,4 +230,10 @@ Effect<Action> ExportPresetListFeature::reduce(State& state, const Action& actio
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(ExportPresetRowFeature)
+PELORA_STATE_DEFINITION(ExportPresetRowFeature)
+PELORA_ACTION_DEFINITION(ExportPresetListPath)
+PELORA_ACTION_DEFINITION(ExportPresetListFeature)
+PELORA_STATE_DEFINITION(ExportPresetListFeature)
+
 }  // namespace pelora

@@ -12,6 +12,7 @@
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "Database/Connection.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/StackState.h"
@@ -58,7 +59,7 @@ struct ExportPresetRowFeature {
     // A fresh `uuid` unless one is given.
     State(ExportPreset preset, bool isNew, std::optional<UUID> uuid = std::nullopt);
     State(const ListedExportPreset& listed, bool isNew, std::optional<UUID> uuid = std::nullopt);
-    PELORA_RECORD(State, uuid, preset, settings, isNew, isReadable)
+    PELORA_STATE(State, uuid, preset, settings, isNew, isReadable)
   };
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
@@ -70,7 +71,9 @@ struct ExportPresetRowFeature {
   struct onAppear {
     PELORA_EMPTY_CASE(onAppear, "onAppear")
   };
-  using Action = std::variant<deleteButtonTapped, settings, onAppear>;
+  struct Action : std::variant<deleteButtonTapped, settings, onAppear> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
   // The editor's waiting write, as the page leaves the stack.
@@ -84,7 +87,9 @@ struct ExportPresetListPath {
     ExportPresetRowFeature::Action action;
     PELORA_CASE(preset, "preset", action)
   };
-  using Action = std::variant<preset>;
+  struct Action : std::variant<preset> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
   Effect<Action> removalEffect(const State& state) const;
@@ -105,7 +110,7 @@ struct ExportPresetListFeature {
 
     // Starts the query of the presets on the default database.
     State();
-    PELORA_RECORD(State, presets, path, deleteConfirmation, pendingDeletionPreset)
+    PELORA_STATE(State, presets, path, deleteConfirmation, pendingDeletionPreset)
   };
   struct addPresetButtonTapped {
     PELORA_EMPTY_CASE(addPresetButtonTapped, "addPresetButtonTapped")
@@ -129,8 +134,10 @@ struct ExportPresetListFeature {
   struct newPresetDeepLinkRequested {
     PELORA_EMPTY_CASE(newPresetDeepLinkRequested, "newPresetDeepLinkRequested")
   };
-  using Action = std::variant<addPresetButtonTapped, deleteConfirmation, deletePresetButtonTapped, path,
-                              editPresetDeepLinkRequested, newPresetDeepLinkRequested>;
+  struct Action : std::variant<addPresetButtonTapped, deleteConfirmation, deletePresetButtonTapped, path,
+                               editPresetDeepLinkRequested, newPresetDeepLinkRequested> {
+    PELORA_ACTION(Action)
+  };
 
   // "Remove %@?" with the name, "This action cannot be undone.", a
   // destructive "Remove" and "Cancel".

@@ -19,4 +19,7 @@ Effect<KeyboardSettingsFeature::Action> KeyboardSettingsFeature::reduce(State& s
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(KeyboardSettingsFeature)
+PELORA_STATE_DEFINITION(KeyboardSettingsFeature)
+
 }  // namespace pelora

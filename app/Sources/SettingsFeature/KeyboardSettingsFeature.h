@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/PreferenceKeys.h"
 #include "SharedState/Shared.h"
@@ -24,7 +25,7 @@ struct KeyboardSettingsFeature {
 
     // Bound to the three keys of the current reference cache.
     State();
-    PELORA_RECORD(State, numberRowMode, toggleRatingOnRepeat, toggleLookOnRepeat)
+    PELORA_STATE(State, numberRowMode, toggleRatingOnRepeat, toggleLookOnRepeat)
   };
   struct numberRowModeChanged {
     NumberRowMode mode = NumberRowMode::preferRatings;
@@ -38,7 +39,9 @@ struct KeyboardSettingsFeature {
     bool value = false;
     PELORA_CASE(toggleLookOnRepeatChanged, "toggleLookOnRepeatChanged", value)
   };
-  using Action = std::variant<numberRowModeChanged, toggleRatingOnRepeatChanged, toggleLookOnRepeatChanged>;
+  struct Action : std::variant<numberRowModeChanged, toggleRatingOnRepeatChanged, toggleLookOnRepeatChanged> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

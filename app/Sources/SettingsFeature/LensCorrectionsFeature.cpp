@@ -67,4 +67,7 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
       action);
 }
 
+PELORA_ACTION_DEFINITION(LensCorrectionsFeature)
+PELORA_STATE_DEFINITION(LensCorrectionsFeature)
+
 }  // namespace pelora

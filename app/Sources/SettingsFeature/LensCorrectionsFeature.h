@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Reducer.h"
 #include "LensCorrectionsClient/LensCorrectionsClient.h"
 
@@ -32,7 +33,7 @@ struct LensCorrectionsFeature {
     std::optional<InstallationStatus> status;
     // The client's last successful answer; never cleared.
     std::optional<LensfunInstallationResponse> response;
-    PELORA_RECORD(State, status, response)
+    PELORA_STATE(State, status, response)
   };
 
   struct installResponse {
@@ -59,8 +60,10 @@ struct LensCorrectionsFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  using Action = std::variant<installResponse, reloadResponse, lensfunResponse, installButtonTapped,
-                              reloadButtonTapped, showInFinderButtonTapped, task>;
+  struct Action : std::variant<installResponse, reloadResponse, lensfunResponse, installButtonTapped,
+                               reloadButtonTapped, showInFinderButtonTapped, task> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

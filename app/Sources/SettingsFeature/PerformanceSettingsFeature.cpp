@@ -178,4 +178,7 @@ Effect<Action> F::reduceOwn(State& state, const Action& action) {
       action);
 }
 
+PELORA_ACTION_DEFINITION(PerformanceSettingsFeature)
+PELORA_STATE_DEFINITION(PerformanceSettingsFeature)
+
 }  // namespace pelora

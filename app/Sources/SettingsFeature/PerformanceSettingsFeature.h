@@ -15,6 +15,7 @@
 
 #include "CacheBudgetClient/CacheBudgetsObserver.h"
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "SharedState/Shared.h"
@@ -75,9 +76,9 @@ struct PerformanceSettingsFeature {
     std::optional<DiskCacheBudget> diskBudget() const;
     ConcurrencyBudget concurrencyBudget() const;
 
-    PELORA_RECORD(State, draggingConcurrency, draggingDiskSize, draggingMemorySize, diskUsage, sample, isVisible,
-                  isWindowVisible, memoryBudgeter, concurrencyBudgeter, confirmClearDisk, memorySize, diskSize,
-                  concurrency)
+    PELORA_STATE(State, draggingConcurrency, draggingDiskSize, draggingMemorySize, diskUsage, sample, isVisible,
+                 isWindowVisible, memoryBudgeter, concurrencyBudgeter, confirmClearDisk, memorySize, diskSize,
+                 concurrency)
   };
 
   struct task {
@@ -132,10 +133,12 @@ struct PerformanceSettingsFeature {
   struct resetToDefaultsButtonTapped {
     PELORA_EMPTY_CASE(resetToDefaultsButtonTapped, "resetToDefaultsButtonTapped")
   };
-  using Action = std::variant<task, onDisappear, windowVisibilityChanged, memorySizeDragged, memorySizeCommitted,
-                              diskSizeDragged, diskSizeCommitted, concurrencyDragged, concurrencyCommitted,
-                              clearMemoryButtonTapped, clearDiskButtonTapped, confirmClearDisk, diskUsageUpdated,
-                              sampleUpdated, resetToDefaultsButtonTapped>;
+  struct Action : std::variant<task, onDisappear, windowVisibilityChanged, memorySizeDragged, memorySizeCommitted,
+                               diskSizeDragged, diskSizeCommitted, concurrencyDragged, concurrencyCommitted,
+                               clearMemoryButtonTapped, clearDiskButtonTapped, confirmClearDisk, diskUsageUpdated,
+                               sampleUpdated, resetToDefaultsButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   // The alert before the disk cache is emptied; one value for the process.
   static const AlertState<ConfirmClearDiskAction>& confirmClearDiskAlert();

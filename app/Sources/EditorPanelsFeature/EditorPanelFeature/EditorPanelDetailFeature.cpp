@@ -94,4 +94,15 @@ bool EditorPanelDetailFeature::isEnabled(const State& state) {
 
 PELORA_ACTION_VALUE_DEFINITION(EditorPanelDetailFeature)
 
+// The state's, as PELORA_ACTION_VALUE_DEFINITION defines an action's.
+using DetailState = EditorPanelDetailFeature::State;
+DetailState::State(const State&) = default;
+DetailState::State(State&&) noexcept(std::is_nothrow_move_constructible_v<variant>) = default;
+DetailState& DetailState::operator=(const State&) = default;
+DetailState& DetailState::operator=(State&&) noexcept(std::is_nothrow_move_assignable_v<variant>) = default;
+DetailState::~State() = default;
+bool DetailState::peloraEqual(const State& a, const State& b) {
+  return static_cast<const variant&>(a) == static_cast<const variant&>(b);
+}
+
 }  // namespace pelora

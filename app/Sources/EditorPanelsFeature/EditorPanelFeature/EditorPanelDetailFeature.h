@@ -34,13 +34,19 @@
 namespace pelora {
 
 struct EditorPanelDetailFeature {
-  using State = std::variant<InputCIRAWEditorFeature::State, InputLibRAWEditorFeature::State,
-                             Formation2499EditorFeature::State, FormationLUTEditorFeature::State,
-                             BalanceEditorFeature::State, BorderEditorFeature::State,
-                             ColorControlsEditorFeature::State, ContrastEditorFeature::State,
-                             DiffusionEditorFeature::State, FilmResponseEditorFeature::State,
-                             GrainEditorFeature::State, HalationEditorFeature::State, SharpenEditorFeature::State,
-                             VignetteEditorFeature::State, WhiteBalanceEditorFeature::State>;
+  // A class derived from the variant of the editors' states, like an
+  // action (FeatureStore/Action.h): its copy, move, destruction, equality,
+  // dump and diff are compiled once, in this feature's units, instead of in
+  // every unit that copies or compares a host.
+  struct State : std::variant<InputCIRAWEditorFeature::State, InputLibRAWEditorFeature::State,
+                              Formation2499EditorFeature::State, FormationLUTEditorFeature::State,
+                              BalanceEditorFeature::State, BorderEditorFeature::State,
+                              ColorControlsEditorFeature::State, ContrastEditorFeature::State,
+                              DiffusionEditorFeature::State, FilmResponseEditorFeature::State,
+                              GrainEditorFeature::State, HalationEditorFeature::State, SharpenEditorFeature::State,
+                              VignetteEditorFeature::State, WhiteBalanceEditorFeature::State> {
+    PELORA_ACTION(State)
+  };
 
 #define PELORA_EDITOR_PANEL_CASE(name, Feature) \
   struct name {                                 \

@@ -108,4 +108,7 @@ Effect<Action> ExportPresetFeature::removalEffect(const State& state) const {
   });
 }
 
+PELORA_ACTION_DEFINITION(ExportPresetFeature)
+PELORA_STATE_DEFINITION(ExportPresetFeature)
+
 }  // namespace pelora

@@ -10,6 +10,7 @@
 
 #include "Coding/Coding.h"
 #include "ExportSettingsModel/ExportFormat.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsFeature/Export/FileSettingsFeature.h"
@@ -41,7 +42,7 @@ struct ExportPresetFeature {
     // From a record read whole; a NULL format starts as sRGB JPEG at
     // quality 1.0, full size.
     State(const ExportPreset& preset, bool isNew);
-    PELORA_RECORD(State, file, format, name, exportFormat, preset, isNew, hasAppeared, hasPendingWrite)
+    PELORA_STATE(State, file, format, name, exportFormat, preset, isNew, hasAppeared, hasPendingWrite)
   };
 
   struct binding {
@@ -66,7 +67,9 @@ struct ExportPresetFeature {
   struct updateRecord {
     PELORA_EMPTY_CASE(updateRecord, "updateRecord")
   };
-  using Action = std::variant<binding, file, format, nameChanged, onAppear, updateRecord>;
+  struct Action : std::variant<binding, file, format, nameChanged, onAppear, updateRecord> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
   // Run as the editor's state goes: the waiting write, if any.

@@ -98,4 +98,7 @@ Effect<Action> FileSettingsFeature::reduce(State& state, const Action& action) c
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(FileSettingsFeature)
+PELORA_STATE_DEFINITION(FileSettingsFeature)
+
 }  // namespace pelora

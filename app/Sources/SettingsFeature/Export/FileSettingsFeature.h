@@ -13,6 +13,7 @@
 
 #include "Coding/Coding.h"
 #include "ExportSettingsModel/ExportSettings.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/ExportConfiguration.h"
@@ -39,7 +40,7 @@ struct FileSettingsFeature {
     // The stored strategy; `autoSuffix` without one.
     CollisionStrategy collisionStrategy() const;
 
-    PELORA_RECORD(State, exportPresetId, configuration, isDirectoryPickerPresented)
+    PELORA_STATE(State, exportPresetId, configuration, isDirectoryPickerPresented)
   };
 
   // The folder chooser's outcome: the chosen URLs, or its failure.
@@ -76,9 +77,11 @@ struct FileSettingsFeature {
   struct showInFinderButtonTapped {
     PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
   };
-  using Action = std::variant<binding, chooseCustomFolderButtonTapped, chooseProjectFolderButtonTapped,
-                              fileImporterResult, fileImporterCancelled, filePathChanged, collisionStrategyChanged,
-                              showInFinderButtonTapped>;
+  struct Action : std::variant<binding, chooseCustomFolderButtonTapped, chooseProjectFolderButtonTapped,
+                               fileImporterResult, fileImporterCancelled, filePathChanged, collisionStrategyChanged,
+                               showInFinderButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

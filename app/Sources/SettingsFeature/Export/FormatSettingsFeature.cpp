@@ -162,4 +162,7 @@ Effect<Action> FormatSettingsFeature::reduce(State& state, const Action& action)
   return Effect<Action>::none();
 }
 
+PELORA_ACTION_DEFINITION(FormatSettingsFeature)
+PELORA_STATE_DEFINITION(FormatSettingsFeature)
+
 }  // namespace pelora

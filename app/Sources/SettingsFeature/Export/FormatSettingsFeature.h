@@ -20,6 +20,7 @@
 
 #include "Coding/Coding.h"
 #include "ExportSettingsModel/ExportFormat.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SharedState/Shared.h"
@@ -69,8 +70,8 @@ struct FormatSettingsFeature {
     // The quality as the slider's number: ×100 rounded up (0.851 gives 86).
     int formatQualityNumber() const;
 
-    PELORA_RECORD(State, format, colorSpace, dataFormat, size, formatPixels, formatQuality, sizeEdgePixels,
-                  pngCompressionFilter, tiffCompressionMethod)
+    PELORA_STATE(State, format, colorSpace, dataFormat, size, formatPixels, formatQuality, sizeEdgePixels,
+                 pngCompressionFilter, tiffCompressionMethod)
   };
 
   struct binding {
@@ -99,8 +100,10 @@ struct FormatSettingsFeature {
     TIFFCompressionMethod value = TIFFCompressionMethod::lzw;
     PELORA_CASE(tiffCompressionOptionChanged, "tiffCompressionOptionChanged", value)
   };
-  using Action = std::variant<binding, formatPixelsChanged, formatQualityNumberChanged, sizeEdgePixelsChanged,
-                              pngCompressionOptionChanged, tiffCompressionOptionChanged>;
+  struct Action : std::variant<binding, formatPixelsChanged, formatQualityNumberChanged, sizeEdgePixelsChanged,
+                               pngCompressionOptionChanged, tiffCompressionOptionChanged> {
+    PELORA_ACTION(Action)
+  };
 
   // The whole format the state describes. A bit depth the file format
   // cannot store is brought to one it can (HEIC: 10; PNG and TIFF: 16) and
