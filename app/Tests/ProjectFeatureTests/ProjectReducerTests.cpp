@@ -17,6 +17,7 @@
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFixture.h"
 #include "TestSupport/ManualQueue.h"
+#include "TransferModel/SourceVolumeClient.h"
 
 namespace pelora {
 namespace {
@@ -25,7 +26,14 @@ using F = ProjectFeature;
 
 class ProjectReducer : public ::testing::Test {
  protected:
-  ProjectReducer() : project(background.poster()) {}
+  ProjectReducer() : project(background.poster()) {
+    // Requests routed to the import dialog are screened there: no camera
+    // card is mounted, and the batches it writes carry a fixed date.
+    project.values.set<DateGenerator>(DateGenerator::constant(Date{731311628.0}));
+    SourceVolumeClient volumes = SourceVolumeClient::testValue();
+    volumes.mountedVolumes = [] { return std::vector<SourceVolume>{}; };
+    project.values.set<SourceVolumeClient>(volumes);
+  }
 
   // A window over the fixture's project whose working set has been read.
   std::unique_ptr<TestStore<F>> makeStore() {
