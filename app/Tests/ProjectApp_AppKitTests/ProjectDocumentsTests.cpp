@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Concurrency/TaskPool.h"
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
@@ -17,6 +18,14 @@ namespace pelora {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The application's state observes the settings database from the moment it
+// is made: a fetch it started can still be running on the task pool when
+// the last test ends, and must be done before static objects go.
+struct WaitForTheLastFetches : ::testing::Environment {
+  void TearDown() override { TaskPool::shared().waitUntilQuiet(std::chrono::seconds(10)); }
+};
+[[maybe_unused]] const auto* const lastFetches = ::testing::AddGlobalTestEnvironment(new WaitForTheLastFetches);
 
 QApplication& application() {
   static int argc = 1;
