@@ -44,6 +44,11 @@ std::optional<PhotosAssetLocalIdentifier> refusedFileAssetIdentifier(const URL& 
 void reportUnlessCancelled(const std::exception_ptr& error,
                            std::source_location location = std::source_location::current());
 
+// The dialog's own reduce function, run inside the presentation of its
+// destination.
+Effect<ImportDialogFeature::Action> reduceImportDialog(ImportDialogFeature::State& state,
+                                                       const ImportDialogFeature::Action& action);
+
 // `requestImport` and `createImportBatch`.
 Effect<ImportDialogFeature::Action> reduceRequestImport(ImportDialogFeature::State& state,
                                                         const ImportDialogFeature::requestImport& action);

@@ -1,0 +1,9 @@
+// The actions' and the state's copy, equality, dump and diff, compiled once.
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
+
+namespace pelora {
+
+PELORA_ACTION_DEFINITION(ImportDialogFeature)
+PELORA_STATE_DEFINITION(ImportDialogFeature)
+
+}  // namespace pelora
