@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Concurrency/TaskPool.h"
 #include "Database/DefaultDatabase.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SettingsFeature/SettingsFeature.h"
@@ -37,6 +38,8 @@ void settingsDependencies(DependencyValues& values) {
 struct DrainTheSettingsDatabase : ::testing::Environment {
   void TearDown() override {
     sharedSettingsDatabase().write([](Connection&) {});
+    // Fetches of other databases (a pane's own) run on the task pool.
+    TaskPool::shared().waitUntilQuiet(std::chrono::seconds(10));
   }
 };
 [[maybe_unused]] const auto* const drain = ::testing::AddGlobalTestEnvironment(new DrainTheSettingsDatabase);
