@@ -10,7 +10,7 @@
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/StyleEnvironment.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 
 namespace pelora {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "FeatureStoreQt/ViewTask.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 
 namespace pelora {
 

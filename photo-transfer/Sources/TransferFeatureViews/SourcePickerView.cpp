@@ -7,7 +7,7 @@
 #include "DialogHelpers/FileOpenPanel.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "PeloraStyles/StyleEnvironment.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferStyles.h"
 
 namespace pelora {

@@ -23,7 +23,7 @@
 #include "PeloraStyles/StyleEnvironment.h"
 #include "TransferFeatureViews/Internal/ThumbnailView.h"
 #include "TransferFeatureViews/PriorDeliveryView.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 
 namespace pelora {
 

@@ -10,7 +10,7 @@
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/WidgetBindings.h"
 #include "TransferFeature/TransferContextFeature.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferTemplating/TransferPathTemplate.h"
 
 class QMenu;

@@ -16,7 +16,7 @@
 #include "TransferFeatureViews/SourcePickerView.h"
 #include "TransferFeatureViews/SurveyView.h"
 #include "TransferFeatureViews/TransferContextViews.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferRunnerViews.h"
 #include "TransferFeatureViews/TransferStyles.h"
 

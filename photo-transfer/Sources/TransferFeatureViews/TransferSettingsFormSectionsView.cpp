@@ -17,7 +17,7 @@
 #include "TokenTemplating/TokenTemplating.h"
 #include "TransferFeatureViews/DestinationPickerView.h"
 #include "TransferFeatureViews/ProblemView.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferStyles.h"
 #include "TransferTemplating/TransferPathTemplate.h"
 

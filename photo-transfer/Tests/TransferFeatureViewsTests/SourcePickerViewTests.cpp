@@ -9,7 +9,7 @@
 
 #include "FeatureStore/Store.h"
 #include "TransferFeatureViews/SourcePickerView.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferStyles.h"
 
 namespace pelora {

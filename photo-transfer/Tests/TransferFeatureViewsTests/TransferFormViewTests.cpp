@@ -25,7 +25,7 @@
 #include "TransferFeatureViews/SourcePickerView.h"
 #include "TransferFeatureViews/TransferContextViews.h"
 #include "TransferFeatureViews/TransferFormView.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferStyles.h"
 #include "TransferModel/DestinationVolumeClient.h"
 #include "TransferModel/TransferClient.h"

@@ -11,7 +11,7 @@
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "TransferFeatureViews/DestinationPickerView.h"
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 #include "TransferFeatureViews/TransferSettingsFormSectionsView.h"
 
 namespace pelora {

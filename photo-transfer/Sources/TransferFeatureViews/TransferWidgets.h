@@ -1,4 +1,4 @@
-// The reusable pieces every transfer view is built of, drawn in the transfer
+// The reusable widgets every transfer view is built of, drawn in the transfer
 // styles of their place: the warning icon, the plain section (header row,
 // content column, footer), the grouped box, the two-line target label, the
 // target and full-width menu buttons, and the bordered text field. Boxes,

@@ -1,4 +1,4 @@
-#include "TransferFeatureViews/TransferPieces.h"
+#include "TransferFeatureViews/TransferWidgets.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
