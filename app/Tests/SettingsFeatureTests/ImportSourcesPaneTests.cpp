@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "CatalogPicker/Lightroom/LightroomCatalogClient.h"
@@ -128,6 +130,18 @@ class ImportSourcesPaneTest : public ::testing::Test {
   void deliver(TestStore<F>& store) {
     here([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
     store.skipReceivedActions();
+  }
+  // The followers and counters run on the task pool and may not have sent
+  // yet when the main queue is first drained: deliver until `done` holds
+  // (or a few seconds pass, and the expectations after it say what is off).
+  template <class F, class Done>
+  void deliverUntil(TestStore<F>& store, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      deliver(store);
+      if (done() || std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   template <class F>
   std::unique_ptr<TestStore<F>> open(typename F::State state) {
@@ -564,7 +578,11 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
   }
   auto store = open<List>(here([] { return List::State(); }));
   store->send(List::task{});
-  deliver(*store);
+  deliverUntil(*store, [&] {
+    std::lock_guard lock(log->mutex);
+    return store->state().unavailableRootCounts.contains(catalog.id) && store->state().statuses.size() == 3 &&
+           log->closes.size() == 1;
+  });
   EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0) << "every root is there";
   EXPECT_EQ(store->state().warning(catalog.id), std::nullopt);
   EXPECT_FALSE(store->state().statuses.contains(photos.id));
@@ -582,13 +600,22 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
     deleteImportSource(c, b.id);
     return 0;
   });
-  deliver(*store);
+  deliverUntil(*store, [&] {
+    std::lock_guard lock(log->mutex);
+    return !store->state().statuses.contains(b.id) && log->closes.size() == 2 &&
+           store->state().statuses.contains(a.id) &&
+           store->state().statuses.at(a.id) == PathBindingStatus(PathBindingStatus::Offline{"Card"}) &&
+           store->state().warning(catalog.id).has_value();
+  });
   EXPECT_FALSE(store->state().statuses.contains(b.id));
   EXPECT_EQ(store->state().statuses.at(a.id), PathBindingStatus(PathBindingStatus::Offline{"Card"}));
   EXPECT_EQ(store->state().warning(catalog.id), "1 folder can't be found.");
 
   const auto c = addFolder("/P/C");
-  deliver(*store);
+  deliverUntil(*store, [&] {
+    std::lock_guard lock(log->mutex);
+    return log->watched.size() >= 8 && log->closes.size() == 3 && store->state().statuses.contains(c.id);
+  });
   {
     std::lock_guard lock(log->mutex);
     EXPECT_EQ(log->watched.size(), 3u + 2u + 3u);
@@ -603,7 +630,11 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
     mapLightroomRoot(connection, catalog.id, "/R/1/", folder("/Volumes/New/R1"));
     return 0;
   });
-  deliver(*store);
+  deliverUntil(*store, [&] {
+    std::lock_guard lock(log->mutex);
+    return log->closes.size() == 4 && store->state().unavailableRootCounts.contains(catalog.id) &&
+           store->state().unavailableRootCounts.at(catalog.id) == 0;
+  });
   EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0);
   {
     std::lock_guard lock(log->mutex);
