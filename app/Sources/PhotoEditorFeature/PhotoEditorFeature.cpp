@@ -59,14 +59,17 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   static const auto body =
       reducer<F>([](State& state, const Action& action) -> Effect<Action> {
         // Each later record of the photo and each later mode of the window
-        // that differs from the one before it; those present at the start
-        // are the ones the editor was made for.
-        if (std::holds_alternative<task>(action))
+        // that differs from the one before it. The editors first catch up
+        // with the mode and record as they are now, which may have moved on
+        // since the state was made.
+        if (std::holds_alternative<task>(action)) {
+          state.syncEditorToMode();
           return Effect<Action>::merge(
               sendLaterChanges<Action>(state.editableItem.reader(),
                                        [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; }),
               sendLaterChanges<Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
                                        [](ProjectMode mode) { return modeChanged{mode}; }));
+        }
         // The mode is read from the session as it is now, which a later
         // change may already have moved on from the one reported.
         if (std::holds_alternative<modeChanged>(action)) {

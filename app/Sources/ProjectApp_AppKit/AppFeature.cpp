@@ -20,6 +20,7 @@
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/UserPreferences.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -32,15 +33,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown error";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "an unknown error"); }
 
 // Seeding, then (when asked) the projects window unless documents are open,
 // then the updater on the main queue.

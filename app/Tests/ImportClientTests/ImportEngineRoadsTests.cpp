@@ -89,6 +89,20 @@ class ReportedIssues {
     std::unique_lock lock(mutex_);
     return reported_.wait_for(lock, 120s, [&] { return messages_.size() >= count; });
   }
+  // Whether `done` (given the number of issues so far) came true within two
+  // minutes; it is asked again on every issue and otherwise every 20 ms.
+  bool waitUntil(const std::function<bool(std::size_t)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const std::size_t reported = messages_.size();
+      lock.unlock();
+      if (done(reported)) return true;
+      lock.lock();
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      reported_.wait_for(lock, 20ms);
+    }
+  }
   std::vector<std::string> messages() {
     std::lock_guard lock(mutex_);
     return messages_;
@@ -332,17 +346,25 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   ASSERT_TRUE(itemsReach("status = 'notStarted'", kept + 3));
 
   // Processing flushes that cannot be stored leave their items `processing`
-  // (each failed hand-over is a runtime issue).
+  // (each failed hand-over is a runtime issue). A flush small enough for the
+  // free room left inside the file's pages is stored: how many are depends
+  // on how the hand-overs happen to be batched, so the test waits until every
+  // item is either stored or reported.
   setMaxPageCount(pageCount());
   {
     ReportedIssues issues;
     totals->open(4);
-    ASSERT_TRUE(issues.waitFor(static_cast<std::size_t>(kept + 3)));
+    ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
+      return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= kept + 3;
+    })) << issues.messages().size() << " issues for " << kept + 3 << " items, " << itemsWithStatus("processed")
+        << " processed";
     stop();
-    EXPECT_NE(issues.messages()[0].find("database or disk is full"), std::string::npos) << issues.messages()[0];
+    ASSERT_FALSE(issues.messages().empty());
+    for (const auto& message : issues.messages())
+      EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
+    EXPECT_EQ(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
   }
-  EXPECT_EQ(itemsWithStatus("processed"), 0);
-  EXPECT_EQ(itemsWithStatus("processing"), kept + 3);
+  EXPECT_EQ(itemsWithStatus("processed") + itemsWithStatus("processing"), kept + 3);
 
   // The next run resets them and processes every item.
   setMaxPageCount(1 << 30);

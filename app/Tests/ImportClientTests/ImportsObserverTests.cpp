@@ -249,7 +249,8 @@ TEST_F(ImportsObserverTest, AvailabilityFollowsTheFiles) {
   EXPECT_TRUE(eventually([&] {
     return count("SELECT count(*) FROM importItems WHERE status = 'notStarted' AND id = " + std::to_string(b)) == 1;
   })) << "a deferred item whose file came back starts again";
-  EXPECT_EQ(countOf(logs, "rerunMigrations"), 1);
+  // The pass logs the rerun after its write commits.
+  EXPECT_TRUE(eventually([&] { return countOf(logs, "rerunMigrations") == 1; })) << countOf(logs, "rerunMigrations");
 
   auto writes = countOf(logs, "update availability");
   refresh();
@@ -378,7 +379,8 @@ TEST_F(ImportsObserverTest, AFolderOnAnUnmountedVolumeIsOfflineUntilItIsMounted)
   EXPECT_EQ(observer->presenterURLs().size(), 1u);
   EXPECT_EQ(count("SELECT count(*) FROM offlineImportFolders"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted' AND id = " + std::to_string(deferred)), 1);
-  EXPECT_EQ(countOf(logs, "rerunMigrations"), 1);
+  // The pass logs the rerun after its write commits.
+  EXPECT_TRUE(eventually([&] { return countOf(logs, "rerunMigrations") == 1; })) << countOf(logs, "rerunMigrations");
   EXPECT_EQ(missingRows(), std::vector<std::int64_t>{deferred}) << "mounted, its file is looked at";
 }
 

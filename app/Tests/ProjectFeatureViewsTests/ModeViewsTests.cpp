@@ -166,6 +166,16 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setMode(c.mode, c.crop);
+    // The geometry editor appears once the photo's record is read, on a
+    // worker thread: wait for it rather than for a number of rounds.
+    if (c.crop) {
+      EXPECT_TRUE(pumpUntil([&] {
+        for (auto* view : {content, stage})
+          if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent()))
+            return crop->editorView() != nullptr;
+        return false;
+      }));
+    }
     EXPECT_EQ(!isViewTransparent(content->persistentDisplay()), c.contentDisplay);
     EXPECT_EQ(!isViewTransparent(stage->persistentDisplay()), c.stageDisplay);
     EXPECT_EQ(content->shownItemContent(), c.contentItem);

@@ -6,6 +6,8 @@
 #include "SettingsFeatureViews/ImportSourceListView.h"
 #include "SettingsFeatureViews/KeyboardSettingsView.h"
 #include "SettingsFeatureViews/ProjectTemplatesView.h"
+#include "Concurrency/TaskPool.h"
+#include "Database/Connection.h"
 #include "SettingsFeatureViews/SettingsView.h"
 #include "ViewTesting.h"
 
@@ -13,6 +15,21 @@ namespace pelora {
 namespace {
 
 using Section = SettingsFeature::Section;
+
+// The panes observe the shared settings database: a fetch a pane started can
+// still be running on its writer thread when the last test ends, and the
+// database (a static) must not go while it does. The process waits for it (a
+// write queues behind it) and for the task pool before static objects go.
+struct DrainTheSettingsDatabase : ::testing::Environment {
+  void TearDown() override {
+    withDependencies(&testing::settingsDependencies,
+                     [] { dependency<DefaultDatabaseKey>().write([](Connection&) {}); });
+    TaskPool::shared().waitUntilQuiet(std::chrono::seconds(10));
+    withDependencies(&testing::settingsDependencies,
+                     [] { dependency<DefaultDatabaseKey>().write([](Connection&) {}); });
+  }
+};
+[[maybe_unused]] const auto* const drain = ::testing::AddGlobalTestEnvironment(new DrainTheSettingsDatabase);
 
 class SettingsViewTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -21,15 +22,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 }  // namespace
 

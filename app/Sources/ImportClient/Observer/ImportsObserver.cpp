@@ -24,6 +24,7 @@
 #include "ProjectModel/DataMigrations/DataMigrations.h"
 #include "ProjectModel/FolderRelocation.h"
 #include "ProjectModel/StoredValues.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -34,15 +35,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // Runs `body`; a cancellation is dropped, any other error reported.
 template <class F>

@@ -15,6 +15,7 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -31,15 +32,7 @@ constexpr std::size_t sliceSize = 500;
 
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // Runs a guarded step: a cancellation is dropped, another error reported.
 template <class F>

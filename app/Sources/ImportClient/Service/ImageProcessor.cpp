@@ -13,6 +13,7 @@
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -22,15 +23,7 @@ constexpr const char* noSource = "no source";
 constexpr const char* notInApplePhotos = "The image is not in Apple Photos.";
 constexpr const char* noPipelineInput = "no pipeline input";
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectGroup.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -30,15 +31,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 std::int64_t itemCount(Connection& connection, std::int64_t importBatchId) {
   return connection.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "importBatchId" = ?)",

@@ -16,6 +16,7 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/ImportBatch.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -26,15 +27,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // Runs `body`; a cancellation is ignored, any other error reported.
 template <class F>

@@ -7,6 +7,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -17,15 +18,7 @@ using Action = F::Action;
 using Delegate = F::Delegate;
 using Alert = AlertState<F::AlertAction>;
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 F::contentsLoaded readContents(const FolderCatalogClient& client, const RootURL& root) {
   F::contentsLoaded loaded;

@@ -6,6 +6,7 @@
 #include "CatalogPicker/Shared/FinderClient.h"
 #include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -14,15 +15,7 @@ namespace {
 using F = LightroomCatalogMappingFeature;
 using Action = F::Action;
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 F::rootsLoaded readRoots(const LightroomCatalogClient& client, const LightroomCatalog::Mapping& mapping) {
   F::rootsLoaded loaded;

@@ -7,6 +7,7 @@
 
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -19,15 +20,7 @@ namespace {
 using F = LightroomGridFeature;
 using Action = F::Action;
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // A load of the state's scope under `load`, cancelling the one running.
 Effect<Action> load(const F::State& state) {

@@ -6,6 +6,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
 
@@ -16,15 +17,7 @@ using Action = F::Action;
 using Delegate = F::Delegate;
 using Alert = AlertState<F::AlertAction>;
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "An unknown error occurred.";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // Returns once the running task is cancelled (or throws its cancellation).
 void waitUntilCancelled() {
