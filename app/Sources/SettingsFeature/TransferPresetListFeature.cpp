@@ -1,14 +1,34 @@
 #include "SettingsFeature/TransferPresetListFeature.h"
 
+#include <exception>
+#include <source_location>
+#include <utility>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/DefaultDatabase.h"
+#include "DatabaseTables/TableStatements.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "SettingsModel/PreferenceKeys.h"
+#include "SettingsModel/TransferConfiguration.h"
 
 namespace pelora {
+
+// -- The page of one preset ---------------------------------------------------
 
 TransferPresetRowFeature::State::State(TransferPreset preset, std::optional<UUID> uuid, bool isNew)
     : uuid(uuid ? *uuid : dependency<UUIDGenerator>()()), preset(std::move(preset)), isNew(isNew) {}
 
-Effect<TransferPresetRowFeature::Action> TransferPresetRowFeature::reduce(State&, const Action&) const {
-  return Effect<Action>::none();
+Effect<TransferPresetRowFeature::Action> TransferPresetRowFeature::reduce(State& state, const Action& action) const {
+  static const auto body = reducer<TransferPresetRowFeature>([](State& s, const Action& a) -> Effect<Action> {
+                             // The editor is made on the first appearance only,
+                             // so a page shown again keeps what it holds.
+                             if (std::holds_alternative<onAppear>(a) && !s.settings) s.settings.emplace(s.preset, s.isNew);
+                             return Effect<Action>::none();
+                           }).ifLet(&State::settings, &settings::action, TransferPresetFeature{});
+  return body.reduce(state, action);
 }
 
 Effect<TransferPresetListPath::Action> TransferPresetListPath::reduce(State& state, const Action& action) const {
@@ -16,17 +36,157 @@ Effect<TransferPresetListPath::Action> TransferPresetListPath::reduce(State& sta
   return body.reduce(state, action);
 }
 
-Effect<TransferPresetListFeature::Action> TransferPresetListFeature::reduce(State& state,
-                                                                           const Action& action) const {
-  static const auto body = forEachStackElement(
-      reducer<TransferPresetListFeature>([](State& s, const Action& a) -> Effect<Action> {
-        // A deep link closes every open page; opening the named preset's
-        // page and creating new presets belong to the pane's list.
-        if (std::holds_alternative<editPresetDeepLinkRequested>(a)) s.path.removeAll();
-        return Effect<Action>::none();
-      }),
-      &State::path, &path::action, TransferPresetListPath{});
+// -- The pane -----------------------------------------------------------------
+
+using F = TransferPresetListFeature;
+using Action = F::Action;
+using State = F::State;
+using Row = TransferPresetRowFeature;
+using Path = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
+
+namespace {
+
+void reportFailure(std::exception_ptr error, std::source_location location = std::source_location::current()) {
+  reportIssue("SettingsFeature/TransferPresetListFeature: " + describeError(error), location);
+}
+
+// The only page: the editor of `preset`.
+void showPreset(State& state, const TransferPreset& preset, bool isNew) {
+  state.path.removeAll();
+  state.path.append(TransferPresetListPath::State(Row::State(preset, std::nullopt, isNew)));
+}
+
+void addPreset(State& state) {
+  std::optional<TransferPreset> created;
+  try {
+    created = dependency<DefaultDatabaseKey>().write([](Connection& c) {
+      return createTransferPreset(c, "My Transfer", TransferPathTemplate{"{exif:year}/{exif:date} {tags}/{original}"},
+                                  CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize);
+    });
+  } catch (const CancellationError&) {
+    return;
+  } catch (...) {
+    reportFailure(std::current_exception());
+    return;
+  }
+  showPreset(state, *created, true);
+}
+
+void editPreset(State& state, const std::optional<TransferPreset::ID>& id) {
+  state.path.removeAll();
+  if (!id) return;
+  std::optional<TransferPreset> found;
+  try {
+    found = dependency<DefaultDatabaseKey>().read([&](Connection& c) {
+      return Select<TransferPreset>::all().where("\"id\" IN (?)", *id).limit(1).fetchOne(c);
+    });
+  } catch (const CancellationError&) {
+    return;
+  } catch (...) {
+    reportFailure(std::current_exception());
+    return;
+  }
+  if (found) showPreset(state, *found, false);
+}
+
+void askToDelete(State& state, const TransferPreset& preset) {
+  state.pendingDeletionPreset = preset;
+  state.deleteConfirmation = F::deleteConfirmationFor(preset);
+}
+
+void confirmDeletion(State& state) {
+  if (!state.pendingDeletionPreset) return;
+  const TransferPreset preset = *std::exchange(state.pendingDeletionPreset, std::nullopt);
+  // The preset's lowest page closes, with every page above it, before the
+  // row goes: its editor's waiting writes end with it.
+  for (const StackElementID& id : state.path.ids()) {
+    if (std::get<Row::State>(*state.path.find(id)).preset.id == preset.id) {
+      state.path.popFrom(id);
+      break;
+    }
+  }
+  try {
+    dependency<DefaultDatabaseKey>().write([&](Connection& c) { deleteTransferPreset(c, preset.id); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportFailure(std::current_exception());
+  }
+}
+
+// A page's remove button: the confirmation for the preset as listed now,
+// so a renamed preset shows its new name; nothing for a page or a preset
+// that is gone.
+void askToDeletePage(State& state, const Path& action) {
+  const auto* element = std::get_if<Path::element>(&action.value);
+  if (!element) return;
+  const auto* row = std::get_if<TransferPresetListPath::preset>(&element->action.action);
+  if (!row || !std::holds_alternative<Row::deleteButtonTapped>(row->action)) return;
+  const auto* page = state.path.find(element->action.id);
+  if (!page) return;
+  const TransferPreset::ID id = std::get<Row::State>(*page).preset.id;
+  const std::optional<TransferPreset> listed =
+      state.presets.read([&](const std::vector<TransferPreset>& presets) -> std::optional<TransferPreset> {
+        for (const TransferPreset& preset : presets)
+          if (preset.id == id) return preset;
+        return std::nullopt;
+      });
+  if (listed) askToDelete(state, *listed);
+}
+
+Effect<Action> reduceCore(State& state, const Action& action) {
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::addPresetButtonTapped> || std::is_same_v<A, F::newPresetDeepLinkRequested>) {
+          addPreset(state);
+        } else if constexpr (std::is_same_v<A, F::editPresetDeepLinkRequested>) {
+          editPreset(state, a.id);
+        } else if constexpr (std::is_same_v<A, F::deletePresetButtonTapped>) {
+          askToDelete(state, a.preset);
+        } else if constexpr (std::is_same_v<A, F::deleteConfirmation>) {
+          if (a.action.isDismiss())
+            state.pendingDeletionPreset.reset();
+          else
+            confirmDeletion(state);
+        } else if constexpr (std::is_same_v<A, F::openTransferWhenCameraCardDetectedChanged>) {
+          state.openTransferWhenCameraCardDetected.withLock([&](bool& value) { value = a.value; });
+        } else if constexpr (std::is_same_v<A, F::path>) {
+          askToDeletePage(state, a.action);
+        }
+      },
+      static_cast<const Action::variant&>(action));
+  return Effect<Action>::none();
+}
+
+}  // namespace
+
+TransferPresetListFeature::State::State()
+    : presets(std::vector<TransferPreset>{},
+              [](Connection& c) { return Select<TransferPreset>::all().orderBy("\"name\"").fetchAll(c); },
+              dependency<DefaultDatabaseKey>()),
+      openTransferWhenCameraCardDetected(SharedReaderKey::openTransferWhenCameraCardDetected()) {}
+
+F::DeleteConfirmation TransferPresetListFeature::deleteConfirmationFor(const TransferPreset& preset) {
+  return DeleteConfirmation{
+      .title = "Remove " + preset.name + "?",
+      .message = "This action cannot be undone.",
+      .buttons = {ButtonState<DeleteConfirmationAction>{.label = "Remove",
+                                                        .role = ButtonRole::destructive,
+                                                        .action = DeleteConfirmationAction::confirmDeleteButtonTapped},
+                  ButtonState<DeleteConfirmationAction>{.label = "Cancel", .role = ButtonRole::cancel}}};
+}
+
+Effect<Action> TransferPresetListFeature::reduce(State& state, const Action& action) const {
+  static const auto body = forEachStackElement(reducer<F>(&reduceCore), &State::path, &path::action,
+                                               TransferPresetListPath{})
+                               .ifLet(&State::deleteConfirmation, &deleteConfirmation::action);
   return body.reduce(state, action);
 }
+
+PELORA_ACTION_DEFINITION(TransferPresetRowFeature)
+PELORA_STATE_DEFINITION(TransferPresetRowFeature)
+PELORA_ACTION_DEFINITION(TransferPresetListPath)
+PELORA_ACTION_DEFINITION(TransferPresetListFeature)
+PELORA_STATE_DEFINITION(TransferPresetListFeature)
 
 }  // namespace pelora

@@ -115,10 +115,13 @@ TEST(SettingsFeature, EditLinksSelectThenAskThePaneInAFollowingAction) {
 TEST(SettingsFeature, ANewTransferPresetLinkSelectsTransferFirst) {
   TestStore<F> store(stateWithOpenEditor(), F{}, &settingsDependencies);
   store.send(F::requestDeepLink{Link{Link::newTransferPreset{}}}, [](F::State& s) { s.selection = Section::transfer; });
-  store.receive(F::transfer{TransferPresetListFeature::newPresetDeepLinkRequested{}});
-  store.send(F::requestDeepLink{Link{Link::newExportPreset{}}}, [](F::State& s) { s.selection = Section::exports; });
-  // The pane adds the preset and opens its page (its own tests say how).
+  // The pane adds the preset and opens its page alone (its own tests say how).
   store.setExhaustivity(Exhaustivity::off);
+  store.receive(F::transfer{TransferPresetListFeature::newPresetDeepLinkRequested{}});
+  ASSERT_EQ(store.state().transfer.path.size(), 1u);
+  EXPECT_TRUE(std::get<TransferPresetRowFeature::State>(store.state().transfer.path.elements[0].state).isNew);
+  store.send(F::requestDeepLink{Link{Link::newExportPreset{}}});
+  EXPECT_EQ(store.state().selection, Section::exports);
   store.receive(F::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}});
   EXPECT_EQ(store.state().exports.path.size(), 1u);
 }

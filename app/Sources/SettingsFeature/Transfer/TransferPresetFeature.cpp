@@ -1,6 +1,18 @@
 #include "SettingsFeature/Transfer/TransferPresetFeature.h"
 
+#include <chrono>
+#include <exception>
+#include <source_location>
+#include <utility>
+
+#include "Clocks/Clock.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
 
@@ -20,6 +32,68 @@ void Dumper<TransferConfiguration>::dump(std::string& out, const TransferConfigu
   out += "])";
 }
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// One write transaction of the settings database. A failure leaves the
+// database as it was and is reported; the editor's state stays as it is.
+template <class Body>
+void settingsWrite(Body&& body, std::source_location location = std::source_location::current()) {
+  try {
+    dependency<DefaultDatabaseKey>().write([&](Connection& c) { body(c); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue("SettingsFeature/TransferPresetFeature: " + describeError(std::current_exception()), location);
+  }
+}
+
+// Sends `done` 100 ms after the last start under `id`; a newer start
+// cancels the waiting one, which then sends nothing.
+Effect<Action> debounce(F::CancelID id, Action done) {
+  return Effect<Action>::run([done = std::move(done)](Send<Action> send) {
+           dependency<ContinuousClockKey>()->sleep(100ms);
+           send(done);
+         })
+      .cancellable(id, true);
+}
+
+// The name as typed, trimmed; a blank name writes nothing.
+void writeName(const State& state) {
+  const std::optional<TransferConfiguration> configuration = state.configuration.get();
+  if (!configuration) return;
+  const std::string name = trimmedWhitespace(state.name.get());
+  if (name.empty()) return;
+  settingsWrite([&](Connection& c) {
+    c.execute(R"(UPDATE "transferPresets" SET "name" = ? WHERE "id" = ?)", name, configuration->id());
+  });
+}
+
+// The whole form: template (as typed, also when empty), policies, then the
+// destinations in the form's order.
+void writeSettings(const State& state) {
+  const std::optional<TransferConfiguration> configuration = state.configuration.get();
+  if (!configuration || !state.settings) return;
+  const TransferSettings settings = state.settings->settings();
+  settingsWrite([&](Connection& c) {
+    saveTransferPresetSettings(c, configuration->id(), settings.destinations, settings.templateValue,
+                               settings.copiedFilePolicy, settings.existingFilePolicy);
+  });
+}
+
+// Every value the fetch publishes, in order, until cancelled.
+Effect<Action> observeConfiguration(const State& state) {
+  return Effect<Action>::run([configuration = state.configuration](Send<Action> send) {
+    auto values = configuration.changes();
+    while (auto value = values.next()) {
+      if (isCancelled()) return;
+      send(F::configurationChanged{std::move(*value)});
+    }
+  });
+}
+
+}  // namespace
+
 TransferPresetFeature::State::State(const TransferPreset& preset, bool isNew)
     : name(preset.name), configuration(std::nullopt), isNew(isNew) {
   // The first result is read here, on this thread; later ones follow.
@@ -30,16 +104,36 @@ TransferPresetFeature::State::State(const TransferPreset& preset, bool isNew)
 }
 
 Effect<Action> TransferPresetFeature::reduceCore(State& state, const Action& action) {
-  if (const auto* changed = std::get_if<nameChanged>(&action)) {
-    state.name.withLock([&](std::string& name) { name = changed->text; });
-  } else if (std::holds_alternative<onAppear>(action)) {
-    state.hasAppeared = true;
-  }
-  return Effect<Action>::none();
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, configurationChanged>) {
+          // A form being edited is never replaced: neither the echo of this
+          // editor's writes nor a change stored elsewhere. Only a preset
+          // that was gone makes it anew.
+          if (!a.configuration) state.settings.reset();
+          else if (!state.settings) state.settings.emplace(a.configuration->transferSettings());
+        } else if constexpr (std::is_same_v<A, settings>) {
+          // Whatever the form did, it is written again, unchanged values too.
+          return debounce(CancelID::settingsDebounce, updateSettingsRecord{});
+        } else if constexpr (std::is_same_v<A, nameChanged>) {
+          state.name.withLock([&](std::string& name) { name = a.text; });
+        } else if constexpr (std::is_same_v<A, onAppear>) {
+          state.hasAppeared = true;
+        } else if constexpr (std::is_same_v<A, task>) {
+          return observeConfiguration(state);
+        } else if constexpr (std::is_same_v<A, updateRecord>) {
+          writeName(state);
+        } else if constexpr (std::is_same_v<A, updateSettingsRecord>) {
+          writeSettings(state);
+        }
+        return Effect<Action>::none();
+      },
+      static_cast<const Action::variant&>(action));
 }
 
 Effect<Action> TransferPresetFeature::nameDidChange(const std::string&, const std::string&, State&) {
-  return Effect<Action>::none();
+  return debounce(CancelID::nameDebounce, updateRecord{});
 }
 
 Effect<Action> TransferPresetFeature::reduce(State& state, const Action& action) const {
@@ -55,5 +149,8 @@ Effect<Action> TransferPresetFeature::reduce(State& state, const Action& action)
   if (before == after || !onNameChange) return effect;
   return Effect<Action>::merge(std::move(effect), onNameChange(before, after, state));
 }
+
+PELORA_ACTION_DEFINITION(TransferPresetFeature)
+PELORA_STATE_DEFINITION(TransferPresetFeature)
 
 }  // namespace pelora

@@ -1,10 +1,10 @@
 // The editor of one transfer preset: the preset's name as the user edits it,
 // its configuration on this machine as the settings database has it, and
-// the transfer settings form made from that configuration. What each action
-// does and the editor's view complete this feature with the transfer
-// presets pane; here are the state, how it is made from a stored preset,
-// and the outer shape of the reducer: the core step with the form run on
-// `settings`, wrapped in a hook that sees every change of the name.
+// the transfer settings form made from that configuration. There is no Save
+// button: 100 ms after the last change of the name, and on its own 100 ms
+// after the last action of the form, the whole name or the whole form is
+// written to the preset's row in one transaction. The stored preset comes
+// back through an observed fetch, which never replaces the form being edited.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/TransferConfiguration.h"
@@ -31,9 +32,10 @@ struct TransferPresetFeature {
   enum class CancelID { nameDebounce, settingsDebounce };
 
   struct State {
-    // The form; present once the state is made.
+    // The form; absent while the stored preset is missing.
     std::optional<TransferSettingsFeature::State> settings;
-    // The name as typed; starts as the stored name. In memory, this editor's own.
+    // The name as typed; starts as the stored name. In memory, this editor's
+    // own, and never refreshed from the database.
     Shared<std::string> name;
     // The preset on this machine; nothing when the query finds none.
     SharedFetch<std::optional<TransferConfiguration>> configuration;
@@ -46,7 +48,7 @@ struct TransferPresetFeature {
     // defaults without one), then keeps observing it.
     State(const TransferPreset& preset, bool isNew);
 
-    PELORA_RECORD(State, settings, name, configuration, isNew, hasAppeared)
+    PELORA_STATE(State, settings, name, configuration, isNew, hasAppeared)
   };
 
   struct binding {
@@ -68,29 +70,34 @@ struct TransferPresetFeature {
   struct onAppear {
     PELORA_EMPTY_CASE(onAppear, "onAppear")
   };
+  // While the view is shown: follows the stored configuration.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
+  // The name debounce's end: writes the name.
   struct updateRecord {
     PELORA_EMPTY_CASE(updateRecord, "updateRecord")
   };
+  // The settings debounce's end: writes the form.
   struct updateSettingsRecord {
     PELORA_EMPTY_CASE(updateSettingsRecord, "updateSettingsRecord")
   };
-  using Action = std::variant<binding, configurationChanged, settings, nameChanged, onAppear, task, updateRecord,
-                              updateSettingsRecord>;
+  struct Action : std::variant<binding, configurationChanged, settings, nameChanged, onAppear, task, updateRecord,
+                               updateSettingsRecord> {
+    PELORA_ACTION(Action)
+  };
 
   // Runs with the old and the new name after an action that changed the
   // name; answers the effect of that change.
   using NameHandler = std::function<Effect<Action>(const std::string& oldName, const std::string& newName, State&)>;
-  // The handler of the pane's editor; a test may put its own.
+  // The handler of the pane's editor (the name debounce); a test may put its own.
   NameHandler onNameChange = &nameDidChange;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 
-  // The core step: the state changes of each action. Starts no effect yet.
+  // The core step: the state changes, writes and effects of each action.
   static Effect<Action> reduceCore(State& state, const Action& action);
-  // The name hook's handler. Starts no effect yet.
+  // The name hook's handler: (re)starts the name debounce.
   static Effect<Action> nameDidChange(const std::string& oldName, const std::string& newName, State& state);
 };
 
