@@ -98,7 +98,9 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         AppMenus orphan = buildAppMainMenu(store.view(), nullptr, {}, nullptr);
         QMenu* orphanFile = NSMenuMagic::menu(orphan.mainMenu, "File");
         for (auto* a : orphanFile->actions()) {
-          if (a->text() == "Close") EXPECT_FALSE(a->isEnabled());
+          if (a->text() == "Close") {
+            EXPECT_FALSE(a->isEnabled());
+          }
         }
         delete orphan.mainMenu;
 
