@@ -1,7 +1,9 @@
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 
 #include <exception>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <stop_token>
 #include <utility>
 
@@ -41,15 +43,35 @@ void waitForCancellation() {
   }
 }
 
+// Which follower of a project's rows loaded last. A view shown again starts a
+// new follower while the one of its last showing may still be ending: the
+// ending one must not replace the new follower's request with its own.
+struct RowFollowers {
+  std::mutex mutex;
+  std::map<std::int64_t, std::uint64_t> latest;
+};
+RowFollowers& rowFollowers() {
+  static RowFollowers* followers = new RowFollowers;  // outlives every task
+  return *followers;
+}
+
 // Loads the rows and keeps them following the database until the view's
 // task ends; then they keep their last value and follow nothing.
 Effect<Action> followRows(const F::State& state) {
-  return Effect<Action>::run([rows = state.rows, query = F::RowsQuery{state.projectId}](Send<Action>) {
-    rows.load(query);
+  return Effect<Action>::run([rows = state.rows, projectId = state.projectId,
+                              query = F::RowsQuery{state.projectId}](Send<Action>) {
+    RowFollowers& followers = rowFollowers();
+    std::uint64_t mine;
+    {
+      std::lock_guard lock(followers.mutex);
+      mine = ++followers.latest[projectId];
+      rows.load(query);
+    }
     waitForCancellation();
     try {
+      std::lock_guard lock(followers.mutex);
       // A request that reads no table: the observation never fetches again.
-      rows.load([last = rows.get()](Connection&) { return last; });
+      if (followers.latest[projectId] == mine) rows.load([last = rows.get()](Connection&) { return last; });
     } catch (...) {
     }
   });
