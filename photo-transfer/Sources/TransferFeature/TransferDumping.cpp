@@ -1,6 +1,8 @@
 #include "TransferFeature/TransferDumping.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace pelora {
 
@@ -124,6 +126,68 @@ void Dumper<SurveySelection>::dump(std::string& out, const SurveySelection& sele
   out += ", anchor: ";
   dumpInto(out, selection.anchor ? std::optional<std::string>(selection.anchor->absoluteString()) : std::nullopt);
   out += ')';
+}
+
+void Dumper<SourceFile>::dump(std::string& out, const SourceFile& file) {
+  out += "SourceFile(";
+  dumpInto(out, file.url().absoluteString());
+  out += ')';
+}
+
+void Dumper<FileDelivery::ID>::dump(std::string& out, const FileDelivery::ID& id) {
+  out += "FileDelivery.ID(";
+  dumpInto(out, id.runID);
+  out += ", ";
+  dumpInto(out, id.url.absoluteString());
+  out += ')';
+}
+
+void Dumper<FileDelivery>::dump(std::string& out, const FileDelivery& delivery) {
+  static constexpr const char* verdicts[] = {"copied", "skipped", "incomplete", "failed"};
+  out += "FileDelivery(";
+  dumpInto(out, delivery.file);
+  out += ", verdict: .";
+  out += verdicts[delivery.verdict.value.index()];
+  out += ", destinations: [";
+  for (std::size_t i = 0; i < delivery.destinations.size(); ++i) {
+    if (i) out += ", ";
+    dumpInto(out, delivery.destinations[i].id());
+  }
+  out += "])";
+}
+
+void Dumper<TransferEvent>::dump(std::string& out, const TransferEvent& event) {
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, TransferEvent::Opened>) {
+          out += ".opened(";
+          dumpInto(out, e.opening);
+        } else if constexpr (std::is_same_v<E, TransferEvent::Started>) {
+          out += ".started(";
+          dumpInto(out, e.file);
+        } else if constexpr (std::is_same_v<E, TransferEvent::Progress>) {
+          static constexpr const char* kinds[] = {"sourceRead", "destinationRead", "destinationWritten"};
+          out += ".progress(";
+          dumpInto(out, e.file);
+          out += ", .";
+          out += kinds[static_cast<int>(e.progress.kind)];
+          out += '(';
+          dumpInto(out, e.progress.byteCount);
+          out += ')';
+        } else if constexpr (std::is_same_v<E, TransferEvent::Finished>) {
+          out += ".finished(";
+          dumpInto(out, e.delivery);
+        } else if constexpr (std::is_same_v<E, TransferEvent::Delivered>) {
+          out += ".delivered(";
+          dumpInto(out, e.delivery);
+        } else {
+          out += ".unrecorded(";
+          dumpInto(out, e.failure);
+        }
+        out += ')';
+      },
+      event.value);
 }
 
 }  // namespace pelora

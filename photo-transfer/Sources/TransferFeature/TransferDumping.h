@@ -7,6 +7,8 @@
 #include "Dumping/Dump.h"
 #include "TransferCamera/CameraFiles.h"
 #include "TransferCore/DestinationVolumes.h"
+#include "TransferCore/FileDelivery.h"
+#include "TransferCore/SourceFile.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferEvents.h"
@@ -34,6 +36,10 @@ PELORA_TRANSFER_DUMPER(TransferDelivery)
 PELORA_TRANSFER_DUMPER(TransferRecordingFailure)
 PELORA_TRANSFER_DUMPER(TransferSummary)
 PELORA_TRANSFER_DUMPER(SurveySelection)
+PELORA_TRANSFER_DUMPER(SourceFile)
+PELORA_TRANSFER_DUMPER(FileDelivery)
+PELORA_TRANSFER_DUMPER(FileDelivery::ID)
+PELORA_TRANSFER_DUMPER(TransferEvent)
 
 #undef PELORA_TRANSFER_DUMPER
 

@@ -1,15 +1,177 @@
 #include "TransferFeature/TransferRunnerFeature.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stop_token>
+#include <type_traits>
+
+#include "Concurrency/Cancellation.h"
+#include "Dependencies/Dependencies.h"
+#include "FeatureStore/Reducer.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ShowInFinder/ShowInFinder.h"
+#include "TransferDatabase/TransferDatabase.h"
+#include "TransferFeature/Clients/NextStepClient.h"
+#include "TransferModel/TransferClient.h"
+#include "URL/URLCoding.h"
+
 namespace pelora {
+
+void Dumper<TransferRunnerFeature::Entry>::dump(std::string& out, const TransferRunnerFeature::Entry& entry) {
+  dumpInto(out, entry.delivery);
+}
+
+namespace {
+
+using F = TransferRunnerFeature;
+using Action = F::Action;
+using D = F::Delegate;
+
+Effect<Action> tell(D::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+
+// Carried out with a token nobody cancels: the form removes the runner as
+// soon as it hears of the delivery, and the photographer still expects the
+// copies revealed or opened.
+void performNextStep(const TransferNextStep& step, const std::vector<URL>& urls) {
+  withStopToken(std::stop_token(), [&] {
+    try {
+      const auto client = dependency<NextStepClient>();
+      if (const auto* open = std::get_if<TransferNextStep::Open>(&step.value))
+        client.open(urls, open->application);
+      else
+        client.reveal(urls);
+    } catch (const CancellationError&) {
+    } catch (const std::exception& error) {
+      reportIssue(std::string("The step after the transfer failed: ") + error.what());
+    } catch (...) {
+      reportIssue("The step after the transfer failed.");
+    }
+  });
+}
+
+Effect<Action> copy(F::State& state) {
+  if (state.copyStarted) return {};
+  state.copyStarted = true;
+  CopyRequest request{state.runID, state.survey, state.settings, state.context};
+  return Effect<Action>::run([request = std::move(request)](Send<Action> send) {
+           const auto ledger = dependency<TransferLedgerKey>();
+           auto events = dependency<TransferClient>().copy(request, ledger);
+           while (auto next = events.next()) send(F::event{std::move(*next)});
+         })
+      .cancellable(F::CancelID::transfer);
+}
+
+Effect<Action> delivered(F::State& state, const TransferDelivery& delivery) {
+  state.current.reset();
+  state.summary = TransferSummary::of(delivery);
+  if (delivery.status == TransferRunStatus::cancelled || delivery.status == TransferRunStatus::sourceRemoved)
+    return {};
+  state.bytesRead = state.survey.includedByteCount();
+  std::vector<URL> urls;
+  if (const auto* first = delivery.firstDestination()) urls = delivery.deliveredURLs(first->root);
+  // Not under the copy's identifier: confirming a cancel must not lose a
+  // delivery already made, and the step runs once the form let go of us.
+  return Effect<Action>::run([delivery, step = state.context.nextStep, urls = std::move(urls)](Send<Action> send) {
+    send(F::delegate{D::didDeliver{delivery}});
+    if (step && !urls.empty()) performNextStep(*step, urls);
+  });
+}
+
+Effect<Action> fold(F::State& state, const TransferEvent& event) {
+  return std::visit(
+      [&](const auto& e) -> Effect<Action> {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, TransferEvent::Opened>) {
+          state.opening = e.opening;
+          return tell(D::didOpen{e.opening, state.survey});
+        } else if constexpr (std::is_same_v<E, TransferEvent::Started>) {
+          state.current = e.file;
+        } else if constexpr (std::is_same_v<E, TransferEvent::Progress>) {
+          if (e.progress.kind == CopyProgress::Kind::sourceRead) {
+            state.current = e.file;
+            state.bytesRead = e.progress.byteCount;
+          }
+        } else if constexpr (std::is_same_v<E, TransferEvent::Finished>) {
+          auto id = e.delivery.id();
+          if (auto* entry = state.entries.find(id))
+            entry->delivery = e.delivery;
+          else
+            state.entries.insert(F::Entry{std::move(id), e.delivery}, 0);
+          state.totals.add(e.delivery);
+        } else if constexpr (std::is_same_v<E, TransferEvent::Delivered>) {
+          return delivered(state, e.delivery);
+        } else {
+          state.recordingFailures.push_back(e.failure);
+          return tell(D::didFailToRecord{e.failure});
+        }
+        return {};
+      },
+      event.value);
+}
+
+Effect<Action> reduceOwn(F::State& state, const Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::task>) {
+          return copy(state);
+        } else if constexpr (std::is_same_v<A, F::event>) {
+          return fold(state, a.value);
+        } else if constexpr (std::is_same_v<A, F::cancelButtonTapped>) {
+          if (state.isRunning()) state.cancelConfirmation = F::cancelAlert();
+        } else if constexpr (std::is_same_v<A, F::cancelConfirmation>) {
+          if (a.action.isDismiss()) return tell(D::didDeclineCancel{});
+          return Effect<Action>::concatenate(Effect<Action>::cancel(F::CancelID::transfer), tell(D::didCancel{}));
+        } else if constexpr (std::is_same_v<A, F::doneButtonTapped>) {
+          if (!state.isRunning()) return tell(D::didDismiss{});
+        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        }
+        return {};
+      },
+      static_cast<const Action::variant&>(action));
+}
+
+}  // namespace
 
 TransferRunnerFeature::State::State(TransferRunID runID, TransferSettings settings, TransferContext context,
                                     SourceSurvey survey)
     : runID(runID), settings(std::move(settings)), context(std::move(context)), survey(std::move(survey)) {}
 
-Effect<TransferRunnerFeature::Action> TransferRunnerFeature::reduce(State& state, const Action& action) const {
-  if (std::holds_alternative<doneButtonTapped>(action) && state.summary)
-    return Effect<Action>::send(delegate{Delegate::didDismiss{}});
-  return {};
+double TransferRunnerFeature::State::progress() const {
+  const std::int64_t total = survey.includedByteCount();
+  double fraction = 0;
+  if (bytesRead >= 1 && total >= 1) {
+    fraction = static_cast<double>(bytesRead) / static_cast<double>(total);
+  } else {
+    const auto count = survey.included.size();
+    if (count == 0) return 0;
+    fraction = static_cast<double>(totals.transferred + totals.skipped + totals.failed) / static_cast<double>(count);
+  }
+  if (!(fraction >= 0)) return 0;
+  return std::min(fraction, 1.0);
+}
+
+std::optional<FileDelivery::ID> TransferRunnerFeature::State::removedSourceID() const {
+  if (!summary || summary->status != TransferRunStatus::sourceRemoved || entries.empty()) return std::nullopt;
+  return entries[0].id;
+}
+
+TransferRunnerFeature::CancelAlert TransferRunnerFeature::cancelAlert() {
+  return CancelAlert{
+      .title = "Cancel Transfer?",
+      .message = "The files already on disk are not affected.",
+      .buttons = {ButtonState<CancelConfirmation>{.label = "Cancel Transfer",
+                                                  .role = ButtonRole::destructive,
+                                                  .action = CancelConfirmation::confirmCancelButtonTapped},
+                  ButtonState<CancelConfirmation>{.label = "Continue Transfer", .role = ButtonRole::cancel}}};
+}
+
+Effect<Action> TransferRunnerFeature::reduce(State& state, const Action& action) const {
+  static const auto body =
+      reducer<F>(&reduceOwn).ifLet(&State::cancelConfirmation, &cancelConfirmation::action);
+  return body.reduce(state, action);
 }
 
 PELORA_ACTION_DEFINITION(TransferRunnerFeature)

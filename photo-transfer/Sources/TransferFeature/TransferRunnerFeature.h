@@ -1,16 +1,29 @@
 // One copy run of the transfer form: made when a transfer begins, for a run
-// identifier, the settings, the context and the survey to copy. It tells
-// the form when the run opened, failed to record, ended, was cancelled or
-// is to be closed.
+// identifier, the settings, the context and the survey to copy. It starts
+// the copy once, folds the run's events into a log of finished files,
+// running tallies, the file being copied and a final summary, asks before a
+// running transfer is cancelled, and once the run is delivered reveals or
+// opens the copies. It tells the form when the run opened, failed to
+// record, was delivered, was cancelled or is to be closed.
+//
+// The copy lives as long as the runner is presented: its view sends `task`
+// each time it shows, but only the first starts a copy, and hiding the view
+// cancels nothing. Removing the runner (Done, a confirmed cancel, the
+// window closing) cancels the copy with it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/IdentifiedArray.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
 #include "TransferFeature/TransferDumping.h"
+#include "TransferCore/FileDelivery.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferEvents.h"
 #include "TransferCore/TransferOpened.h"
@@ -18,15 +31,44 @@
 #include "TransferCore/TransferSummary.h"
 #include "TransferModel/TransferRequests.h"
 #include "TransferModel/TransferSettings.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
 struct TransferRunnerFeature {
+  enum class CancelID { transfer };
+  // The one button of the cancel alert that carries an action.
+  enum class CancelConfirmation { confirmCancelButtonTapped };
+  using CancelAlert = AlertState<CancelConfirmation>;
+
+  // One finished file of the log, under its delivery's identity.
+  struct Entry {
+    FileDelivery::ID id;
+    FileDelivery delivery;
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
   struct State {
+    // The cancel confirmation while it is shown.
+    Presentation<CancelAlert> cancelConfirmation;
+    // Every finished file of the run, the one finished last first; a file
+    // finished again replaces its entry where it stands.
+    IdentifiedArray<Entry> entries;
     // Present once the run has been delivered.
     std::optional<TransferSummary> summary;
     std::optional<TransferOpened> opening;
+    // Bytes read from the source since the run began, over all its files.
     std::int64_t bytesRead = 0;
+    // The file being copied; kept after it finishes until the next one.
+    std::optional<SourceFile> current;
+    // The tallies of the files finished so far; its status stays `completed`.
+    TransferSummary totals{0, 0, 0, 0, TransferRunStatus::completed};
+    // Ledger writes that failed, in the order reported.
+    std::vector<TransferRecordingFailure> recordingFailures;
+    // Whether this run's copy has been started: a run copies once, however
+    // often its view comes on screen.
+    bool copyStarted = false;
+    // Given when the run begins; never changed.
     TransferRunID runID;
     TransferSettings settings;
     TransferContext context;
@@ -34,7 +76,19 @@ struct TransferRunnerFeature {
 
     State(TransferRunID runID, TransferSettings settings, TransferContext context, SourceSurvey survey);
 
-    PELORA_STATE(State, summary, opening, bytesRead, runID, settings, context, survey)
+    // From 0 to 1: the bytes read of the included bytes once any byte was
+    // read and there are included bytes; else the finished files of the
+    // included files (0 without included files). Capped at 1; below 0 or
+    // not a number gives 0.
+    double progress() const;
+    // The identity of the entry added last, when the run ended because its
+    // source was removed; none otherwise.
+    std::optional<FileDelivery::ID> removedSourceID() const;
+    // Whether the run is under way (no summary yet).
+    bool isRunning() const { return !summary.has_value(); }
+
+    PELORA_STATE(State, cancelConfirmation, entries, summary, opening, bytesRead, current, totals, recordingFailures,
+                 copyStarted, runID, settings, context, survey)
   };
 
   struct Delegate {
@@ -44,7 +98,7 @@ struct TransferRunnerFeature {
       SourceSurvey survey;
       PELORA_CASE(didOpen, "didOpen", opening, survey)
     };
-    // The run ended with this outcome.
+    // The run was delivered with status `running` or `completed`.
     struct didDeliver {
       TransferDelivery delivery;
       PELORA_UNLABELLED_CASE(didDeliver, "didDeliver", delivery)
@@ -54,9 +108,11 @@ struct TransferRunnerFeature {
       TransferRecordingFailure failure;
       PELORA_UNLABELLED_CASE(didFailToRecord, "didFailToRecord", failure)
     };
+    // The user confirmed the cancellation; the copy is cancelled.
     struct didCancel {
       PELORA_EMPTY_CASE(didCancel, "didCancel")
     };
+    // The user closed the confirmation without cancelling.
     struct didDeclineCancel {
       PELORA_EMPTY_CASE(didDeclineCancel, "didDeclineCancel")
     };
@@ -67,9 +123,23 @@ struct TransferRunnerFeature {
     using Case = std::variant<didOpen, didDeliver, didFailToRecord, didCancel, didDeclineCancel, didDismiss>;
   };
 
+  struct cancelConfirmation {
+    PresentationAction<CancelConfirmation> action;
+    PELORA_UNLABELLED_CASE(cancelConfirmation, "cancelConfirmation", action)
+  };
   struct delegate {
     Delegate::Case message;
     PELORA_UNLABELLED_CASE(delegate, "delegate", message)
+  };
+  // One event of the copy's stream.
+  struct event {
+    TransferEvent value;
+    PELORA_UNLABELLED_CASE(event, "event", value)
+  };
+  // The log's Show in Finder, with the URL of a delivered copy.
+  struct showInFinderButtonTapped {
+    URL url;
+    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", url)
   };
   // The header's Cancel, or the form asked to cancel: asks to confirm.
   struct cancelButtonTapped {
@@ -79,11 +149,27 @@ struct TransferRunnerFeature {
   struct doneButtonTapped {
     PELORA_EMPTY_CASE(doneButtonTapped, "doneButtonTapped")
   };
-  struct Action : std::variant<delegate, cancelButtonTapped, doneButtonTapped> {
+  // The runner view came on screen: starts the copy, once per run.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action : std::variant<cancelConfirmation, delegate, event, showInFinderButtonTapped, cancelButtonTapped,
+                               doneButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 
+  // The alert `cancelButtonTapped` shows while the run is under way.
+  static CancelAlert cancelAlert();
+
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+template <>
+struct Dumper<TransferRunnerFeature::Entry> {
+  static void dump(std::string& out, const TransferRunnerFeature::Entry& entry);
+};
+
+PELORA_ENUM_TEXTS(TransferRunnerFeature::CancelID, {transfer, "transfer"})
+PELORA_ENUM_TEXTS(TransferRunnerFeature::CancelConfirmation, {confirmCancelButtonTapped, "confirmCancelButtonTapped"})
 
 }  // namespace pelora

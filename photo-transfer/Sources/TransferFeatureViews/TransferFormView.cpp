@@ -214,9 +214,11 @@ TransferFormView::TransferFormView(TransferFormStore view, Confirmation confirma
   footerLayout_->addWidget(idleFooter_);
   outer->addWidget(footer_);
 
-  // Return presses the default button, and only while it is enabled.
+  // Return presses the default button, and only while it is enabled. While
+  // a run is shown its header owns Return (Done), so these step aside.
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
+    startShortcuts_.push_back(shortcut);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
       for (auto* button : confirmation_->findChildren<QPushButton*>())
@@ -236,7 +238,10 @@ TransferFormView::TransferFormView(TransferFormStore view, Confirmation confirma
                       self->problems_->setProblems(problems);
                     });
   bindings_.observe(view_, this, [](const F::State& s) { return s.isTransferring(); },
-                    [](TransferFormView* self, bool running) { self->card_->setEnabled(!running); });
+                    [](TransferFormView* self, bool running) {
+                      self->card_->setEnabled(!running);
+                      for (auto* shortcut : self->startShortcuts_) shortcut->setEnabled(!running);
+                    });
   followActivation();
 }
 
@@ -247,7 +252,7 @@ void TransferFormView::rebuildImages() {
     imagesContent_ = nullptr;
   }
   if (auto runner = view_.scopePresented(&F::State::runner, &F::runner::action)) {
-    auto* logs = new TransferLogsView(*runner, images_);
+    auto* logs = new TransferLogsView(*runner, images_, loader_);
     logs->setContentsMargins(20, 0, 20, 0);
     imagesContent_ = logs;
   } else if (auto survey = view_.scopePresented(&F::State::survey, &F::survey::action)) {

@@ -14,6 +14,7 @@
 #include "FeatureStoreQt/WidgetBindings.h"
 #include "TransferFeature/TransferFeature.h"
 
+class QShortcut;
 class QVBoxLayout;
 
 namespace pelora {
@@ -111,6 +112,7 @@ class TransferFormView final : public QWidget {
   ProblemsView* problems_;
   QWidget* confirmation_;
   QWidget* runnerHeader_ = nullptr;
+  std::vector<QShortcut*> startShortcuts_;
   QVBoxLayout* footerLayout_;
   WidgetBindings bindings_;
 };

@@ -1,13 +1,194 @@
 #include "TransferFeatureViews/TransferRunnerViews.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <map>
+#include <string>
+
+#include "FeatureStoreQt/PresentationHost.h"
+#include "PeloraStyles/StyleEnvironment.h"
+#include "TransferFeatureViews/Internal/ThumbnailView.h"
+#include "TransferFeatureViews/TransferEntryView.h"
+#include "TransferFeatureViews/TransferHeaderView.h"
+#include "TransferFeatureViews/TransferStyles.h"
+
 namespace pelora {
 
-TransferRunnerView::TransferRunnerView(RunnerStoreView view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
+namespace {
+
+using R = TransferRunnerFeature;
+
+// What the header shows; its own projection, so the log's rows are not read.
+struct HeaderState {
+  std::optional<TransferSummary> summary;
+  double progress = 0;
+  std::optional<SourceFile> current;
+  friend bool operator==(const HeaderState&, const HeaderState&) = default;
+};
+
+}  // namespace
+
+struct TransferRunnerView::AlertHost {
+  std::unique_ptr<PresentationHost<R::State, R::Action, R::CancelAlert, R::cancelConfirmation, R::CancelConfirmation>>
+      host;
+};
+
+TransferRunnerView::TransferRunnerView(RunnerStoreView view, QWidget* parent)
+    : QWidget(parent), view_(std::move(view)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(0);
+  header_ = new TransferHeaderView([view = view_] { view.send(R::cancelButtonTapped{}); },
+                                   [view = view_] { view.send(R::doneButtonTapped{}); }, this);
+  layout->addWidget(header_);
+  bindings_.observe(
+      view_, this, [](const R::State& s) { return HeaderState{s.summary, s.progress(), s.current}; },
+      [](TransferRunnerView* self, const HeaderState& header) {
+        self->header_->setRun(header.summary, header.progress, header.current);
+      });
+  alert_ = std::make_unique<AlertHost>(
+      AlertHost{makeAlertHost(view_, &R::State::cancelConfirmation, &R::cancelConfirmation::action, this)});
 }
 
-TransferLogsView::TransferLogsView(RunnerStoreView view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
+TransferRunnerView::~TransferRunnerView() = default;
+
+QWidget* TransferRunnerView::cancelConfirmation() const { return alert_->host->widget(); }
+
+void TransferRunnerView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Every show asks; the runner starts its copy only the first time, and
+  // nothing here cancels it when the view hides again.
+  if (!event->spontaneous()) view_.send(R::task{});
+}
+
+IdentifiedArray<TransferLogRow> transferLogRows(const R::State& state) {
+  const auto removed = state.removedSourceID();
+  IdentifiedArray<TransferLogRow> rows;
+  const std::size_t count = std::min(state.entries.size(), TransferLogsView::maximumRows);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& entry = state.entries[i];
+    rows.append({entry.id, entry.delivery, removed && *removed == entry.id});
+  }
+  return rows;
+}
+
+// Paints each row as its entry view draws it, and asks the loader for the
+// thumbnails of the rows it paints.
+class TransferLogsView::Delegate final : public QStyledItemDelegate {
+ public:
+  Delegate(TransferLogsView* list, ThumbnailLoader* loader) : QStyledItemDelegate(list), list_(list), loader_(loader) {}
+  ~Delegate() override { cancelAll(); }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* row = list_->model_->element(index.row());
+    if (!row) return;
+    const TransferEntryView entry(row->delivery, row->isSourceRemoved);
+    std::optional<QImage> picture;
+    if (entry.thumbnailURL()) picture = pictureOf(*entry.thumbnailURL());
+    const auto environment = styleEnvironment(list_);
+    entry.paint(*painter, QRectF(option.rect), transferStyles(list_), environment.foreground(HierarchicalLevel::secondary),
+                picture ? &*picture : nullptr);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const auto* row = list_->model_->element(index.row());
+    if (!row) return {};
+    const int width = std::max(0, list_->viewport()->width());
+    return QSize(width, static_cast<int>(std::ceil(TransferEntryView(row->delivery, row->isSourceRemoved).height())));
+  }
+
+  void cancelAll() {
+    for (const auto& [url, ticket] : requests_) loader_->cancel(ticket);
+    requests_.clear();
+  }
+  std::size_t requestCount() const { return requests_.size(); }
+
+ private:
+  std::optional<QImage> pictureOf(const URL& url) const {
+    const auto source = ThumbnailSource::file(url);
+    if (auto kept = loader_->cached(source)) {
+      if (!*kept) return std::nullopt;
+      return imageOf(**kept);
+    }
+    const auto& key = url.absoluteString();
+    if (!requests_.contains(key)) {
+      QPointer<TransferLogsView> list(list_);
+      auto* self = const_cast<Delegate*>(this);
+      requests_[key] = loader_->load(source, TransferEntryView::thumbnailSide, [list, self, key](std::optional<Thumbnail>) {
+        if (!list) return;
+        self->requests_.erase(key);
+        list->viewport()->update();
+      });
+    }
+    return std::nullopt;
+  }
+
+  TransferLogsView* list_;
+  ThumbnailLoader* loader_;
+  mutable std::map<std::string, ThumbnailLoader::Ticket> requests_;
+};
+
+TransferLogsView::TransferLogsView(RunnerStoreView view, QWidget* parent, ThumbnailLoader* loader)
+    : QListView(parent), view_(std::move(view)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  setSpacing(3);
+  setFocusPolicy(Qt::NoFocus);
+  setResizeMode(QListView::Adjust);
+  viewport()->setAutoFillBackground(false);
+  model_ = new IdentifiedListModel<TransferLogRow>(
+      [](const TransferLogRow& row, int role) -> QVariant {
+        if (role == Qt::DisplayRole) return QString::fromStdString(row.delivery.file.fileName());
+        return {};
+      },
+      this);
+  setModel(model_);
+  delegate_ = new Delegate(this, loader ? loader : &ThumbnailLoader::shared());
+  setItemDelegate(delegate_);
+  // Reads only the entries and the summary: progress redraws the header alone.
+  token_ = model_->bind(view_, [](const R::State& s) { return transferLogRows(s); });
+}
+
+TransferLogsView::~TransferLogsView() { delegate_->cancelAll(); }
+
+std::size_t TransferLogsView::requestCount() const { return delegate_->requestCount(); }
+
+QMenu* TransferLogsView::contextMenu(int row, QWidget* parent) const {
+  auto* menu = new QMenu(parent);
+  const auto* element = model_->element(row);
+  if (!element) return menu;
+  if (auto url = revealedCopy(element->delivery)) {
+    auto* reveal = menu->addAction("Show in Finder");
+    connect(reveal, &QAction::triggered, menu, [view = view_, url = *url] { view.send(R::showInFinderButtonTapped{url}); });
+  }
+  return menu;
+}
+
+void TransferLogsView::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index = indexAt(event->pos());
+  if (!index.isValid()) return;
+  auto* menu = contextMenu(index.row(), this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (menu->isEmpty()) {
+    delete menu;
+    return;
+  }
+  menu->popup(event->globalPos());
+}
+
+void TransferLogsView::hideEvent(QHideEvent* event) {
+  QListView::hideEvent(event);
+  delegate_->cancelAll();
 }
 
 }  // namespace pelora

@@ -223,7 +223,8 @@ TEST(TransferFormTest, TheRunnersMessagesReachTheEmbedder) {
   store.send(fromRunner(Runner::Delegate::didOpen{opened, survey}));
   store.receive(told(F::Delegate::didBeginTransfer{opened, survey}));
   store.send(F::cancelRunningTransfer{});
-  store.receive(F::runner{PresentationAction<Runner::Action>::presented(Runner::cancelButtonTapped{})});
+  store.receive(F::runner{PresentationAction<Runner::Action>::presented(Runner::cancelButtonTapped{})},
+                [](F::State& s) { s.runner->cancelConfirmation = Runner::cancelAlert(); });
   store.send(fromRunner(Runner::Delegate::didDeclineCancel{}));
   store.receive(told(F::Delegate::didDeclineCancelTransfer{}));
   ASSERT_TRUE(store.state().isTransferring());

@@ -120,6 +120,10 @@ struct Form {
       transfers.survey = [](const SurveyRequest& request, const TransferClient::Ledger&) {
         return surveyOf(request.source, 3);
       };
+      // A started run copies nothing and tells nothing here.
+      transfers.copy = [](const CopyRequest&, const TransferClient::Ledger&) {
+        return AsyncStream<TransferEvent>([](AsyncStream<TransferEvent>::Continuation) {});
+      };
       values.set<TransferClient>(transfers);
       // No cards and no cameras.
       SourceVolumeClient volumes;

@@ -1,0 +1,379 @@
+// A running transfer drawn offscreen: the header's lines and keys, the rows
+// of finished files, the log of the newest 100 with its Show in Finder, and
+// the runner view that starts its copy once however often it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <mutex>
+
+#include "Dependencies/Dependencies.h"
+#include "FeatureStore/Store.h"
+#include "FeatureStoreQt/QtMainQueue.h"
+#include "ShowInFinder/ShowInFinder.h"
+#include "TransferFeatureViews/Internal/ThumbnailView.h"
+#include "TransferFeatureViews/TransferEntryView.h"
+#include "TransferFeatureViews/TransferHeaderView.h"
+#include "TransferFeatureViews/TransferRunnerViews.h"
+#include "TransferFeatureViews/TransferStyles.h"
+#include "TransferModel/TransferClient.h"
+
+namespace pelora {
+namespace {
+
+using R = TransferRunnerFeature;
+using Outcome = DestinationCopyResult::Outcome;
+using Verdict = FileDelivery::Verdict;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "TransferFeatureViewsTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                         ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                         : new QApplication(argc, argv);
+  return *app;
+}
+
+// Pumps events until `done` holds, at most five seconds.
+template <class Done>
+bool settle(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  return done();
+}
+
+void save(QWidget& widget, const char* name) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  widget.render(&image);
+  if (const char* folder = std::getenv("PELORA_TEST_IMAGES")) image.save(QString(folder) + "/" + name);
+}
+
+const TransferRunID runID{UUID::fromInteger(1)};
+const SourceRoot card = SourceRoot::folder(RootURL::fromFileSystemPath("/media/jo/CARD"));
+const RootURL first = RootURL::fromFileSystemPath("/media/jo/Backup/Photos");
+const RootURL second = RootURL::fromFileSystemPath("/media/jo/Mirror");
+
+SourceFile fileAt(int i, const std::string& name = "") {
+  return {card, *RelativeURL::fromPath("DCIM/" + (name.empty() ? "IMG_" + std::to_string(i) + ".RAF" : name)), 100,
+          std::nullopt};
+}
+FileDelivery::Destination copyIn(const RootURL& root, const std::string& path, Outcome outcome) {
+  return {root, *RelativeURL::fromPath(path), std::move(outcome), std::nullopt};
+}
+FileDelivery deliveryOf(const SourceFile& file, Verdict verdict, std::vector<FileDelivery::Destination> to = {}) {
+  return {runID, file, std::nullopt, std::move(to), std::move(verdict)};
+}
+R::State runnerOf(int files) {
+  std::vector<SourceFile> included;
+  for (int i = 0; i < files; ++i) included.push_back(fileAt(i));
+  return R::State(runID, TransferSettings{}, TransferContext{}, SourceSurvey(card, included, {}, {}, {}));
+}
+// A run whose log holds `count` files, the one finished last first.
+R::State runnerWithEntries(int count) {
+  auto state = runnerOf(count);
+  for (int i = 0; i < count; ++i) {
+    auto delivery = deliveryOf(fileAt(i), Verdict::copied(), {copyIn(first, "IMG_" + std::to_string(i) + ".RAF", Outcome::created())});
+    state.entries.insert({delivery.id(), delivery}, 0);
+  }
+  return state;
+}
+
+ThumbnailClient noPictures() {
+  return {[](const URL&, double) { return std::optional<Thumbnail>(); },
+          [](const SourceFile&) { return std::optional<Thumbnail>(); }};
+}
+
+TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
+  application();
+  int cancels = 0, dones = 0;
+  QWidget window;
+  auto* header = new TransferHeaderView([&] { ++cancels; }, [&] { ++dones; }, &window);
+  window.resize(500, 80);
+  header->resize(500, 80);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  // Before the first file: "Starting…" and Cancel, on Escape.
+  EXPECT_EQ(header->firstLine()->text(), "Starting…");
+  EXPECT_TRUE(header->secondLine()->isHidden());
+  EXPECT_EQ(header->button()->text(), "Cancel");
+  EXPECT_LE(header->progressBar()->parentWidget()->maximumWidth(), 250);
+  QTest::keyClick(&window, Qt::Key_Return);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(dones, 0);
+
+  header->setRun(std::nullopt, 0.4, fileAt(3, "DSCF1280.RAF"));
+  EXPECT_EQ(header->firstLine()->text(), "DSCF1280.RAF");
+  EXPECT_EQ(header->progressBar()->value(), 400);
+
+  struct Case {
+    TransferSummary summary;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {{3, 0, 2, 30, TransferRunStatus::completed}, "Transferred 3 files", "2 files failed. "},
+      {{1, 3, 0, 30, TransferRunStatus::running}, "Transferred 1 file", " 3 files skipped."},
+      {{1, 0, 0, 30, TransferRunStatus::completed}, "Transferred 1 file", nullptr},
+      {{12, 1, 1, 30, TransferRunStatus::cancelled}, "Cancelled", nullptr},
+      {{0, 0, 4, 0, TransferRunStatus::sourceRemoved}, "Source removed", "Transferred 0 files before it was removed"},
+  };
+  for (const auto& c : cases) {
+    header->setRun(c.summary, 1, std::nullopt);
+    EXPECT_EQ(header->firstLine()->text().toStdString(), c.first);
+    EXPECT_EQ(header->secondLine()->isHidden(), c.second == nullptr) << c.first;
+    if (c.second) {
+      EXPECT_EQ(header->secondLine()->text().toStdString(), c.second);
+    }
+    EXPECT_EQ(header->button()->text(), "Done");
+  }
+  save(window, "transfer-header-source-removed.png");
+  // A finished run closes on Return; Escape no longer cancels.
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(dones, 1);
+}
+
+TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
+  FileDelivery hashed = deliveryOf(fileAt(0), Verdict::copied(), {copyIn(first, "2026/IMG_0.RAF", Outcome::created())});
+  hashed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  const TransferEntryView copied(hashed, /*isSourceRemoved=*/true);
+  EXPECT_EQ(copied.status(), TransferEntryView::Status::copied);
+  EXPECT_EQ(copied.hashText(), "e3b0c44298fc");
+  EXPECT_EQ(copied.failureText(), std::nullopt);  // only a failed file says so
+  EXPECT_EQ(copied.thumbnailURL()->absoluteString(), "file:///media/jo/Backup/Photos/2026/IMG_0.RAF");
+  EXPECT_EQ(copied.destinationLines(), (std::vector<TransferEntryView::DestinationLine>{{"Photos/2026/IMG_0.RAF", false, ""}}));
+
+  const TransferEntryView mixed(
+      deliveryOf(fileAt(1), Verdict::incomplete(),
+                 {copyIn(first, "IMG_1.RAF", Outcome::existingUnconfirmed()),
+                  copyIn(second, "IMG_1.RAF", Outcome::differentFile()),
+                  copyIn(second, "b/IMG_1.RAF", Outcome::alreadyPresent())}),
+      false);
+  EXPECT_EQ(mixed.status(), TransferEntryView::Status::incomplete);
+  EXPECT_EQ(mixed.hashText(), std::nullopt);
+  EXPECT_EQ(mixed.destinationLines(),
+            (std::vector<TransferEntryView::DestinationLine>{{"Photos/IMG_1.RAF", false, ""},
+                                                             {"Mirror/IMG_1.RAF", true, "A different file is already there"},
+                                                             {"Mirror/b/IMG_1.RAF", false, ""}}));
+
+  const auto failed = deliveryOf(fileAt(2), Verdict::failed(FileCopyError::cancelled()));
+  EXPECT_EQ(TransferEntryView(failed, true).failureText(), "The source was removed");
+  EXPECT_EQ(TransferEntryView(failed, false).failureText(), "Cancelled");
+  EXPECT_EQ(TransferEntryView(failed, false).status(), TransferEntryView::Status::failed);
+  EXPECT_EQ(TransferEntryView(deliveryOf(fileAt(3), Verdict::skipped()), true).status(),
+            TransferEntryView::Status::skipped);
+
+  // Without copies the thumbnail square stays empty: no placeholder, nothing.
+  const TransferEntryView bare(failed, false);
+  EXPECT_EQ(bare.thumbnailURL(), std::nullopt);
+  application();
+  QImage image(400, static_cast<int>(std::ceil(bare.height())), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    bare.paint(painter, QRectF(image.rect()), TransferStyles::light(), Qt::gray, nullptr);
+  }
+  const QRect square = TransferEntryView::thumbnailRect(QRectF(image.rect())).toRect();
+  EXPECT_EQ(square.size(), QSize(40, 40));
+  int marked = 0;
+  for (int y = square.top(); y <= square.bottom(); ++y)
+    for (int x = square.left(); x <= square.right(); ++x) marked += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_EQ(marked, 0);
+  // Beside it the text is drawn.
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 60; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(drawn, 50);
+}
+
+TEST(TransferEntryViewTest, ShowInFinderRevealsTheFirstCopyInPlace) {
+  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::incomplete(),
+                                    {copyIn(first, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
+                                     copyIn(second, "x/IMG 0.RAF", Outcome::created())}))
+                ->absoluteString(),
+            "file:///media/jo/Mirror/x/IMG%200.RAF");
+  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::incomplete(),
+                                    {copyIn(first, "IMG_0.RAF", Outcome::differentFile()),
+                                     copyIn(second, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned()))})),
+            std::nullopt);
+  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::failed(FileCopyError::cancelled()))), std::nullopt);
+}
+
+struct Log {
+  ThumbnailLoader loader{noPictures()};
+  std::shared_ptr<std::vector<URL>> shown = std::make_shared<std::vector<URL>>();
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::unique_ptr<Store<R>> store;
+  std::unique_ptr<TransferLogsView> view;
+  explicit Log(R::State state) {
+    application();
+    store = std::make_unique<Store<R>>(std::move(state), R{}, [this](DependencyValues& values) {
+      values.set<MainQueueKey>(QtMainQueue::make());
+      values.set<ShowInFinderKey>(ShowInFinderEffect{[shown = shown, mutex = mutex](std::vector<URL> urls) {
+        std::lock_guard lock(*mutex);
+        shown->insert(shown->end(), urls.begin(), urls.end());
+      }});
+    });
+    view = std::make_unique<TransferLogsView>(store->view(), nullptr, &loader);
+    view->resize(600, 400);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  std::vector<URL> revealed() const {
+    std::lock_guard lock(*mutex);
+    return *shown;
+  }
+};
+
+TEST(TransferLogsViewTest, TheLogShowsTheNewestHundredFiles) {
+  Log log(runnerWithEntries(150));
+  auto* rows = log.view->rows();
+  ASSERT_EQ(rows->rowCount(), 100);
+  EXPECT_EQ(rows->element(0)->delivery.file, fileAt(149));
+  EXPECT_EQ(rows->element(99)->delivery.file, fileAt(50));
+  // Rows are painted, not built: no widget per file.
+  EXPECT_LT(log.view->findChildren<QWidget*>().size(), 10);
+  save(*log.view, "transfer-log.png");
+
+  // One more file: it comes first and the hundredth drops out of sight.
+  const auto newest = deliveryOf(fileAt(150), Verdict::copied(), {copyIn(first, "IMG_150.RAF", Outcome::created())});
+  log.store->send(R::event{TransferEvent::finished(newest)});
+  ASSERT_TRUE(settle([&] { return rows->element(0)->delivery.file == fileAt(150); }));
+  EXPECT_EQ(rows->rowCount(), 100);
+  EXPECT_EQ(rows->element(99)->delivery.file, fileAt(51));
+  EXPECT_EQ(log.store->state().entries.size(), 151u);
+  for (int row = 0; row < 100; ++row) EXPECT_FALSE(rows->element(row)->isSourceRemoved);
+
+  // A run that ended with its source removed flags its top row only.
+  log.store->send(R::event{TransferEvent::delivered({runID, {runID, {}}, {}, TransferRunStatus::sourceRemoved})});
+  ASSERT_TRUE(settle([&] { return rows->element(0)->isSourceRemoved; }));
+  for (int row = 1; row < 100; ++row) EXPECT_FALSE(rows->element(row)->isSourceRemoved);
+}
+
+TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {
+  auto state = runnerOf(2);
+  const auto placed = deliveryOf(fileAt(0), Verdict::incomplete(),
+                                 {copyIn(first, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
+                                  copyIn(second, "2026/IMG_0.RAF", Outcome::created())});
+  const auto refused = deliveryOf(fileAt(1), Verdict::incomplete(),
+                                  {copyIn(first, "IMG_1.RAF", Outcome::differentFile())});
+  state.entries.insert({placed.id(), placed}, 0);
+  state.entries.insert({refused.id(), refused}, 0);
+  auto failed = deliveryOf(fileAt(2, "A_very_long_file_name_of_a_camera_that_names_files_at_length_0002.RAF"),
+                           Verdict::failed(FileCopyError::sourceUnstable(fileAt(2).url())));
+  failed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  state.entries.append({failed.id(), failed});
+  Log log(state);
+  save(*log.view, "transfer-log-problems.png");
+  std::unique_ptr<QMenu> none(log.view->contextMenu(0));
+  EXPECT_TRUE(none->actions().isEmpty());
+  std::unique_ptr<QMenu> menu(log.view->contextMenu(1));
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), "Show in Finder");
+  menu->actions()[0]->trigger();
+  ASSERT_TRUE(settle([&] { return !log.revealed().empty(); }));
+  EXPECT_EQ(log.revealed(), std::vector<URL>{URL::fromString("file:///media/jo/Mirror/2026/IMG_0.RAF").value()});
+}
+
+// A copy whose events the test yields, counting its calls.
+struct Copies {
+  std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+  AsyncStream<TransferEvent>::Continuation feed;
+  std::shared_ptr<std::optional<AsyncStream<TransferEvent>>> stream;
+  Copies() : Copies(AsyncStream<TransferEvent>::makeStream()) {}
+  void install(DependencyValues& values) const {
+    auto client = TransferClient::testValue();
+    client.copy = [calls = calls, stream = stream](const CopyRequest&, const TransferClient::Ledger&) {
+      ++*calls;
+      if (!*stream) return AsyncStream<TransferEvent>::finished();
+      auto taken = std::move(**stream);
+      stream->reset();
+      return taken;
+    };
+    values.set<TransferClient>(client);
+    values.set<MainQueueKey>(QtMainQueue::make());
+  }
+
+ private:
+  explicit Copies(AsyncStream<TransferEvent>::Pair pair)
+      : feed(pair.continuation),
+        stream(std::make_shared<std::optional<AsyncStream<TransferEvent>>>(std::move(pair.stream))) {}
+};
+
+TEST(TransferRunnerViewTest, ShowingAgainKeepsTheSameRunGoing) {
+  application();
+  Copies copies;
+  Store<R> store(runnerOf(3), R{}, [&](DependencyValues& values) { copies.install(values); });
+  QWidget window;
+  auto* runner = new TransferRunnerView(store.view(), &window);
+  window.resize(500, 90);
+  runner->resize(500, 90);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(settle([&] { return *copies.calls == 1; }));
+  EXPECT_EQ(runner->header()->firstLine()->text(), "Starting…");
+
+  // Hidden and shown by ordinary window handling: no second copy, and the
+  // first goes on.
+  window.hide();
+  copies.feed.yield(TransferEvent::started(fileAt(1)));
+  ASSERT_TRUE(settle([&] { return store.state().current == fileAt(1); }));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  copies.feed.yield(TransferEvent::started(fileAt(2)));
+  ASSERT_TRUE(settle([&] { return runner->header()->firstLine()->text() == "IMG_2.RAF"; }));
+  EXPECT_TRUE(store.state().copyStarted);
+  EXPECT_EQ(*copies.calls, 1);
+  copies.feed.finish();
+}
+
+TEST(TransferRunnerViewTest, CancelAsksAndContinuingClosesTheQuestion) {
+  application();
+  Copies copies;
+  Store<R> store(runnerOf(3), R{}, [&](DependencyValues& values) { copies.install(values); });
+  QWidget window;
+  auto* runner = new TransferRunnerView(store.view(), &window);
+  window.resize(500, 90);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  runner->header()->button()->click();
+  ASSERT_TRUE(settle([&] { return runner->cancelConfirmation() != nullptr; }));
+  auto* box = qobject_cast<QMessageBox*>(runner->cancelConfirmation());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Cancel Transfer?");
+  EXPECT_EQ(box->informativeText(), "The files already on disk are not affected.");
+  QAbstractButton* keep = nullptr;
+  QStringList labels;
+  for (auto* button : box->buttons()) {
+    labels << button->text();
+    if (button->text() == "Continue Transfer") keep = button;
+  }
+  labels.sort();
+  EXPECT_EQ(labels, (QStringList{"Cancel Transfer", "Continue Transfer"}));
+  ASSERT_NE(keep, nullptr);
+  keep->click();
+  ASSERT_TRUE(settle([&] { return !store.state().cancelConfirmation && runner->cancelConfirmation() == nullptr; }));
+  // The copy goes on.
+  copies.feed.yield(TransferEvent::started(fileAt(0)));
+  ASSERT_TRUE(settle([&] { return store.state().current == fileAt(0); }));
+  copies.feed.finish();
+}
+
+}  // namespace
+}  // namespace pelora
