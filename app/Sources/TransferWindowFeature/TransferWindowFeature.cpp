@@ -200,7 +200,7 @@ TransferWindowFeature::State::State(std::optional<TransferToProjectFeature::Stat
 }
 
 bool TransferWindowFeature::State::isTransferRunning() const {
-  return transfer && transfer->transfer.runner && !transfer->transfer.runner->summary;
+  return transfer && transfer->transfer.runner && transfer->transfer.runner->isRunning();
 }
 
 std::set<UUID> TransferWindowFeature::State::activeTransferIds() const {

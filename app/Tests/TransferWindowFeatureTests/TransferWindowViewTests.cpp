@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
@@ -118,6 +119,15 @@ struct Window {
       auto transfers = TransferClient::testValue();
       transfers.survey = [](const SurveyRequest& request, const TransferClient::Ledger&) {
         return surveyOf(request.source, {"A.RAF", "B.JPG"});
+      };
+      // A run goes on until it is cancelled.
+      transfers.copy = [](const CopyRequest&, const TransferClient::Ledger&) {
+        static std::mutex mutex;
+        static std::vector<AsyncStream<TransferEvent>::Continuation> open;
+        auto [stream, continuation] = AsyncStream<TransferEvent>::makeStream();
+        std::lock_guard lock(mutex);
+        open.push_back(continuation);
+        return std::move(stream);
       };
       values.set<TransferClient>(transfers);
       SourceVolumeClient volumes;
