@@ -26,7 +26,7 @@
 #include "ProjectApp_AppKit/AppDocumentController.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
-#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "TransferWindowFeature/TransferWindowController.h"
 #include "ProjectApp_AppKit/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
@@ -375,8 +375,16 @@ bool AppDelegate::handleAction(std::string_view selector) {
     windows->settings()->showWindow();
     return true;
   }
-  if (selector == "openTransfer:") return windows && showing(windows->transfer());
-  if (selector == "closeTransfer:") return windows && closing(windows->transfer());
+  if (selector == "openTransfer:" || selector == "closeTransfer:") {
+    // Every showing tells the transfer window it is visible; the command's
+    // close is no user's close, so a running transfer does not stop it.
+    if (!windows || !windows->transfer()) return false;
+    if (selector == "openTransfer:")
+      windows->transfer()->showWindow();
+    else
+      windows->transfer()->closeWindow();
+    return true;
+  }
   if (selector == "openAbout:") return windows && showing(windows->about());
   QWidget* active = QApplication::activeWindow();
   if (selector == "newDocument:" || selector == "openDocument:") {

@@ -11,6 +11,7 @@
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
 #include "Dependencies/Dependencies.h"
+#include "DocumentArchitecture/DocumentController.h"
 #include "FeatureStore/Runtime.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -90,6 +91,9 @@ Effect<Action> reduceTransferDelegate(const TransferWindowFeature::Delegate::Cas
               result = Result::success(dependency<AppClient>().ensureProjectForHandoff(handoff));
             } catch (const CancellationError&) {
               throw;
+            } catch (const UserCancelledError& cancelled) {
+              // The user closed the naming prompt: nothing to report.
+              result = Result::cancelledByUser(cancelled.what());
             } catch (...) {
               std::string reason = describe(std::current_exception());
               reportIssue("ensureProjectForHandoff failed: " + reason);

@@ -11,7 +11,7 @@
 #include "ProjectApp_AppKit/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
-#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "TransferWindowFeature/TransferWindowController.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {

@@ -1,8 +1,10 @@
-// The transfer window's root: what it was asked to open with, the run it
-// presents, and the requests it makes of the application (a project to
-// receive a run, the start, end or failure of a run's recording, settings).
-// The transfer form and run come later; the window for now says what it was
-// opened for.
+// The transfer window's root, held by the application for the whole run: the
+// transfer it shows (made afresh from the remembered choices when the window
+// opens, dropped when it closes), the closing of the window during a run
+// (which waits for the run's cancellation to be confirmed), the watch of
+// memory cards and cameras (which asks for the window when one arrives), and
+// the requests it passes up to the application: a project to receive a run,
+// the start, end or failed recording of a run, and the preset editors.
 #pragma once
 
 #include <optional>
@@ -10,76 +12,56 @@
 #include <string>
 #include <variant>
 
-#include <QWidget>
-
 #include "CatalogDatabase/Schema.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
-#include "Concurrency/ObservationToken.h"
 #include "FeatureStore/Action.h"
-#include "FeatureStore/Reducer.h"
-#include "FeatureStore/Store.h"
-#include "ProjectModel/Tables/ImportRequestPayloads.h"
-#include "ProjectStorageClient/Client.h"
-#include "SettingsModel/TransferPreset.h"
-#include "URL/URL.h"
-
-class QLabel;
+#include "FeatureStore/Effect.h"
+#include "FeatureStore/Presentation.h"
+#include "SharedState/Shared.h"
+#include "TransferModel/SourceCameraClient.h"
+#include "TransferModel/SourceVolumeClient.h"
+#include "TransferWindowFeature/Handoff.h"
+#include "TransferWindowFeature/TransferToProjectFeature.h"
 
 namespace pelora {
 
-// Where the files of a run go: a new project (optionally named) or the
-// project at a URL.
-struct TransferHandoff {
-  struct importIntoNewProject {
-    std::optional<std::string> name;
-    PELORA_CASE(importIntoNewProject, "importIntoNewProject", name)
-  };
-  struct importIntoExistingProject {
-    URL url;
-    PELORA_CASE(importIntoExistingProject, "importIntoExistingProject", url)
-  };
-  std::variant<importIntoNewProject, importIntoExistingProject> value;
-  PELORA_SINGLE_VALUE(TransferHandoff, value)
-};
-
-// A run that has begun copying into a project.
-struct ProjectTransferStart {
-  TransferCopyRequest request;
-  ProjectDatabaseReference reference;
-  friend bool operator==(const ProjectTransferStart&, const ProjectTransferStart&) = default;
-};
-
 struct TransferWindowFeature {
-  // What the window shows; `activeTransferIds` reads it.
-  struct PresentedTransfer {
-    std::optional<UUID> transferId;
-    PELORA_RECORD(PresentedTransfer, transferId)
-  };
+  using HandoffResult = pelora::HandoffResult;
 
-  // A project made ready for a hand-off, or why it could not be.
-  struct HandoffResult {
-    std::optional<ProjectDatabaseReference> reference;
-    std::string errorDescription;
-    static HandoffResult success(ProjectDatabaseReference r) { return {std::move(r), {}}; }
-    static HandoffResult failure(std::string description) { return {std::nullopt, std::move(description)}; }
-    friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
+  // How long after the watch starts a camera is taken as already there: the
+  // camera browser lists the cameras connected at launch only gradually.
+  static constexpr double cameraGraceSeconds = 5;
+
+  // Closing the window during a run.
+  enum class WindowRequest {
+    // The run has been asked to cancel and asks for confirmation.
+    awaitingCloseConfirmation,
+    // The run was cancelled: the window closes now.
+    closeConfirmed,
   };
 
   struct State {
-    std::optional<PresentedTransfer> transfer;
-    std::optional<int> transferredCount;
-    // The project the form starts with, as last asked for.
-    std::optional<CatalogProject::ID> preselectedProject;
-    bool openedForCameraCard = false;
-    bool isWindowVisible = false;
-    // The hand-off results received, newest last, until the form takes them.
-    std::vector<std::pair<UUID, HandoffResult>> handoffResults;
+    Presentation<TransferToProjectFeature::State> transfer;
+    std::optional<WindowRequest> windowRequest;
+    Shared<std::optional<Handoff>> lastUsedTransferHandoff{std::optional<Handoff>()};
+    Shared<std::optional<TransferPreset::ID>> lastUsedTransferPresetId{std::optional<TransferPreset::ID>()};
+    Shared<bool> openTransferWhenCameraCardDetected{true};
+    Shared<bool> isCameraCardMounted{false};
+    Shared<bool> isCameraConnected{false};
 
-    // The run presented in the window, when it has an identifier.
+    // Nothing shown; the shared values bound to their keys.
+    State();
+    explicit State(std::optional<TransferToProjectFeature::State> transfer);
+
+    // A run is under way in the shown transfer: presented and not yet
+    // finished (a run that has its summary only waits for Done).
+    bool isTransferRunning() const;
+    // The identifier of the shown transfer's project request, if any.
     std::set<UUID> activeTransferIds() const;
 
-    friend bool operator==(const State&, const State&) = default;
+    PELORA_STATE(State, transfer, windowRequest, lastUsedTransferHandoff, lastUsedTransferPresetId,
+                 openTransferWhenCameraCardDetected, isCameraCardMounted, isCameraConnected)
   };
 
   struct Delegate {
@@ -115,6 +97,26 @@ struct TransferWindowFeature {
                               didRequestEditPreset, didRequestNewPreset, didRequestOpenForCameraCard>;
   };
 
+  struct delegate {
+    Delegate::Case message;
+    friend bool operator==(const delegate&, const delegate&) = default;
+  };
+  struct cameraCardDetected {
+    SourceVolume volume;
+    friend bool operator==(const cameraCardDetected&, const cameraCardDetected&) = default;
+  };
+  struct cameraCardMountedChanged {
+    bool isMounted = false;
+    PELORA_UNLABELLED_CASE(cameraCardMountedChanged, "cameraCardMountedChanged", isMounted)
+  };
+  struct cameraConnectedChanged {
+    bool isConnected = false;
+    PELORA_UNLABELLED_CASE(cameraConnectedChanged, "cameraConnectedChanged", isConnected)
+  };
+  struct cameraDetected {
+    ConnectedCamera camera;
+    friend bool operator==(const cameraDetected&, const cameraDetected&) = default;
+  };
   struct openRequestedByUser {
     std::optional<CatalogProject::ID> projectId;
     PELORA_CASE(openRequestedByUser, "openRequestedByUser", projectId)
@@ -122,6 +124,10 @@ struct TransferWindowFeature {
   struct openRequestedByCameraCard {
     std::optional<CatalogProject::ID> projectId;
     PELORA_CASE(openRequestedByCameraCard, "openRequestedByCameraCard", projectId)
+  };
+  struct transfer {
+    PresentationAction<TransferToProjectFeature::Action> action;
+    friend bool operator==(const transfer&, const transfer&) = default;
   };
   struct projectReadyForHandoff {
     UUID transferId;
@@ -132,30 +138,36 @@ struct TransferWindowFeature {
     bool isVisible = false;
     PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
   };
-  struct delegate {
-    Delegate::Case message;
-    friend bool operator==(const delegate&, const delegate&) = default;
+  struct closeWindowButtonTapped {
+    PELORA_EMPTY_CASE(closeWindowButtonTapped, "closeWindowButtonTapped")
   };
-  struct Action : std::variant<openRequestedByUser, openRequestedByCameraCard, projectReadyForHandoff, windowVisibilityChanged, delegate> {
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct Action
+      : std::variant<delegate, cameraCardDetected, cameraCardMountedChanged, cameraConnectedChanged, cameraDetected,
+                     openRequestedByUser, openRequestedByCameraCard, transfer, projectReadyForHandoff,
+                     windowVisibilityChanged, closeWindowButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 
+  // The shown transfer's reducer first, then:
+  // - a window shown, or an open request while no run is under way, shows a
+  //   fresh transfer when none is shown (the remembered hand-off, else a new
+  //   project, and the remembered preset); a user's request for a project
+  //   makes it the shown transfer's hand-off (nothing is remembered); a
+  //   camera card's request sets it only on a transfer it made;
+  // - the window closing drops the shown transfer and its work;
+  // - closing during a run asks the run to cancel; its cancellation lets
+  //   the window close, the user's refusal keeps it;
+  // - the transfer's messages go up, a run's end with its project;
+  // - task watches cards and cameras: whether any is there, and a request
+  //   to open the window for each new one (cameras only after the grace
+  //   period), unless the preference is off or a run is under way.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-class TransferWindowController : public QWidget {
- public:
-  using View = StoreView<TransferWindowFeature::State, TransferWindowFeature::Action>;
-  explicit TransferWindowController(View store, QWidget* parent = nullptr);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  View store_;
-  QLabel* label_;
-  ObservationToken observation_;
-};
+PELORA_ENUM_TEXTS(TransferWindowFeature::WindowRequest, {awaitingCloseConfirmation, "awaitingCloseConfirmation"},
+                  {closeConfirmed, "closeConfirmed"})
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 
 #include "CacheBudgetClient/CacheBudgetClient.h"
 #include "CatalogDatabase/CatalogSyncClient.h"
+#include "DocumentArchitecture/DocumentController.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -102,6 +103,15 @@ bool contains(const std::vector<std::string>& calls, const std::string& call) {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
+// The transfer the window shows when asked for it from `project`'s window.
+TransferToProjectFeature::State shownTransfer(const std::shared_ptr<Calls>& calls, CatalogProject::ID project) {
+  return withDependencies(prepared(calls), [&] {
+    return TransferToProjectFeature::State(
+        Handoff::toProject(project), std::nullopt,
+        TransferFeature::State(FileKindFilter::defaultFilter(), SharedReader<std::vector<SettingsOption>>::constant({})));
+  });
+}
+
 TEST(AppFeature, LaunchWithDocumentsOpenSkipsTheProjectsWindowButStartsEverythingElse) {
   for (int documents : {0, 2}) {
     auto calls = std::make_shared<Calls>();
@@ -157,13 +167,13 @@ TEST(AppFeature, ATransferRequestFromAProjectWindowRunsTheMenuItemsThreeSteps) {
   const auto project = CatalogProject::ID(UUID::fromInteger(7));
   store.send(F::openTransferButtonTapped{});
   store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
-                [&](F::State& s) { s.transfer.preselectedProject = project; });
+                [&](F::State& s) { s.transfer.transfer = shownTransfer(calls, project); });
   store.finish();
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"currentProjectCatalogId", "openTransferWindow"}));
 
+  // The transfer shown keeps its hand-off.
   store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestOpenForCameraCard{}}});
-  store.receive(F::transfer{TransferWindowFeature::openRequestedByCameraCard{project}},
-                [&](F::State& s) { s.transfer.openedForCameraCard = true; });
+  store.receive(F::transfer{TransferWindowFeature::openRequestedByCameraCard{project}});
   store.finish();
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"currentProjectCatalogId", "openTransferWindow"}));
 }
@@ -176,11 +186,29 @@ TEST(AppFeature, AFailedHandoffIsOneIssueAndOneFailureResult) {
   store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestProjectForHandoff{
       transferId, TransferHandoff{TransferHandoff::importIntoNewProject{"Trip"}}}}});
   const auto failure = TransferWindowFeature::HandoffResult::failure("no projects folder");
-  store.receive(F::transfer{TransferWindowFeature::projectReadyForHandoff{transferId, failure}},
-                [&](F::State& s) { s.transfer.handoffResults.emplace_back(transferId, failure); });
+  store.receive(F::transfer{TransferWindowFeature::projectReadyForHandoff{transferId, failure}});
   store.finish();
   EXPECT_EQ(issues.matched(), 1);
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"ensureProjectForHandoff"}));
+}
+
+TEST(AppFeature, ACancelledNamingPromptIsAnAnswerWithoutIssue) {
+  auto calls = std::make_shared<Calls>();
+  auto prepare = [base = prepared(calls), calls](DependencyValues& values) {
+    base(values);
+    auto client = recordingClient(calls);
+    client.ensureProjectForHandoff = [](const TransferHandoff&) -> ProjectDatabaseReference {
+      throw UserCancelledError();
+    };
+    values.set<AppClient>(client);
+  };
+  TestStore<F> store(withDependencies(prepare, [] { return F::State(); }), F{}, prepare);
+  const UUID transferId = UUID::fromInteger(3);
+  store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestProjectForHandoff{
+      transferId, TransferHandoff{TransferHandoff::importIntoNewProject{"Trip"}}}}});
+  store.receive(F::transfer{TransferWindowFeature::projectReadyForHandoff{
+      transferId, TransferWindowFeature::HandoffResult::cancelledByUser("The operation was cancelled.")}});
+  store.finish();
 }
 
 TEST(AppFeature, PreparedStorageWithNoTransferShownClosesAbandonedWatchesWithAnEmptySet) {
@@ -346,7 +374,7 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
     if (c.throughTransferMenuItem) {
       store.receive(F::openTransferButtonTapped{});
       store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
-                    [&](F::State& s) { s.transfer.preselectedProject = project; });
+                    [&](F::State& s) { s.transfer.transfer = shownTransfer(calls, project); });
     }
     store.finish();
     EXPECT_EQ(calls->taken(), c.calls);

@@ -22,6 +22,8 @@
 #include "CatalogDatabase/Schema.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferModel/SourceCameraClient.h"
+#include "TransferModel/SourceVolumeClient.h"
 
 namespace pelora {
 namespace {
@@ -204,6 +206,16 @@ TEST(WindowControllers, OnlyTheProjectsWindowIsRestoredAndClosedWindowsShowAgain
       [] {
         Store<AppFeature> store(AppFeature::State(), AppFeature{}, [](DependencyValues& v) {
           v.set<AppClient>(AppClient{});
+          // The transfer window watches for cards and cameras from the start.
+          v.set<DateGenerator>(DateGenerator::constant(Date(800'000'000)));
+          SourceVolumeClient volumes;
+          volumes.mountedVolumes = [] { return std::vector<SourceVolume>{}; };
+          volumes.changes = [] { return AsyncStream<SourceVolumeClient::Change>::finished(); };
+          v.set<SourceVolumeClient>(volumes);
+          auto cameras = SourceCameraClient::testValue();
+          cameras.connectedCameras = [] { return std::vector<ConnectedCamera>{}; };
+          cameras.changes = [] { return AsyncStream<SourceCameraClient::Change>::finished(); };
+          v.set<SourceCameraClient>(cameras);
         });
         WindowControllers windows(store.view());
         QWidget* projects = windows.restoreWindow("Projects");

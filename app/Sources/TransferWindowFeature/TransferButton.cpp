@@ -1,0 +1,34 @@
+#include "TransferWindowFeature/TransferButton.h"
+
+#include <QPainter>
+
+#include "TransferFeatureViews/TransferWidgets.h"
+
+namespace pelora {
+
+namespace {
+using F = TransferToProjectFeature;
+constexpr int kMinimumWidth = 150;
+}  // namespace
+
+TransferButton::TransferButton(TransferToProjectStore store, QWidget* parent)
+    : QPushButton(tr("Start Transfer"), parent), store_(std::move(store)) {
+  setDefault(true);
+  setAutoDefault(false);
+  setFocusPolicy(Qt::NoFocus);
+  bindings_.enabled(this, store_, [](const F::State& s) { return s.canTransfer(); });
+  connect(this, &QPushButton::clicked, this, [this] { store_.send(F::transferButtonTapped{}); });
+}
+
+QSize TransferButton::sizeHint() const {
+  QSize size = prominentButtonSize(*this, false);
+  size.setWidth(std::max(size.width(), kMinimumWidth));
+  return size;
+}
+
+void TransferButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintProminentButton(painter, *this, false);
+}
+
+}  // namespace pelora
