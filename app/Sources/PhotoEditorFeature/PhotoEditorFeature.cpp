@@ -12,11 +12,12 @@ using F = PhotoEditorFeature;
 
 namespace {
 
-// The develop editor of `item` as the record has it (no edits held yet).
-DetailEditorFeature::State detailEditorFor(const std::optional<ResolvedPhoto>& item) {
-  DetailEditorFeature::State editor;
-  if (item) editor.interactiveRenderConfig = item->renderConfig();
-  return editor;
+// The develop editor over the photo editor's photo, widths and scopes.
+DetailEditorFeature::State detailEditorFor(const F::State& state) {
+  return DetailEditorFeature::State(state.projectId, state.editableItem.reader(),
+                                    state.detailEditorPreferences.field(&DetailEditorPreferences::sidebarWidth),
+                                    state.detailEditorPreferences.field(&DetailEditorPreferences::inspectorWidth),
+                                    state.scopesModel, state.scopeIsExpanded, state.scopeSelection);
 }
 
 // The geometry editor of the photo `item` holds now, following its later
@@ -42,13 +43,15 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
       navSession(std::move(navSession)),
       detailEditorPreferences(std::move(detailEditorPreferences)),
       zoomSettings(std::move(zoomSettings)),
-      scopesModel(std::move(scopesModel)) {
+      scopesModel(std::move(scopesModel)),
+      scopeIsExpanded(pelora::scopeIsExpanded()),
+      scopeSelection(pelora::scopeSelection()) {
   syncEditorToMode();
 }
 
 void F::State::syncEditorToMode() {
   const ProjectMode mode = navSession.get().mode();
-  if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(editableItem.get());
+  if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(*this);
   if (!editableItem.get())
     cropEditor = std::nullopt;
   else if (mode == ProjectMode::crop && !cropEditor)
@@ -76,11 +79,15 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
           state.syncEditorToMode();
           return Effect<Action>::none();
         }
-        if (const auto* changed = std::get_if<editableItemChanged>(&action)) {
-          // A develop editor holding no edits of its own shows the record's.
-          if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)
-            state.detailEditor->interactiveRenderConfig = detailEditorFor(changed->item).interactiveRenderConfig;
-          state.syncEditorToMode();
+        // A photo that no longer resolves takes its editors with it; the
+        // record as it reads now decides, not the one reported.
+        if (std::holds_alternative<editableItemChanged>(action)) {
+          if (state.editableItem.get()) {
+            state.syncEditorToMode();
+          } else {
+            state.detailEditor = std::nullopt;
+            state.cropEditor = std::nullopt;
+          }
         }
         return Effect<Action>::none();
       })

@@ -2,7 +2,8 @@
 // database and the window's mode, and presents the sub-editor the mode asks
 // for: the develop editor in develop mode, the geometry editor in crop mode;
 // the grid and single modes add none and take none away. The editors of one
-// window share the mode, the zoom, the panel widths and the scopes model.
+// window share the mode, the zoom, the panel widths and the scopes model,
+// and hand the develop editor the scopes preferences.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "FeatureStore/Presentation.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ScopesFeature/ScopesFeature.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
 
@@ -44,6 +46,10 @@ struct PhotoEditorFeature {
     Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
     std::shared_ptr<ScopesModel> scopesModel;
+    // The preferences "scopeIsExpanded" and "scopeSelection" (values of
+    // their own in a default-made state).
+    Shared<bool> scopeIsExpanded{true};
+    Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
 
     State() = default;
     // Observes the photo from `editableItem` on (on the default database) and
@@ -57,12 +63,15 @@ struct PhotoEditorFeature {
     // Presents the develop editor in develop mode and the geometry editor
     // in crop mode, each unless present already. No mode removes an editor:
     // one made earlier keeps its state (and edits not yet committed) while
-    // the window shows another mode. The geometry editor needs the photo's
-    // record: it waits for one and goes when the photo does.
+    // the window shows another mode, and a later photo reaches it through
+    // `editableItem`. The develop editor gets the photo's reader, the panel
+    // widths (its handles write them here) and the scopes; it goes when the
+    // photo does. The geometry editor needs the photo's record: it waits
+    // for one and goes when the photo does.
     void syncEditorToMode();
 
     PELORA_STATE(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
-                  detailEditorPreferences, zoomSettings, scopesModel)
+                  detailEditorPreferences, zoomSettings, scopesModel, scopeIsExpanded, scopeSelection)
   };
 
   struct detailEditor {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "CropEditorFeature/GeometryEditorView.h"
+#include "DetailEditorFeature/DetailEditorView.h"
 
 namespace pelora {
 
@@ -38,11 +39,32 @@ PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* 
   setObjectName("PhotoEditorDevelopView");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   label_ = centredLabel(this, "Loading…");
-  observation_ = store_.observe([](const PhotoEditorFeature::State& s) { return s.detailEditor.has_value(); },
-                                [this](bool presents) {
-                                  isLoading_ = !presents;
-                                  label_->setVisible(isLoading_);
-                                });
+  observation_ = store_.observe(
+      [](const PhotoEditorFeature::State& s) { return s.detailEditor.identity(); },
+      [this](std::uint64_t) {
+        delete editorView_;
+        editorView_ = nullptr;
+        clearMask();
+        const auto editor = store_.scopePresented(&PhotoEditorFeature::State::detailEditor,
+                                                  &PhotoEditorFeature::detailEditor::action);
+        isLoading_ = !editor;
+        label_->setVisible(isLoading_);
+        setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
+        if (editor) {
+          editorView_ = new DetailEditorView(*editor, this);
+          layout()->addWidget(editorView_);
+          // What the columns let through, this view lets through too.
+          editorView_->setOnMaskChanged([this](const QRegion& region) {
+            if (editorView_) setMask(region.translated(editorView_->pos()));
+          });
+        }
+      });
+}
+
+void PhotoEditorDevelopView::showEvent(QShowEvent* event) {
+  // The columns sit inside the insets they are placed under.
+  layout()->setContentsMargins(photoEditorSafeAreaInsets(this));
+  QWidget::showEvent(event);
 }
 
 PhotoEditorCropView::PhotoEditorCropView(PhotoEditorStore store, bool isMatchDevelop, QWidget* parent)

@@ -1,6 +1,5 @@
 // The views of one photo's editor. The develop and crop views show their
-// editor once the photo editor presents it and a loading view until then;
-// their panels are not built yet. The display modifiers lay the editor's
+// editor once the photo editor presents it and a loading view until then. The display modifiers lay the editor's
 // photo name along the display's bottom edge while there is an editor, and
 // keep the display clear of the insets the editors are placed under.
 //
@@ -21,6 +20,7 @@ class QLabel;
 
 namespace pelora {
 
+class DetailEditorView;
 class GeometryEditorView;
 
 using PhotoEditorStore = StoreView<PhotoEditorFeature::State, PhotoEditorFeature::Action>;
@@ -30,15 +30,23 @@ void setPhotoEditorSafeAreaInsets(QWidget* widget, const QMargins& insets);
 // elsewhere.
 QMargins photoEditorSafeAreaInsets(const QWidget* widget);
 
+// Shows the develop editor's side panel once the photo editor presents it;
+// a new editor gets a new view. It takes only the clicks the panel's columns
+// take: the rest reach the photo display underneath.
 class PhotoEditorDevelopView : public QWidget {
  public:
   explicit PhotoEditorDevelopView(PhotoEditorStore store, QWidget* parent = nullptr);
   bool isLoading() const { return isLoading_; }
+  DetailEditorView* editorView() const { return editorView_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   PhotoEditorStore store_;
   bool isLoading_ = true;
   QLabel* label_;
+  DetailEditorView* editorView_ = nullptr;
   ObservationToken observation_;
 };
 
