@@ -3,8 +3,10 @@
 // importItems decodes dozens of columns and JSON documents (edit components,
 // pipeline documents, metadata); every unit that instantiates that code pays
 // seconds and hundreds of megabytes for it. A unit that reads, writes or
-// codes these records in bulk (the table tests) includes this header and
-// links the compiled code instead.
+// codes these records (the table tests, the edits' data migrations, the
+// whole-photo reading, the import's image processor) includes this header
+// and links the compiled code instead. It pays where the unit instantiates
+// them: the header itself brings every record header (about 12 s and 0.7 GB).
 //
 // The record headers do not include it: a unit that merely holds a record
 // stays as light as before. Declarations only; including it never changes
