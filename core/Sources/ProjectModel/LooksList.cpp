@@ -5,6 +5,7 @@
 
 #include "Database/Connection.h"
 #include "DatabaseTables/TableStatements.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

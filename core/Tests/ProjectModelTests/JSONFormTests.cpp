@@ -5,6 +5,7 @@
 
 #include "Coding/JSON.h"
 #include "ProjectModel/Schema.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 namespace {

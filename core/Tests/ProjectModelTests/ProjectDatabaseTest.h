@@ -9,6 +9,7 @@
 
 #include "Database/Connection.h"
 #include "ProjectModel/Schema.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 
 namespace pelora {

@@ -6,6 +6,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ProjectLooks.h"
 
 namespace pelora {

@@ -12,6 +12,7 @@
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 #include "IssueReporting/ErrorDescription.h"
 

@@ -3,6 +3,7 @@
 #include "EditsModel/EditGeometry.h"
 #include "ProjectModel/Editing/ComponentFields.h"
 #include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 #include "URL/URL.h"
 

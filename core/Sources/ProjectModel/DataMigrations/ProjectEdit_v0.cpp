@@ -6,6 +6,7 @@
 #include "EditsModelV0/UpgradeGraphs.h"
 #include "EditsModelV0/UpgradeInputs.h"
 #include "ProjectModel/DataMigrations/MigrationSupport.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

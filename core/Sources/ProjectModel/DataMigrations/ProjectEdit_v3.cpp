@@ -5,6 +5,7 @@
 #include "Database/JSONColumn.h"
 #include "ProjectModel/DataMigrations/MigrationSupport.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

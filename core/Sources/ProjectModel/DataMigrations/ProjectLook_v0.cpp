@@ -5,6 +5,7 @@
 #include "EditsModelV0/StoredRoot.h"
 #include "EditsModelV0/UpgradeGraphs.h"
 #include "ProjectModel/DataMigrations/MigrationSupport.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

@@ -5,6 +5,7 @@
 #include "ProjectModel/Editing/AssignedValues.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/Editing/FunctionArgumentReading.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

@@ -10,6 +10,7 @@
 #include "ProjectModel/Schema.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

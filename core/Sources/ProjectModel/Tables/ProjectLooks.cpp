@@ -4,6 +4,7 @@
 #include "ProjectModel/Editing/AssignedValues.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/Editing/EditVersion.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 

@@ -1,0 +1,5 @@
+#include "ProjectModel/Tables/CompiledRecords.h"
+
+namespace pelora {
+PELORA_DETAIL_COMPILED_EDIT_ROWS()
+}  // namespace pelora

@@ -1,0 +1,5 @@
+#include "ProjectModel/Tables/CompiledRecords.h"
+
+namespace pelora {
+PELORA_DETAIL_COMPILED_IMPORT_ROWS()
+}  // namespace pelora
