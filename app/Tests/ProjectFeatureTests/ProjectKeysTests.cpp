@@ -209,7 +209,9 @@ TEST(ProjectKeys, EachPressInEachStateIsHandledOrLeftToTheWindow) {
     EXPECT_EQ(*recorder.sent, c.sent) << c.name;
     const auto messages = log.messages("PhotoEditor", "ProjectFeature");
     EXPECT_EQ(messages.size(), c.logged ? 1u : 0u) << c.name;
-    if (c.logged && !messages.empty()) EXPECT_EQ(messages[0], "onKeyPress handled " + c.press.description()) << c.name;
+    if (c.logged && !messages.empty()) {
+      EXPECT_EQ(messages[0], "onKeyPress handled " + c.press.description()) << c.name;
+    }
   }
 }
 

@@ -216,7 +216,9 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   });
   emit looks->aboutToShow();
   for (QAction* action : looks->actions()) {
-    if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    if (!action->isSeparator()) {
+      EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
   }
 }
 

@@ -342,7 +342,9 @@ TEST_F(TableRows, NamesThatAreNotUTF8RoundTripThroughEveryTableThatStoresThem) {
     update(*connection, *record);
     EXPECT_EQ(storedRow(), before) << table;
     EXPECT_EQ(findByKey<Record>(*connection, key), record) << table;
-    if constexpr (JSONCoded<Record>) EXPECT_EQ(decodeJSON<Record>(encodeJSON(*record)), *record) << table;
+    if constexpr (JSONCoded<Record>) {
+      EXPECT_EQ(decodeJSON<Record>(encodeJSON(*record)), *record) << table;
+    }
   };
 
   Project project = *Select<Project>::all().fetchOne(*connection);
