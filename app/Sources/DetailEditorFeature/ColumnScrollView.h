@@ -64,6 +64,7 @@ class ColumnScrollView : public QWidget {
   int contentHeight() const { return contentHeight_; }
   QScrollArea* scrollArea() const { return scrollArea_; }
   QWidget* header() const { return header_; }
+  QWidget* content() const { return content_; }
 
   // In this widget's coordinates: the header and the visible part of the
   // content down to its last row.

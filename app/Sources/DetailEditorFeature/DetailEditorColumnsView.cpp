@@ -1,6 +1,7 @@
 #include "DetailEditorFeature/DetailEditorColumnsView.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QRegion>
@@ -84,6 +85,12 @@ void DetailEditorColumnsView::updateMask() {
   // widget keeps everything click-through instead.
   if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
   setMask(region);
+  if (onMaskChanged_) onMaskChanged_(region);
+}
+
+void DetailEditorColumnsView::setOnMaskChanged(std::function<void(const QRegion&)> onMaskChanged) {
+  onMaskChanged_ = std::move(onMaskChanged);
+  if (onMaskChanged_) onMaskChanged_(mask());
 }
 
 }  // namespace pelora

@@ -6,6 +6,7 @@
 // column reach the photo underneath.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QWidget>
@@ -40,6 +41,9 @@ class DetailEditorColumnsView : public QWidget {
 
   // Applies the shared widths and recomputes the mask now.
   void updateColumns();
+  // Called with the new mask after each recomputation, for a container
+  // that must let the same clicks through.
+  void setOnMaskChanged(std::function<void(const QRegion&)> onMaskChanged);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +51,7 @@ class DetailEditorColumnsView : public QWidget {
  private:
   void updateMask();
 
+  std::function<void(const QRegion&)> onMaskChanged_;
   Shared<double> sidebarWidth_;
   Shared<double> inspectorWidth_;
   SharedSubscription sidebarObservation_;

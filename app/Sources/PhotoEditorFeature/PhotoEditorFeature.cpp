@@ -13,11 +13,12 @@ using F = PhotoEditorFeature;
 
 namespace {
 
-// The develop editor of `item` as the record has it (no edits held yet).
-DetailEditorFeature::State detailEditorFor(const std::optional<ResolvedPhoto>& item) {
-  DetailEditorFeature::State editor;
-  if (item) editor.interactiveRenderConfig = item->renderConfig();
-  return editor;
+// The develop editor over the photo editor's photo, widths and scopes.
+DetailEditorFeature::State detailEditorFor(const F::State& state) {
+  return DetailEditorFeature::State(state.projectId, state.editableItem.reader(),
+                                    state.detailEditorPreferences.field(&DetailEditorPreferences::sidebarWidth),
+                                    state.detailEditorPreferences.field(&DetailEditorPreferences::inspectorWidth),
+                                    state.scopesModel, state.scopeIsExpandedInDetail, state.scopeSelection);
 }
 
 // The geometry editor of the photo `item` holds now, following its later
@@ -36,7 +37,7 @@ void presentGeometryEditor(F::State& state) {
 }
 
 void presentDetailEditor(F::State& state) {
-  if (!state.detailEditor) state.detailEditor = detailEditorFor(state.editableItem.get());
+  if (!state.detailEditor) state.detailEditor = detailEditorFor(state);
 }
 
 // Each later record of the photo that differs from the one before it. An
@@ -81,9 +82,6 @@ Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
       state.detailEditor = std::nullopt;
       return Effect<F::Action>::none();
     }
-    // A develop editor holding no edits of its own shows the record's.
-    if (state.detailEditor && !state.detailEditor->hasUncommittedEdits)
-      state.detailEditor->interactiveRenderConfig = detailEditorFor(changed->item).interactiveRenderConfig;
     state.presentEditorForMode();
   } else if (std::holds_alternative<F::cropButtonTapped>(action)) {
     presentGeometryEditor(state);

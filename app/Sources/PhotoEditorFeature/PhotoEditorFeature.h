@@ -3,7 +3,8 @@
 // for: the develop editor in develop mode, the geometry editor in crop mode;
 // the grid and single modes add none and take none away. The photo's
 // information read-out is always there. The editors of one window share the
-// mode, the zoom, the panel widths and the scopes model.
+// mode, the zoom, the panel widths and the scopes model, and hand the
+// develop editor the scopes preferences.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +70,11 @@ struct PhotoEditorFeature {
     // Presents the develop editor in develop mode and the geometry editor
     // in crop mode, each unless present already. No mode removes an editor:
     // one made earlier keeps its state (and edits not yet committed) while
-    // the window shows another mode. The geometry editor needs the photo's
-    // record: without one it waits for it. Harmless to call again.
+    // the window shows another mode, and a later photo reaches it through
+    // `editableItem`. The develop editor gets the photo's reader, the panel
+    // widths (its handles write them here) and the scopes. The geometry
+    // editor needs the photo's record: without one it waits for it. Both go
+    // when the photo does. Harmless to call again.
     void presentEditorForMode();
 
     PELORA_STATE(State, projectId, projectItemId, info, geometryEditor, detailEditor, navSession, editableItem,

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "CropEditorFeature/GeometryEditorView.h"
+#include "DetailEditorFeature/DetailEditorView.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "PhotoDisplayFeature/PhotoDisplayViews.h"
@@ -60,11 +61,38 @@ PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* 
   setObjectName("PhotoEditorDevelopView");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   fillingLayout(this)->addWidget(loading_);
-  observation_ = store_.observe([](const PhotoEditorFeature::State& s) { return s.detailEditor.has_value(); },
-                                [this](bool presents) {
-                                  isLoading_ = !presents;
-                                  loading_->setVisible(isLoading_);
-                                });
+  observation_ = store_.observe(
+      [](const PhotoEditorFeature::State& s) { return s.detailEditor.identity(); },
+      [this](std::uint64_t) {
+        delete editorView_;
+        editorView_ = nullptr;
+        clearMask();
+        const auto editor = store_.scopePresented(&PhotoEditorFeature::State::detailEditor,
+                                                  &PhotoEditorFeature::detailEditor::action);
+        isLoading_ = !editor;
+        loading_->setVisible(isLoading_);
+        setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
+        if (editor) {
+          editorView_ = new DetailEditorView(*editor, this);
+          layout()->addWidget(editorView_);
+          // What the columns let through, this view lets through too.
+          editorView_->setOnMaskChanged([this](const QRegion& region) {
+            if (editorView_) setMask(region.translated(editorView_->pos()));
+          });
+        }
+        applyInsets();
+      });
+}
+
+void PhotoEditorDevelopView::applyInsets() {
+  // The columns sit inside the insets they are placed under; the loading
+  // view fills it all.
+  layout()->setContentsMargins(isLoading_ ? QMargins() : photoEditorSafeAreaInsets(this));
+}
+
+void PhotoEditorDevelopView::showEvent(QShowEvent* event) {
+  applyInsets();
+  QWidget::showEvent(event);
 }
 
 // --- Crop

@@ -25,6 +25,7 @@ class QProgressBar;
 namespace pelora {
 
 class ActivePhotoDisplayView;
+class DetailEditorView;
 class GeometryEditorView;
 class PhotoInfoView;
 
@@ -46,16 +47,26 @@ class LoadingView : public QWidget {
   QProgressBar* indicator_;
 };
 
+// Shows the develop editor's side panel once the photo editor presents it;
+// a new editor gets a new view. It takes only the clicks the panel's columns
+// take: the rest reach the photo display underneath.
 class PhotoEditorDevelopView : public QWidget {
  public:
   explicit PhotoEditorDevelopView(PhotoEditorStore store, QWidget* parent = nullptr);
   bool isLoading() const { return isLoading_; }
   LoadingView* loadingView() const { return loading_; }
+  DetailEditorView* editorView() const { return editorView_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void applyInsets();
+
   PhotoEditorStore store_;
   bool isLoading_ = true;
   LoadingView* loading_;
+  DetailEditorView* editorView_ = nullptr;
   ObservationToken observation_;
 };
 

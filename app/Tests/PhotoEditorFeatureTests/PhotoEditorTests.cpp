@@ -136,16 +136,15 @@ TEST_F(PhotoEditor, ARecordThatGoesTakesBothEditorsAndItsReturnBringsTheModesEdi
 TEST_F(PhotoEditor, DevelopThenCropThenDevelopKeepsTheSameDetailEditor) {
   auto store = makeStore(makeState(ProjectMode::develop, true));
   store->send(F::task{});
-  store->send(F::detailEditor{PresentationAction<DetailEditorFeature::Action>::presented(
-      DetailEditorFeature::binding{BindingAction<DetailEditorFeature::State>::set(
-          &DetailEditorFeature::State::hasUncommittedEdits, true)})});
   const DetailEditorFeature::State developing = *store->state().detailEditor;
+  const auto presented = store->state().detailEditor.identity();
   navSession.withLock([](NavSession& s) { s.enterCrop(); });
   store->receive(F::modeChanged{ProjectMode::crop});
   EXPECT_TRUE(store->state().geometryEditor);
   navSession.withLock([](NavSession& s) { s.exitCrop(); });
   store->receive(F::modeChanged{ProjectMode::develop});
   ASSERT_TRUE(store->state().detailEditor);
+  EXPECT_EQ(store->state().detailEditor.identity(), presented);
   EXPECT_EQ(*store->state().detailEditor, developing);
   // Modes that present nothing take nothing away.
   setMode(ProjectMode::grid);

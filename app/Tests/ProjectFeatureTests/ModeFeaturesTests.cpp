@@ -4,6 +4,7 @@
 // visibility gate of the lightbox and the develop editor's live request.
 #include <gtest/gtest.h>
 
+#include "DetailEditorFeature/EditListFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
@@ -18,6 +19,42 @@ using P = PhotoEditorsFeature;
 using Item = LightboxItemFeature;
 
 const ImageContent someContent{Size{40, 30}};
+
+// A LibRaw photo that renders: a pipeline, rendering metadata, a file and a
+// balance.
+ResolvedPhoto renderablePhoto() {
+  ResolvedPhoto photo;
+  photo.projectItemId = 1;
+  photo.importItemStatus = ImportItemStatus::processed;
+  photo.rootUrl = RootURL::fromFileSystemPath("/media/Disk");
+  photo.location = ImportItemFile{1, *RelativeURL::fromRawValue("p0.dng")};
+  photo.contentType = ContentType("com.adobe.raw-image");
+  photo.pipelineDocument =
+      PipelineDocument(PipelineDescriptor::libRAW2499(), {{PixelSize(6000, 4000), PipelineInputType::usingLibRAW()}});
+  photo.pipelineImageMetadata = ImageRenderingMetadata{};
+  photo.inputComponent = InputComponent{PipelineInputType::usingLibRAW()};
+  const BalanceContext context = BalanceContext::libRAW(5000, 10);
+  photo.balanceComponent = {context, BalanceValues::defaultValue(context)};
+  return photo;
+}
+
+BalanceValues exposureOf(const ResolvedPhoto& photo, double exposure) {
+  BalanceValues values = *photo.balanceComponent.values;
+  values.exposure.value = exposure;
+  return values;
+}
+
+// The photo as it would read with `exposure` written.
+ResolvedPhoto withExposure(ResolvedPhoto photo, double exposure) {
+  photo.balanceComponent.values = exposureOf(photo, exposure);
+  return photo;
+}
+
+// What the balance row's exposure slider sends.
+LayerEditorsFeature::Editor::Action balanceSetTo(const ResolvedPhoto& photo, double exposure) {
+  using BalanceCase = std::variant_alternative_t<4, EditorPanelDetailFeature::Action::variant>;
+  return LayerEditorsFeature::Editor::detail{BalanceCase{BalanceEditorFeature::setValue{exposureOf(photo, exposure)}}};
+}
 
 InteractionState positionsAt(double x, double y) {
   InteractionState state = InteractionState::initial();
@@ -142,10 +179,8 @@ TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
   EXPECT_TRUE(store->state().current->detailEditor);
   EXPECT_FALSE(store->state().current->geometryEditor);
 
-  store->send(editor(PhotoEditorFeature::detailEditor{PresentationAction<DetailEditorFeature::Action>::presented(
-      DetailEditorFeature::binding{BindingAction<DetailEditorFeature::State>::set(
-          &DetailEditorFeature::State::hasUncommittedEdits, true)})}));
   const DetailEditorFeature::State developing = *store->state().current->detailEditor;
+  const auto presented = store->state().current->detailEditor.identity();
 
   navSession.withLock([](NavSession& s) { s.enterCrop(); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::crop}));
@@ -156,6 +191,7 @@ TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
   ASSERT_TRUE(store->state().current->detailEditor);
+  EXPECT_EQ(store->state().current->detailEditor.identity(), presented);
   EXPECT_EQ(*store->state().current->detailEditor, developing);
   store->skipInFlightEffects();
 }
@@ -183,6 +219,45 @@ TEST_F(PhotoEditors, TheGeometryEditorWaitsForThePhotosRecordAndGoesWithIt) {
   deliver();
   store->receive(editor(PhotoEditorFeature::editableItemChanged{std::nullopt}));
   EXPECT_FALSE(store->state().current->geometryEditor);
+  store->skipInFlightEffects();
+}
+
+// The develop editor is made once, in develop mode, over the photo editor's
+// reader, widths and scopes: a later record reaches it through that reader,
+// its widths are the window's, and it goes when the photo does.
+TEST_F(PhotoEditors, TheDevelopEditorFollowsThePhotoThroughItsReaderAndGoesWithIt) {
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  auto store = editors();
+  store->state().detailEditorPreferences.set(DetailEditorPreferences{250, 400});
+  store->send(P::currentItemIdChanged{ids[0]});
+  ASSERT_TRUE(store->state().current && store->state().current->detailEditor);
+  const auto& made = *store->state().current->detailEditor;
+  EXPECT_EQ(made.projectId, 1);
+  EXPECT_EQ(made.sidebarWidth.get(), 250);
+  EXPECT_EQ(made.inspectorWidth.get(), 400);
+  EXPECT_EQ(made.scopesHeader.selection.get(), ScopeKind::histogram);
+  EXPECT_TRUE(made.scopesHeader.isExpanded.get());
+  // A handle writes the column's width: the window's preferences take it.
+  made.inspectorWidth.set(420);
+  EXPECT_EQ(store->state().detailEditorPreferences.get(), (DetailEditorPreferences{250, 420}));
+
+  const auto editor = [](PhotoEditorFeature::Action action) {
+    return P::current{PresentationAction<PhotoEditorFeature::Action>::presented(std::move(action))};
+  };
+  const auto presented = store->state().current->detailEditor.identity();
+  store->send(editor(PhotoEditorFeature::task{}));
+  deliver();
+  const auto a = record(ids[0]);
+  ASSERT_TRUE(a);
+  store->receive(editor(PhotoEditorFeature::editableItemChanged{a}));
+  ASSERT_TRUE(store->state().current->detailEditor);
+  EXPECT_EQ(store->state().current->detailEditor.identity(), presented);
+  EXPECT_EQ(store->state().current->detailEditor->editableItem.get(), a);
+
+  project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(ids[0]));
+  deliver();
+  store->receive(editor(PhotoEditorFeature::editableItemChanged{std::nullopt}));
+  EXPECT_FALSE(store->state().current->detailEditor);
   store->skipInFlightEffects();
 }
 
@@ -285,29 +360,51 @@ TEST_F(PhotoEditors, TheTaskSendsOnlyLaterDistinctValues) {
   store->skipInFlightEffects();
 }
 
-TEST_F(PhotoEditors, OnlyTheStageDisplayTakesTheDevelopEditorsRequestAndNoneLeavesIt) {
+// A slider dragged in the develop editor: while the drag lasts, the stage
+// display renders the edits the editor holds (the pipeline still the stored
+// edit's); when it ends, the request goes and the display keeps the last one.
+TEST_F(PhotoEditors, OnlyTheStageDisplayFollowsALiveSliderAndTheEndOfTheDragLeavesIt) {
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
-  auto store = editors();
-  store->send(P::currentItemIdChanged{ids[0]});
+  const ResolvedPhoto photo = renderablePhoto();
+  const auto stored = photo.renderConfig();
+  ASSERT_TRUE(stored);
+  auto store = makeStore<P>(project.run([&] {
+    P::State state(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
+    state.current = state.makeEditorState(photo.projectItemId, photo);
+    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
+    state.current->detailEditor = std::nullopt;
+    state.current->presentEditorForMode();
+    return state;
+  }));
   ASSERT_TRUE(store->state().current->detailEditor);
-  // Two requests that differ in one field.
-  RenderConfig first{.source = ImageSourceReference::fromFileURL(URL::fileURL("/media/Disk/p0.jpg", false))};
-  RenderConfig second = first;
-  second.isUnavailable = true;
-  const auto setRequest = [&](std::optional<RenderConfig> config) {
+  const auto drag = [&](double exposure) {
     store->send(P::current{PresentationAction<PhotoEditorFeature::Action>::presented(PhotoEditorFeature::detailEditor{
-        PresentationAction<DetailEditorFeature::Action>::presented(DetailEditorFeature::binding{
-            BindingAction<DetailEditorFeature::State>::set(&DetailEditorFeature::State::interactiveRenderConfig,
-                                                           config)})})});
+        PresentationAction<DetailEditorFeature::Action>::presented(DetailEditorFeature::editList{EditListFeature::Action(
+            EditListFeature::editors{LayerEditorsFeature::editor{{EditLayerID::balance(), balanceSetTo(photo, exposure)}}})})})});
   };
-  setRequest(first);
-  EXPECT_EQ(store->state().stageDisplay.renderService->config, first);
-  setRequest(second);
-  EXPECT_EQ(store->state().stageDisplay.renderService->config, second);
-  setRequest(std::nullopt);
+  // No interaction: the edits held are no request.
+  drag(0.25);
+  EXPECT_EQ(store->state().currentRenderConfig(), std::nullopt);
+  EXPECT_EQ(store->state().stageDisplay.renderService->config, std::nullopt);
+
+  const auto slider = InteractionID::slider("exposure");
+  project.run([&] { beginInteraction(interactionTracker(), slider); });
+  drag(0.5);
+  const auto first = store->state().stageDisplay.renderService->config;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, store->state().currentRenderConfig());
+  EXPECT_EQ(first, withExposure(photo, 0.5).renderConfig());
+  EXPECT_EQ(first->pipelineDescriptor, stored->pipelineDescriptor);
+  EXPECT_NE(first->edits, stored->edits);
+  drag(0.75);
+  const auto second = store->state().stageDisplay.renderService->config;
+  EXPECT_EQ(second, withExposure(photo, 0.75).renderConfig());
+
+  project.run([&] { endInteraction(interactionTracker(), slider); });
+  drag(0.8);
+  EXPECT_EQ(store->state().currentRenderConfig(), std::nullopt);
   EXPECT_EQ(store->state().stageDisplay.renderService->config, second);
   EXPECT_EQ(store->state().contentDisplay.renderService->config, std::nullopt);
-  EXPECT_EQ(store->state().currentRenderConfig(), std::nullopt);
 }
 
 TEST_F(PhotoEditors, EditorsShareSessionZoomAndPanelWidths) {

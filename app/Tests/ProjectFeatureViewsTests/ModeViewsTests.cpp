@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "DetailEditorFeature/DetailEditorView.h"
 #include "EmptyStateFeatureViews/EmptyPhotoViews.h"
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
@@ -176,9 +177,34 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
         // The photo's record is there: the geometry editor shows.
         EXPECT_TRUE(crop->editorView());
       }
+      if (auto* develop = dynamic_cast<PhotoEditorDevelopView*>(view->currentItemContent())) {
+        EXPECT_FALSE(develop->isLoading());
+        EXPECT_TRUE(develop->editorView());
+      }
     }
   }
   widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-crop.png"));
+}
+
+// The develop view takes the clicks its side panel's columns take and lets
+// those in the gap between them through to the stage display.
+TEST_F(ModeViewsTest, TheDevelopViewLetsTheGapBetweenItsColumnsThrough) {
+  makeEditors();
+  loading.set(false);
+  widgets.front()->resize(1200, 700);
+  stage->setGeometry(0, 0, 1200, 700);
+  editors->send(P::currentItemIdChanged{ids[0]});
+  setMode(ProjectMode::develop);
+  auto* develop = dynamic_cast<PhotoEditorDevelopView*>(stage->currentItemContent());
+  ASSERT_NE(develop, nullptr);
+  ASSERT_TRUE(develop->editorView());
+  pump();
+  const QPoint origin = develop->editorView()->mapTo(develop, QPoint(0, 0));
+  EXPECT_FALSE(develop->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_FALSE(develop->mask().contains(origin + QPoint(develop->editorView()->width() / 2, 300))) << "the gap";
+  EXPECT_TRUE(develop->mask().contains(origin + QPoint(100, 10))) << "the first look row";
+  EXPECT_TRUE(develop->mask().contains(origin + QPoint(develop->editorView()->width() - 100, 10)))
+      << "the scopes header";
 }
 
 TEST_F(ModeViewsTest, WithoutAnEditorTheEmptyViewShowsOnlyOnceLoadedWithNoPhoto) {

@@ -2,6 +2,10 @@
 // what the views send: the layers each mode shows, the canvas colour behind
 // the content, stage and lightbox, the inspector's pinned export selector,
 // the scopes' requests, the start-up task and the destination sheet.
+// The project fixture reaches the undo stack, whose `emit` member Qt's macro
+// would rename: it comes before every Qt header.
+#include "ProjectFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "AppWindowFeature/AppWindowView.h"
+#include "DetailEditorFeature/EditListFeature.h"
 #include "ExportFeatureViews/ExportSelectorView.h"
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "FeatureStoreQt/ViewTask.h"
@@ -289,8 +294,11 @@ TEST_F(PrimaryViewsTest, TheExportSelectorStaysAtTheBottomWhileThePanelScrolls) 
 class ScopesRequests : public PrimaryViewsTest {
  protected:
   ScopesRequests() {
+    const BalanceContext context = BalanceContext::libRAW(5000, 10);
     photo = testing::rawPhoto(3);
-    edited = testing::croppedRawPhoto(3);
+    photo.balanceComponent = {context, BalanceValues::defaultValue(context)};
+    edited = photo;
+    edited.balanceComponent.values->exposure.value = 1;
     plain = makeRenderConfig(Caching::minimum, photo, true, false);
     auditioned = makeRenderConfig(Caching::minimum, photo, true, true);
     live = makeRenderConfig(Caching::minimum, edited, true, false);
@@ -298,13 +306,35 @@ class ScopesRequests : public PrimaryViewsTest {
   void showPrimary(std::optional<ResolvedPhoto> primary) {
     apply([primary](P::State& s) { s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(primary); });
   }
-  // The current editor's live request, and whether its edit is still to be
-  // committed.
-  void showLive(std::optional<RenderConfig> request, bool uncommitted) {
-    apply([request, uncommitted](P::State& s) {
-      PhotoEditorFeature::State editor;
-      editor.detailEditor = DetailEditorFeature::State{request, uncommitted};
-      s.photoEditors.current = std::move(editor);
+  // The current editor developing `photo`, its edits as they read now.
+  DetailEditorFeature::State& developing(P::State& s) {
+    if (!s.photoEditors.current) {
+      project.run([&] {
+        PhotoEditorFeature::State editor;
+        editor.editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
+        editor.navSession = Shared<NavSession>(NavSession(ProjectMode::develop));
+        editor.presentEditorForMode();
+        tracker = editor.detailEditor->interactionTracker;
+        s.photoEditors.current = std::move(editor);
+      });
+    }
+    return *s.photoEditors.current->detailEditor;
+  }
+  // A slider of the develop editor held with the edits of `edits`.
+  void drag(const ResolvedPhoto& edits) {
+    apply([this, edits](P::State& s) {
+      DetailEditorFeature::State& editor = developing(s);
+      editor.interactionTracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::slider("exposure")); });
+      editor.editList->editors.currentEdits.set(CommittedEdits::of(edits));
+    });
+  }
+  // The slider let go, its edit still to be committed or not.
+  void release(bool uncommitted) {
+    apply([this, uncommitted](P::State& s) {
+      DetailEditorFeature::State& editor = developing(s);
+      editor.interactionTracker.withLock([](InteractionTracker& t) { t.end(InteractionID::slider("exposure")); });
+      editor.editList->editors.currentEdits.set(uncommitted ? CommittedEdits::of(edited)
+                                                            : editor.editList->editors.lastCommitted);
     });
   }
   ScopesRenderView* show() {
@@ -312,6 +342,13 @@ class ScopesRequests : public PrimaryViewsTest {
     return content->scopesRenderView();
   }
 
+  ~ScopesRequests() override {
+    // The register outlives the test: no drag may stay on it.
+    tracker.withLock([](InteractionTracker& t) { t.active.clear(); });
+  }
+
+  testing::ProjectFixture project;
+  Shared<InteractionTracker> tracker{InteractionTracker()};
   ResolvedPhoto photo, edited;
   std::optional<RenderConfig> plain, auditioned, live;
 };
@@ -331,17 +368,17 @@ TEST_F(ScopesRequests, AnAuditionAsksForTheAuditionedPhotoAndItsEndForThePlainOn
   showPrimary(photo);
   auto* scopesView = show();
   EXPECT_EQ(scopes->requested(), plain);
-  showLive(live, true);
+  drag(edited);
   EXPECT_EQ(scopesView->heldLive(), live);
   store->state().audition.set(Audition{Audition::Trigger::hold});
   settle();
   EXPECT_EQ(scopes->requested(), live);  // a live request still wins
-  showLive(std::nullopt, false);
+  release(false);
   EXPECT_EQ(scopes->requested(), auditioned);
   EXPECT_EQ(auditioned->pipelineDescriptor, PipelineDescriptor::libRAW2499());
 
-  showLive(live, true);
-  showLive(std::nullopt, true);
+  drag(edited);
+  release(true);
   EXPECT_EQ(scopesView->heldLive(), live);
   store->state().audition.set(std::nullopt);
   settle();
@@ -354,9 +391,9 @@ TEST_F(ScopesRequests, AnAuditionAsksForTheAuditionedPhotoAndItsEndForThePlainOn
 TEST_F(ScopesRequests, AnUncommittedEditKeepsTheLastLiveRequestUntilThePrimaryChanges) {
   showPrimary(photo);
   auto* scopesView = show();
-  showLive(live, true);
+  drag(edited);
   EXPECT_EQ(scopes->requested(), live);
-  showLive(std::nullopt, true);
+  release(true);
   EXPECT_EQ(scopesView->heldLive(), live);
   EXPECT_EQ(scopes->requested(), live);
   showPrimary(edited);
@@ -368,8 +405,8 @@ TEST_F(ScopesRequests, AnUncommittedEditKeepsTheLastLiveRequestUntilThePrimaryCh
 TEST_F(ScopesRequests, ALiveRequestEndingWithNothingToCommitFallsBackAtOnce) {
   showPrimary(photo);
   auto* scopesView = show();
-  showLive(live, true);
-  showLive(std::nullopt, false);
+  drag(edited);
+  release(false);
   EXPECT_EQ(scopesView->heldLive(), std::nullopt);
   EXPECT_EQ(scopes->requested(), plain);
 }
@@ -378,10 +415,10 @@ TEST_F(ScopesRequests, AnEqualRequestStartsNothingAndHidingDropsTheHeldRequest) 
   showPrimary(photo);
   auto* scopesView = show();
   EXPECT_EQ(renders(), 1u);
-  showLive(plain, true);  // live, but the same request as the primary photo's
+  drag(photo);  // live, but the same request as the primary photo's
   EXPECT_EQ(scopesView->heldLive(), plain);
   EXPECT_EQ(renders(), 1u);
-  showLive(live, true);
+  drag(edited);
   EXPECT_EQ(renders(), 2u);
 
   scopesView->window()->hide();

@@ -149,11 +149,11 @@ P::State::State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>
 
 std::optional<RenderConfig> P::State::currentRenderConfig() const {
   if (!current || !current->detailEditor) return std::nullopt;
-  return current->detailEditor->interactiveRenderConfig;
+  return current->detailEditor->interactiveRenderConfig();
 }
 
 bool P::State::hasUncommittedEdits() const {
-  return current && current->detailEditor && current->detailEditor->hasUncommittedEdits;
+  return current && current->detailEditor && current->detailEditor->hasUncommittedEdits();
 }
 
 const ActivePhotoDisplayFeature::State& P::State::activeDisplay() const {

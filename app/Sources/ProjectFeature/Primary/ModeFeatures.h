@@ -128,8 +128,9 @@ struct PhotoEditorsFeature {
           Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
           std::shared_ptr<ScopesModel> scopesModel);
 
-    // The render request of the develop editor's edits as it holds them;
-    // none without a current editor or develop editor.
+    // While a control of the develop editor is being dragged, the render
+    // request of the edits it holds; none otherwise, and none without a
+    // current editor or develop editor.
     std::optional<RenderConfig> currentRenderConfig() const;
     bool hasUncommittedEdits() const;
     // The display whose positions are kept when the photo changes: the

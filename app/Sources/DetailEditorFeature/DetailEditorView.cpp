@@ -1,0 +1,37 @@
+#include "DetailEditorFeature/DetailEditorView.h"
+
+#include "DetailEditorFeature/EditListFeature.h"
+#include "DetailEditorFeature/EditListView.h"
+#include "DetailEditorFeature/LooksListView.h"
+#include "DetailEditorFeature/ScopesHeaderView.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/IndirectScope.h"
+#include "FeatureStoreQt/ViewTask.h"
+
+namespace pelora {
+
+using F = DetailEditorFeature;
+
+QWidget* makeLooksListColumn(const DetailEditorStore& store) {
+  return new LooksListView(store.scope(&F::State::looksList, &F::looksList::action));
+}
+
+std::pair<QWidget*, QWidget*> makeEditListColumn(const DetailEditorStore& store) {
+  return {new ScopesHeaderView(store.scope(&F::State::scopesHeader, &F::scopesHeader::action)),
+          new EditListView(scopeIndirect(store, &F::State::editList, &F::editList::action))};
+}
+
+DetailEditorView::DetailEditorView(DetailEditorStore store, QWidget* parent)
+    : DetailEditorView(store, makeEditListColumn(store), parent) {}
+
+DetailEditorView::DetailEditorView(DetailEditorStore store, std::pair<QWidget*, QWidget*> editListColumn,
+                                   QWidget* parent)
+    : DetailEditorColumnsView({makeLooksListColumn(store), editListColumn.first, editListColumn.second},
+                              store.state().sidebarWidth, store.state().inspectorWidth,
+                              dependency<ContinuousClockKey>(), parent),
+      store_(std::move(store)) {
+  setObjectName("DetailEditorView");
+  task_ = new ViewTask(this, [this] { return store_.send(F::task{}); });
+}
+
+}  // namespace pelora
