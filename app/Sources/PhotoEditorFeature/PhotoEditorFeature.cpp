@@ -1,5 +1,6 @@
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
 
+#include <stop_token>
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
@@ -17,7 +18,7 @@ DetailEditorFeature::State detailEditorFor(const F::State& state) {
   return DetailEditorFeature::State(state.projectId, state.editableItem.reader(),
                                     state.detailEditorPreferences.field(&DetailEditorPreferences::sidebarWidth),
                                     state.detailEditorPreferences.field(&DetailEditorPreferences::inspectorWidth),
-                                    state.scopesModel, state.scopeIsExpanded, state.scopeSelection);
+                                    state.scopesModel, state.scopeIsExpandedInDetail, state.scopeSelection);
 }
 
 // The geometry editor of the photo `item` holds now, following its later
@@ -31,6 +32,66 @@ GeometryEditorFeature::State geometryEditorFor(const SharedReader<std::optional<
   }));
 }
 
+void presentGeometryEditor(F::State& state) {
+  if (!state.geometryEditor && state.editableItem.get()) state.geometryEditor = geometryEditorFor(state.editableItem.reader());
+}
+
+void presentDetailEditor(F::State& state) {
+  if (!state.detailEditor) state.detailEditor = detailEditorFor(state);
+}
+
+// Each later record of the photo that differs from the one before it. An
+// editor made without the record (the photo was not resolved yet) reads it
+// once more first; the read comes after the subscription, so what it finds
+// is told like any later record.
+Effect<F::Action> followRecord(const F::State& state) {
+  return Effect<F::Action>::run([item = state.editableItem, id = state.projectItemId,
+                                 database = dependency<DefaultDatabaseKey>()](Send<F::Action> send,
+                                                                              std::stop_token stop) {
+    auto stream = item.changes();
+    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
+    auto last = stream.next();
+    if (!last) return;
+    if (!*last) item.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{id}), database);
+    while (auto value = stream.next()) {
+      if (*value == *last) continue;
+      last = value;
+      send(F::editableItemChanged{*value});
+    }
+  });
+}
+
+Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
+  if (std::holds_alternative<F::task>(action)) {
+    // A mode change made while no view ran the editor's task reached no
+    // stream: the rule is applied once as the task starts.
+    state.presentEditorForMode();
+    // Each later mode of the window that differs from the one before it.
+    return Effect<F::Action>::merge(
+        followRecord(state),
+        sendLaterChanges<F::Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
+                                    [](ProjectMode mode) { return F::modeChanged{mode}; }));
+  }
+  // The mode is read from the session as it is now, which a later change
+  // may already have moved on from the one reported.
+  if (std::holds_alternative<F::modeChanged>(action)) {
+    state.presentEditorForMode();
+  } else if (const auto* changed = std::get_if<F::editableItemChanged>(&action)) {
+    if (!changed->item) {
+      state.geometryEditor = std::nullopt;
+      state.detailEditor = std::nullopt;
+      return Effect<F::Action>::none();
+    }
+    state.presentEditorForMode();
+  } else if (std::holds_alternative<F::cropButtonTapped>(action)) {
+    presentGeometryEditor(state);
+    // One locked change: every holder of the session sees the mode and the
+    // way back change together.
+    state.navSession.withLock([](NavSession& session) { session.enterCrop(); });
+  }
+  return Effect<F::Action>::none();
+}
+
 }  // namespace
 
 F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
@@ -38,61 +99,32 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
                 Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel)
     : projectId(projectId),
       projectItemId(projectItemId),
+      info(projectItemId),
+      navSession(std::move(navSession)),
       editableItem(std::move(editableItem), FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{projectItemId}),
                    dependency<DefaultDatabaseKey>()),
-      navSession(std::move(navSession)),
       detailEditorPreferences(std::move(detailEditorPreferences)),
       zoomSettings(std::move(zoomSettings)),
-      scopesModel(std::move(scopesModel)),
-      scopeIsExpanded(pelora::scopeIsExpanded()),
-      scopeSelection(pelora::scopeSelection()) {
-  syncEditorToMode();
+      scopeSelection(pelora::scopeSelection()),
+      scopeIsExpandedInDetail(pelora::scopeIsExpanded()),
+      scopesModel(std::move(scopesModel)) {
+  presentEditorForMode();
 }
 
-void F::State::syncEditorToMode() {
-  const ProjectMode mode = navSession.get().mode();
-  if (mode == ProjectMode::develop && !detailEditor) detailEditor = detailEditorFor(*this);
-  if (!editableItem.get())
-    cropEditor = std::nullopt;
-  else if (mode == ProjectMode::crop && !cropEditor)
-    cropEditor = geometryEditorFor(editableItem.reader());
+void F::State::presentEditorForMode() {
+  switch (navSession.get().mode()) {
+    case ProjectMode::develop: presentDetailEditor(*this); break;
+    case ProjectMode::crop: presentGeometryEditor(*this); break;
+    case ProjectMode::grid:
+    case ProjectMode::single: break;
+  }
 }
 
 Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body =
-      reducer<F>([](State& state, const Action& action) -> Effect<Action> {
-        // Each later record of the photo and each later mode of the window
-        // that differs from the one before it. The editors first catch up
-        // with the mode and record as they are now, which may have moved on
-        // since the state was made.
-        if (std::holds_alternative<task>(action)) {
-          state.syncEditorToMode();
-          return Effect<Action>::merge(
-              sendLaterChanges<Action>(state.editableItem.reader(),
-                                       [](const std::optional<ResolvedPhoto>& item) { return editableItemChanged{item}; }),
-              sendLaterChanges<Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
-                                       [](ProjectMode mode) { return modeChanged{mode}; }));
-        }
-        // The mode is read from the session as it is now, which a later
-        // change may already have moved on from the one reported.
-        if (std::holds_alternative<modeChanged>(action)) {
-          state.syncEditorToMode();
-          return Effect<Action>::none();
-        }
-        // A photo that no longer resolves takes its editors with it; the
-        // record as it reads now decides, not the one reported.
-        if (std::holds_alternative<editableItemChanged>(action)) {
-          if (state.editableItem.get()) {
-            state.syncEditorToMode();
-          } else {
-            state.detailEditor = std::nullopt;
-            state.cropEditor = std::nullopt;
-          }
-        }
-        return Effect<Action>::none();
-      })
-          .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{})
-          .ifLet(&State::cropEditor, &cropEditor::action, GeometryEditorFeature{});
+  static const auto body = combine(scope<F>(&State::info, &info::action, PhotoInfoFeature{}),
+                                   reducer<F>(reduceCore)
+                                       .ifLet(&State::geometryEditor, &geometryEditor::action, GeometryEditorFeature{})
+                                       .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{}));
   return body.reduce(state, action);
 }
 

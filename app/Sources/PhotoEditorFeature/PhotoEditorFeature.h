@@ -1,9 +1,10 @@
 // The editor of one photo. It follows the photo's record in the project
 // database and the window's mode, and presents the sub-editor the mode asks
 // for: the develop editor in develop mode, the geometry editor in crop mode;
-// the grid and single modes add none and take none away. The editors of one
-// window share the mode, the zoom, the panel widths and the scopes model,
-// and hand the develop editor the scopes preferences.
+// the grid and single modes add none and take none away. The photo's
+// information read-out is always there. The editors of one window share the
+// mode, the zoom, the panel widths and the scopes model, and hand the
+// develop editor the scopes preferences.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
+#include "PhotoInfoFeature/PhotoInfoFeature.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ScopesFeature/ScopesFeature.h"
@@ -27,7 +29,8 @@ namespace pelora {
 
 class ScopesModel;
 
-// The widths of the develop editor's side panels, in points.
+// The widths of the develop editor's side panels, in points; one in-memory
+// value per window, never stored.
 struct DetailEditorPreferences {
   double sidebarWidth = 300;
   double inspectorWidth = 300;
@@ -38,18 +41,22 @@ struct PhotoEditorFeature {
   struct State {
     std::int64_t projectId = 0;
     std::int64_t projectItemId = 0;
+    PhotoInfoFeature::State info;
+    // Made in crop mode once the photo's record is known.
+    Presentation<GeometryEditorFeature::State> geometryEditor;
+    // Made in develop mode.
+    Presentation<DetailEditorFeature::State> detailEditor;
+    Shared<NavSession> navSession{NavSession()};
     // The photo as the database resolves it now; none when it does not.
     SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
-    Presentation<DetailEditorFeature::State> detailEditor;
-    Presentation<GeometryEditorFeature::State> cropEditor;
-    Shared<NavSession> navSession{NavSession()};
     Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
     Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    std::shared_ptr<ScopesModel> scopesModel;
-    // The preferences "scopeIsExpanded" and "scopeSelection" (values of
-    // their own in a default-made state).
-    Shared<bool> scopeIsExpanded{true};
+    // "scopeSelection" and "scopeIsExpanded", handed to the develop editor;
+    // the photo editor panel binds the same preferences.
     Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
+    Shared<bool> scopeIsExpandedInDetail{true};
+    // Compared by identity.
+    std::shared_ptr<ScopesModel> scopesModel;
 
     State() = default;
     // Observes the photo from `editableItem` on (on the default database) and
@@ -65,24 +72,29 @@ struct PhotoEditorFeature {
     // one made earlier keeps its state (and edits not yet committed) while
     // the window shows another mode, and a later photo reaches it through
     // `editableItem`. The develop editor gets the photo's reader, the panel
-    // widths (its handles write them here) and the scopes; it goes when the
-    // photo does. The geometry editor needs the photo's record: it waits
-    // for one and goes when the photo does.
-    void syncEditorToMode();
+    // widths (its handles write them here) and the scopes. The geometry
+    // editor needs the photo's record: without one it waits for it. Both go
+    // when the photo does. Harmless to call again.
+    void presentEditorForMode();
 
-    PELORA_STATE(State, projectId, projectItemId, editableItem, detailEditor, cropEditor, navSession,
-                  detailEditorPreferences, zoomSettings, scopesModel, scopeIsExpanded, scopeSelection)
+    PELORA_STATE(State, projectId, projectItemId, info, geometryEditor, detailEditor, navSession, editableItem,
+                 detailEditorPreferences, zoomSettings, scopeSelection, scopeIsExpandedInDetail, scopesModel)
   };
 
+  struct info {
+    PhotoInfoFeature::Action action;
+    PELORA_UNLABELLED_CASE(info, "info", action)
+  };
+  struct geometryEditor {
+    PresentationAction<GeometryEditorFeature::Action> action;
+    PELORA_UNLABELLED_CASE(geometryEditor, "geometryEditor", action)
+  };
   struct detailEditor {
     PresentationAction<DetailEditorFeature::Action> action;
     PELORA_UNLABELLED_CASE(detailEditor, "detailEditor", action)
   };
-  struct cropEditor {
-    PresentationAction<GeometryEditorFeature::Action> action;
-    PELORA_UNLABELLED_CASE(cropEditor, "cropEditor", action)
-  };
-  // The observed record changed.
+  // The observed record changed; none: the photo is gone (or not read yet),
+  // and both sub-editors with it.
   struct editableItemChanged {
     std::optional<ResolvedPhoto> item;
     PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
@@ -92,11 +104,17 @@ struct PhotoEditorFeature {
     ProjectMode mode = ProjectMode::grid;
     PELORA_UNLABELLED_CASE(modeChanged, "modeChanged", mode)
   };
-  // The view showing the editor appeared: follows the record and the mode.
+  // Crop this photo: the window enters crop mode, remembering where from.
+  struct cropButtonTapped {
+    PELORA_EMPTY_CASE(cropButtonTapped, "cropButtonTapped")
+  };
+  // The view showing the editor appeared: follows the record and the mode,
+  // and reads the record if the editor was made without one.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  struct Action : std::variant<detailEditor, cropEditor, editableItemChanged, modeChanged, task> {
+  struct Action : std::variant<info, geometryEditor, detailEditor, editableItemChanged, modeChanged, cropButtonTapped,
+                               task> {
     PELORA_ACTION(Action)
   };
 

@@ -64,4 +64,15 @@ AppShortcut SetNextLookCommand::shortcut() const {
 bool SetNextLookCommand::isEnabled() const { return store && store->state().canStepLooks(); }
 void SetNextLookCommand::perform() { send(PhotoEditorPanelFeature::setNextLookCommand{}); }
 
+QString StepBalanceCommand::title() const {
+  const std::string_view id = enumText(balanceId);
+  const std::string_view way = enumText(direction);
+  return QStringLiteral("Step ") + QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())) + QLatin1Char(' ') +
+         QString::fromUtf8(way.data(), static_cast<qsizetype>(way.size()));
+}
+bool StepBalanceCommand::isEnabled() const { return store.state().targetedItemsCount.get() > 0; }
+void StepBalanceCommand::perform() {
+  store.send(PhotoEditorPanelFeature::stepBalanceCommand{balanceId, direction, modifier});
+}
+
 }  // namespace pelora

@@ -1,8 +1,9 @@
-// The photo editor panel's look commands, as the window's "Looks" menu shows
-// them: one per number-row look shortcut, the base look, and stepping to the
-// previous or next look. Each reads the panel's current state when asked; the
-// number-row mode decides the keys. Without a store they are disabled, have
-// no shortcut and do nothing.
+// The photo editor panel's commands, as the window's menus show them: one per
+// number-row look shortcut, the base look, stepping to the previous or next
+// look, and stepping one balance adjustment. Each reads the panel's current
+// state when asked (nothing is cached); the number-row mode decides the look
+// keys. Without a store the look commands are disabled, have no shortcut and
+// do nothing.
 #pragma once
 
 #include <optional>
@@ -68,6 +69,25 @@ class SetNextLookCommand : public PhotoEditorPanelCommand {
   using PhotoEditorPanelCommand::PhotoEditorPanelCommand;
   QString title() const override { return QStringLiteral("Next Look"); }
   AppShortcut shortcut() const override;
+  bool isEnabled() const override;
+  void perform() override;
+};
+
+// "Step exposure up": one step of one adjustment of the targeted photos. The
+// modifier is carried to the write, not shown. No shortcut: the window's
+// balance keys send the same action.
+class StepBalanceCommand : public AppCommand {
+ public:
+  StepBalanceCommand(PhotoEditorPanelStoreView store, BalanceID balanceId, BalanceDirection direction,
+                     BalanceModifier modifier)
+      : store(std::move(store)), balanceId(balanceId), direction(direction), modifier(modifier) {}
+  PhotoEditorPanelStoreView store;
+  BalanceID balanceId;
+  BalanceDirection direction;
+  BalanceModifier modifier;
+
+  QString title() const override;
+  AppShortcut shortcut() const override { return AppShortcut::none(); }
   bool isEnabled() const override;
   void perform() override;
 };

@@ -1,23 +1,31 @@
 #include "PhotoEditorFeatureViews/PhotoEditorViews.h"
 
-#include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "CropEditorFeature/GeometryEditorView.h"
 #include "DetailEditorFeature/DetailEditorView.h"
+#include "PeloraStyles/ColorSchemes.h"
+#include "PeloraStyles/StyleEnvironment.h"
+#include "PhotoDisplayFeature/PhotoDisplayViews.h"
+#include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 
 namespace pelora {
 
 namespace {
 
 constexpr const char* insetsProperty = "photoEditorSafeAreaInsets";
+// The geometry editor's tool bar lies in a bar of this height.
+constexpr int cropBottomBarHeight = 75;
+// The information bar's line: in from the bar's sides, up from its bottom.
+constexpr int barSidePadding = 15;
+constexpr int barBottomPadding = 19;
 
-QLabel* centredLabel(QWidget* parent, const QString& text) {
-  auto* layout = new QVBoxLayout(parent);
-  auto* label = new QLabel(text, parent);
-  label->setAlignment(Qt::AlignCenter);
-  layout->addWidget(label);
-  return label;
+QVBoxLayout* fillingLayout(QWidget* widget) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
 }
 
 }  // namespace
@@ -34,11 +42,25 @@ QMargins photoEditorSafeAreaInsets(const QWidget* widget) {
   return {};
 }
 
+// --- Loading
+
+LoadingView::LoadingView(QWidget* parent) : QWidget(parent), indicator_(new QProgressBar(this)) {
+  setObjectName("LoadingView");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  indicator_->setRange(0, 0);
+  indicator_->setTextVisible(false);
+  indicator_->setFixedWidth(120);
+  auto* layout = fillingLayout(this);
+  layout->addWidget(indicator_, 0, Qt::AlignCenter);
+}
+
+// --- Develop
+
 PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)) {
+    : QWidget(parent), store_(std::move(store)), loading_(new LoadingView(this)) {
   setObjectName("PhotoEditorDevelopView");
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  label_ = centredLabel(this, "Loading…");
+  fillingLayout(this)->addWidget(loading_);
   observation_ = store_.observe(
       [](const PhotoEditorFeature::State& s) { return s.detailEditor.identity(); },
       [this](std::uint64_t) {
@@ -48,7 +70,7 @@ PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* 
         const auto editor = store_.scopePresented(&PhotoEditorFeature::State::detailEditor,
                                                   &PhotoEditorFeature::detailEditor::action);
         isLoading_ = !editor;
-        label_->setVisible(isLoading_);
+        loading_->setVisible(isLoading_);
         setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
         if (editor) {
           editorView_ = new DetailEditorView(*editor, this);
@@ -58,75 +80,106 @@ PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* 
             if (editorView_) setMask(region.translated(editorView_->pos()));
           });
         }
+        applyInsets();
       });
+}
+
+void PhotoEditorDevelopView::applyInsets() {
+  // The columns sit inside the insets they are placed under; the loading
+  // view fills it all.
+  layout()->setContentsMargins(isLoading_ ? QMargins() : photoEditorSafeAreaInsets(this));
 }
 
 void PhotoEditorDevelopView::showEvent(QShowEvent* event) {
-  // The columns sit inside the insets they are placed under.
-  layout()->setContentsMargins(photoEditorSafeAreaInsets(this));
+  applyInsets();
   QWidget::showEvent(event);
 }
 
+// --- Crop
+
 PhotoEditorCropView::PhotoEditorCropView(PhotoEditorStore store, bool isMatchDevelop, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), isMatchDevelop_(isMatchDevelop) {
+    : QWidget(parent), store_(std::move(store)), isMatchDevelop_(isMatchDevelop), loading_(new LoadingView(this)) {
   setObjectName("PhotoEditorCropView");
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  label_ = centredLabel(this, "Loading…");
+  fillingLayout(this)->addWidget(loading_);
   observation_ = store_.observe(
-      [](const PhotoEditorFeature::State& s) { return s.cropEditor.identity(); },
+      [](const PhotoEditorFeature::State& s) { return s.geometryEditor.identity(); },
       [this](std::uint64_t) {
         delete editorView_;
         editorView_ = nullptr;
-        const auto editor = store_.scopePresented(&PhotoEditorFeature::State::cropEditor,
-                                                  &PhotoEditorFeature::cropEditor::action);
+        const auto editor = store_.scopePresented(&PhotoEditorFeature::State::geometryEditor,
+                                                  &PhotoEditorFeature::geometryEditor::action);
         isLoading_ = !editor;
-        label_->setVisible(isLoading_);
+        loading_->setVisible(isLoading_);
         // The editor takes the pointer; the loading view lets it through.
         setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
         if (editor) {
-          editorView_ = new GeometryEditorView(*editor, 75, this);
+          editorView_ = new GeometryEditorView(*editor, cropBottomBarHeight, this);
           layout()->addWidget(editorView_);
         }
+        applyInsets();
       });
 }
 
+void PhotoEditorCropView::applyInsets() {
+  // The editor starts below the top inset; the loading view fills it all.
+  const int top = isLoading_ ? 0 : photoEditorSafeAreaInsets(this).top();
+  layout()->setContentsMargins(0, top, 0, 0);
+}
+
 void PhotoEditorCropView::showEvent(QShowEvent* event) {
-  // The geometry editor is padded by the insets it is placed under.
-  layout()->setContentsMargins(photoEditorSafeAreaInsets(this));
+  applyInsets();
   QWidget::showEvent(event);
 }
 
-PhotoEditorDisplayModifier::PhotoEditorDisplayModifier(Kind kind, QWidget* display, QWidget* parent)
-    : QWidget(parent), kind_(kind), display_(display), info_(new QLabel(this)) {
+// --- Display modifiers
+
+PhotoEditorDisplayModifier::PhotoEditorDisplayModifier(Kind kind, ActivePhotoDisplayView* display, QWidget* parent)
+    : QWidget(parent), kind_(kind), display_(display) {
   display_->setParent(this);
-  info_->setObjectName("photoEditorInfo");
-  info_->setAlignment(Qt::AlignCenter);
-  info_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QPalette palette = info_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.55f));
-  info_->setPalette(palette);
-  info_->hide();
 }
 
 void PhotoEditorDisplayModifier::setEditor(std::optional<PhotoEditorStore> editor) {
   editor_ = std::move(editor);
-  observation_ = {};
-  if (!editor_) {
-    info_->hide();
-    info_->clear();
-  } else {
-    observation_ = editor_->observe(
-        [](const PhotoEditorFeature::State& s) {
-          const auto item = s.editableItem.get();
-          return item ? item->originalFileName.value_or("") : std::string();
-        },
-        [this](const std::string& name) { info_->setText(QString::fromStdString(name)); });
-    info_->show();
+  preferencesObservation_ = {};
+  preferences_.reset();
+  delete bar_;
+  bar_ = nullptr;
+  info_ = nullptr;
+  if (editor_) {
+    bar_ = new QWidget(this);
+    bar_->setObjectName("photoEditorInfoBar");
+    auto* layout = fillingLayout(bar_);
+    layout->setContentsMargins(barSidePadding, 0, barSidePadding, barBottomPadding);
+    layout->addStretch(1);
+    info_ = new PhotoInfoView(editor_->scope(&PhotoEditorFeature::State::info, &PhotoEditorFeature::info::action),
+                              PhotoInfoView::Layout::line, bar_);
+    const StyleEnvironment env = styleEnvironment(this);
+    info_->setForegroundStyles(CanvasForegroundPrimary(env), CanvasForegroundSecondary(env),
+                               CanvasForegroundTertiary(env));
+    layout->addWidget(info_);
+    bar_->show();
+    if (kind_ == Kind::develop) {
+      // A drag of a side panel's edge writes the shared widths outside the
+      // store: follow the shared value itself.
+      preferences_ = editor_->state().detailEditorPreferences;
+      preferencesObservation_ = preferences_->observe([this](const DetailEditorPreferences&) { layoutChildren(); });
+    }
   }
   layoutChildren();
 }
 
-QString PhotoEditorDisplayModifier::infoText() const { return info_->isVisibleTo(this) ? info_->text() : QString(); }
+QMargins PhotoEditorDisplayModifier::safeAreaInsets() const {
+  QMargins insets(0, photoEditorSafeAreaInsets(this).top(), 0, 0);
+  if (!editor_) return insets;
+  insets.setBottom(barHeight);
+  if (preferences_) {
+    const DetailEditorPreferences widths = preferences_->get();
+    insets.setLeft(static_cast<int>(widths.sidebarWidth));
+    insets.setRight(static_cast<int>(widths.inspectorWidth));
+  }
+  return insets;
+}
 
 void PhotoEditorDisplayModifier::showEvent(QShowEvent* event) {
   layoutChildren();
@@ -136,10 +189,15 @@ void PhotoEditorDisplayModifier::showEvent(QShowEvent* event) {
 void PhotoEditorDisplayModifier::resizeEvent(QResizeEvent*) { layoutChildren(); }
 
 void PhotoEditorDisplayModifier::layoutChildren() {
-  const QRect area = rect().marginsRemoved(photoEditorSafeAreaInsets(this));
-  const int infoHeight = editor_ ? info_->sizeHint().height() + 8 : 0;
-  display_->setGeometry(area.adjusted(0, 0, 0, -infoHeight));
-  info_->setGeometry(area.left(), area.bottom() + 1 - infoHeight, area.width(), infoHeight);
+  const QMargins insets = safeAreaInsets();
+  applied_ = insets;
+  display_->setGeometry(rect());
+  display_->setSafeAreaInsets(insets);
+  if (bar_) {
+    const QRect free = rect().marginsRemoved(QMargins(insets.left(), insets.top(), insets.right(), 0));
+    bar_->setGeometry(free.left(), free.bottom() + 1 - barHeight, free.width(), barHeight);
+    bar_->raise();
+  }
 }
 
 }  // namespace pelora

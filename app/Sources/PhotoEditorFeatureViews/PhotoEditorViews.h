@@ -1,10 +1,13 @@
 // The views of one photo's editor. The develop and crop views show their
-// editor once the photo editor presents it and a loading view until then. The display modifiers lay the editor's
-// photo name along the display's bottom edge while there is an editor, and
-// keep the display clear of the insets the editors are placed under.
+// editor once the photo editor presents it and a loading view until then.
+// The display modifiers lay the photo's information bar along the display's
+// bottom edge while there is an editor, and keep the photo clear of the
+// insets the editors are placed under; they never move or resize the
+// display, they narrow its safe area.
 //
 // Insets reach these views the way the window's stage hands its own down:
 // `setPhotoEditorSafeAreaInsets` on an ancestor, read by the nearest one.
+// Only their top inset is used here.
 #pragma once
 
 #include <optional>
@@ -15,13 +18,16 @@
 #include "Concurrency/ObservationToken.h"
 #include "FeatureStore/Store.h"
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
+#include "SharedState/Shared.h"
 
-class QLabel;
+class QProgressBar;
 
 namespace pelora {
 
+class ActivePhotoDisplayView;
 class DetailEditorView;
 class GeometryEditorView;
+class PhotoInfoView;
 
 using PhotoEditorStore = StoreView<PhotoEditorFeature::State, PhotoEditorFeature::Action>;
 
@@ -30,6 +36,17 @@ void setPhotoEditorSafeAreaInsets(QWidget* widget, const QMargins& insets);
 // elsewhere.
 QMargins photoEditorSafeAreaInsets(const QWidget* widget);
 
+// A text-less indeterminate progress indicator, centred in all the space
+// it is given.
+class LoadingView : public QWidget {
+ public:
+  explicit LoadingView(QWidget* parent = nullptr);
+  QProgressBar* indicator() const { return indicator_; }
+
+ private:
+  QProgressBar* indicator_;
+};
+
 // Shows the develop editor's side panel once the photo editor presents it;
 // a new editor gets a new view. It takes only the clicks the panel's columns
 // take: the rest reach the photo display underneath.
@@ -37,50 +54,68 @@ class PhotoEditorDevelopView : public QWidget {
  public:
   explicit PhotoEditorDevelopView(PhotoEditorStore store, QWidget* parent = nullptr);
   bool isLoading() const { return isLoading_; }
+  LoadingView* loadingView() const { return loading_; }
   DetailEditorView* editorView() const { return editorView_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void applyInsets();
+
   PhotoEditorStore store_;
   bool isLoading_ = true;
-  QLabel* label_;
+  LoadingView* loading_;
   DetailEditorView* editorView_ = nullptr;
   ObservationToken observation_;
 };
 
-// Shows the geometry editor, with a bottom bar of 75 for its tool bar, once
-// the photo editor presents it; a new editor (another photo) gets a new view.
+// Shows the geometry editor, with a bottom bar of 75 for its tool bar and
+// below the top inset, once the photo editor presents it; a new editor
+// (another photo) gets a new view. `isMatchDevelop` changes nothing drawn.
 class PhotoEditorCropView : public QWidget {
  public:
   PhotoEditorCropView(PhotoEditorStore store, bool isMatchDevelop, QWidget* parent = nullptr);
   bool isMatchDevelop() const { return isMatchDevelop_; }
   bool isLoading() const { return isLoading_; }
   GeometryEditorView* editorView() const { return editorView_; }
+  LoadingView* loadingView() const { return loading_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void applyInsets();
+
   PhotoEditorStore store_;
   bool isMatchDevelop_;
   bool isLoading_ = true;
-  QLabel* label_;
+  LoadingView* loading_;
   GeometryEditorView* editorView_ = nullptr;
   ObservationToken observation_;
 };
 
-// Wraps a photo display. `edge` is where the photo's name lies.
+// Wraps a photo display, which always fills it. With an editor the photo's
+// information bar (75 high, its line 19 above the bar's bottom, 15 in from
+// its sides) lies at the bottom of the display's safe area; the display's
+// safe area keeps clear of the top inset, of the bar and, in the develop
+// layout, of the develop editor's side panels, following their widths at
+// once.
 class PhotoEditorDisplayModifier : public QWidget {
  public:
   enum class Kind { content, develop };
-  PhotoEditorDisplayModifier(Kind kind, QWidget* display, QWidget* parent = nullptr);
+  static constexpr int barHeight = 75;
+
+  PhotoEditorDisplayModifier(Kind kind, ActivePhotoDisplayView* display, QWidget* parent = nullptr);
 
   // The current editor, or none.
   void setEditor(std::optional<PhotoEditorStore> editor);
-  QWidget* display() const { return display_; }
-  QString infoText() const;
+  ActivePhotoDisplayView* display() const { return display_; }
+  // The bar while there is an editor, else null.
+  QWidget* bar() const { return bar_; }
+  PhotoInfoView* infoView() const { return info_; }
+  // The safe-area insets given to the display.
+  QMargins displaySafeAreaInsets() const { return applied_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -88,12 +123,16 @@ class PhotoEditorDisplayModifier : public QWidget {
 
  private:
   void layoutChildren();
+  QMargins safeAreaInsets() const;
 
   Kind kind_;
-  QWidget* display_;
-  QLabel* info_;
+  ActivePhotoDisplayView* display_;
+  QMargins applied_;
+  QWidget* bar_ = nullptr;
+  PhotoInfoView* info_ = nullptr;
   std::optional<PhotoEditorStore> editor_;
-  ObservationToken observation_;
+  std::optional<Shared<DetailEditorPreferences>> preferences_;
+  SharedSubscription preferencesObservation_;
 };
 
 }  // namespace pelora

@@ -147,7 +147,7 @@ TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
   store->send(P::currentItemIdChanged{ids[1]});
   ASSERT_TRUE(store->state().current);
   EXPECT_TRUE(store->state().current->detailEditor);
-  EXPECT_FALSE(store->state().current->cropEditor);
+  EXPECT_FALSE(store->state().current->geometryEditor);
 
   store->send(P::nextItemChanged{record(ids[2])});
   ASSERT_TRUE(store->state().next);
@@ -155,7 +155,7 @@ TEST_F(PhotoEditors, APromotedEditorFollowsTheModeItIsShownIn) {
   navSession.withLock([](NavSession& s) { s.enterCrop(); });
   store->send(P::currentItemIdChanged{ids[2]});
   ASSERT_TRUE(store->state().current);
-  EXPECT_TRUE(store->state().current->cropEditor);
+  EXPECT_TRUE(store->state().current->geometryEditor);
 }
 
 // The editor of the photo on screen follows the window's mode while its view
@@ -177,17 +177,17 @@ TEST_F(PhotoEditors, TheEditorOfThePhotoOnScreenFollowsTheWindowsMode) {
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
   EXPECT_TRUE(store->state().current->detailEditor);
-  EXPECT_FALSE(store->state().current->cropEditor);
+  EXPECT_FALSE(store->state().current->geometryEditor);
 
   const DetailEditorFeature::State developing = *store->state().current->detailEditor;
   const auto presented = store->state().current->detailEditor.identity();
 
   navSession.withLock([](NavSession& s) { s.enterCrop(); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::crop}));
-  EXPECT_TRUE(store->state().current->cropEditor);
+  EXPECT_TRUE(store->state().current->geometryEditor);
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::single); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::single}));
-  EXPECT_TRUE(store->state().current->cropEditor);
+  EXPECT_TRUE(store->state().current->geometryEditor);
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
   store->receive(editor(PhotoEditorFeature::modeChanged{ProjectMode::develop}));
   ASSERT_TRUE(store->state().current->detailEditor);
@@ -203,7 +203,7 @@ TEST_F(PhotoEditors, TheGeometryEditorWaitsForThePhotosRecordAndGoesWithIt) {
   auto store = editors();
   store->send(P::currentItemIdChanged{ids[0]});
   ASSERT_TRUE(store->state().current);
-  EXPECT_FALSE(store->state().current->cropEditor);
+  EXPECT_FALSE(store->state().current->geometryEditor);
   const auto editor = [](PhotoEditorFeature::Action action) {
     return P::current{PresentationAction<PhotoEditorFeature::Action>::presented(std::move(action))};
   };
@@ -211,14 +211,14 @@ TEST_F(PhotoEditors, TheGeometryEditorWaitsForThePhotosRecordAndGoesWithIt) {
   deliver();
   const auto a = record(ids[0]);
   store->receive(editor(PhotoEditorFeature::editableItemChanged{a}));
-  ASSERT_TRUE(store->state().current->cropEditor);
-  EXPECT_EQ(store->state().current->cropEditor->editableItem.get(), *a);
-  EXPECT_EQ(store->state().current->cropEditor->lastCommittedGeometry, a->geometryComponent);
+  ASSERT_TRUE(store->state().current->geometryEditor);
+  EXPECT_EQ(store->state().current->geometryEditor->editableItem.get(), *a);
+  EXPECT_EQ(store->state().current->geometryEditor->lastCommittedGeometry, a->geometryComponent);
 
   project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(ids[0]));
   deliver();
   store->receive(editor(PhotoEditorFeature::editableItemChanged{std::nullopt}));
-  EXPECT_FALSE(store->state().current->cropEditor);
+  EXPECT_FALSE(store->state().current->geometryEditor);
   store->skipInFlightEffects();
 }
 
@@ -373,7 +373,7 @@ TEST_F(PhotoEditors, OnlyTheStageDisplayFollowsALiveSliderAndTheEndOfTheDragLeav
     state.current = state.makeEditorState(photo.projectItemId, photo);
     state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
     state.current->detailEditor = std::nullopt;
-    state.current->syncEditorToMode();
+    state.current->presentEditorForMode();
     return state;
   }));
   ASSERT_TRUE(store->state().current->detailEditor);

@@ -313,7 +313,7 @@ class ScopesRequests : public PrimaryViewsTest {
         PhotoEditorFeature::State editor;
         editor.editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
         editor.navSession = Shared<NavSession>(NavSession(ProjectMode::develop));
-        editor.syncEditorToMode();
+        editor.presentEditorForMode();
         tracker = editor.detailEditor->interactionTracker;
         s.photoEditors.current = std::move(editor);
       });

@@ -15,6 +15,8 @@ ActivePhotoDisplayView::ActivePhotoDisplayView(Store store, QWidget* parent)
   attachTask(this, store_, ActivePhotoDisplayFeature::Action(ActivePhotoDisplayFeature::task{}));
 }
 
+void ActivePhotoDisplayView::setSafeAreaInsets(const QMargins& insets) { imageView_->setSafeAreaInsets(insets); }
+
 PassivePhotoDisplayView::PassivePhotoDisplayView(Store store, Placeholder placeholder, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), placeholder_(std::move(placeholder)) {
   auto* layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <QMargins>
 #include <QWidget>
 
 #include "Concurrency/ObservationToken.h"
@@ -26,6 +27,9 @@ class ActivePhotoDisplayView : public QWidget {
   explicit ActivePhotoDisplayView(Store store, QWidget* parent = nullptr);
 
   InteractiveImageView* imageView() const { return imageView_; }
+  // The photo keeps clear of these edges (an information bar, side panels)
+  // while the display itself keeps its frame.
+  void setSafeAreaInsets(const QMargins& insets);
 
  private:
   Store store_;

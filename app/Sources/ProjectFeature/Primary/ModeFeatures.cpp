@@ -179,7 +179,7 @@ void setCurrentItem(P::State& state, std::int64_t id) {
       });
   // The prepared editor was made for the mode of its day; the mode may have
   // changed since (browsing, then Return into develop).
-  state.current->syncEditorToMode();
+  state.current->presentEditorForMode();
   state.contentDisplay.displayItem(record);
   state.stageDisplay.displayItem(record);
 }

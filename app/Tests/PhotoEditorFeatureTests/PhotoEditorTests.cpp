@@ -1,0 +1,191 @@
+// The editor of one photo on a test store over a project database: which
+// sub-editor each mode presents and when, entering crop, and following the
+// photo's record.
+#include <gtest/gtest.h>
+
+#include "FeatureStoreTesting/TestStore.h"
+#include "PanelFixture.h"
+#include "PhotoEditorFeature/PhotoEditorFeature.h"
+
+namespace pelora {
+namespace {
+
+using F = PhotoEditorFeature;
+
+class PhotoEditor : public testing::PanelFixture {
+ protected:
+  PhotoEditor() { id = photos(1).front(); }
+
+  std::optional<ResolvedPhoto> record() {
+    return project.database.read([&](Connection& c) { return ResolvedPhotoRequest{id}.fetch(c); });
+  }
+  // An editor made in `mode`, with the record or without it.
+  F::State makeState(ProjectMode mode, bool withRecord) {
+    navSession.withLock([&](NavSession& s) { s = NavSession(mode); });
+    return project.run([&] {
+      return F::State(1, id, withRecord ? record() : std::nullopt, navSession, preferences,
+                      Shared<ZoomSettings>(ZoomSettings()), nullptr);
+    });
+  }
+  std::unique_ptr<TestStore<F>> makeStore(F::State state) {
+    return project.run([&] {
+      auto store = std::make_unique<TestStore<F>>(std::move(state));
+      store->setExhaustivity(Exhaustivity::off);
+      return store;
+    });
+  }
+  void setMode(ProjectMode mode) {
+    navSession.withLock([&](NavSession& s) { s.setMode(mode); });
+  }
+
+  std::int64_t id = 0;
+  Shared<NavSession> navSession{NavSession()};
+  Shared<DetailEditorPreferences> preferences{DetailEditorPreferences()};
+};
+
+TEST_F(PhotoEditor, MadeInDevelopItHoldsTheDetailEditorAloneBeforeAnyAction) {
+  const auto state = makeState(ProjectMode::develop, true);
+  EXPECT_TRUE(state.detailEditor);
+  EXPECT_FALSE(state.geometryEditor);
+  EXPECT_EQ(state.info.projectItemId, id);
+  // No stored preference: the histogram, open.
+  EXPECT_EQ(state.scopeSelection.get(), ScopeKind::histogram);
+  EXPECT_TRUE(state.scopeIsExpandedInDetail.get());
+  for (auto mode : {ProjectMode::grid, ProjectMode::single}) {
+    const auto browsing = makeState(mode, true);
+    EXPECT_FALSE(browsing.detailEditor || browsing.geometryEditor) << enumText(mode);
+  }
+  const auto cropping = makeState(ProjectMode::crop, true);
+  EXPECT_TRUE(cropping.geometryEditor);
+  EXPECT_FALSE(cropping.detailEditor);
+}
+
+// Made in crop mode before the photo resolved: nothing until the task reads
+// the record, which then brings the geometry editor.
+TEST_F(PhotoEditor, MadeInCropWithoutARecordItWaitsForTheTaskToReadIt) {
+  auto store = makeStore(makeState(ProjectMode::crop, false));
+  EXPECT_FALSE(store->state().geometryEditor);
+  EXPECT_FALSE(store->state().detailEditor);
+  store->send(F::task{});
+  store->receive(F::editableItemChanged{record()});
+  ASSERT_TRUE(store->state().geometryEditor);
+  EXPECT_EQ(store->state().geometryEditor->editableItem.get(), *record());
+  store->skipInFlightEffects();
+}
+
+TEST_F(PhotoEditor, CropRemembersTheModeToGoBackTo) {
+  struct Case {
+    NavSession before;
+    std::optional<ProjectMode> previousAfter;
+  };
+  NavSession cropFromSingle(ProjectMode::single);
+  cropFromSingle.enterCrop();
+  const std::vector<Case> cases{
+      {NavSession(ProjectMode::develop), ProjectMode::develop},
+      {NavSession(ProjectMode::single), ProjectMode::single},
+      {NavSession(ProjectMode::grid), std::nullopt},
+      {cropFromSingle, ProjectMode::single},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(enumText(c.before.mode()));
+    auto store = makeStore(makeState(ProjectMode::grid, true));
+    navSession.withLock([&](NavSession& s) { s = c.before; });
+    store->send(F::cropButtonTapped{});
+    EXPECT_EQ(navSession.get().mode(), ProjectMode::crop);
+    EXPECT_EQ(navSession.get().previousModeForCrop(), c.previousAfter);
+    EXPECT_TRUE(store->state().geometryEditor);
+  }
+}
+
+TEST_F(PhotoEditor, CropBeforeTheRecordEntersCropAndMakesTheEditorWithTheRecord) {
+  auto store = makeStore(makeState(ProjectMode::single, false));
+  store->send(F::cropButtonTapped{});
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::crop);
+  EXPECT_FALSE(store->state().geometryEditor);
+  store->send(F::task{});
+  store->receive(F::editableItemChanged{record()});
+  EXPECT_TRUE(store->state().geometryEditor);
+  store->skipInFlightEffects();
+}
+
+// A photo whose record goes takes both sub-editors with it; when it
+// resolves again the mode brings its editor back.
+TEST_F(PhotoEditor, ARecordThatGoesTakesBothEditorsAndItsReturnBringsTheModesEditorBack) {
+  auto store = makeStore(makeState(ProjectMode::crop, true));
+  store->send(F::task{});
+  setMode(ProjectMode::develop);
+  store->receive(F::modeChanged{ProjectMode::develop});
+  ASSERT_TRUE(store->state().geometryEditor && store->state().detailEditor);
+
+  const auto image = project.ids("SELECT primaryImageId FROM projectItems WHERE id = " + std::to_string(id)).at(0);
+  project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(id));
+  deliver();
+  store->receive(F::editableItemChanged{std::nullopt});
+  EXPECT_FALSE(store->state().geometryEditor);
+  EXPECT_FALSE(store->state().detailEditor);
+
+  project.sql("UPDATE projectItems SET primaryImageId = " + std::to_string(image) +
+              " WHERE id = " + std::to_string(id));
+  deliver();
+  store->receive(F::editableItemChanged{record()});
+  EXPECT_TRUE(store->state().detailEditor);
+  EXPECT_FALSE(store->state().geometryEditor);
+  store->skipInFlightEffects();
+}
+
+TEST_F(PhotoEditor, DevelopThenCropThenDevelopKeepsTheSameDetailEditor) {
+  auto store = makeStore(makeState(ProjectMode::develop, true));
+  store->send(F::task{});
+  const DetailEditorFeature::State developing = *store->state().detailEditor;
+  const auto presented = store->state().detailEditor.identity();
+  navSession.withLock([](NavSession& s) { s.enterCrop(); });
+  store->receive(F::modeChanged{ProjectMode::crop});
+  EXPECT_TRUE(store->state().geometryEditor);
+  navSession.withLock([](NavSession& s) { s.exitCrop(); });
+  store->receive(F::modeChanged{ProjectMode::develop});
+  ASSERT_TRUE(store->state().detailEditor);
+  EXPECT_EQ(store->state().detailEditor.identity(), presented);
+  EXPECT_EQ(*store->state().detailEditor, developing);
+  // Modes that present nothing take nothing away.
+  setMode(ProjectMode::grid);
+  store->receive(F::modeChanged{ProjectMode::grid});
+  EXPECT_TRUE(store->state().detailEditor && store->state().geometryEditor);
+  store->skipInFlightEffects();
+}
+
+// A commit that leaves the record as it was reaches the editor as nothing;
+// the next real change is the next action.
+TEST_F(PhotoEditor, AnUnchangedRecordSendsNothing) {
+  auto store = makeStore(makeState(ProjectMode::single, true));
+  store->send(F::task{});
+  deliver();
+  project.sql("UPDATE importItems SET originalFileName = originalFileName");
+  deliver();
+  project.sql("UPDATE importItems SET originalFileName = 'renamed.jpg'");
+  deliver();
+  const auto renamed = record();
+  ASSERT_EQ(renamed->originalFileName, "renamed.jpg");
+  int records = 0;
+  store->receive([&](const F::Action& action) {
+    const auto* changed = std::get_if<F::editableItemChanged>(&action);
+    if (!changed) return false;
+    ++records;
+    return changed->item == renamed;
+  });
+  EXPECT_EQ(records, 1);
+  store->skipInFlightEffects();
+}
+
+// The mode changed while no view ran the editor (the grid, then Return on
+// the same photo): the task applies the mode as it starts.
+TEST_F(PhotoEditor, AModeChangedWhileTheTaskWasNotRunningIsAppliedWhenItStarts) {
+  auto store = makeStore(makeState(ProjectMode::grid, true));
+  setMode(ProjectMode::develop);
+  EXPECT_FALSE(store->state().detailEditor);
+  store->send(F::task{});
+  EXPECT_TRUE(store->state().detailEditor);
+  store->skipInFlightEffects();
+}
+
+}  // namespace
+}  // namespace pelora
