@@ -77,7 +77,12 @@ void LooksButtonPanel::buildKeys() {
   if (builtMode_ == content_.numberRowMode) return;
   builtMode_ = content_.numberRowMode;
   lookButtons_.clear();
-  delete block_;
+  if (block_) {
+    // Later, as a press of one of its keys may be what changed the mode.
+    keysRow_->removeWidget(block_);
+    block_->hide();
+    block_->deleteLater();
+  }
   block_ = new QWidget(this);
   block_->setObjectName("LookKeys");
 
