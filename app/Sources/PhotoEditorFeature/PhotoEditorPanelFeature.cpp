@@ -1,28 +1,118 @@
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "Database/DefaultDatabase.h"
+#include "FeatureStore/Reducer.h"
+#include "PhotoEditorFeature/PhotoEditorPanelWrites.h"
+#include "ProjectModel/Browsing/PrimaryPhoto.h"
+#include "ToastClient/ToastClient.h"
 
 namespace pelora {
 
-PhotoEditorPanelFeature::State::State(std::int64_t projectId, Shared<NavSession> navSession,
-                                      SharedReader<WorkingSet::Value> workingSet,
-                                      SharedReader<WorkingSetScope> workingSetScope)
-    : projectId(projectId),
+using F = PhotoEditorPanelFeature;
+namespace writes = photoEditorPanelWrites;
+
+F::State::State(std::int64_t projectId, Shared<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
+                SharedReader<WorkingSetScope> workingSetScope, std::shared_ptr<ScopesModel> scopesModel)
+    : scopes{pelora::scopeSelection(), std::move(scopesModel)},
       looks(LooksList::Value::empty, FetchRequest<LooksList::Value>(LooksList{projectId}),
             dependency<DefaultDatabaseKey>()),
+      primaryPhoto(std::nullopt, FetchRequest<std::optional<ResolvedPhoto>>(fetchPrimaryPhoto),
+                   dependency<DefaultDatabaseKey>()),
       workingSet(std::move(workingSet)),
       workingSetScope(std::move(workingSetScope)),
       navSession(std::move(navSession)),
+      balanceConfigs(pelora::balanceConfigs()),
       numberRowMode(SharedReaderKey::numberRowMode()),
+      toggleLookOnRepeat(SharedReaderKey::toggleLookOnRepeat()),
       targetedItemsCount(std::int64_t{0}, FetchRequest<std::int64_t>(WorkingSetCount{WorkingSetScope::selected}),
-                         dependency<DefaultDatabaseKey>()) {}
+                         dependency<DefaultDatabaseKey>()),
+      scopeSelection(pelora::scopeSelection()),
+      scopeIsExpanded(pelora::scopeIsExpanded()) {}
 
-bool PhotoEditorPanelFeature::State::canStepLooks() const {
+bool F::State::canStepLooks() const {
   return targetedItemsCount.get() > 0 && looks.get().allItems().size() > 1;
 }
 
-Effect<PhotoEditorPanelFeature::Action> PhotoEditorPanelFeature::reduce(State&, const Action&) const {
-  return Effect<Action>::none();
+namespace {
+
+void setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
+  writes::setLook(dependency<DefaultDatabaseKey>(), dependency<ToastClient>(), state.workingSetScope.get(), lookId,
+                  toggle);
+}
+
+void stepLook(const F::State& state, bool forward) {
+  const Database database = dependency<DefaultDatabaseKey>();
+  const WorkingSetScope scope = state.workingSetScope.get();
+  const auto cycle = writes::lookCycle(state.looks.get());
+  const auto step = forward ? writes::nextLook(database, scope, cycle) : writes::previousLook(database, scope, cycle);
+  // A failed read of the current look gives no target: writing the base
+  // look then would take away a look the photographer never meant to leave.
+  if (!step) return;
+  writes::setLook(database, dependency<ToastClient>(), scope, step->lookId, false);
+}
+
+void stepBalance(const F::State& state, BalanceID id, BalanceDirection direction, BalanceModifier modifier) {
+  writes::stepBalance(dependency<DefaultDatabaseKey>(), state.workingSetScope.get(), id, state.balanceConfigs.get(),
+                      direction, modifier);
+}
+
+void resetAdjustments(const F::State& state, const EditingScopes& scopes) {
+  writes::resetAdjustments(dependency<DefaultDatabaseKey>(), dependency<ToastClient>(), scopes,
+                           state.workingSetScope.get());
+}
+
+void enterDevelop(F::State& state) {
+  WorkingSet::ensurePrimary(state.workingSet.get());
+  state.navSession.withLock([](NavSession& session) { session = NavSession(ProjectMode::develop); });
+}
+
+Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
+  return std::visit(
+      [&](const auto& a) -> Effect<F::Action> {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, F::setLook>) {
+          setLook(state, a.lookId, state.toggleLookOnRepeat.get());
+        } else if constexpr (std::is_same_v<A, F::setLookCommand>) {
+          const LooksList::Value looks = state.looks.get();
+          if (const LookListItem* look = item(looks.shortcuts, a.shortcut))
+            setLook(state, look->lookId, state.toggleLookOnRepeat.get());
+        } else if constexpr (std::is_same_v<A, F::setNextLookCommand>) {
+          stepLook(state, true);
+        } else if constexpr (std::is_same_v<A, F::setPreviousLookCommand>) {
+          stepLook(state, false);
+        } else if constexpr (std::is_same_v<A, F::stepBalance> || std::is_same_v<A, F::stepBalanceCommand>) {
+          stepBalance(state, a.id, a.direction, a.modifier);
+        } else if constexpr (std::is_same_v<A, F::resetBalance>) {
+          resetAdjustments(state, EditingScopes{EditingScope::balance(a.id)});
+        } else if constexpr (std::is_same_v<A, F::resetBalanceButtonTapped>) {
+          resetAdjustments(state, EditingScope::balanceScopes());
+        } else if constexpr (std::is_same_v<A, F::scopeSelectionButtonTapped>) {
+          if (state.scopeSelection.get() == a.kind && state.scopeIsExpanded.get()) {
+            state.scopeIsExpanded.withLock([](bool& expanded) { expanded = false; });
+          } else {
+            state.scopeIsExpanded.withLock([](bool& expanded) { expanded = true; });
+            state.scopeSelection.withLock([&](ScopeKind& kind) { kind = a.kind; });
+          }
+        } else if constexpr (std::is_same_v<A, F::scopesExpandedButtonTapped>) {
+          state.scopeIsExpanded.withLock([](bool& expanded) { expanded = !expanded; });
+        } else if constexpr (std::is_same_v<A, F::developButtonTapped> || std::is_same_v<A, F::manageLooksButtonTapped>) {
+          enterDevelop(state);
+        } else if constexpr (std::is_same_v<A, F::keysButtonTapped>) {
+          return Effect<F::Action>::send(F::delegate{F::Delegate{F::Delegate::didRequestOpenKeyboardSettings{}}});
+        }
+        return Effect<F::Action>::none();
+      },
+      static_cast<const F::Action::variant&>(action));
+}
+
+}  // namespace
+
+Effect<F::Action> F::reduce(State& state, const Action& action) const {
+  static const auto body = combine(scope<F>(&State::scopes, &scopes::action, ScopesFeature{}), reducer<F>(reduceOwn));
+  return body.reduce(state, action);
 }
 
 PELORA_ACTION_DEFINITION(PhotoEditorPanelFeature)

@@ -59,7 +59,7 @@ TEST_F(BalanceColumns, ContrastStepIsTheExactClampedExpressionWithBoundNumbers) 
   });
 }
 
-TEST_F(BalanceColumns, TemperatureStepHasOneBranchPerKindAndNoElse) {
+TEST_F(BalanceColumns, TemperatureStepHasOneBranchPerKindAndKeepsAnUnknownKind) {
   auto assignments = ProjectEdit::Updates::stepBalance(BalanceID::temperature, configs, BalanceDirection::down,
                                                        BalanceModifier::large);
   EXPECT_EQ(assignments[1].value.text,
@@ -68,7 +68,8 @@ TEST_F(BalanceColumns, TemperatureStepHasOneBranchPerKindAndNoElse) {
             " WHEN balanceContextType = 'ciRAW' THEN "
             "MIN(MAX(COALESCE(balanceTemperature,COALESCE(defaultTemperature, 0))/(1.0+?),?),?)"
             " WHEN balanceContextType = 'libRAW' THEN "
-            "MIN(MAX(COALESCE(balanceTemperature,COALESCE(defaultTemperature, 0))/(1.0+?),?),?) END");
+            "MIN(MAX(COALESCE(balanceTemperature,COALESCE(defaultTemperature, 0))/(1.0+?),?),?)"
+            " ELSE balanceTemperature END");
   EXPECT_EQ(assignments[1].value.arguments,
             (std::vector<DatabaseValue>{0.04, -0.6, 0.6, 0.2, 2000.0, 20000.0, 0.2, 2000.0, 20000.0}));
 }
@@ -101,6 +102,24 @@ TEST_F(BalanceColumns, StepsComputeFromEachRowsOwnValuesAndStampEveryRowAlike) {
   EXPECT_EQ(after.contextType, BalanceContextType::ciRAW);
   EXPECT_EQ(after.defaultTemperature, 5000.0);
   EXPECT_EQ(after.defaultTint, 3.0);
+}
+
+// A pasted value on a row that has no balance context: the context-free
+// adjustments step from it, temperature and tint (whose scale the context
+// gives) keep theirs.
+TEST_F(BalanceColumns, ARowWithoutContextStepsExposureAndSaturationAndKeepsTemperatureAndTint) {
+  configs.exposure = {0.25, 0.5, 2.0};
+  configs.saturation = {0.1, 0.5, 2.0};
+  auto pasted = insertEdit({.exposure = 0.5, .saturation = 1.2, .temperature = 0.3, .tint = -0.1});
+  step(BalanceID::exposure, BalanceDirection::up);
+  step(BalanceID::saturation, BalanceDirection::down, BalanceModifier::large);
+  step(BalanceID::temperature, BalanceDirection::up);
+  step(BalanceID::tint, BalanceDirection::down);
+  const auto fields = fieldsOf(pasted);
+  EXPECT_DOUBLE_EQ(*fields.exposure, 0.75);
+  EXPECT_DOUBLE_EQ(*fields.saturation, 1.0);
+  EXPECT_EQ(fields.temperature, 0.3);
+  EXPECT_EQ(fields.tint, -0.1);
 }
 
 TEST_F(BalanceColumns, DecodingAppliesDefaultsAndClampsAndNeedsAWholeContext) {

@@ -12,6 +12,7 @@
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ImageItems.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/ProjectItem.h"
 #include "SQLiteUndo/Undoable.h"
@@ -37,18 +38,7 @@ std::set<std::int64_t> updateCurrentEdits(Connection& connection, const SQLAssig
       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope));
   const auto imageIds = fetchAll<std::int64_t>(
       connection, updateStatement<ProjectEdit>(assignments, condition) + " RETURNING \"projectImageId\"");
-  // Each id is a bound variable, and a statement takes only so many (32766
-  // in current SQLite, 999 in older builds): a paste into every photo of a
-  // large project reads the item ids in slices.
-  constexpr std::size_t slice = 500;
-  std::set<std::int64_t> items;
-  for (std::size_t start = 0; start < imageIds.size(); start += slice) {
-    const std::vector<std::int64_t> part(imageIds.begin() + static_cast<std::ptrdiff_t>(start),
-                                         imageIds.begin() + static_cast<std::ptrdiff_t>(
-                                                                std::min(imageIds.size(), start + slice)));
-    for (std::int64_t id : fetchAll<std::int64_t>(connection, ProjectImage::projectItemIds(part))) items.insert(id);
-  }
-  return items;
+  return fetchProjectItemIds(connection, imageIds);
 }
 
 // Runs `write` as the undo step `name`; on failure reports it and answers

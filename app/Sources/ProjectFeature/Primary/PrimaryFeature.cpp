@@ -6,20 +6,11 @@
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
+#include "ProjectModel/Browsing/PrimaryPhoto.h"
 #include "ProjectModel/ProjectItem.h"
 #include "ScopesFeature/ScopesModel.h"
 
 namespace pelora {
-
-namespace {
-
-std::optional<ResolvedPhoto> fetchPrimaryPhoto(Connection& connection) {
-  const SQLQuery primary = SQLQuery::from("projectItems")
-                               .where(SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::primary)));
-  return fetchOne<ResolvedPhoto>(connection, ResolvedPhoto::query(primary));
-}
-
-}  // namespace
 
 PrimaryFeature::ProjectItemCount::Value PrimaryFeature::ProjectItemCount::fetch(Connection& connection) const {
   return connection
@@ -75,8 +66,8 @@ PrimaryFeature::State::State(std::int64_t projectId, SharedReader<std::optional<
   photoEditors = PhotoEditorsFeature::State(projectId, this->currentItemId.reader(), this->nextItem.reader(),
                                             this->zoomSettings, this->navSession, isLoadingWorkingSet.reader(),
                                             scopesModel);
-  photoEditorPanel =
-      PhotoEditorPanelFeature::State(projectId, this->navSession, workingSet.reader(), workingSetScope);
+  photoEditorPanel = PhotoEditorPanelFeature::State(projectId, this->navSession, workingSet.reader(), workingSetScope,
+                                                    scopesModel);
 }
 
 Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(State& state,

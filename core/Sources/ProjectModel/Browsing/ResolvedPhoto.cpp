@@ -1,9 +1,12 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 
+#include "ProjectModel/Browsing/PrimaryPhoto.h"
+
 #include "EditsModel/EditGeometry.h"
 #include "ProjectModel/Editing/ComponentFields.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
+#include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -217,6 +220,12 @@ ResolvedPhotoRequest::Value ResolvedPhotoRequest::fetch(Connection& connection) 
   const SQLQuery item =
       SQLQuery::from("projectItems").where(SQLFragment::column("projectItems", "id") + " = " + SQLFragment::value(id));
   return fetchOne<ResolvedPhoto>(connection, ResolvedPhoto::query(item));
+}
+
+std::optional<ResolvedPhoto> fetchPrimaryPhoto(Connection& connection) {
+  const SQLQuery primary =
+      SQLQuery::from("projectItems").where(SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::primary)));
+  return fetchOne<ResolvedPhoto>(connection, ResolvedPhoto::query(primary));
 }
 
 template std::vector<ResolvedPhoto> fetchAll<ResolvedPhoto>(Connection&, const SQLFragment&);

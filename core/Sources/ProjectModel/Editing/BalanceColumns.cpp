@@ -86,10 +86,13 @@ SQLFragment clampedStep(const char* column, const SQLFragment& defaultValue, Ste
   return SQLFragment("MIN(MAX(") + stepped + "," + SQLFragment::value(lo) + ")," + SQLFragment::value(hi) + ")";
 }
 
-SQLFragment perContextKind(const SQLFragment& display, const SQLFragment& ciRAW, const SQLFragment& libRAW) {
+// One branch per context kind; a row of no known kind keeps `column` as it
+// is (its scale, kelvin or display, is unknown, so no step can be right).
+SQLFragment perContextKind(const char* column, const SQLFragment& display, const SQLFragment& ciRAW,
+                           const SQLFragment& libRAW) {
   return SQLFragment("CASE WHEN balanceContextType = 'display' THEN ") + display +
          " WHEN balanceContextType = 'ciRAW' THEN " + ciRAW + " WHEN balanceContextType = 'libRAW' THEN " + libRAW +
-         " END";
+         " ELSE " + column + " END";
 }
 
 }  // namespace
@@ -111,16 +114,15 @@ SQLAssignments ProjectEditUpdates::stepBalance(BalanceID id, const BalanceConfig
     case BalanceID::shadows:
       assignments.push_back(assign("balanceShadows", uniform("balanceShadows", 0.0, configs.shadows, -0.09, 0.09)));
       break;
-    case BalanceID::exposure: {
-      auto branch = [&] { return uniform("balanceExposure", 0.0, configs.exposure, -6.0, 6.0); };
-      assignments.push_back(assign("balanceExposure", perContextKind(branch(), branch(), branch())));
+    // The same step, default and range in every context, so a row without
+    // a context steps too.
+    case BalanceID::exposure:
+      assignments.push_back(assign("balanceExposure", uniform("balanceExposure", 0.0, configs.exposure, -6.0, 6.0)));
       break;
-    }
-    case BalanceID::saturation: {
-      auto branch = [&] { return uniform("balanceSaturation", 1.0, configs.saturation, 0.0, 2.0); };
-      assignments.push_back(assign("balanceSaturation", perContextKind(branch(), branch(), branch())));
+    case BalanceID::saturation:
+      assignments.push_back(
+          assign("balanceSaturation", uniform("balanceSaturation", 1.0, configs.saturation, 0.0, 2.0)));
       break;
-    }
     case BalanceID::temperature: {
       const char* c = "balanceTemperature";
       SQLFragment d = "COALESCE(defaultTemperature, 0)";
@@ -128,7 +130,7 @@ SQLAssignments ProjectEditUpdates::stepBalance(BalanceID id, const BalanceConfig
         return clampedStep(c, d, StepForm::multiplicative, direction, amount(config, modifier), 2000.0, 20000.0);
       };
       assignments.push_back(assign(
-          c, perContextKind(clampedStep(c, d, StepForm::additive, direction,
+          c, perContextKind(c, clampedStep(c, d, StepForm::additive, direction,
                                         amount(configs.temperature.display, modifier), -0.6, 0.6),
                             kelvin(configs.temperature.ciRAW), kelvin(configs.temperature.libRAW))));
       break;
@@ -139,7 +141,7 @@ SQLAssignments ProjectEditUpdates::stepBalance(BalanceID id, const BalanceConfig
       auto branch = [&](const BalanceConfig& config, double lo, double hi) {
         return clampedStep(c, d, StepForm::additive, direction, amount(config, modifier), lo, hi);
       };
-      assignments.push_back(assign(c, perContextKind(branch(configs.tint.display, -0.6, 0.6),
+      assignments.push_back(assign(c, perContextKind(c, branch(configs.tint.display, -0.6, 0.6),
                                                      branch(configs.tint.ciRAW, -150.0, 150.0),
                                                      branch(configs.tint.libRAW, -150.0, 150.0))));
       break;

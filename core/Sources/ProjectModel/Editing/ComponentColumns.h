@@ -81,9 +81,9 @@ struct ProjectEditUpdates {
   static SQLAssignments setBalanceValues(const std::optional<BalanceValues>& values);
   static SQLAssignments setBalanceComponent(const std::optional<BalanceComponent>& component);
   // editVersion = a fresh stamp (one per statement), and the adjustment's
-  // column stepped from each row's own value, clamped to its range. Kinds
-  // that depend on the balance context get one branch per kind and no ELSE,
-  // so a row without a known kind gets NULL.
+  // column stepped from each row's own value, clamped to its range.
+  // Temperature and tint get one branch per context kind; a row without a
+  // known kind keeps its value. The others step alike in every context.
   static SQLAssignments stepBalance(BalanceID id, const BalanceConfigs& configs, BalanceDirection direction,
                                     BalanceModifier modifier);
 

@@ -1,0 +1,159 @@
+#include "PhotoEditorFeature/PhotoEditorPanelWrites.h"
+
+#include <algorithm>
+#include <exception>
+#include <source_location>
+#include <tuple>
+#include <utility>
+
+#include "Concurrency/Cancellation.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "DatabaseTables/SQLFragment.h"
+#include "DatabaseTables/TableStatements.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ImageItems.h"
+#include "ProjectModel/ProjectEdit.h"
+#include "SQLiteUndo/Undoable.h"
+#include "ToastClient/ToastClient.h"
+
+namespace pelora::photoEditorPanelWrites {
+
+namespace {
+
+using Event = ToastEvent::ProjectItemEvent;
+
+// The current edits of the primary images of the photos in `scope`.
+SQLFragment targetedEdits(WorkingSetScope scope) {
+  return ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope));
+}
+
+// Runs `body` as the undo step `name` in one write transaction of
+// `database`. A cancellation answers none silently; any other failure is
+// reported and answers none.
+template <class Body>
+auto undoableWrite(const Database& database, const std::string& name, Body body,
+                   std::source_location location = std::source_location::current())
+    -> std::optional<decltype(body(std::declval<Connection&>()))> {
+  try {
+    return undoable(name, [&] { return database.write([&](Connection& c) { return body(c); }); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(name + " failed: " + describeError(std::current_exception()), location);
+  }
+  return std::nullopt;
+}
+
+void toast(const ToastClient& toasts, const std::set<std::int64_t>& ids, Event event) {
+  if (ids.empty()) return;
+  toasts.send(ToastEvent::projectItem(ids, std::move(event)));
+}
+
+// The look of the first targeted edit: none without one, and inside it none
+// for the base look. Throws what the read throws.
+std::optional<std::optional<std::int64_t>> firstTargetedLook(const Database& database, WorkingSetScope scope) {
+  return database.read([&](Connection& c) -> std::optional<std::optional<std::int64_t>> {
+    const SQLFragment statement =
+        SQLFragment("SELECT \"lookId\" FROM \"projectEdits\" WHERE ") + targetedEdits(scope) + " LIMIT 1";
+    const auto looks = fetchAll<std::optional<std::int64_t>>(c, statement);
+    if (looks.empty()) return std::nullopt;
+    return looks.front();
+  });
+}
+
+std::optional<LookStep> stepLook(const Database& database, WorkingSetScope scope,
+                                 const std::vector<std::optional<std::int64_t>>& cycle, bool forward,
+                                 std::source_location location = std::source_location::current()) {
+  std::optional<std::optional<std::int64_t>> current;
+  try {
+    current = firstTargetedLook(database, scope);
+  } catch (const CancellationError&) {
+    return std::nullopt;
+  } catch (...) {
+    reportIssue("Reading the current look failed: " + describeError(std::current_exception()), location);
+    return std::nullopt;
+  }
+  if (cycle.empty()) return LookStep{};
+  const auto found = current ? std::find(cycle.begin(), cycle.end(), *current) : cycle.end();
+  if (found == cycle.end()) return LookStep{forward ? cycle.front() : cycle.back()};
+  const std::size_t i = static_cast<std::size_t>(found - cycle.begin());
+  const std::size_t n = cycle.size();
+  return LookStep{cycle[forward ? (i + 1) % n : (i + n - 1) % n]};
+}
+
+}  // namespace
+
+std::optional<SetLookResult> setLook(const Database& database, const ToastClient& toasts, WorkingSetScope scope,
+                                     std::optional<std::int64_t> lookId, bool toggle) {
+  auto result = undoableWrite(database, "Set Look", [&](Connection& c) {
+    SQLAssignments assignments{toggle ? ProjectEdit::Updates::toggleLookIdAcrossScope(lookId, scope)
+                                      : ProjectEdit::Updates::setLookId(lookId)};
+    assignments = assignments + ProjectEdit::Updates::setFormationComponent(std::nullopt);
+    assignments.push_back(ProjectEdit::stampNewEditVersion());
+    const auto rows = fetchAll<std::tuple<std::int64_t, std::optional<std::int64_t>>>(
+        c, updateStatement<ProjectEdit>(assignments, targetedEdits(scope)) + " RETURNING \"projectImageId\", \"lookId\"");
+    SetLookResult changed;
+    if (rows.empty()) return changed;
+    std::vector<std::int64_t> imageIds;
+    imageIds.reserve(rows.size());
+    for (const auto& row : rows) imageIds.push_back(std::get<0>(row));
+    changed.itemIds = fetchProjectItemIds(c, imageIds);
+    changed.lookId = std::get<1>(rows.front());
+    if (changed.lookId)
+      changed.lookName = c.fetchOne<std::optional<std::string>>(
+                              "SELECT \"name\" FROM \"projectLooks\" WHERE \"id\" = ?", *changed.lookId)
+                             .value_or(std::nullopt);
+    return changed;
+  });
+  if (!result) return std::nullopt;
+  if (result->lookId)
+    toast(toasts, result->itemIds, Event{Event::SetLook{*result->lookId, result->lookName.value_or("Look")}});
+  else
+    toast(toasts, result->itemIds, Event{Event::SetDefaultLook{}});
+  return result;
+}
+
+bool stepBalance(const Database& database, WorkingSetScope scope, BalanceID id, const BalanceConfigs& configs,
+                 BalanceDirection direction, BalanceModifier modifier) {
+  return undoableWrite(database, "Step Balance", [&](Connection& c) {
+           execute(c, updateStatement<ProjectEdit>(ProjectEdit::Updates::stepBalance(id, configs, direction, modifier),
+                                                   targetedEdits(scope)));
+           return true;
+         })
+      .has_value();
+}
+
+std::optional<std::set<std::int64_t>> resetAdjustments(const Database& database, const ToastClient& toasts,
+                                                       const EditingScopes& scopes, WorkingSetScope scope) {
+  auto ids = undoableWrite(database, "Reset Adjustments", [&](Connection& c) {
+    const auto imageIds = fetchAll<std::int64_t>(
+        c, updateStatement<ProjectEdit>(ProjectEdit::Updates::resetComponents(scopes), targetedEdits(scope)) +
+               " RETURNING \"projectImageId\"");
+    return fetchProjectItemIds(c, imageIds);
+  });
+  if (ids) toast(toasts, *ids, Event{Event::ResetAdjustments{scopes}});
+  return ids;
+}
+
+std::vector<std::optional<std::int64_t>> lookCycle(const LooksList::Value& looks) {
+  std::vector<std::optional<std::int64_t>> cycle;
+  cycle.reserve(looks.shortcuts.size() + 1 + looks.items.size());
+  for (const auto& look : looks.shortcuts) cycle.emplace_back(look.lookId);
+  cycle.emplace_back(std::nullopt);
+  for (const auto& look : looks.items) cycle.emplace_back(look.lookId);
+  return cycle;
+}
+
+std::optional<LookStep> nextLook(const Database& database, WorkingSetScope scope,
+                                 const std::vector<std::optional<std::int64_t>>& cycle) {
+  return stepLook(database, scope, cycle, true);
+}
+
+std::optional<LookStep> previousLook(const Database& database, WorkingSetScope scope,
+                                     const std::vector<std::optional<std::int64_t>>& cycle) {
+  return stepLook(database, scope, cycle, false);
+}
+
+}  // namespace pelora::photoEditorPanelWrites
