@@ -281,6 +281,8 @@ BalanceButtonPanel::BalanceButtonPanel(BalanceValues values, BalanceContext cont
       callbacks_(std::move(callbacks)),
       keyboard_(keyboard) {
   setObjectName("BalanceButtonPanel");
+  // Its spacers spread the three groups across the width.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(3);

@@ -34,6 +34,8 @@ std::optional<std::int64_t> referencedLookId(const std::optional<SelectedLook>& 
 LooksButtonPanel::LooksButtonPanel(Content content, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), content_(std::move(content)), callbacks_(std::move(callbacks)) {
   setObjectName("LooksButtonPanel");
+  // Its spacer puts the navigation keys at the trailing end of the width.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
