@@ -23,24 +23,31 @@ constexpr qreal kControl = 1.0 - 0.178;
 }  // namespace
 
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius) {
+  return continuousRoundedRect(rect, CornerRadii{radius, radius, radius, radius});
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, const CornerRadii& radii) {
   QPainterPath path;
   if (rect.isEmpty()) return path;
-  const qreal reach = std::min({radius * kCornerReach, rect.width() / 2, rect.height() / 2});
-  if (reach <= 0) {
+  const qreal most = std::min(rect.width() / 2, rect.height() / 2);
+  auto reachOf = [&](qreal radius) { return std::clamp<qreal>(radius * kCornerReach, 0, most); };
+  const qreal tl = reachOf(radii.topLeft), tr = reachOf(radii.topRight), br = reachOf(radii.bottomRight),
+              bl = reachOf(radii.bottomLeft);
+  if (tl <= 0 && tr <= 0 && br <= 0 && bl <= 0) {
     path.addRect(rect);
     return path;
   }
-  const qreal c = reach * kControl;  // distance of a control point from the corner's end
+  // The distance of a control point from its corner's end is kControl reach.
   const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
-  path.moveTo(l + reach, t);
-  path.lineTo(r - reach, t);
-  path.cubicTo(r - reach + c, t, r, t + reach - c, r, t + reach);
-  path.lineTo(r, b - reach);
-  path.cubicTo(r, b - reach + c, r - reach + c, b, r - reach, b);
-  path.lineTo(l + reach, b);
-  path.cubicTo(l + reach - c, b, l, b - reach + c, l, b - reach);
-  path.lineTo(l, t + reach);
-  path.cubicTo(l, t + reach - c, l + reach - c, t, l + reach, t);
+  path.moveTo(l + tl, t);
+  path.lineTo(r - tr, t);
+  if (tr > 0) path.cubicTo(r - tr + tr * kControl, t, r, t + tr - tr * kControl, r, t + tr);
+  path.lineTo(r, b - br);
+  if (br > 0) path.cubicTo(r, b - br + br * kControl, r - br + br * kControl, b, r - br, b);
+  path.lineTo(l + bl, b);
+  if (bl > 0) path.cubicTo(l + bl - bl * kControl, b, l, b - bl + bl * kControl, l, b - bl);
+  path.lineTo(l, t + tl);
+  if (tl > 0) path.cubicTo(l, t + tl - tl * kControl, l + tl - tl * kControl, t, l + tl, t);
   path.closeSubpath();
   return path;
 }
@@ -94,6 +101,7 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "circle.fill") return Symbol::circleFill;
   if (name == "chevron.up.chevron.down") return Symbol::chevronUpChevronDown;
   if (name == "chevron.down") return Symbol::chevronDown;
+  if (name == "chevron.right") return Symbol::chevronRight;
   if (name == "square.grid.3x3.fill") return Symbol::squareGrid3x3Fill;
   if (name == "slider.horizontal.3") return Symbol::sliderHorizontal3;
   if (name == "crop") return Symbol::crop;
@@ -206,6 +214,14 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
       down.lineTo(at(0.50, 0.66));
       down.lineTo(at(0.78, 0.36));
       painter.drawPath(down);
+      break;
+    }
+    case Symbol::chevronRight: {
+      QPainterPath right;
+      right.moveTo(at(0.36, 0.22));
+      right.lineTo(at(0.66, 0.50));
+      right.lineTo(at(0.36, 0.78));
+      painter.drawPath(right);
       break;
     }
     case Symbol::squareGrid3x3Fill: {

@@ -24,6 +24,15 @@ namespace pelora {
 // midpoint lies where a circular arc of the same radius would put it.
 // Corners shrink together when the rectangle is too small for them.
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+// The radius of each corner of a rounded rectangle; 0 is a square corner.
+struct CornerRadii {
+  qreal topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+  friend bool operator==(const CornerRadii&, const CornerRadii&) = default;
+};
+// The same with a radius of its own for each corner. Each corner's reach is
+// held to half of either side, so opposite corners never cross; with four
+// equal radii it is the path above.
+QPainterPath continuousRoundedRect(const QRectF& rect, const CornerRadii& radii);
 
 // Strokes the rounded rectangle inside `rect`: the path is inset by half the
 // line width, so the line lies entirely within the rectangle.
@@ -49,6 +58,7 @@ enum class Symbol {
   circleFill,
   chevronUpChevronDown,
   chevronDown,
+  chevronRight,
   squareGrid3x3Fill,
   sliderHorizontal3,
   crop,
@@ -60,7 +70,8 @@ enum class Symbol {
 };
 // The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
 // "checkmark", "magnifyingglass.circle.fill", "return", "circle.fill",
-// "chevron.up.chevron.down", "chevron.down", "square.grid.3x3.fill",
+// "chevron.up.chevron.down", "chevron.down", "chevron.right",
+// "square.grid.3x3.fill",
 // "slider.horizontal.3", "crop", "square", "externaldrive.badge.xmark",
 // "folder.badge.questionmark", "arrow.triangle.2.circlepath",
 // "exclamationmark.triangle.fill"), if the kit

@@ -52,13 +52,27 @@ class SectionBox : public QWidget {
   }
 };
 
+// A view that asks to grow across takes the width it is offered, as a
+// flexible view does; any other keeps its own width at the leading edge.
+bool growsAcross(const QWidget* view) {
+  return (view->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) != 0;
+}
+
 QWidget* row(const std::vector<QWidget*>& views, QWidget* parent) {
   auto* widget = new QWidget(parent);
   auto* layout = new QHBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  for (QWidget* view : views) layout->addWidget(view, 0, Qt::AlignBaseline);
-  layout->addStretch(1);
+  bool grows = false;
+  for (QWidget* view : views) {
+    if (growsAcross(view)) {
+      layout->addWidget(view, 1);
+      grows = true;
+    } else {
+      layout->addWidget(view, 0, Qt::AlignBaseline);
+    }
+  }
+  if (!grows) layout->addStretch(1);
   return widget;
 }
 
@@ -87,7 +101,12 @@ QWidget* LinedSections::addSection(const Section& section) {
   layout->setContentsMargins(10, 10, 10, 10);
   layout->setSpacing(15);
   if (!section.header.empty()) layout->addWidget(row(section.header, box));
-  for (QWidget* view : section.content) layout->addWidget(view, 0, Qt::AlignLeft);
+  for (QWidget* view : section.content) {
+    if (growsAcross(view))
+      layout->addWidget(view);
+    else
+      layout->addWidget(view, 0, Qt::AlignLeft);
+  }
   if (!section.footer.empty()) {
     QWidget* footer = row(section.footer, box);
     hierarchicalForegroundStyle(footer, HierarchicalLevel::secondary);

@@ -30,6 +30,8 @@ class StatusLabel : public QWidget {
 // Sections, 10 apart, each a box padded 10 whose rows are 15 apart: the
 // header row (when it has views), the content views, and the footer row in
 // the secondary level (when it has views); rows hold their views 10 apart.
+// Views keep their own width at the leading edge, but for those whose
+// horizontal size policy expands, which take the whole width.
 // Text is 12 px. The box is filled by the editor scheme (system yellow,
 // system green, white 0.16, white 0.13), rounded to radius 6 and outlined
 // inside in white at 5 %.

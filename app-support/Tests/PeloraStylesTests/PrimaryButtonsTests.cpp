@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -301,6 +303,27 @@ TEST(LinedSectionsTest, HeaderAndFooterRowsWithTheFooterInTheSecondaryLevel) {
   EXPECT_EQ(header->palette().color(QPalette::WindowText), gray(1.0));
   window.resize(220, 220);
   grab(window, 2).save("/tmp/i49-sections.png");
+}
+
+TEST(LinedSectionsTest, ExpandingViewsTakeTheWholeWidth) {
+  application();
+  auto* sections = new LinedSections;
+  std::unique_ptr<QWidget> owner(sections);
+  auto* header = new QWidget;
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  header->setMinimumHeight(10);
+  auto* wide = new QWidget;
+  wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  wide->setMinimumHeight(10);
+  auto* narrow = new QWidget;
+  narrow->setFixedSize(40, 10);
+  sections->addSection({{header}, {wide, narrow}, {}});
+  sections->resize(200, 200);
+  testing::layOut(*sections);
+  EXPECT_EQ(header->width(), 200 - 20);
+  EXPECT_EQ(wide->width(), 200 - 20);
+  EXPECT_EQ(narrow->width(), 40);
+  EXPECT_EQ(narrow->x(), 10);
 }
 
 TEST(PrimaryButtonsGalleryTest, Draws) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/SymbolDrawing.h"
 #include "StyleTesting.h"
 
@@ -47,6 +48,43 @@ TEST(SymbolDrawingTest, CentredInTheBoxAndCutOutsClearOnlyTheirOwnLayer) {
     EXPECT_EQ(at(26, 12), background);  // beside it on the right
     EXPECT_EQ(at(16, 12).rgba(), c.inHole.rgba());
   }
+}
+
+// Corners of their own radius: equal radii give the uniform path, a radius
+// of 0 keeps the corner square, and reaches never pass half a side.
+TEST(ContinuousRoundedRectTest, EachCornerTakesItsOwnRadius) {
+  const QRectF rect(0, 0, 30, 22);
+  EXPECT_EQ(continuousRoundedRect(rect, CornerRadii{3, 3, 3, 3}), continuousRoundedRect(rect, 3));
+  const QPainterPath top = continuousRoundedRect(rect, CornerRadii{3, 3, 0, 0});
+  EXPECT_FALSE(top.contains(QPointF(0.3, 0.3)));
+  EXPECT_FALSE(top.contains(QPointF(29.7, 0.3)));
+  EXPECT_TRUE(top.contains(QPointF(0.3, 21.7)));
+  EXPECT_TRUE(top.contains(QPointF(29.7, 21.7)));
+  EXPECT_TRUE(top.contains(QPointF(15, 0.3)));
+  EXPECT_EQ(top.boundingRect(), rect);
+  const QPainterPath bottom = continuousRoundedRect(rect, CornerRadii{0, 0, 3, 3});
+  EXPECT_TRUE(bottom.contains(QPointF(0.3, 0.3)));
+  EXPECT_FALSE(bottom.contains(QPointF(29.7, 21.7)));
+  EXPECT_FALSE(bottom.contains(QPointF(0.3, 21.7)));
+  // Huge radii shrink to half the shorter side: the ends are round, the
+  // middle of each long side stays on the edge.
+  const QPainterPath pill = continuousRoundedRect(rect, CornerRadii{100, 100, 100, 100});
+  EXPECT_EQ(pill.boundingRect(), rect);
+  EXPECT_TRUE(pill.contains(QPointF(15, 0.3)));
+  EXPECT_EQ(continuousRoundedRect(rect, CornerRadii{}).boundingRect(), rect);
+  EXPECT_TRUE(continuousRoundedRect(QRectF(), CornerRadii{3, 3, 3, 3}).isEmpty());
+}
+
+TEST(SymbolNamesTest, TheRightChevronIsOneOfTheKitsSymbols) {
+  EXPECT_EQ(symbolNamed("chevron.right"), Symbol::chevronRight);
+  QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paintSymbol(painter, Symbol::chevronRight, QRectF(0, 0, 20, 20), Qt::white);
+  painter.end();
+  // It points right: ink at its tip on the right of the middle, none left of it.
+  EXPECT_GT(qAlpha(image.pixel(13, 10)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(4, 10)), 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct PasteConfig {
   EditingScopes scope = EditingScope::defaultScopes();
 
   static PasteConfig defaultValue() { return {}; }
+  // Nothing to carry over.
+  static PasteConfig empty() { return {EditingScopes{}}; }
   PELORA_RECORD(PasteConfig, scope)
 };
 

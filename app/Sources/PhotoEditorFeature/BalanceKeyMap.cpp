@@ -8,4 +8,13 @@ std::optional<Step> step(std::uint16_t keyCode) {
   return std::nullopt;
 }
 
+std::optional<std::string> keyLabel(BalanceID id, BalanceDirection direction, const KeyboardLayout& layout) {
+  for (const Entry& entry : entries) {
+    if (entry.id != id || entry.direction != direction) continue;
+    if (auto glyph = layout.glyph(entry.keyCode)) return glyph;
+    return std::string(1, entry.fallbackLabel);
+  }
+  return std::nullopt;
+}
+
 }  // namespace pelora::BalanceKeyMap

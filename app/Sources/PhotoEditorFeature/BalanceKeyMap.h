@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "BalanceModel/BalanceConfigs.h"
+#include "XKBKeyboard/KeyboardLayout.h"
 
 namespace pelora {
 
@@ -49,6 +51,11 @@ inline constexpr std::array<Entry, 14> entries{{
 
 // The step of the key at `keyCode`; none for every other key.
 std::optional<Step> step(std::uint16_t keyCode);
+
+// The text to print for a step under `layout`: the first matching entry's
+// key as the layout shows it (upper-cased where that keeps its length, so
+// "ß" stays), else the entry's U.S. letter; none when no entry matches.
+std::optional<std::string> keyLabel(BalanceID id, BalanceDirection direction, const KeyboardLayout& layout);
 
 }  // namespace BalanceKeyMap
 

@@ -837,14 +837,20 @@ TEST_F(PrimaryArea, AResetReachesMorePhotosThanOneStatementTakesVariables) {
 TEST_F(Adjustments, ThePastedPartsSheetWritesTheSharedValueAndCancelRestoresIt) {
   auto store = makeStore();
   auto otherWindow = makeState();
-  const EditingScopes cropOnly{EditingScope::crop()};
   for (bool cancels : {true, false}) {
     SCOPED_TRACE(cancels ? "cancel" : "save");
     store->send(F::selectAdjustmentsCommand{});
     const PasteConfig opened = store->state().pasteConfig.get();
+    ASSERT_TRUE(store->state().destination);
+    auto rows = std::get<PasteConfigEditorFeature::State>(*store->state().destination).editsToggles();
+    for (auto& row : rows) row.isOn = false;
     store->send(F::destination{PresentationAction<F::Destination::Action>::presented(F::Destination::pasteConfigEditor{
-        PasteConfigEditorFeature::binding{PasteConfigEditorFeature::bindScope(cropOnly)}})});
-    EXPECT_EQ(otherWindow.pasteConfig.get().scope, cropOnly);
+        PasteConfigEditorFeature::binding{
+            BindingAction<PasteConfigEditorFeature::State>::set(PasteConfigEditorFeature::editsTogglesBinding(), rows)}})});
+    EditingScopes chosen = opened.scope;
+    chosen.erase(EditingScope::imageStack());
+    chosen.erase(EditingScope::crop());
+    EXPECT_EQ(otherWindow.pasteConfig.get().scope, chosen);
     ASSERT_TRUE(store->state().destination);
     const PasteConfigEditorFeature::Action close =
         cancels ? PasteConfigEditorFeature::Action(PasteConfigEditorFeature::cancelButtonTapped{})
@@ -853,7 +859,7 @@ TEST_F(Adjustments, ThePastedPartsSheetWritesTheSharedValueAndCancelRestoresIt) 
         PresentationAction<F::Destination::Action>::presented(F::Destination::pasteConfigEditor{close})});
     store->skipReceivedActions();
     EXPECT_FALSE(store->state().destination);
-    EXPECT_EQ(otherWindow.pasteConfig.get().scope, cancels ? opened.scope : cropOnly);
+    EXPECT_EQ(otherWindow.pasteConfig.get().scope, cancels ? opened.scope : chosen);
   }
 }
 

@@ -249,7 +249,8 @@ TEST_F(PrimaryViewsTest, TheDestinationIsAWindowModalSheetAndClosingItDismisses)
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   EXPECT_EQ(sheet->parentWidget(), content->window());
-  EXPECT_EQ(sheet->findChildren<QCheckBox*>().size(), EditingScope::allCases().size());
+  // The two group headers over their seven and two rows.
+  EXPECT_EQ(sheet->findChildren<QCheckBox*>().size(), 11u);
   saveGrab(sheet, "paste-config-sheet");
   recorder.sent->clear();
   sheet->reject();

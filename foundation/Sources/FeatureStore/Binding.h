@@ -3,6 +3,7 @@
 //   struct binding { BindingAction<State> action; ... };   // an action case
 //   BindingAction<State>::set(&State::isOn, true)
 //   BindingAction<State>::set(&State::options, &Options::radius, 2.0)   // nested
+//   BindingAction<State>::set(State::togglesBinding(), toggles)          // a setter
 //
 // Two binding actions are equal when they set the same field (the same
 // member path or lens key) to equal values. The bindings reducer applies
@@ -21,12 +22,13 @@
 
 namespace pelora {
 
-// A writable path into a state that is no chain of stored members: `key`
-// identifies it in equality, `access` reaches the value.
+// A writable property of a state that is no stored member (a list computed
+// from a shared value, say): `key` identifies it in equality, `assign` writes
+// it, as the state's own setter does.
 template <class S, class V>
-struct BindingLens {
+struct BindingSetter {
   AnyID key;
-  std::function<V&(S&)> access;
+  std::function<void(S&, const V&)> assign;
 };
 
 namespace detail {
@@ -81,24 +83,24 @@ class BindingAction {
   template <class V>
   static BindingAction set(V S::*member, std::type_identity_t<V> value) {
     return BindingAction(std::make_shared<const Model<V>>(
-        AnyID(detail::MemberChain<V S::*>{{member}}), [member](S& s) -> V& { return s.*member; },
+        AnyID(detail::MemberChain<V S::*>{{member}}), [member](S& s, const V& v) { s.*member = v; },
         std::move(value)));
   }
   template <class M1, class V>
   static BindingAction set(M1 S::*outer, V M1::*inner, std::type_identity_t<V> value) {
     return BindingAction(std::make_shared<const Model<V>>(
         AnyID(detail::MemberChain<M1 S::*, V M1::*>{{outer, inner}}),
-        [outer, inner](S& s) -> V& { return (s.*outer).*inner; }, std::move(value)));
+        [outer, inner](S& s, const V& v) { (s.*outer).*inner = v; }, std::move(value)));
   }
   template <class M1, class M2, class V>
   static BindingAction set(M1 S::*outer, M2 M1::*middle, V M2::*inner, std::type_identity_t<V> value) {
     return BindingAction(std::make_shared<const Model<V>>(
         AnyID(detail::MemberChain<M1 S::*, M2 M1::*, V M2::*>{{outer, middle, inner}}),
-        [outer, middle, inner](S& s) -> V& { return ((s.*outer).*middle).*inner; }, std::move(value)));
+        [outer, middle, inner](S& s, const V& v) { ((s.*outer).*middle).*inner = v; }, std::move(value)));
   }
   template <class V>
-  static BindingAction set(const BindingLens<S, V>& lens, std::type_identity_t<V> value) {
-    return BindingAction(std::make_shared<const Model<V>>(lens.key, lens.access, std::move(value)));
+  static BindingAction set(const BindingSetter<S, V>& setter, std::type_identity_t<V> value) {
+    return BindingAction(std::make_shared<const Model<V>>(setter.key, setter.assign, std::move(value)));
   }
 
   void apply(S& state) const { impl_->apply(state); }
@@ -127,8 +129,9 @@ class BindingAction {
   };
   template <class V>
   struct Model final : Base {
-    Model(AnyID f, std::function<V&(S&)> a, V v) : Base(std::move(f)), access(std::move(a)), value(std::move(v)) {}
-    void apply(S& state) const override { access(state) = value; }
+    Model(AnyID f, std::function<void(S&, const V&)> a, V v)
+        : Base(std::move(f)), assign(std::move(a)), value(std::move(v)) {}
+    void apply(S& state) const override { assign(state, value); }
     bool equalValue(const Base& other) const override {
       auto* o = dynamic_cast<const Model*>(&other);
       if (!o) return false;
@@ -138,7 +141,7 @@ class BindingAction {
         return dumpValue(value) == dumpValue(o->value);
     }
     std::string describeValue() const override { return dumpValue(value); }
-    std::function<V&(S&)> access;
+    std::function<void(S&, const V&)> assign;
     V value;
   };
 

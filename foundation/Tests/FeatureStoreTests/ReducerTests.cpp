@@ -143,6 +143,23 @@ TEST(ReducerTests, BindingActionsSetTheFieldAndCompareByFieldAndValue) {
   EXPECT_EQ(dumpValue(B::set(&Parent::State::child, &Counter::State::count, 5)), "child.count = 5");
 }
 
+// A property written through a setter (a view of other fields) binds by
+// its key: the setter runs with the value, equality is key and value.
+TEST(ReducerTests, ASetterBindingRunsTheSetter) {
+  using B = BindingAction<Parent::State>;
+  const BindingSetter<Parent::State, int> doubled{
+      AnyID(std::string("doubled")), [](Parent::State& s, const int& v) { s.child.count = 2 * v; }};
+  const BindingSetter<Parent::State, int> other{AnyID(std::string("other")),
+                                                [](Parent::State& s, const int& v) { s.confirmed = v; }};
+  EXPECT_EQ(B::set(doubled, 3), B::set(doubled, 3));
+  EXPECT_NE(B::set(doubled, 3), B::set(doubled, 4));
+  EXPECT_NE(B::set(doubled, 3), B::set(other, 3));
+  Parent::State state;
+  Parent{}.reduce(state, Parent::binding{B::set(doubled, 3)});
+  EXPECT_EQ(state.child.count, 6);
+  EXPECT_EQ(*B::set(doubled, 3).value<int>(), 3);
+}
+
 TEST(ReducerTests, RemovingAnElementCancelsItsEffects) {
   Parent::State state;
   state.rows.append(Counter::State{7, 0});
