@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -36,9 +37,11 @@
 #include "AppWindowFeature/AppWindowView.h"
 #include "EndToEndSupport.h"
 #include "JourneyFixtures/JourneyFixtures.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "IssueReporting/IssueReporting.h"
 #include "JourneySupport.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+#include "OnboardingFeature/SettingsSetupFeature.h"
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "ProjectApp_AppKit/AppDelegate.h"
 #include "ProjectApp_AppKit/AppDocumentController.h"
@@ -154,6 +157,61 @@ std::int64_t ratingOf(const Database& project, std::int64_t id) {
   return project.read(
       [&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT rating FROM projectItems WHERE id = ?", id).value_or(-9); });
 }
+std::set<std::int64_t> selectedPhotos(const Database& project) {
+  return project.read([](Connection& c) {
+    const auto ids = c.fetchAll<std::int64_t>("SELECT projectItemId FROM itemSelection");
+    return std::set<std::int64_t>(ids.begin(), ids.end());
+  });
+}
+using Groups = std::map<std::string, std::set<std::int64_t>>;
+Groups groupsOf(const Database& project) {
+  Groups groups;
+  project.read([&](Connection& c) {
+    for (auto [name, item] : c.fetchAll<std::tuple<std::string, std::optional<std::int64_t>>>(
+             "SELECT projectGroups.name, projectGroupsItems.projectItemId FROM projectGroups "
+             "LEFT JOIN projectGroupsItems ON projectGroupsItems.projectGroupId = projectGroups.id"))
+      if (item) groups[name].insert(*item); else groups[name];
+  });
+  return groups;
+}
+std::set<std::int64_t> shownPhotos(const Database& project) {
+  return project.read([](Connection& c) {
+    const auto ids = c.fetchAll<std::int64_t>("SELECT projectItemId FROM itemSet");
+    return std::set<std::int64_t>(ids.begin(), ids.end());
+  });
+}
+std::string storedText(const Database& project, const std::string& sql) {
+  return project.read([&](Connection& c) { return c.fetchOne<std::optional<std::string>>(sql).value_or(std::nullopt).value_or("NULL"); });
+}
+// The files below `folder`, relative to it, in name order.
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  if (!fs::exists(folder, error)) return files;
+  // Files of a writer at work come and go while this looks.
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_regular_file(error)) files.push_back(it->path().lexically_relative(folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+// The item at the end of `titles` through the bar's menus, opening each
+// menu on the way as a person does.
+QAction* menuPath(QMenuBar* bar, const QStringList& titles) {
+  QList<QAction*> actions = bar->actions();
+  QAction* found = nullptr;
+  for (const QString& title : titles) {
+    found = nullptr;
+    for (QAction* action : actions)
+      if (action->text() == title && !action->isSeparator()) found = action;
+    if (!found) return nullptr;
+    if (QMenu* menu = found->menu()) {
+      Q_EMIT menu->aboutToShow();
+      actions = menu->actions();
+    }
+  }
+  return found;
+}
 // The Edit menu's undo item, as it names the step it would undo when the
 // menu opens.
 QString undoTitle(QMenuBar* bar) {
@@ -182,6 +240,20 @@ void pressShortcut(QWidget* window, QAction* action) {
   ASSERT_FALSE(sequence.isEmpty()) << action->text().toStdString();
   const QKeyCombination combination = sequence[0];
   press(window, combination.key(), combination.keyboardModifiers());
+}
+
+// As in the application's own process: code on threads that carry no
+// dependency scope reads the live values.
+struct LiveByDefault {
+  DependencyContext previous = defaultDependencyContext();
+  LiveByDefault() { setDefaultDependencyContext(DependencyContext::live); }
+  ~LiveByDefault() { setDefaultDependencyContext(previous); }
+};
+
+std::string nameOf(const std::map<std::string, std::int64_t>& photos, std::int64_t id) {
+  for (const auto& [name, photo] : photos)
+    if (photo == id) return name;
+  return {};
 }
 
 struct ProjectTruth {
@@ -218,35 +290,33 @@ std::map<std::string, std::int64_t> photosByName(const Database& project) {
 
 ProjectTruth projectTruth(const Database& project) {
   ProjectTruth truth;
+  const auto names = photosByName(project);
   project.read([&](Connection& c) {
     truth.photos = c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems").value_or(-1);
     truth.images = c.fetchOne<std::int64_t>("SELECT count(*) FROM projectImages").value_or(-1);
-    for (auto [name, rating, rejected] : c.fetchAll<std::tuple<std::string, std::int64_t, std::int64_t>>(
-             std::string("SELECT importItems.relativeUrl, projectItems.rating, projectItems.isRejected ") +
-             "FROM projectItems JOIN projectImages ON projectImages.id = projectItems.primaryImageId "
-             "JOIN importItems ON importItems.id = projectImages.importItemId")) {
-      if (rating != 0) truth.ratings[fileName(name)] = rating;
-      if (rejected != 0) truth.rejected.insert(fileName(name));
+    for (auto [id, rating] : c.fetchAll<std::tuple<std::int64_t, std::int64_t>>("SELECT id, rating FROM projectItems")) {
+      if (rating > 0) truth.ratings[nameOf(names, id)] = rating;
+      if (rating < 0) truth.rejected.insert(nameOf(names, id));
     }
   });
+  for (const auto& [group, members] : groupsOf(project))
+    for (auto id : members) truth.groups[group].insert(nameOf(names, id));
   truth.integrity = integrity(project);
   return truth;
 }
 
+void reopenAndCompare(const fs::path& home, const fs::path& projectFolder);
+
 TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   if (const char* home = std::getenv(kSecondSittingHome)) {
-    GTEST_SKIP() << "the second sitting runs in its own process: " << home;
+    LiveByDefault liveByDefault;
+    reopenAndCompare(home, std::getenv("PELORA_JOURNEY_PROJECT"));
+    return;
   }
   const auto fixtures = testing::sharedFixturesDirectory();
   if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   Watchdog watchdog(110s);
-  // As in the application's own process: code on threads that carry no
-  // dependency scope reads the live values.
-  struct LiveByDefault {
-    DependencyContext previous = defaultDependencyContext();
-    LiveByDefault() { setDefaultDependencyContext(DependencyContext::live); }
-    ~LiveByDefault() { setDefaultDependencyContext(previous); }
-  } liveByDefault;
+  LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();
   RefusingServer lensServer;
@@ -255,6 +325,8 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   fs::create_directories(projectsFolder);
   const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
   fs::path projectFolder;
+  ProjectTruth truthBeforeQuit;
+  std::set<std::int64_t> shownBeforeQuit;
   bool driven = false;
 
   static char name[] = "Pelora";
@@ -286,6 +358,13 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_TRUE(eventually([&] { return location->text().contains(shown) || location->toolTip().contains(shown) ||
                                           location->accessibleName().contains(shown); }, 10s))
           << location->text().toStdString() << " / " << shown.toStdString();
+
+      // Its status is checked before the step goes on: the finished step
+      // offers a project only for a folder found usable.
+      EXPECT_TRUE(eventually([] {
+        const auto* step = std::get_if<SettingsSetupFeature::State>(&appStore().state().onboarding.destination);
+        return step && step->project.isReady();
+      }, 10s)) << "the projects folder was not found usable";
 
       // The lens data: installing stays on; the download is refused, the
       // flow says so and goes on.
@@ -347,8 +426,6 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_EQ(integrity(project), "ok");
 
       // 3. Culling by keys in the grid: two photos rated, one rejected.
-      auto* projectView = window->findChild<ProjectView*>();
-      AppWindowRootView* root = projectView->frame()->root();
       // The offscreen platform activates no window when a modal panel
       // closes (a window manager would give its window back).
       window->activateWindow();
@@ -395,6 +472,174 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Reject"; }, 5s));
       EXPECT_EQ(integrity(project), "ok");
 
+      // 4. The two rated photos, clicked in the grid (the second with
+      // Control), collected into a new group named in its prompt.
+      CustomCollectionView* gridView = nullptr;
+      for (auto* area : window->findChildren<QAbstractScrollArea*>())
+        if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) gridView = view;
+      ASSERT_NE(gridView, nullptr);
+      auto cellCentre = [&](std::int64_t id) {
+        const auto frame = gridView->frame(id);
+        return frame ? QPoint(int(frame->midX()), int(frame->midY() - gridView->visibleTop())) : QPoint(-1, -1);
+      };
+      ASSERT_TRUE(eventually([&] { return gridView->frame(first) && gridView->frame(second); }, 5s));
+      QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, cellCentre(first));
+      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first}; }, 5s))
+          << ::testing::PrintToString(selectedPhotos(project));
+      QTest::mouseClick(gridView->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(second));
+      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first, second}; }, 5s))
+          << ::testing::PrintToString(selectedPhotos(project));
+      QAction* collect = findMenuAction(window->menuBar(), "Collect into Group\u2026");
+      ASSERT_NE(collect, nullptr);
+      EXPECT_TRUE(eventually([&] { return collect->isEnabled(); }, 5s));
+      pressShortcut(window, collect);
+      QDialog* prompt = nullptr;
+      ASSERT_TRUE(eventually([&] {
+        for (auto* widget : QApplication::allWidgets())
+          if (widget->objectName() == "textFieldAlert" && widget->isVisible()) prompt = qobject_cast<QDialog*>(widget);
+        return prompt != nullptr;
+      }, 5s)) << "no prompt for the group's name";
+      auto* groupName = prompt->findChild<QLineEdit*>("textField");
+      ASSERT_NE(groupName, nullptr);
+      groupName->selectAll();
+      QTest::keyClicks(groupName, "Keepers");
+      QTest::mouseClick(prompt->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+      EXPECT_TRUE(eventually([&] { return groupsOf(project) == Groups{{"Keepers", {first, second}}}; }, 5s))
+          << ::testing::PrintToString(groupsOf(project));
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Collect into Group"; }, 5s))
+          << undoTitle(window->menuBar()).toStdString();
+
+      // 5. Filtered by rating: the window shows the rated photos only.
+      // (All Photos leaves the rejected one out already.)
+      EXPECT_EQ(shownPhotos(project).size(), 4u);
+      EXPECT_FALSE(shownPhotos(project).contains(third));
+      QAction* twoStarsAndUp = menuPath(window->menuBar(), {"Organize", "Filter", QString(2, QChar(0x2605))});
+      ASSERT_NE(twoStarsAndUp, nullptr);
+      EXPECT_TRUE(eventually([&] { return twoStarsAndUp->isEnabled(); }, 5s));
+      twoStarsAndUp->trigger();
+      EXPECT_TRUE(eventually([&] { return shownPhotos(project) == std::set<std::int64_t>{first, second}; }, 10s))
+          << ::testing::PrintToString(shownPhotos(project));
+      EXPECT_EQ(storedText(project, "SELECT ratingFilter FROM projects"), R"({"atLeast":{"_0":2}})");
+      EXPECT_EQ(undoTitle(window->menuBar()).toStdString(), "Undo Filter to \u2605\u2605");
+
+      // 6. The selection exported with the "Web" preset, whose template
+      // names the files by preset, file name and sequence.
+      QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
+      ASSERT_NE(web, nullptr);
+      EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 5s));
+      web->trigger();
+      QAction* exportSelected = nullptr;
+      ASSERT_TRUE(eventually([&] {
+        exportSelected = menuPath(window->menuBar(), {"File", "Export Selected with \u201cWeb\u201d"});
+        return exportSelected && exportSelected->isEnabled();
+      }, 10s));
+      // The group's prompt took the activation with it.
+      window->activateWindow();
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      pressShortcut(window, exportSelected);
+      const fs::path exportFolder = projectFolder / "Exports" / "Web";
+      const fs::path firstExport = exportFolder / (fs::path(nameOf(photos, first)).stem().string() + "-001.jpg");
+      const fs::path secondExport = exportFolder / (fs::path(nameOf(photos, second)).stem().string() + "-002.jpg");
+      const std::vector<std::string> expectedExports{fs::relative(firstExport, projectFolder / "Exports").string(),
+                                                     fs::relative(secondExport, projectFolder / "Exports").string()};
+      EXPECT_TRUE(eventually([&] { return filesIn(projectFolder / "Exports") == expectedExports; }, 30s))
+          << ::testing::PrintToString(filesIn(projectFolder / "Exports"));
+      // Read back: whole JPEGs of the photos' size (under the preset's long
+      // edge), upright, tagged sRGB, carrying their camera's metadata.
+      ASSERT_TRUE(eventually([&] { return leftoverFiles({projectFolder}).empty() && exiftoolTag(secondExport, "FileType") == "JPEG"; }, 20s))
+          << ::testing::PrintToString(leftoverFiles({projectFolder}));
+      for (const auto& [file, id] : {std::pair{firstExport, first}, std::pair{secondExport, second}}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(exiftoolTag(file, "FileType"), "JPEG");
+        EXPECT_NE(exiftoolTag(file, "ProfileDescription").find("sRGB"), std::string::npos)
+            << exiftoolTag(file, "ProfileDescription");
+        const std::string orientation = exiftoolTag(file, "Orientation", true);
+        EXPECT_TRUE(orientation.empty() || orientation == "1") << orientation;
+        const fs::path original = shoot.root / nameOf(photos, id);
+        EXPECT_EQ(exiftoolTag(file, "ImageSize"), exiftoolTag(original, "ImageSize")) << original;
+        EXPECT_EQ(exiftoolTag(file, "Model"), exiftoolTag(original, "Model")) << original;
+        EXPECT_GT(fs::file_size(file), 0u);
+      }
+      EXPECT_EQ(integrity(project), "ok");
+
+      // 7. Quit: the window closes with its storage; nothing half-written
+      // is left behind.
+      window->activateWindow();
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      truthBeforeQuit = projectTruth(project);
+      shownBeforeQuit = shownPhotos(project);
+      press(window, Qt::Key_W, Qt::ControlModifier);
+      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+      document.reset();
+      EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
+
+      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
+      driven = true;
+    });
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(driven);
+  EXPECT_EQ(truthBeforeQuit.photos, 5);
+  EXPECT_EQ(truthBeforeQuit.integrity, "ok");
+
+  // 8. Reopened by a new process of the application, as a person starts it
+  // again: the same truth, the same filtered view.
+  std::ofstream(home / "expected-truth.txt") << ::testing::PrintToString(truthBeforeQuit) << "\n"
+                                              << ::testing::PrintToString(shownBeforeQuit);
+  const std::string second = commandOutput(
+      std::string(kSecondSittingHome) + "='" + home.string() + "' PELORA_JOURNEY_PROJECT='" + projectFolder.string() +
+      "' '" + fs::read_symlink("/proc/self/exe").string() +
+      "' --gtest_filter=PhotographerJourney.FirstRunImportCullExportQuitAndReopen 2>&1; echo \"exit status $?\"");
+  EXPECT_NE(second.find("[       OK ] PhotographerJourney"), std::string::npos) << second;
+  EXPECT_NE(second.find("exit status 0"), std::string::npos) << second;
+}
+
+// Developing one RAW in the sitting: exposure by its slider and by its key,
+// a look by its number key, a 3:2 crop straightened by 2°, each undone and
+// redone. The window cannot be driven through these yet.
+TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
+  GTEST_SKIP() << "The photo editor panel's develop sliders and keys, the detail editor's develop mode and the "
+                  "looks' number keys in develop are not in the project window yet; the crop's 3:2 ratio and "
+                  "straightening are reached only through them.";
+}
+
+// The second sitting, in its own process: the project named on the command
+// line opens, and what it stores and shows is what the first sitting left.
+void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
+  Watchdog watchdog(60s);
+  std::string expected;
+  {
+    std::ifstream file(home / "expected-truth.txt");
+    expected.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  bool driven = false;
+  static char name[] = "Pelora";
+  static std::string path;
+  path = projectFolder.string();
+  static char* argv[] = {name, path.data(), nullptr};
+  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(2, argv, [&](AppDelegate& appDelegate) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ModalDriver modals;
+      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+      ASSERT_NE(controller, nullptr);
+      ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; })) << "the project did not open";
+      auto document = onlyDocument(*controller);
+      ASSERT_TRUE(document);
+      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+      EXPECT_FALSE(appDelegate.windows->onboarding()->isVisible()) << "the first run came back";
+      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+      EXPECT_TRUE(eventually([&] {
+        return ::testing::PrintToString(projectTruth(project)) + "\n" + ::testing::PrintToString(shownPhotos(project)) ==
+               expected;
+      }, 10s)) << ::testing::PrintToString(projectTruth(project)) << "\n"
+               << ::testing::PrintToString(shownPhotos(project)) << "\nexpected\n" << expected;
+      ASSERT_TRUE(closeWindow(*document));
+      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+      document.reset();
+      EXPECT_TRUE(eventually(scratchIsEmpty));
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;
     });
