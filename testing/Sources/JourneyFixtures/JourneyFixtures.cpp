@@ -90,8 +90,9 @@ CameraCard writeCameraCard(const fs::path& volume, const fs::path& fixtures) {
   fs::create_directories(card.dcim);
   fs::create_directories(volume / "MISC");
   copyFixture(fixtures, "exiftool/CanonRaw.cr2", card.dcim / "IMG_0001.CR2");
+  // Taken with the CR2, as a camera writes both of one shot.
   writeJPEG(card.dcim / "IMG_0001.JPG", JPEGFixture{.width = 48, .height = 32, .red = 200, .green = 40, .blue = 40,
-                                                    .dateTimeOriginal = "2026:07:01 18:05:00"});
+                                                    .dateTimeOriginal = "2005:08:03 18:59:18"});
   writeJPEG(card.dcim / "IMG_0002.JPG", JPEGFixture{.width = 48, .height = 32, .red = 40, .green = 200, .blue = 40,
                                                     .dateTimeOriginal = "2026:07:01 18:06:00"});
   writeBayerDNG(card.dcim / "IMG_0003.DNG", 64, 48, 3);

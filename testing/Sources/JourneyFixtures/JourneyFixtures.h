@@ -37,8 +37,9 @@ struct CameraCard {
   std::vector<std::string> files;
 };
 
-// A card below `volume`: DCIM/100CANON with a CR2 and its JPEG of one stem,
-// a lone JPEG and a DNG, and the MISC folder cameras leave beside DCIM.
+// A card below `volume`: DCIM/100CANON with a CR2 and its JPEG of one stem
+// (both taken 2005-08-03), a lone JPEG taken 2026-07-01, a DNG with no
+// capture date, and the MISC folder cameras leave beside DCIM.
 CameraCard writeCameraCard(const std::filesystem::path& volume, const std::filesystem::path& fixtures);
 
 // A Bayer DNG of `width` × `height` photosites: a soft diagonal gradient,
