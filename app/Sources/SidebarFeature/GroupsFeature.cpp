@@ -171,6 +171,19 @@ void setSidebarItem(Connection& c, std::int64_t projectId, const SidebarItemID& 
   c.execute(R"(UPDATE "projects" SET "sidebarItemId" = ? WHERE "id" = ?)", encodeColumnJSON(item), projectId);
 }
 
+// The photos a command acts on, as the database holds the selection now:
+// the observed selection can still be a click behind when a key follows the
+// click at once.
+std::vector<std::int64_t> storedScopeIds(const G::State& state) {
+  const WorkingSetScope scope = state.workingSetScope.get();
+  if (scope == WorkingSetScope::all) return {};
+  const auto selection = guardedRead([](Connection& c) { return WorkingSetSelection{}.fetch(c); });
+  if (!selection) return {};
+  if (scope == WorkingSetScope::selected) return selection->selectedIds;
+  if (selection->primaryId) return {*selection->primaryId};
+  return {};
+}
+
 void propose(G::State& state, std::vector<std::int64_t> itemIds, bool setsTargetGroup) {
   auto names = guardedRead([&](Connection& c) {
     auto all = c.fetchAll<std::string>(R"(SELECT "name" FROM "projectGroups" WHERE "projectId" = ?)", state.projectId);
@@ -213,7 +226,7 @@ void collectInto(const G::State& state, std::int64_t groupId, const std::vector<
 }
 
 void collectCommand(G::State& state) {
-  const auto itemIds = state.scopeIds();
+  const auto itemIds = storedScopeIds(state);
   const auto target = state.targetRow();
   if (!target) {
     propose(state, itemIds, true);
@@ -352,7 +365,7 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
         if constexpr (std::is_same_v<A, addToGroup>) {
           pelora::addToGroup(state, a.groupId, a.itemIds);
         } else if constexpr (std::is_same_v<A, addToGroupButtonTapped>) {
-          pelora::addToGroup(state, a.groupId, state.scopeIds());
+          pelora::addToGroup(state, a.groupId, storedScopeIds(state));
         } else if constexpr (std::is_same_v<A, addToNewGroup>) {
           propose(state, a.itemIds, false);
         } else if constexpr (std::is_same_v<A, setTargetGroupButtonTapped>) {
@@ -362,7 +375,7 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
             ProjectGroup::setTargetGroup(c, state.projectId, a.groupId);
           });
         } else if constexpr (std::is_same_v<A, collectIntoButtonTapped>) {
-          if (a.groupId) collectInto(state, *a.groupId, state.scopeIds());
+          if (a.groupId) collectInto(state, *a.groupId, storedScopeIds(state));
         } else if constexpr (std::is_same_v<A, G::move>) {
           pelora::move(state, a.source, a.destination);
         } else if constexpr (std::is_same_v<A, groupDropDestination>) {
@@ -388,9 +401,9 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
         } else if constexpr (std::is_same_v<A, G::collectCommand>) {
           pelora::collectCommand(state);
         } else if constexpr (std::is_same_v<A, newGroupButtonTapped>) {
-          propose(state, state.scopeIds(), false);
+          propose(state, storedScopeIds(state), false);
         } else if constexpr (std::is_same_v<A, newTargetGroupButtonTapped>) {
-          propose(state, state.scopeIds(), true);
+          propose(state, storedScopeIds(state), true);
         } else {
           static_assert(std::is_same_v<A, renameBegan>);
           state.pendingRenameGroupId.reset();

@@ -246,6 +246,27 @@ TEST_F(GroupsTest, WithoutATargetTheCollectCommandProposesANewTargetGroup) {
   store->finish();
 }
 
+// A key right after a click: the section has not yet heard of the click,
+// and the command still takes the photos as the database holds them.
+TEST_F(GroupsTest, CommandsTakeTheSelectionAsStoredNotAsLastObserved) {
+  const auto a = photo(), b = photo(), c = photo();
+  auto store = makeStore();
+  select({a, b, c}, c);
+  project.show({a, b, c}, {a, b}, b);  // not delivered yet
+  store->send(F::groups{G::collectCommand{}});
+  EXPECT_EQ(groups(*store).newGroup, (G::NewGroupState{"New Group", {a, b}, true}));
+  send(*store, G::newGroupConfirmationButtonTapped{"Keepers"});
+  const auto keepers = project.count("SELECT id FROM projectGroups WHERE name = 'Keepers'");
+  EXPECT_EQ(members(keepers), (Ids{a, b}));
+
+  project.show({a, b, c}, {c}, c);
+  store->send(F::groups{G::addToGroupButtonTapped{keepers}});
+  EXPECT_EQ(members(keepers), (Ids{a, b, c}));
+  deliver();
+  project.takeToasts();
+  store->finish();
+}
+
 TEST_F(GroupsTest, TheScopeAllActsOnNoPhotos) {
   const auto a = photo();
   const auto picks = group("Picks");
