@@ -71,13 +71,21 @@ class DirectoryObserverTest : public ::testing::Test {
   // One operation, then a marker folder made in `root`: both are seen, in
   // order, so the count after the marker tells how many notices the
   // operation gave.
+  // A notice logs its line, then calls `onChange`: the marker's line can be
+  // read before its call has counted, so the count is read once every line
+  // logged has been counted.
   long noticesOf(const fs::path& root, const std::function<void()>& operation) {
     const long before = changes.load();
+    const long linesBefore = noticeLines();
     operation();
     auto marker = root / ("marker" + std::to_string(markers++));
     fs::create_directory(marker);
     EXPECT_TRUE(eventually([&] { return countOf(logs, "subitem changed at " + marker.string()) == 1; }));
+    EXPECT_TRUE(eventually([&] { return changes.load() - before == noticeLines() - linesBefore; }));
     return changes.load() - before - 1;
+  }
+  long noticeLines() const {
+    return countOf(logs, "subitem ") + countOf(logs, "contents changed at ") + countOf(logs, "presented item ");
   }
 
   testing::TemporaryDirectory scratch;
@@ -109,6 +117,7 @@ TEST_F(DirectoryObserverTest, EveryChangeBelowTheFolderIsOneNotice) {
   auto other = observe(scratch.path());  // a second observer as the fence
   fs::create_directory(scratch.path() / "fence");
   EXPECT_TRUE(eventually([&] { return countOf(logs, "subitem changed at " + (scratch.path() / "fence").string()) >= 1; }));
+  EXPECT_TRUE(eventually([&] { return changes.load() - stopped >= 1; })) << "the fence's line is logged before it counts";
   EXPECT_EQ(changes.load() - stopped, 1) << "only the fence's notice; nothing after stop";
 }
 
