@@ -62,8 +62,15 @@ AsyncStream<TransferEvent> liveCopy(const CopyRequest& request, const TransferCl
       // so its first file fails and the run ends as source removed.
     }
     if (!provider) provider = std::make_shared<NoContentProvider>();
-    for (auto event : runEvents(request, ledger, std::move(provider)))
-      if (continuation.yield(std::move(event)) == AsyncStreamYieldResult::terminated) break;
+    // The relay's cancellation stops the run at once: left to notice that
+    // nobody takes its events, the run would go on to open the next file.
+    auto events = runEvents(request, ledger, std::move(provider));
+    withTaskCancellationHandler(
+        [&] {
+          while (auto event = events.next())
+            if (continuation.yield(std::move(*event)) == AsyncStreamYieldResult::terminated) break;
+        },
+        [&events] { events.cancel(); });
     continuation.finish();
   });
   continuation.onTermination([relay](AsyncStreamTermination) { relay.cancel(); });

@@ -54,11 +54,12 @@ class ScriptedCamera final : public SourceContentProviding {
  public:
   struct Content final : SourceFileContent {
     ScriptedCamera* camera;
+    std::string name;
     std::vector<std::uint8_t> bytes;
     std::unique_ptr<SourceFileStream> open() const override { return std::make_unique<Stream>(*this); }
   };
   struct Stream final : SourceFileStream {
-    explicit Stream(const Content& content) : content(content), number(content.camera->opened()) {}
+    explicit Stream(const Content& content) : content(content), number(content.camera->opened(content.name)) {}
     std::int64_t byteCount() const override { return static_cast<std::int64_t>(content.bytes.size()); }
     std::optional<Date> modified() const override { return std::nullopt; }
     std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override {
@@ -88,13 +89,15 @@ class ScriptedCamera final : public SourceContentProviding {
   SourceFile add(const std::string& name, std::size_t size) {
     auto content = std::make_shared<Content>();
     content->camera = this;
+    content->name = name;
     content->bytes = bytesOf(size, static_cast<int>(contents.size()));
     contents[name] = content;
     return {SourceRoot::camera({"CAM-1", "SD1"}), *RelativeURL::fromPath(name), static_cast<std::int64_t>(size),
             std::nullopt};
   }
-  int opened() {
+  int opened(const std::string& name) {
     std::lock_guard lock(mutex);
+    openedNames.push_back(name);
     return ++openings;
   }
 
@@ -106,6 +109,7 @@ class ScriptedCamera final : public SourceContentProviding {
   AsyncStream<int>& gate = gateStream.stream;
   std::mutex mutex;
   int openings = 0;
+  std::vector<std::string> openedNames;  // in the order of opening
 };
 
 class TransferClientTest : public ::testing::Test {
@@ -261,7 +265,7 @@ TEST_F(TransferClientTest, AConsumerThatStopsAfterTheFirstFileEndsTheRun) {
   EXPECT_TRUE(copied == std::vector<std::string>{"A.JPG"} ||
               copied == (std::vector<std::string>{"A.JPG", "B.JPG"}))
       << ::testing::PrintToString(copied);
-  EXPECT_LE(camera->openings, 2);
+  EXPECT_LE(camera->openings, 2) << ::testing::PrintToString(camera->openedNames);
 }
 
 TEST_F(TransferClientTest, APulledCardEndsTheRunAsSourceRemoved) {
