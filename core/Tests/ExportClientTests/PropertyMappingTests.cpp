@@ -35,7 +35,7 @@ TEST(PropertyMapping, TheTableCarries106TagsIntoFourSections) {
       {"ModifyDate", S::tiff, "Exif.Image.DateTime"},
       {"ISO", S::exif, "Exif.Photo.ISOSpeedRatings"},
       {"SubjectDistanceRange", S::exif, "Exif.Photo.SubjectDistanceRange"},
-      {"LensInfo", S::exif, "Exif.Photo.LensSpecification"},
+      {"LensInfo", S::exif, "Exif.Photo.0xa432"},  // the lens's ranges, by tag number
       {"OwnerName", S::exif, "Exif.Photo.CameraOwnerName"},
       {"GPSVersionID", S::gps, "Exif.GPSInfo.GPSVersionID"},
       {"Country-PrimaryLocationName", S::iptc, "Iptc.Application2.CountryName"},

@@ -115,7 +115,9 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
          {"SubjectDistanceRange", "SubjectDistanceRange"},
          {"LensMake", "LensMake"},
          {"LensModel", "LensModel"},
-         {"LensInfo", "LensSpecification"},
+         // Exif's tag of the lens's focal and aperture ranges, by number:
+         // exiv2 keys it under its standard name all the same.
+         {"LensInfo", "0xa432"},
          {"BodySerialNumber", "BodySerialNumber"},
          {"LensSerialNumber", "LensSerialNumber"},
          {"OwnerName", "CameraOwnerName"}});
