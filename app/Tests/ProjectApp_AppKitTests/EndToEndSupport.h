@@ -169,8 +169,16 @@ inline bool hasVisibleWindow(const ProjectNSDocument& document) {
 // window.
 inline bool closeWindow(const ProjectNSDocument& document) {
   QWidget* window = document.windowControllers().front()->window();
-  window->activateWindow();
-  if (!eventually([&] { return QApplication::activeWindow() == window; }, 5s)) return false;
+  // Asked again while waiting: a window shown meanwhile (the projects
+  // window, a sheet just closed) can take the activation back.
+  if (!eventually(
+          [&] {
+            if (QApplication::activeWindow() == window) return true;
+            window->activateWindow();
+            return false;
+          },
+          5s))
+    return false;
   return sendApplicationAction("performClose:");
 }
 
