@@ -4,6 +4,9 @@
 // delegate actions.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 
@@ -332,6 +335,10 @@ TEST_F(ProjectReducer, TheWindowsWorkFollowsTheSidebarItemAndFocusUntilCancelled
 
   task.cancel();
   store->advance(std::chrono::milliseconds(0));
+  // The cancelled log ends on its own worker, soon after the cancel.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!*logEnded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(*logEnded);
   store->finish();  // fails if any of the work still runs
 }
