@@ -115,6 +115,17 @@ class ModeViewsTest : public ::testing::Test {
       std::this_thread::sleep_for(2ms);
     }
   }
+  // Whether the crop or develop view of either layer has its editor, its
+  // photo's record read.
+  bool editorShown() const {
+    for (auto* view : {content, stage}) {
+      if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent()))
+        return crop->editorView() != nullptr;
+      if (auto* develop = dynamic_cast<PhotoEditorDevelopView*>(view->currentItemContent()))
+        return !develop->isLoading() && develop->editorView() != nullptr;
+    }
+    return false;
+  }
   void setMode(ProjectMode mode, bool crop = false) {
     navSession.withLock([&](NavSession& s) {
       s.setMode(mode);
@@ -167,16 +178,10 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setMode(c.mode, c.crop);
-    // The geometry editor appears once the photo's record is read, on a
-    // worker thread: wait for it rather than for a number of rounds.
-    if (c.crop) {
-      EXPECT_TRUE(pumpUntil([&] {
-        for (auto* view : {content, stage})
-          if (auto* crop = dynamic_cast<PhotoEditorCropView*>(view->currentItemContent()))
-            return crop->editorView() != nullptr;
-        return false;
-      }));
-    }
+    // The geometry and develop editors appear once the photo's record is
+    // read, on a worker thread: wait for them rather than for a number of
+    // rounds.
+    if (c.crop || c.mode == ProjectMode::develop) EXPECT_TRUE(pumpUntil([&] { return editorShown(); }));
     EXPECT_EQ(!isViewTransparent(content->persistentDisplay()), c.contentDisplay);
     EXPECT_EQ(!isViewTransparent(stage->persistentDisplay()), c.stageDisplay);
     EXPECT_EQ(content->shownItemContent(), c.contentItem);
@@ -205,6 +210,7 @@ TEST_F(ModeViewsTest, TheDevelopViewLetsTheGapBetweenItsColumnsThrough) {
   stage->setGeometry(0, 0, 1200, 700);
   editors->send(P::currentItemIdChanged{ids[0]});
   setMode(ProjectMode::develop);
+  ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
   auto* develop = dynamic_cast<PhotoEditorDevelopView*>(stage->currentItemContent());
   ASSERT_NE(develop, nullptr);
   ASSERT_TRUE(develop->editorView());
