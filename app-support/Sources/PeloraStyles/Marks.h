@@ -1,5 +1,5 @@
-// Small image views of the kit: the Show in Finder icon, the product mark,
-// and a container that shows content over each canvas colour.
+// Small image views of the kit: the Show in File Manager icon, the product
+// mark, and a container that shows content over each canvas colour.
 #pragma once
 
 #include <QImage>

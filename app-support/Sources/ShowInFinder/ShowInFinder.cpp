@@ -73,7 +73,7 @@ ShowInFinderKey::Value ShowInFinderKey::testValue() {
 }
 
 QPushButton* makeShowInFinderButton(std::function<void()> action, QWidget* parent) {
-  auto* button = new QPushButton(QStringLiteral("Show in Finder"), parent);
+  auto* button = new QPushButton(QStringLiteral("Show in File Manager"), parent);
   button->setObjectName("showInFinderButton");
   QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
     if (action) action();

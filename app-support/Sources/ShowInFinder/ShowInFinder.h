@@ -46,7 +46,7 @@ struct ShowInFinderKey {
 bool revealInFileManager(const std::vector<URL>& urls, const std::string& busAddress,
                          const std::function<void(const URL&)>& openFolder);
 
-// A plain button titled "Show in Finder" that runs `action` when pressed.
+// A plain button titled "Show in File Manager" that runs `action` when pressed.
 QPushButton* makeShowInFinderButton(std::function<void()> action, QWidget* parent = nullptr);
 
 }  // namespace pelora

@@ -160,7 +160,7 @@ TEST(ShowInFinderTests, TheButtonRunsItsAction) {
   application();
   int pressed = 0;
   std::unique_ptr<QPushButton> button(makeShowInFinderButton([&] { ++pressed; }));
-  EXPECT_EQ(button->text(), "Show in Finder");
+  EXPECT_EQ(button->text(), "Show in File Manager");
   EXPECT_TRUE(button->icon().isNull());
   QTest::mouseClick(button.get(), Qt::LeftButton);
   EXPECT_EQ(pressed, 1);

@@ -82,7 +82,7 @@ struct EmptyStateFeature {
     SourceListFeature::Action action;
     PELORA_UNLABELLED_CASE(sourceList, "sourceList", action)
   };
-  // "Add from Finder…".
+  // "Add from Files…".
   struct importFilesButtonTapped {
     PELORA_EMPTY_CASE(importFilesButtonTapped, "importFilesButtonTapped")
   };

@@ -210,7 +210,7 @@ ImportingView::ImportingView(EmptyStateStore store, QWidget* parent) : QWidget(p
       });
   layout->addWidget(sources_);
 
-  importFiles_ = new EmptyStateButton("Add from Finder\u2026", false, false, this);
+  importFiles_ = new EmptyStateButton("Add from Files\u2026", false, false, this);
   importFiles_->setObjectName("ImportFilesButton");
   importFiles_->setKeyHint("I", EventModifiers::command | EventModifiers::shift);
   layout->addWidget(importFiles_);

@@ -1,7 +1,7 @@
 // The invitation to add images to an empty project: "Add images to your
 // project", then either the configured sources (scrolling above a line when
 // taller than the room, never taller than 400) or a box explaining sources
-// with "Add Sources", then "Add from Finder…" and, while a card or camera is
+// with "Add Sources", then "Add from Files…" and, while a card or camera is
 // there, "Transfer from Card". At most 220 wide; no button takes keyboard
 // focus; drawn at half opacity while its window is inactive.
 #pragma once

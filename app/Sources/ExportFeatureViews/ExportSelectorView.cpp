@@ -208,7 +208,7 @@ ExportSelectorView::ExportSelectorView(Store store, QWidget* parent) : QWidget(p
   exportButton_->setToolTip(QStringLiteral("Export Selected Photo(s)"));
   showInFinderButton_ = new IconButton(IconButton::Icon::showInFinder, 15, this);
   showInFinderButton_->setObjectName("showInFinderButton");
-  showInFinderButton_->setToolTip(QStringLiteral("Show in Finder"));
+  showInFinderButton_->setToolTip(QStringLiteral("Show in File Manager"));
   second->addWidget(exportButton_, 1);
   second->addWidget(iconCell(showInFinderButton_, this));
 

@@ -1,5 +1,5 @@
 // The File menu's commands that open a project window's import dialog:
-// "Add Images…" (Ctrl+I), "Add Images from Finder…" (Ctrl+Shift+I), "Add
+// "Add Images…" (Ctrl+I), "Add Images from Files…" (Ctrl+Shift+I), "Add
 // Images from “<last source>”…" (Ctrl+Alt+I) and "Import Looks…". Each is
 // enabled while the window is there and the dialog's open panel is not
 // pending, and sends its request to the dialog; without a window it is
@@ -40,7 +40,7 @@ class ImportFilesCommand : public AppCommand {
       : store(std::move(store)), shortcut_(std::move(shortcut)) {}
   std::optional<ImportingStore> store;
 
-  QString title() const override { return QStringLiteral("Add Images from Finder…"); }
+  QString title() const override { return QStringLiteral("Add Images from Files…"); }
   AppShortcut shortcut() const override { return shortcut_; }
   bool isEnabled() const override;
   void perform() override;

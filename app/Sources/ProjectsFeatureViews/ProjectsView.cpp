@@ -58,7 +58,7 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
     label->setSpacing(5);
     auto* icon = new ShowInFinderIcon(showProjectsButton_);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* title = new QLabel("Show Projects in Finder", showProjectsButton_);
+    auto* title = new QLabel("Show Projects in File Manager", showProjectsButton_);
     title->setFont(footerFont());
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(icon, 0, Qt::AlignVCenter);
@@ -160,7 +160,7 @@ void ProjectsView::showTrashConfirmation(const F::MovingToTrashState& state) {
   box->setIcon(QMessageBox::Warning);
   box->setText(QString::fromStdString("Move \u201C" + state.name + "\u201D to Trash?"));
   box->setInformativeText(
-      "This moves the project and everything inside it to your Mac\u2019s Trash.\n\nIt will no longer appear in "
+      "This moves the project and everything inside it to the Trash.\n\nIt will no longer appear in "
       "Pelora, but you can recover it from the Trash until you empty it.");
   auto* confirm = box->addButton("Move to Trash", QMessageBox::DestructiveRole);
   box->addButton(QMessageBox::Cancel);

@@ -288,7 +288,7 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
   addPhotos_ = addMenu_->addAction(QStringLiteral("Apple Photos\u2026"));
   connect(addPhotos_, &QAction::triggered, this, [this] { store_.send(F::addPhotosLibraryButtonTapped{}); });
   addMenu_->addSeparator();
-  connect(addMenu_->addAction(QStringLiteral("Search my Mac\u2026")), &QAction::triggered, this,
+  connect(addMenu_->addAction(QStringLiteral("Search my Computer\u2026")), &QAction::triggered, this,
           [this] { store_.send(F::searchMyMacButtonTapped{}); });
   add_->setMenu(addMenu_);
   barLayout->addWidget(add_);
@@ -424,7 +424,7 @@ QMenu* ImportSourceListView::contextMenu(int row) {
             [this, id] { store_.send(F::editSourceButtonTapped{id}); });
     connect(rowMenu_->addAction(QStringLiteral("Rename")), &QAction::triggered, this,
             [this, id] { store_.send(F::renameButtonTapped{id}); });
-    connect(rowMenu_->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
+    connect(rowMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
             [this, id] { store_.send(F::showInFinderButtonTapped{id}); });
   }
   rowMenu_->addSeparator();

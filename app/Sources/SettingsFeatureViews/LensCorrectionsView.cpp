@@ -103,7 +103,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   advanced_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   hierarchicalForegroundStyle(advanced_, HierarchicalLevel::secondary);
   auto* menu = new QMenu(advanced_);
-  showInFinder_ = menu->addAction(QStringLiteral("Show in Finder"));
+  showInFinder_ = menu->addAction(QStringLiteral("Show in File Manager"));
   reload_ = menu->addAction(QStringLiteral("Reload Files"));
   advanced_->setMenu(menu);
   advanced_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

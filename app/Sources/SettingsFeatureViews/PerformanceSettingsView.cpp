@@ -211,7 +211,7 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
   processingFooter_ = readOut(form);
   addSection(QStringLiteral("Processing"),
              QStringLiteral("How many images can be processed at once. Higher is faster, but uses more memory while "
-                            "it works. The ideal setting will depend on your Mac\u2019s CPU, amount of RAM, and "
+                            "it works. The ideal setting will depend on your computer\u2019s CPU, amount of RAM, and "
                             "megapixels of your RAW files."),
              concurrency_, footerRow(processingFooter_, nullptr, form));
 

@@ -150,7 +150,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   // The whole content answers the context menu.
   location_->setContextMenuPolicy(Qt::CustomContextMenu);
   locationMenu_ = new QMenu(location_);
-  connect(locationMenu_->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
+  connect(locationMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
           [this] { store_.send(F::showInFinderButtonTapped{}); });
   connect(location_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { locationMenu_->popup(location_->mapToGlobal(at)); });

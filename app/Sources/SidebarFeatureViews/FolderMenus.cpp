@@ -48,7 +48,7 @@ bool FolderRowMenu::canUpdateLocation(const FoldersFeature::State& state, const 
 }
 
 std::vector<FoldersMenuItem> foldersRowMenu(const FoldersFeature::State&) {
-  return {entry("Add Images from Finder\u2026", F::importFilesButtonTapped{}), FoldersMenuItem::separator(),
+  return {entry("Add Images from Files\u2026", F::importFilesButtonTapped{}), FoldersMenuItem::separator(),
           entry("Add Watched Folder\u2026", F::addWatchedFolderButtonTapped{})};
 }
 
@@ -59,7 +59,7 @@ std::vector<FoldersMenuItem> folderRowMenu(const FoldersFeature::State& state, c
   const bool reachable = !isOffline && (folderExists ? *folderExists : existsOnDisk(folder));
 
   std::vector<FoldersMenuItem> items;
-  items.push_back(entry("Show in Finder", F::showInFinderButtonTapped{folder}, reachable));
+  items.push_back(entry("Show in File Manager", F::showInFinderButtonTapped{folder}, reachable));
   items.push_back(entry("Add Images from this Folder\u2026", F::importFromFolderButtonTapped{folder}, reachable));
   if (canUpdateLocation(node))
     items.push_back(entry("Update Folder Location\u2026", F::locateButtonTapped{folder}));

@@ -25,7 +25,7 @@ struct FolderRowMenu {
   static bool isLocatableKind(const FoldersFeature::State& state, const RootURL& folder);
 };
 
-// "Add Images from Finder…", separator, "Add Watched Folder…".
+// "Add Images from Files…", separator, "Add Watched Folder…".
 std::vector<FoldersMenuItem> foldersRowMenu(const FoldersFeature::State& state);
 // The menu of the folder row `folder`. `folderExists` tells whether the
 // folder is on disk; absent, the file system is asked now.

@@ -30,7 +30,7 @@ std::vector<SidebarMenuItem> lifted(const std::vector<MenuItem<A>>& items) {
 
 std::vector<SidebarMenuItem> sourcesSectionMenu(const SidebarFeature::State&) {
   return {entry("Add Images\u2026", S::importButtonTapped{}),
-          entry("Add Images from Finder\u2026", S::folders{FoldersFeature::importFilesButtonTapped{}}),
+          entry("Add Images from Files\u2026", S::folders{FoldersFeature::importFilesButtonTapped{}}),
           SidebarMenuItem::separator(),
           entry("Add Watched Folder\u2026", S::folders{FoldersFeature::addWatchedFolderButtonTapped{}}),
           SidebarMenuItem::separator(),

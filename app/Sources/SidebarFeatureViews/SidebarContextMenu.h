@@ -14,7 +14,7 @@ namespace pelora {
 
 using SidebarMenuItem = MenuItem<SidebarFeature::Action>;
 
-// The Sources header: "Add Images…", "Add Images from Finder…", separator,
+// The Sources header: "Add Images…", "Add Images from Files…", separator,
 // "Add Watched Folder…", separator, "Manage Sources…".
 std::vector<SidebarMenuItem> sourcesSectionMenu(const SidebarFeature::State& state);
 

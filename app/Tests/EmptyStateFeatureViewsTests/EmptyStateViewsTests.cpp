@@ -204,7 +204,7 @@ TEST_F(EmptyViewsTest, WithoutSourcesTheBoxThenAddFromFinder) {
       << "the whole explanation shows";
   EXPECT_EQ(importing->boxText()->text(), "Set up existing folders, Apple Photos, and Lightroom Classic catalogs.");
   EXPECT_EQ(importing->addSourcesButton()->text(), "Add Sources");
-  EXPECT_EQ(importing->importFilesButton()->text(), "Add from Finder\u2026");
+  EXPECT_EQ(importing->importFilesButton()->text(), "Add from Files\u2026");
   ASSERT_NE(importing->importFilesButton()->keyHint(), nullptr);
   EXPECT_EQ(importing->importFilesButton()->keyHint()->shortcut(), "I");
   EXPECT_LE(importing->width(), ImportingView::kMaximumWidth + 20);

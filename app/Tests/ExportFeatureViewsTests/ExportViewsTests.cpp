@@ -122,7 +122,7 @@ TEST(ExportSelectorView, WithoutPresetsItPromptsAndOffersOnlyANewPreset) {
   EXPECT_EQ(view.menuButton()->toolTip().toStdString(), "Change Export Preset");
   EXPECT_EQ(view.exportButton()->toolTip().toStdString(), "Export Selected Photo(s)");
   EXPECT_EQ(view.settingsButton()->toolTip().toStdString(), "Open Export Settings");
-  EXPECT_EQ(view.showInFinderButton()->toolTip().toStdString(), "Show in Finder");
+  EXPECT_EQ(view.showInFinderButton()->toolTip().toStdString(), "Show in File Manager");
   grab(&view, "export-selector-empty");
 }
 

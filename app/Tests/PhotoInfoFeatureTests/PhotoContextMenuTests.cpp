@@ -80,7 +80,7 @@ TEST(PhotoContextMenuEntries, FollowTheTargetsAndTheirFiles) {
   const Case cases[] = {
       {"one file photo with RAW and JPEG",
        state({1}, {raw, jpeg}, {trip}),
-       concat({{"Show in Finder", "Use as Cover Image", "-"},
+       concat({{"Show in File Manager", "Use as Cover Image", "-"},
                kRatings,
                {"Add to {Trip, -, New Group\u2026}", "-",
                 "Source File {A.CR3 \u2022 RAW [ ], A.JPG \u2022 SOOC [on]}", "Update Metadata from Files", "-",
@@ -110,7 +110,7 @@ TEST(PhotoContextMenuEntries, FollowTheTargetsAndTheirFiles) {
 
 TEST(PhotoContextMenuEntries, AFileWithoutLocationDisablesTheFinderAndTheTrash) {
   const auto entries = lines(state({3}, {file(3, 30, std::nullopt, true, "C.JPG", std::nullopt)}));
-  EXPECT_EQ(entries.front(), "Show in Finder [off]");
+  EXPECT_EQ(entries.front(), "Show in File Manager [off]");
   EXPECT_EQ(entries.back(), "Move File to Trash [off] [!]");
 }
 

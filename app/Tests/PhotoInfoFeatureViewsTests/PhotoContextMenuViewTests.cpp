@@ -61,9 +61,9 @@ TEST(PhotoContextMenuView, OneFilePhotoListsItsEntriesWithRolesAndSubmenus) {
                              RecordingMenu{&sent});
   PhotoContextMenuView menu(store.view());
   const QString star = QString::fromUtf8("\u2605");
-  EXPECT_EQ(titles(menu), (QStringList{"Show in Finder", "Use as Cover Image", "-", star.repeated(5), star.repeated(4),
-                                       star.repeated(3), star.repeated(2), star, "No Stars", "-", "Add to", "-",
-                                       "Source File", "Update Metadata from Files", "-", "Reject",
+  EXPECT_EQ(titles(menu), (QStringList{"Show in File Manager", "Use as Cover Image", "-", star.repeated(5),
+                                       star.repeated(4), star.repeated(3), star.repeated(2), star, "No Stars", "-",
+                                       "Add to", "-", "Source File", "Update Metadata from Files", "-", "Reject",
                                        "Remove from Project", "-", "Move Files to Trash"}));
   for (QAction* action : menu.actions()) EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
   EXPECT_EQ(entry(menu, "Remove from Project")->property("entryRole").toString(), "destructive");
@@ -116,7 +116,7 @@ TEST(PhotoContextMenuView, SeveralTargetsGetAHeaderAndNoneDisableEverything) {
   ASSERT_FALSE(menu.actions().isEmpty());
   EXPECT_EQ(menu.actions()[0]->text(), "2 photos");
   EXPECT_FALSE(menu.actions()[0]->isEnabled());
-  EXPECT_FALSE(entry(menu, "Show in Finder"));
+  EXPECT_FALSE(entry(menu, "Show in File Manager"));
   EXPECT_FALSE(entry(menu, "Use as Cover Image"));
   ASSERT_TRUE(entry(menu, "Add to"));
   EXPECT_EQ(titles(*entry(menu, "Add to")->menu()), (QStringList{QString::fromUtf8("New Group\u2026")}));

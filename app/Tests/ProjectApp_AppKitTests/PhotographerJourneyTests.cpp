@@ -407,9 +407,9 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
       const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
 
-      // 2. The shoot's folder, through "Add Images from Finder…".
+      // 2. The shoot's folder, through "Add Images from Files…".
       modals.choose(shoot.root);
-      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Finder\u2026"));
+      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
       EXPECT_TRUE(eventually([&] {
         return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1;
       }, 60s)) << count(project, "SELECT count(*) FROM imports");

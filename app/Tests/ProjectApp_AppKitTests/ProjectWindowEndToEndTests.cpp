@@ -190,7 +190,7 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       ASSERT_NE(sidebar, nullptr);
       EXPECT_TRUE(sidebar->help()->isVisible());
       EXPECT_EQ(sidebar->projectsMenu()->projectName(), QString::fromStdString(folders[2].filename().string()));
-      const QStringList expectedMenu{"Show in Finder",
+      const QStringList expectedMenu{"Show in File Manager",
                                      "Rename\u2026",
                                      "[Recent Projects]",
                                      QString::fromStdString(folders[1].filename().string()),

@@ -65,12 +65,11 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(installed[0].second.windowsMenu, NSMenuMagic::windowsMenu(bar));
         EXPECT_EQ(installed[0].second.helpMenu->title(), "Help");
         QMenu* file = NSMenuMagic::menu(bar, "File");
-        EXPECT_EQ(titles(file->actions()), (std::vector<std::string>{"New Project", "Open Project…", "Open Recent",
-                                                                      "Projects…", "-", "Close", "-",
-                                                                      "Add Images…", "Add Images from Last Source…",
-                                                                      "Add Images from Finder…", "Import Looks…", "-",
-                                                                      "Export Selected", "Change Export Preset", "-",
-                                                                      "Transfer from Card…"}));
+        EXPECT_EQ(titles(file->actions()),
+                  (std::vector<std::string>{"New Project", "Open Project…", "Open Recent", "Projects…", "-", "Close",
+                                            "-", "Add Images…", "Add Images from Last Source…",
+                                            "Add Images from Files…", "Import Looks…", "-", "Export Selected",
+                                            "Change Export Preset", "-", "Transfer from Card…"}));
         auto shortcut = [&](const char* title) {
           for (auto* a : file->actions())
             if (a->text() == title) return a->shortcut().toString().toStdString();
@@ -82,7 +81,7 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
         EXPECT_EQ(shortcut("Close"), "Ctrl+W");
         EXPECT_EQ(shortcut("Transfer from Card…"), "Ctrl+Shift+T");
         EXPECT_EQ(shortcut("Add Images…"), "Ctrl+I");
-        EXPECT_EQ(shortcut("Add Images from Finder…"), "Ctrl+Shift+I");
+        EXPECT_EQ(shortcut("Add Images from Files…"), "Ctrl+Shift+I");
         EXPECT_EQ(shortcut("Add Images from Last Source…"), "Ctrl+Alt+I");
         EXPECT_EQ(shortcut("Import Looks…"), "");
         EXPECT_EQ(shortcut("Export Selected"), "Ctrl+E");

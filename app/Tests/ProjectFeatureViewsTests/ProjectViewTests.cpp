@@ -407,8 +407,8 @@ TEST(ProjectView, TheFileMenusImportItemsOpenTheWindowsImportDialog) {
   Store<Recorder> store(F::State(), recorder);
   QMenu file;
   ProjectFeatureMainMenu{store.view()}.addImportPhotos(&file);
-  ASSERT_EQ(menuTexts(&file), (QStringList{"Add Images…", "Add Images from Last Source…", "Add Images from Finder…",
-                                           "Import Looks…"}));
+  ASSERT_EQ(menuTexts(&file),
+            (QStringList{"Add Images…", "Add Images from Last Source…", "Add Images from Files…", "Import Looks…"}));
   // Without a last source its item is disabled.
   EXPECT_FALSE(file.actions()[1]->isEnabled());
   EXPECT_TRUE(file.actions()[3]->shortcut().isEmpty());

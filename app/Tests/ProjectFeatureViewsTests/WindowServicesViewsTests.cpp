@@ -120,14 +120,15 @@ TEST_F(Menu, ALocationWithoutRecentProjects) {
   opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip.peloraproject")}));
   make({});
   EXPECT_EQ(view->projectName(), QString("Trip"));
-  EXPECT_EQ(items(), (QStringList{"Show in Finder", "Rename\u2026", "---", "All Projects", "---", "New Project"}));
+  EXPECT_EQ(items(),
+            (QStringList{"Show in File Manager", "Rename\u2026", "---", "All Projects", "---", "New Project"}));
 }
 
 TEST_F(Menu, RecentProjectsHaveTheirSectionAndOpenWhenChosen) {
   opened.set(ProjectLocation::standalone(ProjectPackage{RootURL::fromFileSystemPath("/Shoots/Trip.peloraproject")}));
   make({recent(1, "Wedding"), recent(2, "Birds"), recent(3, "Coast")});
-  EXPECT_EQ(items(), (QStringList{"Show in Finder", "Rename\u2026", "[Recent Projects]", "Wedding", "Birds", "Coast",
-                                  "All Projects", "---", "New Project"}));
+  EXPECT_EQ(items(), (QStringList{"Show in File Manager", "Rename\u2026", "[Recent Projects]", "Wedding", "Birds",
+                                  "Coast", "All Projects", "---", "New Project"}));
   if (const char* out = std::getenv("PELORA_GRAB_DIR")) {
     view->projectsMenu()->popup(view->mapToGlobal(QPoint(0, view->height())));
     view->projectsMenu()->grab().save(QString(out) + "/projects-menu-recent.png");

@@ -215,7 +215,7 @@ TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
     action->trigger();
     sent.push_back(f.sent().back());
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Open Project", "Show in Finder", "-", "Rename Project\u2026",
+  EXPECT_EQ(titles, (std::vector<std::string>{"Open Project", "Show in File Manager", "-", "Rename Project\u2026",
                                               "Move Project to Trash"}));
   EXPECT_EQ(sent, (std::vector<std::string>{"projectTapped", "showInFinderButtonTapped", "renameProjectButtonTapped",
                                             "moveToTrashButtonTapped"}));

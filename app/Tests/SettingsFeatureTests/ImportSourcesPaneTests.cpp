@@ -507,7 +507,7 @@ TEST_F(ImportSourcesPaneTest, TrackingWarnsOfMissingFoldersAndRootsAndRestartsOn
   store->send(List::task{});
   deliver(*store);
   const auto& state = store->state();
-  EXPECT_EQ(state.warning(unbound.id), "Missing on this Mac. Choose its location.");
+  EXPECT_EQ(state.warning(unbound.id), "Missing on this computer. Choose its location.");
   EXPECT_EQ(state.warning(catalog.id), "2 folders can't be found.");
   EXPECT_EQ(state.warning(offline.id), PathBindingStatus(PathBindingStatus::Offline{"Card"}).locationMessage())
       << "an offline status wins over missing roots";

@@ -290,7 +290,7 @@ TEST_F(ExportPresetViewTest, ShowInFinderOfTheFolderRowSendsOnlyItsAction) {
   actions().clear();
   const QList<QAction*> items = files().folderContextMenu()->actions();
   ASSERT_EQ(items.size(), 1);
-  EXPECT_EQ(items[0]->text(), "Show in Finder");
+  EXPECT_EQ(items[0]->text(), "Show in File Manager");
   items[0]->trigger();
   EXPECT_EQ(actions(), (std::vector<std::string>{".showInFinderButtonTapped"}));
 }

@@ -327,7 +327,7 @@ TEST_F(ProjectTemplatesViewTest, ShowInFinderInTheLocationMenuSendsOnlyItsAction
   actions().clear();
   const QList<QAction*> items = naming().locationMenu()->actions();
   ASSERT_EQ(items.size(), 1);
-  EXPECT_EQ(items[0]->text(), "Show in Finder");
+  EXPECT_EQ(items[0]->text(), "Show in File Manager");
   items[0]->trigger();
   EXPECT_EQ(actions(), (std::vector<std::string>{".showInFinderButtonTapped"}));
 }

@@ -73,7 +73,7 @@ std::vector<std::string> lines(const std::vector<FoldersMenuItem>& items) {
   return out;
 }
 
-const std::string show = "Show in Finder", add = "Add Images from this Folder\u2026",
+const std::string show = "Show in File Manager", add = "Add Images from this Folder\u2026",
                   locate = "Update Folder Location\u2026", watchItem = "Watch Folder",
                   remove = "Remove from Project (destructive)";
 
@@ -164,7 +164,7 @@ TEST_F(FolderMenus, TheRulesReadTheCurrentFolderFilesEachTime) {
 
 TEST_F(FolderMenus, TheFoldersRowMenu) {
   const auto items = foldersRowMenu(F::State());
-  EXPECT_EQ(lines(items), (std::vector<std::string>{"Add Images from Finder\u2026", "--", "Add Watched Folder\u2026"}));
+  EXPECT_EQ(lines(items), (std::vector<std::string>{"Add Images from Files\u2026", "--", "Add Watched Folder\u2026"}));
   EXPECT_EQ(items[0].action, F::Action(F::importFilesButtonTapped{}));
   EXPECT_EQ(items[2].action, F::Action(F::addWatchedFolderButtonTapped{}));
 }

@@ -159,9 +159,10 @@ TEST(SidebarContextMenu, EachTargetShowsItsSectionsEntries) {
     QStringList titles;
   };
   const std::vector<Case> cases{
-      {"Sources header", {Target::sourcesSection{}},
-       {"Add Images…", "Add Images from Finder…", "-", "Add Watched Folder…", "-", "Manage Sources…"}},
-      {"Folders row", {Target::folders{}}, {"Add Images from Finder…", "-", "Add Watched Folder…"}},
+      {"Sources header",
+       {Target::sourcesSection{}},
+       {"Add Images…", "Add Images from Files…", "-", "Add Watched Folder…", "-", "Manage Sources…"}},
+      {"Folders row", {Target::folders{}}, {"Add Images from Files…", "-", "Add Watched Folder…"}},
       {"Groups header", {Target::groupsSection{}}, {"New Group…"}},
       {"Apple Photos row", {Target::photosLibrary{}}, {"Add Images from Apple Photos…"}},
       {"a catalog", {Target::lightroomCatalog{covered}}, {"Add Images from Catalog…"}},

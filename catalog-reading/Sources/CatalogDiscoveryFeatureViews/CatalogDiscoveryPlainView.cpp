@@ -154,13 +154,14 @@ class CatalogDiscoveryPlainView::SearchView final : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Style::searchSpacing);
-    button = new QPushButton(Style::localized("Search my Mac"), this);
+    button = new QPushButton(Style::localized("Search my Computer"), this);
     button->setObjectName(QStringLiteral("searchButton"));
     button->setAutoDefault(false);
     Style::makeProminent(button);
     auto* explanation = secondaryLabel(
-        Style::localized("We\u2019ll search your Mac and external drives for an Apple Photos library, Lightroom "
-                         "Classic catalogs, and folders of RAW files. Your files and catalogs never leave your Mac."),
+        Style::localized(
+            "We\u2019ll search your computer and external drives for an Apple Photos library, Lightroom "
+            "Classic catalogs, and folders of RAW files. Your files and catalogs never leave your computer."),
         Style::bodyFont(), this, "searchExplanation");
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);

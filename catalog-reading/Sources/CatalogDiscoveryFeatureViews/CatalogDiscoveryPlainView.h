@@ -1,4 +1,4 @@
-// The discovery without frame: the start screen with "Search my Mac", the
+// The discovery without frame: the start screen with "Search my Computer", the
 // progress of the search, the list of candidates to tick, or the message
 // that nothing new was found. The first-run flow embeds it with buttons of
 // its own; the sheet (CatalogDiscoverySheetView.h) frames it with "Cancel"
@@ -60,7 +60,7 @@ class CatalogDiscoveryPlainView : public QWidget {
   explicit CatalogDiscoveryPlainView(CatalogDiscoveryStore store, QWidget* parent = nullptr);
 
   Page page() const { return page_; }
-  // "Search my Mac", the default action while the start screen shows.
+  // "Search my Computer", the default action while the start screen shows.
   QPushButton* searchButton() const { return searchButton_; }
   // The rows, in the order shown.
   std::vector<CandidateToggle*> rows() const;

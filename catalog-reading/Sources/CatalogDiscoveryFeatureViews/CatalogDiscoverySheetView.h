@@ -28,7 +28,7 @@ class CatalogDiscoverySheetView : public QDialog {
   QPushButton* addButton() const { return add_; }
 
  protected:
-  // Return presses "Add" when it is enabled, else "Search my Mac" while it
+  // Return presses "Add" when it is enabled, else "Search my Computer" while it
   // shows; Escape presses "Cancel".
   void keyPressEvent(QKeyEvent* event) override;
 

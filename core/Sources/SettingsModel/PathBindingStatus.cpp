@@ -62,7 +62,7 @@ std::optional<std::string> PathBindingStatus::locationMessage() const {
   static constexpr Texts texts{" isn't connected. Reconnect it, or choose a different location.",
                                "Isn't available. Reconnect it, or choose a different location.",
                                "Couldn't be opened. Choose a different location.",
-                               "Missing on this Mac. Choose its location."};
+                               "Missing on this computer. Choose its location."};
   return message(value, texts);
 }
 

@@ -31,7 +31,7 @@ TEST(PathBindingStatus, EachStatusHasItsProjectsFolderAndLocationTexts) {
        "Couldn't be opened. Choose a different location."},
       {Status::Missing{},
        "A projects folder isn't set up on this machine. Please choose a different location in Settings.",
-       "Missing on this Mac. Choose its location."},
+       "Missing on this computer. Choose its location."},
       {Status::Pending{}, std::nullopt, std::nullopt},
       {Status::Open{}, std::nullopt, std::nullopt},
   };

@@ -136,7 +136,7 @@ struct TransferRunnerFeature {
     TransferEvent value;
     PELORA_UNLABELLED_CASE(event, "event", value)
   };
-  // The log's Show in Finder, with the URL of a delivered copy.
+  // The log's Show in File Manager, with the URL of a delivered copy.
   struct showInFinderButtonTapped {
     URL url;
     PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", url)

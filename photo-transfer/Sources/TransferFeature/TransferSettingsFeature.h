@@ -104,7 +104,7 @@ struct TransferSettingsFeature {
 
   // Plain state changes; chosen folders are appended in order, each root
   // once (URLs that are no file URL skipped); a dialog error is reported as
-  // "file importer" and changes nothing; "Show in Finder" reveals the
+  // "file importer" and changes nothing; "Show in File Manager" reveals the
   // root's folder.
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -18,7 +18,7 @@ namespace {
 
 using F = DestinationPickerFeature;
 
-// A destination line with its own "Show in Finder", which carries its root.
+// A destination line with its own "Show in File Manager", which carries its root.
 class DestinationLine final : public QWidget {
  public:
   DestinationLine(const RootURL& root, DestinationPickerView::View view, QWidget* parent)
@@ -35,7 +35,7 @@ class DestinationLine final : public QWidget {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu;
-    auto* reveal = menu.addAction(tr("Show in Finder"));
+    auto* reveal = menu.addAction(tr("Show in File Manager"));
     connect(reveal, &QAction::triggered, this, [this] { view_.send(F::showInFinderButtonTapped{root_}); });
     menu.exec(event->globalPos());
   }

@@ -1,6 +1,6 @@
 // The "Copy to Destination" section of the transfer form: one line per
 // destination root of the chosen preset (folder name over its path), each
-// with "Show in Finder" in its context menu, or a hint while the preset has
+// with "Show in File Manager" in its context menu, or a hint while the preset has
 // none; and the destination row of the preset settings form.
 #pragma once
 

@@ -133,7 +133,7 @@ QMenu* SourcePickerView::makeContextMenu(QWidget* parent) const {
   const RootURL* root = selection ? selection->folderRoot() : nullptr;
   if (!root) return nullptr;
   auto* menu = new QMenu(parent);
-  auto* reveal = menu->addAction(tr("Show in Finder"));
+  auto* reveal = menu->addAction(tr("Show in File Manager"));
   connect(reveal, &QAction::triggered, menu, [view = view_, url = root->url()] {
     view.send(F::showInFinderButtonTapped{url});
   });

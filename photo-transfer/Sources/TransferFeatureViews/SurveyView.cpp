@@ -303,7 +303,7 @@ std::optional<F::Action> SurveyGridView::clickAction(const QPoint& point, Qt::Ke
 }
 
 std::vector<std::string> SurveyGridView::contextMenuEntries(const SourceFile& file) {
-  if (file.root.folderRoot()) return {"Show in Finder"};
+  if (file.root.folderRoot()) return {"Show in File Manager"};
   return {};
 }
 
@@ -366,7 +366,7 @@ void SurveyGridView::contextMenuEvent(QContextMenuEvent* event) {
   const auto* cell = cellAt(event->pos());
   if (!cell || contextMenuEntries(cell->id).empty()) return;
   QMenu menu;
-  auto* reveal = menu.addAction(tr("Show in Finder"));
+  auto* reveal = menu.addAction(tr("Show in File Manager"));
   connect(reveal, &QAction::triggered, this, [this, url = cell->id.url()] { store_.send(F::showInFinderButtonTapped{url}); });
   menu.exec(event->globalPos());
 }

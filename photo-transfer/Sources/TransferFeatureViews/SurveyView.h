@@ -66,7 +66,7 @@ class SurveyGridView final : public QListView {
   const SurveyCell* cellAt(const QPoint& point) const;
   // What a click at `point` with `modifiers` sends.
   std::optional<SurveyFeature::Action> clickAction(const QPoint& point, Qt::KeyboardModifiers modifiers) const;
-  // The context menu's entries for a file ("Show in Finder" for a folder
+  // The context menu's entries for a file ("Show in File Manager" for a folder
   // file; none for a camera file).
   static std::vector<std::string> contextMenuEntries(const SourceFile& file);
   std::size_t requestCount() const;

@@ -148,7 +148,7 @@ void TransferContextNextStepSection::rebuildMenu() {
     connect(action, &QAction::triggered, this, [this, choice] { view_.send(F::nextStepChanged{choice}); });
   };
   add(tr("Do Nothing"), std::nullopt);
-  add(tr("Show in Finder"), TransferNextStep::reveal());
+  add(tr("Show in File Manager"), TransferNextStep::reveal());
   menu_->addSeparator();
   if (step) {
     if (const auto* open = std::get_if<TransferNextStep::Open>(&step->value))

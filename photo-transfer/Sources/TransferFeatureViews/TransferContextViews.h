@@ -60,7 +60,7 @@ class TransferContextTemplateFields final : public QWidget {
   WidgetBindings bindings_;
 };
 
-// "Post Processing": "Do Nothing", "Show in Finder", "Open in <app>" while
+// "Post Processing": "Do Nothing", "Show in File Manager", "Open in <app>" while
 // an application is the step, and "Choose Application…", which opens a file
 // dialog on the applications folder for a desktop entry.
 class TransferContextNextStepSection final : public ProminentMenuButton {

@@ -68,7 +68,7 @@ class TransferEntryView {
   std::optional<URL> thumbnail_;
 };
 
-// The copy that "Show in Finder" reveals for a delivery: the first
+// The copy that "Show in File Manager" reveals for a delivery: the first
 // destination that was created, already there or there unconfirmed, as the
 // root's text followed by the relative path's; none when every copy failed
 // or met another file, or there are none.

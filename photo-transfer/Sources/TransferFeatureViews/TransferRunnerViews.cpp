@@ -168,7 +168,7 @@ QMenu* TransferLogsView::contextMenu(int row, QWidget* parent) const {
   const auto* element = model_->element(row);
   if (!element) return menu;
   if (auto url = revealedCopy(element->delivery)) {
-    auto* reveal = menu->addAction("Show in Finder");
+    auto* reveal = menu->addAction("Show in File Manager");
     connect(reveal, &QAction::triggered, menu, [view = view_, url = *url] { view.send(R::showInFinderButtonTapped{url}); });
   }
   return menu;

@@ -68,7 +68,7 @@ class TransferLogsView final : public QListView {
   ~TransferLogsView() override;
 
   IdentifiedListModel<TransferLogRow>* rows() const { return model_; }
-  // The context menu of a row: "Show in Finder" for a delivery with a copy
+  // The context menu of a row: "Show in File Manager" for a delivery with a copy
   // in place, else no entry. The caller owns it.
   QMenu* contextMenu(int row, QWidget* parent = nullptr) const;
   std::size_t requestCount() const;

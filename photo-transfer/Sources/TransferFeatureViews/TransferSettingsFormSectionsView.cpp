@@ -233,7 +233,7 @@ void TransferSettingsFormSectionsView::rebuildRows(const OrderedRootURLs& roots)
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, row, [this, row, root](const QPoint& point) {
       QMenu menu;
-      auto* reveal = menu.addAction(tr("Show in Finder"));
+      auto* reveal = menu.addAction(tr("Show in File Manager"));
       connect(reveal, &QAction::triggered, this, [this, root] { store_.send(F::showInFinderButtonTapped{root}); });
       menu.exec(row->mapToGlobal(point));
     });

@@ -96,7 +96,7 @@ TEST(SourcePickerViewTest, LabelsAndTheContextMenu) {
   EXPECT_TRUE(gone.view->warningIcon()->isVisibleTo(gone.view.get()));
   std::unique_ptr<QMenu> context(gone.view->makeContextMenu(nullptr));
   ASSERT_TRUE(context);
-  EXPECT_EQ(entries(context.get()), "Show in Finder");
+  EXPECT_EQ(entries(context.get()), "Show in File Manager");
 
   state.cameras = {{"cam-1", std::string("X-T5")}};
   state.selection = SourceRoot::camera({"cam-1", std::nullopt});

@@ -155,7 +155,7 @@ TEST(SurveyViewTest, GridClicksReadTheModifiers) {
   EXPECT_EQ(grid->clickAction(onFirst, Qt::ControlModifier), F::Action(F::fileCommandClicked{first}));
   EXPECT_EQ(grid->clickAction(onFirst, Qt::AltModifier), F::Action(F::fileClicked{first}));
   EXPECT_EQ(grid->clickAction(QPoint(590, 290), Qt::NoModifier), F::Action(F::gridBackgroundClicked{}));
-  EXPECT_EQ(SurveyGridView::contextMenuEntries(fileAt(0)), std::vector<std::string>{"Show in Finder"});
+  EXPECT_EQ(SurveyGridView::contextMenuEntries(fileAt(0)), std::vector<std::string>{"Show in File Manager"});
   EXPECT_TRUE(SurveyGridView::contextMenuEntries(fileAt(0, SourceRoot::camera({"cam-1", std::nullopt}))).empty());
   // A folder file's tooltip keeps its escapes.
   const SourceFile spaced{kCard, *RelativeURL::fromPath("DCIM/IMG 9.JPG"), 1, std::nullopt};

@@ -294,12 +294,12 @@ TEST(TransferFormViewTest, ThePostProcessingMenuOffersTheChosenApplication) {
       if (!action->isSeparator() || !action->text().isEmpty()) list << action->text() + (action->isChecked() ? "*" : "");
     return list.join("|").toStdString();
   };
-  EXPECT_EQ(titles(), "When Finished|Do Nothing*|Show in Finder|Choose Application\u2026");
+  EXPECT_EQ(titles(), "When Finished|Do Nothing*|Show in File Manager|Choose Application\u2026");
   store.send(TransferContextFeature::nextStepChanged{
       TransferNextStep::open(URL::fileURL("/usr/share/applications/Photo Tool.app", false))});
-  EXPECT_EQ(titles(), "When Finished|Do Nothing|Show in Finder|Open in Photo Tool*|Choose Application\u2026");
+  EXPECT_EQ(titles(), "When Finished|Do Nothing|Show in File Manager|Open in Photo Tool*|Choose Application\u2026");
   store.send(TransferContextFeature::nextStepChanged{TransferNextStep::reveal()});
-  EXPECT_EQ(titles(), "When Finished|Do Nothing|Show in Finder*|Choose Application\u2026");
+  EXPECT_EQ(titles(), "When Finished|Do Nothing|Show in File Manager*|Choose Application\u2026");
 }
 
 TEST(TransferFormViewTest, DestinationLinesAndRows) {

@@ -1,5 +1,5 @@
 // A running transfer drawn offscreen: the header's lines and keys, the rows
-// of finished files, the log of the newest 100 with its Show in Finder, and
+// of finished files, the log of the newest 100 with its Show in File Manager, and
 // the runner view that starts its copy once however often it shows.
 #include <gtest/gtest.h>
 
@@ -285,7 +285,7 @@ TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {
   EXPECT_TRUE(none->actions().isEmpty());
   std::unique_ptr<QMenu> menu(log.view->contextMenu(1));
   ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text(), "Show in Finder");
+  EXPECT_EQ(menu->actions()[0]->text(), "Show in File Manager");
   menu->actions()[0]->trigger();
   ASSERT_TRUE(settle([&] { return !log.revealed().empty(); }));
   EXPECT_EQ(log.revealed(), std::vector<URL>{URL::fromString("file:///media/jo/Mirror/2026/IMG_0.RAF").value()});

@@ -36,7 +36,7 @@ struct ProjectFeatureMainMenu {
   // Appends the four menus to `bar`; shortcuts follow `keyboard`'s layout.
   void addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
   // Appends the File menu's group that adds images to the project ("Add
-  // Images…", "Add Images from Finder…") to `file`, the application's own
+  // Images…", "Add Images from Files…") to `file`, the application's own
   // File menu.
   void addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard = KeyboardLayoutModel::shared()) const;
   // Appends the File menu's export items ("Export Selected", then the

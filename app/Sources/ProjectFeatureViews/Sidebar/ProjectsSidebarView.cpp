@@ -61,7 +61,7 @@ ProjectsSidebarView::ProjectsSidebarView(View store, QWidget* parent)
       [send](QMenu* menu, const MenuContent& content) {
         menu->clear();
         if (content.hasLocation) {
-          QObject::connect(menu->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, menu,
+          QObject::connect(menu->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, menu,
                            [send] { send(F::showInFinderButtonTapped{}); });
           QObject::connect(menu->addAction(QStringLiteral("Rename\u2026")), &QAction::triggered, menu,
                            [send] { send(F::renameProjectButtonTapped{}); });

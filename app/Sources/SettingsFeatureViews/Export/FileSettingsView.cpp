@@ -148,7 +148,7 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   // The whole row answers the context menu.
   customFolder_->setContextMenuPolicy(Qt::CustomContextMenu);
   folderContextMenu_ = new QMenu(customFolder_);
-  connect(folderContextMenu_->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
+  connect(folderContextMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
           [this] { store_.send(F::showInFinderButtonTapped{}); });
   connect(customFolder_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { folderContextMenu_->popup(customFolder_->mapToGlobal(at)); });

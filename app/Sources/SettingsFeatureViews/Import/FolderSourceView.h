@@ -1,5 +1,5 @@
 // The page of one folder source: its name, its folder (with a warning when
-// the folder cannot be reached here, and "Show in Finder"), "Choose…" for
+// the folder cannot be reached here, and "Show in File Manager"), "Choose…" for
 // another folder, and "Remove %@" in the top bar. Sends `task` while shown.
 #pragma once
 

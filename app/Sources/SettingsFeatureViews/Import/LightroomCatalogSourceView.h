@@ -1,6 +1,6 @@
 // The page of one Lightroom Classic catalog source: its name, its catalog
 // file (with a warning when the file cannot be reached here, and "Show in
-// Finder"), "Choose…" for another catalog, "Remove %@" in the top bar, and
+// File Manager"), "Choose…" for another catalog, "Remove %@" in the top bar, and
 // the catalog's root folders to locate, built anew whenever the catalog or
 // a root's location changes. Sends `task` while shown.
 #pragma once

@@ -146,7 +146,7 @@ void SourcePageView::showStatus(const PathBindingStatus& status) {
 void SourcePageView::openLocationMenu(const QPoint& globalPosition) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  connect(menu->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this, [this] {
+  connect(menu->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this, [this] {
     if (callbacks_.showInFinder) callbacks_.showInFinder();
   });
   menu->popup(globalPosition);

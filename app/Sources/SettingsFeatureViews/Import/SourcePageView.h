@@ -1,6 +1,6 @@
 // What the two source editor pages share: the top bar with "Remove %@", the
 // form's first section (the name field, the location with its warning and
-// its "Show in Finder" menu, "Choose…"), and the pane's delete alert over
+// its "Show in File Manager" menu, "Choose…"), and the pane's delete alert over
 // the page. Internal to SettingsFeatureViews.
 #pragma once
 

@@ -113,7 +113,7 @@ std::vector<QString> LightroomRootRow::pathLines() const {
 void LightroomRootRow::openContextMenu(const QPoint& at) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* show = menu->addAction(QStringLiteral("Show in Finder"));
+  QAction* show = menu->addAction(QStringLiteral("Show in File Manager"));
   show->setEnabled(isAvailable_);
   connect(show, &QAction::triggered, this, [this] {
     if (showInFinder) showInFinder();

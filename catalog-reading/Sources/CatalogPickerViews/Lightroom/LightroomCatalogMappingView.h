@@ -31,7 +31,7 @@ std::string abbreviatingHome(const std::string& path);
 // One root: its title with a folder icon (a warning triangle when it is not
 // found), "Reset" while it is mapped, "Locate…", and below the recorded
 // path, or "From:" and "To:" when it resolves elsewhere. Its context menu
-// offers "Show in Finder" while the folder is there.
+// offers "Show in File Manager" while the folder is there.
 class LightroomRootRow final : public QWidget {
  public:
   LightroomRootRow(const LightroomRootLocation& location, bool isMapped, QWidget* parent = nullptr);
