@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
+#include "FeatureStore/Store.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 #include "IssueReporting/IssueReporting.h"
@@ -290,6 +292,9 @@ TEST_F(ImportProcessorTest, TheTaskFollowsTheRowsAndTheEngineUntilCancelled) {
   task.cancel();
   store->skipInFlightEffects();
   EXPECT_TRUE(*terminated) << "the engine's stream ended";
+  // The follower lets the rows go as its cancelled body ends, on a worker:
+  // the write comes once it has.
+  ASSERT_TRUE(waitForCancelledEffects(std::chrono::seconds(10)));
   database.write([](Connection& c) { c.execute("UPDATE imports SET status = 'completed'"); });
   store->send(F::alert{PresentationAction<F::AlertAction>::dismiss()});
   EXPECT_EQ(store->state().rows.get().size(), 1u) << "the rows no longer follow";

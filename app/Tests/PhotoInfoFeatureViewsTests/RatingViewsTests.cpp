@@ -8,18 +8,14 @@
 #include <cstdlib>
 
 #include "PhotoInfoFeatureViews/RatingViews.h"
+#include "ViewTestSupport.h"
 
 namespace pelora {
 namespace {
 
-QApplication& application() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "PhotoInfoFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The executable's one application, never destroyed: a static one would be
+// torn down at exit after Qt's own globals, and crash there.
+QApplication& application() { return viewTestApplication(); }
 
 // The share of a box's pixels that are painted.
 double coverage(const QImage& image, const QRectF& box) {

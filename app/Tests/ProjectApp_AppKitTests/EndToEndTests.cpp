@@ -72,8 +72,12 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       ModalDriver modals;
       auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
       ASSERT_NE(controller, nullptr);
-      // The launch seeds this machine's default projects folder.
+      // The launch seeds this machine's default projects folder and, with no
+      // document open, shows the projects window. It counts the documents on
+      // a worker: a project made before it has counted would keep the window
+      // away, so the launch is seen through first.
       ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+      ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
 
       // "New Project".
       ASSERT_TRUE(sendApplicationAction("newDocument:"));

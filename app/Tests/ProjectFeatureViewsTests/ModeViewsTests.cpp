@@ -181,7 +181,9 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
     // The geometry and develop editors appear once the photo's record is
     // read, on a worker thread: wait for them rather than for a number of
     // rounds.
-    if (c.crop || c.mode == ProjectMode::develop) EXPECT_TRUE(pumpUntil([&] { return editorShown(); }));
+    if (c.crop || c.mode == ProjectMode::develop) {
+      EXPECT_TRUE(pumpUntil([&] { return editorShown(); }));
+    }
     EXPECT_EQ(!isViewTransparent(content->persistentDisplay()), c.contentDisplay);
     EXPECT_EQ(!isViewTransparent(stage->persistentDisplay()), c.stageDisplay);
     EXPECT_EQ(content->shownItemContent(), c.contentItem);

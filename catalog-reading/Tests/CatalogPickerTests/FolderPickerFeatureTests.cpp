@@ -9,6 +9,7 @@
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/Store.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SharedState/UserPreferences.h"
 #include "UniformTypes/UTType.h"
@@ -282,6 +283,9 @@ TEST(FolderPickerFeature, ASecondTaskLeavesOneSynchronisationRunning) {
   store.skipReceivedActions();
   store.send(F::task{});
   store.skipReceivedActions();
+  // The first sync learns of its cancellation on its worker: it has
+  // stopped once its effect's body has returned.
+  ASSERT_TRUE(waitForCancelledEffects(std::chrono::seconds(10)));
   EXPECT_EQ(fake.log->syncCalls, 2);
   EXPECT_EQ(*cancelled, 1) << "the first sync was stopped";
   EXPECT_EQ(fake.log->syncsRunning, 1);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
@@ -220,6 +222,28 @@ TEST_F(ExportBatchTest, OnePhotoEncodesToBytesAndLeavesNoFile) {
     EXPECT_THROW(client.exportRender(render), ExportError);
   });
   EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(ExportBatchTest, EncodingToBytesLeavesOtherFilesOfTheTemporaryFolderAlone) {
+  const fs::path temporary = folder.path() / "tmp";
+  fs::create_directories(temporary);
+  ScopedEnvironmentVariable tmpdir("TMPDIR", temporary.string());
+  const UUID uuid = UUID::fromInteger(7);
+  // Another process's file, at the name the export's UUID gives.
+  std::ofstream(temporary / uuid.uuidString()) << "theirs";
+  const ExportRenderRequest render{request({}).settings, itemNamed("a.jpg")};
+  withExportDependencies(renders, [&] {
+    withDependencies([&](DependencyValues& values) { values.set<UUIDGenerator>(UUIDGenerator::constant(uuid)); },
+                     [&] {
+                       auto client = liveExportClient(std::make_shared<const ImageWriterService>());
+                       const Data bytes = client.exportRender(render);
+                       ASSERT_GT(bytes.size(), 100u);
+                       EXPECT_EQ(bytes[0], 0xFF);
+                     });
+  });
+  std::ifstream theirs(temporary / uuid.uuidString());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temporary), fs::directory_iterator()), 1) << "nothing left but theirs";
 }
 
 TEST_F(ExportBatchTest, PreparingNamesFilesAfterTheirFormat) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "EditsModel/Tools/Contrast.h"
 #include "ProjectDatabaseTest.h"
@@ -83,6 +86,23 @@ TEST(SampleRecords, ProjectDraftsAreNewEachTime) {
   EXPECT_NE(a.createdAt, b.createdAt);
   EXPECT_EQ(a.navConfig, NavConfig{});
   EXPECT_FALSE(a.coverItemId);
+}
+
+TEST(SampleRecords, DraftsMadeInARowAreCreatedInOrder) {
+  // Faster than the clock's steps, from two threads: still no two alike.
+  std::vector<double> dates[2];
+  {
+    std::vector<std::jthread> threads;
+    for (auto& list : dates)
+      threads.emplace_back([&list] {
+        for (int i = 0; i < 2000; ++i) list.push_back(ProjectSamples::draft(1, "P").createdAt.secondsSinceReferenceDate);
+      });
+  }
+  for (const auto& list : dates)
+    for (std::size_t i = 1; i < list.size(); ++i) ASSERT_LT(list[i - 1], list[i]) << i;
+  std::set<double> all(dates[0].begin(), dates[0].end());
+  all.insert(dates[1].begin(), dates[1].end());
+  EXPECT_EQ(all.size(), dates[0].size() + dates[1].size());
 }
 
 TEST(SampleRecords, TheEditSamples) {

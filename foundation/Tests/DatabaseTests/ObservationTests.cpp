@@ -425,5 +425,25 @@ TEST(ObservationThreads, TheLastHandleClosesTheDatabaseWhileAFetchIsInFlight) {
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), writes + 1);
 }
 
+// A database that outlives its test's queue (held by work finishing on
+// another thread) may still post to it: the job is dropped, with its
+// captures, and nothing touches the queue that is gone.
+TEST(ManualQueueTest, APosterThatOutlivesItsQueueDropsWhatItIsHanded) {
+  std::function<void(std::function<void()>)> post;
+  auto captured = std::make_shared<int>(0);
+  {
+    ManualQueue queue;
+    post = queue.poster();
+    post([captured] { ++*captured; });
+    EXPECT_EQ(queue.pendingCount(), 1u);
+  }
+  EXPECT_EQ(captured.use_count(), 1) << "the queue's jobs went with it";
+  bool ran = false;
+  post([&ran, captured] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(captured.use_count(), 1);
+  EXPECT_EQ(*captured, 0);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -1,9 +1,11 @@
 #include "ExportClient/Internal/ExportBatchRun.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 #include <system_error>
 
 #include "Coding/UUID.h"
@@ -195,10 +197,15 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
 
 Data exportRender(const ExportRenderRequest& request, const ImageWriterService& writer) {
   logger().info("Exporting item as to data...");
-  const fs::path path = fs::temp_directory_path() / dependency<UUIDGenerator>()().uuidString();
+  // In a folder of its own, made afresh: a name in the shared temporary
+  // folder could be another process's file (or a link planted there), which
+  // the write would replace and the clean-up delete.
+  std::string folder = (fs::temp_directory_path() / "pelora-export-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) throw FileError(FileError::Code::fileWriteUnknown, folder);
+  const fs::path path = fs::path(folder) / dependency<UUIDGenerator>()().uuidString();
   auto remove = [&] {
     std::error_code ignored;
-    fs::remove(path, ignored);
+    fs::remove_all(folder, ignored);
   };
   try {
     writer.exportImage(request.item.render, request.settings.format,

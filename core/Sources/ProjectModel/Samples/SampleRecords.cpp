@@ -1,7 +1,10 @@
 #include "ProjectModel/Samples/SampleRecords.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -118,7 +121,19 @@ const ImageMetadata& ImageMetadataSamples::sampleRAW() {
 }
 
 Project::Draft ProjectSamples::draft(std::optional<std::int64_t> id, std::string name) {
-  return Project::Draft{.id = id, .uuid = UUID::random(), .name = std::move(name), .createdAt = Date::now()};
+  // Two reads of the clock a few dozen nanoseconds apart can give one date
+  // (a date holds about a tenth of a microsecond today): each draft is
+  // created strictly after the one before, so no two drafts share a date.
+  static std::mutex mutex;
+  static double last = -std::numeric_limits<double>::infinity();
+  Date createdAt = Date::now();
+  {
+    std::lock_guard lock(mutex);
+    if (!(createdAt.secondsSinceReferenceDate > last))
+      createdAt = Date(std::nextafter(last, std::numeric_limits<double>::infinity()));
+    last = createdAt.secondsSinceReferenceDate;
+  }
+  return Project::Draft{.id = id, .uuid = UUID::random(), .name = std::move(name), .createdAt = createdAt};
 }
 
 void ProjectItemSamples::insertWithImage(Connection& connection, std::int64_t id, std::int64_t imageId,

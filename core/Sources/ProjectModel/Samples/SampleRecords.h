@@ -32,7 +32,8 @@ struct ImageMetadataSamples {
 };
 
 struct ProjectSamples {
-  // The id and name given, a new random uuid, created now; everything else
+  // The id and name given, a new random uuid, created now (strictly after
+  // the draft made before, so no two share a creation date); everything else
   // absent (navigation and view settings at their empty values).
   static Project::Draft draft(std::optional<std::int64_t> id, std::string name);
 };

@@ -33,19 +33,33 @@ ResolvedLook sampleLook(Adjust adjust) {
 
 }  // namespace
 
-const ResolvedLook& ResolvedLookSamples::sampleA() {
-  static const ResolvedLook look = sampleLook([](FilmResponse& f) {
-    f.contrast.value.amount = 0.21;
-    f.displayBlackTarget.value.amount = 0.03;
-    f.temperature.value.amount = -0.31;
-    f.temperatureSkew.value.amount = 0.37;
-  });
-  return look;
+namespace {
+
+// Both samples are built together, so that their nodes take consecutive ids
+// from one generator: built apart, at first uses under two generators (two
+// tests, each with a fresh one), they could get the same id.
+struct SampleLooks {
+  ResolvedLook a;
+  ResolvedLook b;
+};
+
+const SampleLooks& sampleLooks() {
+  static const SampleLooks looks{
+      sampleLook([](FilmResponse& f) {
+        f.contrast.value.amount = 0.21;
+        f.displayBlackTarget.value.amount = 0.03;
+        f.temperature.value.amount = -0.31;
+        f.temperatureSkew.value.amount = 0.37;
+      }),
+      sampleLook([](FilmResponse& f) { f.contrast.value.amount = 0.7; }),
+  };
+  return looks;
 }
 
-const ResolvedLook& ResolvedLookSamples::sampleB() {
-  static const ResolvedLook look = sampleLook([](FilmResponse& f) { f.contrast.value.amount = 0.7; });
-  return look;
-}
+}  // namespace
+
+const ResolvedLook& ResolvedLookSamples::sampleA() { return sampleLooks().a; }
+
+const ResolvedLook& ResolvedLookSamples::sampleB() { return sampleLooks().b; }
 
 }  // namespace pelora

@@ -12,8 +12,9 @@ enum class LookType { builtin, userDefined };
 PELORA_ENUM_TEXTS(LookType, {builtin, "builtin"}, {userDefined, "userDefined"})
 
 // The default look with an enabled graph of one enabled Film Response node,
-// its id drawn from the UUID generator in effect at first use. Each is built
-// once per process, safely under concurrent first use.
+// its id drawn from the UUID generator in effect at first use. Both are built
+// together once per process (sampleA's id drawn first), safely under
+// concurrent first use.
 //   sampleA: contrast 0.21, display black target 0.03, temperature -0.31,
 //            temperature skew 0.37;
 //   sampleB: contrast 0.7.
