@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include "AppCommand/DesktopModifiers.h"
 #include "AppWindowFeature/AppWindowController.h"
 
 namespace pelora {
@@ -25,7 +26,10 @@ class PaneToggleCommand : public AppCommand {
     return (isShown ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + name;
   }
   AppShortcut shortcut() const override {
-    return AppShortcut::character(KeyEquivalent{pane_ == Pane::sidebar ? U'o' : U'i'}, EventModifiers::control);
+    // Ctrl+Alt+I adds images from the last source, so the inspector's
+    // takes Shift as well.
+    if (pane_ == Pane::sidebar) return AppShortcut::character(KeyEquivalent{U'o'}, controlKeyStandIn);
+    return AppShortcut::character(KeyEquivalent{U'i'}, EventModifiers(controlKeyStandIn.flags | EventModifiers::shift));
   }
   bool isEnabled() const override { return store_.has_value(); }
   void perform() override {

@@ -42,8 +42,8 @@ namespace AppWindowMainMenu {
 struct UIStateButtons {
   std::optional<AppWindowStore> store;
 
-  // Appends to `menu`: "Hide/Show Organizer" (Meta+O), "Hide/Show Inspector"
-  // (Meta+I), a separator, the lightbox command on the key at the L
+  // Appends to `menu`: "Hide/Show Organizer" (Ctrl+Alt+O), "Hide/Show
+  // Inspector" (Ctrl+Alt+Shift+I), a separator, the lightbox command on the key at the L
   // position, and the "Lightbox Screen" submenu (`LightboxPlacementMenu`).
   // The items are read again before `menu` shows and after each `changes`.
   void addTo(QMenu* menu, const StoreChanges& changes,

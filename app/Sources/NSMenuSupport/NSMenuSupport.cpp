@@ -364,7 +364,8 @@ class FullScreenFollower : public QObject {
 
 QAction* FullScreen(QMenu* menu) {
   auto* action = new QAction(QStringLiteral("Enter Full Screen"), menu);
-  action->setShortcut(QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
+  // Ctrl+Alt in place of Super, which belongs to the desktop.
+  action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
   new FullScreenFollower(action);
   auto update = [action] { action->setEnabled(allowsFullScreen(QApplication::activeWindow())); };
   update();

@@ -118,7 +118,7 @@ QAction* SelectAll(QObject* parent);  // Ctrl+A, "selectAll:"
 
 namespace ViewMenu {
 // "Enter Full Screen", or "Exit Full Screen" once any window entered full
-// screen (until one leaves it), Ctrl+Meta+F. Enabled while the active window
+// screen (until one leaves it), Ctrl+Alt+F. Enabled while the active window
 // allows full screen, checked each time `menu` is about to show. Chosen, the
 // active window enters or leaves full screen; with none, nothing happens.
 QAction* FullScreen(QMenu* menu);

@@ -1,5 +1,6 @@
 #include "SidebarFeatureViews/SidebarCommands.h"
 
+#include "AppCommand/DesktopModifiers.h"
 #include "SidebarFeature/SidebarCommandTargets.h"
 
 namespace pelora {
@@ -7,7 +8,7 @@ namespace pelora {
 SelectSidebarCommand::SelectSidebarCommand(std::optional<SidebarStoreView> store, QString title, char32_t key)
     : store(std::move(store)),
       title_(std::move(title)),
-      shortcut_(AppShortcut::character(KeyEquivalent{key}, EventModifiers::control)) {}
+      shortcut_(AppShortcut::character(KeyEquivalent{key}, controlKeyStandIn)) {}
 
 void SelectSidebarCommand::select(const SidebarItemID& item) const {
   if (store) store->send(SidebarFeature::selectSidebarItemCommand{item});

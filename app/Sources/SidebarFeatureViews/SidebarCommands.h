@@ -1,6 +1,6 @@
 // The four commands that jump the sidebar to a row from the keyboard or the
-// View menu: "All", "Starred", "Rejected" and "Group" on Control-A, -S, -D
-// and -G (Meta plays Control). Each sends `selectSidebarItemCommand` to the
+// View menu: "All", "Starred", "Rejected" and "Group" on Ctrl+Alt+A, +S, +D
+// and +G (Super, which played Control, belongs to the desktop). Each sends `selectSidebarItemCommand` to the
 // window's sidebar; without a window it is disabled and does nothing.
 #pragma once
 

@@ -53,8 +53,8 @@ TEST(WindowStateItems, WithoutAWindowEverythingIsDisabledInItsClosedForm) {
     if (!item->isSeparator()) EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
   }
   EXPECT_EQ(titles, (QStringList{"Show Organizer", "Show Inspector", "-", "Open Lightbox", "Lightbox Screen"}));
-  EXPECT_EQ(block.item(0)->shortcut(), QKeySequence(Qt::META | Qt::Key_O));
-  EXPECT_EQ(block.item(1)->shortcut(), QKeySequence(Qt::META | Qt::Key_I));
+  EXPECT_EQ(block.item(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
+  EXPECT_EQ(block.item(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_I));
   EXPECT_EQ(block.item(3)->shortcut(), QKeySequence(Qt::Key_L));  // the L position, as the layout labels it
   EXPECT_EQ(block.marked(), QStringList{"Same as Project"});
   EXPECT_EQ(block.placements()->actions().size(), 2 + QGuiApplication::screens().size());

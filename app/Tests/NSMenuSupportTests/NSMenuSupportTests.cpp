@@ -286,7 +286,7 @@ TEST(ViewMenuItems, FullScreenTogglesTheActiveWindowWhenItAllowsFullScreen) {
   application();
   QMenu menu;
   QAction* fullScreen = ViewMenu::FullScreen(&menu);
-  EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
+  EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
   QWidget projects;  // the projects window: no full screen
   activate(projects);
   emit menu.aboutToShow();
@@ -326,7 +326,7 @@ TEST(ViewMenuItems, TheFullScreenKeyWorksInANewWindowBeforeItsMenuWasOpened) {
   activate(project);
   QTest::qWait(0);
   EXPECT_TRUE(fullScreen->isEnabled());
-  QTest::keyClick(&project, Qt::Key_F, Qt::MetaModifier | Qt::ControlModifier);
+  QTest::keyClick(&project, Qt::Key_F, Qt::AltModifier | Qt::ControlModifier);
   QTest::qWait(0);
   EXPECT_TRUE(project.isFullScreen());
   project.setWindowState(project.windowState() & ~Qt::WindowFullScreen);

@@ -272,7 +272,7 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
 
       // The Organizer hides; the window keeps its width.
       const int width = window->width();
-      press(window, Qt::Key_O, Qt::MetaModifier);
+      press(window, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
       EXPECT_TRUE(eventually([&] { return !root->sidebarPane()->isVisible(); }, 5s));
       EXPECT_EQ(window->width(), width);
       EXPECT_TRUE(hasMenuAction(window->menuBar(), "Show Organizer"));
@@ -288,7 +288,7 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
 
       // The Organizer comes back, as the projects menu lives in it.
-      press(window, Qt::Key_O, Qt::MetaModifier);
+      press(window, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
       EXPECT_TRUE(eventually([&] { return root->sidebarPane()->isVisible(); }, 5s));
 
       // 3. "Rename…": typing in the prompt rates nothing; a refused name

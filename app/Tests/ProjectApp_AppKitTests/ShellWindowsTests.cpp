@@ -149,8 +149,8 @@ void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into)
 }
 
 // Every key sequence of a project window's menu bar belongs to one item
-// only, in each number-row mode: Meta plays Control beside Ctrl playing
-// Command, so Meta+O and Ctrl+O are two shortcuts.
+// only, in each number-row mode: Ctrl+Alt plays Control beside Ctrl playing
+// Command, so Ctrl+Alt+O and Ctrl+O are two shortcuts.
 TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
   application();
   withDependencies(
@@ -172,7 +172,7 @@ TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
             EXPECT_TRUE(isNew) << item->shortcut().toString().toStdString() << ": " << item->text().toStdString()
                                << " and " << at->second.toStdString();
           }
-          EXPECT_TRUE(seen.contains(QKeySequence(Qt::META | Qt::Key_O)));
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)));
           EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_O)));
           EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)));
           delete menus.mainMenu;

@@ -367,9 +367,9 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
 namespace pelora {
 namespace {
 
-// The View menu's sidebar jumps on Control chords (Meta on Linux), apart
-// from the command-key chords (Ctrl) of the other items; the Group item
-// follows the project's groups.
+// The View menu's sidebar jumps on Control chords, which take Ctrl+Alt on
+// Linux (Super belongs to the desktop), apart from the command-key chords
+// (Ctrl) of the other items; the Group item follows the project's groups.
 TEST(ProjectMenus, TheSidebarJumpsTakeControlChordsAndTheGroupFollowsTheGroups) {
   application();
   Recorder recorder;
@@ -377,7 +377,8 @@ TEST(ProjectMenus, TheSidebarJumpsTakeControlChordsAndTheGroupFollowsTheGroups) 
   QMenuBar bar;
   ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
   QMenu* view = submenu(bar, "View");
-  EXPECT_EQ(keyed(view).mid(0, 4), (QStringList{"All Meta+A", "Starred Meta+S", "Rejected Meta+D", "Group Meta+G"}));
+  EXPECT_EQ(keyed(view).mid(0, 4),
+            (QStringList{"All Ctrl+Alt+A", "Starred Ctrl+Alt+S", "Rejected Ctrl+Alt+D", "Group Ctrl+Alt+G"}));
   EXPECT_TRUE(item(view, "All")->isEnabled());
   EXPECT_FALSE(item(view, "Group")->isEnabled());  // no groups yet
 

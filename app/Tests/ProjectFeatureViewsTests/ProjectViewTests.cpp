@@ -321,7 +321,7 @@ TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
   auto* focus = new KeyCounter(&view);
   focus->show();
   focus->setFocus();
-  QTest::keyClick(focus, Qt::Key_G, Qt::MetaModifier);
+  QTest::keyClick(focus, Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(std::count(recorder.sent->begin(), recorder.sent->end(),
                        F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}})),
             1);

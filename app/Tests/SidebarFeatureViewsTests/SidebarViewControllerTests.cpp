@@ -281,10 +281,11 @@ TEST(SidebarCommands, TitlesAndControlChordsWithOrWithoutAStore) {
     std::optional<SidebarStoreView> view;
     if (withStore) view = store.view();
     const std::vector<Case> cases{
-        {std::make_shared<SelectSidebarAllCommand>(view), "All", QKeySequence(Qt::META | Qt::Key_A)},
-        {std::make_shared<SelectSidebarStarredCommand>(view), "Starred", QKeySequence(Qt::META | Qt::Key_S)},
-        {std::make_shared<SelectSidebarRejectedCommand>(view), "Rejected", QKeySequence(Qt::META | Qt::Key_D)},
-        {std::make_shared<SelectSidebarGroupCommand>(view), "Group", QKeySequence(Qt::META | Qt::Key_G)},
+        {std::make_shared<SelectSidebarAllCommand>(view), "All", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A)},
+        {std::make_shared<SelectSidebarStarredCommand>(view), "Starred", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {std::make_shared<SelectSidebarRejectedCommand>(view), "Rejected",
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D)},
+        {std::make_shared<SelectSidebarGroupCommand>(view), "Group", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G)},
     };
     for (const Case& c : cases) {
       MenuCommandButton button(c.command);
