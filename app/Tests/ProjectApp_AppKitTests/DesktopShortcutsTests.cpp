@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTextDocument>
 #include <QWidget>
 #include <cstdlib>
 #include <map>
