@@ -15,7 +15,7 @@
 #include "CatalogDatabase/Schema.h"
 #include "Coding/UUID.h"
 #include "ProjectStorageClient/Client.h"
-#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "TransferWindowFeature/Handoff.h"
 #include "URL/URL.h"
 
 namespace pelora {

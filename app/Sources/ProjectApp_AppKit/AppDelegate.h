@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FeatureStore/Store.h"
+#include "ProjectApp_AppKit/Application.h"
 #include "ProjectApp_AppKit/AppFeature.h"
 #include "ProjectApp_AppKit/AppMenuBuilder.h"
 #include "ProjectApp_AppKit/WindowControllers.h"
@@ -68,10 +69,6 @@ class AppDelegate {
 // failure. Writes `open "<path>"` for each database it opens.
 void prepareDependencies();
 
-// The whole application: single-instance hand-off, launch, event loop.
-// Answers the process's exit status. `launched`, when given, runs on the
-// event loop's first turn after the launch (tests drive the application
-// from there and quit it).
-int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched = {});
+// runPeloraApplication, the whole application: ProjectApp_AppKit/Application.h.
 
 }  // namespace pelora

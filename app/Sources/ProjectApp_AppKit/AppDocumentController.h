@@ -20,7 +20,7 @@
 #include "ProjectApp_AppKit/AppFeature.h"
 #include "ProjectApp_AppKit/OpenURLRouter.h"
 #include "ProjectApp_AppKit/ProjectNSDocument.h"
-#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "TransferWindowFeature/Handoff.h"
 
 namespace pelora {
 

@@ -17,10 +17,12 @@
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/SoftwareUpdater.h"
+#include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/UserPreferences.h"
+#include "TransferWindowFeature/TransferWindowFeature.h"
 #include "IssueReporting/ErrorDescription.h"
 
 namespace pelora {
@@ -208,6 +210,22 @@ AppFeature::State::State()
     : settings(withDependencies(
           [](DependencyValues& values) { values.set<DefaultDatabaseKey>(values.get<SettingsDatabaseKey>()); },
           [] { return SettingsFeature::State(); })) {}
+AppFeature::State::State(const State&) = default;
+AppFeature::State::State(State&&) noexcept = default;
+AppFeature::State& AppFeature::State::operator=(const State&) = default;
+AppFeature::State& AppFeature::State::operator=(State&&) noexcept = default;
+AppFeature::State::~State() = default;
+bool AppFeature::State::operator==(const State&) const = default;
+AppFeature::settings::settings(const settings&) = default;
+AppFeature::settings::settings(settings&&) noexcept = default;
+AppFeature::settings& AppFeature::settings::operator=(const settings&) = default;
+AppFeature::settings& AppFeature::settings::operator=(settings&&) noexcept = default;
+AppFeature::settings::~settings() = default;
+AppFeature::transfer::transfer(const transfer&) = default;
+AppFeature::transfer::transfer(transfer&&) noexcept = default;
+AppFeature::transfer& AppFeature::transfer::operator=(const transfer&) = default;
+AppFeature::transfer& AppFeature::transfer::operator=(transfer&&) noexcept = default;
+AppFeature::transfer::~transfer() = default;
 
 Effect<Action> AppFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(
@@ -218,9 +236,12 @@ Effect<Action> AppFeature::reduce(State& state, const Action& action) const {
         // default one.
         return withDependencies(
             [](DependencyValues& values) { values.set<DefaultDatabaseKey>(values.get<SettingsDatabaseKey>()); },
-            [&] { return scope<AppFeature>(&State::settings, &settings::action, SettingsFeature{}).reduce(s, a); });
+            [&] {
+              return scope<AppFeature>(&State::settings, &settings::action, IndirectFeature<SettingsFeature>{})
+                  .reduce(s, a);
+            });
       }),
-      scope<AppFeature>(&State::transfer, &transfer::action, TransferWindowFeature{}),
+      scope<AppFeature>(&State::transfer, &transfer::action, IndirectFeature<TransferWindowFeature>{}),
       reducer<AppFeature>([this](State& s, const Action& a) { return reduceCore(s, a); }));
   return body.reduce(state, action);
 }
@@ -293,14 +314,14 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           }
           return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().openUntitledDocument(); });
         } else if constexpr (std::is_same_v<A, transfer>) {
-          const auto* d = std::get_if<TransferWindowFeature::delegate>(&a.action);
+          const auto* d = std::get_if<TransferWindowFeature::delegate>(&*a.action);
           if (!d) return Effect<Action>::none();
           return reduceTransferDelegate(d->message);
         } else if constexpr (std::is_same_v<A, projectDelegate>) {
           return reduceProjectDelegate(a.message);
         } else if constexpr (std::is_same_v<A, projectStoragePrepared>) {
           return Effect<Action>::run(
-              [reference = a.reference, running = state.transfer.activeTransferIds()](Send<Action>) {
+              [reference = a.reference, running = state.transfer->activeTransferIds()](Send<Action>) {
                 dependency<AppClient>().closeAbandonedTransferWatches(reference, running);
               });
         } else {

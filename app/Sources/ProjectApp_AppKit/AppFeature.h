@@ -8,21 +8,25 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
+#include "FeatureStore/Indirect.h"
 #include "FeatureStore/Reducer.h"
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectsFeature/ProjectsFeature.h"
-#include "SettingsFeature/SettingsFeature.h"
+#include "SettingsFeature/SettingsFeatureFwd.h"
 #include "SettingsModel/ProjectConfiguration.h"
-#include "TransferWindowFeature/TransferWindowFeature.h"
+#include "TransferWindowFeature/TransferWindowFeatureFwd.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -78,17 +82,39 @@ void setOnboardingPending(bool pending);
 // the projects window: one is pending and the launch opens no documents.
 bool launchShowsOnboarding(bool opensDocuments);
 
+namespace detail {
+
+// A child's action for a boxed case of the root: the action's own box, the
+// action, or one of its cases. A template, so that nothing of the box is
+// compiled where the case is only declared.
+template <class ChildAction, class A>
+Indirect<ChildAction> boxedAction(A a) {
+  if constexpr (std::same_as<A, Indirect<ChildAction>>)
+    return a;
+  else
+    return ChildAction(std::move(a));
+}
+
+}  // namespace detail
+
 struct AppFeature {
   struct State {
     OnboardingFeature::State onboarding;
     ProjectsFeature::State projects;
-    SettingsFeature::State settings;
-    TransferWindowFeature::State transfer;
+    // Boxed, as their actions are: the settings window's panes and the
+    // transfer form compile only where they are used.
+    Indirect<SettingsFeature::State> settings;
+    Indirect<TransferWindowFeature::State> transfer;
     FetchedDefaultProjectConfiguration defaultProjectConfiguration;
 
     // Made while the registry's default database is the settings database.
     State();
-    friend bool operator==(const State&, const State&) = default;
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+    bool operator==(const State&) const;
   };
 
   struct applicationWillFinishLaunching {
@@ -121,11 +147,35 @@ struct AppFeature {
     PELORA_CASE(projects, "projects", action)
   };
   struct settings {
-    SettingsFeature::Action action;
+    Indirect<SettingsFeature::Action> action;
+
+    // An action of the settings window, boxed or not, or one of its cases.
+    template <class A>
+      requires(!std::same_as<std::remove_cvref_t<A>, settings>)
+    settings(A a) : action(detail::boxedAction<SettingsFeature::Action>(std::move(a))) {}  // NOLINT: implicit
+    // Defined where the child is complete, so that making, copying or
+    // dropping an action compiles nothing of the child's.
+    settings(const settings&);
+    settings(settings&&) noexcept;
+    settings& operator=(const settings&);
+    settings& operator=(settings&&) noexcept;
+    ~settings();
     PELORA_CASE(settings, "settings", action)
   };
   struct transfer {
-    TransferWindowFeature::Action action;
+    Indirect<TransferWindowFeature::Action> action;
+
+    // An action of the transfer window, boxed or not, or one of its cases.
+    template <class A>
+      requires(!std::same_as<std::remove_cvref_t<A>, transfer>)
+    transfer(A a) : action(detail::boxedAction<TransferWindowFeature::Action>(std::move(a))) {}  // NOLINT: implicit
+    // Defined where the child is complete, so that making, copying or
+    // dropping an action compiles nothing of the child's.
+    transfer(const transfer&);
+    transfer(transfer&&) noexcept;
+    transfer& operator=(const transfer&);
+    transfer& operator=(transfer&&) noexcept;
+    ~transfer();
     friend bool operator==(const transfer&, const transfer&) = default;
   };
   struct projectStoragePrepared {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "FeatureStore/IndirectScope.h"
 #include "Logging/Logger.h"
 #include "MainBundle/MainBundle.h"
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
@@ -33,14 +34,14 @@ WindowControllers::WindowControllers(AppStoreView store, AppMenuBuilder* menus) 
       store_.scope(&AppFeature::State::projects, &AppFeature::projects::action), WindowFrameStore::standard());
   projects_->setObjectName(QString::fromLatin1(kProjectsIdentifier));
   settings_ = std::make_unique<SettingsWindowController>(
-      store_.scope(&AppFeature::State::settings, &AppFeature::settings::action));
+      scopeIndirect(store_, &AppFeature::State::settings, &AppFeature::settings::action));
   acknowledgements_ = std::make_unique<AcknowledgementsWindow>(AcknowledgementsWindow::bundledDocument());
   about_ = std::make_unique<AboutWindow>(
       AboutTexts::from(MainBundle::application(), QCoreApplication::applicationName().toStdString()),
       [this] { show(acknowledgements_.get()); });
   about_->setObjectName(QStringLiteral("About"));
   transfer_ = std::make_unique<TransferWindowController>(
-      store_.scope(&AppFeature::State::transfer, &AppFeature::transfer::action));
+      scopeIndirect(store_, &AppFeature::State::transfer, &AppFeature::transfer::action));
   if (menus) {
     for (QWidget* window : allControllers()) menus->attach(window);
   }

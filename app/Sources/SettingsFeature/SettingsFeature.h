@@ -20,6 +20,7 @@
 #include "SettingsFeature/LensCorrectionsFeature.h"
 #include "SettingsFeature/PerformanceSettingsFeature.h"
 #include "SettingsFeature/ProjectTemplatesFeature.h"
+#include "SettingsFeature/SettingsFeatureFwd.h"
 #include "SettingsFeature/TransferPresetListFeature.h"
 #include "SettingsModel/ExportPreset.h"
 #include "SettingsModel/ImportSource.h"
@@ -27,107 +28,103 @@
 
 namespace pelora {
 
-struct SettingsFeature {
-  enum class Section { projects, exports, lensCorrections, keyboard, performance, transfer, imports };
+enum class SettingsFeature::Section { projects, exports, lensCorrections, keyboard, performance, transfer, imports };
 
-  struct DeepLink {
-    struct section {
-      Section value = Section::projects;
-      PELORA_CASE(section, "section", value)
-    };
-    struct editExportPreset {
-      std::optional<ExportPreset::ID> id;
-      PELORA_CASE(editExportPreset, "editExportPreset", id)
-    };
-    struct editTransferPreset {
-      std::optional<TransferPreset::ID> id;
-      PELORA_CASE(editTransferPreset, "editTransferPreset", id)
-    };
-    struct editImportSource {
-      std::optional<ImportSource::ID> id;
-      PELORA_CASE(editImportSource, "editImportSource", id)
-    };
-    struct newExportPreset {
-      PELORA_EMPTY_CASE(newExportPreset, "newExportPreset")
-    };
-    struct newTransferPreset {
-      PELORA_EMPTY_CASE(newTransferPreset, "newTransferPreset")
-    };
-    std::variant<section, editExportPreset, editTransferPreset, editImportSource, newExportPreset, newTransferPreset>
-        value;
-    PELORA_SINGLE_VALUE(DeepLink, value)
+struct SettingsFeature::DeepLink {
+  struct section {
+    Section value = Section::projects;
+    PELORA_CASE(section, "section", value)
+  };
+  struct editExportPreset {
+    std::optional<ExportPreset::ID> id;
+    PELORA_CASE(editExportPreset, "editExportPreset", id)
+  };
+  struct editTransferPreset {
+    std::optional<TransferPreset::ID> id;
+    PELORA_CASE(editTransferPreset, "editTransferPreset", id)
+  };
+  struct editImportSource {
+    std::optional<ImportSource::ID> id;
+    PELORA_CASE(editImportSource, "editImportSource", id)
+  };
+  struct newExportPreset {
+    PELORA_EMPTY_CASE(newExportPreset, "newExportPreset")
+  };
+  struct newTransferPreset {
+    PELORA_EMPTY_CASE(newTransferPreset, "newTransferPreset")
+  };
+  std::variant<section, editExportPreset, editTransferPreset, editImportSource, newExportPreset, newTransferPreset>
+      value;
+  PELORA_SINGLE_VALUE(DeepLink, value)
 
-    // The section that shows what the link names.
-    Section targetSection() const;
-  };
+  // The section that shows what the link names.
+  Section targetSection() const;
+};
 
-  struct State {
-    ProjectTemplatesFeature::State projects;
-    ExportPresetListFeature::State exports;
-    LensCorrectionsFeature::State lensCorrections;
-    KeyboardSettingsFeature::State keyboard;
-    PerformanceSettingsFeature::State performance;
-    TransferPresetListFeature::State transfer;
-    ImportSourceListFeature::State imports;
-    // The pane shown; in memory only, so every run starts on New Projects.
-    Section selection = Section::projects;
+struct SettingsFeature::State {
+  ProjectTemplatesFeature::State projects;
+  ExportPresetListFeature::State exports;
+  LensCorrectionsFeature::State lensCorrections;
+  KeyboardSettingsFeature::State keyboard;
+  PerformanceSettingsFeature::State performance;
+  TransferPresetListFeature::State transfer;
+  ImportSourceListFeature::State imports;
+  // The pane shown; in memory only, so every run starts on New Projects.
+  Section selection = Section::projects;
 
-    // Every pane in its initial state, New Projects selected.
-    State();
-    State(const State&);
-    State(State&&) noexcept;
-    State& operator=(const State&);
-    State& operator=(State&&) noexcept;
-    ~State();
-    PELORA_STATE(State, projects, exports, lensCorrections, keyboard, performance, transfer, imports, selection)
-  };
+  // Every pane in its initial state, New Projects selected.
+  State();
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
+  PELORA_STATE(State, projects, exports, lensCorrections, keyboard, performance, transfer, imports, selection)
+};
 
-  struct binding {
-    BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
-  };
-  struct projects {
-    ProjectTemplatesFeature::Action action;
-    PELORA_CASE(projects, "projects", action)
-  };
-  struct exports {
-    ExportPresetListFeature::Action action;
-    friend bool operator==(const exports&, const exports&) = default;
-  };
-  struct lensCorrections {
-    LensCorrectionsFeature::Action action;
-    PELORA_CASE(lensCorrections, "lensCorrections", action)
-  };
-  struct keyboard {
-    KeyboardSettingsFeature::Action action;
-    PELORA_CASE(keyboard, "keyboard", action)
-  };
-  struct performance {
-    PerformanceSettingsFeature::Action action;
-    PELORA_CASE(performance, "performance", action)
-  };
-  struct transfer {
-    TransferPresetListFeature::Action action;
-    friend bool operator==(const transfer&, const transfer&) = default;
-  };
-  struct imports {
-    ImportSourceListFeature::Action action;
-    friend bool operator==(const imports&, const imports&) = default;
-  };
-  struct requestDeepLink {
-    DeepLink link;
-    PELORA_CASE(requestDeepLink, "requestDeepLink", link)
-  };
-  struct windowVisibilityChanged {
-    bool isVisible = false;
-    PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
-  };
-  struct Action : std::variant<binding, projects, exports, lensCorrections, keyboard, performance, transfer, imports,
-                               requestDeepLink, windowVisibilityChanged> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct SettingsFeature::binding {
+  BindingAction<State> action;
+  friend bool operator==(const binding&, const binding&) = default;
+};
+struct SettingsFeature::projects {
+  ProjectTemplatesFeature::Action action;
+  PELORA_CASE(projects, "projects", action)
+};
+struct SettingsFeature::exports {
+  ExportPresetListFeature::Action action;
+  friend bool operator==(const exports&, const exports&) = default;
+};
+struct SettingsFeature::lensCorrections {
+  LensCorrectionsFeature::Action action;
+  PELORA_CASE(lensCorrections, "lensCorrections", action)
+};
+struct SettingsFeature::keyboard {
+  KeyboardSettingsFeature::Action action;
+  PELORA_CASE(keyboard, "keyboard", action)
+};
+struct SettingsFeature::performance {
+  PerformanceSettingsFeature::Action action;
+  PELORA_CASE(performance, "performance", action)
+};
+struct SettingsFeature::transfer {
+  TransferPresetListFeature::Action action;
+  friend bool operator==(const transfer&, const transfer&) = default;
+};
+struct SettingsFeature::imports {
+  ImportSourceListFeature::Action action;
+  friend bool operator==(const imports&, const imports&) = default;
+};
+struct SettingsFeature::requestDeepLink {
+  DeepLink link;
+  PELORA_CASE(requestDeepLink, "requestDeepLink", link)
+};
+struct SettingsFeature::windowVisibilityChanged {
+  bool isVisible = false;
+  PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
+};
+struct SettingsFeature::Action : std::variant<binding, projects, exports, lensCorrections, keyboard, performance,
+                                              transfer, imports, requestDeepLink, windowVisibilityChanged> {
+  PELORA_ACTION(Action)
 };
 
 PELORA_ENUM_TEXTS(SettingsFeature::Section, {projects, "projects"}, {exports, "exports"},

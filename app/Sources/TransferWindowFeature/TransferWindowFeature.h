@@ -23,148 +23,126 @@
 #include "TransferModel/SourceVolumeClient.h"
 #include "TransferWindowFeature/Handoff.h"
 #include "TransferWindowFeature/TransferToProjectFeature.h"
+#include "TransferWindowFeature/TransferWindowFeatureFwd.h"
 
 namespace pelora {
 
-struct TransferWindowFeature {
-  using HandoffResult = pelora::HandoffResult;
+// Closing the window during a run.
+enum class TransferWindowFeature::WindowRequest {
+  // The run has been asked to cancel and asks for confirmation.
+  awaitingCloseConfirmation,
+  // The run was cancelled: the window closes now.
+  closeConfirmed,
+};
 
-  // How long after the watch starts a camera is taken as already there: the
-  // camera browser lists the cameras connected at launch only gradually.
-  static constexpr double cameraGraceSeconds = 5;
+struct TransferWindowFeature::State {
+  Presentation<TransferToProjectFeature::State> transfer;
+  std::optional<WindowRequest> windowRequest;
+  Shared<std::optional<Handoff>> lastUsedTransferHandoff{std::optional<Handoff>()};
+  Shared<std::optional<TransferPreset::ID>> lastUsedTransferPresetId{std::optional<TransferPreset::ID>()};
+  Shared<bool> openTransferWhenCameraCardDetected{true};
+  Shared<bool> isCameraCardMounted{false};
+  Shared<bool> isCameraConnected{false};
 
-  // Closing the window during a run.
-  enum class WindowRequest {
-    // The run has been asked to cancel and asks for confirmation.
-    awaitingCloseConfirmation,
-    // The run was cancelled: the window closes now.
-    closeConfirmed,
-  };
+  // Nothing shown; the shared values bound to their keys.
+  State();
+  explicit State(std::optional<TransferToProjectFeature::State> transfer);
 
-  struct State {
-    Presentation<TransferToProjectFeature::State> transfer;
-    std::optional<WindowRequest> windowRequest;
-    Shared<std::optional<Handoff>> lastUsedTransferHandoff{std::optional<Handoff>()};
-    Shared<std::optional<TransferPreset::ID>> lastUsedTransferPresetId{std::optional<TransferPreset::ID>()};
-    Shared<bool> openTransferWhenCameraCardDetected{true};
-    Shared<bool> isCameraCardMounted{false};
-    Shared<bool> isCameraConnected{false};
+  // A run is under way in the shown transfer: presented and not yet
+  // finished (a run that has its summary only waits for Done).
+  bool isTransferRunning() const;
+  // The identifier of the shown transfer's project request, if any.
+  std::set<UUID> activeTransferIds() const;
 
-    // Nothing shown; the shared values bound to their keys.
-    State();
-    explicit State(std::optional<TransferToProjectFeature::State> transfer);
+  PELORA_STATE(State, transfer, windowRequest, lastUsedTransferHandoff, lastUsedTransferPresetId,
+               openTransferWhenCameraCardDetected, isCameraCardMounted, isCameraConnected)
+};
 
-    // A run is under way in the shown transfer: presented and not yet
-    // finished (a run that has its summary only waits for Done).
-    bool isTransferRunning() const;
-    // The identifier of the shown transfer's project request, if any.
-    std::set<UUID> activeTransferIds() const;
-
-    PELORA_STATE(State, transfer, windowRequest, lastUsedTransferHandoff, lastUsedTransferPresetId,
-                 openTransferWhenCameraCardDetected, isCameraCardMounted, isCameraConnected)
+struct TransferWindowFeature::Delegate {
+  struct didBeginTransfer {
+    ProjectTransferStart start;
+    friend bool operator==(const didBeginTransfer&, const didBeginTransfer&) = default;
   };
-
-  struct Delegate {
-    struct didBeginTransfer {
-      ProjectTransferStart start;
-      friend bool operator==(const didBeginTransfer&, const didBeginTransfer&) = default;
-    };
-    struct didRequestProjectForHandoff {
-      UUID transferId;
-      TransferHandoff handoff;
-      friend bool operator==(const didRequestProjectForHandoff&, const didRequestProjectForHandoff&) = default;
-    };
-    struct didEndTransfer {
-      ProjectDatabaseReference reference;
-      friend bool operator==(const didEndTransfer&, const didEndTransfer&) = default;
-    };
-    struct didFailToRecordTransfer {
-      ProjectTransferStart start;
-      std::string message;
-      friend bool operator==(const didFailToRecordTransfer&, const didFailToRecordTransfer&) = default;
-    };
-    struct didRequestEditPreset {
-      std::optional<TransferPreset::ID> id;
-      PELORA_CASE(didRequestEditPreset, "didRequestEditPreset", id)
-    };
-    struct didRequestNewPreset {
-      PELORA_EMPTY_CASE(didRequestNewPreset, "didRequestNewPreset")
-    };
-    struct didRequestOpenForCameraCard {
-      PELORA_EMPTY_CASE(didRequestOpenForCameraCard, "didRequestOpenForCameraCard")
-    };
-    using Case = std::variant<didBeginTransfer, didRequestProjectForHandoff, didEndTransfer, didFailToRecordTransfer,
-                              didRequestEditPreset, didRequestNewPreset, didRequestOpenForCameraCard>;
-  };
-
-  struct delegate {
-    Delegate::Case message;
-    friend bool operator==(const delegate&, const delegate&) = default;
-  };
-  struct cameraCardDetected {
-    SourceVolume volume;
-    friend bool operator==(const cameraCardDetected&, const cameraCardDetected&) = default;
-  };
-  struct cameraCardMountedChanged {
-    bool isMounted = false;
-    PELORA_UNLABELLED_CASE(cameraCardMountedChanged, "cameraCardMountedChanged", isMounted)
-  };
-  struct cameraConnectedChanged {
-    bool isConnected = false;
-    PELORA_UNLABELLED_CASE(cameraConnectedChanged, "cameraConnectedChanged", isConnected)
-  };
-  struct cameraDetected {
-    ConnectedCamera camera;
-    friend bool operator==(const cameraDetected&, const cameraDetected&) = default;
-  };
-  struct openRequestedByUser {
-    std::optional<CatalogProject::ID> projectId;
-    PELORA_CASE(openRequestedByUser, "openRequestedByUser", projectId)
-  };
-  struct openRequestedByCameraCard {
-    std::optional<CatalogProject::ID> projectId;
-    PELORA_CASE(openRequestedByCameraCard, "openRequestedByCameraCard", projectId)
-  };
-  struct transfer {
-    PresentationAction<TransferToProjectFeature::Action> action;
-    friend bool operator==(const transfer&, const transfer&) = default;
-  };
-  struct projectReadyForHandoff {
+  struct didRequestProjectForHandoff {
     UUID transferId;
-    HandoffResult result;
-    friend bool operator==(const projectReadyForHandoff&, const projectReadyForHandoff&) = default;
+    TransferHandoff handoff;
+    friend bool operator==(const didRequestProjectForHandoff&, const didRequestProjectForHandoff&) = default;
   };
-  struct windowVisibilityChanged {
-    bool isVisible = false;
-    PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
+  struct didEndTransfer {
+    ProjectDatabaseReference reference;
+    friend bool operator==(const didEndTransfer&, const didEndTransfer&) = default;
   };
-  struct closeWindowButtonTapped {
-    PELORA_EMPTY_CASE(closeWindowButtonTapped, "closeWindowButtonTapped")
+  struct didFailToRecordTransfer {
+    ProjectTransferStart start;
+    std::string message;
+    friend bool operator==(const didFailToRecordTransfer&, const didFailToRecordTransfer&) = default;
   };
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
+  struct didRequestEditPreset {
+    std::optional<TransferPreset::ID> id;
+    PELORA_CASE(didRequestEditPreset, "didRequestEditPreset", id)
   };
-  struct Action
-      : std::variant<delegate, cameraCardDetected, cameraCardMountedChanged, cameraConnectedChanged, cameraDetected,
-                     openRequestedByUser, openRequestedByCameraCard, transfer, projectReadyForHandoff,
-                     windowVisibilityChanged, closeWindowButtonTapped, task> {
-    PELORA_ACTION(Action)
+  struct didRequestNewPreset {
+    PELORA_EMPTY_CASE(didRequestNewPreset, "didRequestNewPreset")
   };
+  struct didRequestOpenForCameraCard {
+    PELORA_EMPTY_CASE(didRequestOpenForCameraCard, "didRequestOpenForCameraCard")
+  };
+  using Case = std::variant<didBeginTransfer, didRequestProjectForHandoff, didEndTransfer, didFailToRecordTransfer,
+                            didRequestEditPreset, didRequestNewPreset, didRequestOpenForCameraCard>;
+};
 
-  // The shown transfer's reducer first, then:
-  // - a window shown, or an open request while no run is under way, shows a
-  //   fresh transfer when none is shown (the remembered hand-off, else a new
-  //   project, and the remembered preset); a user's request for a project
-  //   makes it the shown transfer's hand-off (nothing is remembered); a
-  //   camera card's request sets it only on a transfer it made;
-  // - the window closing drops the shown transfer and its work;
-  // - closing during a run asks the run to cancel; its cancellation lets
-  //   the window close, the user's refusal keeps it;
-  // - the transfer's messages go up, a run's end with its project;
-  // - task watches cards and cameras: whether any is there, and a request
-  //   to open the window for each new one (cameras only after the grace
-  //   period), unless the preference is off or a run is under way.
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct TransferWindowFeature::delegate {
+  Delegate::Case message;
+  friend bool operator==(const delegate&, const delegate&) = default;
+};
+struct TransferWindowFeature::cameraCardDetected {
+  SourceVolume volume;
+  friend bool operator==(const cameraCardDetected&, const cameraCardDetected&) = default;
+};
+struct TransferWindowFeature::cameraCardMountedChanged {
+  bool isMounted = false;
+  PELORA_UNLABELLED_CASE(cameraCardMountedChanged, "cameraCardMountedChanged", isMounted)
+};
+struct TransferWindowFeature::cameraConnectedChanged {
+  bool isConnected = false;
+  PELORA_UNLABELLED_CASE(cameraConnectedChanged, "cameraConnectedChanged", isConnected)
+};
+struct TransferWindowFeature::cameraDetected {
+  ConnectedCamera camera;
+  friend bool operator==(const cameraDetected&, const cameraDetected&) = default;
+};
+struct TransferWindowFeature::openRequestedByUser {
+  std::optional<CatalogProject::ID> projectId;
+  PELORA_CASE(openRequestedByUser, "openRequestedByUser", projectId)
+};
+struct TransferWindowFeature::openRequestedByCameraCard {
+  std::optional<CatalogProject::ID> projectId;
+  PELORA_CASE(openRequestedByCameraCard, "openRequestedByCameraCard", projectId)
+};
+struct TransferWindowFeature::transfer {
+  PresentationAction<TransferToProjectFeature::Action> action;
+  friend bool operator==(const transfer&, const transfer&) = default;
+};
+struct TransferWindowFeature::projectReadyForHandoff {
+  UUID transferId;
+  HandoffResult result;
+  friend bool operator==(const projectReadyForHandoff&, const projectReadyForHandoff&) = default;
+};
+struct TransferWindowFeature::windowVisibilityChanged {
+  bool isVisible = false;
+  PELORA_CASE(windowVisibilityChanged, "windowVisibilityChanged", isVisible)
+};
+struct TransferWindowFeature::closeWindowButtonTapped {
+  PELORA_EMPTY_CASE(closeWindowButtonTapped, "closeWindowButtonTapped")
+};
+struct TransferWindowFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+struct TransferWindowFeature::Action
+    : std::variant<delegate, cameraCardDetected, cameraCardMountedChanged, cameraConnectedChanged, cameraDetected,
+                   openRequestedByUser, openRequestedByCameraCard, transfer, projectReadyForHandoff,
+                   windowVisibilityChanged, closeWindowButtonTapped, task> {
+  PELORA_ACTION(Action)
 };
 
 PELORA_ENUM_TEXTS(TransferWindowFeature::WindowRequest, {awaitingCloseConfirmation, "awaitingCloseConfirmation"},

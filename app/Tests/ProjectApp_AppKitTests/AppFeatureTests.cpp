@@ -15,11 +15,13 @@
 #include "Logging/Logger.h"
 #include "ProjectApp_AppKit/AppClient.h"
 #include "ProjectApp_AppKit/SoftwareUpdater.h"
+#include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/UserPreferences.h"
+#include "TransferWindowFeature/TransferWindowFeature.h"
 
 namespace pelora {
 namespace {
@@ -167,7 +169,7 @@ TEST(AppFeature, ATransferRequestFromAProjectWindowRunsTheMenuItemsThreeSteps) {
   const auto project = CatalogProject::ID(UUID::fromInteger(7));
   store.send(F::openTransferButtonTapped{});
   store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
-                [&](F::State& s) { s.transfer.transfer = shownTransfer(calls, project); });
+                [&](F::State& s) { s.transfer->transfer = shownTransfer(calls, project); });
   store.finish();
   EXPECT_EQ(calls->taken(), (std::vector<std::string>{"currentProjectCatalogId", "openTransferWindow"}));
 
@@ -295,7 +297,7 @@ TEST(AppFeature, SettingsRequestsOfTheTransferWindowFollowTheirLinkThenShowTheWi
   store.send(F::transfer{TransferWindowFeature::delegate{TransferWindowFeature::Delegate::didRequestEditPreset{}}});
   SettingsFeature::DeepLink link{SettingsFeature::DeepLink::editTransferPreset{}};
   store.receive(F::settings{SettingsFeature::requestDeepLink{link}}, [&](F::State& s) {
-    s.settings.selection = SettingsFeature::Section::transfer;
+    s.settings->selection = SettingsFeature::Section::transfer;
   });
   store.receive(F::settings{SettingsFeature::transfer{TransferPresetListFeature::editPresetDeepLinkRequested{}}});
   store.finish();
@@ -350,7 +352,7 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
     store.send(F::projectDelegate{c.message});
     if (c.link) {
       store.receive(F::settings{SettingsFeature::requestDeepLink{*c.link}}, [&](F::State& s) {
-        s.settings.selection = c.section;
+        s.settings->selection = c.section;
       });
       // The edit and new links then ask their pane.
       std::visit(
@@ -362,8 +364,8 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
             } else if constexpr (std::is_same_v<L, Link::newExportPreset>) {
               // The pane adds "New Preset" and opens its page.
               store.receive(F::settings{SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}}},
-                            [&](F::State& s) { s.settings.exports.path = store.state().settings.exports.path; });
-              EXPECT_EQ(store.state().settings.exports.path.size(), 1u);
+                            [&](F::State& s) { s.settings->exports.path = store.state().settings->exports.path; });
+              EXPECT_EQ(store.state().settings->exports.path.size(), 1u);
             } else if constexpr (std::is_same_v<L, Link::editImportSource>) {
               store.receive(F::settings{
                   SettingsFeature::imports{ImportSourceListFeature::editSourceDeepLinkRequested{link.id}}});
@@ -374,7 +376,7 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
     if (c.throughTransferMenuItem) {
       store.receive(F::openTransferButtonTapped{});
       store.receive(F::transfer{TransferWindowFeature::openRequestedByUser{project}},
-                    [&](F::State& s) { s.transfer.transfer = shownTransfer(calls, project); });
+                    [&](F::State& s) { s.transfer->transfer = shownTransfer(calls, project); });
     }
     store.finish();
     EXPECT_EQ(calls->taken(), c.calls);

@@ -43,6 +43,7 @@
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Service.h"
 #include "RootedPaths/RootedPaths.h"
+#include "SettingsFeature/SettingsFeature.h"
 #include "TestSupport/TestSupport.h"
 #include "EndToEndSupport.h"
 
@@ -105,7 +106,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
           PresentationAction<ProjectFeature::Action>::presented(ProjectFeature::primary{PrimaryFeature::delegate{
               PrimaryFeature::Delegate{PrimaryFeature::Delegate::didRequestOpenKeyboardSettings{}}}})}});
       EXPECT_TRUE(eventually([] {
-        const auto& settings = appStore().state().settings;
+        const auto& settings = *appStore().state().settings;
         return settings.selection == SettingsFeature::Section::keyboard && settings.performance.isWindowVisible;
       }));
 
