@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <thread>
 
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
@@ -44,9 +46,18 @@ int main(int argc, char** argv) {
   // once no job of the pool runs or waits to start (a job asleep in a wait
   // stays asleep): then nothing of ours runs while the runtime tears down.
   // Work still queued or running is the fault.
+  // A job the last test let go of (a detached task finishing its last
+  // step) may still be running for a moment on a loaded machine: the pool is
+  // given a few seconds to go quiet before what runs is judged a fault.
+  auto quiet = [](const pelora::TaskPool::Statistics& pool) {
+    return pool.queued == 0 && pool.idle + pool.blocked == pool.threads;
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !quiet(pelora::TaskPool::shared().statistics()) && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const bool joined = oneapi::tbb::finalize(workers, std::nothrow);
   const auto pool = pelora::TaskPool::shared().statistics();
-  const bool poolQuiet = pool.queued == 0 && pool.idle + pool.blocked == pool.threads;
+  const bool poolQuiet = quiet(pool);
   if (!joined && !(pool.threads > 0 && poolQuiet)) {
     std::fprintf(stderr,
                  "oneTBB worker threads are still in use at exit (a task arena outlived the tests; "

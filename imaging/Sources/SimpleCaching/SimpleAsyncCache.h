@@ -43,6 +43,10 @@ class SimpleAsyncCache {
     {
       std::lock_guard lock(state_->lock);
       if (state_->isCancelled) throw CancellationError();
+      // Looked up again under the lock: a computation that ended since the
+      // look above stored its value and left the in-flight values together,
+      // under this lock, and must not be run a second time.
+      if (auto cached = state_->cache.value(key)) return std::move(*cached);
       auto& entry = state_->inFlightValues[key];
       if (!entry) entry = AsyncValue<Value>::make();
       inFlight = entry;

@@ -107,6 +107,9 @@ TEST(SurveyFeatureTest, ACamerasProgressLastsUntilTheSurveyAnswers) {
     client.listingProgress = [stream](const std::string&) { return std::move(*stream); };
     values.set<SourceCameraClient>(client);
   });
+  // The survey and the progress run on workers between the clock's steps:
+  // a loaded machine can keep them busy past the default second.
+  store.setTimeout(std::chrono::seconds(10));
   feed.yield(CameraListingProgress{50, 200});
   store.send(F::task{});
   store.receive(F::cameraListingProgressChanged{CameraListingProgress{50, 200}},

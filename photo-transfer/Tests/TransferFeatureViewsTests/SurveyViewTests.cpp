@@ -8,7 +8,9 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <atomic>
 
 #include "FeatureStore/Store.h"
@@ -181,8 +183,22 @@ TEST(SurveyViewTest, AGridOfThousandsAsksOnlyForTheCellsOnScreen) {
   SurveyGridView grid(store.view(), &loader);
   grid.resize(600, 300);
   grid.show();
+  // The pictures load on workers: until every request of the cells shown
+  // has come back and a paint of the whole grid, made there and then, asks
+  // for nothing more (a cell laid out late asks when it is first painted),
+  // with a deadline rather than a number of rounds, which a loaded machine
+  // outruns.
   auto settled = [&] {
-    for (int i = 0; i < 200 && (grid.requestCount() > 0 || i < 5); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      for (int i = 0; (grid.requestCount() > 0 || i < 5) && std::chrono::steady_clock::now() < deadline; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (grid.requestCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      grid.viewport()->repaint();
+      if (grid.requestCount() == 0 || std::chrono::steady_clock::now() >= deadline) break;
+    }
+    EXPECT_EQ(grid.requestCount(), 0u) << "the shown cells' pictures are all back";
   };
   settled();
   EXPECT_EQ(grid.cells()->rowCount(), 5000);
