@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportClient/Service/ImportBatchQueue.h"
@@ -59,6 +60,15 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
         break;
       }
     }
+    return seen;
+  }
+  // The `finished` events once there are at least `count`, or what there is
+  // after a deadline: an event that follows a write comes from the queue's
+  // observation of it, on a worker, some time after the write.
+  std::vector<ImportEvent::Finished> finishedAtLeast(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (finished().size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
     return seen;
   }
   std::int64_t batchWith(std::vector<ImportPart> parts, std::string status = "notStarted") {
@@ -158,7 +168,7 @@ TEST_F(ImportBatchQueueTest, APlanThatEndsABatchBeingAddedCancelsItFirst) {
   auto watched = database.read([](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT id FROM imports"); });
   EXPECT_EQ(statusOf(watched), "importing") << "its watched scan is running";
   write("UPDATE importFolders SET watch = NULL");
-  auto done = finished();
+  auto done = finishedAtLeast(1);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].outcome, ImportBatchOutcome::cancelled());
   EXPECT_EQ(statusOf(watched), "completed");

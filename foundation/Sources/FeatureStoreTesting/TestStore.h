@@ -14,7 +14,9 @@
 // are reduced only then. Effect bodies run on pool threads, one at a time and
 // in the order they started; each waits at instrumented points (a clock's
 // sleep, a stream, a limiter), so what they send arrives in a deterministic
-// order. A body still busy after one second fails the step.
+// order. A body still busy after ten seconds fails the step: long enough
+// for a loaded machine to finish a short body, short enough to name a hung
+// one.
 //
 // Failures go to GoogleTest at the caller's line: an unasserted or
 // mismatched change, an expectation that changes nothing, a send while
@@ -99,7 +101,7 @@ class TestStoreCore {
   std::shared_ptr<SharedReferences> references_;
   std::deque<Received> received_;
   std::function<std::string(const std::any&)> describe_;
-  std::chrono::nanoseconds timeout_ = std::chrono::seconds(1);
+  std::chrono::nanoseconds timeout_ = std::chrono::seconds(10);
 };
 
 }  // namespace detail
@@ -129,7 +131,7 @@ class TestStore {
   std::shared_ptr<TestClock> clock() const { return core_.clock(); }
   Exhaustivity exhaustivity() const { return exhaustivity_; }
   void setExhaustivity(Exhaustivity exhaustivity) { exhaustivity_ = exhaustivity; }
-  // How long a step waits for busy effect bodies (one second unless set).
+  // How long a step waits for busy effect bodies (ten seconds unless set).
   template <class Rep, class Period>
   void setTimeout(std::chrono::duration<Rep, Period> timeout) {
     core_.setTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(timeout));

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -126,7 +128,14 @@ void LoopDevice::mount(const std::string& mountPoint) {
 
 void LoopDevice::unmount() {
   if (mountPoint_.empty()) return;
-  if (::umount2(mountPoint_.c_str(), 0) != 0) fail("cannot unmount " + mountPoint_);
+  // A loaded machine can hold a just-used mount busy for a moment (another
+  // process walking the mounts, the kernel ending a read-ahead): busy is
+  // retried for a while, any other error fails at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::umount2(mountPoint_.c_str(), 0) != 0) {
+    if (errno != EBUSY || std::chrono::steady_clock::now() > deadline) fail("cannot unmount " + mountPoint_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   mountPoint_.clear();
 }
 
