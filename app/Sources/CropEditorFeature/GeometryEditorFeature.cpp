@@ -116,18 +116,19 @@ Effect<F::Action> streams(const F::State& state) {
       send(F::isGlobalAuditionChanged{on});
     }
   });
-  // The latest (component, tracker) pair, the first skipped; it passes while
-  // no interaction is in progress, once per component.
+  // The latest (component, tracker) pair; it passes while no interaction is
+  // in progress, once per component. The first pair passes too: it can
+  // already hold a change (a ratio picked as the editor appears, before
+  // both streams have spoken), and the commit writes nothing for a
+  // component equal to the one last committed.
   struct Pairing {
     std::mutex mutex;
     std::optional<GeometryComponent> component;
     std::optional<bool> idle;
-    bool skippedFirst = false;
     std::optional<GeometryComponent> lastPassed;
     // The action to send for this update, if any.
     std::optional<F::Action> update() {
       if (!component || !idle) return std::nullopt;
-      if (!std::exchange(skippedFirst, true)) return std::nullopt;
       if (!*idle || lastPassed == component) return std::nullopt;
       lastPassed = component;
       return F::Action{F::commitIfNeeded{}};
