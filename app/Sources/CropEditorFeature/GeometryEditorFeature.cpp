@@ -77,8 +77,12 @@ void updateRenderer(F::State& state) {
 void followPhoto(F::State& state, const ResolvedPhoto& photo) {
   const GeometryComponent current = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   const bool resetGuides = photo.geometryComponent == defaultComponent() && !(current == defaultComponent());
+  // A record storing the geometry last committed brings nothing new: the
+  // editor keeps what it shows, which can be a change not committed yet (a
+  // ratio picked as the editor appeared, before its streams delivered).
+  const bool storedAnother = !(photo.geometryComponent == state.lastCommittedGeometry);
   state.lastCommittedGeometry = photo.geometryComponent;
-  if (!(photo.geometryComponent == current)) {
+  if (storedAnother && !(photo.geometryComponent == current)) {
     state.model.withLock([&](GeometryEditorModel& m) {
       m.setComponent(photo.geometryComponent);
       if (resetGuides) m.perspectiveModel().resetGuides();
