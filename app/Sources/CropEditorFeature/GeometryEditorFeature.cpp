@@ -77,8 +77,12 @@ void updateRenderer(F::State& state) {
 void followPhoto(F::State& state, const ResolvedPhoto& photo) {
   const GeometryComponent current = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   const bool resetGuides = photo.geometryComponent == defaultComponent() && !(current == defaultComponent());
+  // A record storing the geometry last committed brings nothing new: the
+  // editor keeps what it shows, which can be a change not committed yet (a
+  // ratio picked as the editor appeared, before its streams delivered).
+  const bool storedAnother = !(photo.geometryComponent == state.lastCommittedGeometry);
   state.lastCommittedGeometry = photo.geometryComponent;
-  if (!(photo.geometryComponent == current)) {
+  if (storedAnother && !(photo.geometryComponent == current)) {
     state.model.withLock([&](GeometryEditorModel& m) {
       m.setComponent(photo.geometryComponent);
       if (resetGuides) m.perspectiveModel().resetGuides();
@@ -116,18 +120,19 @@ Effect<F::Action> streams(const F::State& state) {
       send(F::isGlobalAuditionChanged{on});
     }
   });
-  // The latest (component, tracker) pair, the first skipped; it passes while
-  // no interaction is in progress, once per component.
+  // The latest (component, tracker) pair; it passes while no interaction is
+  // in progress, once per component. The first pair passes too: it can
+  // already hold a change (a ratio picked as the editor appears, before
+  // both streams have spoken), and the commit writes nothing for a
+  // component equal to the one last committed.
   struct Pairing {
     std::mutex mutex;
     std::optional<GeometryComponent> component;
     std::optional<bool> idle;
-    bool skippedFirst = false;
     std::optional<GeometryComponent> lastPassed;
     // The action to send for this update, if any.
     std::optional<F::Action> update() {
       if (!component || !idle) return std::nullopt;
-      if (!std::exchange(skippedFirst, true)) return std::nullopt;
       if (!*idle || lastPassed == component) return std::nullopt;
       lastPassed = component;
       return F::Action{F::commitIfNeeded{}};

@@ -88,6 +88,21 @@ TEST_F(GeometryEditorTest, ADragIsWrittenOnceWhenItEndsAsOneStep) {
   s->skipInFlightEffects();
 }
 
+// A change made as the editor appears, before its task's streams have
+// delivered the photo's record and their first values, is kept and written
+// like any later one: the record, storing what the editor opened with,
+// brings nothing new.
+TEST_F(GeometryEditorTest, AChangeMadeBeforeTheEditorsStreamsDeliverIsWritten) {
+  auto s = store();
+  dragCrop(*s, 0.45);
+  s->send(F::task{});
+  s->receive<F::editableItemChanged>();
+  s->receive<F::commitIfNeeded>();
+  EXPECT_EQ(manager->undoActionName(), "Crop");
+  EXPECT_EQ(column("cropCenter"), "[0.45,0.5]");
+  s->skipInFlightEffects();
+}
+
 TEST_F(GeometryEditorTest, NamedButtonsCommitAtOnceAndResetAllOnlyOnce) {
   auto s = store();
   s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});

@@ -8,6 +8,8 @@
 #include "ProjectDatabaseTest.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetTables.h"
+#include "Database/DefaultDatabase.h"
+#include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 
 namespace pelora {
 namespace {
@@ -244,6 +246,37 @@ TEST_F(WorkingSetTest, SelectionWritesNumberAndAppendInOrder) {
   EXPECT_EQ(selection().back(), (WorkingSetSelectedItem{c, false, 2}));
   WorkingSetSelectedItem::remove(*connection, {a});
   EXPECT_EQ(value().primaryId, b);
+}
+
+// A key that needs a primary photo right after a click sees the selection
+// as last observed, still empty: the first photo goes to a selection that is
+// empty as stored, never over the click's.
+TEST(WorkingSetPrimary, EnsuringAPrimaryKeepsASelectionStoredSinceTheValueWasObserved) {
+  Database database = testing::openProjectFixtureDatabase();
+  Ids ids;
+  database.write([&](Connection& c) {
+    c.execute("INSERT INTO projects (id, name) VALUES (1, 'Test')");
+    for (int i = 0; i < 3; ++i) {
+      const auto batch = insert(c, ImportBatch::Draft{.projectId = 1});
+      const auto item = insert(c, ImportItem::Draft{.importBatchId = batch, .contentType = ContentType("public.jpeg")});
+      ids.push_back(insert(c, ProjectItem::Draft{.projectId = 1}));
+      insert(c, ProjectImage::Draft{.importItemId = item, .projectItemId = ids.back()});
+    }
+    WorkingSetItem::populateFromIds(c, ids, WorkingSetContext{});
+  });
+  const WorkingSet::Value observed = database.read([](Connection& c) { return WorkingSet{}.fetch(c); });
+  ASSERT_FALSE(observed.primaryId);
+  withDependencies([&](DependencyValues& v) { v.set<DefaultDatabaseKey>(database); }, [&] {
+    database.write([&](Connection& c) { WorkingSetSelectedItem::replaceAll(c, {ids[2]}, ids[2]); });
+    WorkingSet::ensurePrimary(observed);
+    EXPECT_EQ(database.read([](Connection& c) { return WorkingSet{}.fetch(c); }).primaryId, ids[2]);
+    EXPECT_EQ(database.read([](Connection& c) { return WorkingSet{}.fetch(c); }).selectedIds, Ids{ids[2]});
+
+    // With nothing selected as stored either, the first photo is.
+    database.write([](Connection& c) { WorkingSetSelectedItem::replaceAll(c, {}, std::nullopt); });
+    WorkingSet::ensurePrimary(observed);
+    EXPECT_EQ(database.read([](Connection& c) { return WorkingSet{}.fetch(c); }).primaryId, ids[0]);
+  });
 }
 
 TEST_F(WorkingSetTest, SelectAllKeepsSelectedPhotosOutsideTheWorkingSetAfterIt) {

@@ -25,9 +25,11 @@ namespace pelora {
 
 namespace {
 
+// Never destroyed: the detached stderr readers log what a child says as it
+// is terminated at exit, while statics are being torn down.
 const Logger& logger() {
-  static const Logger instance("ExifToolStayOpen", "ExifTool");
-  return instance;
+  static const Logger* instance = new Logger("ExifToolStayOpen", "ExifTool");
+  return *instance;
 }
 
 // Terminates at program exit every child a runner started and has not shut

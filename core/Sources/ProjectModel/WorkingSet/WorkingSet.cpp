@@ -253,6 +253,10 @@ void WorkingSet::ensurePrimary(const Value& value) {
   if (value.primaryId) return;
   try {
     dependency<DefaultDatabaseKey>().write([](Connection& connection) {
+      // `value` is an observation, which can be a write behind: a click
+      // stored a selection, and a key pressed at once still sees none. The
+      // first photo goes only to a selection that is empty as stored.
+      if (WorkingSetSelection{}.fetch(connection).primaryId) return;
       forgetDisplacedSelections();
       WorkingSetSelectedItem::selectFirstItem(connection);
     });
