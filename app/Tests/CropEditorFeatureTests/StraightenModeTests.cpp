@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QTest>
+
 #include <cmath>
 #include <numbers>
 
@@ -140,6 +143,30 @@ TEST_F(StraightenViewTest, TheFieldShowsTheStoredAngleAndTheStepperAddsATenth) {
   EXPECT_EQ(view.input()->field()->text(), "12.3");
   view.input()->stepDown()->click();
   EXPECT_NEAR(rotationOf(store.state()) * 180 / std::numbers::pi, 12.24, 1e-9);
+}
+
+// A typed angle ends with Return in the field, even where the window has a
+// shortcut on Return: the field takes the key and the angle is applied.
+TEST_F(StraightenViewTest, ReturnInTheFieldAppliesTheAngleBeforeAWindowShortcut) {
+  Store<F> store(F::State{modelWithSizes()});
+  QWidget window;
+  int shortcuts = 0;
+  auto* returnKey = new QAction(&window);
+  returnKey->setShortcut(QKeySequence(Qt::Key_Return));
+  QObject::connect(returnKey, &QAction::triggered, [&] { ++shortcuts; });
+  window.addAction(returnKey);
+  auto* view = new StraightenModeToolView(store.view(), &window);
+  window.resize(500, 40);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QLineEdit* field = view->input()->field();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "2");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(shortcuts, 0);
+  EXPECT_NEAR(rotationOf(store.state()) * 180 / std::numbers::pi, 2, 1e-9);
 }
 
 }  // namespace

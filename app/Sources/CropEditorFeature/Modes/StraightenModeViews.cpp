@@ -110,6 +110,16 @@ void StraightenInput::step(double delta) {
 void StraightenInput::submit() { setFocused(false); }
 
 bool StraightenInput::eventFilter(QObject* watched, QEvent* event) {
+  // Return and Enter end the typing here: the window's own Return (the
+  // mode key) would otherwise take them first and leave the editor with
+  // the typed angle unapplied.
+  if (watched == field_ && event->type() == QEvent::ShortcutOverride) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      event->accept();
+      return true;
+    }
+  }
   if (watched == field_ && onFocusChanged) {
     if (event->type() == QEvent::FocusIn) onFocusChanged(GeometryEditorFocus::straighten);
     if (event->type() == QEvent::FocusOut) onFocusChanged(std::nullopt);
