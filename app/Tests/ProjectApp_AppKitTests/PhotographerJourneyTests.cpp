@@ -732,7 +732,7 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
 
       // The shoot, imported.
       modals.choose(shoot.root);
-      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Finder\u2026"));
+      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
       ASSERT_TRUE(eventually([&] {
         return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1;
       }, 60s)) << count(project, "SELECT count(*) FROM imports");
