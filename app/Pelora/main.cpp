@@ -4,7 +4,7 @@
 
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
-#include "ProjectApp_AppKit/Application.h"
+#include "ProjectApp/Application.h"
 
 int main(int argc, char** argv) {
   // Held from the start so that oneTBB's worker threads can be joined once

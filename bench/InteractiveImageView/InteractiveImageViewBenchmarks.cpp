@@ -24,7 +24,7 @@
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
 #include "InteractiveImageView/InteractiveImageView.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 namespace {

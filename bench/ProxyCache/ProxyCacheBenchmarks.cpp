@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "Coding/UUID.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "ImageEngine/ColorProfile.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/ProxyFileCoding.h"
@@ -100,7 +100,7 @@ void WriteTwoProxiesOfASixThousandPixelPhoto(benchmark::State& state) {
   for (auto _ : state) {
     const Folder folder;
     const BitmapDiskCache disk(URL::fileURL((folder.path() / "Proxies").string(), true),
-                               std::make_shared<ImageIOHeifReaderWriter>(), std::make_shared<CoreImageHeifWriter>());
+                               std::make_shared<Heif8BitReaderWriter>(), std::make_shared<Heif10BitWriter>());
     const auto source = ImageSource::fromFileURL(URL::fileURL("/bench/photo.jpg", false), "run" + std::to_string(run++));
     auto start = std::chrono::steady_clock::now();
     writeProxies(disk, renderer, decoded,

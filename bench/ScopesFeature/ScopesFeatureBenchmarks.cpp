@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "BenchSupport/Iterations.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "ImageEngine/Image.h"
 #include "ImageEngine/ImageContext.h"
 #include "ScopesFeature/ScopesComputation.h"

@@ -18,12 +18,12 @@
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
-#include "MPSKernels/Border.h"
-#include "MPSKernels/Denoise.h"
-#include "MPSKernels/Glow.h"
-#include "MPSKernels/Grain.h"
-#include "MPSKernels/Sharpen.h"
-#include "MPSKernels/Vignette.h"
+#include "EffectKernels/Border.h"
+#include "EffectKernels/Denoise.h"
+#include "EffectKernels/Glow.h"
+#include "EffectKernels/Grain.h"
+#include "EffectKernels/Sharpen.h"
+#include "EffectKernels/Vignette.h"
 
 namespace pelora {
 namespace {

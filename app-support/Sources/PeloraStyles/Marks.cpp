@@ -10,13 +10,13 @@
 
 namespace pelora {
 
-ShowInFinderIcon::ShowInFinderIcon(QWidget* parent) : QWidget(parent) {
+RevealInFileManagerIcon::RevealInFileManagerIcon(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize ShowInFinderIcon::sizeHint() const { return symbolSize(font()).toSize(); }
+QSize RevealInFileManagerIcon::sizeHint() const { return symbolSize(font()).toSize(); }
 
-void ShowInFinderIcon::paintEvent(QPaintEvent*) {
+void RevealInFileManagerIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QSizeF size = symbolSize(font());
   QRectF box(QPointF(), size);

@@ -14,9 +14,9 @@ namespace pelora {
 
 // The "magnifyingglass.circle.fill" symbol in the primary foreground level,
 // sized by the widget's font; it sets no font or colour of its own.
-class ShowInFinderIcon : public QWidget {
+class RevealInFileManagerIcon : public QWidget {
  public:
-  explicit ShowInFinderIcon(QWidget* parent = nullptr);
+  explicit RevealInFileManagerIcon(QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:

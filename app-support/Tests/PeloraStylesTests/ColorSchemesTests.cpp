@@ -316,11 +316,11 @@ TEST(ThemeTest, ThemeLevelsAndSingleLevelForegrounds) {
   EXPECT_EQ(styleEnvironment(text).foreground(HierarchicalLevel::primary), gray(0.55));  // caption's tertiary
 }
 
-TEST(MarksTest, ShowInFinderIconTakesTheSurroundingColourAndFont) {
+TEST(MarksTest, RevealInFileManagerIconTakesTheSurroundingColourAndFont) {
   application();
   QWidget host;
   environment::setForegroundStyles(&host, [](const StyleEnvironment&) { return QColor(Qt::red); });
-  auto* icon = new ShowInFinderIcon(&host);
+  auto* icon = new RevealInFileManagerIcon(&host);
   QFont font = icon->font();
   font.setPixelSize(20);
   host.setFont(font);

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "IssueReporting/IssueReporting.h"
-#include "NSMenuSupport/NSMenuSupport.h"
+#include "MenuSupport/MenuSupport.h"
 
 namespace pelora {
 

@@ -6,7 +6,7 @@
 #include <source_location>
 #include <type_traits>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
@@ -23,7 +23,7 @@ namespace ops = looksListOperations;
 using F = LooksListFeature;
 
 Shared<bool> sharedIsLooksListExpanded() {
-  const std::filesystem::path folder = bundleApplicationSupportDirectory().fileSystemPath();
+  const std::filesystem::path folder = applicationDataDirectory().fileSystemPath();
   return Shared<bool>(SharedKey::file(folder / "isLooksListExpanded.json"), true);
 }
 

@@ -15,7 +15,7 @@ ResettableSlider::ResettableSlider(ControlBinding<double> value, double defaultV
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto model = ResettableSliderThrottledModel::make(value.get());
   // The slider stays as the bridge makes it.
-  throttled_ = new ResettableSliderRepresentableThrottled<NSResettableSlider>(std::move(value), std::move(model),
+  throttled_ = new ResettableSliderRepresentableThrottled<ResettableSliderWidget>(std::move(value), std::move(model),
                                                                              defaultValue, range);
   layout->addWidget(throttled_);
   applyOpacity();

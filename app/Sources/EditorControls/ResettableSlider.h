@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "EditorControls/ControlBinding.h"
-#include "EditorControls/NSResettableSlider.h"
+#include "EditorControls/ResettableSliderWidget.h"
 #include "EditorControls/ResettableSliderRepresentableThrottled.h"
 
 class QGraphicsOpacityEffect;
@@ -21,9 +21,9 @@ class ResettableSlider : public QWidget {
 
   // The opacity the slider is drawn with.
   qreal opacity() const;
-  ResettableSliderRepresentableThrottled<NSResettableSlider>& throttled() const { return *throttled_; }
-  // The AppKit-style slider inside; none until first shown.
-  NSResettableSlider* slider() const { return throttled_->slider(); }
+  ResettableSliderRepresentableThrottled<ResettableSliderWidget>& throttled() const { return *throttled_; }
+  // The cell-drawn slider inside; none until first shown.
+  ResettableSliderWidget* slider() const { return throttled_->slider(); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -31,7 +31,7 @@ class ResettableSlider : public QWidget {
  private:
   void applyOpacity();
 
-  ResettableSliderRepresentableThrottled<NSResettableSlider>* throttled_;
+  ResettableSliderRepresentableThrottled<ResettableSliderWidget>* throttled_;
   QGraphicsOpacityEffect* effect_ = nullptr;
 };
 

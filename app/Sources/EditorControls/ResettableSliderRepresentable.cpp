@@ -7,13 +7,13 @@ std::shared_ptr<ResettableSliderCoordinator> ResettableSliderCoordinator::make(
   std::shared_ptr<ResettableSliderCoordinator> coordinator(
       new ResettableSliderCoordinator(std::move(value), std::move(onEditingChanged)));
   std::weak_ptr<ResettableSliderCoordinator> weak = coordinator;
-  coordinator->subscription = observeDidEndContinuousTracking([weak](NSResettableSlider&) {
+  coordinator->subscription = observeDidEndContinuousTracking([weak](ResettableSliderWidget&) {
     if (auto strong = weak.lock()) strong->endEditing();
   });
   return coordinator;
 }
 
-void ResettableSliderCoordinator::changed(NSResettableSlider* sender) {
+void ResettableSliderCoordinator::changed(ResettableSliderWidget* sender) {
   if (!sender) return;
   value.set(sender->doubleValue());
   if (isEndingEditing) {

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "EditorControls/ControlBinding.h"
-#include "EditorControls/NSResettableSlider.h"
+#include "EditorControls/ResettableSliderWidget.h"
 #include "EditorControls/SliderColorScheme.h"
 #include "EditsModel/SettingInterfaces.h"
 
@@ -36,7 +36,7 @@ class ResettableSliderCoordinator : public std::enable_shared_from_this<Resettab
                                                            std::function<void(bool)> onEditingChanged);
 
   // The slider's action.
-  void changed(NSResettableSlider* sender);
+  void changed(ResettableSliderWidget* sender);
   // The end of continuous tracking.
   void endEditing();
 
@@ -52,7 +52,7 @@ class ResettableSliderCoordinator : public std::enable_shared_from_this<Resettab
 };
 
 template <class Slider>
-  requires std::is_base_of_v<NSResettableSlider, Slider>
+  requires std::is_base_of_v<ResettableSliderWidget, Slider>
 class ResettableSliderRepresentable : public QWidget {
  public:
   using Coordinator = ResettableSliderCoordinator;
@@ -118,7 +118,7 @@ class ResettableSliderRepresentable : public QWidget {
     if (auto cell = environment.value<SliderColorSchemeEnvironmentKey>().makeCell(environment))
       slider_->setCell(std::move(cell));
     std::weak_ptr<Coordinator> target = coordinator_;
-    slider_->setAction([target](NSResettableSlider& sender) {
+    slider_->setAction([target](ResettableSliderWidget& sender) {
       if (auto coordinator = target.lock()) coordinator->changed(&sender);
     });
     layout()->addWidget(slider_);

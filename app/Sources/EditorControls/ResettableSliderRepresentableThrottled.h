@@ -57,7 +57,7 @@ class ResettableSliderThrottledModel : public std::enable_shared_from_this<Reset
 };
 
 template <class Slider>
-  requires std::is_base_of_v<NSResettableSlider, Slider>
+  requires std::is_base_of_v<ResettableSliderWidget, Slider>
 class ResettableSliderRepresentableThrottled : public QWidget {
  public:
   using Model = ResettableSliderThrottledModel;

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "EditorControls/NSHorizontalSlider.h"
+#include "EditorControls/HorizontalSlider.h"
 
 namespace pelora {
 
@@ -43,8 +43,8 @@ std::unique_ptr<SliderCell> SliderColorScheme::makeCell(const StyleEnvironment& 
   struct Maker {
     const StyleEnvironment& env;
     std::unique_ptr<SliderCell> operator()(const Dot&) const {
-      return std::make_unique<NSHorizontalSliderCell>(
-          NSHorizontalSliderCell::Colors{
+      return std::make_unique<HorizontalSliderCell>(
+          HorizontalSliderCell::Colors{
               .bar = PeloraEditorColorSchemeSliderBarBackgroundStyle(env),
               .defaultKnob = PeloraEditorColorSchemeSliderDefaultKnobStyle(env),
               .activeKnob = Color::gray100(),
@@ -52,8 +52,8 @@ std::unique_ptr<SliderCell> SliderColorScheme::makeCell(const StyleEnvironment& 
           kDotKnob);
     }
     std::unique_ptr<SliderCell> operator()(const Delta& delta) const {
-      return std::make_unique<NSHorizontalSliderDeltaCell>(
-          NSHorizontalSliderDeltaCell::Colors{
+      return std::make_unique<HorizontalSliderDeltaCell>(
+          HorizontalSliderDeltaCell::Colors{
               .baseBar = PeloraEditorColorSchemeSliderBarBackgroundStyle(env),
               .overlayBar = qColors(delta.colors),
               .deltaBar = PeloraEditorColorSchemeSliderDeltaBarStyle(env),
@@ -63,8 +63,8 @@ std::unique_ptr<SliderCell> SliderColorScheme::makeCell(const StyleEnvironment& 
           kKnob);
     }
     std::unique_ptr<SliderCell> operator()(const Gradient& gradient) const {
-      return std::make_unique<NSHorizontalSliderGradientCell>(
-          NSHorizontalSliderGradientCell::Colors{
+      return std::make_unique<HorizontalSliderGradientCell>(
+          HorizontalSliderGradientCell::Colors{
               .gradientBar = qColors(gradient.colors),
               .backgroundBar = PeloraEditorColorSchemeSliderBarBackgroundStyle(env),
               .deltaBackgroundOpacity = kGradientDeltaBackgroundOpacity,

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "EditorControls/NSResettableSlider.h"
+#include "EditorControls/ResettableSliderWidget.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "IssueReporting/IssueReporting.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -95,7 +95,7 @@ QImage readEmptyProjectPhoto(const std::optional<std::filesystem::path>& resourc
 }
 
 const QImage& emptyProjectPhoto() {
-  static const QImage photo = readEmptyProjectPhoto(MainBundle::optionalModuleResources(kModule));
+  static const QImage photo = readEmptyProjectPhoto(ApplicationResources::optionalModuleResources(kModule));
   return photo;
 }
 

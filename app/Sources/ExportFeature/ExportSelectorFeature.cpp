@@ -10,7 +10,7 @@
 #include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/SettingsDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -54,14 +54,14 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
           return tell({F::Delegate::didRequestNewPreset{}});
         } else if constexpr (std::is_same_v<A, F::newPresetButtonTapped>) {
           return tell({F::Delegate::didRequestNewPreset{}});
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
           auto folder = revealedFolder(state);
           if (!folder) return {};
           // Created first: the file manager cannot open a folder an export
           // has not made yet. A failure is reported and opens nothing.
           return Effect<Action>::run([folder = std::move(*folder)](Send<Action>) {
             dependency<ExportClient>().createExportDirectory(folder);
-            dependency<ShowInFinderKey>()(std::vector<URL>{folder});
+            dependency<RevealInFileManagerKey>()(std::vector<URL>{folder});
           });
         } else if constexpr (std::is_same_v<A, F::task>) {
           return Effect<Action>::run([configurations = state.configurations](Send<Action>) {

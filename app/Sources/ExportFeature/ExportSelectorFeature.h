@@ -86,15 +86,15 @@ struct ExportSelectorFeature {
   struct newPresetButtonTapped {
     PELORA_EMPTY_CASE(newPresetButtonTapped, "newPresetButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   // The view came on screen: loads the presets.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
   struct Action : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
-                               newPresetButtonTapped, showInFinderButtonTapped, task> {
+                               newPresetButtonTapped, revealInFileManagerButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <unordered_map>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"

@@ -116,7 +116,7 @@ class PresetMenuEntry : public QWidget {
 // A plain icon button: the symbol in the primary level at 0.9.
 class IconButton : public QToolButton {
  public:
-  enum class Icon { gear, showInFinder };
+  enum class Icon { gear, revealInFileManager };
   IconButton(Icon icon, qreal size, QWidget* parent) : QToolButton(parent), icon_(icon), size_(size) {
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
@@ -132,7 +132,7 @@ class IconButton : public QToolButton {
     color.setAlphaF(color.alphaF() * (isEnabled() ? 0.9f : 0.35f));
     QRectF box(0, 0, size_, size_);
     box.moveCenter(QRectF(rect()).center());
-    if (icon_ == Icon::showInFinder) {
+    if (icon_ == Icon::revealInFileManager) {
       paintSymbol(painter, Symbol::magnifyingglassCircleFill, box, color);
       return;
     }
@@ -206,17 +206,17 @@ ExportSelectorView::ExportSelectorView(Store store, QWidget* parent) : QWidget(p
   exportButton_->setObjectName("exportButton");
   exportButton_->setFocusPolicy(Qt::NoFocus);
   exportButton_->setToolTip(QStringLiteral("Export Selected Photo(s)"));
-  showInFinderButton_ = new IconButton(IconButton::Icon::showInFinder, 15, this);
-  showInFinderButton_->setObjectName("showInFinderButton");
-  showInFinderButton_->setToolTip(QStringLiteral("Show in File Manager"));
+  revealInFileManagerButton_ = new IconButton(IconButton::Icon::revealInFileManager, 15, this);
+  revealInFileManagerButton_->setObjectName("revealInFileManagerButton");
+  revealInFileManagerButton_->setToolTip(QStringLiteral("Show in File Manager"));
   second->addWidget(exportButton_, 1);
-  second->addWidget(iconCell(showInFinderButton_, this));
+  second->addWidget(iconCell(revealInFileManagerButton_, this));
 
   column->addLayout(first);
   column->addLayout(second);
 
   bindings_.clicked(settingsButton_, store_, F::Action(F::exportSettingsButtonTapped{}));
-  bindings_.clicked(showInFinderButton_, store_, F::Action(F::showInFinderButtonTapped{}));
+  bindings_.clicked(revealInFileManagerButton_, store_, F::Action(F::revealInFileManagerButtonTapped{}));
   bindings_.observe(
       store_, menuButton_,
       [](const F::State& s) {
@@ -235,7 +235,7 @@ ExportSelectorView::ExportSelectorView(Store store, QWidget* parent) : QWidget(p
         button->setEnabled(value.second);
         button->update();
       });
-  bindings_.enabled(showInFinderButton_, store_,
+  bindings_.enabled(revealInFileManagerButton_, store_,
                     [](const F::State& s) { return s.currentExportPresetId().has_value(); });
   attachTask(this, store_, F::Action(F::task{}));
 }

@@ -28,7 +28,7 @@ class ExportSelectorView : public QWidget {
   QMenu* presetMenu() const { return menu_; }
   PrimaryActionButton* exportButton() const { return exportButton_; }
   QToolButton* settingsButton() const { return settingsButton_; }
-  QToolButton* showInFinderButton() const { return showInFinderButton_; }
+  QToolButton* revealInFileManagerButton() const { return revealInFileManagerButton_; }
   // Rebuilds the menu's entries from the state, as opening it does.
   void fillMenu();
 
@@ -39,7 +39,7 @@ class ExportSelectorView : public QWidget {
   QMenu* menu_ = nullptr;
   PrimaryActionButton* exportButton_ = nullptr;
   QToolButton* settingsButton_ = nullptr;
-  QToolButton* showInFinderButton_ = nullptr;
+  QToolButton* revealInFileManagerButton_ = nullptr;
 };
 
 }  // namespace pelora

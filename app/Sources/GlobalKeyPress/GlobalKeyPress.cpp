@@ -134,7 +134,7 @@ QWidget* GlobalKeyEvents::targetWindow() const {
 bool GlobalKeyEvents::acceptsKeyEvent(QWidget* receiver) const {
   QWidget* keyWindow = QApplication::activeWindow();
   if (!keyWindow || receiver->window() != keyWindow) {
-    logger().info("Ignoring key event due to no NSApp.keyWindow or event.window");
+    logger().info("Ignoring key event due to no key window or event window");
     return false;
   }
   // Read at each event, so that a monitor whose view is not yet placed in a

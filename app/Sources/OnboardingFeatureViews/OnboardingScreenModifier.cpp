@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "IssueReporting/IssueReporting.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Drawing.h"
 
@@ -82,7 +82,7 @@ void publishOnboardingScreen(QWidget* view, const OnboardingScreen& screen) {
 const QImage& onboardingImage(OnboardingImage image) {
   static const std::array<QImage, 2> images = [] {
     std::array<QImage, 2> loaded;
-    const auto folder = MainBundle::optionalModuleResources(kModule);
+    const auto folder = ApplicationResources::optionalModuleResources(kModule);
     for (OnboardingImage which : {OnboardingImage::tree, OnboardingImage::moab}) {
       if (!folder) break;
       const auto file = *folder / (std::string(enumText(which)) + ".png");

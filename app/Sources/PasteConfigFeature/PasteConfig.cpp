@@ -1,6 +1,6 @@
 #include "PasteConfigFeature/PasteConfig.h"
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 
 namespace pelora {
 
@@ -9,7 +9,7 @@ std::filesystem::path pasteConfigFilePath(const std::filesystem::path& applicati
 }
 
 Shared<PasteConfig> sharedPasteConfig() {
-  const std::filesystem::path folder = bundleApplicationSupportDirectory().fileSystemPath();
+  const std::filesystem::path folder = applicationDataDirectory().fileSystemPath();
   return Shared<PasteConfig>(SharedKey::file(pasteConfigFilePath(folder)), PasteConfig::defaultValue());
 }
 

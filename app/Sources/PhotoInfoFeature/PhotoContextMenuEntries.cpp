@@ -77,7 +77,7 @@ std::vector<Entry> photoContextMenuEntries(const F::State& state) {
     if (allPhotosAssets(images))
       entries.push_back(item("Show in Photos", F::showInPhotosButtonTapped{}));
     else
-      entries.push_back(item("Show in File Manager", F::showInFinderButtonTapped{}, !anyNotFile));
+      entries.push_back(item("Show in File Manager", F::revealInFileManagerButtonTapped{}, !anyNotFile));
     entries.push_back(item("Use as Cover Image", F::setCoverImageButtonTapped{}));
     entries.push_back(Entry::separator());
   }

@@ -19,7 +19,7 @@
 #include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "SQLiteUndo/Undoable.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "ToastClient/ToastClient.h"
 
 namespace pelora {
@@ -146,14 +146,14 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
             });
           });
           return Effect<Action>::none();
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
           const auto id = state.singleProjectItemId();
           if (!id) return Effect<Action>::none();
           const auto photo = resolvedPhoto(*id);
           const auto url = photo ? photo->url() : std::nullopt;
           if (!url) return Effect<Action>::none();
           return Effect<Action>::run(
-              [showInFinder = dependency<ShowInFinderKey>(), url = *url](Send<Action>) { showInFinder(url); });
+              [revealInFileManager = dependency<RevealInFileManagerKey>(), url = *url](Send<Action>) { revealInFileManager(url); });
         } else {
           static_assert(std::is_same_v<A, showInPhotosButtonTapped>);
           const auto id = state.singleProjectItemId();

@@ -109,8 +109,8 @@ struct PhotoContextMenuFeature {
   struct setCoverImageButtonTapped {
     PELORA_EMPTY_CASE(setCoverImageButtonTapped, "setCoverImageButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct showInPhotosButtonTapped {
     PELORA_EMPTY_CASE(showInPhotosButtonTapped, "showInPhotosButtonTapped")
@@ -118,7 +118,7 @@ struct PhotoContextMenuFeature {
   struct Action : std::variant<delegate, groupButtonTapped, ratingButtonTapped, setSourceFile,
                               moveFileToTrashButtonTapped, newGroupButtonTapped, reImportButtonTapped,
                               rejectButtonTapped, removeFromProjectButtonTapped, setCoverImageButtonTapped,
-                              showInFinderButtonTapped, showInPhotosButtonTapped> {
+                              revealInFileManagerButtonTapped, showInPhotosButtonTapped> {
     PELORA_ACTION(Action)
   };
 

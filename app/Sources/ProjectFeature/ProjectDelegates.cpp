@@ -17,7 +17,7 @@
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
 #include "Logging/Logger.h"
-#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
@@ -42,7 +42,7 @@ using projectFlows::reportFailure;
 
 Effect<Action> pasteEffect(URLDropAction drop) {
   return Effect<Action>::run([drop](Send<Action> send, std::stop_token) {
-    auto urls = dependency<PhotoPasteboardClient>().readFiles();
+    auto urls = dependency<PhotoClipboardClient>().readFiles();
     if (urls.empty()) return;
     send(ProjectFeature::pastedFiles{std::move(urls), drop});
   });
@@ -69,7 +69,7 @@ Effect<Action> copyEffect(std::vector<std::int64_t> ids) {
       if (found == photos.end()) continue;
       if (auto url = found->second.url()) requests.push_back(CopyFileRequest{id, std::move(*url)});
     }
-    if (!requests.empty()) dependency<PhotoPasteboardClient>().copyFiles(requests);
+    if (!requests.empty()) dependency<PhotoClipboardClient>().copyFiles(requests);
   });
 }
 

@@ -18,7 +18,7 @@
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
 #include "Logging/Logger.h"
-#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"

@@ -10,7 +10,7 @@
 #include "GlobalKeyPress/GlobalKeyPress.h"
 #include "ImportingFeatureViews/ImportingViewModifier.h"
 #include "IssueReporting/IssueReporting.h"
-#include "NSMenuSupport/NSMenuSupport.h"
+#include "MenuSupport/MenuSupport.h"
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ToastViews.h"

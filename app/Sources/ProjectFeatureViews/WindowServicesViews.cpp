@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "PeloraStyles/Drawing.h"
 #include "ProjectFeatureViews/ProjectStyle.h"
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
@@ -18,7 +18,7 @@ namespace Style = ProjectStyle;
 QUrl peloraDocumentationURL() {
   QUrl url;
   url.setScheme(QStringLiteral("https"));
-  url.setHost(QString::fromStdString(MainBundle::application().infoString("DocumentationHost").value_or("pelora.app")));
+  url.setHost(QString::fromStdString(ApplicationResources::application().infoString("DocumentationHost").value_or("pelora.app")));
   url.setPath(QStringLiteral("/docs/"));
   return url;
 }

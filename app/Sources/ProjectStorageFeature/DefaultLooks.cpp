@@ -5,7 +5,7 @@
 #include "ColorCubeSource/ColorCubeSource.h"
 #include "DatabaseTables/TableStatements.h"
 #include "Logging/Logger.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 
 namespace pelora {
 
@@ -16,7 +16,7 @@ const Logger& logger() {
   return instance;
 }
 
-std::filesystem::path resourcesFolder() { return MainBundle::moduleResources("ProjectStorageFeature") / "Resources"; }
+std::filesystem::path resourcesFolder() { return ApplicationResources::moduleResources("ProjectStorageFeature") / "Resources"; }
 
 URL resourceURL(std::string_view fileName) {
   return URL::fileURL((resourcesFolder() / std::string(fileName)).string(), false);

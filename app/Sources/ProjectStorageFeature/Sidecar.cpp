@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Concurrency/Cancellation.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/Image.h"

@@ -12,7 +12,7 @@
 #include "ProjectStorageClient/Client.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/SettingsDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TrashClient/TrashClient.h"
 #include "UnicodeText/UnicodeText.h"
 
@@ -217,16 +217,16 @@ Effect<Action> ProjectsFeature::reduceOwn(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, moveToTrashResult>) {
           if (!a.outcome.id)
             state.alert = errorAlert("Couldn\u2019t Move Project to Trash", a.outcome.errorDescription);
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
           if (const auto* row = state.row(a.id))
             return Effect<Action>::run(
-                [url = row->currentPackageUrl.url()](Send<Action>) { dependency<ShowInFinderKey>()(url); });
-        } else if constexpr (std::is_same_v<A, showProjectsInFinderButtonTapped>) {
+                [url = row->currentPackageUrl.url()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, showProjectsInFileManagerButtonTapped>) {
           if (state.configurations.empty()) return {};
           const auto& configuration = state.configurations.front();
           const RootURL& folder = configuration.pathBinding ? configuration.pathBinding->currentUrl
                                                             : configuration.pathRegistration.originalUrl;
-          return Effect<Action>::run([url = folder.url()](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+          return Effect<Action>::run([url = folder.url()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

@@ -167,12 +167,12 @@ struct ProjectsFeature {
     Outcome outcome;
     PELORA_CASE(moveToTrashResult, "moveToTrashResult", outcome)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     CatalogProject::ID id;
-    PELORA_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", id)
+    PELORA_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", id)
   };
-  struct showProjectsInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showProjectsInFinderButtonTapped, "showProjectsInFinderButtonTapped")
+  struct showProjectsInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(showProjectsInFileManagerButtonTapped, "showProjectsInFileManagerButtonTapped")
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
@@ -190,8 +190,8 @@ struct ProjectsFeature {
   struct Action : std::variant<alert, binding, delegate, directionChanged, orderChanged, searchTextChanged, newProjectButtonTapped,
                    observeBinding, pathBindingStatus, projectTapped, renameProjectButtonTapped,
                    renameConfirmationButtonTapped, renameResult, moveToTrashButtonTapped,
-                   moveToTrashConfirmationButtonTapped, moveToTrashResult, showInFinderButtonTapped,
-                   showProjectsInFinderButtonTapped, task, rowsLoaded, configurationsLoaded> {
+                   moveToTrashConfirmationButtonTapped, moveToTrashResult, revealInFileManagerButtonTapped,
+                   showProjectsInFileManagerButtonTapped, task, rowsLoaded, configurationsLoaded> {
     PELORA_ACTION(Action)
   };
 

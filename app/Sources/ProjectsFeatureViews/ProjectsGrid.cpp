@@ -286,7 +286,7 @@ QMenu* ProjectsGrid::makeContextMenu(const CatalogProject::ID& id, QWidget* pare
   menu->setAttribute(Qt::WA_DeleteOnClose);
   auto handlers = handlers_;
   menu->addAction("Open Project", [handlers, id] { handlers.open(id); });
-  menu->addAction("Show in File Manager", [handlers, id] { handlers.showInFinder(id); });
+  menu->addAction("Show in File Manager", [handlers, id] { handlers.revealInFileManager(id); });
   menu->addSeparator();
   menu->addAction("Rename Project\u2026", [handlers, id] { handlers.rename(id); });
   menu->addAction("Move Project to Trash", [handlers, id] { handlers.moveToTrash(id); });

@@ -36,7 +36,7 @@ class ProjectsGrid : public QAbstractScrollArea {
   struct Handlers {
     std::function<void()> newProject;
     std::function<void(const CatalogProject::ID&)> open;
-    std::function<void(const CatalogProject::ID&)> showInFinder;
+    std::function<void(const CatalogProject::ID&)> revealInFileManager;
     std::function<void(const CatalogProject::ID&)> rename;
     std::function<void(const CatalogProject::ID&)> moveToTrash;
   };

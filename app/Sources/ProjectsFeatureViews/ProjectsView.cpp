@@ -35,7 +35,7 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
   grid_ = new ProjectsGrid(
       {.newProject = [send] { send(F::newProjectButtonTapped{}); },
        .open = [send](const CatalogProject::ID& id) { send(F::projectTapped{id}); },
-       .showInFinder = [send](const CatalogProject::ID& id) { send(F::showInFinderButtonTapped{id}); },
+       .revealInFileManager = [send](const CatalogProject::ID& id) { send(F::revealInFileManagerButtonTapped{id}); },
        .rename = [send](const CatalogProject::ID& id) { send(F::renameProjectButtonTapped{id}); },
        .moveToTrash = [send](const CatalogProject::ID& id) { send(F::moveToTrashButtonTapped{id}); }},
       this);
@@ -56,7 +56,7 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
     auto* label = new QHBoxLayout(showProjectsButton_);
     label->setContentsMargins(4, 2, 4, 2);
     label->setSpacing(5);
-    auto* icon = new ShowInFinderIcon(showProjectsButton_);
+    auto* icon = new RevealInFileManagerIcon(showProjectsButton_);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* title = new QLabel("Show Projects in File Manager", showProjectsButton_);
     title->setFont(footerFont());
@@ -93,7 +93,7 @@ ProjectsView::ProjectsView(View view, QWidget* parent) : QWidget(parent), view_(
                       warningLabel_->setVisible(message.has_value());
                       warningLabel_->setText(message ? "\u26A0 " + QString::fromStdString(*message) : QString());
                     });
-  bindings_.clicked(showProjectsButton_, view, F::Action{F::showProjectsInFinderButtonTapped{}});
+  bindings_.clicked(showProjectsButton_, view, F::Action{F::showProjectsInFileManagerButtonTapped{}});
 
   // Toolbar controls.
   searchField_ = new QLineEdit(this);

@@ -9,7 +9,7 @@
 #include "FeatureStore/Reducer.h"
 #include "LocalizedText/CountedNoun.h"
 #include "SettingsFeature/Import/SourceEditing.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -264,12 +264,12 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::deleteConfirmation>) {
           if (a.action.isDismiss()) state.pendingDeletion.reset();
           else confirmDeletion(state);
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
           const auto source = state.source(a.id);
           if (!source) return {};
           const auto url = importSourceURL(*source);
           if (!url) return {};
-          return Effect<Action>::run([url = *url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+          return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         } else if constexpr (std::is_same_v<A, F::sourcesChanged>) {
           std::set<ImportSource::ID> ids;
           for (const auto& source : a.sources) ids.insert(source.id);

@@ -161,9 +161,9 @@ struct ImportSourceListFeature {
     std::optional<ImportSource::ID> id;
     PELORA_CASE(selectionChanged, "selectionChanged", id)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     ImportSource::ID id;
-    PELORA_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", id)
+    PELORA_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", id)
   };
   struct sourceStatusChanged {
     ImportSource::ID id;
@@ -194,7 +194,7 @@ struct ImportSourceListFeature {
                      deleteConfirmation, deleteSourceButtonTapped, discovery, editSourceButtonTapped,
                      editSourceDeepLinkRequested, fileImported, importerPresentationChanged, path, renameButtonTapped,
                      renameCancelled, renameSubmitted, searchMyMacButtonTapped, selectionChanged,
-                     showInFinderButtonTapped, sourceStatusChanged, sourcesChanged, sourcesMoved, task,
+                     revealInFileManagerButtonTapped, sourceStatusChanged, sourcesChanged, sourcesMoved, task,
                      unavailableRootsCounted> {
     PELORA_ACTION(Action)
   };

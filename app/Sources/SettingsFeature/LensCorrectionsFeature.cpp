@@ -2,7 +2,7 @@
 
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -57,10 +57,10 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
             reportIssue(std::string(isInstall ? "lensfun install" : "lensfun reload") + ": " + a.outcome.error);
             state.status = isInstall ? InstallationStatus::installError : InstallationStatus::reloadError;
           }
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
           if (!state.response) return Effect<Action>::none();
           return Effect<Action>::run(
-              [url = state.response->url](Send<Action>, std::stop_token) { dependency<ShowInFinderKey>()(url); });
+              [url = state.response->url](Send<Action>, std::stop_token) { dependency<RevealInFileManagerKey>()(url); });
         }
         return Effect<Action>::none();
       },

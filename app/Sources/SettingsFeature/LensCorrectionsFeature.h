@@ -54,14 +54,14 @@ struct LensCorrectionsFeature {
   struct reloadButtonTapped {
     PELORA_EMPTY_CASE(reloadButtonTapped, "reloadButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
   struct Action : std::variant<installResponse, reloadResponse, lensfunResponse, installButtonTapped,
-                               reloadButtonTapped, showInFinderButtonTapped, task> {
+                               reloadButtonTapped, revealInFileManagerButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

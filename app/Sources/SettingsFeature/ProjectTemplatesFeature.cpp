@@ -11,7 +11,7 @@
 #include "RootedPaths/RootedPaths.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -132,12 +132,12 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           state.isDirectoryPickerPresented = false;
         } else if constexpr (std::is_same_v<A, F::locationButtonTapped>) {
           state.isDirectoryPickerPresented = true;
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
           const auto configuration = state.configuration.get();
           if (!configuration) return Effect<Action>::none();
           const auto url = URL::fromString(configuration->rootURL().rawValue());
           if (!url) return Effect<Action>::none();
-          return Effect<Action>::run([url = *url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+          return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         } else if constexpr (std::is_same_v<A, F::task>) {
           return followBinding(state);
         } else if constexpr (std::is_same_v<A, F::onDisappear>) {

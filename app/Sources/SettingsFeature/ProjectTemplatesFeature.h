@@ -117,8 +117,8 @@ struct ProjectTemplatesFeature {
   struct locationButtonTapped {
     PELORA_EMPTY_CASE(locationButtonTapped, "locationButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
@@ -132,7 +132,7 @@ struct ProjectTemplatesFeature {
   using Action = std::variant<askForNameEveryTimeChanged, binding, canvasColorChanged, gridColumnsChanged,
                               fileImporterResult, filePathChanged, filterFieldToggled, observeBinding,
                               pathBindingStatus, sortInvertChanged, sortOrderChanged, createDefaultTemplate,
-                              fileImporterCancelled, locationButtonTapped, showInFinderButtonTapped, task, onDisappear>;
+                              fileImporterCancelled, locationButtonTapped, revealInFileManagerButtonTapped, task, onDisappear>;
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

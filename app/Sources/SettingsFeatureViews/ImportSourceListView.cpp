@@ -425,7 +425,7 @@ QMenu* ImportSourceListView::contextMenu(int row) {
     connect(rowMenu_->addAction(QStringLiteral("Rename")), &QAction::triggered, this,
             [this, id] { store_.send(F::renameButtonTapped{id}); });
     connect(rowMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-            [this, id] { store_.send(F::showInFinderButtonTapped{id}); });
+            [this, id] { store_.send(F::revealInFileManagerButtonTapped{id}); });
   }
   rowMenu_->addSeparator();
   connect(rowMenu_->addAction(QStringLiteral("Remove ") + QString::fromStdString(source->name)), &QAction::triggered, this,

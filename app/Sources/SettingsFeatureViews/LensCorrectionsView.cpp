@@ -103,7 +103,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   advanced_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   hierarchicalForegroundStyle(advanced_, HierarchicalLevel::secondary);
   auto* menu = new QMenu(advanced_);
-  showInFinder_ = menu->addAction(QStringLiteral("Show in File Manager"));
+  revealInFileManager_ = menu->addAction(QStringLiteral("Show in File Manager"));
   reload_ = menu->addAction(QStringLiteral("Reload Files"));
   advanced_->setMenu(menu);
   advanced_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -121,7 +121,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   formLayout->addStretch();
 
   connect(install_, &QPushButton::clicked, this, [this] { store_.send(F::installButtonTapped{}); });
-  connect(showInFinder_, &QAction::triggered, this, [this] { store_.send(F::showInFinderButtonTapped{}); });
+  connect(revealInFileManager_, &QAction::triggered, this, [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
   connect(reload_, &QAction::triggered, this, [this] { store_.send(F::reloadButtonTapped{}); });
 
   token_ = store_.observe([](const F::State& s) { return s; },
@@ -132,7 +132,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
                             failure_->setVisible(s.status == Status::installError || s.status == Status::reloadError);
                             failure_->setText(s.status == Status::installError ? QStringLiteral("Installation Failed")
                                                                                : QStringLiteral("Loading Files Failed"));
-                            showInFinder_->setEnabled(s.response.has_value());
+                            revealInFileManager_->setEnabled(s.response.has_value());
                           });
   // Asked each time the pane is shown; leaving it drops the answer.
   attachTask(this, store_, F::Action{F::task{}});

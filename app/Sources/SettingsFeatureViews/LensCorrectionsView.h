@@ -32,7 +32,7 @@ class LensCorrectionsView final : public QWidget {
   QLabel* documentation() const { return documentation_; }
   QPushButton* installButton() const { return install_; }
   QToolButton* advancedButton() const { return advanced_; }
-  QAction* showInFinderAction() const { return showInFinder_; }
+  QAction* revealInFileManagerAction() const { return revealInFileManager_; }
   QAction* reloadAction() const { return reload_; }
   // The status beside the install button; exactly one is visible, or none
   // while the data is missing.
@@ -46,7 +46,7 @@ class LensCorrectionsView final : public QWidget {
   QLabel* documentation_;
   QPushButton* install_;
   QToolButton* advanced_;
-  QAction* showInFinder_;
+  QAction* revealInFileManager_;
   QAction* reload_;
   QProgressBar* busy_;
   QWidget* installed_;

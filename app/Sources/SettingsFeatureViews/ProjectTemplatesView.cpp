@@ -151,7 +151,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   location_->setContextMenuPolicy(Qt::CustomContextMenu);
   locationMenu_ = new QMenu(location_);
   connect(locationMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-          [this] { store_.send(F::showInFinderButtonTapped{}); });
+          [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
   connect(location_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { locationMenu_->popup(location_->mapToGlobal(at)); });
   locationLayout->addWidget(location_);

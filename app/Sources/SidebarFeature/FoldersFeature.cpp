@@ -10,7 +10,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/FolderRelocation.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "ToastClient/ToastClient.h"
 
 namespace pelora {
@@ -133,9 +133,9 @@ Effect<FoldersFeature::Action> FoldersFeature::reduce(State& state, const Action
           state.isLocatePickerPresented = false;
         } else if constexpr (std::is_same_v<A, locatePickerResponse>) {
           relocate(state, a.result);
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
-          return Effect<Action>::run([showInFinder = dependency<ShowInFinderKey>(), url = a.folder.url()](
-                                         Send<Action>) { showInFinder(url); });
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([revealInFileManager = dependency<RevealInFileManagerKey>(), url = a.folder.url()](
+                                         Send<Action>) { revealInFileManager(url); });
         } else if constexpr (std::is_same_v<A, watchButtonTapped>) {
           setWatch(state, a.folder, a.watch);
         } else if constexpr (std::is_same_v<A, watchPickerIsPresented>) {

@@ -92,9 +92,9 @@ struct FoldersFeature {
     RootURL folder;
     PELORA_UNLABELLED_CASE(removeFromProjectButtonTapped, "removeFromProjectButtonTapped", folder)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     RootURL folder;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", folder)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", folder)
   };
   struct watchButtonTapped {
     RootURL folder;
@@ -123,7 +123,7 @@ struct FoldersFeature {
     PELORA_UNLABELLED_CASE(watchPickerResponse, "watchPickerResponse", result)
   };
   struct Action : std::variant<importFromFolderButtonTapped, locateButtonTapped, locatePickerIsPresented,
-                              removeFromProjectButtonTapped, showInFinderButtonTapped, watchButtonTapped,
+                              removeFromProjectButtonTapped, revealInFileManagerButtonTapped, watchButtonTapped,
                               watchPickerIsPresented, addWatchedFolderButtonTapped, importFilesButtonTapped,
                               locatePickerCancelled, locatePickerResponse, watchPickerResponse> {
     PELORA_ACTION(Action)

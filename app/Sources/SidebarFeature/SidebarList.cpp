@@ -23,9 +23,9 @@ const L::Color& L::Color::accentGreen() {
   return color;
 }
 
-const L::SymbolBundle& L::SymbolBundle::sidebar() {
-  static const SymbolBundle bundle{"SidebarFeature"};
-  return bundle;
+const L::SymbolResources& L::SymbolResources::sidebar() {
+  static const SymbolResources symbols{"SidebarFeature"};
+  return symbols;
 }
 
 const L::Icon& L::Icon::group() {
@@ -33,7 +33,7 @@ const L::Icon& L::Icon::group() {
   return icon;
 }
 const L::Icon& L::Icon::targetGroup() {
-  static const Icon icon{"custom.square.stack.3d.down.forward.badge", SymbolBundle::sidebar(), std::nullopt,
+  static const Icon icon{"custom.square.stack.3d.down.forward.badge", SymbolResources::sidebar(), std::nullopt,
                          std::nullopt};
   return icon;
 }
@@ -71,7 +71,7 @@ L::Icon L::Icon::folder(const FolderTree::Node& node, bool isTopLevel) {
   }
   if (node.watch) {
     const Color& color = *node.watch == FolderWatch::active ? Color::accentGreen() : Color::warningOrange();
-    return {"custom.folder.fill.badge.eye", SymbolBundle::sidebar(), color, std::nullopt};
+    return {"custom.folder.fill.badge.eye", SymbolResources::sidebar(), color, std::nullopt};
   }
   return system(kindSymbol(node.kind));
 }

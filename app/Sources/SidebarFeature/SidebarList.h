@@ -33,20 +33,20 @@ struct SidebarList {
   };
 
   // Where a custom symbol image lives: a resource folder, named by the module
-  // that owns it. Two bundles are the same exactly when their names are.
-  struct SymbolBundle {
+  // that owns it. Two resource folders are the same exactly when their names are.
+  struct SymbolResources {
     std::string module;
-    friend bool operator==(const SymbolBundle&, const SymbolBundle&) = default;
+    friend bool operator==(const SymbolResources&, const SymbolResources&) = default;
 
     // The sidebar module's own folder (sidebarResources::folder()).
-    static const SymbolBundle& sidebar();
+    static const SymbolResources& sidebar();
   };
 
   struct Icon {
     std::string symbolName;
     // Absent: a system symbol; present: a custom image in that folder. An icon
-    // with a bundle never equals the same name without one.
-    std::optional<SymbolBundle> symbolBundle;
+    // with a resource folder never equals the same name without one.
+    std::optional<SymbolResources> symbolResources;
     // Absent: the cell's default title colour.
     std::optional<Color> color;
     // Point size; absent: 13.

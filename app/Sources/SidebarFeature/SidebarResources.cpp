@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 
 namespace pelora::sidebarResources {
 
 const std::filesystem::path& folder() {
-  static const std::filesystem::path resources = MainBundle::moduleResources("SidebarFeature") / "Resources";
+  static const std::filesystem::path resources = ApplicationResources::moduleResources("SidebarFeature") / "Resources";
   return resources;
 }
 

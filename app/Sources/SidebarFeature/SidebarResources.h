@@ -1,6 +1,6 @@
 // The sidebar's own resources: the custom symbol images of its rows, kept as
 // SVG files in the module's resource folder (found once; a program without
-// it stops with "unable to find bundle named pelora-macos_SidebarFeature").
+// it stops with "unable to find the resources of module SidebarFeature").
 #pragma once
 
 #include <filesystem>

@@ -59,7 +59,7 @@ std::vector<FoldersMenuItem> folderRowMenu(const FoldersFeature::State& state, c
   const bool reachable = !isOffline && (folderExists ? *folderExists : existsOnDisk(folder));
 
   std::vector<FoldersMenuItem> items;
-  items.push_back(entry("Show in File Manager", F::showInFinderButtonTapped{folder}, reachable));
+  items.push_back(entry("Show in File Manager", F::revealInFileManagerButtonTapped{folder}, reachable));
   items.push_back(entry("Add Images from this Folder\u2026", F::importFromFolderButtonTapped{folder}, reachable));
   if (canUpdateLocation(node))
     items.push_back(entry("Update Folder Location\u2026", F::locateButtonTapped{folder}));

@@ -111,7 +111,7 @@ void paintSidebarCell(QPainter& painter, const SidebarList::Row& row, const Side
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (d.icon && row.icon) {
-    paintSidebarSymbol(painter, row.icon->symbolName, row.icon->symbolBundle.has_value(), *d.icon,
+    paintSidebarSymbol(painter, row.icon->symbolName, row.icon->symbolResources.has_value(), *d.icon,
                        sidebarStyle::symbolColor(row.icon->color));
   }
   if (!d.titleText.isEmpty()) {

@@ -11,7 +11,7 @@
 
 #include "../ProjectFeatureTests/ProjectFixture.h"
 #include "Clocks/Scheduler.h"
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "DetailEditorFeature/LooksListFeature.h"
 #include "DetailEditorFeature/LooksListOperations.h"
 #include "FeatureStoreTesting/TestStore.h"
@@ -35,7 +35,7 @@ class LooksListTest : public ::testing::Test {
     const std::filesystem::path support = std::filesystem::temp_directory_path() /
                                           ("LooksListTest-" + UUID::random().uuidString());
     supportFolder = support;
-    project.values.set<BundleDirectories>(BundleDirectories{[support] { return URL::fileURL(support.string(), true); },
+    project.values.set<ApplicationDirectories>(ApplicationDirectories{[support] { return URL::fileURL(support.string(), true); },
                                                             [support] { return URL::fileURL(support.string(), true); }});
     const auto item = project.photo({project.file(project.folder("file:///media/Disk/"), "a.jpg")});
     editId = project.database.write([&](Connection& c) {

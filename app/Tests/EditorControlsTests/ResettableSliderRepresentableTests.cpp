@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EditorControls/ControlBinding.h"
-#include "EditorControls/NSHorizontalSlider.h"
+#include "EditorControls/HorizontalSlider.h"
 #include "EditorControls/ResettableSliderRepresentableThrottled.h"
 #include "EditorControlsTesting.h"
 #include "FeatureStore/Store.h"
@@ -24,25 +24,25 @@ struct BridgeFixture : testing::WithApplication {
   ObservableValue<double> value{0.2};
   std::vector<bool> editing;
   QWidget window;
-  ResettableSliderRepresentable<NSResettableSlider>* view;
+  ResettableSliderRepresentable<ResettableSliderWidget>* view;
 
   explicit BridgeFixture(std::optional<SliderColorScheme> scheme = std::nullopt) {
     testing::application();
     if (scheme) sliderColorScheme(&window, *scheme);
-    view = new ResettableSliderRepresentable<NSResettableSlider>(
+    view = new ResettableSliderRepresentable<ResettableSliderWidget>(
         ControlBinding<double>::observable(value), 0.5, {0, 1}, {}, [this](bool e) { editing.push_back(e); }, &window);
     window.resize(216, 16);
     view->resize(216, 16);
     window.show();
     view->slider()->resize(216, 16);
   }
-  NSResettableSlider& slider() const { return *view->slider(); }
+  ResettableSliderWidget& slider() const { return *view->slider(); }
 };
 
 TEST(ResettableSliderRepresentable, MakesItsSliderWhenShownWithTheSchemeCellChosenOnce) {
   {
     BridgeFixture f;
-    auto* delta = dynamic_cast<NSHorizontalSliderDeltaCell*>(&f.slider().cell());
+    auto* delta = dynamic_cast<HorizontalSliderDeltaCell*>(&f.slider().cell());
     ASSERT_TRUE(delta) << "no scheme set: the default delta scheme";
     EXPECT_TRUE(delta->colors().overlayBar.empty());
     EXPECT_EQ(delta->knobSize(), 16);
@@ -53,7 +53,7 @@ TEST(ResettableSliderRepresentable, MakesItsSliderWhenShownWithTheSchemeCellChos
   {
     BridgeFixture f(SliderColorScheme::dot());
     SliderCell* cell = &f.slider().cell();
-    ASSERT_TRUE(dynamic_cast<NSHorizontalSliderCell*>(cell));
+    ASSERT_TRUE(dynamic_cast<HorizontalSliderCell*>(cell));
     sliderColorScheme(&f.window, SliderColorScheme::gradient({}));
     f.view->updateSlider();
     EXPECT_EQ(&f.slider().cell(), cell) << "a later scheme change keeps the cell";
@@ -63,7 +63,7 @@ TEST(ResettableSliderRepresentable, MakesItsSliderWhenShownWithTheSchemeCellChos
 TEST(ResettableSliderRepresentable, UpdatesFollowTheInputsAndTheBinding) {
   BridgeFixture f;
   std::vector<double> configured;
-  f.view->setConfigure([&](NSResettableSlider& s) { configured.push_back(s.doubleValue()); });
+  f.view->setConfigure([&](ResettableSliderWidget& s) { configured.push_back(s.doubleValue()); });
   f.view->setRange({-1, 3});
   f.view->setDefaultValue(2);
   EXPECT_EQ(f.slider().minValue(), -1);
@@ -88,7 +88,7 @@ TEST(ResettableSliderRepresentable, ADragBeginsTheEditOnceAndItsReleaseEndsIt) {
 TEST(ResettableSliderRepresentable, CoordinatorFollowsItsEditTrackingTable) {
   BridgeFixture f;
   auto& coordinator = f.view->coordinator();
-  NSResettableSlider& slider = f.slider();
+  ResettableSliderWidget& slider = f.slider();
 
   coordinator.changed(nullptr);
   EXPECT_TRUE(f.editing.empty()) << "an action without a sender is ignored";
@@ -116,7 +116,7 @@ TEST(ResettableSliderRepresentable, AnEndFromAnySliderEndsEveryEditingCoordinato
   BridgeFixture a, b, idle;
   a.view->coordinator().changed(&a.slider());
   b.view->coordinator().changed(&b.slider());
-  NSHorizontalSlider other(0);
+  HorizontalSlider other(0);
   postDidEndContinuousTracking(other);
   EXPECT_EQ(a.editing, (std::vector<bool>{true, false}));
   EXPECT_EQ(b.editing, (std::vector<bool>{true, false}));
@@ -195,7 +195,7 @@ struct ThrottleFixture : testing::WithApplication {
   };
   std::vector<Write> writes;
   QWidget window;
-  ResettableSliderRepresentableThrottled<NSResettableSlider>* view = nullptr;
+  ResettableSliderRepresentableThrottled<ResettableSliderWidget>* view = nullptr;
   const InteractionID sliderInteraction = InteractionID::slider("resettableSlider");
 
   ThrottleFixture() {
@@ -205,14 +205,14 @@ struct ThrottleFixture : testing::WithApplication {
       writes.push_back({v, clock->now(), view ? view->model()->publisher.get() : v});
       outer.set(v);
     };
-    view = new ResettableSliderRepresentableThrottled<NSResettableSlider>(
+    view = new ResettableSliderRepresentableThrottled<ResettableSliderWidget>(
         binding, ResettableSliderThrottledModel::make(outer.get()), 0.5, {0, 1}, {}, &window);
     window.resize(216, 16);
     view->resize(216, 16);
     window.show();
     slider().resize(216, 16);
   }
-  NSResettableSlider& slider() const { return *view->slider(); }
+  ResettableSliderWidget& slider() const { return *view->slider(); }
   // Sends a pointer event with the timers it starts watched, then runs the
   // main queue.
   void send(Pointer kind, double x) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "EditorControls/NSHorizontalSlider.h"
+#include "EditorControls/HorizontalSlider.h"
 #include "EditorControls/ResettableSlider.h"
 #include "EditorControlsTesting.h"
 
@@ -65,7 +65,7 @@ TEST(SliderColorScheme, EachSchemeMakesItsCell) {
   StyleEnvironment environment;  // dark
   {
     auto cell = SliderColorScheme::dot().makeCell(environment);
-    auto* dot = dynamic_cast<NSHorizontalSliderCell*>(cell.get());
+    auto* dot = dynamic_cast<HorizontalSliderCell*>(cell.get());
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->knobSize(), 14);
     EXPECT_EQ(dot->barHeight(), 16);
@@ -75,7 +75,7 @@ TEST(SliderColorScheme, EachSchemeMakesItsCell) {
   }
   {
     auto cell = SliderColorScheme::delta({red, blue}).makeCell(environment);
-    auto* delta = dynamic_cast<NSHorizontalSliderDeltaCell*>(cell.get());
+    auto* delta = dynamic_cast<HorizontalSliderDeltaCell*>(cell.get());
     ASSERT_TRUE(delta);
     EXPECT_EQ(delta->knobSize(), 16);
     EXPECT_EQ(delta->colors().overlayBar, (std::vector<QColor>{red.qColor(), blue.qColor()}));
@@ -83,7 +83,7 @@ TEST(SliderColorScheme, EachSchemeMakesItsCell) {
   }
   {
     auto cell = SliderColorScheme::gradient({red, blue}).makeCell(environment);
-    auto* gradient = dynamic_cast<NSHorizontalSliderGradientCell*>(cell.get());
+    auto* gradient = dynamic_cast<HorizontalSliderGradientCell*>(cell.get());
     ASSERT_TRUE(gradient);
     EXPECT_EQ(gradient->knobSize(), 16);
     EXPECT_EQ(gradient->barHeight(), 16);

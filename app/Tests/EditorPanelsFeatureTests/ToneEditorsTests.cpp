@@ -9,7 +9,7 @@
 
 #include "EditorControls/EditableNumberField.h"
 #include "EditorControls/Labels.h"
-#include "EditorControls/NSResettableSlider.h"
+#include "EditorControls/ResettableSliderWidget.h"
 #include "EditorControls/RangedSliderControl.h"
 #include "EditorControls/SliderColorScheme.h"
 #include "EditorControls/ToolLayouts.h"
@@ -236,7 +236,7 @@ TEST(ContrastEditorView, ThePivotRowIsFadedOnlyWhileContrastAndPivotSitAtTheirDe
   }
   // Faded, the row still takes a drag: a press on the bar's right part
   // moves the pivot, and the row comes back to full opacity.
-  auto* slider = ofType<NSResettableSlider>(*pivot).at(0);
+  auto* slider = ofType<ResettableSliderWidget>(*pivot).at(0);
   const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
   QTest::mousePress(slider, Qt::LeftButton, {}, at);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, at);

@@ -145,7 +145,7 @@ TEST(WhiteBalanceEditorViewsTests, ASliderTakenToEitherEndStoresTheEndItself) {
     Shared<WB> control;
     Fixture<F> f(F::State(control, true));
     Views v = showAll(f);
-    NSResettableSlider* slider = rowOf(v.tint)->slider()->slider();
+    ResettableSliderWidget* slider = rowOf(v.tint)->slider()->slider();
     ASSERT_TRUE(slider);
     const QPointF at(right ? slider->width() - 1 : 0, slider->height() / 2.0);
     mouse(*slider, QEvent::MouseButtonPress, at, Qt::NoModifier);

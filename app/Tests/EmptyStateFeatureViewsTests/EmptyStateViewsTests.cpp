@@ -191,7 +191,7 @@ TEST_F(EmptyViewsTest, AnEmptyProjectOnAllPhotosInvitesToAddImagesElseTheItemExp
   EXPECT_EQ(view->title(), "No photos");
 }
 
-TEST_F(EmptyViewsTest, WithoutSourcesTheBoxThenAddFromFinder) {
+TEST_F(EmptyViewsTest, WithoutSourcesTheBoxThenAddFromFiles) {
   make({});
   ImportingView* importing = view->importingView();
   ASSERT_NE(importing, nullptr);

@@ -21,7 +21,7 @@
 #include "ProjectFixture.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TestSupport/ManualQueue.h"
 #include "TestSupport/TestSupport.h"
 
@@ -303,7 +303,7 @@ class ExportSelectorTest : public ExportFeatureTest {
       ExportClient client = ExportClient::testValue();
       client.createExportDirectory = [made = made](const URL& url) { made->push_back(url.path()); };
       values.set<ExportClient>(client);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{[revealed = revealed](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed = revealed](std::vector<URL> urls) {
         for (const auto& url : urls) revealed->push_back(url.path());
       }});
     });
@@ -370,10 +370,10 @@ TEST_F(ExportSelectorTest, RevealCreatesThePresetsFolderBeforeOpeningIt) {
   const auto web = preset("Web", std::nullopt, "{preset}/{filename}.{ext}");
   const auto package = ProjectPackage{RootURL::fromFileSystemPath("/shoots/Trip.peloraproject")};
   openSelector(WorkingSetScope::selected, ProjectLocation::standalone(package));
-  selector->send(Selector::showInFinderButtonTapped{});  // no preset chosen: nothing
+  selector->send(Selector::revealInFileManagerButtonTapped{});  // no preset chosen: nothing
   selector->send(Selector::exportPresetSelected{web.id.rawValue});
   deliver();
-  selector->send(Selector::showInFinderButtonTapped{});
+  selector->send(Selector::revealInFileManagerButtonTapped{});
   selector->skipInFlightEffects();
   selector->finish();
   EXPECT_EQ(*made, std::vector<std::string>{"/shoots/Trip Exports/Web/"});
@@ -383,7 +383,7 @@ TEST_F(ExportSelectorTest, RevealCreatesThePresetsFolderBeforeOpeningIt) {
   made->clear();
   setCurrent(UUID::random());
   deliver();
-  selector->send(Selector::showInFinderButtonTapped{});
+  selector->send(Selector::revealInFileManagerButtonTapped{});
   EXPECT_TRUE(made->empty());
 }
 

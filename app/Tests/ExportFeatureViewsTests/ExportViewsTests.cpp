@@ -111,7 +111,7 @@ TEST(ExportSelectorView, WithoutPresetsItPromptsAndOffersOnlyANewPreset) {
   EXPECT_EQ(view.menuButton()->text().toStdString(), "Choose an export preset");
   EXPECT_EQ(view.exportButton()->text().toStdString(), "Export");
   EXPECT_FALSE(view.exportButton()->isEnabled());
-  EXPECT_FALSE(view.showInFinderButton()->isEnabled());
+  EXPECT_FALSE(view.revealInFileManagerButton()->isEnabled());
   EXPECT_TRUE(view.settingsButton()->isEnabled());
   view.fillMenu();
   EXPECT_EQ(menuTexts(view.presetMenu()), (std::vector<std::string>{"---", "New Preset\u2026"}));
@@ -122,7 +122,7 @@ TEST(ExportSelectorView, WithoutPresetsItPromptsAndOffersOnlyANewPreset) {
   EXPECT_EQ(view.menuButton()->toolTip().toStdString(), "Change Export Preset");
   EXPECT_EQ(view.exportButton()->toolTip().toStdString(), "Export Selected Photo(s)");
   EXPECT_EQ(view.settingsButton()->toolTip().toStdString(), "Open Export Settings");
-  EXPECT_EQ(view.showInFinderButton()->toolTip().toStdString(), "Show in File Manager");
+  EXPECT_EQ(view.revealInFileManagerButton()->toolTip().toStdString(), "Show in File Manager");
   grab(&view, "export-selector-empty");
 }
 
@@ -142,7 +142,7 @@ TEST(ExportSelectorView, NamesTheCurrentPresetAndCountsThePhotos) {
   EXPECT_EQ(view.menuButton()->text().toStdString(), "Web");
   EXPECT_EQ(view.exportButton()->text().toStdString(), "Export 3");
   EXPECT_TRUE(view.exportButton()->isEnabled());
-  EXPECT_TRUE(view.showInFinderButton()->isEnabled());
+  EXPECT_TRUE(view.revealInFileManagerButton()->isEnabled());
   grab(&view, "export-selector-web");
 
   view.fillMenu();
@@ -156,9 +156,9 @@ TEST(ExportSelectorView, NamesTheCurrentPresetAndCountsThePhotos) {
                 .toStdString(),
             "JPG 100% \u2022 Original size");
   view.presetMenu()->actions()[0]->trigger();
-  view.showInFinderButton()->click();
+  view.revealInFileManagerButton()->click();
   EXPECT_EQ(*recorder.sent,
-            (std::vector<std::string>{".task", ".exportPresetSelected", ".showInFinderButtonTapped"}));
+            (std::vector<std::string>{".task", ".exportPresetSelected", ".revealInFileManagerButtonTapped"}));
   view.presetMenu()->popup(view.mapToGlobal(QPoint(0, view.height())));
   grab(view.presetMenu(), "export-selector-menu");
   view.presetMenu()->close();
@@ -172,7 +172,7 @@ TEST(ExportSelectorView, AStalePresetReadsAsNoneButKeepsRevealEnabled) {
   EXPECT_EQ(view.menuButton()->text().toStdString(), "Choose an export preset");
   EXPECT_EQ(view.exportButton()->text().toStdString(), "Export");
   EXPECT_FALSE(view.exportButton()->isEnabled());
-  EXPECT_TRUE(view.showInFinderButton()->isEnabled());
+  EXPECT_TRUE(view.revealInFileManagerButton()->isEnabled());
 }
 
 // --- The File menu

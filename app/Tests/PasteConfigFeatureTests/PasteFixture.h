@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Effect.h"
 #include "PasteConfigFeature/PasteConfig.h"
@@ -28,7 +28,7 @@ class PasteFixture : public ::testing::Test {
   DependencyValues valuesWithFreshCache() {
     DependencyValues v = DependencyValues::current();
     const URL url = URL::fileURL(support.path().string(), true);
-    v.set<BundleDirectories>(BundleDirectories{[url] { return url; }, [url] { return url; }});
+    v.set<ApplicationDirectories>(ApplicationDirectories{[url] { return url; }, [url] { return url; }});
     v.set<SharedReferencesKey>(SharedReferences::make({}));
     v.set<DismissEffect>(DismissEffect{[count = dismissals] { ++*count; }});
     return v;

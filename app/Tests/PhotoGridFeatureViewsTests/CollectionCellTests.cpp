@@ -16,7 +16,7 @@
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
-#include "PhotoGridFeatureViews/Internal/CollectionCellNSView.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "StaticImageView/Internal/PassiveDisplayImageCache.h"
 #include "ViewTesting.h"
@@ -245,7 +245,7 @@ TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
   auto s = store({{.id = 3, .metadataItem = row(3), .editableItem = photo(), .sourceImages = {file}}},
                  WorkingSetSelectionValue({3}, 3));
   auto model = CollectionCellModel::make(s->view(), 3, layout);
-  auto view = CollectionCellNSView::make(model);
+  auto view = CollectionCellWidget::make(model);
   int redraws = 0;
   view->needsDisplay = [&] { ++redraws; };
   view->setBounds({200, 300});
@@ -281,7 +281,7 @@ TEST_F(CollectionCellTests, TheCellLaysOutASquareAndTheBandBelowIt) {
   for (const Case& c : cases) {
     layout->photoGridMode.set(c.mode);
     layout->photoMetadataLayout.set(PhotoMetadataLayout::stacked);
-    auto view = CollectionCellNSView::make(CollectionCellModel::make(s->view(), 3, layout));
+    auto view = CollectionCellWidget::make(CollectionCellModel::make(s->view(), 3, layout));
     view->setBounds(c.size);
     view->setWindowScale(1.0);
     view->layout();
@@ -313,7 +313,7 @@ TEST_F(CollectionCellTests, BorderAndOutlineFollowSelectionAndCanvas) {
 
   auto s = store({}, WorkingSetSelectionValue({3}, 3));
   layout->canvasColor.set(CanvasColor::white);
-  auto view = CollectionCellNSView::make(CollectionCellModel::make(s->view(), 3, layout));
+  auto view = CollectionCellWidget::make(CollectionCellModel::make(s->view(), 3, layout));
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
   EXPECT_EQ(view->borderWidth(), 1);
@@ -342,7 +342,7 @@ TEST_F(CollectionCellTests, TheBadgeShowsForEveryPhotoButAProcessedReachableOne)
                         {ImportItemStatus::processingFailed, false, true}};
   for (const Case& c : cases) {
     auto model = CollectionCellModel::make(s->view(), 3, layout);
-    auto view = CollectionCellNSView::make(model);
+    auto view = CollectionCellWidget::make(model);
     view->setBounds({200, 300});
     view->setWindowScale(1.0);
     EXPECT_FALSE(view->isStatusBadgeShown());
@@ -361,7 +361,7 @@ TEST_F(CollectionCellTests, TheBadgeShowsForEveryPhotoButAProcessedReachableOne)
 TEST_F(CollectionCellTests, AnUnprocessedPhotoShowsItsThumbnailAfterHalfASecond) {
   auto s = store();
   auto model = CollectionCellModel::make(s->view(), 3, layout);
-  auto view = CollectionCellNSView::make(model);
+  auto view = CollectionCellWidget::make(model);
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
   ResolvedPhoto p = photo(3, ImportItemStatus::processing);
@@ -392,7 +392,7 @@ TEST_F(CollectionCellTests, AnUnprocessedPhotoShowsItsThumbnailAfterHalfASecond)
 TEST_F(CollectionCellTests, AFailedThumbnailIsReportedAndLeavesTheOutline) {
   auto s = store();
   auto model = CollectionCellModel::make(s->view(), 3, layout);
-  auto view = CollectionCellNSView::make(model);
+  auto view = CollectionCellWidget::make(model);
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
   ExpectedIssues failed("Thumbnail fetch failed");
@@ -423,7 +423,7 @@ TEST_F(CollectionCellTests, AProcessedPhotoNeverFetchesAndLeavingOrARenderCancel
   // Processed: no fetch at all.
   {
     auto model = CollectionCellModel::make(s->view(), 3, layout);
-    auto view = CollectionCellNSView::make(model);
+    auto view = CollectionCellWidget::make(model);
     view->setBounds({200, 300});
     view->setWindowScale(1.0);
     model->apply(std::nullopt, photo(3), std::nullopt);
@@ -433,7 +433,7 @@ TEST_F(CollectionCellTests, AProcessedPhotoNeverFetchesAndLeavingOrARenderCancel
   // Leaving the window cancels the wait.
   {
     auto model = CollectionCellModel::make(s->view(), 4, layout);
-    auto view = CollectionCellNSView::make(model);
+    auto view = CollectionCellWidget::make(model);
     view->setBounds({200, 300});
     view->setWindowScale(1.0);
     model->apply(std::nullopt, photo(4, ImportItemStatus::processing), std::nullopt);
@@ -446,7 +446,7 @@ TEST_F(CollectionCellTests, AProcessedPhotoNeverFetchesAndLeavingOrARenderCancel
   // A rendered image on screen cancels it too.
   {
     auto model = CollectionCellModel::make(s->view(), 5, layout);
-    auto view = CollectionCellNSView::make(model);
+    auto view = CollectionCellWidget::make(model);
     view->setBounds({200, 300});
     view->setWindowScale(1.0);
     view->layout();
@@ -469,7 +469,7 @@ TEST_F(CollectionCellTests, AProcessedPhotoNeverFetchesAndLeavingOrARenderCancel
 TEST_F(CollectionCellTests, TheSamePhotoRendersOnceAndAnAuditionReRendersTargets) {
   auto s = store({}, WorkingSetSelectionValue({3}, 3));
   auto model = CollectionCellModel::make(s->view(), 3, layout);
-  auto view = CollectionCellNSView::make(model);
+  auto view = CollectionCellWidget::make(model);
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
   view->layout();
@@ -505,7 +505,7 @@ TEST_F(CollectionCellTests, TheSamePhotoRendersOnceAndAnAuditionReRendersTargets
   // on screen during an audition only notes it.
   auto others = store({}, WorkingSetSelectionValue({4}, 4));
   auto other = CollectionCellModel::make(others->view(), 3, layout);
-  auto otherView = CollectionCellNSView::make(other);
+  auto otherView = CollectionCellWidget::make(other);
   otherView->setBounds({200, 300});
   other->apply(std::nullopt, photo(), std::nullopt);
   otherView->setWindowScale(1.0);

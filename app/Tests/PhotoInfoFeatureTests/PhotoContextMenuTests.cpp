@@ -8,7 +8,7 @@
 #include "PhotoInfoFeature/PhotoContextMenuFeature.h"
 #include "PhotoInfoFixture.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 namespace {
@@ -108,7 +108,7 @@ TEST(PhotoContextMenuEntries, FollowTheTargetsAndTheirFiles) {
   for (const auto& c : cases) EXPECT_EQ(lines(c.state), c.expected) << c.name;
 }
 
-TEST(PhotoContextMenuEntries, AFileWithoutLocationDisablesTheFinderAndTheTrash) {
+TEST(PhotoContextMenuEntries, AFileWithoutLocationDisablesTheFileManagerAndTheTrash) {
   const auto entries = lines(state({3}, {file(3, 30, std::nullopt, true, "C.JPG", std::nullopt)}));
   EXPECT_EQ(entries.front(), "Show in File Manager [off]");
   EXPECT_EQ(entries.back(), "Move File to Trash [off] [!]");
@@ -157,7 +157,7 @@ TEST(PhotoContextMenuEntries, OnePhotosFilesChooseByImage) {
 class PhotoContextMenu : public testing::PhotoInfoFixture {
  protected:
   PhotoContextMenu() {
-    project.values.set<ShowInFinderKey>(ShowInFinderEffect{[revealed = revealed](std::vector<URL> urls) {
+    project.values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed = revealed](std::vector<URL> urls) {
       std::lock_guard lock(revealed->mutex);
       revealed->urls.push_back(std::move(urls));
     }});
@@ -241,7 +241,7 @@ TEST_F(Rating3, TheCoverNeedsExactlyOneTargetAndIsNoUndoStep) {
   auto several = store();
   several->send(F::setCoverImageButtonTapped{});
   EXPECT_EQ(project.count("SELECT coalesce(coverItemId, 0) FROM projects"), 0);
-  several->send(F::showInFinderButtonTapped{});
+  several->send(F::revealInFileManagerButtonTapped{});
   several->send(F::showInPhotosButtonTapped{});
 
   auto one = store(WorkingSetScope::primary);
@@ -283,11 +283,11 @@ TEST_F(PhotoContextMenu, RevealsShowTheFileOrTheAsset) {
     s->send(action);
     s->finish();
   };
-  reveal(filePhoto, F::showInFinderButtonTapped{});
+  reveal(filePhoto, F::revealInFileManagerButtonTapped{});
   reveal(filePhoto, F::showInPhotosButtonTapped{});
   reveal(assetPhoto, F::showInPhotosButtonTapped{});
-  reveal(assetPhoto, F::showInFinderButtonTapped{});
-  reveal(rootless, F::showInFinderButtonTapped{});
+  reveal(assetPhoto, F::revealInFileManagerButtonTapped{});
+  reveal(rootless, F::revealInFileManagerButtonTapped{});
 
   ASSERT_EQ(revealed->urls.size(), 1u);
   ASSERT_EQ(revealed->urls[0].size(), 1u);

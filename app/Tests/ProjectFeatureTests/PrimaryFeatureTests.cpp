@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
@@ -27,7 +27,7 @@ class PrimaryArea : public ::testing::Test {
  protected:
   PrimaryArea() : project(background.poster()) {
     const URL support = URL::fileURL(supportFolder.path().string(), true);
-    project.values.set<BundleDirectories>(BundleDirectories{[support] { return support; }, [support] { return support; }});
+    project.values.set<ApplicationDirectories>(ApplicationDirectories{[support] { return support; }, [support] { return support; }});
   }
 
   // The window's area over the fixture's project, its queries read.

@@ -15,7 +15,7 @@
 #include "FirstResponderClient/FirstResponderClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
-#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFixture.h"
@@ -175,8 +175,8 @@ TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
   store->finish();
 }
 
-TEST_F(ProjectReducer, CopyingNothingOrOnlyLibraryPhotosTouchesNoPasteboard) {
-  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{
+TEST_F(ProjectReducer, CopyingNothingOrOnlyLibraryPhotosTouchesNoClipboard) {
+  project.values.set<PhotoClipboardClient>(PhotoClipboardClient{
       .copyFiles = [](const std::vector<CopyFileRequest>&) { ADD_FAILURE() << "nothing to copy"; }});
   auto library = project.photo({project.asset("A1")});
   const F::Action copy = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}};
@@ -236,16 +236,16 @@ TEST_F(ProjectReducer, OutsideRequestsAndDropsBecomeImportRequests) {
   }
 }
 
-TEST_F(ProjectReducer, APasteReadsThePasteboardAndAnEmptyOneSendsNothing) {
-  std::vector<URL> onPasteboard{URL::fileURL("/media/Disk/p.jpg")};
-  project.values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [&] { return onPasteboard; }});
+TEST_F(ProjectReducer, APasteReadsTheClipboardAndAnEmptyOneSendsNothing) {
+  std::vector<URL> onClipboard{URL::fileURL("/media/Disk/p.jpg")};
+  project.values.set<PhotoClipboardClient>(PhotoClipboardClient{.readFiles = [&] { return onClipboard; }});
   auto store = makeStore();
   auto paste = F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestPastePhotos{
       URLDropAction::importToGroup(7)}}}};
   store->send(paste);
-  store->receive(F::pastedFiles{onPasteboard, URLDropAction::importToGroup(7)});
+  store->receive(F::pastedFiles{onClipboard, URLDropAction::importToGroup(7)});
   store->receive([](const F::Action& a) { return std::holds_alternative<F::importing>(a); });
-  onPasteboard.clear();
+  onClipboard.clear();
   store->send(paste);
 }
 
@@ -343,15 +343,15 @@ TEST_F(ProjectReducer, TheWindowsWorkFollowsTheSidebarItemAndFocusUntilCancelled
   store->finish();  // fails if any of the work still runs
 }
 
-TEST_F(ProjectReducer, CopyingPutsTheSelectedPhotosFilesOnThePasteboardInOrder) {
+TEST_F(ProjectReducer, CopyingPutsTheSelectedPhotosFilesOnTheClipboardInOrder) {
   auto root = project.folder("file:///media/Disk/");
   auto a = project.photo({project.file(root, "a.jpg")});
   auto withoutFile = project.photo({project.asset("library-1")});
   auto c = project.photo({project.file(root, "c.jpg")});
   project.show({a, withoutFile, c}, {c, withoutFile, a}, c);
   std::vector<CopyFileRequest> copied;
-  project.values.set<PhotoPasteboardClient>(
-      PhotoPasteboardClient{.copyFiles = [&](const std::vector<CopyFileRequest>& r) { copied = r; }});
+  project.values.set<PhotoClipboardClient>(
+      PhotoClipboardClient{.copyFiles = [&](const std::vector<CopyFileRequest>& r) { copied = r; }});
   auto store = makeStore();
   store->send(F::primary{PrimaryFeature::delegate{{PrimaryFeature::Delegate::didRequestCopyPhotos{}}}});
   store->advance(std::chrono::milliseconds(0));

@@ -13,7 +13,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "ProjectFeature/Sidebar/ProjectsSidebarFeature.h"
 #include "ProjectFixture.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TestSupport/ManualQueue.h"
 #include "URL/URLCoding.h"
 
@@ -101,7 +101,7 @@ class ProjectsSidebar : public ::testing::Test {
   }
   std::unique_ptr<TestStore<F>> makeExhaustiveStore(F::State state) {
     return std::make_unique<TestStore<F>>(std::move(state), F{}, [revealed = revealed](DependencyValues& v) {
-      v.set<ShowInFinderKey>(ShowInFinderEffect{[revealed](std::vector<URL> urls) {
+      v.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed](std::vector<URL> urls) {
         std::lock_guard lock(revealed->mutex);
         revealed->urls.insert(revealed->urls.end(), urls.begin(), urls.end());
       }});
@@ -171,7 +171,7 @@ TEST_F(ProjectsSidebar, WithoutALocationThereIsNothingToRenameOrRevealAndSavingI
   auto store = makeStore(makeState());
   store->send(F::renameProjectButtonTapped{});
   EXPECT_FALSE(store->state().renaming);
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->send(F::saveProjectButtonTapped{});
   store->receive(F::delegate{{D::didRequestSaveProject{}}});
   // With nothing to compare with, a name goes up as typed (trimmed).
@@ -194,7 +194,7 @@ TEST_F(ProjectsSidebar, SavingIsIgnoredWithALocationAndRevealingShowsThePackage)
     F::State state = store->state();
     EXPECT_TRUE(F{}.reduce(state, F::saveProjectButtonTapped{}).isNone()) << "saving needs no location";
     store->send(F::saveProjectButtonTapped{});
-    store->send(F::showInFinderButtonTapped{});
+    store->send(F::revealInFileManagerButtonTapped{});
     store->finish();
     ASSERT_EQ(revealed->urls.size(), 1u);
     std::string path = revealed->urls.front().fileSystemPath();

@@ -14,7 +14,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportClient/ImportClient.h"
 #include "IssueReporting/IssueReporting.h"
-#include "PhotoPasteboardClient/PhotoPasteboardClient.h"
+#include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
@@ -55,8 +55,8 @@ class Opening : public ::testing::Test {
       // The observer follows volumes: only the root is mounted, and it never changes.
       values.set<VolumeClient>(VolumeClient{.mountedVolumePaths = [] { return std::set<std::string>{"/"}; },
                                             .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
-      // An empty pasteboard: a pasted request reads it and imports nothing.
-      values.set<PhotoPasteboardClient>(PhotoPasteboardClient{.readFiles = [] { return std::vector<URL>(); }});
+      // An empty clipboard: a pasted request reads it and imports nothing.
+      values.set<PhotoClipboardClient>(PhotoClipboardClient{.readFiles = [] { return std::vector<URL>(); }});
       values.set<PhotosLibraryObserverClient>(PhotosLibraryObserverClient{.run = [] {
         auto [stream, continuation] = AsyncStream<int>::makeStream();
         while (stream.next()) {

@@ -14,7 +14,7 @@
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
 #include "SharedState/UserPreferences.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TrashClient/TrashClient.h"
 
 namespace pelora {
@@ -124,7 +124,7 @@ struct Harness {
       auto distribution = DistibutionClient::testValue();
       distribution.machineID = [] { return MachineID{"m"}; };
       values.set<DistibutionClient>(distribution);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{[revealed = revealed](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed = revealed](std::vector<URL> urls) {
         static std::mutex mutex;
         std::lock_guard lock(mutex);
         revealed->push_back(std::move(urls));
@@ -253,7 +253,7 @@ TEST(ProjectsFeatureTests, ConfirmingAfterTheRowVanishedOnlyClosesTheDialogs) {
   store->send(F::moveToTrashConfirmationButtonTapped{}, [](F::State& s) { s.movingToTrash.reset(); });
   // Ids that are not listed do nothing.
   store->send(F::projectTapped{projectID(1)});
-  store->send(F::showInFinderButtonTapped{projectID(1)});
+  store->send(F::revealInFileManagerButtonTapped{projectID(1)});
   store->send(F::renameProjectButtonTapped{projectID(1)});
 }
 
@@ -319,7 +319,7 @@ TEST(ProjectsFeatureTests, OpenCreateAndRevealAProject) {
   store->receive(F::delegate{F::Delegate::didRequestOpenProjectFromFileURL{url}});
   store->send(F::newProjectButtonTapped{});
   store->receive(F::delegate{F::Delegate::didRequestCreateNewProject{}});
-  store->send(F::showInFinderButtonTapped{projectID(1)});
+  store->send(F::revealInFileManagerButtonTapped{projectID(1)});
   store->finish();
   EXPECT_EQ(*harness.revealed, (std::vector<std::vector<URL>>{{url}}));
 }
@@ -344,7 +344,7 @@ TEST(ProjectsFeatureTests, ShowProjectsFolderUsesTheBindingElseTheRegisteredFold
   for (const auto& c : cases) {
     Harness harness;
     auto store = harness.store([&](F::State& s) { s.configurations = c.configurations; });
-    store->send(F::showProjectsInFinderButtonTapped{});
+    store->send(F::showProjectsInFileManagerButtonTapped{});
     store->finish();
     EXPECT_EQ(*harness.revealed, c.revealed);
   }

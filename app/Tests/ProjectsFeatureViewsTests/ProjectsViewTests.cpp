@@ -140,7 +140,7 @@ TEST(ProjectsViewTests, TheFooterFollowsTheFolderStatus) {
   EXPECT_TRUE(f.view->grid()->isAvailable());
   EXPECT_TRUE(f.view->showProjectsButton()->isEnabled());
   QTest::mouseClick(f.view->showProjectsButton(), Qt::LeftButton);
-  EXPECT_EQ(f.sent().back(), "showProjectsInFinderButtonTapped");
+  EXPECT_EQ(f.sent().back(), "showProjectsInFileManagerButtonTapped");
   QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, f.view->grid()->cellRect(1).center());
   EXPECT_EQ(f.sent().back(), "projectTapped");
   QTest::mouseClick(f.view->grid()->viewport(), Qt::LeftButton, {}, f.view->grid()->cellRect(0).center());
@@ -217,7 +217,7 @@ TEST(ProjectsViewTests, TheContextMenuWorksWhileTheFolderIsOffline) {
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"Open Project", "Show in File Manager", "-", "Rename Project\u2026",
                                               "Move Project to Trash"}));
-  EXPECT_EQ(sent, (std::vector<std::string>{"projectTapped", "showInFinderButtonTapped", "renameProjectButtonTapped",
+  EXPECT_EQ(sent, (std::vector<std::string>{"projectTapped", "revealInFileManagerButtonTapped", "renameProjectButtonTapped",
                                             "moveToTrashButtonTapped"}));
   delete menu;
   if (auto* box = f.view->trashConfirmation()) box->close();
@@ -428,7 +428,7 @@ TEST(ProjectsViewTests, TheViewIsDressedInTheDarkEditorSchemeAndItsFooterButtonR
   EXPECT_GE(open, 230);
   EXPECT_GE(pending, 90);
   EXPECT_LT(pending, open);
-  EXPECT_GE(brightestLevel(f.view->showProjectsButton()->findChild<ShowInFinderIcon*>()), 230);
+  EXPECT_GE(brightestLevel(f.view->showProjectsButton()->findChild<RevealInFileManagerIcon*>()), 230);
 }
 
 }  // namespace

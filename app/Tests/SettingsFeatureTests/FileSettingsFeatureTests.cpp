@@ -12,7 +12,7 @@
 #include "RootedPaths/RootedPaths.h"
 #include "SettingsFeature/Export/FileSettingsFeature.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 namespace {
@@ -48,7 +48,7 @@ class FileSettingsFeatureTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       testing::TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
     };
   }
   std::unique_ptr<TestStore<F>> makeStore() {
@@ -160,13 +160,13 @@ TEST_F(FileSettingsFeatureTest, NamingAndStrategiesAreStoredAsGiven) {
   EXPECT_EQ(store->state().collisionStrategy(), CollisionStrategy::overwrite);
 }
 
-TEST_F(FileSettingsFeatureTest, ShowInFinderRevealsTheFolderAndNothingInProjects) {
+TEST_F(FileSettingsFeatureTest, RevealInFileManagerRevealsTheFolderAndNothingInProjects) {
   auto store = makeStore();
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   EXPECT_FALSE(revealed);
   store->send(chosen({"/Exports"}));
   deliver(*store);
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   ASSERT_TRUE(revealed);
   EXPECT_EQ(revealed->front().fileSystemPath(), "/Exports");
 }
@@ -177,7 +177,7 @@ TEST_F(FileSettingsFeatureTest, ADeletedRowMakesEveryChoiceDoNothing) {
   deliver(*store);
   store->send(chosen({"/Exports"}));
   store->send(F::chooseProjectFolderButtonTapped{});
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->send(F::filePathChanged{"{filename}"});
   EXPECT_EQ(count(database, "pathRegistrations"), 0);
   EXPECT_EQ(count(database, "exportPresets"), 0);

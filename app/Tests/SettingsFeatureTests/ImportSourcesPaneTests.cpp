@@ -24,7 +24,7 @@
 #include "SettingsModel/ImportSources.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 namespace {
@@ -61,7 +61,7 @@ class ImportSourcesPaneTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       machine.install(values);
       values.set<DefaultDatabaseKey>(*database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [log = log](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [log = log](std::vector<URL> urls) {
         std::lock_guard lock(log->mutex);
         for (auto& url : urls) log->revealed.push_back(url);
       }});
@@ -231,7 +231,7 @@ TEST_F(ImportSourcesPaneTest, AFailedChoiceChangesNothingAndRevealShowsTheFolder
   store->send(Folder::chooseFolderButtonTapped{}, [](Folder::State& s) { s.isChoosingFolder = true; });
   store->send(Folder::folderChosen{{std::string("cancelled")}});
   EXPECT_TRUE(store->state().isChoosingFolder);
-  store->send(Folder::showInFinderButtonTapped{});
+  store->send(Folder::revealInFileManagerButtonTapped{});
   store->skipInFlightEffects();
   store->finish();
   std::lock_guard lock(log->mutex);
@@ -332,7 +332,7 @@ TEST_F(ImportSourcesPaneTest, ADeliveryOfAnotherCatalogReplacesTheMappingEditorA
   store->send(LR::sourceChanged{moved});
   EXPECT_FALSE(store->state().mapping.locating);
   EXPECT_EQ(store->state().mapping.mapping.url.path(), "/Q/Main.lrcat");
-  store->send(LR::showInFinderButtonTapped{});
+  store->send(LR::revealInFileManagerButtonTapped{});
   store->skipInFlightEffects();
   store->finish();
   std::lock_guard lock(log->mutex);
@@ -586,7 +586,7 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
   EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0) << "every root is there";
   EXPECT_EQ(store->state().warning(catalog.id), std::nullopt);
   EXPECT_FALSE(store->state().statuses.contains(photos.id));
-  store->send(List::showInFinderButtonTapped{photos.id});
+  store->send(List::revealInFileManagerButtonTapped{photos.id});
   {
     std::lock_guard lock(log->mutex);
     EXPECT_TRUE(log->revealed.empty()) << "Apple Photos has nothing to reveal";

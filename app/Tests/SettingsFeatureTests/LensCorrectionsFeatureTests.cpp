@@ -10,7 +10,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 #include "SettingsFeature/LensCorrectionsFeature.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 namespace {
@@ -41,7 +41,7 @@ struct Client {
         return *answer;
       };
       v.set<LensCorrectionsClient>(client);
-      v.set<ShowInFinderKey>(ShowInFinderEffect{[revealed = revealed](std::vector<URL> urls) {
+      v.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed = revealed](std::vector<URL> urls) {
         revealed->insert(revealed->end(), urls.begin(), urls.end());
       }});
     });
@@ -85,15 +85,15 @@ TEST(LensCorrectionsFeature, FailuresKeepTheLastResponseSoItsFolderCanStillBeSho
     store->receive<F::reloadResponse>([](F::State& s) { s.status = Status::reloadError; });
     EXPECT_EQ(issue.matched(), 1);
   }
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->finish();
   EXPECT_EQ(*client.revealed, std::vector<URL>{installedHere.url});
 }
 
-TEST(LensCorrectionsFeature, ShowInFinderWithoutAResponseDoesNothing) {
+TEST(LensCorrectionsFeature, RevealInFileManagerWithoutAResponseDoesNothing) {
   Client client;
   auto store = client.store();
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->finish();
   EXPECT_TRUE(client.revealed->empty());
 }

@@ -14,7 +14,7 @@
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 namespace {
@@ -48,7 +48,7 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
       values.set<DefaultDatabaseKey>(*database);
       values.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
                                                               .fileExists = [](const URL&) { return false; }});
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
       if (states) {
         PathBindingsObserverClient paths;
         paths.pathBindingStates = states;
@@ -103,7 +103,7 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefa
   store->send(F::filterFieldToggled{FilterField::lens, true});
   store->send(F::sortInvertChanged{true});
   store->send(F::sortOrderChanged{WorkingSetSort::rating});
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->send(F::locationButtonTapped{});
   store->send(chosen({"/Projects"}));
   EXPECT_FALSE(store->state().isDirectoryPickerPresented);
@@ -242,7 +242,7 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutABindingHereTheStatusIsMissingAndTheR
   // A change that keeps the binding sends no new observation.
   store->send(F::gridColumnsChanged{6});
   deliver();
-  store->send(F::showInFinderButtonTapped{});
+  store->send(F::revealInFileManagerButtonTapped{});
   store->skipInFlightEffects();
   store->skipReceivedActions();
   ASSERT_TRUE(revealed);

@@ -19,7 +19,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "SettingsModel/TransferConfiguration.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora::testing {
 
@@ -45,7 +45,7 @@ class TransferPaneTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(*database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [revealed = revealed](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [revealed = revealed](std::vector<URL> urls) {
         std::lock_guard lock(revealed->mutex);
         for (auto& url : urls) revealed->urls.push_back(url);
       }});

@@ -185,7 +185,7 @@ TEST_F(TransferPresetFeatureTest, RevealingADestinationWritesTheUnchangedValuesA
   };
   const auto kept = ids();
   auto store = editor(preset);
-  store->send(F::settings{Form::showInFinderButtonTapped{RootURL::fromFileSystemPath("/B")}});
+  store->send(F::settings{Form::revealInFileManagerButtonTapped{RootURL::fromFileSystemPath("/B")}});
   wait(*store, 99ms);
   EXPECT_TRUE(updates().empty());
   wait(*store, 1ms);

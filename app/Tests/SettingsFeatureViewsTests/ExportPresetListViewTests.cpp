@@ -22,7 +22,7 @@
 #include "SettingsFeatureViews/SettingsStyles.h"
 #include "SettingsModel/ExportConfiguration.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "SharedState/UserPreferences.h"
 #include "ViewTesting.h"
 
@@ -182,7 +182,7 @@ class ExportPresetListViewTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       testing::TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(*database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [](std::vector<URL>) {}});
     };
   }
   void open() {

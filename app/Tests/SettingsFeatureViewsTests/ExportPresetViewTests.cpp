@@ -21,7 +21,7 @@
 #include "SettingsFeatureViews/SettingsStyles.h"
 #include "SettingsModel/ExportConfiguration.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "ViewTesting.h"
@@ -77,7 +77,7 @@ class ExportPresetViewTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       testing::TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(*database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [](std::vector<URL>) {}});
     };
   }
   void open(bool isNew = false) {
@@ -284,7 +284,7 @@ TEST_F(ExportPresetViewTest, TheMenuAndTheFolderDialogSendTheirActions) {
   EXPECT_EQ(files().folderPath()->text(), FileSettingsView::displayedPath(RootURL::fromFileSystemPath(chosen.string())));
 }
 
-TEST_F(ExportPresetViewTest, ShowInFinderOfTheFolderRowSendsOnlyItsAction) {
+TEST_F(ExportPresetViewTest, RevealInFileManagerOfTheFolderRowSendsOnlyItsAction) {
   folder("/Exports", true);
   open();
   actions().clear();
@@ -292,7 +292,7 @@ TEST_F(ExportPresetViewTest, ShowInFinderOfTheFolderRowSendsOnlyItsAction) {
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0]->text(), "Show in File Manager");
   items[0]->trigger();
-  EXPECT_EQ(actions(), (std::vector<std::string>{".showInFinderButtonTapped"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{".revealInFileManagerButtonTapped"}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "SettingsModel/ImportSources.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -73,7 +73,7 @@ class ImportSourceListViewTest : public ::testing::Test {
     return [this](DependencyValues& values) {
       testing::TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(*database);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [](std::vector<URL>) {}});
       PathBindingsObserverClient observer = PathBindingsObserverClient::testValue();
       observer.pathBindingStates = [feeds = feeds](const PathBinding::ID&) {
         auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();

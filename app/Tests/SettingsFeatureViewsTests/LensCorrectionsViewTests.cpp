@@ -57,7 +57,7 @@ TEST_F(LensCorrectionsViewTest, EachStatusShowsItsIndicator) {
   struct Case {
     F::State state;
     std::string shown;
-    bool showInFinderEnabled;
+    bool revealInFileManagerEnabled;
   };
   const Case cases[] = {
       {{}, "busy", false},
@@ -70,7 +70,7 @@ TEST_F(LensCorrectionsViewTest, EachStatusShowsItsIndicator) {
   for (const Case& c : cases) {
     open(c.state);
     EXPECT_EQ(shownStatus(), c.shown);
-    EXPECT_EQ(view->showInFinderAction()->isEnabled(), c.showInFinderEnabled) << c.shown;
+    EXPECT_EQ(view->revealInFileManagerAction()->isEnabled(), c.revealInFileManagerEnabled) << c.shown;
     EXPECT_TRUE(view->installButton()->isEnabled());
     EXPECT_TRUE(view->reloadAction()->isEnabled());
   }
@@ -83,10 +83,10 @@ TEST_F(LensCorrectionsViewTest, TheControlsSendTheirActionsAndShowingAsksWhatIsI
   EXPECT_EQ(*feature.actions, (std::vector<std::string>{".task"}));
   feature.actions->clear();
   view->installButton()->click();
-  view->showInFinderAction()->trigger();
+  view->revealInFileManagerAction()->trigger();
   view->reloadAction()->trigger();
   EXPECT_EQ(*feature.actions,
-            (std::vector<std::string>{".installButtonTapped", ".showInFinderButtonTapped", ".reloadButtonTapped"}));
+            (std::vector<std::string>{".installButtonTapped", ".revealInFileManagerButtonTapped", ".reloadButtonTapped"}));
   EXPECT_EQ(view->advancedButton()->text(), "Advanced");
 }
 

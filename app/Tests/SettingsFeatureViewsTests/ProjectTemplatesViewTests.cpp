@@ -26,7 +26,7 @@
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "ViewTesting.h"
@@ -105,7 +105,7 @@ class ProjectTemplatesViewTest : public ::testing::Test {
       values.set<DefaultDatabaseKey>(*database);
       values.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
                                                               .fileExists = [](const URL&) { return false; }});
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [](std::vector<URL>) {}});
       PathBindingsObserverClient paths;
       paths.pathBindingStates = [states = states](const PathBinding::ID& id) { return states->subscribe(id); };
       values.set<PathBindingsObserverClient>(paths);
@@ -321,7 +321,7 @@ TEST_F(ProjectTemplatesViewTest, TheFolderShowsItsPathAndTheWarningThatApplies) 
   EXPECT_EQ(naming().folderPath()->text(), "/media/Archive/Projects");
 }
 
-TEST_F(ProjectTemplatesViewTest, ShowInFinderInTheLocationMenuSendsOnlyItsAction) {
+TEST_F(ProjectTemplatesViewTest, RevealInFileManagerInTheLocationMenuSendsOnlyItsAction) {
   createDefault();
   open();
   actions().clear();
@@ -329,7 +329,7 @@ TEST_F(ProjectTemplatesViewTest, ShowInFinderInTheLocationMenuSendsOnlyItsAction
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0]->text(), "Show in File Manager");
   items[0]->trigger();
-  EXPECT_EQ(actions(), (std::vector<std::string>{".showInFinderButtonTapped"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{".revealInFileManagerButtonTapped"}));
 }
 
 TEST_F(ProjectTemplatesViewTest, TheChooserOpensAtTheProjectsFolderAndReportsItsOutcome) {

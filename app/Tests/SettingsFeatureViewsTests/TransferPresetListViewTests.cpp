@@ -27,7 +27,7 @@
 #include "SettingsModel/PreferenceKeys.h"
 #include "SettingsModel/TransferConfiguration.h"
 #include "SettingsTestDatabase.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "TransferFeatureViews/TransferSettingsFormSectionsView.h"
 #include "ViewTesting.h"
@@ -75,7 +75,7 @@ class TransferPresetListViewTest : public ::testing::Test {
       testing::TestMachine{}.install(values);
       values.set<DefaultDatabaseKey>(*database);
       values.set<ContinuousClockKey>(clock);
-      values.set<ShowInFinderKey>(ShowInFinderEffect{.handler = [](std::vector<URL>) {}});
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [](std::vector<URL>) {}});
     };
   }
   void open() {

@@ -8,7 +8,7 @@
 #include "Database/JSONColumn.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/FolderRelocation.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "SidebarFixture.h"
 
 namespace pelora {
@@ -285,18 +285,18 @@ TEST_F(FoldersTest, WatchingFollowsTheEnclosingFolderRules) {
   store->finish();
 }
 
-TEST_F(FoldersTest, ShowInFinderRevealsTheFolder) {
+TEST_F(FoldersTest, RevealInFileManagerRevealsTheFolder) {
   struct Revealed {
     std::mutex mutex;
     std::vector<std::vector<URL>> urls;
   };
   auto revealed = std::make_shared<Revealed>();
-  project.values.set<ShowInFinderKey>(ShowInFinderEffect{[revealed](std::vector<URL> urls) {
+  project.values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[revealed](std::vector<URL> urls) {
     std::lock_guard lock(revealed->mutex);
     revealed->urls.push_back(std::move(urls));
   }});
   auto store = makeStore();
-  store->send(folders(Fo::showInFinderButtonTapped{root("/P/Trip Day")}));
+  store->send(folders(Fo::revealInFileManagerButtonTapped{root("/P/Trip Day")}));
   store->finish();
   std::lock_guard lock(revealed->mutex);
   ASSERT_EQ(revealed->urls.size(), 1u);

@@ -53,7 +53,7 @@ SidebarDragContents groupDrag() { return {I::group(42), std::nullopt, {}}; }
 SidebarDragContents photosDrag(UUID project, std::vector<std::int64_t> ids = {1, 2}) {
   return {std::nullopt, DraggedProjectItems{project, std::move(ids)}, {}};
 }
-SidebarDragContents finderDrag() { return {std::nullopt, std::nullopt, {URL::fileURL("/tmp/a.jpg")}}; }
+SidebarDragContents fileManagerDrag() { return {std::nullopt, std::nullopt, {URL::fileURL("/tmp/a.jpg")}}; }
 // A drag from the photo grid: the project items with their files.
 SidebarDragContents gridDrag(UUID project) {
   auto drag = photosDrag(project);
@@ -105,11 +105,11 @@ TEST(SidebarDrops, ValidationFollowsWhatIsDraggedAndWhere) {
       {"photos onto a header", photosDrag(kProject), Loc::section(S::groups), refused},
       {"photos with no ids onto a group", photosDrag(kProject, {}), Loc::row(I::group(7)), copyPhotos},
       {"another project's photos", photosDrag(kOtherProject), Loc::row(I::allPhotos()), refused},
-      {"files onto a group", finderDrag(), Loc::row(I::group(7)), copyFiles},
-      {"files onto Starred", finderDrag(), Loc::row(I{I::Starred{}}), refused},
-      {"files onto a header", finderDrag(), Loc::section(S::sources), toOutline},
-      {"files onto the empty area", finderDrag(), Loc::root(), toOutline},
-      {"files between rows", finderDrag(), Loc::section(S::groups, 1), refused},
+      {"files onto a group", fileManagerDrag(), Loc::row(I::group(7)), copyFiles},
+      {"files onto Starred", fileManagerDrag(), Loc::row(I{I::Starred{}}), refused},
+      {"files onto a header", fileManagerDrag(), Loc::section(S::sources), toOutline},
+      {"files onto the empty area", fileManagerDrag(), Loc::root(), toOutline},
+      {"files between rows", fileManagerDrag(), Loc::section(S::groups, 1), refused},
       {"a grid drag onto a group", gridDrag(kProject), Loc::row(I::group(42)), copyPhotos},
       {"a grid drag onto a header", gridDrag(kProject), Loc::section(S::sources), refused},
       {"a grid drag onto the empty area", gridDrag(kProject), Loc::root(), refused},
@@ -117,7 +117,7 @@ TEST(SidebarDrops, ValidationFollowsWhatIsDraggedAndWhere) {
       {"another project's grid drag onto a header", gridDrag(kOtherProject), Loc::section(S::groups), toOutline},
       {"another project's grid drag onto a group", gridDrag(kOtherProject), Loc::row(I::group(7)), copyFiles},
       {"nothing readable", SidebarDragContents{}, Loc::row(I::group(7)), refused},
-      {"a row no longer in the list", finderDrag(), Loc::row(I::group(99)), refused},
+      {"a row no longer in the list", fileManagerDrag(), Loc::row(I::group(99)), refused},
   };
   const L list = outline();
   for (const auto& c : cases) EXPECT_EQ(validateSidebarDrop(list, c.proposed, c.contents, kProject), c.expected) << c.name;
@@ -133,7 +133,7 @@ TEST(SidebarDrops, AcceptanceReportsOneDropOrRefuses) {
     Loc location;
     std::optional<D> expected;
   };
-  const std::vector<URL> finderFiles = finderDrag().fileURLs;
+  const std::vector<URL> fileManagerFiles = fileManagerDrag().fileURLs;
   const std::vector<URL> gridFiles = gridDrag(kProject).fileURLs;
   SidebarDragContents emptyIdsWithFiles = gridDrag(kProject);
   emptyIdsWithFiles.projectItems->projectItemIds.clear();
@@ -149,9 +149,9 @@ TEST(SidebarDrops, AcceptanceReportsOneDropOrRefuses) {
        D{D::urls{I::group(7), gridFiles}}},
       {"another project's grid drag gives its files", gridDrag(kOtherProject), Loc::row(I::group(7)),
        D{D::urls{I::group(7), gridFiles}}},
-      {"files onto a group", finderDrag(), Loc::row(I::group(7)), D{D::urls{I::group(7), finderFiles}}},
-      {"files onto the outline", finderDrag(), Loc::root(), D{D::urls{std::nullopt, finderFiles}}},
-      {"files onto a header", finderDrag(), Loc::section(S::sources), D{D::urls{std::nullopt, finderFiles}}},
+      {"files onto a group", fileManagerDrag(), Loc::row(I::group(7)), D{D::urls{I::group(7), fileManagerFiles}}},
+      {"files onto the outline", fileManagerDrag(), Loc::root(), D{D::urls{std::nullopt, fileManagerFiles}}},
+      {"files onto a header", fileManagerDrag(), Loc::section(S::sources), D{D::urls{std::nullopt, fileManagerFiles}}},
       {"nothing readable", SidebarDragContents{}, Loc::row(I::group(7)), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(acceptSidebarDrop(c.location, c.contents, kProject), c.expected) << c.name;

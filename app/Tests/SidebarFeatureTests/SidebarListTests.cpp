@@ -110,16 +110,16 @@ TEST(SidebarList, LooksUpRowsAndTheirSectionAtAnyDepth) {
   EXPECT_EQ(list.section(L::SectionID::metadata), nullptr);
 }
 
-TEST(SidebarListIcon, ComparesBundleColourAndSize) {
+TEST(SidebarListIcon, ComparesSymbolColourAndSize) {
   const L::Icon plain = L::Icon::system("folder");
   L::Icon custom = plain;
-  custom.symbolBundle = L::SymbolBundle::sidebar();
+  custom.symbolResources = L::SymbolResources::sidebar();
   EXPECT_NE(plain, custom);
-  EXPECT_EQ(custom, (L::Icon{"folder", L::SymbolBundle{"SidebarFeature"}, std::nullopt, std::nullopt}));
-  EXPECT_NE(custom, (L::Icon{"folder", L::SymbolBundle{"Other"}, std::nullopt, std::nullopt}));
+  EXPECT_EQ(custom, (L::Icon{"folder", L::SymbolResources{"SidebarFeature"}, std::nullopt, std::nullopt}));
+  EXPECT_NE(custom, (L::Icon{"folder", L::SymbolResources{"Other"}, std::nullopt, std::nullopt}));
   EXPECT_NE(plain, L::Icon::system("folder", L::Color::gray55()));
   EXPECT_NE(plain, L::Icon::system("folder", std::nullopt, 12));
-  EXPECT_EQ(L::Icon::targetGroup().symbolBundle, L::SymbolBundle::sidebar());
+  EXPECT_EQ(L::Icon::targetGroup().symbolResources, L::SymbolResources::sidebar());
   EXPECT_EQ(L::Icon::starred().color, (L::Color{0.97, 0.89, 0.63, 1}));
 }
 
@@ -134,7 +134,7 @@ TEST(SidebarListIcon, FolderIconFollowsStatusThenWatchThenKind) {
     bool isTopLevel;
     L::Icon expected;
   };
-  const L::Icon eye{"custom.folder.fill.badge.eye", L::SymbolBundle::sidebar(), std::nullopt, std::nullopt};
+  const L::Icon eye{"custom.folder.fill.badge.eye", L::SymbolResources::sidebar(), std::nullopt, std::nullopt};
   auto eyeIn = [&](const L::Color& color) {
     L::Icon icon = eye;
     icon.color = color;

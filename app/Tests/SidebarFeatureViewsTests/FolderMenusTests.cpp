@@ -142,15 +142,15 @@ TEST_F(FolderMenus, TheEntriesSendTheirActionsWithTheRowsFolder) {
     return out;
   };
   EXPECT_EQ(actions(folderRowMenu(state({{"/P/W", "/P/W"}}, {{"/P/W"}}), folder, true)),
-            (Actions{F::showInFinderButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
+            (Actions{F::revealInFileManagerButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
                      F::locateButtonTapped{folder}, F::watchButtonTapped{folder, FolderWatch::active},
                      F::removeFromProjectButtonTapped{folder}}));
   EXPECT_EQ(actions(folderRowMenu(state({{"/P/W", "/P/W"}}, {{"/P/W", FolderWatch::paused}}), folder, true)),
-            (Actions{F::showInFinderButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
+            (Actions{F::revealInFileManagerButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
                      F::locateButtonTapped{folder}, F::watchButtonTapped{folder, FolderWatch::active},
                      F::watchButtonTapped{folder, std::nullopt}, F::removeFromProjectButtonTapped{folder}}));
   EXPECT_EQ(actions(folderRowMenu(state({}, {{"/P/W", FolderWatch::active}}), folder, true)),
-            (Actions{F::showInFinderButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
+            (Actions{F::revealInFileManagerButtonTapped{folder}, F::importFromFolderButtonTapped{folder},
                      F::watchButtonTapped{folder, std::nullopt}, F::removeFromProjectButtonTapped{folder}}));
 }
 

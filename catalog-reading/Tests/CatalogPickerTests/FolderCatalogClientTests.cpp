@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "CatalogPicker/Folder/FolderCatalogClient.h"
 #include "IssueReporting/IssueReporting.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "TestSupport/TestSupport.h"
 #include "UniformTypes/UTType.h"
 
@@ -111,9 +111,9 @@ TEST(FolderCatalogClient, AnIndexThatCannotBeOpenedFailsEveryOperationWithOneErr
 }
 
 TEST(FolderCatalogClient, TheLiveIndexLivesInTheApplicationsFolderOfApplicationSupport) {
-  const auto& identifier = MainBundle::application().bundleIdentifier;
+  const auto& identifier = ApplicationResources::application().applicationIdentifier;
   const std::string expected =
-      bundleApplicationSupportDirectory().fileSystemPath() + "/" + (identifier ? *identifier : "CatalogPicker") +
+      applicationDataDirectory().fileSystemPath() + "/" + (identifier ? *identifier : "CatalogPicker") +
       "/FolderCatalog.sqlite";
   EXPECT_EQ(fs::path(FolderCatalogReaderKey::liveFile().path()).lexically_normal(), fs::path(expected).lexically_normal());
 }

@@ -8,7 +8,7 @@
 #include "CatalogPicker/Lightroom/LightroomCatalogMappingFeature.h"
 #include "CatalogPicker/Lightroom/LightroomGridFeature.h"
 #include "CatalogPicker/Lightroom/LightroomPickerFeature.h"
-#include "CatalogPicker/Shared/FinderClient.h"
+#include "CatalogPicker/Shared/FileManagerClient.h"
 #include "Clocks/Clock.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
@@ -265,12 +265,12 @@ TEST(LightroomCatalogMappingFeature, AFailedOpenShowsItsErrorAndNeverCloses) {
   EXPECT_EQ(fake.log->closes, 0);
 }
 
-TEST(LightroomCatalogMappingFeature, ShowInFinderRevealsTheResolvedFolder) {
+TEST(LightroomCatalogMappingFeature, RevealInFileManagerRevealsTheResolvedFolder) {
   auto shown = std::make_shared<std::vector<AbsoluteURL>>();
   TestStore<M> store(M::State(Catalog::Mapping{kCatalog, {}}), M{}, [shown](DependencyValues& values) {
-    values.set<FinderClient>({[shown](std::vector<AbsoluteURL> urls) { *shown = std::move(urls); }});
+    values.set<FileManagerClient>({[shown](std::vector<AbsoluteURL> urls) { *shown = std::move(urls); }});
   });
-  store.send(M::showInFinderButtonTapped{{kRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}});
+  store.send(M::revealInFileManagerButtonTapped{{kRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}});
   store.finish();
   EXPECT_EQ(*shown, std::vector<AbsoluteURL>{AbsoluteURL::fromFileSystemPath("/Volumes/New/2024")});
 }

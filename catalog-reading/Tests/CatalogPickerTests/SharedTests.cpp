@@ -4,7 +4,7 @@
 #include "CatalogPicker/PhotoSort.h"
 #include "CatalogPicker/PickerPosition.h"
 #include "CatalogPicker/Shared/DateTree.h"
-#include "CatalogPicker/Shared/FinderClient.h"
+#include "CatalogPicker/Shared/FileManagerClient.h"
 #include "CatalogPicker/Shared/PhotoGridOptionsFeature.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
@@ -119,9 +119,9 @@ TEST(PhotoGridOptionsFeature, AChangeReachesEveryPickerAndOutlivesThePreferences
   });
 }
 
-TEST(FinderClient, TheTestValueReportsItIsUnimplemented) {
-  ExpectedIssues unimplemented("Unimplemented: 'FinderClient.showInFinder'");
-  FinderClient::testValue().showInFinder({AbsoluteURL::fromFileSystemPath("/Photos/A.JPG")});
+TEST(FileManagerClient, TheTestValueReportsItIsUnimplemented) {
+  ExpectedIssues unimplemented("Unimplemented: 'FileManagerClient.revealInFileManager'");
+  FileManagerClient::testValue().revealInFileManager({AbsoluteURL::fromFileSystemPath("/Photos/A.JPG")});
   EXPECT_EQ(unimplemented.matched(), 1);
 }
 

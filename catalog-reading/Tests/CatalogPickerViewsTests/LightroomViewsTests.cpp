@@ -181,7 +181,7 @@ TEST(LightroomCatalogMappingView, CountsTheMissingFoldersAndShowsEachRootsPaths)
   EXPECT_EQ(rows[0]->icon()->property("symbol").toString(), "exclamationmark.triangle.fill");
   EXPECT_FALSE(rows[0]->resetButton()) << "not mapped";
   EXPECT_EQ(rows[0]->pathLines(), (std::vector<QString>{"~/Pictures/2024/"}));
-  EXPECT_FALSE(rows[0]->canShowInFinder());
+  EXPECT_FALSE(rows[0]->canRevealInFileManager());
   EXPECT_EQ(rows[1]->title()->text(), "Trips");
   ASSERT_TRUE(rows[1]->resetButton());
   EXPECT_EQ(rows[1]->locateButton()->text(), QString::fromUtf8("Locate\u2026"));

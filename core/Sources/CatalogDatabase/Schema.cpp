@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Database/DefaultDatabase.h"
 #include "URL/FileError.h"
 
@@ -70,7 +70,7 @@ DatabaseMigrator catalogDatabaseMigrator() {
 }
 
 URL catalogDatabaseURL() {
-  URL folder = bundleApplicationSupportDirectory();
+  URL folder = applicationDataDirectory();
   std::error_code error;
   std::filesystem::create_directories(folder.fileSystemPath(), error);
   if (error) throw FileError::fromErrno(error.value(), folder.fileSystemPath(), true);

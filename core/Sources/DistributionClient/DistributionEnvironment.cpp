@@ -12,19 +12,19 @@
 
 #include "AtomicFiles/AtomicFiles.h"
 #include "Coding/UUID.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
 
 namespace fs = std::filesystem;
 
-DistributionEnvironment DistributionEnvironment::fromBundle(const MainBundle& bundle) {
+DistributionEnvironment DistributionEnvironment::fromApplication(const ApplicationResources& application) {
   DistributionEnvironment environment;
-  auto channelText = bundle.infoString("DistributionChannel").value_or("dev");
+  auto channelText = application.infoString("DistributionChannel").value_or("dev");
   environment.channel = enumFromText<ReleaseChannel>(channelText).value_or(ReleaseChannel::dev);
-  environment.version = {bundle.infoString("CFBundleShortVersionString").value_or("0.0.0")};
-  environment.bundleID = bundle.bundleIdentifier.value_or("");
+  environment.version = {application.infoString("ShortVersion").value_or("0.0.0")};
+  environment.applicationID = application.applicationIdentifier.value_or("");
   return environment;
 }
 
@@ -158,7 +158,7 @@ std::optional<std::string> liveMachineName() {
 
 DistibutionClient DistibutionClient::liveValue() {
   return {
-      .currentDistributionEnvironment = [] { return DistributionEnvironment::fromBundle(MainBundle::application()); },
+      .currentDistributionEnvironment = [] { return DistributionEnvironment::fromApplication(ApplicationResources::application()); },
       .machineID = liveMachineID,
       .machineName = liveMachineName,
   };
@@ -169,7 +169,7 @@ DistibutionClient DistibutionClient::testValue() {
       .currentDistributionEnvironment =
           [] {
             return DistributionEnvironment{ReleaseChannel::dev, {"test"},
-                                           MainBundle::application().bundleIdentifier.value_or("com.test.app")};
+                                           ApplicationResources::application().applicationIdentifier.value_or("com.test.app")};
           },
       .machineID = [] { return MachineID{"test-machine"}; },
       .machineName = [] { return std::optional<std::string>(); },
@@ -180,7 +180,7 @@ std::function<DistributionEnvironment()> DistibutionClient::unimplementedEnviron
   return [] {
     reportUnimplemented("DistibutionClient.currentDistributionEnvironment");
     return DistributionEnvironment{ReleaseChannel::dev, ReleaseVersion::local(),
-                                   MainBundle::application().bundleIdentifier.value_or("")};
+                                   ApplicationResources::application().applicationIdentifier.value_or("")};
   };
 }
 

@@ -1,4 +1,4 @@
-// Which build is running (its release channel, version and bundle
+// Which build is running (its release channel, version and application
 // identifier) and which machine it runs on, read through the dependency
 // client `DistibutionClient`.
 #pragma once
@@ -16,20 +16,20 @@
 
 namespace pelora {
 
-struct MainBundle;
+struct ApplicationResources;
 
 struct DistributionEnvironment {
   ReleaseChannel channel = ReleaseChannel::dev;
   ReleaseVersion version;
-  std::string bundleID;
+  std::string applicationID;
 
   ReleaseTag tag() const { return {channel, version}; }
 
-  // The environment the bundle's entries declare: the channel is the entry
+  // The environment the application's entries declare: the channel is the entry
   // "DistributionChannel" matched exactly ("dev" for a missing entry or any
-  // other text); the version is "CFBundleShortVersionString" unchanged
+  // other text); the version is "ShortVersion" unchanged
   // ("0.0.0" when missing). Nothing else decides the channel.
-  static DistributionEnvironment fromBundle(const MainBundle& bundle);
+  static DistributionEnvironment fromApplication(const ApplicationResources& application);
   // The current environment of the registry's `distributionClient`.
   static DistributionEnvironment current();
 
@@ -38,7 +38,7 @@ struct DistributionEnvironment {
   void hashInto(Hasher& hasher) const {
     hasher.combine(static_cast<int>(channel));
     hasher.combine(version.rawValue);
-    hasher.combine(bundleID);
+    hasher.combine(applicationID);
   }
 };
 
@@ -90,7 +90,7 @@ struct DistibutionClient {
 
   static constexpr std::string_view dependencyName = "distributionClient";
   static DistibutionClient liveValue();
-  // Fixed answers, reporting nothing: dev / "test" / the bundle identifier (or
+  // Fixed answers, reporting nothing: dev / "test" / the application identifier (or
   // "com.test.app"), machine "test-machine", no machine name.
   static DistibutionClient testValue();
 

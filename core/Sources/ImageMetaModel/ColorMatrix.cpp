@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "ImageEngine/ColorMath.h"
 
 namespace pelora {

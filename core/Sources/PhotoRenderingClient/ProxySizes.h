@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "CropModel/GeometryTransform.h"
 #include "Geometry/Geometry.h"
 

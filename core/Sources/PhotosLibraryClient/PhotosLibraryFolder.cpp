@@ -18,7 +18,7 @@
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "PhotosLibraryClient/PhotosLibraryFolderAssets.h"
 #include "SharedState/UserPreferences.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "UniformTypes/UTType.h"
 #include "XDGDirectories/XDGDirectories.h"
 #include "Dependencies/Dependencies.h"

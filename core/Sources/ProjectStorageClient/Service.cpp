@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Coding/UUID.h"
 #include "Database/DatabaseError.h"
 #include "Dependencies/Dependencies.h"
@@ -47,7 +47,7 @@ HostScratch::~HostScratch() {
   for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
 }
 
-URL HostScratch::directoryURL() { return bundleCachesDirectory().appending("project-hosts", DirectoryHint::isDirectory); }
+URL HostScratch::directoryURL() { return applicationCachesDirectory().appending("project-hosts", DirectoryHint::isDirectory); }
 
 URL HostScratch::makeURL() {
   URL directory = directoryURL();

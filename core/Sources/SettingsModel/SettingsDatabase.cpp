@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "IssueReporting/IssueReporting.h"
@@ -141,7 +141,7 @@ Database SettingsDatabaseKey::testValue() { return emptyDatabase(); }
 Database SettingsDatabaseKey::previewValue() { return emptyDatabase(); }
 
 URL settingsDatabaseURL() {
-  URL folder = bundleApplicationSupportDirectory();
+  URL folder = applicationDataDirectory();
   std::error_code error;
   std::filesystem::create_directories(folder.fileSystemPath(), error);
   if (error) throw FileError::fromErrno(error.value(), folder.fileSystemPath(), true);
@@ -149,7 +149,7 @@ URL settingsDatabaseURL() {
 }
 
 bool settingsDatabaseExists() {
-  URL file = bundleApplicationSupportDirectory().appending(kFileName, DirectoryHint::notDirectory);
+  URL file = applicationDataDirectory().appending(kFileName, DirectoryHint::notDirectory);
   std::error_code error;
   return std::filesystem::exists(file.fileSystemPath(), error);
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "CatalogTestSupport.h"
 #include "Database/DatabaseError.h"
 #include "TestSupport/TestSupport.h"
@@ -51,7 +51,7 @@ TEST(CatalogDatabase, OpensOnceAtTheDecodedSupportPathWithExactlyItsSchema) {
   withDependencies(
       [&](DependencyValues& values) {
         values.setContext(DependencyContext::live);
-        values.set<BundleDirectories>({[supportURL] { return supportURL; }, [supportURL] { return supportURL; }});
+        values.set<ApplicationDirectories>({[supportURL] { return supportURL; }, [supportURL] { return supportURL; }});
       },
       [&] {
         DependencyValues values = DependencyValues::current();

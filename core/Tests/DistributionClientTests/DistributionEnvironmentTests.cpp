@@ -5,7 +5,7 @@
 #include "Coding/CodingErrors.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "IssueReporting/IssueReporting.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -26,22 +26,22 @@ TEST(DistributionEnvironment, OnlyTheExactChannelEntryDecidesTheChannel) {
                                                         {"1", ReleaseChannel::dev},
                                                         {"", ReleaseChannel::dev},
                                                         {std::nullopt, ReleaseChannel::dev}}) {
-    MainBundle bundle{"co.example.App", {{"CFBundleShortVersionString", "2.0.0-beta.1"}}};
-    if (entry) bundle.info.emplace("DistributionChannel", *entry);
+    ApplicationResources application{"co.example.App", {{"ShortVersion", "2.0.0-beta.1"}}};
+    if (entry) application.info.emplace("DistributionChannel", *entry);
     testing::ScopedEnvironmentVariable variable("DistributionChannel", "release");
-    auto environment = DistributionEnvironment::fromBundle(bundle);
+    auto environment = DistributionEnvironment::fromApplication(application);
     EXPECT_EQ(environment.channel, channel) << entry.value_or("(absent)");
     EXPECT_EQ(environment.version.rawValue, "2.0.0-beta.1");
-    EXPECT_EQ(environment.bundleID, "co.example.App");
+    EXPECT_EQ(environment.applicationID, "co.example.App");
   }
-  EXPECT_EQ(DistributionEnvironment::fromBundle(MainBundle{"x", {}}).version.rawValue, "0.0.0");
+  EXPECT_EQ(DistributionEnvironment::fromApplication(ApplicationResources{"x", {}}).version.rawValue, "0.0.0");
 }
 
 TEST(DistributionEnvironment, TheBuildDeclaresADevChannelAndABuildNumberByDefault) {
-  const auto& bundle = MainBundle::application();
-  EXPECT_TRUE(bundle.infoString("DistributionChannel").has_value());
-  EXPECT_TRUE(bundle.infoString("CFBundleShortVersionString").has_value());
-  EXPECT_EQ(bundle.infoString("CFBundleName"), "Pelora");
+  const auto& application = ApplicationResources::application();
+  EXPECT_TRUE(application.infoString("DistributionChannel").has_value());
+  EXPECT_TRUE(application.infoString("ShortVersion").has_value());
+  EXPECT_EQ(application.infoString("Name"), "Pelora");
 }
 
 TEST(MachineID, DerivesTheApplicationSpecificIdentifier) {

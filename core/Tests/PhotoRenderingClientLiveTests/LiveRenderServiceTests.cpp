@@ -12,7 +12,7 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
-#include "MPSKernels/Grain.h"
+#include "EffectKernels/Grain.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"

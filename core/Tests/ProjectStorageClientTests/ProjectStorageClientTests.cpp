@@ -9,7 +9,7 @@
 #include <thread>
 #include <atomic>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "IssueReporting/IssueReporting.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Database/DatabaseError.h"
 #include "SettingsModel/ProjectTemplate.h"
 #include "SettingsModel/TransferPreset.h"
@@ -36,7 +36,7 @@ void inLiveSupportFolder(const std::filesystem::path& folder, Body&& body) {
   withDependencies(
       [&](DependencyValues& values) {
         values.setContext(DependencyContext::live);
-        values.set<BundleDirectories>({[support] { return support; }, [support] { return support; }});
+        values.set<ApplicationDirectories>({[support] { return support; }, [support] { return support; }});
       },
       body);
 }

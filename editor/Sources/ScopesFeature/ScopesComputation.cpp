@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 
 namespace pelora {
 

@@ -6,7 +6,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "PhotoDisplayFeature/ZoomProjection.h"

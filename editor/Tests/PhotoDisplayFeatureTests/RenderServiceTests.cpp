@@ -4,7 +4,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
-#include "MetalDisplayView/DisplayImageGeneratorService.h"
+#include "TiledDisplayView/DisplayImageGeneratorService.h"
 #include "PhotoDisplayFeature/ActiveRenderService.h"
 #include "PhotoDisplayFeature/PassiveRenderService.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"

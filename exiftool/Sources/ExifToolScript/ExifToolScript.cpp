@@ -1,6 +1,6 @@
 #include "ExifToolScript/ExifToolScript.h"
 
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -9,7 +9,7 @@ ExifToolScript::ExifToolScript(std::optional<std::string> path)
     : path(path ? std::move(*path) : bundledScriptFolder()) {}
 
 const std::string& ExifToolScript::bundledScriptFolder() {
-  static const std::string folder = MainBundle::moduleResources("ExifToolScript").string();
+  static const std::string folder = ApplicationResources::moduleResources("ExifToolScript").string();
   return folder;
 }
 

@@ -14,7 +14,7 @@ struct ExifToolScript {
   // that the build makes and installation copies (share/pelora/ExifToolScript:
   // links to Debian's script and Perl library), found once per process; a
   // program without it cannot read metadata, so it stops with "unable to find
-  // bundle named" and the folder's name.
+  // the resources of module\" and the folder's name.
   explicit ExifToolScript(std::optional<std::string> path = std::nullopt);
 
   std::string path;

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/LockIsolated.h"
 #include "Logging/Logger.h"
 
@@ -86,7 +86,7 @@ URL balanceConfigsFileURL(const URL& applicationSupportDirectory) {
 }
 
 SharedReader<BalanceConfigs> balanceConfigs() {
-  const std::string path = balanceConfigsFileURL(bundleApplicationSupportDirectory()).fileSystemPath();
+  const std::string path = balanceConfigsFileURL(applicationDataDirectory()).fileSystemPath();
   Shared<BalanceConfigs> configs(SharedKey::file(path), BalanceConfigs::defaultValue());
   // The shared value reports a file that does not decode; say once per
   // location why the built-in steps are in force when there is no file.

@@ -111,7 +111,7 @@ struct BalanceConfigs {
 URL balanceConfigsFileURL(const URL& applicationSupportDirectory);
 
 // The application's configuration, a file-backed shared value: `balance.json`
-// in the application-support folder (the `bundleDirectories` dependency),
+// in the application-support folder (the `applicationDirectories` dependency),
 // read by its first holder and then shared by every holder in the same
 // reference cache. A missing file, or one that does not decode as a whole,
 // leaves the built-in defaults in force; both are logged. The program only

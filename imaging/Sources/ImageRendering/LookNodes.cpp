@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "DRT2499/DRT2499Filters.h"
-#include "MPSKernels/Border.h"
-#include "MPSKernels/Glow.h"
-#include "MPSKernels/Sharpen.h"
+#include "EffectKernels/Border.h"
+#include "EffectKernels/Glow.h"
+#include "EffectKernels/Sharpen.h"
 #include "PhotographyCore/KitFilters.h"
 
 namespace pelora {

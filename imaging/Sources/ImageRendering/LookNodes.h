@@ -9,8 +9,8 @@
 #include "EditsModel/Edits.h"
 #include "EditsModel/EffectiveValue.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
-#include "MPSKernels/Grain.h"
-#include "MPSKernels/Vignette.h"
+#include "EffectKernels/Grain.h"
+#include "EffectKernels/Vignette.h"
 #include "PhotographyPipeline/BitmapNode.h"
 
 namespace pelora {

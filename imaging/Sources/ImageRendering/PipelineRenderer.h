@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "EditsModel/Edits.h"
 #include "EditsModel/EffectiveValue.h"
 #include "ImageRendering/DisplayDomainRenderer.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Clocks/Clock.h"
 #include "DNGOpcodes/DNGOpcodes.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -124,7 +124,7 @@ fs::path LensCorrectionsClient::Service::lensfunDirectory() {
     }
     return sample.parent_path();
   }
-  return fs::path(dependency<BundleDirectories>().applicationSupportDirectory().path()) / "Lensfun";
+  return fs::path(dependency<ApplicationDirectories>().applicationSupportDirectory().path()) / "Lensfun";
 }
 
 std::optional<Lens> LensCorrectionsClient::Service::findLens(const FindLensRequest& request) {

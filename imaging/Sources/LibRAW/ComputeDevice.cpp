@@ -10,9 +10,9 @@
 
 namespace pelora {
 
-MetalLibInitializationError::MetalLibInitializationError(std::string e, std::string c)
+KernelLibraryInitializationError::KernelLibraryInitializationError(std::string e, std::string c)
     : error(std::move(e)), context(std::move(c)) {
-  description_ = "Metal failed to initialize in context:\n" + context + "\n\nOriginal error: " + error;
+  description_ = "The kernel library failed to initialize in context:\n" + context + "\n\nOriginal error: " + error;
 }
 
 void validateTextureSize(int width, int height, const ComputeDevice& device) {

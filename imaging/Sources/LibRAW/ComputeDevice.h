@@ -29,11 +29,11 @@ struct ComputeDevice {
 
 // Kept for callers that report kernel-library failures; the compiled-in
 // library always loads.
-struct MetalLibInitializationError : std::exception {
+struct KernelLibraryInitializationError : std::exception {
   std::string error;    // the underlying failure
   std::string context;  // what was being initialised
-  MetalLibInitializationError(std::string error, std::string context);
-  // "Metal failed to initialize in context:\n<context>\n\nOriginal error: <error>"
+  KernelLibraryInitializationError(std::string error, std::string context);
+  // "The kernel library failed to initialize in context:\n<context>\n\nOriginal error: <error>"
   const std::string& description() const { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
 

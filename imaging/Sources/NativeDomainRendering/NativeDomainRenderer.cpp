@@ -5,7 +5,7 @@
 #include "Dependencies/Dependencies.h"
 #include "LensCorrectionsRendering/LensCorrectionsRendering.h"
 #include "Logging/Logger.h"
-#include "MPSKernels/Denoise.h"
+#include "EffectKernels/Denoise.h"
 #include "NativeDomainClient/NativeDomainClient.h"
 #include "NativeDomainEncoding/GamutCoders.h"
 

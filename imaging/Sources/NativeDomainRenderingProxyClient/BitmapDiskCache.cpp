@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Concurrency/Cancellation.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
 #include "NativeDomainEncoding/GamutCoders.h"
@@ -22,7 +22,7 @@ bool isLibRAW(const PipelineInputType& type) { return type == PipelineInputType:
 // destroyed first: it waits for the jobs still running, which use the rest.
 struct LiveProxyCache {
   explicit LiveProxyCache(const URL& directory)
-      : cache(directory, std::make_shared<ImageIOHeifReaderWriter>(), std::make_shared<CoreImageHeifWriter>()) {}
+      : cache(directory, std::make_shared<Heif8BitReaderWriter>(), std::make_shared<Heif10BitWriter>()) {}
 
   BitmapDiskCache cache;
   BitmapRenderer renderer;
@@ -88,7 +88,7 @@ NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::live(const UR
 }
 
 NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::liveValue() {
-  return live(dependency<BundleDirectories>().cachesDirectory().appending("Proxies", DirectoryHint::isDirectory));
+  return live(dependency<ApplicationDirectories>().cachesDirectory().appending("Proxies", DirectoryHint::isDirectory));
 }
 
 NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::testValue() {

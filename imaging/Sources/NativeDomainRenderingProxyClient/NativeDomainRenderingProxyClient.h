@@ -27,7 +27,7 @@ struct NativeDomainRenderingProxyClient {
   std::function<std::optional<std::int64_t>()> getVolumeCapacity;
 
   static constexpr std::string_view dependencyName = "nativeDomainRenderingProxyClient";
-  // Over "Proxies" in the bundle's caches folder, built on first use.
+  // Over "Proxies" in the application's caches folder, built on first use.
   static NativeDomainRenderingProxyClient liveValue();
   // Every slot reports "Unimplemented: 'NativeDomainRenderingProxyClient.<op>'";
   // readFile, writeFiles and cleanupProxies then throw, getCacheUsage

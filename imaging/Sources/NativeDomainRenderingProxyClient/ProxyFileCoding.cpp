@@ -183,9 +183,9 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 
 }  // namespace
 
-ImagePtr ImageIOHeifReaderWriter::read(const URL& url) const { return readImageFile(url.fileSystemPath()); }
+ImagePtr Heif8BitReaderWriter::read(const URL& url) const { return readImageFile(url.fileSystemPath()); }
 
-void ImageIOHeifReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
+void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
   const auto path = url.fileSystemPath();
   if (auto failure = encodeHEIC(bitmap, 8, path)) {
     throw WriteToDiskCacheError((failure->stage == Stage::setUp ? "CGImageDestinationCreateWithURL failed with url: "
@@ -194,7 +194,7 @@ void ImageIOHeifReaderWriter::write(const Bitmap& bitmap, const URL& url) const 
   }
 }
 
-void CoreImageHeifWriter::write(const Bitmap& bitmap, const URL& url) const {
+void Heif10BitWriter::write(const Bitmap& bitmap, const URL& url) const {
   if (auto failure = encodeHEIC(bitmap, 10, url.fileSystemPath())) throw HeifEncodingError(failure->message);
 }
 

@@ -60,9 +60,9 @@ inline constexpr int kProxyEncoderQuality = 80;
 
 // Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX
 // colour), and writes 8-bit HEIC. The live cache only reads with it.
-class ImageIOHeifReaderWriter final : public FileReader, public FileWriter {
+class Heif8BitReaderWriter final : public FileReader, public FileWriter {
  public:
-  explicit ImageIOHeifReaderWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
+  explicit Heif8BitReaderWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
   const UTType& contentType() const override { return contentType_; }
   ImagePtr read(const URL& url) const override;
   // 8 bits per component, sRGB (NCLX), quality 0.8, no thumbnail. Throws
@@ -71,7 +71,7 @@ class ImageIOHeifReaderWriter final : public FileReader, public FileWriter {
   // "CGImageDestinationFinalize failed with url: <path>" when encoding or
   // writing fails.
   void write(const Bitmap& bitmap, const URL& url) const override;
-  std::string typeName() const override { return "ImageIOHeifReaderWriter"; }
+  std::string typeName() const override { return "Heif8BitReaderWriter"; }
 
  private:
   UTType contentType_;
@@ -80,12 +80,12 @@ class ImageIOHeifReaderWriter final : public FileReader, public FileWriter {
 // Writes 10-bit HEIC (HEVC Main 10) with an NCLX sRGB box: primaries BT.709
 // (1), transfer IEC 61966-2-1 (13), full range; quality 0.8 and the preset
 // above. Throws HeifEncodingError with libheif's message.
-class CoreImageHeifWriter final : public FileWriter {
+class Heif10BitWriter final : public FileWriter {
  public:
-  explicit CoreImageHeifWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
+  explicit Heif10BitWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}
   const UTType& contentType() const override { return contentType_; }
   void write(const Bitmap& bitmap, const URL& url) const override;
-  std::string typeName() const override { return "CoreImageHeifWriter"; }
+  std::string typeName() const override { return "Heif10BitWriter"; }
 
  private:
   UTType contentType_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "ImageSource/ImageSource.h"
 #include "PipelineModel/PipelineDescriptor.h"
 

@@ -6,7 +6,7 @@
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/JSON.h"
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
@@ -79,7 +79,7 @@ void withSupportFolder(const std::optional<std::string>& contents, F&& body) {
   if (contents) std::ofstream(balanceConfigsFileURL(folder).fileSystemPath(), std::ios::binary) << *contents;
   withDependencies(
       [&](DependencyValues& values) {
-        values.set<BundleDirectories>(BundleDirectories{[folder] { return folder; }, [folder] { return folder; }});
+        values.set<ApplicationDirectories>(ApplicationDirectories{[folder] { return folder; }, [folder] { return folder; }});
       },
       [&] { body(balanceConfigsFileURL(folder)); });
 }

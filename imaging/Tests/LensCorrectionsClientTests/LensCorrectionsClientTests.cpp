@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "Concurrency/Task.h"
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "IssueReporting/IssueReporting.h"
@@ -44,7 +44,7 @@ void inLiveContext(const fs::path& root, F&& body) {
       [&](DependencyValues& values) {
         values.setContext(DependencyContext::live);
         const URL support = URL::fileURL((root / "Application Support").string(), true);
-        values.set<BundleDirectories>({.applicationSupportDirectory = [support] { return support; },
+        values.set<ApplicationDirectories>({.applicationSupportDirectory = [support] { return support; },
                                        .cachesDirectory = [support] { return support; }});
         values.set<UserPreferencesKey>(UserPreferences::inMemory());
         values.set<SharedReferencesKey>(SharedReferencesKey::testValue());

@@ -33,8 +33,8 @@ TEST(ComputeDevice, TextureSizeLimits) {
 }
 
 TEST(ComputeDevice, LibraryErrorDescription) {
-  const MetalLibInitializationError error("file not found", "LIBRAW_METALLIB");
-  EXPECT_EQ(error.description(), "Metal failed to initialize in context:\nLIBRAW_METALLIB\n\nOriginal error: file not found");
+  const KernelLibraryInitializationError error("file not found", "LIBRAW_KERNELS");
+  EXPECT_EQ(error.description(), "The kernel library failed to initialize in context:\nLIBRAW_KERNELS\n\nOriginal error: file not found");
 }
 
 TEST(ProcessColorData, KernelInputs) {

@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 BitmapDiskCache heicCache(const fs::path& folder) {
-  return BitmapDiskCache(URL::fileURL((folder / "Proxies").string(), true), std::make_shared<ImageIOHeifReaderWriter>(),
-                         std::make_shared<CoreImageHeifWriter>());
+  return BitmapDiskCache(URL::fileURL((folder / "Proxies").string(), true), std::make_shared<Heif8BitReaderWriter>(),
+                         std::make_shared<Heif10BitWriter>());
 }
 
 NativeDomainDiskProxyReadRequest requestWithKeyText(const std::string& r, ImageSize size) {
@@ -139,7 +139,7 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
     std::shared_ptr<FileWriter> writer;
     int bits;
   };
-  const Case cases[] = {{std::make_shared<CoreImageHeifWriter>(), 10}, {std::make_shared<ImageIOHeifReaderWriter>(), 8}};
+  const Case cases[] = {{std::make_shared<Heif10BitWriter>(), 10}, {std::make_shared<Heif8BitReaderWriter>(), 8}};
   for (const auto& c : cases) {
     const auto path = temporary.path() / (std::to_string(c.bits) + ".heic");
     c.writer->write(bitmap, URL::fileURL(path.string(), false));
@@ -149,7 +149,7 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
     EXPECT_EQ(facts.primaries, 1);
     EXPECT_EQ(facts.transfer, 13);
     EXPECT_EQ(facts.fullRange, 1);
-    const ImagePtr image = ImageIOHeifReaderWriter().read(URL::fileURL(path.string(), false));
+    const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
   }
@@ -158,18 +158,18 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
 TEST(ProxyCoding, WriterErrorsNameThePath) {
   const URL url = URL::fileURL("/nonexistent-folder/x.heic", false);
   try {
-    ImageIOHeifReaderWriter().write(rampBitmap(8, 8), url);
+    Heif8BitReaderWriter().write(rampBitmap(8, 8), url);
     FAIL();
   } catch (const WriteToDiskCacheError& error) {
     EXPECT_EQ(error.description, "CGImageDestinationFinalize failed with url: /nonexistent-folder/x.heic");
   }
   try {
-    ImageIOHeifReaderWriter().write(Bitmap(PixelFormat::rgbaf, 8, 8), url);
+    Heif8BitReaderWriter().write(Bitmap(PixelFormat::rgbaf, 8, 8), url);
     FAIL();
   } catch (const WriteToDiskCacheError& error) {
     EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
   }
-  EXPECT_THROW(CoreImageHeifWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+  EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
 }
 
 TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {
@@ -199,7 +199,7 @@ struct FailingWriter final : FileWriter {
 TEST(ProxyDiskCache, AFailedWriteLeavesNoFileUnderTheName) {
   testing::TemporaryDirectory temporary;
   const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
-                              std::make_shared<ImageIOHeifReaderWriter>(), std::make_shared<FailingWriter>());
+                              std::make_shared<Heif8BitReaderWriter>(), std::make_shared<FailingWriter>());
   const auto request = requestWithKeyText("abc", ImageSize::native());
   EXPECT_THROW(cache.write(rampBitmap(8, 8), request), std::runtime_error);
   const auto folder = fs::path(cache.url(request).fileSystemPath()).parent_path();
@@ -218,7 +218,7 @@ struct RacedWriter final : FileWriter {
       fs::remove_all(fs::path(url.fileSystemPath()).parent_path().parent_path());
       throw std::runtime_error("No such file or directory");
     }
-    CoreImageHeifWriter().write(bitmap, url);
+    Heif10BitWriter().write(bitmap, url);
   }
   std::string typeName() const override { return "RacedWriter"; }
 };
@@ -229,7 +229,7 @@ TEST(ProxyDiskCache, AFolderRemovedByACleanupIsMadeAgainOnce) {
     auto writer = std::make_shared<RacedWriter>();
     writer->failures = failures;
     const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
-                                std::make_shared<ImageIOHeifReaderWriter>(), writer);
+                                std::make_shared<Heif8BitReaderWriter>(), writer);
     const auto request = requestWithKeyText("raced" + std::to_string(failures), ImageSize::native());
     if (failures == 1) {
       cache.write(rampBitmap(8, 8), request);
@@ -271,8 +271,8 @@ TEST(ProxyDiskCache, ExistingFilesAreKeptAndDamagedOnesRemoved) {
 
 TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {
   ExpectedIssues issue("content types differ");
-  EXPECT_THROW(BitmapDiskCache(URL::fileURL("/tmp/P", true), std::make_shared<ImageIOHeifReaderWriter>(UTType::jpeg()),
-                               std::make_shared<CoreImageHeifWriter>()),
+  EXPECT_THROW(BitmapDiskCache(URL::fileURL("/tmp/P", true), std::make_shared<Heif8BitReaderWriter>(UTType::jpeg()),
+                               std::make_shared<Heif10BitWriter>()),
                std::logic_error);
 }
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BundleDirectories/BundleDirectories.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
@@ -158,7 +158,7 @@ TEST_F(ProxyCacheCleanupTest, TheLiveSlotsWorkOnTheirFolder) {
 
 TEST(ProxyClientLiveValue, KeepsItsFilesInTheCachesFolder) {
   const auto client = NativeDomainRenderingProxyClient::liveValue();
-  const auto proxies = fs::path(dependency<BundleDirectories>().cachesDirectory().fileSystemPath()) / "Proxies";
+  const auto proxies = fs::path(dependency<ApplicationDirectories>().cachesDirectory().fileSystemPath()) / "Proxies";
   fs::create_directories(proxies / "aa" / "bb");
   std::ofstream(proxies / "aa" / "bb" / "x.heic") << "x";
   EXPECT_EQ(client.getCacheUsage().fileCount, 1);

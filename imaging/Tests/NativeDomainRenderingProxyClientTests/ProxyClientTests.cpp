@@ -91,8 +91,8 @@ class ProxyClientTest : public ::testing::Test {
   }
 
   std::string path(const PipelineInputType& type, const ImageSize& size) const {
-    const BitmapDiskCache cache(proxiesURL(), std::make_shared<ImageIOHeifReaderWriter>(),
-                                std::make_shared<CoreImageHeifWriter>());
+    const BitmapDiskCache cache(proxiesURL(), std::make_shared<Heif8BitReaderWriter>(),
+                                std::make_shared<Heif10BitWriter>());
     return cache.url({type, source(), size}).fileSystemPath();
   }
 

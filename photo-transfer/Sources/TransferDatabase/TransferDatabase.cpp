@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Database/Connection.h"
 #include "URL/FileError.h"
 #include "Database/DefaultDatabase.h"
@@ -114,7 +114,7 @@ DatabaseMigrator transferDatabaseMigrator() {
   return migrator;
 }
 
-URL transferDatabaseURL() { return bundleApplicationSupportDirectory().appending(kFileName, DirectoryHint::notDirectory); }
+URL transferDatabaseURL() { return applicationDataDirectory().appending(kFileName, DirectoryHint::notDirectory); }
 
 namespace {
 

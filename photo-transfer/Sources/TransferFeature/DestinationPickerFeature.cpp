@@ -1,13 +1,13 @@
 #include "TransferFeature/DestinationPickerFeature.h"
 
 #include "Dependencies/Dependencies.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
 Effect<DestinationPickerFeature::Action> DestinationPickerFeature::reduce(State&, const Action& action) const {
-  const auto& tapped = std::get<showInFinderButtonTapped>(action);
-  return Effect<Action>::run([url = tapped.root.url()](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+  const auto& tapped = std::get<revealInFileManagerButtonTapped>(action);
+  return Effect<Action>::run([url = tapped.root.url()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
 }
 
 DestinationPickerFeature::LabelTexts DestinationPickerFeature::labelTexts(const RootURL& root) {

@@ -22,13 +22,13 @@ struct DestinationPickerFeature {
     PELORA_RECORD(State, urls)
   };
 
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     RootURL root;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", root)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", root)
   };
-  using Action = std::variant<showInFinderButtonTapped>;
+  using Action = std::variant<revealInFileManagerButtonTapped>;
 
-  // Reveals the root's folder through the `showInFinder` dependency.
+  // Reveals the root's folder through the `revealInFileManager` dependency.
   Effect<Action> reduce(State& state, const Action& action) const;
 
   // A destination line's two texts: the folder's name and its full path

@@ -6,7 +6,7 @@
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
 #include "TransferModel/SourceVolumeClient.h"
 
@@ -183,8 +183,8 @@ Effect<Action> reduceAction(F::State& state, const Action& action) {
           state.isChoosingFolder = false;
         } else if constexpr (std::is_same_v<A, F::sourceImporterResponse>) {
           return folderChosen(state, a.result);
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

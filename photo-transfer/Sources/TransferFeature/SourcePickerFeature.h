@@ -97,9 +97,9 @@ struct SourcePickerFeature {
     bool value = false;
     PELORA_UNLABELLED_CASE(isChoosingFolder, "isChoosingFolder", value)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     URL url;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", url)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", url)
   };
   struct slotsLoaded {
     std::string cameraID;
@@ -146,7 +146,7 @@ struct SourcePickerFeature {
     PELORA_EMPTY_CASE(volumesDidChange, "volumesDidChange")
   };
   struct Action
-      : std::variant<camerasLoaded, delegate, isChoosingFolder, showInFinderButtonTapped, slotsLoaded,
+      : std::variant<camerasLoaded, delegate, isChoosingFolder, revealInFileManagerButtonTapped, slotsLoaded,
                      sourceCameraButtonTapped, sourceFolderButtonTapped, sourceImporterResponse, volumesLoaded,
                      camerasDidChange, camerasTask, chooseFolderButtonTapped, sourceImporterCancelled, task,
                      volumesDidChange> {

@@ -4,7 +4,7 @@
 
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/ErrorDescription.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
 #include "TransferModel/SourceCameraClient.h"
@@ -90,8 +90,8 @@ Effect<Action> reduceAction(F::State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::gridBackgroundClicked> ||
                              std::is_same_v<A, F::clearSelectionButtonTapped>) {
           state.selection.clear();
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

@@ -139,9 +139,9 @@ struct SurveyFeature {
     CameraListingProgress progress;
     PELORA_UNLABELLED_CASE(cameraListingProgressChanged, "cameraListingProgressChanged", progress)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     URL url;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", url)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", url)
   };
   struct gridBackgroundClicked {
     PELORA_EMPTY_CASE(gridBackgroundClicked, "gridBackgroundClicked")
@@ -156,7 +156,7 @@ struct SurveyFeature {
   struct Action
       : std::variant<delegate, destinationsChanged, fileClicked, fileCommandClicked, fileShiftClicked, surveyResponse,
                      isIncrementalToggled, isRAWToggled, isImageToggled, cameraListingProgressChanged,
-                     showInFinderButtonTapped, gridBackgroundClicked, clearSelectionButtonTapped, task> {
+                     revealInFileManagerButtonTapped, gridBackgroundClicked, clearSelectionButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

@@ -10,7 +10,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/Clients/NextStepClient.h"
 #include "TransferModel/TransferClient.h"
@@ -125,8 +125,8 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           return Effect<Action>::concatenate(Effect<Action>::cancel(F::CancelID::transfer), tell(D::didCancel{}));
         } else if constexpr (std::is_same_v<A, F::doneButtonTapped>) {
           if (!state.isRunning()) return tell(D::didDismiss{});
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

@@ -137,9 +137,9 @@ struct TransferRunnerFeature {
     PELORA_UNLABELLED_CASE(event, "event", value)
   };
   // The log's Show in File Manager, with the URL of a delivered copy.
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     URL url;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", url)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", url)
   };
   // The header's Cancel, or the form asked to cancel: asks to confirm.
   struct cancelButtonTapped {
@@ -153,7 +153,7 @@ struct TransferRunnerFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  struct Action : std::variant<cancelConfirmation, delegate, event, showInFinderButtonTapped, cancelButtonTapped,
+  struct Action : std::variant<cancelConfirmation, delegate, event, revealInFileManagerButtonTapped, cancelButtonTapped,
                                doneButtonTapped, task> {
     PELORA_ACTION(Action)
   };

@@ -4,7 +4,7 @@
 
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -71,8 +71,8 @@ Effect<Action> TransferSettingsFeature::reduce(State& state, const Action& actio
           }
         } else if constexpr (std::is_same_v<A, removeDestinationTapped>) {
           state.rootURLs.erase(a.root);
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
-          return Effect<Action>::run([url = a.root.url()](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([url = a.root.url()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

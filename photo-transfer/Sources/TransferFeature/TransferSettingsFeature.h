@@ -73,9 +73,9 @@ struct TransferSettingsFeature {
     RootURL root;
     PELORA_UNLABELLED_CASE(removeDestinationTapped, "removeDestinationTapped", root)
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     RootURL root;
-    PELORA_UNLABELLED_CASE(showInFinderButtonTapped, "showInFinderButtonTapped", root)
+    PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", root)
   };
   struct templateTextChanged {
     std::string text;
@@ -97,7 +97,7 @@ struct TransferSettingsFeature {
     PELORA_EMPTY_CASE(fileImporterCancelled, "fileImporterCancelled")
   };
   struct Action : std::variant<copiedFilePolicyChanged, existingFilePolicyChanged, removeDestinationTapped,
-                               showInFinderButtonTapped, templateTextChanged, fileImporterResponse,
+                               revealInFileManagerButtonTapped, templateTextChanged, fileImporterResponse,
                                isChoosingDestination, addDestinationButtonTapped, fileImporterCancelled> {
     PELORA_ACTION(Action)
   };

@@ -36,7 +36,7 @@ class DestinationLine final : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu;
     auto* reveal = menu.addAction(tr("Show in File Manager"));
-    connect(reveal, &QAction::triggered, this, [this] { view_.send(F::showInFinderButtonTapped{root_}); });
+    connect(reveal, &QAction::triggered, this, [this] { view_.send(F::revealInFileManagerButtonTapped{root_}); });
     menu.exec(event->globalPos());
   }
 

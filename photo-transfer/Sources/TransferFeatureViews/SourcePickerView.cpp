@@ -135,7 +135,7 @@ QMenu* SourcePickerView::makeContextMenu(QWidget* parent) const {
   auto* menu = new QMenu(parent);
   auto* reveal = menu->addAction(tr("Show in File Manager"));
   connect(reveal, &QAction::triggered, menu, [view = view_, url = root->url()] {
-    view.send(F::showInFinderButtonTapped{url});
+    view.send(F::revealInFileManagerButtonTapped{url});
   });
   return menu;
 }

@@ -367,7 +367,7 @@ void SurveyGridView::contextMenuEvent(QContextMenuEvent* event) {
   if (!cell || contextMenuEntries(cell->id).empty()) return;
   QMenu menu;
   auto* reveal = menu.addAction(tr("Show in File Manager"));
-  connect(reveal, &QAction::triggered, this, [this, url = cell->id.url()] { store_.send(F::showInFinderButtonTapped{url}); });
+  connect(reveal, &QAction::triggered, this, [this, url = cell->id.url()] { store_.send(F::revealInFileManagerButtonTapped{url}); });
   menu.exec(event->globalPos());
 }
 

@@ -169,7 +169,7 @@ QMenu* TransferLogsView::contextMenu(int row, QWidget* parent) const {
   if (!element) return menu;
   if (auto url = revealedCopy(element->delivery)) {
     auto* reveal = menu->addAction("Show in File Manager");
-    connect(reveal, &QAction::triggered, menu, [view = view_, url = *url] { view.send(R::showInFinderButtonTapped{url}); });
+    connect(reveal, &QAction::triggered, menu, [view = view_, url = *url] { view.send(R::revealInFileManagerButtonTapped{url}); });
   }
   return menu;
 }

@@ -234,7 +234,7 @@ void TransferSettingsFormSectionsView::rebuildRows(const OrderedRootURLs& roots)
     connect(row, &QWidget::customContextMenuRequested, row, [this, row, root](const QPoint& point) {
       QMenu menu;
       auto* reveal = menu.addAction(tr("Show in File Manager"));
-      connect(reveal, &QAction::triggered, this, [this, root] { store_.send(F::showInFinderButtonTapped{root}); });
+      connect(reveal, &QAction::triggered, this, [this, root] { store_.send(F::revealInFileManagerButtonTapped{root}); });
       menu.exec(row->mapToGlobal(point));
     });
     rows_->addWidget(row);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "FeatureStoreTesting/TestStore.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferFeature/DestinationPickerFeature.h"
 
 namespace pelora {
@@ -17,18 +17,18 @@ TEST(DestinationPickerTest, ALineShowsTheFolderNameAndItsDecodedPath) {
   EXPECT_EQ(F::labelTexts(root), (F::LabelTexts{"2024 Trips", "/media/jo/Photo Backup/2024 Trips"}));
 }
 
-TEST(DestinationPickerTest, ShowInFinderRevealsTheRoot) {
+TEST(DestinationPickerTest, RevealInFileManagerRevealsTheRoot) {
   auto revealed = std::make_shared<std::vector<URL>>();
   auto mutex = std::make_shared<std::mutex>();
   auto root = RootURL::fromFileSystemPath("/media/jo/Backup");
   {
     TestStore<F> store(F::State{{root}}, F{}, [=](DependencyValues& v) {
-      v.set<ShowInFinderKey>(ShowInFinderEffect{[=](std::vector<URL> urls) {
+      v.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[=](std::vector<URL> urls) {
         std::lock_guard lock(*mutex);
         revealed->insert(revealed->end(), urls.begin(), urls.end());
       }});
     });
-    store.send(F::showInFinderButtonTapped{root});
+    store.send(F::revealInFileManagerButtonTapped{root});
     store.finish();
   }
   std::lock_guard lock(*mutex);

@@ -14,7 +14,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/Clients/NextStepClient.h"
 #include "TransferFeature/TransferFeature.h"
@@ -483,13 +483,13 @@ TEST(TransferRunnerTest, AFinishedRunIgnoresCancelAndClosesOnDone) {
   store.receive(said(D::didDismiss{}));
 }
 
-TEST(TransferRunnerTest, ShowInFinderRevealsTheOneCopy) {
+TEST(TransferRunnerTest, RevealInFileManagerRevealsTheOneCopy) {
   auto shown = std::make_shared<std::vector<std::vector<URL>>>();
   TestStore<R> store(runner(surveyOf({10})), R{}, [&](DependencyValues& values) {
-    values.set<ShowInFinderKey>(ShowInFinderEffect{[shown](std::vector<URL> urls) { shown->push_back(urls); }});
+    values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[shown](std::vector<URL> urls) { shown->push_back(urls); }});
   });
   const auto url = URL::fileURL("/media/jo/Backup/Photos/IMG_0.RAF", false);
-  store.send(R::showInFinderButtonTapped{url});
+  store.send(R::revealInFileManagerButtonTapped{url});
   EXPECT_EQ(*shown, (std::vector<std::vector<URL>>{{url}}));
 }
 

@@ -6,7 +6,7 @@
 
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferFeature/TransferSettingsFeature.h"
 
 namespace pelora {
@@ -55,7 +55,7 @@ TEST(TransferSettingsFeatureTest, TheDialogAndTheReveal) {
   auto mutex = std::make_shared<std::mutex>();
   {
     TestStore<F> store(F::State(), F{}, [=](DependencyValues& values) {
-      values.set<ShowInFinderKey>(ShowInFinderEffect{[=](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[=](std::vector<URL> urls) {
         std::lock_guard lock(*mutex);
         revealed->insert(revealed->end(), urls.begin(), urls.end());
       }});
@@ -68,7 +68,7 @@ TEST(TransferSettingsFeatureTest, TheDialogAndTheReveal) {
       EXPECT_EQ(issue.matched(), 1);
     }
     store.send(F::isChoosingDestination{false}, [](F::State& s) { s.isChoosingDestination = false; });
-    store.send(F::showInFinderButtonTapped{root("A")});
+    store.send(F::revealInFileManagerButtonTapped{root("A")});
     store.finish();
   }
   std::lock_guard lock(*mutex);

@@ -18,7 +18,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferFeatureViews/Internal/ThumbnailView.h"
 #include "TransferFeatureViews/TransferEntryView.h"
 #include "TransferFeatureViews/TransferHeaderView.h"
@@ -202,7 +202,7 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
   EXPECT_GT(drawn, 50);
 }
 
-TEST(TransferEntryViewTest, ShowInFinderRevealsTheFirstCopyInPlace) {
+TEST(TransferEntryViewTest, RevealInFileManagerRevealsTheFirstCopyInPlace) {
   EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::incomplete(),
                                     {copyIn(first, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
                                      copyIn(second, "x/IMG 0.RAF", Outcome::created())}))
@@ -225,7 +225,7 @@ struct Log {
     application();
     store = std::make_unique<Store<R>>(std::move(state), R{}, [this](DependencyValues& values) {
       values.set<MainQueueKey>(QtMainQueue::make());
-      values.set<ShowInFinderKey>(ShowInFinderEffect{[shown = shown, mutex = mutex](std::vector<URL> urls) {
+      values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[shown = shown, mutex = mutex](std::vector<URL> urls) {
         std::lock_guard lock(*mutex);
         shown->insert(shown->end(), urls.begin(), urls.end());
       }});

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "IssueReporting/IssueReporting.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 
@@ -17,7 +17,7 @@ constexpr double minimumDisplayedSize = 10;
 InteractiveImageModel::InteractiveImageModel(std::optional<ImageContent> content,
                                              Shared<ImageScalePreference> preference, Shared<double> scale,
                                              DisplayImageGeneratorPtr generator)
-    : drawer(DisplayImageMetalViewDrawer::make(DisplayImageGeneratorService::make(std::move(generator), false, {0, 0}, 1),
+    : drawer(DisplayImageViewDrawer::make(DisplayImageGeneratorService::make(std::move(generator), false, {0, 0}, 1),
                                                displayColorSpace(), false)),
       imageScalePreference(std::move(preference)),
       renderScale(std::move(scale)),

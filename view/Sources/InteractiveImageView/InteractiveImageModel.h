@@ -18,7 +18,7 @@ namespace pelora {
 
 // Kept out of this header: it brings the widget toolkit with it, and the
 // features that hold an image model have no business with widgets.
-class DisplayImageMetalViewDrawer;
+class DisplayImageViewDrawer;
 class DisplayImageGeneratorService;
 
 // What a photo display keeps per photo to show it again as it was.
@@ -42,7 +42,7 @@ class InteractiveImageModel {
   InteractiveImageModel(const InteractiveImageModel&) = delete;
   InteractiveImageModel& operator=(const InteractiveImageModel&) = delete;
 
-  const std::shared_ptr<DisplayImageMetalViewDrawer> drawer;
+  const std::shared_ptr<DisplayImageViewDrawer> drawer;
   // Handed in by the creator, who also changes it; the view turns each
   // change into the interaction's scale.
   const Shared<ImageScalePreference> imageScalePreference;

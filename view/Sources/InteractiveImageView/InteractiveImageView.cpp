@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 
@@ -97,7 +97,7 @@ class InteractiveImageView::LoadingIndicator final : public QWidget {
 InteractiveImageView::InteractiveImageView(std::shared_ptr<InteractiveImageModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
   InteractiveImageModel* m = model_.get();
-  displayView_ = new DisplayImageMetalView(m->drawer, this);
+  displayView_ = new DisplayImageView(m->drawer, this);
   interactionView_ = new ImageInteractionView(
       {[m] { return m->interaction.get(); }, [m](ImageInteraction value) { m->interaction.set(std::move(value)); }},
       {[m] { return m->imageScalePreference.get(); },

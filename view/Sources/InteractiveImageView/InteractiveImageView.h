@@ -15,14 +15,14 @@
 #include "Concurrency/ObservationToken.h"
 #include "InteractiveImageView/ImageInteractionView.h"
 #include "InteractiveImageView/InteractiveImageModel.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 #include "SharedState/SharedReferences.h"
 
 class QVariantAnimation;
 
 namespace pelora {
 
-class DisplayImageMetalView;
+class DisplayImageView;
 
 class InteractiveImageView : public QWidget {
  public:
@@ -40,7 +40,7 @@ class InteractiveImageView : public QWidget {
   // With reduced motion the spinner appears and disappears at once.
   void setReducedMotion(bool reduced) { reducedMotion_ = reduced; }
 
-  DisplayImageMetalView* displayView() const { return displayView_; }
+  DisplayImageView* displayView() const { return displayView_; }
   ImageInteractionView* interactionView() const { return interactionView_; }
   // The loading indicator's opacity: 0 hidden, 1 fully shown.
   double loadingOpacity() const;
@@ -57,7 +57,7 @@ class InteractiveImageView : public QWidget {
   void waitingDidChange();
 
   std::shared_ptr<InteractiveImageModel> model_;
-  DisplayImageMetalView* displayView_;
+  DisplayImageView* displayView_;
   ImageInteractionView* interactionView_;
   LoadingIndicator* loading_;
   QVariantAnimation* loadingAnimation_;

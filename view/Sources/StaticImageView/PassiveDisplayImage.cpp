@@ -1,7 +1,7 @@
 #include "StaticImageView/PassiveDisplayImage.h"
 
 #include "Concurrency/Cancellation.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "Dependencies/Dependencies.h"
 
 namespace pelora {

@@ -17,7 +17,7 @@
 #include "ImageEngine/ColorProfile.h"
 #include "InteractiveImageView/InteractiveImageView.h"
 #include "IssueReporting/IssueReporting.h"
-#include "MetalDisplayView/DisplayImageMetalView.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 namespace {

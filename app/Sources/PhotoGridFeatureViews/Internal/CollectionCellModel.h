@@ -19,7 +19,7 @@
 #include "PhotoDisplayFeature/PassiveRenderService.h"
 #include "PhotoGridFeature/PhotoGridFeature.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
-#include "PhotoGridFeatureViews/Internal/GridMetadataNSView.h"
+#include "PhotoGridFeatureViews/Internal/GridMetadataWidget.h"
 #include "StaticImageView/PassiveDisplayImage.h"
 
 namespace pelora {

@@ -347,7 +347,7 @@ void CustomCollectionView::syncShownItems() {
     auto made = itemProvider(id);
     if (!made) continue;
     const Rect r = geometry_.itemFrame(index);
-    CollectionCellNSView& view = made->view();
+    CollectionCellWidget& view = made->view();
     QPointer<QWidget> port = viewport();
     view.needsDisplay = [port] {
       if (port) port->update();
@@ -360,7 +360,7 @@ void CustomCollectionView::syncShownItems() {
   // Cells whose size changed with the layout.
   for (auto& [id, shown] : shown_) {
     const Rect r = geometry_.itemFrame(shown.index);
-    CollectionCellNSView& view = shown.item->view();
+    CollectionCellWidget& view = shown.item->view();
     if (view.bounds() != QSizeF(r.width, r.height)) {
       view.setBounds(QSizeF(r.width, r.height));
       view.layout();

@@ -33,7 +33,7 @@
 
 #include "Geometry/Geometry.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
-#include "PhotoGridFeatureViews/Internal/CollectionCellNSView.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoGridFeatureViews/Internal/CollectionSnapshot.h"
 #include "URL/URL.h"
 

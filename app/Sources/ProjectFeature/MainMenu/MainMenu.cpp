@@ -11,7 +11,7 @@
 #include "ExportFeatureViews/ExportCommands.h"
 #include "FiltersFeatureViews/FilterCommands.h"
 #include "ImportingFeatureViews/ImportCommands.h"
-#include "NSMenuSupport/NSMenuSupport.h"
+#include "MenuSupport/MenuSupport.h"
 #include "PhotoEditorFeatureViews/LookCommands.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeature/Primary/PrimaryCommands.h"

@@ -8,7 +8,7 @@
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "URL/URLCoding.h"
 
 namespace pelora {
@@ -133,13 +133,13 @@ Effect<Action> ProjectsSidebarFeature::reduceCore(State& state, const Action& ac
           return sendDelegate(Delegate::didRequestOpenProjectsWindow{});
         } else if constexpr (std::is_same_v<A, saveProjectButtonTapped>) {
           if (!state.openedProject.get()) return sendDelegate(Delegate::didRequestSaveProject{});
-        } else if constexpr (std::is_same_v<A, showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
           const auto location = state.openedProject.get();
           if (!location) return {};
           // The package, also of a project folder: the folder holds exports
           // too, the package is the project.
           return Effect<Action>::run(
-              [url = location->package().fileURL()](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+              [url = location->package().fileURL()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },

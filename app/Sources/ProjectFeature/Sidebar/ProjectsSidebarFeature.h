@@ -129,15 +129,15 @@ struct ProjectsSidebarFeature {
   struct renameProjectButtonTapped {
     PELORA_EMPTY_CASE(renameProjectButtonTapped, "renameProjectButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct saveProjectButtonTapped {
     PELORA_EMPTY_CASE(saveProjectButtonTapped, "saveProjectButtonTapped")
   };
   struct Action : std::variant<binding, delegate, recentProjectButtonTapped, renameConfirmationButtonTapped,
                               renameRefused, newProjectButtonTapped, recentProjectsButtonTapped,
-                              renameProjectButtonTapped, showInFinderButtonTapped, saveProjectButtonTapped> {
+                              renameProjectButtonTapped, revealInFileManagerButtonTapped, saveProjectButtonTapped> {
     PELORA_ACTION(Action)
   };
 

@@ -62,7 +62,7 @@ ProjectsSidebarView::ProjectsSidebarView(View store, QWidget* parent)
         menu->clear();
         if (content.hasLocation) {
           QObject::connect(menu->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, menu,
-                           [send] { send(F::showInFinderButtonTapped{}); });
+                           [send] { send(F::revealInFileManagerButtonTapped{}); });
           QObject::connect(menu->addAction(QStringLiteral("Rename\u2026")), &QAction::triggered, menu,
                            [send] { send(F::renameProjectButtonTapped{}); });
         } else {

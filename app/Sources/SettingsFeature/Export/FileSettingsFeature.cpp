@@ -8,7 +8,7 @@
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "RootedPaths/RootedPaths.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -86,14 +86,14 @@ Effect<Action> FileSettingsFeature::reduce(State& state, const Action& action) c
       c.execute(R"(UPDATE "exportPresets" SET "collisionStrategy" = ? WHERE "id" = ?)", strategy->strategy,
                 state.exportPresetId);
     });
-  } else if (std::holds_alternative<showInFinderButtonTapped>(action)) {
+  } else if (std::holds_alternative<revealInFileManagerButtonTapped>(action)) {
     const auto configuration = state.configuration.get();
     if (!configuration) return Effect<Action>::none();
     const auto root = configuration->rootURL();
     if (!root) return Effect<Action>::none();
     const auto url = URL::fromString(root->rawValue());
     if (!url) return Effect<Action>::none();
-    return Effect<Action>::run([url = *url](Send<Action>) { dependency<ShowInFinderKey>()(url); });
+    return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
   }
   return Effect<Action>::none();
 }

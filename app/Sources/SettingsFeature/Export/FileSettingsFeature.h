@@ -74,12 +74,12 @@ struct FileSettingsFeature {
     CollisionStrategy strategy = CollisionStrategy::autoSuffix;
     PELORA_CASE(collisionStrategyChanged, "collisionStrategyChanged", strategy)
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct Action : std::variant<binding, chooseCustomFolderButtonTapped, chooseProjectFolderButtonTapped,
                                fileImporterResult, fileImporterCancelled, filePathChanged, collisionStrategyChanged,
-                               showInFinderButtonTapped> {
+                               revealInFileManagerButtonTapped> {
     PELORA_ACTION(Action)
   };
 

@@ -4,7 +4,7 @@
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "SettingsFeature/Import/SourceEditing.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -50,9 +50,9 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           if (const auto* folder = std::get_if<LocatedImportSource::Location::Folder>(&a.source->location.value))
             state.url = folder->url;
           state.pathBindingId = a.source->pathBindingId;
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
           return Effect<Action>::run([url = URL::fileURL(state.url.path(), DirectoryHint::isDirectory)](Send<Action>) {
-            dependency<ShowInFinderKey>()(url);
+            dependency<RevealInFileManagerKey>()(url);
           });
         } else if constexpr (std::is_same_v<A, F::task>) {
           return importsources::followSource<Action, F::sourceChanged, F::pathBindingStatus>(state.source,

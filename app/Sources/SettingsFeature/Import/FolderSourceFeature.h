@@ -78,15 +78,15 @@ struct FolderSourceFeature {
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   // While the page is shown: follows the source and its binding's status.
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
   struct Action : std::variant<folderChooserPresentationChanged, folderChosen, nameChanged, pathBindingStatus,
-                               sourceChanged, chooseFolderButtonTapped, deleteButtonTapped, showInFinderButtonTapped, task> {
+                               sourceChanged, chooseFolderButtonTapped, deleteButtonTapped, revealInFileManagerButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

@@ -7,7 +7,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsFeature/Import/SourceEditing.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 namespace pelora {
 
@@ -111,9 +111,9 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             }
           }
           state.pathBindingId = a.source->pathBindingId;
-        } else if constexpr (std::is_same_v<A, F::showInFinderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
           return Effect<Action>::run([url = state.mapping.mapping.url.fileURL()](Send<Action>) {
-            dependency<ShowInFinderKey>()(url);
+            dependency<RevealInFileManagerKey>()(url);
           });
         } else if constexpr (std::is_same_v<A, F::task>) {
           return importsources::followSource<Action, F::sourceChanged, F::pathBindingStatus>(state.source,

@@ -91,15 +91,15 @@ struct LightroomCatalogSourceFeature {
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
   };
-  struct showInFinderButtonTapped {
-    PELORA_EMPTY_CASE(showInFinderButtonTapped, "showInFinderButtonTapped")
+  struct revealInFileManagerButtonTapped {
+    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
   struct Action : std::variant<catalogChooserPresentationChanged, catalogChosen, mapping, nameChanged, pathBindingStatus,
                                rootsLoaded, sourceChanged, chooseCatalogButtonTapped, deleteButtonTapped,
-                               showInFinderButtonTapped, task> {
+                               revealInFileManagerButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

@@ -149,7 +149,7 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   customFolder_->setContextMenuPolicy(Qt::CustomContextMenu);
   folderContextMenu_ = new QMenu(customFolder_);
   connect(folderContextMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-          [this] { store_.send(F::showInFinderButtonTapped{}); });
+          [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
   connect(customFolder_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { folderContextMenu_->popup(customFolder_->mapToGlobal(at)); });
   folderRowLayout->addWidget(customFolder_);

@@ -11,7 +11,7 @@ FolderSourceView::FolderSourceView(FolderSourceStore store, ImportSourceListStor
     : SourcePageView(listStore,
                      {.nameChanged = [store](const std::string& text) { store.send(F::nameChanged{text}); },
                       .choose = [store] { store.send(F::chooseFolderButtonTapped{}); },
-                      .showInFinder = [store] { store.send(F::showInFinderButtonTapped{}); },
+                      .revealInFileManager = [store] { store.send(F::revealInFileManagerButtonTapped{}); },
                       .remove = [store] { store.send(F::deleteButtonTapped{}); }},
                      parent),
       store_(std::move(store)) {

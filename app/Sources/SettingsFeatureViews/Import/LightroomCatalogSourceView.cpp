@@ -14,7 +14,7 @@ LightroomCatalogSourceView::LightroomCatalogSourceView(LightroomCatalogSourceSto
     : SourcePageView(listStore,
                      {.nameChanged = [store](const std::string& text) { store.send(F::nameChanged{text}); },
                       .choose = [store] { store.send(F::chooseCatalogButtonTapped{}); },
-                      .showInFinder = [store] { store.send(F::showInFinderButtonTapped{}); },
+                      .revealInFileManager = [store] { store.send(F::revealInFileManagerButtonTapped{}); },
                       .remove = [store] { store.send(F::deleteButtonTapped{}); }},
                      parent),
       store_(std::move(store)) {

@@ -147,7 +147,7 @@ void SourcePageView::openLocationMenu(const QPoint& globalPosition) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this, [this] {
-    if (callbacks_.showInFinder) callbacks_.showInFinder();
+    if (callbacks_.revealInFileManager) callbacks_.revealInFileManager();
   });
   menu->popup(globalPosition);
 }

@@ -43,7 +43,7 @@ class SourcePageView : public QWidget {
   struct Callbacks {
     std::function<void(const std::string&)> nameChanged;
     std::function<void()> choose;
-    std::function<void()> showInFinder;
+    std::function<void()> revealInFileManager;
     std::function<void()> remove;
   };
   SourcePageView(ImportSourceListStore listStore, Callbacks callbacks, QWidget* parent);

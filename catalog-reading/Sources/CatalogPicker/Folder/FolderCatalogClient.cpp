@@ -4,11 +4,11 @@
 #include <system_error>
 #include <utility>
 
-#include "BundleDirectories/BundleDirectoryAccessors.h"
+#include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
 #include "FolderCatalog/FolderScanner.h"
-#include "MainBundle/MainBundle.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "UniformTypes/UTType.h"
 
 namespace pelora {
@@ -62,8 +62,8 @@ FolderCatalogIndex FolderCatalogIndex::inMemory() {
 }
 
 AbsoluteURL FolderCatalogReaderKey::liveFile() {
-  const auto& identifier = MainBundle::application().bundleIdentifier;
-  const URL folder = bundleApplicationSupportDirectory().appending(identifier ? *identifier : "CatalogPicker",
+  const auto& identifier = ApplicationResources::application().applicationIdentifier;
+  const URL folder = applicationDataDirectory().appending(identifier ? *identifier : "CatalogPicker",
                                                                   DirectoryHint::isDirectory);
   return AbsoluteURL::fromUnsafeURL(folder.appending("FolderCatalog.sqlite", DirectoryHint::notDirectory));
 }

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "CatalogPicker/Shared/FinderClient.h"
+#include "CatalogPicker/Shared/FileManagerClient.h"
 #include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -113,9 +113,9 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
             state.failure = std::get<std::string>(a.result);
           }
           return {};
-        } else if constexpr (std::is_same_v<T, showInFinderButtonTapped>) {
-          return Effect<Action>::run([finder = dependency<FinderClient>(), location = a.location.location](Send<Action>) {
-            finder.showInFinder({AbsoluteURL::fromFileSystemPath(location.path())});
+        } else if constexpr (std::is_same_v<T, revealInFileManagerButtonTapped>) {
+          return Effect<Action>::run([fileManager = dependency<FileManagerClient>(), location = a.location.location](Send<Action>) {
+            fileManager.revealInFileManager({AbsoluteURL::fromFileSystemPath(location.path())});
           });
         } else {
           return openCatalog(state);

@@ -63,16 +63,16 @@ struct LightroomCatalogMappingFeature {
     std::variant<std::vector<LightroomRootLocation>, std::string> result;
     friend bool operator==(const rootsLoaded&, const rootsLoaded&) = default;
   };
-  struct showInFinderButtonTapped {
+  struct revealInFileManagerButtonTapped {
     LightroomRootLocation location;
-    friend bool operator==(const showInFinderButtonTapped&, const showInFinderButtonTapped&) = default;
+    friend bool operator==(const revealInFileManagerButtonTapped&, const revealInFileManagerButtonTapped&) = default;
   };
   // The section came on screen: open the catalog and read its roots.
   struct task {
     friend bool operator==(const task&, const task&) = default;
   };
   struct Action : std::variant<locateButtonTapped, locatingChanged, locationChosen, resetButtonTapped, rootsLoaded,
-                               showInFinderButtonTapped, task> {
+                               revealInFileManagerButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

@@ -116,7 +116,7 @@ void LightroomRootRow::openContextMenu(const QPoint& at) {
   QAction* show = menu->addAction(QStringLiteral("Show in File Manager"));
   show->setEnabled(isAvailable_);
   connect(show, &QAction::triggered, this, [this] {
-    if (showInFinder) showInFinder();
+    if (revealInFileManager) revealInFileManager();
   });
   menu->popup(mapToGlobal(at));
 }
@@ -192,7 +192,7 @@ void LightroomCatalogMappingSectionsView::rebuildRows(const F::State& state) {
     const auto root = location.root;
     row->locate = [this, root] { store_.send(F::locateButtonTapped{root}); };
     row->reset = [this, root] { store_.send(F::resetButtonTapped{root}); };
-    row->showInFinder = [this, location] { store_.send(F::showInFinderButtonTapped{location}); };
+    row->revealInFileManager = [this, location] { store_.send(F::revealInFileManagerButtonTapped{location}); };
     rowsLayout_->addWidget(row);
     row->show();
   }

@@ -38,7 +38,7 @@ class LightroomRootRow final : public QWidget {
 
   std::function<void()> locate;
   std::function<void()> reset;
-  std::function<void()> showInFinder;
+  std::function<void()> revealInFileManager;
 
   QLabel* title() const { return title_; }
   QLabel* icon() const { return icon_; }
@@ -47,7 +47,7 @@ class LightroomRootRow final : public QWidget {
   // The path lines: one, or "From: …" and "To: …".
   std::vector<QString> pathLines() const;
   // The context menu's entry, enabled only while the folder is there.
-  bool canShowInFinder() const { return isAvailable_; }
+  bool canRevealInFileManager() const { return isAvailable_; }
   void openContextMenu(const QPoint& at);
 
  private:

@@ -8,7 +8,7 @@
 
 #include "Calendar/Locale.h"
 #include "Concurrency/Cancellation.h"
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolRequest.h"

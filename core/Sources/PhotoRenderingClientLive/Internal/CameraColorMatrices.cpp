@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CoreImageTools/ImageSize.h"
+#include "ImageSizing/ImageSize.h"
 #include "ImageEngine/ColorMath.h"
 #include "Logging/Logger.h"
 

@@ -3,7 +3,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ImageRendering/PipelineRenderer.h"
 #include "IssueReporting/IssueReporting.h"
-#include "MPSKernels/Grain.h"
+#include "EffectKernels/Grain.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
 

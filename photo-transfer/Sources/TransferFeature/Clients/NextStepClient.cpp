@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "Dependencies/Dependencies.h"
-#include "ShowInFinder/ShowInFinder.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 
 extern char** environ;
 
@@ -223,7 +223,7 @@ void startDetached(const std::vector<std::string>& arguments) {
 
 NextStepClient NextStepClient::liveValue() {
   return {
-      .reveal = [](const std::vector<URL>& files) { ShowInFinderKey::liveValue()(files); },
+      .reveal = [](const std::vector<URL>& files) { RevealInFileManagerKey::liveValue()(files); },
       .open =
           [](const std::vector<URL>& files, const URL& application) {
             if (!application.isFileURL())

@@ -1,0 +1,506 @@
+#include "ProjectApp/AppDelegate.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CatalogDatabase/Schema.h"
+#include "Concurrency/Cancellation.h"
+#include "Database/DefaultDatabase.h"
+#include "DistributionClient/DistributionEnvironment.h"
+#include "DocumentArchitecture/DocumentController.h"
+#include "FeatureStoreQt/QtMainQueue.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "MenuSupport/MenuSupport.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "OnboardingFeatureViews/OnboardingWindowController.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "ProjectApp/AboutWindow.h"
+#include "ProjectApp/AppClient.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
+#include "TransferWindowFeature/TransferWindowController.h"
+#include "ProjectApp/SingleInstance.h"
+#include "ProjectStorageClient/Client.h"
+#include "SQLiteUndo/UndoEngine.h"
+#include "SettingsModel/PreferenceKeys.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
+#include "TransferDatabase/TransferDatabase.h"
+
+namespace pelora {
+
+namespace {
+
+AppDelegate* currentDelegate = nullptr;
+std::unique_ptr<Store<AppFeature>> globalStore;
+
+const Logger& logger() {
+  static const Logger instance("AppFeature");
+  return instance;
+}
+
+// Runs `work` on the main thread, waiting for it when called from elsewhere.
+template <class F>
+auto onMainThread(F work) -> decltype(work()) {
+  if (!qApp || QThread::currentThread() == qApp->thread()) return work();
+  using R = decltype(work());
+  if constexpr (std::is_void_v<R>) {
+    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
+  } else {
+    R result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+AppDocumentController* appDocumentController() {
+  return dynamic_cast<AppDocumentController*>(DocumentController::shared());
+}
+
+AppClient liveAppClient() {
+  return {
+      .closeAllDocumentsAndAuxiliaryWindows =
+          [] {
+            onMainThread([] {
+              if (auto* controller = DocumentController::shared()) {
+                auto documents = controller->documents();
+                for (const auto& document : documents) document->close();
+              }
+              if (auto* delegate = AppDelegate::current(); delegate && delegate->windows) delegate->windows->closeAll();
+            });
+          },
+      .openDocumentsCount =
+          [] {
+            return onMainThread([] {
+              auto* controller = DocumentController::shared();
+              return controller ? int(controller->documents().size()) : 0;
+            });
+          },
+      .openDocuments =
+          [](const std::vector<URL>& urls) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->openDocumentsForApplication(urls);
+            });
+          },
+      .openUntitledDocument =
+          [] {
+            // Begun on the main queue; the caller does not wait for it.
+            QMetaObject::invokeMethod(qApp, [] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              try {
+                controller->openUntitledProject(std::nullopt, true);
+              } catch (const std::exception& error) {
+                reportIssue(std::string("openUntitledDocument failed: ") + error.what());
+              }
+            }, Qt::QueuedConnection);
+          },
+      .openProjectsWindow = [] { onMainThread([] { sendApplicationAction("openProjects:"); }); },
+      .openSettingsWindow = [] { onMainThread([] { sendApplicationAction("openSettings:"); }); },
+      .openTransferWindow =
+          [](bool open) { onMainThread([open] { sendApplicationAction(open ? "openTransfer:" : "closeTransfer:"); }); },
+      .currentProjectCatalogId =
+          []() -> std::optional<CatalogProject::ID> {
+        return onMainThread([]() -> std::optional<CatalogProject::ID> {
+          auto* controller = appDocumentController();
+          if (!controller) return std::nullopt;
+          auto document = controller->currentProjectDocument();
+          if (!document) return std::nullopt;
+          return document->store().state().catalogProjectId;
+        });
+      },
+      .ensureProjectForHandoff = [](const TransferHandoff& handoff) -> ProjectDatabaseReference {
+        std::shared_ptr<StoragePreparation> preparation;
+        std::optional<ProjectDatabaseReference> prepared;
+        std::exception_ptr failure;
+        onMainThread([&] {
+          auto* controller = appDocumentController();
+          if (!controller) {
+            failure = std::make_exception_ptr(MissingDocumentControllerError());
+            return;
+          }
+          try {
+            auto document = controller->ensureProjectForHandoff(handoff);
+            prepared = document->store().state().databaseReference();
+            preparation = document->preparation();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        });
+        if (failure) std::rethrow_exception(failure);
+        if (prepared) return *prepared;
+        return preparation->databaseReference();
+      },
+      .beginTransferIntoProject =
+          [](const ProjectTransferStart& start) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->beginTransferIntoProject(start);
+            });
+          },
+      .failTransferIntoProject =
+          [](const ProjectTransferStart& start, const std::string& message) {
+            onMainThread([&] {
+              if (auto* controller = appDocumentController()) controller->failTransferIntoProject(start, message);
+            });
+          },
+      .closeAbandonedTransferWatches =
+          [](const ProjectDatabaseReference& reference, const std::set<UUID>& running) {
+            onMainThread([&] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              if (auto document = controller->projectDocument(reference)) {
+                document->store().send(ProjectStorageFeature::closeAbandonedTransferWatches{running});
+              }
+            });
+          },
+      .saveCurrentProject =
+          [] {
+            onMainThread([] {
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              if (auto document = std::dynamic_pointer_cast<ProjectDocument>(
+                      controller->sharedPointer(controller->currentDocument()))) {
+                document->saveDocument();
+              }
+            });
+          },
+      .showOnboarding =
+          [](bool show) { onMainThread([show] { sendApplicationAction(show ? "openOnboarding:" : "closeOnboarding"); }); },
+  };
+}
+
+// The dark appearance, whatever the desktop's setting.
+void applyDarkAppearance() {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette palette;
+  const QColor window(40, 40, 40), base(28, 28, 28), text(230, 230, 230), disabled(120, 120, 120);
+  palette.setColor(QPalette::Window, window);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::Base, base);
+  palette.setColor(QPalette::AlternateBase, window);
+  palette.setColor(QPalette::ToolTipBase, base);
+  palette.setColor(QPalette::ToolTipText, text);
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Button, window);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::BrightText, Qt::red);
+  palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  palette.setColor(QPalette::HighlightedText, Qt::black);
+  palette.setColor(QPalette::PlaceholderText, disabled);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, disabled);
+  }
+  QApplication::setPalette(palette);
+}
+
+// Directories are directory URLs whether or not the path ends with "/":
+// the file system says which is which.
+std::vector<URL> absoluteURLs(const std::vector<std::string>& paths) {
+  std::vector<URL> urls;
+  for (const auto& path : paths) urls.push_back(documentURL(path));
+  return urls;
+}
+
+bool hasVisibleWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->isWindow()) return true;
+  }
+  return false;
+}
+
+class QuitWatcher : public QObject {
+ public:
+  explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Quit && watched == qApp && delegate_.windows) {
+      if (!written_) {
+        written_ = true;
+        writeRestorableWindows(delegate_.windows->restorableIdentifiers());
+      }
+      // The auxiliary windows only hide when closed, refusing the close
+      // itself; Qt stops closing windows at the first refusal and then drops
+      // the quit while a window is still shown. Closed here first, they no
+      // longer stand in front of the document windows.
+      delegate_.windows->closeAll();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  AppDelegate& delegate_;
+  bool written_ = false;
+};
+
+}  // namespace
+
+Store<AppFeature>& appStore() {
+  if (!globalStore) globalStore = std::make_unique<Store<AppFeature>>(AppFeature::State());
+  return *globalStore;
+}
+
+AppDelegate::AppDelegate() {
+  if (!currentDelegate) currentDelegate = this;
+}
+
+AppDelegate::~AppDelegate() {
+  if (currentDelegate == this) currentDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::current() { return currentDelegate; }
+
+void prepareDependencies() {
+  // (a) The default database code uses when it names none.
+  Database defaultDatabase = Database::inMemory();
+  registerLiveValue<DefaultDatabaseKey>([defaultDatabase] { return defaultDatabase; });
+  // (b) Undoable writes outside a project go to an engine that tracks nothing.
+  UndoEngine engine(defaultDatabase, {}, {});
+  registerLiveValue<UndoEngine>([engine] { return engine; });
+  // (c, d) Whether this installation was used before decides, once, how the
+  // number row and repeated assignments behave. Both tests precede the
+  // opening of the settings database.
+  const bool createsSettings = !settingsDatabaseExists();
+  setNumberRowModeOnce(!createsSettings);
+  setToggleOnRepeatOnce(!createsSettings);
+  // (e) settings, (f) catalog, (g) transfer ledger.
+  Database settings = openSettingsDatabase();
+  // A new installation owes the first-run flow a run, until one ends; a
+  // preference that says otherwise (kept from an earlier installation) stands.
+  if (createsSettings && !dependency<UserPreferencesKey>()->text(kOnboardingPendingPreference))
+    setOnboardingPending(true);
+  registerLiveValue<SettingsDatabaseKey>([settings] { return settings; });
+  Database catalog = openCatalogDatabase();
+  registerLiveValue<CatalogDatabaseKey>([catalog] { return catalog; });
+  URL transferURL = transferDatabaseURL();
+  std::printf("open \"%s\"\n", transferURL.fileSystemPath().c_str());
+  std::fflush(stdout);
+  Database transfer = openTransferDatabaseSettingAsideDamage(transferURL);
+  registerLiveValue<TransferDatabaseKey>([transfer] { return transfer; });
+  std::shared_ptr<const TransferLedger> ledger = std::make_shared<TransferDatabaseLedger>(transfer);
+  registerLiveValue<TransferLedgerKey>([ledger] { return ledger; });
+}
+
+void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
+  logger().debug("applicationWillFinishLaunching");
+  const auto environment = DistributionEnvironment::current();
+  logger().info("DistributionEnvironment channel: %s, version: %s, application: %s",
+                std::string(enumText(environment.channel)).c_str(), environment.version.rawValue.c_str(),
+                environment.applicationID.c_str());
+  try {
+    prepareDependencies();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Pelora cannot start: %s\n", error.what());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  // Runs left running by a process that ended during a copy are over.
+  try {
+    dependency<TransferDatabaseKey>().write([](Connection& c) { closeInterruptedRuns(c); });
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    reportIssue(std::string("Closing the transfer runs left running failed: ") + error.what());
+  }
+  dependency<ProjectStorageClient>().purgeHostScratch();
+  applyDarkAppearance();
+  // The first document controller made is the shared one.
+  documentController_ = std::make_unique<AppDocumentController>(appStore());
+  registerLiveValue<AppClient>([] { return liveAppClient(); });
+  registerLiveValue<ApplicationActions>([] {
+    return ApplicationActions{.send = [](std::string_view selector) {
+      auto* delegate = AppDelegate::current();
+      return delegate && delegate->handleAction(selector);
+    }};
+  });
+  launchTask_ = appStore().send(AppFeature::applicationWillFinishLaunching{opensDocuments});
+  appMenuBuilder = std::make_unique<AppMenuBuilder>(appStore().view());
+  windows = std::make_unique<WindowControllers>(appStore().view(), appMenuBuilder.get());
+  // Only the projects window comes back from the last session.
+  for (const auto& identifier : readRestorableWindows()) {
+    if (QWidget* window = windows->restoreWindow(identifier)) WindowControllers::show(window);
+  }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  logger().debug("applicationDidFinishLaunching");
+  appStore().send(AppFeature::applicationDidFinishLaunching{});
+}
+
+void AppDelegate::applicationOpenURLs(const std::vector<URL>& urls) {
+  logger().info("application(_:open:) %ld url(s)", long(urls.size()));
+  appStore().send(AppFeature::applicationOpenURLs{urls});
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool visible) {
+  logger().debug("application applicationShouldHandleReopen");
+  if (!visible) handleAction("openProjects:");
+  return visible;
+}
+
+void AppDelegate::closeDocuments() {
+  if (!documentController_) return;
+  auto documents = documentController_->documents();
+  for (const auto& document : documents) document->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  documentController_.reset();
+}
+
+void AppDelegate::applicationWillTerminate() { logger().debug("applicationWillTerminate"); }
+
+bool AppDelegate::handleAction(std::string_view selector) {
+  auto showing = [&](QWidget* window) {
+    if (!windows) return false;
+    WindowControllers::show(window);
+    return true;
+  };
+  auto closing = [&](QWidget* window) {
+    if (!windows) return false;
+    window->close();
+    return true;
+  };
+  if (selector == "openOnboarding:") return windows && showing(windows->onboarding());
+  if (selector == "closeOnboarding") return windows && closing(windows->onboarding());
+  if (selector == "openProjects:") return windows && showing(windows->projects());
+  if (selector == "closeProjects") return windows && closing(windows->projects());
+  if (selector == "openSettings:") {
+    // Every showing tells the settings that their window is visible.
+    if (!windows) return false;
+    windows->settings()->showWindow();
+    return true;
+  }
+  if (selector == "openTransfer:" || selector == "closeTransfer:") {
+    // Every showing tells the transfer window it is visible; the command's
+    // close is no user's close, so a running transfer does not stop it.
+    if (!windows || !windows->transfer()) return false;
+    if (selector == "openTransfer:")
+      windows->transfer()->showWindow();
+    else
+      windows->transfer()->closeWindow();
+    return true;
+  }
+  if (selector == "openAbout:") return windows && showing(windows->about());
+  QWidget* active = QApplication::activeWindow();
+  if (selector == "newDocument:" || selector == "openDocument:") {
+    auto* controller = appDocumentController();
+    if (!controller) return false;
+    if (selector == "openDocument:") {
+      controller->openDocument();
+      return true;
+    }
+    try {
+      controller->openUntitledProject(std::nullopt, true);
+    } catch (...) {
+      controller->presentError(std::current_exception());
+    }
+    return true;
+  }
+  if (selector == "hide:") {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->isWindow()) window->showMinimized();
+    }
+    return true;
+  }
+  if (selector == "terminate:") {
+    // The quit closes the windows, after noting which are to come back.
+    QApplication::quit();
+    return true;
+  }
+  if (selector == "performClose:") return active && active->close();
+  if (selector == "performMiniaturize:") {
+    if (!active) return false;
+    active->showMinimized();
+    return true;
+  }
+  if (selector == "performZoom:") {
+    if (!active) return false;
+    active->isMaximized() ? active->showNormal() : active->showMaximized();
+    return true;
+  }
+  if (selector == "arrangeInFront:") {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->isWindow()) window->raise();
+    }
+    return true;
+  }
+  return false;
+}
+
+int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
+  QApplication application(argc, argv);
+  // Read after the toolkit took out its own options (-platform, -style, …),
+  // so that only paths remain.
+  const std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
+  QApplication::setApplicationName(QStringLiteral("Pelora"));
+  QApplication::setOrganizationName(QStringLiteral("Pelora"));
+  // A running instance takes the paths (or a reopen) and this one ends.
+  std::vector<std::string> absolutePaths;
+  for (const URL& url : absoluteURLs(paths)) absolutePaths.push_back(url.fileSystemPath());
+  if (SingleInstance::handOff(absolutePaths)) return EXIT_SUCCESS;
+
+  installQtMainQueue();
+  registerNativeDomainLiveValues();
+  // One render service, with its caches, serves every window.
+  registerPhotoRenderingClientLiveValue();
+  QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                   [] { dependency<SharedReferencesKey>()->flush(); });
+  // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and
+  // have it quit by itself once the event loop has run.
+  if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
+    QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
+  }
+
+  AppDelegate delegate;
+  // The instance is claimed before anything is opened or purged: a start
+  // that lost the race to another one since the hand-off above hands its
+  // paths over now, without touching the databases or the scratch folders.
+  // Requests arrive once the event loop runs, after the launch.
+  auto instance = std::make_unique<SingleInstance>([&delegate](std::vector<std::string> requested) {
+    if (requested.empty()) {
+      delegate.applicationShouldHandleReopen(hasVisibleWindows());
+    } else {
+      std::vector<URL> urls;
+      for (const auto& path : requested) urls.push_back(documentURL(path));
+      delegate.applicationOpenURLs(urls);
+    }
+  });
+  if (!instance->isListening() && SingleInstance::handOff(absolutePaths)) return EXIT_SUCCESS;
+  delegate.applicationWillFinishLaunching(!paths.empty());
+  // Paths of the command line are opened as files opened from the desktop:
+  // together, right after the launch.
+  if (!paths.empty()) delegate.applicationOpenURLs(absoluteURLs(paths));
+  QTimer::singleShot(0, &application, [&delegate, launched] {
+    delegate.applicationDidFinishLaunching();
+    if (launched) launched(delegate);
+  });
+  // Quitting closes every window first: what is restored next time is what
+  // was open when the quit began.
+  QuitWatcher quitWatcher(delegate);
+  application.installEventFilter(&quitWatcher);
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+
+  const int status = QApplication::exec();
+  // Later starts are not served while the windows and documents go away.
+  instance.reset();
+  // The background services run until their effect is cancelled; some stop
+  // on the main queue, which only runs while events are processed.
+  delegate.launchTask().cancel();
+  const auto running = dependency<RunningLaunchEffects>();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (*running > 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  delegate.closeDocuments();
+  delegate.windows.reset();
+  delegate.appMenuBuilder.reset();
+  globalStore.reset();
+  return status;
+}
+
+}  // namespace pelora

@@ -1,0 +1,106 @@
+#include "ProjectApp/WindowControllers.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "FeatureStore/IndirectScope.h"
+#include "Logging/Logger.h"
+#include "ApplicationResources/ApplicationResources.h"
+#include "OnboardingFeatureViews/OnboardingWindowController.h"
+#include "ProjectApp/AboutWindow.h"
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
+#include "TransferWindowFeature/TransferWindowController.h"
+#include "XDGDirectories/XDGDirectories.h"
+
+namespace pelora {
+
+namespace {
+
+const char* const kProjectsIdentifier = "Projects";
+
+std::filesystem::path restorableWindowsFile() {
+  return std::filesystem::path(xdg::stateHome()) / "Pelora" / "restorable-windows.json";
+}
+
+}  // namespace
+
+WindowControllers::WindowControllers(AppStoreView store, AppMenuBuilder* menus) : store_(std::move(store)) {
+  onboarding_ = std::make_unique<OnboardingWindowController>(store_.scope(&AppFeature::State::onboarding,
+                                                                         &AppFeature::onboarding::action));
+  projects_ = std::make_unique<ProjectsWindowController>(
+      store_.scope(&AppFeature::State::projects, &AppFeature::projects::action), WindowFrameStore::standard());
+  projects_->setObjectName(QString::fromLatin1(kProjectsIdentifier));
+  settings_ = std::make_unique<SettingsWindowController>(
+      scopeIndirect(store_, &AppFeature::State::settings, &AppFeature::settings::action));
+  acknowledgements_ = std::make_unique<AcknowledgementsWindow>(AcknowledgementsWindow::bundledDocument());
+  about_ = std::make_unique<AboutWindow>(
+      AboutTexts::from(ApplicationResources::application(), QCoreApplication::applicationName().toStdString()),
+      [this] { show(acknowledgements_.get()); });
+  about_->setObjectName(QStringLiteral("About"));
+  transfer_ = std::make_unique<TransferWindowController>(
+      scopeIndirect(store_, &AppFeature::State::transfer, &AppFeature::transfer::action));
+  if (menus) {
+    for (QWidget* window : allControllers()) menus->attach(window);
+  }
+}
+
+WindowControllers::~WindowControllers() = default;
+
+std::vector<QWidget*> WindowControllers::allControllers() const {
+  return {about_.get(), acknowledgements_.get(), onboarding_.get(), projects_.get(), settings_.get(), transfer_.get()};
+}
+
+void WindowControllers::closeAll() {
+  for (QWidget* window : allControllers()) window->close();
+}
+
+void WindowControllers::show(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+QWidget* WindowControllers::restoreWindow(const std::string& identifier) const {
+  Logger("AppFeature").info("restoreWindow id: %s", identifier.c_str());
+  if (projects_ && projects_->objectName().toStdString() == identifier) return projects_.get();
+  return nullptr;
+}
+
+std::vector<std::string> WindowControllers::restorableIdentifiers() const {
+  if (projects_ && projects_->isVisible()) return {kProjectsIdentifier};
+  return {};
+}
+
+std::vector<std::string> readRestorableWindows() {
+  std::ifstream in(restorableWindowsFile());
+  if (!in) return {};
+  try {
+    std::vector<std::string> identifiers;
+    for (const auto& entry : nlohmann::json::parse(in)) {
+      if (entry.is_string()) identifiers.push_back(entry.get<std::string>());
+    }
+    return identifiers;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void writeRestorableWindows(const std::vector<std::string>& identifiers) {
+  const auto file = restorableWindowsFile();
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  auto temporary = file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    if (!out) return;
+    out << nlohmann::json(identifiers).dump();
+  }
+  std::filesystem::rename(temporary, file, error);
+}
+
+}  // namespace pelora

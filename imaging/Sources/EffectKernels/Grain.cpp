@@ -1,0 +1,281 @@
+#include "EffectKernels/Grain.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ImageEngine/BuiltinFilters.h"
+#include "ImageEngine/ImageContext.h"
+#include "EffectKernels/Sharpen.h"
+
+namespace pelora {
+
+namespace {
+
+std::size_t combine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// A 64-bit mix (the finaliser of SplitMix64): every input bit reaches every
+// output bit.
+std::uint64_t mix64(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// Uniform in [−1, 1) for one lattice point, channel and seed.
+float latticeValue(std::int64_t i, std::int64_t j, std::uint64_t seedHash) {
+  const std::uint64_t h =
+      mix64(seedHash ^ mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(j)));
+  return static_cast<float>(static_cast<double>(h >> 40) * (2.0 / 16777216.0) - 1.0);
+}
+
+// The nearest half float (ties to even), for |value| ≤ 1: a 10-bit
+// significand for normal halves, steps of 2⁻²⁴ below 2⁻¹⁴.
+float roundedToHalf(float value) {
+  if (std::abs(value) < 6.103515625e-05f) return std::nearbyint(value * 16777216.0f) / 16777216.0f;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  bits += 0x0fffu + ((bits >> 13) & 1u);
+  return std::bit_cast<float>(bits & ~0x1fffu);
+}
+
+// m = 4·y'·(1 − y'), y' = Y^exponent, tabulated over Y in 0…1 and read with
+// linear interpolation (the table depends only on the exponent).
+class Envelope {
+ public:
+  static constexpr int kSteps = 4096;
+  explicit Envelope(float exponent) : table_(kSteps + 2) {
+    for (int i = 0; i <= kSteps; ++i) {
+      const double shaped = i == 0 ? 0.0 : std::pow(static_cast<double>(i) / kSteps, static_cast<double>(exponent));
+      table_[static_cast<std::size_t>(i)] = static_cast<float>(4 * shaped * (1 - shaped));
+    }
+    table_[kSteps + 1] = table_[kSteps];
+  }
+  float operator()(float Y) const {
+    const float t = Y * kSteps;  // Y is in 0…1
+    const auto i = static_cast<std::size_t>(t);
+    const float f = t - static_cast<float>(i);
+    return table_[i] + (table_[i + 1] - table_[i]) * f;
+  }
+
+ private:
+  std::vector<float> table_;
+};
+
+}  // namespace
+
+bool operator==(const GrainTextureCacheKey& a, const GrainTextureCacheKey& b) {
+  if (a.seed != b.seed || a.scale != b.scale || a.extent != b.extent) return false;
+  if (!a.colorSpace || !b.colorSpace) return !a.colorSpace && !b.colorSpace;
+  return a.colorSpace == b.colorSpace || *a.colorSpace == *b.colorSpace;
+}
+
+}  // namespace pelora
+
+std::size_t std::hash<pelora::GrainTextureCacheKey>::operator()(
+    const pelora::GrainTextureCacheKey& key) const noexcept {
+  using pelora::combine;
+  const std::hash<double> number;
+  // + 0.0 turns −0 into 0, which compares equal to it.
+  std::size_t h = number(key.seed + 0.0);
+  h = combine(h, number(key.scale + 0.0));
+  h = combine(h, number(key.extent.x + 0.0));
+  h = combine(h, number(key.extent.y + 0.0));
+  h = combine(h, number(key.extent.width + 0.0));
+  h = combine(h, number(key.extent.height + 0.0));
+  h = combine(h, key.colorSpace ? 1 : 0);
+  if (key.colorSpace) h = combine(h, key.colorSpace->hashValue());
+  return h;
+}
+
+namespace pelora {
+
+// ---------------------------------------------------------------- host arithmetic
+
+GrainPlan GrainPlan::make(const GrainInput& input, double width, double height) {
+  GrainPlan plan;
+  const double shortSide = std::min(width, height);
+  plan.k = shortSide / 4000;
+  if (input.blur > 0) {
+    plan.blurSigma = input.blur * 5 * plan.k;
+    plan.blurDecision = BlurDownscaleDecision(width, height, plan.blurSigma);
+  }
+  plan.seedFraction = input.seed - std::trunc(input.seed);
+  plan.inverseK = 1 / plan.k;
+  plan.sizeTerm = input.scale * -0.36 + 0.41;
+  plan.convolves = shortSide > 1080 && input.scale >= 0.1;
+  plan.strength = input.scale < 0.1 ? std::sqrt(input.scale / 0.1) : 1;
+  return plan;
+}
+
+// ---------------------------------------------------------------- cache
+
+GrainTextureCache::GrainTextureCache(std::size_t countLimit)
+    : cache_({}, [countLimit](SimpleCache<Key, Entry>::Storage& storage) {
+        storage.setCountLimit(countLimit);
+        storage.setName("GrainTextureCache");
+      }) {}
+
+ImagePtr GrainTextureCache::image(const Key& key) {
+  auto entry = cache_.value(key);
+  return entry ? entry->image : nullptr;
+}
+
+ImagePtr GrainTextureCache::store(const ImagePtr& image, const Key& key) {
+  ImagePtr stored;
+  try {
+    // The generator rounds every value to a half float, so half-float
+    // storage keeps the texture exactly: cached and fresh renders agree.
+    stored = materialized(image, PixelFormat::rgbah);
+  } catch (const RenderError&) {
+    return image;
+  }
+  cache_.setValue(Entry{stored}, key);
+  return stored;
+}
+
+void GrainTextureCache::removeAll() { cache_.removeAll(); }
+
+std::size_t GrainTextureCache::count() { return cache_.storage().count(); }
+
+// ---------------------------------------------------------------- filter
+
+ImagePtr GrainInput::apply(const ImagePtr& image) const { return applyToolFilter<CIGrainFilter>(*this, image); }
+
+ImagePtr CIGrainFilter::outputImage() const {
+  if (!inputImage) return nullptr;
+  if (!hasUsableExtent(inputImage)) return inputImage;
+  const GrainInput& c = input;
+  const Rect E = inputImage->extent();
+  const GrainPlan plan = GrainPlan::make(c, E.width, E.height);
+
+  const ImagePtr base = plan.blurSigma > 0 ? toolBlur(inputImage, plan.blurSigma, plan.blurDecision) : inputImage;
+  if (!(c.scale > 0)) return base;
+
+  std::shared_ptr<GrainTextureCache> cache;
+  if (const auto context = RenderContext::current()) cache = context->get<GrainCacheKey>();
+  const GrainTextureCacheKey key{plan.seedFraction, c.scale, E, inputImage->colorSpace()};
+  ImagePtr texture = cache ? cache->image(key) : nullptr;
+  if (!texture) {
+    texture = toolGeneralKernel("grain_generate")->apply(E, {}, {plan.inverseK, plan.seedFraction, plan.sizeTerm});
+    if (cache) texture = cache->store(texture, key);
+  }
+  if (plan.convolves) {
+    constexpr std::array<double, 9> soften{1.0 / 16, 1.0 / 8, 1.0 / 16, 1.0 / 8, 1.0 / 4,
+                                           1.0 / 8,  1.0 / 16, 1.0 / 8, 1.0 / 16};
+    constexpr std::array<double, 9> sharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
+    texture = convolved3x3(convolved3x3(texture->clampedToExtent(), soften, 0), sharpen, 0)->croppedTo(E);
+  }
+  const double b = plan.strength;
+  return toolCompositeKernel("grain_composite")
+      ->apply(E, {base, texture},
+              {c.colorGrain,
+               std::vector<double>{b * c.gains.red, b * c.gains.green, b * c.gains.blue, b * c.gains.base},
+               c.shadowContrast});
+}
+
+// ---------------------------------------------------------------- kernels
+
+GeneralKernelRef makeGrainGenerateKernel() {
+  using K = ArgumentKind;
+  return GeneralKernel::make("grain_generate", 0, {K::number, K::number, K::number}, [](const KernelArguments& a) {
+    const double step = a.number(0) * a.number(2);
+    const double seed = a.number(1);
+    // One hash per channel, from the seed's bits (3.25 and 0.25 leave the same
+    // fraction, so they hash alike).
+    std::array<std::uint64_t, 3> channelSeeds{};
+    for (std::uint64_t c = 0; c < 3; ++c) channelSeeds[c] = mix64(std::bit_cast<std::uint64_t>(seed + 0.0) + c + 1);
+    GeneralKernel::Processor processor;
+    processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
+    processor.process = [step = step, seeds = channelSeeds](const TileView& out, std::span<const ConstTileView>) {
+      const std::array<std::uint64_t, 3> channelSeeds = seeds;  // locals the stores cannot alias
+      for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+        const double qy = (static_cast<double>(y) + 0.5) * step;
+        const double fj = std::floor(qy);
+        const auto j = static_cast<std::int64_t>(fj);
+        const auto ty = static_cast<float>(qy - fj);
+        const float sy = ty * ty * (3 - 2 * ty);
+        float* target = out.row(y);
+        // The corner values of the current cell, per channel: reused while
+        // the pixels stay in it (cells span 1 / step pixels).
+        std::int64_t cell = INT64_MIN;
+        float corners[3][4] = {};
+        for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
+          const double qx = (static_cast<double>(x) + 0.5) * step;
+          const double fi = std::floor(qx);
+          const auto i = static_cast<std::int64_t>(fi);
+          if (i != cell) {
+            for (std::size_t c = 0; c < 3; ++c) {
+              const std::uint64_t s = channelSeeds[c];
+              if (i == cell + 1) {
+                corners[c][0] = corners[c][1], corners[c][2] = corners[c][3];
+              } else {
+                corners[c][0] = latticeValue(i, j, s), corners[c][2] = latticeValue(i, j + 1, s);
+              }
+              corners[c][1] = latticeValue(i + 1, j, s), corners[c][3] = latticeValue(i + 1, j + 1, s);
+            }
+            cell = i;
+          }
+          const auto tx = static_cast<float>(qx - fi);
+          const float sx = tx * tx * (3 - 2 * tx);
+          for (std::size_t c = 0; c < 3; ++c) {
+            const float* v = corners[c];
+            const float bottom = v[0] + (v[1] - v[0]) * sx;
+            const float top = v[2] + (v[3] - v[2]) * sx;
+            target[c] = roundedToHalf(bottom + (top - bottom) * sy);
+          }
+          target[3] = 1;
+        }
+      }
+    };
+    return processor;
+  });
+}
+
+CompositeKernelRef makeGrainCompositeKernel() {
+  using K = ArgumentKind;
+  return CompositeKernel::make(
+      "grain_composite", 2, {K::number, K::vector, K::number}, [](const KernelArguments& a) {
+        const float colorGrain = static_cast<float>(std::clamp(a.number(0), 0.0, 1.0));
+        const auto& gains = a.vector(1);
+        if (gains.size() != 4) throw KernelError("Kernel 'grain_composite' expects four gains");
+        const float amount = static_cast<float>(0.1 * gains[3]);
+        const float g[3] = {amount * static_cast<float>(gains[0]), amount * static_cast<float>(gains[1]),
+                            amount * static_cast<float>(gains[2])};
+        auto envelope = std::make_shared<const Envelope>(static_cast<float>(std::exp2(a.number(2))));
+        return CompositeKernel::RowFunction(
+            [gains0 = g[0], gains1 = g[1], gains2 = g[2], colour = colorGrain, envelope](
+                std::span<const PlanarRow> in, const PlanarRow& out) {
+          // Locals the pixel stores cannot alias.
+          const float g0 = gains0, g1 = gains1, g2 = gains2, colorGrain = colour;
+          const Envelope& shape = *envelope;
+          const PlanarRow& x = in[0];
+          const PlanarRow& n = in[1];
+          for (std::size_t i = 0; i < out.count; ++i) {
+            const float alpha = x.a[i];
+            float r = x.r[i], gg = x.g[i], b = x.b[i];
+            if (alpha > 0) {
+              float Y = (0.2126f * r + 0.7152f * gg + 0.0722f * b) / alpha;
+              Y = Y > 0 ? (Y < 1 ? Y : 1) : 0;  // NaN reads as 0
+              const float m = shape(Y) * alpha;
+              const float mono = n.g[i];
+              r += g0 * m * (mono + colorGrain * (n.r[i] - mono));
+              gg += g1 * m * mono;
+              b += g2 * m * (mono + colorGrain * (n.b[i] - mono));
+            }
+            out.r[i] = r;
+            out.g[i] = gg;
+            out.b[i] = b;
+            out.a[i] = alpha;
+          }
+        });
+      });
+}
+
+}  // namespace pelora

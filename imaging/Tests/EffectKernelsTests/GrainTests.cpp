@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ImageEngine/BuiltinFilters.h"
+#include "ImageEngine/ImageContext.h"
+#include "ToolTestSupport.h"
+#include "IssueReporting/IssueReporting.h"
+#include "EffectKernels/Grain.h"
+#include "EffectKernels/Sharpen.h"
+
+namespace pelora {
+namespace {
+
+ImagePtr flat(int width, int height, float value) {
+  Bitmap bitmap(PixelFormat::rgbaf, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) row[x] = {value, value, value, 1};
+  }
+  return Image::make(bitmap, nullptr);
+}
+
+ImagePtr ramp(int width, int height) {
+  Bitmap bitmap(PixelFormat::rgbaf, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) {
+      const float v = static_cast<float>(x) / static_cast<float>(width);
+      row[x] = {v, 0.5f * v + 0.1f, 0.3f, 1};
+    }
+  }
+  return Image::make(bitmap, nullptr);
+}
+
+std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
+  return testing::renderPixels(image, rect, threads);
+}
+
+// The texture the composite read (images below 1081 pixels are not convolved).
+ImagePtr textureOf(const ImagePtr& output) {
+  EXPECT_EQ(output->kernelApplication()->kernelName, "grain_composite");
+  return output->inputs().at(1);
+}
+
+TEST(Grain, HostArithmetic) {
+  const GrainPlan large = GrainPlan::make(GrainInput{}, 6000, 4000);
+  EXPECT_EQ(large.inverseK, 1);
+  EXPECT_EQ(large.blurSigma, 2.5);
+  EXPECT_EQ(large.sizeTerm, 0.5 * -0.36 + 0.41);
+  EXPECT_EQ(large.strength, 1);
+  EXPECT_TRUE(large.convolves);
+
+  struct Case {
+    double seed, fraction;
+  };
+  for (const Case c : {Case{3.25, 0.25}, Case{0.25, 0.25}, Case{-1.25, -0.25}, Case{2.75, 0.75}, Case{4, 0}}) {
+    EXPECT_EQ(GrainPlan::make(GrainInput{.seed = c.seed}, 100, 100).seedFraction, c.fraction) << c.seed;
+  }
+  EXPECT_NEAR(GrainPlan::make(GrainInput{.scale = 0.05}, 6000, 4000).strength, 0.70711, 1e-5);
+  EXPECT_EQ(GrainPlan::make(GrainInput{.scale = 0.1}, 6000, 4000).strength, 1);
+
+  struct Convolving {
+    double width, height, scale;
+    bool convolves;
+  };
+  for (const Convolving c : {Convolving{1920, 1080, 0.5, false}, Convolving{1920, 1081, 0.5, true},
+                             Convolving{1081, 4000, 0.1, true}, Convolving{4000, 3000, 0.09, false}}) {
+    EXPECT_EQ(GrainPlan::make(GrainInput{.scale = c.scale}, c.width, c.height).convolves, c.convolves)
+        << c.width << "×" << c.height << " at " << c.scale;
+  }
+  EXPECT_EQ(GrainPlan::make(GrainInput{.blur = 0}, 6000, 4000).blurSigma, 0);
+}
+
+TEST(Grain, FilterShapeAndNeutralSettings) {
+  const ImagePtr image = ramp(80, 60);
+  CIGrainFilter filter;
+  EXPECT_EQ(filter.outputImage(), nullptr);
+  EXPECT_EQ(GrainInput{}.apply(nullptr), nullptr);
+  filter.setValue("input", 2.0);
+  EXPECT_EQ(filter.input, GrainInput{});
+  EXPECT_EQ(GrainInput{}.apply(Image::empty()), Image::empty());
+
+  // No blur and no grain: the image itself.
+  EXPECT_EQ((GrainInput{.blur = 0, .scale = 0}.apply(image)), image);
+  // Grain scale 0: the blurred image without grain.
+  const double sigma = GrainPlan::make(GrainInput{}, 80, 60).blurSigma;
+  EXPECT_EQ(render(GrainInput{.scale = 0}.apply(image), image->extent()),
+            render(gaussianBlurred(image, sigma), image->extent()));
+  // Zero gains add nothing: exactly the base image.
+  const GrainInput silent{.blur = 0, .gains = {0, 0, 0, 0}};
+  EXPECT_EQ(render(silent.apply(image), image->extent()), render(image, image->extent()));
+  const ImagePtr grained = GrainInput{.blur = 0}.apply(image);
+  EXPECT_EQ(grained->extent(), image->extent());
+}
+
+TEST(Grain, GrainIsMeanCentredAndFollowsTheSeedsFraction) {
+  const ImagePtr grey = flat(256, 256, 0.4f);
+  const GrainInput settings{.blur = 0, .scale = 0.9, .shadowContrast = 0, .colorGrain = 0.5};
+  const auto pixels = render(settings.apply(grey), grey->extent());
+  double sum = 0, squares = 0;
+  for (const PixelF& p : pixels) {
+    sum += p.g - 0.4;
+    squares += (p.g - 0.4) * (p.g - 0.4);
+    EXPECT_EQ(p.a, 1);
+  }
+  const double mean = sum / static_cast<double>(pixels.size());
+  const double deviation = std::sqrt(squares / static_cast<double>(pixels.size()) - mean * mean);
+  EXPECT_GT(deviation, 0.005);
+  EXPECT_LT(std::abs(mean), deviation / 5);
+
+  GrainInput shifted = settings;
+  shifted.seed = 3;  // same fraction as 0
+  EXPECT_EQ(render(shifted.apply(grey), grey->extent()), pixels);
+  shifted.seed = 0.5;
+  EXPECT_NE(render(shifted.apply(grey), grey->extent()), pixels);
+}
+
+TEST(Grain, CachedTexturesAreReusedAndRenderLikeFreshOnes) {
+  const ImagePtr image = ramp(300, 200);
+  const GrainInput first{.seed = 3.25, .scale = 0.6, .colorGrain = 0.4};
+  const auto fresh = render(first.apply(image), image->extent());
+
+  const auto cache = std::make_shared<GrainTextureCache>(2);
+  RenderContext context;
+  context.set<GrainCacheKey>(cache);
+  RenderContext::withValue(context, [&] {
+    const ImagePtr output = first.apply(image);
+    ASSERT_EQ(cache->count(), 1u);
+    const GrainTextureCacheKey key{0.25, 0.6, image->extent(), nullptr};
+    const ImagePtr stored = cache->image(key);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(textureOf(output), stored);
+    // Stored losslessly: the cached render equals the uncached one exactly.
+    EXPECT_EQ(render(output, image->extent()), fresh);
+
+    // Settings outside the key reuse the texture; the seed's whole part too.
+    for (GrainInput other : {GrainInput{.seed = 0.25, .blur = 0, .scale = 0.6},
+                             GrainInput{.seed = 3.25, .scale = 0.6, .gains = {2, 1, 0.5, 1.5}},
+                             GrainInput{.seed = 7.25, .scale = 0.6, .shadowContrast = 1, .colorGrain = 1}}) {
+      EXPECT_EQ(textureOf(other.apply(image)), stored);
+    }
+    EXPECT_EQ(cache->count(), 1u);
+
+    // The scale, the fraction or the extent make new ones (at most two kept).
+    EXPECT_NE(textureOf(GrainInput{.seed = 0.25, .scale = 0.5}.apply(image)), stored);
+    EXPECT_NE(textureOf(GrainInput{.seed = -0.25, .scale = 0.6}.apply(image)), stored);
+    EXPECT_EQ(cache->count(), 2u);
+    EXPECT_EQ(cache->image(key), nullptr);
+    const ImagePtr moved = image->transformed(AffineTransform::translation(10, 0));
+    const ImagePtr movedOutput = first.apply(moved);
+    EXPECT_EQ(textureOf(movedOutput), cache->image({0.25, 0.6, moved->extent(), nullptr}));
+    EXPECT_EQ(render(movedOutput, moved->extent()), render(GrainInput{first}.apply(moved), moved->extent()));
+  });
+  cache->removeAll();
+  EXPECT_EQ(cache->count(), 0u);
+
+  // Without a bound context nothing is cached and nothing is reported.
+  EXPECT_EQ(render(first.apply(image), image->extent()), fresh);
+  EXPECT_EQ(cache->count(), 0u);
+}
+
+TEST(Grain, AContextWithoutTheCacheReportsAndRendersUncached) {
+  const ImagePtr image = ramp(64, 64);
+  const auto fresh = render(GrainInput{}.apply(image), image->extent());
+  RenderContext::withValue(RenderContext{}, [&] {
+    ExpectedIssues issues("RenderContext key GrainCacheKey is not configured in the active scope.");
+    EXPECT_EQ(render(GrainInput{}.apply(image), image->extent()), fresh);
+    EXPECT_EQ(issues.matched(), 1);
+  });
+}
+
+TEST(Grain, KeysCompareColourSpacesAndExtents) {
+  const auto sRGB = ColorProfile::named(NamedColorSpace::sRGB);
+  const auto p3 = ColorProfile::named(NamedColorSpace::displayP3);
+  const GrainTextureCacheKey plain{0.25, 0.5, Rect{0, 0, 10, 10}, nullptr};
+  const GrainTextureCacheKey withSpace{0.25, 0.5, Rect{0, 0, 10, 10}, sRGB};
+  EXPECT_EQ(plain, plain);
+  EXPECT_NE(plain, withSpace);
+  EXPECT_EQ(withSpace,
+            (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 10}, ColorProfile::named(NamedColorSpace::sRGB)}));
+  EXPECT_NE(withSpace, (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 10}, p3}));
+  EXPECT_NE(plain, (GrainTextureCacheKey{0.25, 0.5, Rect{0, 0, 10, 11}, nullptr}));
+  const GrainTextureCacheKey negativeZero{0.25, -0.0, Rect{0, 0, 10, 10}, nullptr};
+  const GrainTextureCacheKey zero{0.25, 0.0, Rect{0, 0, 10, 10}, nullptr};
+  EXPECT_EQ(negativeZero, zero);
+  EXPECT_EQ(std::hash<GrainTextureCacheKey>{}(negativeZero), std::hash<GrainTextureCacheKey>{}(zero));
+}
+
+TEST(Grain, RendersAlikeForAnyThreadCountAndTile) {
+  // Above 1080 pixels the texture is softened and re-sharpened too.
+  const ImagePtr image = ramp(1200, 1100);
+  const ImagePtr output = GrainInput{.seed = 0.7, .scale = 0.3, .colorGrain = 1}.apply(image);
+  const auto whole = render(output, image->extent(), 8);
+  EXPECT_EQ(render(output, image->extent(), 1), whole);
+  const Rect part{300, 200, 400, 300};
+  const auto piece = render(output, part, 3);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; x += 37) {
+      // Bitmaps are top row first.
+      const std::size_t inWhole = static_cast<std::size_t>((1100 - 200 - 300 + y) * 1200 + 300 + x);
+      ASSERT_EQ(piece[static_cast<std::size_t>(y * 400 + x)], whole[inWhole]) << x << ", " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelora

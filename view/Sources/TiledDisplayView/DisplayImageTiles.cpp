@@ -1,0 +1,200 @@
+#include "TiledDisplayView/DisplayImageTiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <tbb/parallel_for.h>
+
+namespace pelora {
+
+namespace {
+
+constexpr double kTileSide = 256;
+// Scales kept: the current one and the one before.
+constexpr std::size_t kLayers = 2;
+
+// Row `y` (y up) of a bitmap whose bottom row lies at `bottom` and which is
+// `height` rows tall: bitmaps are stored top row first.
+int rowOf(double y, double bottom, double height) { return static_cast<int>(bottom + height - 1 - y); }
+
+// Clears every pixel of `frame` outside `kept` (frame pixels, y up).
+void clearOutside(const MutableBitmapView& frame, const Rect& kept) {
+  const std::size_t pixelBytes = bytesPerPixel(frame.format);
+  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * pixelBytes;
+  for (int row = 0; row < frame.height; ++row) {
+    const double y = frame.height - 1 - row;
+    std::byte* pixels = frame.row(row);
+    if (kept.isEmpty() || y < kept.minY() || y >= kept.maxY()) {
+      std::memset(pixels, 0, rowBytes);
+      continue;
+    }
+    const auto left = static_cast<std::size_t>(kept.minX()) * pixelBytes;
+    const auto right = static_cast<std::size_t>(kept.maxX()) * pixelBytes;
+    std::memset(pixels, 0, left);
+    std::memset(pixels + right, 0, rowBytes - right);
+  }
+}
+
+}  // namespace
+
+DisplayImageTiles::DisplayImageTiles(const ImageContext& context, std::size_t byteBudget)
+    : context_(context), byteBudget_(byteBudget) {}
+
+void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig& config,
+                             const MutableBitmapView& frame, const ColorProfileRef& colorSpace) {
+  ++frame_;
+  const double s = config.outputScale / image.imageScale;
+  const bool drawable = image.ciImage && std::isfinite(s) && s > 0 && !image.ciImage->extent().isEmpty() &&
+                        !image.ciImage->extent().isInfinite();
+  if (!drawable) return clearOutside(frame, Rect{});
+
+  const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get()};
+  Layer& layer = layerFor(key, image);
+  auto& tiles = layer.tiles;
+  const Rect& placed = layer.resampled->extent();
+  const double tx = std::floor(config.outputOffset.width);
+  const double ty = std::floor(config.outputOffset.height);
+  const double width = std::min(static_cast<double>(frame.width), std::floor(config.outputSize.width));
+  const double height = std::min(static_cast<double>(frame.height), std::floor(config.outputSize.height));
+  // The part of the resampled image in view, in resampled pixels.
+  const Rect visible = Rect{-tx, -ty, width, height}.intersection(placed);
+  clearOutside(frame, visible.offsetBy(tx, ty));
+  if (visible.isEmpty()) return;
+
+  const auto i0 = static_cast<std::int64_t>(std::floor(visible.minX() / kTileSide));
+  const auto i1 = static_cast<std::int64_t>(std::ceil(visible.maxX() / kTileSide));
+  const auto j0 = static_cast<std::int64_t>(std::floor(visible.minY() / kTileSide));
+  const auto j1 = static_cast<std::int64_t>(std::ceil(visible.maxY() / kTileSide));
+
+  // Missing tiles render side by side, one engine render each.
+  std::vector<Tile*> missing;
+  for (std::int64_t j = j0; j < j1; ++j) {
+    for (std::int64_t i = i0; i < i1; ++i) {
+      if (tiles.count({i, j})) continue;
+      const Rect r = Rect{i * kTileSide, j * kTileSide, kTileSide, kTileSide}.intersection(placed);
+      if (r.isEmpty()) continue;
+      Tile& tile = tiles[{i, j}];
+      tile.rect = r;
+      tile.pixels = takeTileBitmap(frame.format);
+      missing.push_back(&tile);
+    }
+  }
+  if (!missing.empty()) {
+    try {
+      tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {
+        Tile& tile = *missing[k];
+        const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
+                                       static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
+        context_.render(layer.resampled, tile.rect, target, colorSpace);
+      });
+    } catch (...) {
+      // No tile of this frame is trusted.
+      for (Tile* tile : missing) spare_.push_back(std::move(tile->pixels));
+      std::erase_if(tiles, [](const auto& entry) { return entry.second.pixels.isEmpty(); });
+      throw;
+    }
+    for (const Tile* tile : missing) pixelsRendered_ += static_cast<std::int64_t>(tile->rect.width * tile->rect.height);
+  }
+
+  // Re-place the pixels in view; rows of tiles write rows of the frame of
+  // their own, so they copy side by side.
+  const std::size_t pixelBytes = bytesPerPixel(frame.format);
+  std::vector<std::vector<Tile*>> rowsOfTiles;
+  for (std::int64_t j = j0; j < j1; ++j) {
+    std::vector<Tile*>& row = rowsOfTiles.emplace_back();
+    for (std::int64_t i = i0; i < i1; ++i) {
+      const auto found = tiles.find({i, j});
+      if (found == tiles.end()) continue;
+      found->second.lastUsed = frame_;
+      row.push_back(&found->second);
+    }
+  }
+  tbb::parallel_for(std::size_t{0}, rowsOfTiles.size(), [&](std::size_t r) {
+    for (const Tile* tilePointer : rowsOfTiles[r]) {
+      const Tile& tile = *tilePointer;
+      const Rect part = tile.rect.intersection(visible);
+      if (part.isEmpty()) continue;
+      const std::size_t rowBytes = static_cast<std::size_t>(part.width) * pixelBytes;
+      const std::size_t from = static_cast<std::size_t>(part.x - tile.rect.x) * pixelBytes;
+      const std::size_t to = static_cast<std::size_t>(part.x + tx) * pixelBytes;
+      for (double y = part.minY(); y < part.maxY(); ++y) {
+        std::memcpy(frame.row(rowOf(y + ty, 0, frame.height)) + to,
+                    tile.pixels.data() + rowOf(y, tile.rect.y, tile.rect.height) * tile.pixels.rowBytes() + from,
+                    rowBytes);
+      }
+    }
+  });
+  evict();
+}
+
+std::size_t DisplayImageTiles::tileCount() const {
+  std::size_t count = 0;
+  for (const Layer& layer : layers_) count += layer.tiles.size();
+  return count;
+}
+
+DisplayImageTiles::Layer& DisplayImageTiles::layerFor(const Key& key, const DisplayImage& image) {
+  for (Layer& layer : layers_) {
+    if (layer.key == key) {
+      layer.lastUsed = frame_;
+      return layer;
+    }
+  }
+  if (layers_.size() == kLayers) {
+    // The least recently shown scale makes way; its bitmaps serve the new one.
+    auto retired = std::min_element(layers_.begin(), layers_.end(),
+                                    [](const Layer& a, const Layer& b) { return a.lastUsed < b.lastUsed; });
+    for (auto& [index, tile] : retired->tiles) spare_.push_back(std::move(tile.pixels));
+    layers_.erase(retired);
+  }
+  const Rect& extent = image.ciImage->extent();
+  const double s = key.scale;
+  // The same recipe as DisplayImage::outputImage, before it is moved.
+  const Rect crop{std::floor(extent.x * s), std::floor(extent.y * s), std::floor(extent.width * s),
+                  std::floor(extent.height * s)};
+  Layer& layer = layers_.emplace_back();
+  layer.key = key;
+  layer.resampled = resampledImage(image.ciImage->clampedToExtent(), s, image.imageScale)->croppedTo(crop);
+  layer.lastUsed = frame_;
+  return layer;
+}
+
+Bitmap DisplayImageTiles::takeTileBitmap(PixelFormat format) {
+  while (!spare_.empty()) {
+    Bitmap bitmap = std::move(spare_.back());
+    spare_.pop_back();
+    if (bitmap.format() == format) return bitmap;
+    bytes_ -= bitmap.byteCount();
+  }
+  Bitmap bitmap(format, static_cast<int>(kTileSide), static_cast<int>(kTileSide));
+  bytes_ += bitmap.byteCount();
+  return bitmap;
+}
+
+void DisplayImageTiles::evict() {
+  while (bytes_ > byteBudget_ && !spare_.empty()) {
+    bytes_ -= spare_.back().byteCount();
+    spare_.pop_back();
+  }
+  while (bytes_ > byteBudget_) {
+    // The least recently used tile of any layer, never one of this frame.
+    Layer* oldestLayer = nullptr;
+    std::map<std::pair<std::int64_t, std::int64_t>, Tile>::iterator oldest;
+    for (Layer& layer : layers_) {
+      for (auto it = layer.tiles.begin(); it != layer.tiles.end(); ++it) {
+        if (it->second.lastUsed == frame_) continue;
+        if (!oldestLayer || it->second.lastUsed < oldest->second.lastUsed) {
+          oldestLayer = &layer;
+          oldest = it;
+        }
+      }
+    }
+    if (!oldestLayer) return;
+    bytes_ -= oldest->second.pixels.byteCount();
+    oldestLayer->tiles.erase(oldest);
+  }
+}
+
+}  // namespace pelora

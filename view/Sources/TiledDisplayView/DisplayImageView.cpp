@@ -1,0 +1,219 @@
+#include "TiledDisplayView/DisplayImageView.h"
+
+#include <cstring>
+#include <thread>
+
+#include "Concurrency/Task.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TiledDisplayView/DisplayImageTiles.h"
+
+namespace pelora {
+
+const ColorProfileRef& displayColorSpace() {
+  static const ColorProfileRef space = ColorProfile::named(NamedColorSpace::sRGB);
+  return space;
+}
+
+const ImageContext& displayImageRenderContext() {
+  static const ImageContext context([] {
+    ImageContext::Options options;
+    options.name = "DisplayImageViewDrawer";
+    options.workingFormat = PixelFormat::rgbah;
+    options.cacheIntermediates = false;
+    options.highQualityDownsample = true;
+    return options;
+  }());
+  return context;
+}
+
+namespace {
+// Resampled tiles kept per view: about four frames of 2560 × 1600 RGBA8.
+constexpr std::size_t kTileBudgetBytes = std::size_t{64} << 20;
+}  // namespace
+
+// One frame on its way: the recipe, the buffer it is rendered into, and
+// where it goes.
+struct DisplayImageViewDrawer::Frame {
+  ImagePtr image;
+  // The display image and placement behind `image`, when there is one.
+  std::optional<DisplayImageGeneratorService::ShownImage> shown;
+  Bitmap pixels;
+  std::shared_ptr<FrameDrawable> drawable;
+  // Set when the frame was drawn while nothing had been shown: with the
+  // service's count of resets at that moment.
+  std::optional<std::uint64_t> marksRenderedAtResets;
+};
+
+// Renders one frame at a time off the main thread; a frame asked for while
+// one renders waits, and a newer one replaces it. Finished frames return
+// through the main queue. Frames render on a thread of the renderer's own,
+// joined when the drawer goes: no render outlives its drawer, and the thread
+// that used the engine's workers is gone before they are joined at exit.
+struct DisplayImageViewDrawer::Renderer {
+  std::mutex mutex;
+  bool running = false;
+  std::optional<Frame> waiting;
+  std::thread worker;
+  std::shared_ptr<Scheduler> mainQueue;
+  ColorProfileRef colorSpace;
+  std::weak_ptr<DisplayImageGeneratorService> service;
+  // Used only by the render thread (one burst at a time).
+  DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
+
+  void submit(Frame frame) {
+    std::lock_guard lock(mutex);
+    if (running) {
+      waiting = std::move(frame);
+      return;
+    }
+    // A finished burst has released the lock for good: joining is immediate.
+    if (worker.joinable()) worker.join();
+    running = true;
+    worker = std::thread([this, frame = std::move(frame)]() mutable {
+      while (true) {
+        render(frame);
+        // Handed over under the lock: while `running` reads true a delivery
+        // is still to come, and once it reads false every frame has been.
+        std::lock_guard lock(mutex);
+        deliver(std::move(frame));
+        if (!waiting) {
+          running = false;
+          return;
+        }
+        frame = std::move(*waiting);
+        waiting.reset();
+      }
+    });
+  }
+
+  // Drops the waiting frame and waits for the one in flight.
+  void finish() {
+    {
+      std::lock_guard lock(mutex);
+      waiting.reset();
+    }
+    if (worker.joinable()) worker.join();
+  }
+
+  void render(Frame& frame) {
+    if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
+      try {
+        // Resampled pixels are kept between frames: a pan only moves them.
+        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace);
+        return;
+      } catch (const std::exception&) {
+        // Presented cleared, as below.
+      }
+    }
+    std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
+    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
+    try {
+      // The output image is in drawable pixels, origin at the bottom left.
+      displayImageRenderContext().render(frame.image,
+                                         {0, 0, static_cast<double>(frame.pixels.width()),
+                                          static_cast<double>(frame.pixels.height())},
+                                         frame.pixels.mutableView(), colorSpace);
+    } catch (const std::exception&) {
+      // A failed render still presents the cleared frame.
+    }
+  }
+
+  void deliver(Frame frame) {
+    mainQueue->enqueue([frame = std::move(frame), service = service]() mutable {
+      frame.drawable->present(std::move(frame.pixels));
+      if (frame.marksRenderedAtResets) {
+        if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
+      }
+    });
+  }
+};
+
+std::shared_ptr<DisplayImageViewDrawer> DisplayImageViewDrawer::make(
+    std::shared_ptr<DisplayImageGeneratorService> service, ColorProfileRef colorSpace,
+    bool wantsExtendedDynamicRangeContent) {
+  return std::shared_ptr<DisplayImageViewDrawer>(
+      new DisplayImageViewDrawer(std::move(service), std::move(colorSpace), wantsExtendedDynamicRangeContent));
+}
+
+DisplayImageViewDrawer::DisplayImageViewDrawer(std::shared_ptr<DisplayImageGeneratorService> service_,
+                                                         ColorProfileRef colorSpace, bool extended)
+    : wantsExtendedDynamicRangeContent(extended),
+      cgColorSpace(std::move(colorSpace)),
+      service(std::move(service_)),
+      renderer_(std::make_shared<Renderer>()) {
+  renderer_->mainQueue = dependency<MainQueueKey>();
+  renderer_->colorSpace = cgColorSpace;
+  renderer_->service = service;
+}
+
+DisplayImageViewDrawer::~DisplayImageViewDrawer() { renderer_->finish(); }
+
+bool DisplayImageViewDrawer::hasFramesInFlight() const {
+  std::lock_guard lock(renderer_->mutex);
+  return renderer_->running;
+}
+
+void DisplayImageViewDrawer::configure(FrameLayer& layer) {
+  layer.wantsExtendedDynamicRangeContent = wantsExtendedDynamicRangeContent;
+  layer.pixelFormat = wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8;
+  layer.colorSpace = cgColorSpace;
+  layer.opaque = false;
+  layer.backgroundColor = {0, 0, 0, 0};
+  layer.name = "DisplayImageView Render Layer";
+}
+
+void DisplayImageViewDrawer::drawableSizeDidChange(Size size) { service->outputSize.set(size); }
+
+bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size size, Rect) {
+  Frame frame;
+  const PixelFormat format = wantsExtendedDynamicRangeContent ? PixelFormat::rgbah : PixelFormat::rgba8;
+  const int width = static_cast<int>(size.width);
+  const int height = static_cast<int>(size.height);
+  try {
+    // A recycled buffer spares the fresh pages a new one would fault in.
+    if (spareFrame_.format() == format && spareFrame_.width() == width && spareFrame_.height() == height) {
+      frame.pixels = std::move(spareFrame_);
+      spareFrame_ = Bitmap();
+    } else {
+      frame.pixels = Bitmap(format, width, height);
+    }
+  } catch (const std::exception&) {
+    reportIssue("Failed to create command buffer");
+    return false;
+  }
+  service->generateOutputImage();
+  service->currentOutputImage.set(service->displayOutputImage());
+  frame.drawable = nextDrawable();
+  if (!frame.drawable) return false;
+  frame.image = service->currentOutputImage.get();
+  if (frame.image) frame.shown = service->shownImage();
+  if (frame.image && !service->didRenderToView().get()) {
+    frame.marksRenderedAtResets = service->didRenderToViewResets();
+  }
+  renderer_->submit(std::move(frame));
+  return true;
+}
+
+DisplayImageViewCoordinator::DisplayImageViewCoordinator(
+    const std::shared_ptr<DisplayImageViewDrawer>& drawer)
+    : drawer_(drawer) {
+  auto requestFrame = [this] {
+    if (drawer_.expired() || !view) return;
+    view->setNeedsDisplay();
+  };
+  DisplayImageGeneratorService& s = *drawer->service;
+  tokens_.push_back(s.mayRenderToView.observe(requestFrame));
+  tokens_.push_back(s.offset.observe(requestFrame));
+  tokens_.push_back(s.scale.observe(requestFrame));
+  tokens_.push_back(s.generator.observe(requestFrame));
+  tokens_.push_back(s.asyncDidComplete.observe(requestFrame));
+  tokens_.push_back(s.placeholderDidChange.observe(requestFrame));
+}
+
+DisplayImageView::DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent)
+    : FrameView(drawer, parent), coordinator_(drawer) {
+  coordinator_.view = this;
+}
+
+}  // namespace pelora

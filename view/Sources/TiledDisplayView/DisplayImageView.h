@@ -1,0 +1,88 @@
+// Puts a display-image generator service's output image on screen: the
+// drawer asks the service for the frame's image on the main thread and
+// renders it off the main thread (one render per view at a time, the newest
+// request winning); the view redraws whenever the service's shown state
+// changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+
+#include "Clocks/Scheduler.h"
+#include "Concurrency/ObservationToken.h"
+#include "TiledDisplayView/DisplayImageGeneratorService.h"
+#include "TiledDisplayView/FrameView.h"
+
+namespace pelora {
+
+// The colour space of the display: sRGB, read once per process.
+const ColorProfileRef& displayColorSpace();
+
+// The engine context shared by every display view of the process: RGBAh
+// working format, no cached intermediates, high-quality downsampling.
+const ImageContext& displayImageRenderContext();
+
+class DisplayImageViewDrawer final : public FrameViewDrawing,
+                                          public std::enable_shared_from_this<DisplayImageViewDrawer> {
+ public:
+  // Frames are RGBA8 in `colorSpace`, clamped to 0…1, or, with extended
+  // dynamic range, RGBAh with values beyond 0…1 kept.
+  static std::shared_ptr<DisplayImageViewDrawer> make(std::shared_ptr<DisplayImageGeneratorService> service,
+                                                           ColorProfileRef colorSpace,
+                                                           bool wantsExtendedDynamicRangeContent);
+  ~DisplayImageViewDrawer() override;
+
+  const bool wantsExtendedDynamicRangeContent;
+  const ColorProfileRef cgColorSpace;
+  const std::shared_ptr<DisplayImageGeneratorService> service;
+
+  void configure(FrameLayer& layer) override;
+  void drawableSizeDidChange(Size size) override;
+  bool draw(const NextFrameDrawable& nextDrawable, Size drawableSize, Rect drawableRect) override;
+  // Keeps one shown frame's buffer for the next frame of its size.
+  void recycleFrame(Bitmap pixels) override {
+    if (pixels.isUniquelyReferenced()) spareFrame_ = std::move(pixels);
+  }
+
+  // Whether a frame is rendering or waiting to; once none is, every frame
+  // drawn so far has been handed to the main queue.
+  bool hasFramesInFlight() const;
+
+ private:
+  struct Frame;
+  struct Renderer;
+  DisplayImageViewDrawer(std::shared_ptr<DisplayImageGeneratorService> service, ColorProfileRef colorSpace,
+                              bool wantsExtendedDynamicRangeContent);
+
+  std::shared_ptr<Renderer> renderer_;
+  Bitmap spareFrame_;  // main thread
+};
+
+// Asks its view for a frame whenever the service's shown state changes:
+// `mayRenderToView`, `offset`, `scale`, `generator`, `asyncDidComplete`,
+// `placeholderDidChange`. Subscribing draws nothing by itself.
+class DisplayImageViewCoordinator {
+ public:
+  explicit DisplayImageViewCoordinator(const std::shared_ptr<DisplayImageViewDrawer>& drawer);
+  QPointer<FrameView> view;
+
+ private:
+  std::weak_ptr<DisplayImageViewDrawer> drawer_;
+  std::vector<ObservationToken> tokens_;
+};
+
+// A FrameView with a display-image drawer and its coordinator.
+class DisplayImageView : public FrameView {
+ public:
+  explicit DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent = nullptr);
+
+ private:
+  DisplayImageViewCoordinator coordinator_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,165 @@
+#include "TiledDisplayView/FrameView.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+QImage::Format qtFormat(PixelFormat format) {
+  return format == PixelFormat::rgbah ? QImage::Format_RGBA16FPx4_Premultiplied
+                                      : QImage::Format_RGBA8888_Premultiplied;
+}
+
+}  // namespace
+
+void FrameDrawable::present(Bitmap pixels) const {
+  if (auto view = view_.lock()) (*view)->presentFrame(std::move(pixels));
+}
+
+FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
+    : QWidget(parent), drawer_(std::move(drawer)), self_(std::make_shared<FrameView*>(this)) {
+  // Frames cover the whole widget; Qt needs to paint nothing beneath them.
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  drawableRect_ = {0, 0, static_cast<double>(width()), static_cast<double>(height())};
+  drawer_->configure(layer_);
+}
+
+FrameView::~FrameView() = default;
+
+void FrameView::setSafeAreaInsets(QMargins insets) {
+  if (insets == safeAreaInsets_) return;
+  safeAreaInsets_ = insets;
+  updateDrawableSize();
+}
+
+void FrameView::updateDrawableSize() {
+  if (!isVisible()) return;
+  const double f = backingScaleFactor();
+  appliedScale_ = f;
+  const Size size{std::round(width() * f), std::round(height() * f)};
+  layer_.drawableSize = size;
+  layer_.contentsScale = f;
+  const QMargins& m = safeAreaInsets_;
+  drawableRect_ = {f * m.left(), f * m.top(), size.width - f * (m.left() + m.right()),
+                   size.height - f * (m.top() + m.bottom())};
+  drawer_->drawableSizeDidChange(size);
+  setNeedsDisplay();
+}
+
+void FrameView::setNeedsDisplay() {
+  if (displayPending_) return;
+  displayPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        displayPending_ = false;
+        displayNow();
+      },
+      Qt::QueuedConnection);
+}
+
+void FrameView::displayNow() {
+  const auto start = std::chrono::steady_clock::now();
+  const Size size = layer_.drawableSize;
+  ++framesDrawn_;
+  drawer_->draw([view = std::weak_ptr<FrameView*>(self_)] { return std::make_shared<FrameDrawable>(view); }, size,
+                drawableRect_);
+  // Only the main thread's share of a frame: rendering happens elsewhere.
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (elapsed > 0.02) {
+    static const Logger log("FrameView");
+    log.debug("FrameView CPU %.4fs %ldx%ld", elapsed, static_cast<long>(size.width), static_cast<long>(size.height));
+  }
+}
+
+void FrameView::presentFrame(Bitmap pixels) {
+  Bitmap previous = std::exchange(frame_, std::move(pixels));
+  ++framesFinished_;
+  update();
+  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
+}
+
+void FrameView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateDrawableSize();
+}
+
+void FrameView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateDrawableSize();
+}
+
+bool FrameView::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal) updateDrawableSize();
+  return handled;
+}
+
+void FrameView::paintEvent(QPaintEvent*) {
+  // A ratio change without a screen change still reaches us as a repaint.
+  if (isVisible() && backingScaleFactor() != appliedScale_) {
+    updateDrawableSize();
+  }
+  QPainter painter(this);
+  const PixelF& bg = layer_.backgroundColor;
+  if (bg.a > 0) painter.fillRect(rect(), QColor::fromRgbF(bg.r, bg.g, bg.b, bg.a));
+  if (frame_.isEmpty()) return;
+  // Over the frame's own pixels, no copy.
+  QImage image(reinterpret_cast<const uchar*>(frame_.data()), frame_.width(), frame_.height(),
+               static_cast<qsizetype>(frame_.rowBytes()), qtFormat(frame_.format()));
+  image.setDevicePixelRatio(layer_.contentsScale > 0 ? layer_.contentsScale : 1);
+  painter.drawImage(QPointF(0, 0), image);
+  ++framesPainted_;
+}
+
+// ---------------------------------------------------------------- SimpleDrawer
+
+SimpleDrawer::SimpleDrawer() {
+  ImageContext::Options options;
+  options.name = "SimpleDrawer";
+  context_ = std::make_shared<const ImageContext>(options);
+}
+
+void SimpleDrawer::configure(FrameLayer& layer) {
+  layer.pixelFormat = PixelFormat::rgba8;
+  layer.backgroundColor = {1, 1, 1, 1};
+  layer.name = "Frame View Layer";
+}
+
+bool SimpleDrawer::draw(const NextFrameDrawable& nextDrawable, Size size, Rect rect) {
+  const std::shared_ptr<FrameDrawable> drawable = nextDrawable();
+  if (!drawable) return false;
+  Bitmap pixels;
+  try {
+    pixels = Bitmap(PixelFormat::rgba8, static_cast<int>(size.width), static_cast<int>(size.height));
+  } catch (const std::exception&) {
+    reportIssue("Failed to create command buffer");
+    return false;
+  }
+  std::memset(pixels.mutableData(), 0, pixels.byteCount());
+  const ImagePtr blue =
+      Image::constant({0, 0, 1, 1})->croppedTo(Rect{0, 0, rect.width, rect.height}.insetBy(10, 10));
+  try {
+    if (!blue->extent().isEmpty()) {
+      context_->render(blue, {0, 0, size.width, size.height}, pixels.mutableView(),
+                       ColorProfile::named(NamedColorSpace::sRGB));
+    }
+  } catch (const std::exception&) {
+    // A failed render still presents the cleared frame.
+  }
+  drawable->present(std::move(pixels));
+  return true;
+}
+
+}  // namespace pelora

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "IssueReporting/IssueReporting.h"
+#include "PassiveDisplayTesting.h"
+#include "StaticImageView/StaticImageWidget.h"
+#include "StaticImageView/StaticImageWidgetHost.h"
+
+namespace pelora {
+namespace {
+
+using View = StaticImageWidget<ProbeGenerator>;
+
+// A 4000 × 3000 photo whose pictures come at powers of two of its size.
+ProbeImage photo(const ProbeGenerator& generator) { return {generator, {4000, 3000}}; }
+
+struct Counted {
+  std::shared_ptr<View> view = View::make();
+  int displayChanges = 0;
+  Counted() {
+    view->onImageDisplayChanged = [this] { ++displayChanges; };
+  }
+};
+
+TEST(StaticImageWidget, TargetPixelSizeUsesTheWindowScaleOrTwo) {
+  auto view = View::make();
+  view->setBounds({100, 50});
+  EXPECT_EQ(view->targetPixelSize(), (Size{200, 100}));
+  view->setWindowScale(1.0);
+  EXPECT_EQ(view->targetPixelSize(), (Size{100, 50}));
+  view->setWindowScale(std::nullopt);
+  EXPECT_EQ(view->targetPixelSize(), (Size{200, 100}));
+}
+
+TEST(StaticImageWidget, GeneratesOncePerKeyAndShowsThePicture) {
+  WithPassiveCache cached;
+  const ProbeGenerator generator{.powersOfTwo = true};
+  Counted counted;
+  View& view = *counted.view;
+  // Without bounds nothing is asked.
+  view.setDisplayImage(photo(generator));
+  EXPECT_FALSE(view.generationTask());
+
+  view.setBounds({100, 50});  // 200 × 100 pixels outside a window: scale 0.0625
+  view.layout();
+  ASSERT_TRUE(view.generationTask());
+  EXPECT_EQ(view.currentTaskKey(), PassiveDisplayImageCacheKey(std::string("photo"), 0.0625));
+  const Task<void> first = *view.generationTask();
+  deliverMainQueue();
+  ASSERT_TRUE(view.hasImage());
+  EXPECT_EQ(view.contents()->width(), 250);
+  EXPECT_EQ(counted.displayChanges, 1);
+
+  // Sizes that map to the same key start nothing.
+  view.setBounds({110, 55});
+  view.layout();
+  EXPECT_EQ(*view.generationTask(), first);
+  // Another key starts again; the old picture stays meanwhile.
+  view.setBounds({400, 300});
+  view.layout();
+  EXPECT_NE(*view.generationTask(), first);
+  EXPECT_EQ(view.contents()->width(), 250);
+  deliverMainQueue();
+  EXPECT_EQ(view.contents()->width(), 1000);
+  EXPECT_EQ(generator.probe->calls, 2);
+
+  // A second view shows the held picture at once, before any generation ends.
+  Counted second;
+  second.view->setBounds({100, 50});
+  second.view->setDisplayImage(photo(generator));
+  ASSERT_TRUE(second.view->hasImage());
+  EXPECT_EQ(second.view->contents()->data(), (ProbeImage{generator, {4000, 3000}}.cachedImage({200, 100}))->data());
+  EXPECT_EQ(second.displayChanges, 1);
+  deliverMainQueue();
+}
+
+TEST(StaticImageWidget, AFailedKeyIsNotTriedAgainForAnEqualImage) {
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::failure;
+  Counted counted;
+  View& view = *counted.view;
+  view.setBounds({100, 50});
+  {
+    ExpectedIssues issues("Passive display image generation failed: the photo is unreadable");
+    view.setDisplayImage(photo(generator));
+    deliverMainQueue();
+    EXPECT_EQ(issues.matched(), 1);
+  }
+  const Task<void> failed = *view.generationTask();
+  view.setDisplayImage(photo(generator));
+  view.layout();
+  EXPECT_EQ(*view.generationTask(), failed);
+  EXPECT_EQ(generator.probe->calls, 1);
+  EXPECT_FALSE(view.hasImage());
+  EXPECT_EQ(counted.displayChanges, 0);
+}
+
+TEST(StaticImageWidget, LeavingTheWindowCancelsAndForgetsTheKey) {
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->close();
+  Counted counted;
+  View& view = *counted.view;
+  view.setWindowScale(1.0);
+  view.setBounds({100, 50});
+  view.setDisplayImage(photo(generator));
+  const Task<void> first = *view.generationTask();
+  generator.probe->waitForArrival();
+
+  view.setWindowScale(std::nullopt);
+  EXPECT_TRUE(first.isCancelled());
+  EXPECT_FALSE(view.generationTask());
+  EXPECT_FALSE(view.currentTaskKey());
+  first.wait();  // the view's wait ended; the render goes on
+
+  view.setWindowScale(1.0);
+  view.layout();
+  ASSERT_TRUE(view.generationTask());
+  EXPECT_NE(*view.generationTask(), first);
+  generator.probe->open();
+  deliverMainQueue();
+  EXPECT_TRUE(view.hasImage());
+  EXPECT_EQ(generator.probe->calls, 1);  // the second wait joined the first render
+}
+
+TEST(StaticImageWidget, ClearImageEmptiesTheContents) {
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  Counted counted;
+  View& view = *counted.view;
+  view.setBounds({100, 50});
+  view.setDisplayImage(photo(generator));
+  deliverMainQueue();
+  ASSERT_TRUE(view.hasImage());
+
+  view.clearImage();
+  EXPECT_FALSE(view.hasImage());
+  EXPECT_FALSE(view.displayImage());
+  EXPECT_FALSE(view.generationTask());
+  EXPECT_FALSE(view.currentTaskKey());
+  EXPECT_EQ(counted.displayChanges, 2);
+  // Assigning no image keeps what is shown.
+  view.setDisplayImage(photo(generator));
+  ASSERT_TRUE(view.hasImage());
+  view.setDisplayImage(std::nullopt);
+  EXPECT_TRUE(view.hasImage());
+  EXPECT_FALSE(view.generationTask());
+}
+
+TEST(StaticImageWidget, AViewFreedWhileItsPictureRendersDrawsNothing) {
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->close();
+  int displayChanges = 0;
+  std::optional<Task<void>> task;
+  {
+    auto view = View::make();
+    view->onImageDisplayChanged = [&] { ++displayChanges; };
+    view->setBounds({100, 50});
+    view->setDisplayImage(photo(generator));
+    task = view->generationTask();
+    generator.probe->waitForArrival();
+  }
+  generator.probe->open();
+  task->wait();
+  mainQueue()->run();
+  EXPECT_EQ(displayChanges, 0);
+  // The picture is still made and kept for the next view.
+  EXPECT_TRUE(photo(generator).cachedImage({200, 100}));
+}
+
+// Paints a 2:1 picture into a square: fit leaves bands above and below, fill
+// covers the square, and switching needs no generation.
+TEST(StaticImageWidget, ContentModeChangesTheDrawingAtOnce) {
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  auto view = View::make();
+  int repaints = 0;
+  view->needsDisplay = [&] { ++repaints; };
+  view->setBounds({100, 50});
+  view->setDisplayImage(ProbeImage{generator, {200, 100}});
+  deliverMainQueue();
+  const Task<void> task = *view->generationTask();
+  auto paint = [&] {
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view->paint(painter, QRectF(0, 0, 100, 100));
+    return image;
+  };
+  EXPECT_EQ(view->contentMode(), ImageContentMode::fit);
+  const QImage fit = paint();
+  EXPECT_EQ(qAlpha(fit.pixel(50, 5)), 0);
+  EXPECT_EQ(qAlpha(fit.pixel(50, 50)), 255);
+  const int before = repaints;
+  view->setContentMode(ImageContentMode::fill);
+  EXPECT_EQ(repaints, before + 1);
+  const QImage fill = paint();
+  EXPECT_EQ(qAlpha(fill.pixel(50, 5)), 255);
+  EXPECT_EQ(qAlpha(fill.pixel(0, 99)), 255);
+  EXPECT_GT(qRed(fill.pixel(50, 5)), 200);
+  EXPECT_EQ(*view->generationTask(), task);
+}
+
+TEST(StaticImageWidgetHost, FollowsItsSizeAndVisibility) {
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->lowerColor = PixelF{0.1f, 0.2f, 0.9f, 1};
+  auto view = View::make();
+  view->setDisplayImage(ProbeImage{generator, {200, 100}});
+  StaticImageWidgetHost host(view);
+  host.resize(120, 60);
+  host.show();
+  ASSERT_TRUE(view->windowScale());
+  EXPECT_EQ(view->bounds(), (Size{120, 60}));
+  deliverMainQueue();
+  QApplication::processEvents();
+  ASSERT_TRUE(view->hasImage());
+  // Only the shown size was asked for: the size Qt delivers just before the
+  // show started nothing at the out-of-window scale (a render that would
+  // have run on past the test).
+  for (const double scale : generator.probe->outputScales()) EXPECT_DOUBLE_EQ(scale, 0.6);
+  EXPECT_EQ(generator.probe->calls, 1);
+  const QImage grab = host.grab().toImage();
+  if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) grab.save(dir + "/static-image-widget.png");
+  // Upright: the picture's upper half at the top.
+  EXPECT_GT(qRed(grab.pixel(grab.width() / 2, 5)), 200);
+  EXPECT_GT(qBlue(grab.pixel(grab.width() / 2, grab.height() - 5)), 200);
+  host.hide();
+  EXPECT_FALSE(view->windowScale());
+  EXPECT_FALSE(view->currentTaskKey());
+}
+
+}  // namespace
+}  // namespace pelora

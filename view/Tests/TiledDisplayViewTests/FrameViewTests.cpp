@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include "Dependencies/BuiltinDependencies.h"
+#include "DisplayImage/DisplayImageGenerators.h"
+#include "ImageEngine/Half.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TiledDisplayView/DisplayImageView.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "TiledDisplayViewTests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void processEvents() { application().processEvents(); }
+
+std::shared_ptr<TestScheduler> mainQueue() {
+  return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+}
+
+// Waits for the frame rendered off the main thread and lands it.
+void finishFrame() {
+  ASSERT_TRUE(mainQueue()->waitForPending(10s));
+  mainQueue()->run();
+}
+
+struct RecordingDrawer final : FrameViewDrawing {
+  void configure(FrameLayer& layer) override { layer.name = "recording"; }
+  void drawableSizeDidChange(Size size) override { sizes.push_back(size); }
+  bool draw(const NextFrameDrawable&, Size size, Rect rect) override {
+    draws.push_back({size, rect});
+    return false;
+  }
+  std::vector<Size> sizes;
+  std::vector<std::pair<Size, Rect>> draws;
+};
+
+// A view whose device pixel ratio the test sets.
+template <class Base>
+struct RatioView final : Base {
+  using Base::Base;
+  double ratio = 2;
+  double backingScaleFactor() const override { return ratio; }
+};
+
+TEST(FrameView, DrawableFollowsSizeRatioAndInsets) {
+  application();
+  auto drawer = std::make_shared<RecordingDrawer>();
+  RatioView<FrameView> view(drawer);
+  EXPECT_EQ(view.frameLayer().name, "recording");
+  view.resize(400, 300);
+  EXPECT_TRUE(drawer->sizes.empty());  // not shown: nothing changes
+  view.show();
+  processEvents();
+  EXPECT_EQ(view.frameLayer().drawableSize, (Size{800, 600}));
+  EXPECT_EQ(view.frameLayer().contentsScale, 2);
+  ASSERT_EQ(drawer->draws.size(), 1u);  // show and resize coalesce into one frame
+  EXPECT_EQ(drawer->draws[0].second, (Rect{0, 0, 800, 600}));
+
+  view.setSafeAreaInsets(QMargins(0, 10, 0, 0));
+  processEvents();
+  EXPECT_EQ(view.drawableRect(), (Rect{0, 20, 800, 580}));
+  EXPECT_EQ(drawer->draws.size(), 2u);
+
+  view.ratio = 1.5;
+  view.backingPropertiesDidChange();
+  processEvents();
+  EXPECT_EQ(drawer->sizes.back(), (Size{600, 450}));
+  EXPECT_EQ(view.drawableRect(), (Rect{0, 15, 600, 435}));
+  EXPECT_EQ(drawer->draws.size(), 3u);
+
+  view.hide();
+  view.resize(100, 100);
+  processEvents();
+  EXPECT_EQ(view.frameLayer().drawableSize, (Size{600, 450}));
+  EXPECT_EQ(drawer->draws.size(), 3u);
+  EXPECT_EQ(view.framesDrawn(), 3);
+}
+
+TEST(FrameView, SimpleDrawerPaintsBlueInsideAWhiteBorder) {
+  application();
+  FrameView view(std::make_shared<SimpleDrawer>());
+  view.resize(100, 80);
+  view.show();
+  processEvents();
+  const QImage grabbed = view.grab().toImage();
+  if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) {
+    grabbed.save(QDir(QString::fromUtf8(dir)).filePath("SimpleDrawer.png"));
+  }
+  const double r = view.devicePixelRatioF();
+  auto at = [&](int x, int y) { return grabbed.pixelColor(static_cast<int>(x * r), static_cast<int>(y * r)); };
+  EXPECT_EQ(at(5, 5), QColor(Qt::white));
+  EXPECT_EQ(at(95, 75), QColor(Qt::white));
+  EXPECT_EQ(at(11, 11), QColor(Qt::blue));
+  EXPECT_EQ(at(88, 68), QColor(Qt::blue));
+  EXPECT_EQ(at(50, 40), QColor(Qt::blue));
+  EXPECT_EQ(at(50, 75), QColor(Qt::white));
+}
+
+std::shared_ptr<DisplayImageGeneratorService> serviceShowing(ImagePtr image) {
+  return DisplayImageGeneratorService::make(std::make_shared<StaticDisplayImageGenerator>(std::move(image), 1), true,
+                                            {0, 0}, 1);
+}
+
+ImagePtr rect(Rect r, PixelF color) { return Image::constant(color)->croppedTo(r); }
+
+TEST(DisplayImageView, EachShownChangeRequestsOneFrame) {
+  application();
+  auto service = serviceShowing(rect({0, 0, 10, 10}, {1, 1, 1, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(40, 30);
+  view.show();
+  processEvents();
+  EXPECT_EQ(service->outputSize.get(), (Size{40, 30}));
+  const auto frames = [&] {
+    processEvents();
+    return view.framesDrawn();
+  };
+  std::int64_t count = frames();
+  EXPECT_EQ(count, 1);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"placeholder", [&] { service->setPlaceholder(std::nullopt); }},
+      {"async", [&] { service->asyncDidComplete.set(service->asyncDidComplete.get() + 1); }},
+      {"offset", [&] { service->offset.set(Size{3, 4}); }},
+      {"scale", [&] { service->scale.set(2); }},
+      {"generator", [&] { service->generator.set(service->generator.get()); }},
+      {"mayRender", [&] { service->mayRenderToView.set(false); }},
+  };
+  for (const auto& [name, change] : changes) {
+    change();
+    EXPECT_EQ(frames(), ++count) << name;
+  }
+  service->offset.set(Size{3, 4});
+  service->outputSize.set(Size{1, 1});
+  EXPECT_EQ(frames(), count);
+}
+
+TEST(DisplayImageView, FramesAreClearOutsideTheImageAndClampOnlyWithoutExtendedRange) {
+  application();
+  const ImagePtr bright = rect({2, 3, 4, 5}, {1.5f, 0.25f, 0, 1});
+  for (const bool extended : {false, true}) {
+    auto service = serviceShowing(bright);
+    auto drawer = DisplayImageViewDrawer::make(
+        service, extended ? ColorProfile::named(NamedColorSpace::extendedLinearSRGB) : displayColorSpace(),
+        extended);
+    RatioView<DisplayImageView> view(drawer);
+    view.ratio = 1;
+    view.resize(10, 10);
+    view.show();
+    processEvents();
+    finishFrame();
+    const Bitmap& frame = view.currentFrame();
+    ASSERT_EQ(frame.width(), 10);
+    EXPECT_EQ(view.framesFinished(), 1);
+    // Row 0 is the top: the image covers rows 10-3-5 = 2 … 6, columns 2 … 5.
+    auto pixel = [&](int x, int row) -> PixelF {
+      const std::byte* p = frame.data() + row * frame.rowBytes();
+      if (!extended) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(p) + x * 4;
+        return {b[0] / 255.f, b[1] / 255.f, b[2] / 255.f, b[3] / 255.f};
+      }
+      const auto* h = reinterpret_cast<const std::uint16_t*>(p) + x * 4;
+      return {halfBitsToFloat(h[0]), halfBitsToFloat(h[1]), halfBitsToFloat(h[2]), halfBitsToFloat(h[3])};
+    };
+    EXPECT_EQ(pixel(0, 0).a, 0.0f);
+    EXPECT_EQ(pixel(6, 4).a, 0.0f);
+    EXPECT_EQ(pixel(1, 4).a, 0.0f);
+    EXPECT_EQ(pixel(2, 7).a, 0.0f);
+    EXPECT_EQ(pixel(2, 2).a, 1.0f);
+    EXPECT_EQ(pixel(5, 6).r, extended ? 1.5f : 1.0f);
+    view.grab();
+    EXPECT_GE(view.framesPainted(), 1);
+  }
+}
+
+TEST(DisplayImageView, AFinishedFrameMarksTheViewRenderedUnlessResetMeanwhile) {
+  application();
+  // Nothing to show: a frame without output image marks nothing.
+  auto service = DisplayImageGeneratorService::make(
+      std::make_shared<CustomDisplayImageGenerator>([](const DisplayImageConfig&) { return std::nullopt; }), true,
+      {0, 0}, 1);
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(10, 10);
+  view.show();
+  processEvents();
+  finishFrame();
+  EXPECT_FALSE(service->didRenderToView().get());
+
+  // A placeholder frame reset before it lands does not count for the new content.
+  service->setPlaceholder(DisplayImage{1, rect({0, 0, 5, 5}, {1, 0, 0, 1})});
+  processEvents();
+  ASSERT_TRUE(mainQueue()->waitForPending(10s));
+  service->setDidRenderToView(false);
+  mainQueue()->run();
+  EXPECT_FALSE(service->didRenderToView().get());
+  service->setPlaceholder(DisplayImage{1, rect({0, 0, 6, 6}, {1, 0, 0, 1})});
+  EXPECT_TRUE(service->placeholderDisplayImage());
+
+  // The next placeholder frame lands undisturbed.
+  processEvents();
+  finishFrame();
+  EXPECT_TRUE(service->didRenderToView().get());
+}
+
+}  // namespace
+}  // namespace pelora
