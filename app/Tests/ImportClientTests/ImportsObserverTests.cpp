@@ -266,6 +266,45 @@ TEST_F(ImportsObserverTest, AvailabilityFollowsTheFiles) {
   EXPECT_EQ(countOf(logs, "update availability"), writes) << "an unchanged classification writes nothing";
 }
 
+// The engine defers an item whose file it could not read; the observer may
+// never have seen that file missing (the row reached it only once the file
+// was back, or the pass that saw it gone was overtaken). Finding the file
+// there is enough to start the item again.
+TEST_F(ImportsObserverTest, ADeferredItemWhoseFileIsThereStartsAgainThoughItWasNeverSeenMissing) {
+  auto root = scratch.path() / "Trip";
+  writeFile(root / "known.jpg");
+  writeFile(root / "late.jpg");
+  auto id = folder(root);
+  auto known = item(id, "known.jpg");
+  start();
+  ASSERT_TRUE(missingRows().empty());
+  auto statusOf = [&](std::int64_t itemId) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::string>("SELECT status FROM importItems WHERE id = ?", itemId).value_or("gone");
+    });
+  };
+  refresh();
+  EXPECT_EQ(countOf(logs, "rerunMigrations"), 0) << "nothing deferred, nothing to run again";
+
+  // Known to the observer as present, then deferred by the engine.
+  database.write([&](Connection& c) {
+    c.execute("UPDATE importItems SET status = 'processingDeferred' WHERE id = ?", known);
+  });
+  refresh();
+  EXPECT_TRUE(eventually([&] { return statusOf(known) == "notStarted"; })) << statusOf(known);
+
+  // Deferred before its row reached the observer; one whose file is gone
+  // stays deferred.
+  auto late = item(id, "late.jpg", "processingDeferred");
+  auto gone = item(id, "gone.jpg", "processingDeferred");
+  EXPECT_TRUE(eventually([&] { return statusOf(late) == "notStarted"; })) << statusOf(late);
+  EXPECT_TRUE(eventually([&] { return missingRows() == std::vector<std::int64_t>{gone}; }));
+  EXPECT_EQ(statusOf(gone), "processingDeferred");
+  EXPECT_TRUE(eventually([&] { return countOf(logs, "rerunMigrations") == 2; })) << countOf(logs, "rerunMigrations");
+  refresh();
+  EXPECT_EQ(countOf(logs, "rerunMigrations"), 2) << "a pass that restarts nothing runs nothing again";
+}
+
 TEST_F(ImportsObserverTest, AFailedReadChangesNothing) {
   auto root = scratch.path() / "Trip";
   writeFile(root / "a.jpg");

@@ -23,6 +23,7 @@
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/DataMigrations/DataMigrations.h"
 #include "ProjectModel/FolderRelocation.h"
+#include "ProjectModel/ImportItem.h"
 #include "ProjectModel/StoredValues.h"
 #include "IssueReporting/ErrorDescription.h"
 
@@ -417,6 +418,7 @@ void ImportsObserver::refreshAvailability() {
     missingItems_ = result->missingItems;
     if (offlineFolders_ != previousOffline || missingItems_ != previousMissing)
       updateAvailability(offlineFolders_, missingItems_);
+    // Items seen going from missing to present, or whose folder came online.
     std::set<std::int64_t> available;
     std::set_difference(previousMissing.begin(), previousMissing.end(), result->missingItems.begin(),
                         result->missingItems.end(), std::inserter(available, available.end()));
@@ -426,8 +428,25 @@ void ImportsObserver::refreshAvailability() {
       if (previousOffline.contains(folder->second) && !result->offlineFolders.contains(folder->second))
         available.insert(id);
     }
-    if (available.empty()) return;
-    resetDeferredItems(available);
+    // A deferred item whose file is there now starts again, whether or not
+    // this observer saw it missing: the engine may defer an item before its
+    // row reaches the observer, or while an overtaken pass was the one that
+    // saw its file gone.
+    std::set<std::int64_t> requeued = available;
+    for (auto id : result->deferredItems) {
+      const auto folder = result->folderByItem.find(id);
+      if (folder == result->folderByItem.end() || result->offlineFolders.contains(folder->second) ||
+          result->missingItems.contains(id))
+        continue;
+      requeued.insert(id);
+    }
+    const std::int64_t restarted = requeued.empty() ? 0 : resetDeferredItems(requeued);
+    // The data migrations run again when they have something to do: a
+    // restarted item, or one whose migration waited for its file.
+    const bool awaitsMigration = std::any_of(available.begin(), available.end(), [&](std::int64_t id) {
+      return result->itemsAwaitingMigration.contains(id);
+    });
+    if (restarted == 0 && !awaitsMigration) return;
     rerunMigrations();
   });
 }
@@ -442,6 +461,8 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           std::optional<std::int64_t> folderId;
           std::optional<std::string> relativeUrl;
           std::optional<std::string> asset;
+          std::optional<std::string> status;
+          std::int64_t dataVersion = 0;
         };
         std::vector<ItemRow> rows;
         try {
@@ -451,16 +472,16 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
               const std::size_t count = std::min(sliceSize, itemIds.size() - start);
               // Full slices share one cached statement.
               auto statement = c.cachedStatement(
-                  R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier" FROM "importItems" WHERE "id" IN ()" +
+                  R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier", "status", "dataVersion" FROM "importItems" WHERE "id" IN ()" +
                   placeholders(count, "?") + ")");
               for (std::size_t i = 0; i < count; ++i) statement->bind(static_cast<int>(i + 1), itemIds[start + i]);
               RowReader row(*statement);
               while (statement->step()) {
                 row.rewind();
-                auto [id, folder, relative, asset] =
+                auto [id, folder, relative, asset, status, dataVersion] =
                     row.decodeRow<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::string>,
-                                             std::optional<std::string>>>();
-                read.push_back({id, folder, relative, asset});
+                                             std::optional<std::string>, std::optional<std::string>, std::int64_t>>();
+                read.push_back({id, folder, relative, asset, status, dataVersion});
               }
             }
             return read;
@@ -486,6 +507,9 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
             continue;
           }
           snapshot.folderByItem[row.id] = *row.folderId;
+          if (row.status && enumFromText<ImportItemStatus>(*row.status) == ImportItemStatus::processingDeferred)
+            snapshot.deferredItems.insert(row.id);
+          if (row.dataVersion < *enumRawValue(ImportItemDataVersion::v2)) snapshot.itemsAwaitingMigration.insert(row.id);
           if (snapshot.offlineFolders.contains(*row.folderId)) continue;
           auto folder = folders.find(*row.folderId);
           if (folder == folders.end()) {
@@ -533,7 +557,8 @@ void ImportsObserver::updateAvailability(const std::map<std::int64_t, std::strin
   });
 }
 
-void ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& ids) {
+std::int64_t ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& ids) {
+  std::int64_t restarted = 0;
   reportingIssues([&] {
     database_.write([&](Connection& c) {
       std::vector<std::int64_t> list(ids.begin(), ids.end());
@@ -544,9 +569,11 @@ void ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& ids) {
             placeholders(count, "?") + ")");
         for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), list[start + i]);
         statement.execute();
+        restarted += c.changesCount();
       }
     });
   });
+  return restarted;
 }
 
 void ImportsObserver::rerunMigrations() {

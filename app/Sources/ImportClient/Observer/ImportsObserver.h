@@ -60,6 +60,10 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
     std::map<std::int64_t, std::string> offlineFolders;  // folder id to volume name
     std::set<std::int64_t> missingItems;
     std::map<std::int64_t, std::int64_t> folderByItem;  // every file item read
+    // File items the engine deferred (their source could not be read), and
+    // file items whose data migration still has to read their file.
+    std::set<std::int64_t> deferredItems;
+    std::set<std::int64_t> itemsAwaitingMigration;
     friend bool operator==(const ClassificationSnapshot&, const ClassificationSnapshot&) = default;
   };
 
@@ -110,7 +114,8 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
   void repairBookmarks();
   std::optional<ClassificationSnapshot> classifyAvailability();
   void updateAvailability(const std::map<std::int64_t, std::string>& offline, const std::set<std::int64_t>& missing);
-  void resetDeferredItems(const std::set<std::int64_t>& ids);
+  // The number of deferred items among `ids` set to start again.
+  std::int64_t resetDeferredItems(const std::set<std::int64_t>& ids);
   void rerunMigrations();
 
   Actor actor_;
