@@ -652,6 +652,8 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       press(window, Qt::Key_W, Qt::ControlModifier);
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
+      // The closed window releases its project, imports and all.
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << "the closed window still holds its project";
       EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
 
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
@@ -924,6 +926,7 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
       ASSERT_TRUE(closeWindow(*document));
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << "the closed window still holds its project";
       EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;

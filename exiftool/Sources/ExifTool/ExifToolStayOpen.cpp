@@ -370,8 +370,11 @@ void ExifToolStayOpen::scheduleIdleRelease() {
   idleTask_.reset();
   if (!idleTimeout_ || !process_) return;
   const std::uint64_t generation = ++idleGeneration_;
-  idleTask_.emplace([weak = weak_from_this(), clock = clock_, deadline = Clock::later(clock_->now(), *idleTimeout_),
-                     generation] {
+  // Detached: the runner outlives whoever ran the last command, and a timer
+  // inheriting that caller's dependencies would keep them (a closed project's
+  // database among them) for the whole idle time.
+  idleTask_ = Task<void>::detached([weak = weak_from_this(), clock = clock_,
+                                    deadline = Clock::later(clock_->now(), *idleTimeout_), generation] {
     clock->sleepUntil(deadline);  // throws when cancelled
     if (auto self = weak.lock()) self->actor_.run([&] { self->idleTimeoutElapsed(generation); });
   });
