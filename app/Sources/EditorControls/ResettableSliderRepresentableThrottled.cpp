@@ -28,10 +28,10 @@ void ResettableSliderThrottledModel::send(double newValue) {
   // The throttler runs its action on the caller's thread or on its timer's
   // task; the value is delivered on the main queue either way.
   std::weak_ptr<ResettableSliderThrottledModel> weak = weak_from_this();
-  throttler_.call([weak, newValue, mainQueue = mainQueue_] {
-    mainQueue->enqueue([weak, newValue] {
+  throttler_.call([weak, newValue, generation = generation_, mainQueue = mainQueue_] {
+    mainQueue->enqueue([weak, newValue, generation] {
       auto model = weak.lock();
-      if (model && model->value.get() != newValue) model->value.set(newValue);
+      if (model && model->generation_ == generation && model->value.get() != newValue) model->value.set(newValue);
     });
   });
 }

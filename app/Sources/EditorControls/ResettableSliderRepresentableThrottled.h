@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,7 +30,8 @@ namespace pelora {
 // each 33 ms (the first at once) on the `continuousClock` dependency,
 // delivers on the `mainQueue` dependency, skips the starting value, and
 // writes a delivered value into `value` when it differs. It holds the model
-// weakly: values that arrive after the model is gone are dropped.
+// weakly: values that arrive after the model is gone are dropped, and so are
+// those sent before the last `dropValuesInFlight()`.
 class ResettableSliderThrottledModel : public std::enable_shared_from_this<ResettableSliderThrottledModel> {
  public:
   static constexpr std::chrono::milliseconds throttleInterval{33};
@@ -46,6 +48,12 @@ class ResettableSliderThrottledModel : public std::enable_shared_from_this<Reset
   double read(bool isEnabled) const { return isEnabled ? publisher.get() : value.get(); }
   void write(bool /*isEnabled*/, double newValue) { publisher.set(newValue); }
 
+  // Values sent until now and not yet delivered are never written into
+  // `value`: once an edit has ended with its last value, or a change from
+  // outside (an undo) has set the slider, a drag's value still on its way
+  // would otherwise be taken as a new edit. Main thread only.
+  void dropValuesInFlight() { ++generation_; }
+
  private:
   explicit ResettableSliderThrottledModel(double value);
   void send(double newValue);
@@ -53,6 +61,9 @@ class ResettableSliderThrottledModel : public std::enable_shared_from_this<Reset
   std::shared_ptr<Scheduler> mainQueue_;
   Throttler throttler_;
   std::optional<double> lastPassed_;
+  // Counts `dropValuesInFlight()`; a value carries the count it was sent
+  // under and is delivered only while it still holds.
+  std::uint64_t generation_ = 0;
   ObservationToken cancellable_;
 };
 
@@ -129,6 +140,7 @@ class ResettableSliderRepresentableThrottled : public QWidget {
     outerValueToken_ = value_.observeChanges([this] {
       const double x = value_.get();
       if (x == model_->value.get()) return;
+      model_->dropValuesInFlight();
       model_->value.set(x);
       model_->publisher.set(x);
     });
@@ -142,6 +154,9 @@ class ResettableSliderRepresentableThrottled : public QWidget {
       interactionTracker().withLock([](InteractionTracker& current) { current.begin(interaction()); });
       return;
     }
+    // The last value goes out at once; what the throttle still holds of the
+    // drag is older and must not follow it.
+    model_->dropValuesInFlight();
     value_.set(model_->publisher.get());
     endInteraction();
   }

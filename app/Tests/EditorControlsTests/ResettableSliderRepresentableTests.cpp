@@ -272,6 +272,47 @@ TEST(ResettableSliderRepresentableThrottled, AnOutsideChangeMovesTheSliderWithou
   EXPECT_EQ(f.outer.get(), 0.7);
 }
 
+// A busy main queue: the drag's events come and go before it runs once, so
+// the drag's throttled values are still on their way at the release.
+TEST(ResettableSliderRepresentableThrottled, ADragWhoseValuesAreLateIsWrittenOnceWithItsLastValue) {
+  ThrottleFixture f;
+  f.advance(100ms);
+  auto pointer = [&](Pointer kind, double x) { f.tasks->run([&] { testing::pointer(f.slider(), kind, QPointF(x, 8)); }); };
+  pointer(Pointer::press, 2 + 8 + 98);
+  for (double x = 110; x <= 160; x += 5) pointer(Pointer::move, x);
+  pointer(Pointer::release, 160);
+  const double last = f.slider().doubleValue();
+  ASSERT_EQ(f.writes.size(), 1u) << "the release writes the last value at once";
+  EXPECT_EQ(f.writes[0].value, last);
+  EXPECT_FALSE(f.isTracked());
+  f.mainQueue->advance();
+  f.advance(100ms);
+  EXPECT_EQ(f.writes.size(), 1u) << "no value of the drag follows its last one";
+  EXPECT_EQ(f.outer.get(), last);
+  EXPECT_EQ(f.slider().doubleValue(), last);
+}
+
+// An undo right after a drag, while the drag's values are still on their way:
+// the undone value stays, nothing of the drag is written over it.
+TEST(ResettableSliderRepresentableThrottled, AnOutsideChangeAfterADragIsNotOverwrittenByTheDragsLateValues) {
+  ThrottleFixture f;
+  f.advance(100ms);
+  auto pointer = [&](Pointer kind, double x) { f.tasks->run([&] { testing::pointer(f.slider(), kind, QPointF(x, 8)); }); };
+  pointer(Pointer::press, 2 + 8 + 98);
+  for (double x = 110; x <= 160; x += 5) pointer(Pointer::move, x);
+  pointer(Pointer::release, 160);
+  ASSERT_EQ(f.writes.size(), 1u);
+  const std::size_t written = f.writes.size();
+  f.outer.set(0.2);  // the undo of the drag
+  EXPECT_EQ(f.slider().doubleValue(), 0.2);
+  f.mainQueue->advance();
+  f.advance(100ms);
+  EXPECT_EQ(f.writes.size(), written) << "nothing is written back after the undo";
+  EXPECT_EQ(f.outer.get(), 0.2);
+  EXPECT_EQ(f.slider().doubleValue(), 0.2);
+  EXPECT_FALSE(f.isTracked());
+}
+
 TEST(ResettableSliderRepresentableThrottled, ADisabledSliderShowsTheThrottledValue) {
   ThrottleFixture f;
   f.advance(100ms);

@@ -815,14 +815,8 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
       }
       EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).exposure.value_or(0) > byKey.exposure.value_or(0) + 0.5; }, 10s))
           << ::testing::PrintToString(storedEdit(project, raw));
-      StoredEdit bySlider = storedEdit(project, raw);
-      // The drag is named as a step; it is not undone here. Under load the
-      // balance editor commits a slow drag as several steps, and an undo
-      // of one of them can be written back as a new step, which drops the
-      // redo (an open fault of the balance editor's commit pipeline).
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Adjust Balance"; }, 5s))
-          << undoTitle(window->menuBar()).toStdString();
-      bySlider = storedEdit(project, raw);
+      const StoredEdit bySlider = storedEdit(project, raw);
+      undoAndRedo(byKey, bySlider, "Adjust Balance");
 
       // 4. A look by its number key.
       press(window, Qt::Key_1, Qt::ControlModifier);

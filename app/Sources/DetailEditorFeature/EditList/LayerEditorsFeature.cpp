@@ -194,35 +194,57 @@ void commit(F::State& state, const F::commitIfNeeded& request) {
   }
 }
 
-// The latest (working copy, tracker) pair, the first one skipped; it passes
-// while no interaction is in progress, and only when its edits differ from
-// those that passed last.
+// Wakes on every change of the working copy or of the tracker, and then
+// reads both as they are now: each stream has its own consumer, so the
+// value one of them hands over can be older than the other's (a drag's edit
+// seen before the press that began it), and pairing those would write in
+// the middle of the drag. Nothing passes before both streams have started,
+// the first pair is skipped, and a pair passes while no interaction is in
+// progress, only when its edits differ from those that passed last.
 struct Pairing {
+  Pairing(Shared<F::WorkingCopy> copy, SharedReader<InteractionTracker> tracker)
+      : copy(std::move(copy)), tracker(std::move(tracker)) {}
+
   std::mutex mutex;
-  std::optional<F::WorkingCopy> copy;
-  std::optional<bool> idle;
+  const Shared<F::WorkingCopy> copy;
+  const SharedReader<InteractionTracker> tracker;
+  bool copyStarted = false;
+  bool trackerStarted = false;
   bool skippedFirst = false;
   std::optional<CommittedEdits> lastPassed;
 
   std::optional<F::Action> update() {
-    if (!copy || !idle) return std::nullopt;
+    if (!copyStarted || !trackerStarted) return std::nullopt;
     if (!std::exchange(skippedFirst, true)) return std::nullopt;
-    if (!*idle || lastPassed == copy->edits) return std::nullopt;
-    lastPassed = copy->edits;
-    return F::Action{F::commitIfNeeded{copy->edits, copy->reload}};
+    // A pair that held at one moment: the copy read on both sides of the
+    // tracker. A drag's edits are made after it begins and its last one
+    // before it ends, so an idle tracker is never paired with an edit from
+    // the middle of a drag.
+    F::WorkingCopy now = copy.get();
+    bool interacting = false;
+    for (;;) {
+      interacting = tracker.get().isInteracting();
+      F::WorkingCopy again = copy.get();
+      if (again == now) break;
+      now = std::move(again);
+    }
+    if (interacting) return std::nullopt;
+    if (lastPassed == now.edits) return std::nullopt;
+    lastPassed = now.edits;
+    return F::Action{F::commitIfNeeded{std::move(now.edits), now.reload}};
   }
 };
 
 Effect<F::Action> commitPipeline(const F::State& state) {
-  auto pairing = std::make_shared<Pairing>();
+  auto pairing = std::make_shared<Pairing>(state.workingCopy, state.interactionTracker);
   auto copies = Effect<F::Action>::run([copy = state.workingCopy, pairing](Send<F::Action> send, std::stop_token stop) {
     auto stream = copy.changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (auto value = stream.next()) {
+    while (stream.next()) {
       std::optional<F::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
-        pairing->copy = std::move(*value);
+        pairing->copyStarted = true;
         action = pairing->update();
       }
       if (action) send(std::move(*action));
@@ -232,11 +254,11 @@ Effect<F::Action> commitPipeline(const F::State& state) {
                                                                                        std::stop_token stop) {
     auto stream = tracker.changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (auto value = stream.next()) {
+    while (stream.next()) {
       std::optional<F::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
-        pairing->idle = !value->isInteracting();
+        pairing->trackerStarted = true;
         action = pairing->update();
       }
       if (action) send(std::move(*action));
