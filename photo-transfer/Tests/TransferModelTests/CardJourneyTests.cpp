@@ -3,7 +3,8 @@
 // against two destinations, copied through a template with the ledger
 // recording it, every delivered file checked with sha256sum against its
 // source, nothing half-written left; surveyed again, it has nothing new and
-// a second run copies nothing.
+// a second run copies nothing. The hand-off of such a transfer to a new
+// project needs the application, and runs with the photographer's journeys.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -133,12 +134,6 @@ TEST(CardJourney, ACardReachesTwoDestinationsOnceAndASecondTransferCopiesNothing
         EXPECT_EQ(digestsUnder(archive).size(), 4u);
         EXPECT_EQ(count("SELECT count(*) FROM transferDestinationFiles"), 8);
       });
-}
-
-// The transfer window and its runner hand a finished transfer to a new
-// project; they are not in the application yet.
-TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
-  GTEST_SKIP() << "The transfer window and the transfer runner's hand-off to a project are not built yet.";
 }
 
 }  // namespace
