@@ -273,6 +273,24 @@ void pressShortcut(QWidget* window, QAction* action) {
   press(window, combination.key(), combination.keyboardModifiers());
 }
 
+// Exports the selection with the "Web" preset, chosen in the File menu, by
+// the export item's shortcut. A prompt shown before (the group's) takes the
+// window's activation with it, so the window is activated again first.
+void exportSelectionWithWebPreset(QMainWindow* window) {
+  QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
+  ASSERT_NE(web, nullptr);
+  EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 5s));
+  web->trigger();
+  QAction* exportSelected = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    exportSelected = menuPath(window->menuBar(), {"File", "Export Selected with \u201cWeb\u201d"});
+    return exportSelected && exportSelected->isEnabled();
+  }, 10s));
+  window->activateWindow();
+  ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+  pressShortcut(window, exportSelected);
+}
+
 // As in the application's own process: code on threads that carry no
 // dependency scope reads the live values.
 struct LiveByDefault {
@@ -611,19 +629,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
 
       // 6. The selection exported with the "Web" preset, whose template
       // names the files by preset, file name and sequence.
-      QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
-      ASSERT_NE(web, nullptr);
-      EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 5s));
-      web->trigger();
-      QAction* exportSelected = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        exportSelected = menuPath(window->menuBar(), {"File", "Export Selected with \u201cWeb\u201d"});
-        return exportSelected && exportSelected->isEnabled();
-      }, 10s));
-      // The group's prompt took the activation with it.
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      pressShortcut(window, exportSelected);
+      ASSERT_NO_FATAL_FAILURE(exportSelectionWithWebPreset(window));
       const fs::path exportFolder = projectFolder / "Exports" / "Web";
       const fs::path firstExport = exportFolder / (fs::path(nameOf(photos, first)).stem().string() + "-001.jpg");
       const fs::path secondExport = exportFolder / (fs::path(nameOf(photos, second)).stem().string() + "-002.jpg");
@@ -889,18 +895,7 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
 
       // 7. The photo exported with the "Web" preset: a JPEG of the crop,
       // 3:2 and smaller than the photo (the straightened crop fits inside).
-      QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
-      ASSERT_NE(web, nullptr);
-      EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 5s));
-      web->trigger();
-      QAction* exportSelected = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        exportSelected = menuPath(window->menuBar(), {"File", "Export Selected with \u201cWeb\u201d"});
-        return exportSelected && exportSelected->isEnabled();
-      }, 10s));
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      pressShortcut(window, exportSelected);
+      ASSERT_NO_FATAL_FAILURE(exportSelectionWithWebPreset(window));
       const fs::path exported =
           projectFolder / "Exports" / "Web" / (fs::path(shoot.moreRaws[0]).stem().string() + "-001.jpg");
       EXPECT_TRUE(eventually([&] {
