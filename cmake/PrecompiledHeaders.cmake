@@ -169,7 +169,13 @@ function(pelora_precompiled_headers)
     # A source compiled with code options of its own would not match the
     # header (warning options do not matter).
     get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
+      if(source MATCHES "[$<>]")
+        continue()
+      endif()
+      # A relative name would be taken from the top folder, not the target's.
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}")
       get_source_file_property(options "${source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
       list(FILTER options EXCLUDE REGEX "^-W")
       if(options)
