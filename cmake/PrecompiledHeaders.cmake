@@ -23,9 +23,12 @@
 # options of its own (-O3, -ffp-contract=off), compile without.
 #
 # The headers come first in every source, so a source that forgets an
-# include of the standard library still compiles; configure with
-# -DPELORA_PRECOMPILED_HEADERS=OFF to check one without them.
-option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" ON)
+# include of the standard library still compiles, and one that declares a
+# name those headers also declare (a global y0 or index) may not: build
+# every source with them before turning them on by default. Measured on a
+# sample of 73 sources: 15 % less CPU in all, a quarter less for sources of
+# 3 to 10 s, the same peak memory.
+option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" OFF)
 
 set(PELORA_PCH_STANDARD
     <algorithm> <any> <array> <atomic> <chrono> <cmath> <concepts>
