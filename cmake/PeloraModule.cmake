@@ -19,6 +19,8 @@ function(pelora_module name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     if(package STREQUAL "app")
       pelora_build_quickly(${name})
+    else()
+      pelora_precompiled_headers_register(${name} release)
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -35,6 +37,11 @@ endfunction()
 # -Og or -O0 take no less. GCC 12 gives false maybe-uninitialized warnings in
 # libstdc++ at -O1.
 function(pelora_build_quickly target)
+  _pelora_quick_options(${target})
+  pelora_precompiled_headers_register(${target} quick)
+endfunction()
+
+function(_pelora_quick_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
 endfunction()
 
@@ -49,10 +56,8 @@ function(pelora_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} TestSupport GTest::gtest GTest::gmock)
-  # Test bodies are not hot code; -O1 cuts their compile time by a quarter.
-  # The code under test is built with the libraries' own flags.
-  # GCC 12 gives false maybe-uninitialized warnings in libstdc++ at -O1.
-  target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
+  _pelora_test_options(${name})
+  pelora_precompiled_headers_register(${name} test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -63,9 +68,17 @@ function(pelora_test name)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELORA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
 
+# Test bodies are not hot code; -O1 cuts their compile time by a quarter.
+# The code under test is built with the libraries' own flags.
+# GCC 12 gives false maybe-uninitialized warnings in libstdc++ at -O1.
+function(_pelora_test_options target)
+  target_compile_options(${target} PRIVATE -O1 -Wno-maybe-uninitialized)
+endfunction()
+
 # pelora_benchmark(<name> SOURCES ... DEPS ...)
 function(pelora_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  pelora_precompiled_headers_register(${name} release)
 endfunction()

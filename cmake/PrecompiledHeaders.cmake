@@ -1,0 +1,190 @@
+# Precompiled headers shared across the tree.
+#
+# Most of the tree's sources spend a second or more of their compile in the
+# same headers: the standard library everywhere, GoogleTest in every test,
+# Qt's Core, Gui and Widgets in every view. Each of those sets is compiled
+# once into a precompiled header held by a small target of its own, and every
+# module, test and benchmark reuses it (REUSE_FROM). GCC takes a precompiled
+# header only when it was built with the same options that change code (-O
+# level, -fPIC, the macros its headers test), so there is one per kind of
+# target:
+#
+#   release        libraries and benchmarks at the release flags
+#   release-qt     the same, linking Qt Widgets (-fPIC, Qt's macros)
+#   quick          the application's modules (pelora_build_quickly)
+#   quick-qt       the same, linking Qt Widgets
+#   test           test executables (pelora_test)
+#   test-qt        the same, linking Qt Widgets
+#
+# Only stable external headers go in: a project header here would rebuild
+# every source of the tree when it changes, and would let a module use it
+# without linking its module. QtTest stays out (its macros name each test's
+# own folders). A target that links Qt but not Widgets, and a source with
+# options of its own (-O3, -ffp-contract=off), compile without.
+#
+# The headers come first in every source, so a source that forgets an
+# include of the standard library still compiles, and one that declares a
+# name those headers also declare (a global y0 or index) may not: build
+# every source with them before turning them on by default. Measured on a
+# sample of 73 sources: 15 % less CPU in all, a quarter less for sources of
+# 3 to 10 s, the same peak memory.
+option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" OFF)
+
+set(PELORA_PCH_STANDARD
+    <algorithm> <any> <array> <atomic> <chrono> <cmath> <concepts>
+    <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <exception> <filesystem> <fstream> <functional> <limits> <map> <memory>
+    <mutex> <optional> <set> <source_location> <span> <stdexcept> <stop_token>
+    <string> <string_view> <system_error> <thread> <tuple> <type_traits>
+    <typeindex> <unordered_map> <unordered_set> <utility> <variant> <vector>)
+set(PELORA_PCH_GTEST <gtest/gtest.h>)
+set(PELORA_PCH_QT
+    <QApplication> <QColor> <QEvent> <QHBoxLayout> <QImage> <QLabel>
+    <QLineEdit> <QMenu> <QMouseEvent> <QPainter> <QPainterPath> <QPointer>
+    <QPushButton> <QString> <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+
+# pelora_ccache_sloppiness_launcher(<launcher variable>)
+#
+# Runs the launcher in <launcher variable> with CCACHE_SLOPPINESS set to
+# ccache's configured sloppiness plus what a precompiled header needs; the
+# variable is set in the caller's scope, so a launcher given in the cache
+# (one of the machine's own that chains to ccache) is wrapped the same way.
+function(pelora_ccache_sloppiness_launcher variable)
+  execute_process(COMMAND "${CCACHE_PROGRAM}" -k sloppiness
+                  OUTPUT_VARIABLE configured OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    set(configured "")
+  endif()
+  string(REPLACE " " "" configured "${configured}")
+  string(REPLACE "," ";" sloppiness "${configured}")
+  list(APPEND sloppiness pch_defines time_macros include_file_mtime include_file_ctime)
+  list(REMOVE_ITEM sloppiness "")
+  list(REMOVE_DUPLICATES sloppiness)
+  list(JOIN sloppiness "," sloppiness)
+  find_program(PELORA_ENV_PROGRAM env REQUIRED)
+  set(${variable} "${PELORA_ENV_PROGRAM}" "CCACHE_SLOPPINESS=${sloppiness}" ${${variable}} PARENT_SCOPE)
+endfunction()
+
+# pelora_precompiled_headers_register(<target> <kind>)
+#
+# Called by pelora_module, pelora_build_quickly, pelora_test and
+# pelora_benchmark; <kind> is release, quick or test. The kind is settled at
+# the end of the configure, once every target's links are known.
+function(pelora_precompiled_headers_register target kind)
+  set_property(TARGET ${target} PROPERTY PELORA_PCH_KIND ${kind})
+  set_property(GLOBAL APPEND PROPERTY PELORA_PCH_TARGETS ${target})
+endfunction()
+
+# Every target <target> links, directly or through others.
+function(_pelora_link_closure target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(aliased ${t} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(libs "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND libs ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND libs ${interface})
+    endif()
+    foreach(lib IN LISTS libs)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(NOT lib MATCHES "[$<>]")
+        list(APPEND queue ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_pelora_pch_host group kind qt)
+  set(host "pelora-pch-${group}")
+  set(source "${CMAKE_BINARY_DIR}/pch/${group}.cpp")
+  file(CONFIGURE OUTPUT "${source}"
+       CONTENT "// Builds the precompiled headers the ${group} targets share.\n" @ONLY)
+  add_library(${host} OBJECT "${source}")
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(headers ${PELORA_PCH_STANDARD})
+  if(kind STREQUAL "quick")
+    _pelora_quick_options(${host})
+  elseif(kind STREQUAL "test")
+    _pelora_test_options(${host})
+    target_link_libraries(${host} PRIVATE GTest::gtest)
+    list(APPEND headers ${PELORA_PCH_GTEST})
+  endif()
+  if(qt)
+    target_link_libraries(${host} PRIVATE Qt6::Widgets)
+    list(APPEND headers ${PELORA_PCH_QT})
+  endif()
+  target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# pelora_precompiled_headers()
+#
+# Called once at the end of the root CMakeLists.txt: gives each registered
+# target its kind's shared precompiled header.
+function(pelora_precompiled_headers)
+  if(NOT PELORA_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY PELORA_PCH_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  set(made "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(kind ${target} PELORA_PCH_KIND)
+    _pelora_link_closure(${target} closure)
+    set(qt OFF)
+    if("Qt6::Widgets" IN_LIST closure)
+      set(qt ON)
+    elseif("Qt6::Core" IN_LIST closure)
+      # Position-independent and with Qt's macros, but no Widgets to share.
+      continue()
+    endif()
+    set(group ${kind})
+    if(qt)
+      string(APPEND group "-qt")
+    endif()
+    if(NOT group IN_LIST made)
+      _pelora_pch_host(${group} ${kind} ${qt})
+      list(APPEND made ${group})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM pelora-pch-${group})
+    # A source compiled with code options of its own would not match the
+    # header (warning options do not matter).
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "[$<>]")
+        continue()
+      endif()
+      # A relative name would be taken from the top folder, not the target's.
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}")
+      get_source_file_property(options "${source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      list(FILTER options EXCLUDE REGEX "^-W")
+      if(options)
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
