@@ -557,19 +557,6 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
       action);
 }
 
-ConfiguredProject::State::State() = default;
-ConfiguredProject::State::State(const State&) = default;
-ConfiguredProject::State::State(State&&) noexcept = default;
-ConfiguredProject::State& ConfiguredProject::State::operator=(const State&) = default;
-ConfiguredProject::State& ConfiguredProject::State::operator=(State&&) noexcept = default;
-ConfiguredProject::State::~State() = default;
-ProjectStorageFeature::State::State() = default;
-ProjectStorageFeature::State::State(const State&) = default;
-ProjectStorageFeature::State::State(State&&) noexcept = default;
-ProjectStorageFeature::State& ProjectStorageFeature::State::operator=(const State&) = default;
-ProjectStorageFeature::State& ProjectStorageFeature::State::operator=(State&&) noexcept = default;
-ProjectStorageFeature::State::~State() = default;
-
 PELORA_ACTION_DEFINITION(ConfiguredProject)
 PELORA_STATE_DEFINITION(ConfiguredProject)
 PELORA_ACTION_DEFINITION(ProjectStorageFeature::Destination)

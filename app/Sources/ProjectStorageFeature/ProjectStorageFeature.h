@@ -107,16 +107,6 @@ struct Dumper<ObservedProjectsRoot> {
 struct ConfiguredProject {
   struct State {
     Presentation<ProjectFeature::State> editor;
-
-    // Compiled once, in the feature's .cpp: a copy of the project window's
-    // whole state is code that every store and store view of it would
-    // otherwise compile again.
-    State();
-    State(const State&);
-    State(State&&) noexcept;
-    State& operator=(const State&);
-    State& operator=(State&&) noexcept;
-    ~State();
     PELORA_STATE(State, editor)
   };
   struct editor {
@@ -216,15 +206,6 @@ struct ProjectStorageFeature {
       if (!preparedStorage) return std::nullopt;
       return preparedStorage->databaseReference;
     }
-
-    // Compiled once, in the feature's .cpp, as the project's state above.
-    State();
-    State(const State&);
-    State(State&&) noexcept;
-    State& operator=(const State&);
-    State& operator=(State&&) noexcept;
-    ~State();
-
 
     PELORA_STATE(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
                   defaultProjectsRoot, pendingExternalActions, catalogProjectId, dependencies)
