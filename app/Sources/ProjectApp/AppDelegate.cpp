@@ -115,7 +115,7 @@ AppClient liveAppClient() {
           if (!controller) return std::nullopt;
           auto document = controller->currentProjectDocument();
           if (!document) return std::nullopt;
-          return document->store().state().catalogProjectId;
+          return document->catalogProjectId();
         });
       },
       .ensureProjectForHandoff = [](const TransferHandoff& handoff) -> ProjectDatabaseReference {
@@ -130,7 +130,7 @@ AppClient liveAppClient() {
           }
           try {
             auto document = controller->ensureProjectForHandoff(handoff);
-            prepared = document->store().state().databaseReference();
+            prepared = document->databaseReference();
             preparation = document->preparation();
           } catch (...) {
             failure = std::current_exception();
@@ -158,7 +158,7 @@ AppClient liveAppClient() {
               auto* controller = appDocumentController();
               if (!controller) return;
               if (auto document = controller->projectDocument(reference)) {
-                document->store().send(ProjectStorageFeature::closeAbandonedTransferWatches{running});
+                document->closeAbandonedTransferWatches(running);
               }
             });
           },

@@ -8,9 +8,11 @@
 #include <algorithm>
 
 #include "IssueReporting/IssueReporting.h"
+#include "ProjectApp/AppFeature.h"
 #include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "PeloraStyles/Palette.h"
+#include "ProjectModel/Tables/ImportRequest.h"
 #include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/ProjectTemplates.h"
@@ -247,7 +249,7 @@ std::shared_ptr<ProjectDocument> AppDocumentController::currentProjectDocument()
 std::shared_ptr<ProjectDocument> AppDocumentController::projectDocument(const ProjectDatabaseReference& reference) const {
   for (const auto& document : documents()) {
     auto project = std::dynamic_pointer_cast<ProjectDocument>(document);
-    if (project && project->store().state().databaseReference() == reference) return project;
+    if (project && project->databaseReference() == reference) return project;
   }
   return nullptr;
 }
@@ -268,15 +270,13 @@ void AppDocumentController::beginTransferIntoProject(const ProjectTransferStart&
     reportIssue("beginTransferIntoProject: its project is no longer open");
     return;
   }
-  target->store().send(ProjectStorageFeature::externalActionRequested{
-      ProjectFeature::External{ProjectFeature::External::importFiles{ImportRequest{start.request}}}});
+  target->requestImport(ImportRequest{start.request});
 }
 
 void AppDocumentController::failTransferIntoProject(const ProjectTransferStart& start, const std::string& message) {
   auto target = projectDocument(start.reference);
   if (!target) return;
-  target->store().send(ProjectStorageFeature::externalActionRequested{
-      ProjectFeature::External{ProjectFeature::External::failTransferCopy{start.request.runId, message}}});
+  target->requestTransferCopyFailure(start.request.runId, message);
 }
 
 void AppDocumentController::projectWindowDidOpenWithStorage() {

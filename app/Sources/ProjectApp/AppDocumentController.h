@@ -17,12 +17,13 @@
 
 #include "DocumentArchitecture/DocumentController.h"
 #include "FeatureStore/Store.h"
-#include "ProjectApp/AppFeature.h"
 #include "ProjectApp/OpenURLRouter.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "TransferWindowFeature/Handoff.h"
 
 namespace pelora {
+
+struct AppFeature;
 
 // Texts of the open panel's refusals.
 struct NotProjectFolderError : PresentableError {

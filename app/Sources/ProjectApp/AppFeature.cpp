@@ -16,6 +16,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppClient.h"
+#include "ProjectApp/ProjectWindowRequest.h"
 #include "ProjectApp/SoftwareUpdater.h"
 #include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
@@ -226,6 +227,11 @@ AppFeature::transfer::transfer(transfer&&) noexcept = default;
 AppFeature::transfer& AppFeature::transfer::operator=(const transfer&) = default;
 AppFeature::transfer& AppFeature::transfer::operator=(transfer&&) noexcept = default;
 AppFeature::transfer::~transfer() = default;
+AppFeature::projectDelegate::projectDelegate(const projectDelegate&) = default;
+AppFeature::projectDelegate::projectDelegate(projectDelegate&&) noexcept = default;
+AppFeature::projectDelegate& AppFeature::projectDelegate::operator=(const projectDelegate&) = default;
+AppFeature::projectDelegate& AppFeature::projectDelegate::operator=(projectDelegate&&) noexcept = default;
+AppFeature::projectDelegate::~projectDelegate() = default;
 
 Effect<Action> AppFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(
@@ -318,7 +324,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           if (!d) return Effect<Action>::none();
           return reduceTransferDelegate(d->message);
         } else if constexpr (std::is_same_v<A, projectDelegate>) {
-          return reduceProjectDelegate(a.message);
+          return reduceProjectDelegate(*a.message);
         } else if constexpr (std::is_same_v<A, projectStoragePrepared>) {
           return Effect<Action>::run(
               [reference = a.reference, running = state.transfer->activeTransferIds()](Send<Action>) {

@@ -21,7 +21,6 @@
 #include "FeatureStore/Indirect.h"
 #include "FeatureStore/Reducer.h"
 #include "OnboardingFeature/OnboardingFeature.h"
-#include "ProjectFeature/ProjectFeature.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectsFeature/ProjectsFeature.h"
 #include "SettingsFeature/SettingsFeatureFwd.h"
@@ -32,6 +31,8 @@
 namespace pelora {
 
 class Database;
+// A project window's delegate message: ProjectApp/ProjectWindowRequest.h.
+struct ProjectWindowRequest;
 
 // This machine's default project configuration, fetched from a settings
 // database and followed as it changes. Copies share the one observation;
@@ -184,7 +185,18 @@ struct AppFeature {
   };
   // A request of a project window, forwarded unchanged by its document.
   struct projectDelegate {
-    ProjectFeature::Delegate message;
+    Indirect<ProjectWindowRequest> message;
+
+    // A project window's delegate message, boxed or not.
+    template <class M>
+      requires(!std::same_as<std::remove_cvref_t<M>, projectDelegate>)
+    projectDelegate(M m) : message(detail::boxedAction<ProjectWindowRequest>(std::move(m))) {}  // NOLINT: implicit
+    // Defined where the request is complete, as the boxes above.
+    projectDelegate(const projectDelegate&);
+    projectDelegate(projectDelegate&&) noexcept;
+    projectDelegate& operator=(const projectDelegate&);
+    projectDelegate& operator=(projectDelegate&&) noexcept;
+    ~projectDelegate();
     PELORA_CASE(projectDelegate, "projectDelegate", message)
   };
   struct Action : std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,

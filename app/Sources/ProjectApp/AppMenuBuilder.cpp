@@ -11,7 +11,8 @@
 #include "DocumentArchitecture/DocumentController.h"
 #include "DocumentArchitecture/RecentDocuments.h"
 #include "ApplicationResources/ApplicationResources.h"
-#include "ProjectApp/ProjectDocument.h"
+#include "ProjectApp/AppMainMenu.h"
+#include "ProjectApp/ProjectDocumentFeature.h"
 #include "FeatureStoreQt/WidgetBindings.h"
 
 namespace pelora {
@@ -182,6 +183,11 @@ AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::funct
   addWindowMenu(bar);
   addHelpMenu(bar);
   return {bar, MenuBarMenus::windowsMenu(bar), MenuBarMenus::helpMenu(bar)};
+}
+
+AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::function<void(const URL&)> openRecent,
+                          RecentDocuments* recent) {
+  return buildAppMainMenu(store, window, std::move(openRecent), recent, std::nullopt);
 }
 
 AppMenuBuilder::AppMenuBuilder(AppStoreView store, Installer menusDidChange)

@@ -15,7 +15,6 @@
 #include "FeatureStore/Store.h"
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/AppFeature.h"
-#include "ProjectFeature/MainMenu/MainMenu.h"
 
 namespace pelora {
 
@@ -36,13 +35,12 @@ using AppStoreView = StoreView<AppFeature::State, AppFeature::Action>;
 QUrl documentationURL();
 QUrl feedbackMailURL();
 
-// The menu bar for `window` (may be none) over `store`. Items that belong to
-// a project act on `projectStore`, the window's open project (none while it
-// opens, failed or closed, and for the other windows); `openRecent` opens a
-// recent document and `recent` lists them.
+// The menu bar for `window` (may be none) over `store`, without a project:
+// the project's items are there, disabled. `openRecent` opens a recent
+// document and `recent` lists them. The bar over a window's open project is
+// built by the overload in ProjectApp/AppMainMenu.h.
 AppMenus buildAppMainMenu(const AppStoreView& store, QWidget* window, std::function<void(const URL&)> openRecent,
-                          RecentDocuments* recent,
-                          std::optional<ProjectFeatureMainMenu::ProjectStoreView> projectStore = std::nullopt);
+                          RecentDocuments* recent);
 
 class AppMenuBuilder {
  public:

@@ -6,6 +6,7 @@
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/ProjectDocument.h"
+#include "ProjectModel/Tables/ImportRequest.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "UniformTypes/UTType.h"
 
@@ -47,8 +48,7 @@ void OpenURLRouter::flush() {
   Logger("OpenURLRouter").info("flush: %ld url(s)", long(batch.urls.size()));
   FilesDragAndDropImportRequest request;
   request.urls = batch.urls;
-  batch.target->store().send(ProjectStorageFeature::externalActionRequested{
-      ProjectFeature::External{ProjectFeature::External::importFiles{ImportRequest{request}}}});
+  batch.target->requestImport(ImportRequest{request});
 }
 
 }  // namespace pelora

@@ -11,6 +11,9 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/ProjectDocumentFeature.h"
+#include "ProjectApp/ProjectWindowRequest.h"
+#include "ProjectStorageFeatureViews/StorageViews.h"
 #include "ProjectApp/ProjectWindowController.h"
 #include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
@@ -80,6 +83,8 @@ ProjectDocument::ProjectDocument(Store<AppFeature>& appStore)
 }
 
 ProjectDocument::~ProjectDocument() { preparation_->close(); }
+
+Store<ProjectDocumentFeature>& ProjectDocument::store() { return *store_; }
 
 std::optional<bool> ProjectDocument::isPackageType(const std::string& type) {
   if (type == projectPackageType || type == legacyProjectPackageType) return true;
@@ -266,5 +271,38 @@ ProjectDatabaseReference ProjectDocument::projectDatabaseReference() {
   if (auto reference = store_->state().databaseReference()) return *reference;
   return preparation_->databaseReference();
 }
+
+std::optional<ProjectDatabaseReference> ProjectDocument::databaseReference() const {
+  return store_->state().databaseReference();
+}
+
+std::optional<CatalogProject::ID> ProjectDocument::catalogProjectId() const { return store_->state().catalogProjectId; }
+
+void ProjectDocument::requestImport(const ImportRequest& request) {
+  store_->send(ProjectStorageFeature::externalActionRequested{
+      ProjectFeature::External{ProjectFeature::External::importFiles{request}}});
+}
+
+void ProjectDocument::requestTransferCopyFailure(const UUID& runId, const std::string& message) {
+  store_->send(ProjectStorageFeature::externalActionRequested{
+      ProjectFeature::External{ProjectFeature::External::failTransferCopy{runId, message}}});
+}
+
+void ProjectDocument::closeAbandonedTransferWatches(const std::set<UUID>& running) {
+  store_->send(ProjectStorageFeature::closeAbandonedTransferWatches{running});
+}
+
+QWidget* ProjectDocument::makeWindowContent() { return new ProjectWindowView(store_->view()); }
+
+ObservationToken ProjectDocument::installLightboxWhenProjectOpens(AppWindowController& controller) {
+  return pelora::installLightboxWhenProjectOpens(store_->view(), controller);
+}
+
+ObservationToken ProjectDocument::observeProjectPresence(std::function<void(bool)> apply) {
+  return store_->observe([](const ProjectStorageFeature::State& s) { return bool(s.project.editor); },
+                         [apply = std::move(apply)](bool open) { apply(open); });
+}
+
+void ProjectDocument::closeStorage() { store_->send(ProjectStorageFeature::closeStorage{}); }
 
 }  // namespace pelora

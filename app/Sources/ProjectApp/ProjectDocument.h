@@ -4,30 +4,35 @@
 // application store and to the storage preparation, and the open project's
 // requests go to the application store. It makes the project window,
 // follows moves of its location and renames its folder.
+//
+// Units that only hold a document, or hand it a request, see this header;
+// its store's feature (the opening feature and the whole project window
+// below it) is in ProjectApp/ProjectDocumentFeature.h.
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "CatalogDatabase/Schema.h"
+#include "Coding/UUID.h"
+#include "Concurrency/ObservationToken.h"
 #include "DocumentArchitecture/Document.h"
 #include "FeatureStore/Store.h"
-#include "ProjectApp/AppFeature.h"
 #include "ProjectApp/StoragePreparation.h"
 #include "ProjectStorageClient/Client.h"
-#include "ProjectStorageFeature/ProjectStorageFeature.h"
+
+class QWidget;
 
 namespace pelora {
 
-// The opening feature, then the document's relay of what it reports.
-struct ProjectDocumentFeature {
-  using State = ProjectStorageFeature::State;
-  using Action = ProjectStorageFeature::Action;
-  std::shared_ptr<StoragePreparation> preparation;
-  std::function<void(AppFeature::Action)> sendToApp;
-  Effect<Action> reduce(State& state, const Action& action) const;
-};
+class AppWindowController;
+struct AppFeature;
+struct ImportRequest;
+struct ProjectDocumentFeature;
 
 class ProjectDocument : public Document {
  public:
@@ -59,7 +64,8 @@ class ProjectDocument : public Document {
   explicit ProjectDocument(Store<AppFeature>& appStore);
   ~ProjectDocument() override;
 
-  Store<ProjectDocumentFeature>& store() { return *store_; }
+  // Its feature is in ProjectApp/ProjectDocumentFeature.h.
+  Store<ProjectDocumentFeature>& store();
   const std::shared_ptr<StoragePreparation>& preparation() const { return preparation_; }
 
   void readFromURL(const URL& url, const std::string& type) override;
@@ -94,6 +100,25 @@ class ProjectDocument : public Document {
   bool isDocument(const URL& url) const;
   // The prepared database, waiting for it while the project opens.
   ProjectDatabaseReference projectDatabaseReference();
+  // The prepared database; none while the project opens or when it failed.
+  std::optional<ProjectDatabaseReference> databaseReference() const;
+  // The identity of the project in the projects catalog, once known.
+  std::optional<CatalogProject::ID> catalogProjectId() const;
+
+  // Requests for the open project, delivered in order once it is open.
+  void requestImport(const ImportRequest& request);
+  void requestTransferCopyFailure(const UUID& runId, const std::string& message);
+  // Closes the project's transfer watches whose runs are not in `running`.
+  void closeAbandonedTransferWatches(const std::set<UUID>& running);
+
+  // Its window's parts over the store (ProjectWindowController): the whole
+  // content (progress, errors, then the project), the lightbox content that
+  // `controller` gets the first time the project opens, whether the project
+  // is open (now and at every change), and the closing of the storage.
+  QWidget* makeWindowContent();
+  [[nodiscard]] ObservationToken installLightboxWhenProjectOpens(AppWindowController& controller);
+  [[nodiscard]] ObservationToken observeProjectPresence(std::function<void(bool)> apply);
+  void closeStorage();
 
  private:
   ProjectStorageClient projectStorageClient_;

@@ -5,7 +5,6 @@
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/ProjectDocument.h"
-#include "ProjectStorageFeatureViews/StorageViews.h"
 
 namespace pelora {
 
@@ -18,21 +17,19 @@ const Logger& logger() {
 
 ProjectWindowController::ProjectWindowController(ProjectDocument& document) : projectDocument_(&document) {
   window()->setObjectName(QStringLiteral("ProjectWindow"));
-  setContent(new ProjectWindowView(document.store().view()));
+  setContent(document.makeWindowContent());
   centerWindow();
-  lightboxInstall_ = installLightboxWhenProjectOpens(document.store().view(), *this);
+  lightboxInstall_ = document.installLightboxWhenProjectOpens(*this);
   // The menu bar follows whether the project is open: its project menus act
   // on the open project.
   auto* delegate = AppDelegate::current();
   if (delegate && delegate->appMenuBuilder) {
     delegate->appMenuBuilder->attach(window());
     QPointer<QWidget> window(this->window());
-    projectPresence_ = document.store().observe(
-        [](const ProjectStorageFeature::State& s) { return bool(s.project.editor); },
-        [window](bool) {
-          auto* d = AppDelegate::current();
-          if (window && d && d->appMenuBuilder) d->appMenuBuilder->rebuild(window);
-        });
+    projectPresence_ = document.observeProjectPresence([window](bool) {
+      auto* d = AppDelegate::current();
+      if (window && d && d->appMenuBuilder) d->appMenuBuilder->rebuild(window);
+    });
   }
 }
 
@@ -60,9 +57,9 @@ void ProjectWindowController::synchronizeWindowTitleWithDocumentName() {
 }
 
 void ProjectWindowController::windowWillClose() {
-  auto reference = projectDocument_ ? projectDocument_->store().state().databaseReference() : std::nullopt;
+  auto reference = projectDocument_ ? projectDocument_->databaseReference() : std::nullopt;
   logger().info("windowWillClose closing storage %s", reference ? reference->description().c_str() : "nil");
-  if (projectDocument_) projectDocument_->store().send(ProjectStorageFeature::closeStorage{});
+  if (projectDocument_) projectDocument_->closeStorage();
   projectPresence_ = ObservationToken();
   lightboxInstall_ = ObservationToken();
   projectDocument_ = nullptr;

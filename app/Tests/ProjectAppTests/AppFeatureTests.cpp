@@ -1,4 +1,5 @@
 #include "ProjectApp/AppFeature.h"
+#include "ProjectApp/ProjectWindowRequest.h"
 
 #include <gtest/gtest.h>
 

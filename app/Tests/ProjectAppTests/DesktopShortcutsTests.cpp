@@ -20,6 +20,7 @@
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectApp/AppMenuBuilder.h"
+#include "ProjectApp/AppMainMenu.h"
 #include "SettingsFeatureViews/KeyboardSettingsView.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
@@ -291,6 +292,45 @@ TEST(DesktopTexts, TheFileMenuAndThePhotoContextMenuNameTheFileManager) {
   EXPECT_EQ(items.front(), QStringLiteral("Show in File Manager"));
   EXPECT_FALSE(items.join('|').contains(QStringLiteral("Finder"))) << items.join('|').toStdString();
   grabIfAsked(menu, "photo-context-menu");
+}
+
+void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
+  for (QAction* action : actions) {
+    into.push_back(action);
+    if (action->menu()) collectActions(action->menu()->actions(), into);
+  }
+}
+
+// Every key sequence of a project window's menu bar belongs to one item
+// only, in each number-row mode: Ctrl+Alt plays Control beside Ctrl playing
+// Command, so Ctrl+Alt+O and Ctrl+O are two shortcuts.
+TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
+  application();
+  withDependencies(
+      [](DependencyValues& v) { v.set<SettingsDatabaseKey>(openSettingsDatabase()); },
+      [] {
+        Store<AppFeature> store{AppFeature::State()};
+        Store<ProjectFeature> project{ProjectFeature::State()};
+        for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
+          project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          QWidget window;
+          AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
+          std::vector<QAction*> all;
+          collectActions(menus.mainMenu->actions(), all);
+          std::map<QKeySequence, QString> seen;
+          for (QAction* item : all) {
+            if (item->shortcut().isEmpty()) continue;
+            const auto [at, isNew] = seen.emplace(item->shortcut(), item->text());
+            EXPECT_TRUE(isNew) << item->shortcut().toString().toStdString() << ": " << item->text().toStdString()
+                               << " and " << at->second.toStdString();
+          }
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)));
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_O)));
+          EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)));
+          delete menus.mainMenu;
+        }
+      });
 }
 
 }  // namespace

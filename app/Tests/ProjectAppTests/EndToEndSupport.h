@@ -30,6 +30,7 @@
 #include "DocumentArchitecture/DocumentController.h"
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/ProjectDocument.h"
+#include "ProjectApp/ProjectDocumentFeature.h"
 #include "ProjectStorageClient/Service.h"
 
 namespace pelora::endtoend {

@@ -11,6 +11,7 @@
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/ProjectDocument.h"
+#include "ProjectApp/ProjectDocumentFeature.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
 
