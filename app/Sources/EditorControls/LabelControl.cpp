@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Drawing.h"
@@ -27,8 +28,10 @@ OptionKeyObserver::OptionKeyObserver() {
 }
 
 OptionKeyObserver& OptionKeyObserver::shared() {
-  // A child of the application, made once there is one.
-  static OptionKeyObserver* observer = new OptionKeyObserver();
+  // A child of the current application, so it goes with it; the next
+  // application gets one of its own.
+  static QPointer<OptionKeyObserver> observer;
+  if (!observer || observer->parent() != QCoreApplication::instance()) observer = new OptionKeyObserver();
   return *observer;
 }
 

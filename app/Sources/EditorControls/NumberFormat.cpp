@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,40 +21,57 @@ namespace pelora {
 
 namespace {
 
-// Follows the system locale: its name is read once and again after every
-// locale change that reaches the application.
-class SystemLocaleWatcher final : public QObject {
+// Forgets the system locale's name whenever the application hears of a
+// locale change. A child of its application, so it goes with it.
+class LocaleChangeFilter final : public QObject {
  public:
-  SystemLocaleWatcher() {
-    if (auto* app = QCoreApplication::instance()) {
-      setParent(app);
-      app->installEventFilter(this);
-    }
-  }
-
-  Locale locale() {
-    std::lock_guard lock(mutex_);
-    if (!name_) name_ = QLocale::system().name().toStdString();
-    return Locale{*name_};
+  LocaleChangeFilter(QCoreApplication* app, std::function<void()> changed)
+      : QObject(app), changed_(std::move(changed)) {
+    app->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) {
-      std::lock_guard lock(mutex_);
-      name_.reset();
-    }
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) changed_();
     return false;
   }
 
  private:
-  std::mutex mutex_;
-  std::optional<std::string> name_;
+  std::function<void()> changed_;
 };
 
-SystemLocaleWatcher& systemLocaleWatcher() {
-  // Owned by the application once there is one; lives to the end otherwise.
-  static SystemLocaleWatcher* watcher = new SystemLocaleWatcher();
-  return *watcher;
+// The system locale's name, read once and again after every locale change
+// that reaches the application. The filter belongs to the application that
+// was current when it was made; once that application is gone, the next one
+// gets a filter of its own and the name is read again.
+class SystemLocale {
+ public:
+  Locale current() {
+    std::lock_guard lock(mutex_);
+    QCoreApplication* app = QCoreApplication::instance();
+    // Made on the application's thread, where its events are filtered.
+    if (app && !filter_ && QThread::currentThread() == app->thread()) {
+      filter_ = new LocaleChangeFilter(app, [this] { forget(); });
+      name_.reset();
+    }
+    if (!name_) name_ = QLocale::system().name().toStdString();
+    return Locale{*name_};
+  }
+
+ private:
+  void forget() {
+    std::lock_guard lock(mutex_);
+    name_.reset();
+  }
+
+  std::mutex mutex_;
+  std::optional<std::string> name_;
+  QPointer<LocaleChangeFilter> filter_;
+};
+
+SystemLocale& systemLocale() {
+  // Never destroyed: numbers may be written on any thread up to the exit.
+  static SystemLocale* locale = new SystemLocale();
+  return *locale;
 }
 
 // Formatters are immutable once made; one per locale and digit count.
@@ -72,7 +92,7 @@ const icu::number::LocalizedNumberFormatter& formatter(const Locale& locale, int
 }  // namespace
 
 NumberLocaleKey::Value NumberLocaleKey::liveValue() {
-  return [] { return systemLocaleWatcher().locale(); };
+  return [] { return systemLocale().current(); };
 }
 
 Locale currentNumberLocale() { return dependency<NumberLocaleKey>()(); }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,16 @@ inline QApplication& application() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
+}
+
+// Takes the small blocks that were freed and not yet reused, and fills
+// them with a pattern, as later work would: something still reading an
+// object freed before the call then reads garbage at once. The blocks stay
+// taken for the rest of the process.
+inline void overwriteFreedMemory() {
+  for (std::size_t size = 16; size <= 1024; size += 16)
+    for (int i = 0; i < 64; ++i)
+      if (void* block = std::malloc(size)) std::memset(block, 0xA5, size);
 }
 
 // A first base of fixtures that hold widgets as members.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <vector>
 
 #include "EditorControls/LabelControl.h"
@@ -262,6 +264,38 @@ TEST_F(LabelControlTest, DrawsTheTintAndTheDot) {
   const QRect dot = header->dot()->geometry();
   EXPECT_EQ(dot.left() - (title->geometry().right() + 1), 5);
   EXPECT_GT(qAlpha(image.pixel(dot.translated(header->row()->pos()).center())), 200);
+}
+
+// The Alt key's observer belongs to the application; one made after the
+// first was destroyed gets an observer of its own that hears its keys, and
+// nothing reaches back into what went with the first (what it freed is
+// taken and overwritten before the second is made).
+TEST(OptionKeyObserverLive, HearsAnApplicationMadeAfterTheFirstWasDestroyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto twoApplications = [] {
+    int argc = 1;
+    char name[] = "OptionKey";
+    char* argv[] = {name, nullptr};
+    const auto alt = [](QCoreApplication& application, bool down) {
+      OptionKeyObserver::shared();  // made as the first control appears
+      QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt,
+                      down ? Qt::AltModifier : Qt::NoModifier);
+      QCoreApplication::sendEvent(&application, &event);
+      return OptionKeyObserver::shared().isPressed();
+    };
+    bool heardFirst = false;
+    {
+      QCoreApplication application(argc, argv);
+      heardFirst = alt(application, true);
+    }
+    testing::overwriteFreedMemory();
+    QCoreApplication application(argc, argv);
+    const bool freshUp = !OptionKeyObserver::shared().isPressed();
+    const bool down = alt(application, true);
+    const bool up = !alt(application, false);
+    std::exit(heardFirst && freshUp && down && up ? 0 : 1);
+  };
+  EXPECT_EXIT(twoApplications(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

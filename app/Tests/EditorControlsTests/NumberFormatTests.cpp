@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "Dependencies/Dependencies.h"
@@ -131,6 +133,34 @@ TEST(ValueLabels, FollowTheLocaleWhenItChanges) {
                      QApplication::sendEvent(&label, &change);
                      EXPECT_EQ(label.text().toStdString(), "1.234,5");
                    });
+}
+
+// A process may make its application object again once the first is gone,
+// as end-to-end runs do one after another. The live locale then serves the
+// new application and hears its locale changes; it must not reach back into
+// what went with the first. What the first freed is taken and
+// overwritten before the second is made, so such a reach fails at once.
+TEST(NumberLocaleLive, ServesAnApplicationMadeAfterTheFirstWasDestroyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto twoApplications = [] {
+    const NumberLocaleKey::Value live = NumberLocaleKey::liveValue();
+    int argc = 1;
+    char name[] = "NumberLocale";
+    char* argv[] = {name, nullptr};
+    std::string first;
+    {
+      QCoreApplication application(argc, argv);
+      first = live().identifier;
+    }
+    testing::overwriteFreedMemory();
+    QCoreApplication application(argc, argv);
+    const std::string second = live().identifier;
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&application, &change);
+    const std::string afterChange = live().identifier;
+    std::exit(!first.empty() && second == first && afterChange == first ? 0 : 1);
+  };
+  EXPECT_EXIT(twoApplications(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "AppWindowFeature/AppWindowController.h"
+#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "EndToEndSupport.h"
 #include "JourneyFixtures/JourneyFixtures.h"
@@ -65,6 +66,7 @@
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferModel/TransferClient.h"
+#include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
 namespace {
@@ -100,10 +102,22 @@ class PhotographerHome {
 
 constexpr const char* kOpenTransferOnCards = "openTransferWhenCameraCardDetected";
 
+// The application decides its data and cache folders once per process, as
+// a home does not move under a running application. A sitting that follows
+// another in the same process has a home of its own, so the rule is
+// registered again and the folders are those of the home set now.
+void followHomeWithApplicationFolders() {
+  registerLiveValue<ApplicationDirectories>([] {
+    return ApplicationDirectories::live(false, ApplicationResources::application(), URL::fileURL(xdg::dataHome(), true),
+                                        URL::fileURL(xdg::cacheHome(), true));
+  });
+}
+
 // A home like a new installation's: nothing recorded yet, so the launch owes
 // the first-run flow; the lens data comes from `lensRepository`.
 void setNewInstallationHome(const fs::path& home, const std::string& lensRepository) {
   setHome(home);
+  followHomeWithApplicationFolders();
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{LensfunDatabaseUpdater::kRepositoryPreferenceKey, lensRepository},
                         {kOpenTransferOnCards, false}}
@@ -115,6 +129,7 @@ void setNewInstallationHome(const fs::path& home, const std::string& lensReposit
 // process plugs in would take the keys.
 void setSittingHome(const fs::path& home) {
   setHome(home);
+  followHomeWithApplicationFolders();
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{"onboardingPending", false}, {kOpenTransferOnCards, false}}.dump();
 }
