@@ -232,7 +232,7 @@ std::optional<std::size_t> invalidUTF8(std::span<const std::uint8_t> data) {
   return std::nullopt;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
   std::string out = "\"";
   for (char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
@@ -347,7 +347,7 @@ LUT parse(std::span<const std::uint8_t> data) {
   if (!c.atEnd()) {
     const auto [l, col] = position(data, static_cast<std::size_t>(c.p - data.data()));
     throw SyntaxError(l, col,
-                      state.rejectedToken ? "a finite number instead of " + quoted(*state.rejectedToken)
+                      state.rejectedToken ? "a finite number instead of " + inQuotes(*state.rejectedToken)
                                           : std::string("a line ending"));
   }
   if (lut.size < 1) throw Errors::sizeIsUndefined();
