@@ -14,6 +14,7 @@
 #include "EditorPanelsFeature/Editors/DiffusionEditorView.h"
 #include "EditorPanelsFeature/Editors/HalationEditorView.h"
 #include "EditorPanelsFeature/Editors/VignetteEditorView.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "EditorTestSupport.h"
 

@@ -17,6 +17,7 @@
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
 #include "EditorPanelsFeature/Editors/ContrastEditorView.h"
 #include "EditorPanelsFeature/Editors/FilmResponseEditorView.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ViewTesting.h"
 

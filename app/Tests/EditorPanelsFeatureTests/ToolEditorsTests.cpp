@@ -13,6 +13,7 @@
 #include "EditorPanelsFeature/Editors/SharpenEditorFeature.h"
 #include "EditorPanelsFeature/Editors/VignetteEditorFeature.h"
 #include "EditorPanelsFeature/Editors/WhiteBalanceEditorFeature.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "FeatureStoreTesting/TestStore.h"
 
 namespace pelora {

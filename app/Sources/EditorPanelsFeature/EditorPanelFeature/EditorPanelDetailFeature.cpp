@@ -4,11 +4,6 @@
 
 namespace pelora {
 
-void detail::reportToolControlMismatch(const std::string& expected, const IntermediateNode& node) {
-  reportIssue("A write of " + expected + " settings reached a node that holds " + describeCase(node.tool) +
-              "; the node's tool is left as it is and only its switch is written.");
-}
-
 Effect<EditorPanelDetailFeature::Action> EditorPanelDetailFeature::reduce(State& state, const Action& action) const {
   using D = EditorPanelDetailFeature;
   static const auto body = oneOf<D>(

@@ -25,6 +25,7 @@
 #include "EditorPanelsFeature/Editors/SharpenEditorFeature.h"
 #include "EditorPanelsFeature/Editors/VignetteEditorFeature.h"
 #include "EditorPanelsFeature/Editors/WhiteBalanceEditorFeature.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 #include "FeatureStore/Action.h"
 #include "PhotoRenderingClient/AvailableColorMatrices.h"

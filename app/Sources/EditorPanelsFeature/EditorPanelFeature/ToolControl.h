@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "Dumping/Dump.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 #include "IssueReporting/IssueReporting.h"
@@ -38,5 +39,12 @@ Shared<Control<T>> toolControl(const Shared<IntermediateNode>& node) {
         n.isEnabled = control.isEnabled;
       });
 }
+
+// Every tool's, compiled once (ToolControl.cpp): each instantiation builds a
+// computed view with its own lens, which cost the units that build node
+// editors half a gigabyte.
+#define PELORA_TOOL_CONTROL(T) extern template Shared<Control<T>> toolControl<T>(const Shared<IntermediateNode>&);
+PELORA_EDIT_TOOLS(PELORA_TOOL_CONTROL)
+#undef PELORA_TOOL_CONTROL
 
 }  // namespace pelora

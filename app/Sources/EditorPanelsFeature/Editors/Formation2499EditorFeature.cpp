@@ -55,6 +55,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+template std::string dumpValue<Formation2499EditorFeature::Value>(const Formation2499EditorFeature::Value&);
 PELORA_ACTION_DEFINITION(Formation2499EditorFeature)
 PELORA_STATE_DEFINITION(Formation2499EditorFeature)
 

@@ -8,6 +8,7 @@
 // lookup-table formation's settings are never read or written.
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "EditorPanelsFeature/Editors/ToolEditor.h"
@@ -105,5 +106,8 @@ struct Formation2499EditorFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Shown by the header's views and tests; compiled with the feature.
+extern template std::string dumpValue<Formation2499EditorFeature::Value>(const Formation2499EditorFeature::Value&);
 
 }  // namespace pelora

@@ -132,6 +132,7 @@ Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
   return Editor::reduceHeader(state, action);
 }
 
+template std::string dumpValue<FormationLUTEditorFeature::Value>(const FormationLUTEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(FormationLUTEditorFeature)
 PELORA_STATE_DEFINITION(FormationLUTEditorFeature)
 

@@ -196,4 +196,7 @@ struct FormationLUTEditorFeature {
 
 PELORA_ENUM_TEXTS(FormationLUTEditorFeature::CancelID, {validation, "validation"})
 
+// Shown by the header's views and tests; compiled with the feature.
+extern template std::string dumpValue<FormationLUTEditorFeature::Value>(const FormationLUTEditorFeature::Value&);
+
 }  // namespace pelora

@@ -7,11 +7,13 @@
 // their top level.
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "EditorPanelsFeature/DenoiseToolFeature.h"
 #include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "EditsModel/Edits.h"
 #include "FeatureStore/Action.h"
 
@@ -75,5 +77,8 @@ struct InputCIRAWEditorFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Shown by the header's views and tests; compiled with the feature.
+extern template std::string dumpValue<InputCIRAWEditorFeature::Value>(const InputCIRAWEditorFeature::Value&);
 
 }  // namespace pelora

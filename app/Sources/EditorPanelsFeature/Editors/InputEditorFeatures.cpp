@@ -204,8 +204,10 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
   return body.reduce(state, action);
 }
 
+template std::string dumpValue<InputCIRAWEditorFeature::Value>(const InputCIRAWEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(InputCIRAWEditorFeature)
 PELORA_STATE_DEFINITION(InputCIRAWEditorFeature)
+template std::string dumpValue<InputLibRAWEditorFeature::Value>(const InputLibRAWEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(InputLibRAWEditorFeature)
 PELORA_STATE_DEFINITION(InputLibRAWEditorFeature)
 

@@ -8,6 +8,7 @@
 // on also switches the lens corrections on at their top level.
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "EditorPanelsFeature/DenoiseToolFeature.h"
@@ -15,6 +16,7 @@
 #include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
 #include "EditorPanelsFeature/LibRAWColorMatrixToolFeature.h"
 #include "EditorPanelsFeature/LibRAWHighlightsToolFeature.h"
+#include "EditorPanelsFeature/SharedEditValues.h"
 #include "EditsModel/Edits.h"
 #include "FeatureStore/Action.h"
 
@@ -89,5 +91,8 @@ struct InputLibRAWEditorFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Shown by the header's views and tests; compiled with the feature.
+extern template std::string dumpValue<InputLibRAWEditorFeature::Value>(const InputLibRAWEditorFeature::Value&);
 
 }  // namespace pelora
