@@ -905,6 +905,7 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
           << ::testing::PrintToString(storedEdit(project, raw));
       const StoredEdit straightened = storedEdit(project, raw);
       EXPECT_NEAR(straightened.cropRotation.value_or(0), 2 * std::numbers::pi / 180, 1e-6);
+      EXPECT_EQ(straightened.cropRatio, "[3,2]") << "straightening keeps the ratio picked";
       undoAndRedo(cropped, straightened, "Straighten");
       if (const char* out = std::getenv("PELORA_GRAB_DIR")) window->grab().save(QString(out) + "/crop.png");
 
