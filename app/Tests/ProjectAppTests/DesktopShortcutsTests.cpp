@@ -18,6 +18,7 @@
 #include "FeatureStore/Store.h"
 #include "MenuSupport/MenuSupport.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectApp/AppMenuBuilder.h"
 #include "SettingsFeatureViews/KeyboardSettingsView.h"
@@ -121,7 +122,7 @@ std::vector<Offered> menuShortcuts() {
         delete plain.mainMenu;
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
           project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           collectMenu(menus.mainMenu->actions(), "project window", offered);
           delete menus.mainMenu;

@@ -11,7 +11,9 @@
 #include <map>
 #include <thread>
 
+#include "CatalogDatabase/Schema.h"
 #include "MenuSupport/MenuSupport.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectApp/AboutWindow.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDelegate.h"
@@ -19,7 +21,6 @@
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "CatalogDatabase/Schema.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferModel/SourceCameraClient.h"
@@ -160,7 +161,7 @@ TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
         Store<ProjectFeature> project{ProjectFeature::State()};
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
           project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           QWidget window;
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           std::vector<QAction*> all;
