@@ -17,6 +17,7 @@
 #include "ExportClient/ExportClient.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ExportFeature/ExportFeatureFwd.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "ProjectModel/Project.h"
@@ -155,82 +156,87 @@ void writeCurrentPreset(std::int64_t projectId, const std::optional<UUID>& prese
 
 }  // namespace exportScope
 
-struct ExportFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    ExportSessionsFeature::State sessions;
-    SharedReader<std::optional<ProjectLocation>> openedProject =
-        SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-    SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-    // The project's row, observed from creation on.
-    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    // This machine's presets; empty until `task` loads them.
-    SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
-    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
+struct ExportFeature::State {
+  std::int64_t projectId = 0;
+  ExportSessionsFeature::State sessions;
+  SharedReader<std::optional<ProjectLocation>> openedProject =
+      SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
+  SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+  // The project's row, observed from creation on.
+  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+  // This machine's presets; empty until `task` loads them.
+  SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
+  SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
-    State() = default;
-    // No export sessions yet; observes the project row and the working set
-    // on the default database.
-    State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
-          SharedReader<WorkingSetScope> workingSetScope);
+  State() = default;
+  // No export sessions yet; observes the project row and the working set
+  // on the default database.
+  State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
+        SharedReader<WorkingSetScope> workingSetScope);
 
-    // Recomputed on every read.
-    std::vector<ExportPreset> presets() const;
-    std::optional<ExportConfiguration> currentConfiguration() const;
-    WorkingSetIds exportIds() const;
-    std::optional<URL> exportDirectoryURL() const;
-    bool canExportSelected() const;
+  // Recomputed on every read.
+  std::vector<ExportPreset> presets() const;
+  std::optional<ExportConfiguration> currentConfiguration() const;
+  WorkingSetIds exportIds() const;
+  std::optional<URL> exportDirectoryURL() const;
+  bool canExportSelected() const;
 
-    PELORA_STATE(State, projectId, sessions, openedProject, workingSetScope, project, configurations, workingSet)
-  };
+  PELORA_STATE(State, projectId, sessions, openedProject, workingSetScope, project, configurations, workingSet)
+};
 
-  struct Delegate {
-    struct didRequestOpenExportSettings {
-      PELORA_EMPTY_CASE(didRequestOpenExportSettings, "didRequestOpenExportSettings")
-    };
-    std::variant<didRequestOpenExportSettings> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
+struct ExportFeature::Delegate {
+  struct didRequestOpenExportSettings {
+    PELORA_EMPTY_CASE(didRequestOpenExportSettings, "didRequestOpenExportSettings")
   };
-  // Adds a session for a batch the feature's export effect built.
-  struct addSession {
-    ExportBatchRequest batch;
-    PELORA_CASE(addSession, "addSession", batch)
-  };
-  // Makes the preset the project's current one.
-  struct exportPresetSelected {
-    UUID presetId;
-    PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
-  };
-  struct sessions {
-    ExportSessionsFeature::Action action;
-    PELORA_CASE(sessions, "sessions", action)
-  };
-  // Starts one export per preset, all into the current preset's folder.
-  struct startExports {
-    std::vector<UUID> presetIds;
-    PELORA_CASE(startExports, "startExports", presetIds)
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  struct exportSelectedComand {
-    PELORA_EMPTY_CASE(exportSelectedComand, "exportSelectedComand")
-  };
-  struct exportSettingsButtonTapped {
-    PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
-  };
-  // The window content appeared: loads the presets and gives a project
-  // without a current preset the first one.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<addSession, exportPresetSelected, sessions, startExports, delegate, exportSelectedComand,
-                               exportSettingsButtonTapped, task> {
-    PELORA_ACTION(Action)
-  };
+  std::variant<didRequestOpenExportSettings> value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  Effect<Action> reduce(State& state, const Action& action) const;
+// Adds a session for a batch the feature's export effect built.
+struct ExportFeature::addSession {
+  ExportBatchRequest batch;
+  PELORA_CASE(addSession, "addSession", batch)
+};
+
+// Makes the preset the project's current one.
+struct ExportFeature::exportPresetSelected {
+  UUID presetId;
+  PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
+};
+
+struct ExportFeature::sessions {
+  ExportSessionsFeature::Action action;
+  PELORA_CASE(sessions, "sessions", action)
+};
+
+// Starts one export per preset, all into the current preset's folder.
+struct ExportFeature::startExports {
+  std::vector<UUID> presetIds;
+  PELORA_CASE(startExports, "startExports", presetIds)
+};
+
+struct ExportFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+struct ExportFeature::exportSelectedComand {
+  PELORA_EMPTY_CASE(exportSelectedComand, "exportSelectedComand")
+};
+
+struct ExportFeature::exportSettingsButtonTapped {
+  PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
+};
+
+// The window content appeared: loads the presets and gives a project
+// without a current preset the first one.
+struct ExportFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+
+struct ExportFeature::Action : std::variant<addSession, exportPresetSelected, sessions, startExports, delegate, exportSelectedComand,
+                             exportSettingsButtonTapped, task> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -14,6 +14,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ExportFeature/ExportSelectorFeatureFwd.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
@@ -25,82 +26,84 @@
 
 namespace pelora {
 
-struct ExportSelectorFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    SharedReader<std::optional<ProjectLocation>> openedProject =
-        SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-    SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-    // The project's row, observed from creation on.
-    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    // This machine's presets; empty until `task` loads them.
-    SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
-    SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
+struct ExportSelectorFeature::State {
+  std::int64_t projectId = 0;
+  SharedReader<std::optional<ProjectLocation>> openedProject =
+      SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
+  SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+  // The project's row, observed from creation on.
+  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+  // This machine's presets; empty until `task` loads them.
+  SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
+  SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
-    State() = default;
-    // Observes the project row and the working set on the default database.
-    State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
-          SharedReader<WorkingSetScope> workingSetScope);
+  State() = default;
+  // Observes the project row and the working set on the default database.
+  State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
+        SharedReader<WorkingSetScope> workingSetScope);
 
-    // Recomputed on every read.
-    std::int64_t exportCount() const;
-    std::optional<ExportConfiguration> currentConfiguration() const;
-    std::optional<ExportPreset> currentPreset() const;
-    std::optional<URL> exportDirectoryURL() const;
-    bool canExportSelected() const;
-    // The project row's current preset id, stale or not.
-    std::optional<UUID> currentExportPresetId() const;
+  // Recomputed on every read.
+  std::int64_t exportCount() const;
+  std::optional<ExportConfiguration> currentConfiguration() const;
+  std::optional<ExportPreset> currentPreset() const;
+  std::optional<URL> exportDirectoryURL() const;
+  bool canExportSelected() const;
+  // The project row's current preset id, stale or not.
+  std::optional<UUID> currentExportPresetId() const;
 
-    PELORA_STATE(State, projectId, openedProject, workingSetScope, project, configurations, workingSet)
+  PELORA_STATE(State, projectId, openedProject, workingSetScope, project, configurations, workingSet)
+};
+
+struct ExportSelectorFeature::Delegate {
+  struct didRequestExport {
+    UUID presetId;
+    PELORA_UNLABELLED_CASE(didRequestExport, "didRequestExport", presetId)
   };
-
-  struct Delegate {
-    struct didRequestExport {
-      UUID presetId;
-      PELORA_UNLABELLED_CASE(didRequestExport, "didRequestExport", presetId)
-    };
-    struct didRequestEditPreset {
-      std::optional<UUID> presetId;
-      PELORA_UNLABELLED_CASE(didRequestEditPreset, "didRequestEditPreset", presetId)
-    };
-    struct didRequestNewPreset {
-      PELORA_EMPTY_CASE(didRequestNewPreset, "didRequestNewPreset")
-    };
-    std::variant<didRequestExport, didRequestEditPreset, didRequestNewPreset> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  struct exportPresetSelected {
+  struct didRequestEditPreset {
     std::optional<UUID> presetId;
-    PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
+    PELORA_UNLABELLED_CASE(didRequestEditPreset, "didRequestEditPreset", presetId)
   };
-  struct exportButtonTapped {
-    PELORA_EMPTY_CASE(exportButtonTapped, "exportButtonTapped")
+  struct didRequestNewPreset {
+    PELORA_EMPTY_CASE(didRequestNewPreset, "didRequestNewPreset")
   };
-  struct exportSettingsButtonTapped {
-    PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
-  };
-  struct newPresetButtonTapped {
-    PELORA_EMPTY_CASE(newPresetButtonTapped, "newPresetButtonTapped")
-  };
-  struct revealInFileManagerButtonTapped {
-    PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
-  };
-  // The view came on screen: loads the presets.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
-                               newPresetButtonTapped, revealInFileManagerButtonTapped, task> {
-    PELORA_ACTION(Action)
-  };
+  std::variant<didRequestExport, didRequestEditPreset, didRequestNewPreset> value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  // The preset choice is written synchronously; a failed write is reported
-  // and keeps the previous preset.
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct ExportSelectorFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+struct ExportSelectorFeature::exportPresetSelected {
+  std::optional<UUID> presetId;
+  PELORA_UNLABELLED_CASE(exportPresetSelected, "exportPresetSelected", presetId)
+};
+
+struct ExportSelectorFeature::exportButtonTapped {
+  PELORA_EMPTY_CASE(exportButtonTapped, "exportButtonTapped")
+};
+
+struct ExportSelectorFeature::exportSettingsButtonTapped {
+  PELORA_EMPTY_CASE(exportSettingsButtonTapped, "exportSettingsButtonTapped")
+};
+
+struct ExportSelectorFeature::newPresetButtonTapped {
+  PELORA_EMPTY_CASE(newPresetButtonTapped, "newPresetButtonTapped")
+};
+
+struct ExportSelectorFeature::revealInFileManagerButtonTapped {
+  PELORA_EMPTY_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped")
+};
+
+// The view came on screen: loads the presets.
+struct ExportSelectorFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+
+struct ExportSelectorFeature::Action : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
+                             newPresetButtonTapped, revealInFileManagerButtonTapped, task> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -14,6 +14,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ImportingFeature/ImportingFeatureFwd.h"
 #include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
@@ -27,81 +28,76 @@
 namespace pelora {
 
 
-struct ImportingFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    ImportDialogFeature::State dialog;
-    ImportProcessorFeature::State processor;
+struct ImportingFeature::State {
+  std::int64_t projectId = 0;
+  ImportDialogFeature::State dialog;
+  ImportProcessorFeature::State processor;
 
-    State() = default;
-    explicit State(std::int64_t projectId) : projectId(projectId), dialog(projectId), processor(projectId) {}
-    PELORA_STATE(State, projectId, dialog, processor)
-  };
+  State() = default;
+  explicit State(std::int64_t projectId) : projectId(projectId), dialog(projectId), processor(projectId) {}
+  PELORA_STATE(State, projectId, dialog, processor)
+};
 
-  struct Delegate {
-    struct didBeginImporting {
-      SidebarItemID sidebarItemId;
-      std::optional<std::int64_t> projectItemId;
-      PELORA_CASE(didBeginImporting, "didBeginImporting", sidebarItemId, projectItemId)
-    };
-    struct didRequestEditImportSource {
-      std::optional<UUID> sourceId;
-      PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
-    };
-    struct didChangeProgress {
-      PELORA_EMPTY_CASE(didChangeProgress, "didChangeProgress")
-    };
-    struct didRequestOpenTransferWindow {
-      PELORA_EMPTY_CASE(didRequestOpenTransferWindow, "didRequestOpenTransferWindow")
-    };
-    std::variant<didBeginImporting, didRequestEditImportSource, didChangeProgress, didRequestOpenTransferWindow> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
+struct ImportingFeature::Delegate {
+  struct didBeginImporting {
+    SidebarItemID sidebarItemId;
+    std::optional<std::int64_t> projectItemId;
+    PELORA_CASE(didBeginImporting, "didBeginImporting", sidebarItemId, projectItemId)
   };
+  struct didRequestEditImportSource {
+    std::optional<UUID> sourceId;
+    PELORA_UNLABELLED_CASE(didRequestEditImportSource, "didRequestEditImportSource", sourceId)
+  };
+  struct didChangeProgress {
+    PELORA_EMPTY_CASE(didChangeProgress, "didChangeProgress")
+  };
+  struct didRequestOpenTransferWindow {
+    PELORA_EMPTY_CASE(didRequestOpenTransferWindow, "didRequestOpenTransferWindow")
+  };
+  std::variant<didBeginImporting, didRequestEditImportSource, didChangeProgress, didRequestOpenTransferWindow> value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  struct dialog {
-    ImportDialogFeature::Action action;
-    PELORA_CASE(dialog, "dialog", action)
-  };
-  struct closeTransferWatch {
-    CloseTransferWatchRequest request;
-    PELORA_UNLABELLED_CASE(closeTransferWatch, "closeTransferWatch", request)
-  };
-  struct failTransferCopy {
-    UUID runId;
-    std::string message;
-    PELORA_CASE(failTransferCopy, "failTransferCopy", runId, message)
-  };
-  // Reads the metadata of these import items' files again.
-  struct reImport {
-    std::set<std::int64_t> importItemIds;
-    PELORA_UNLABELLED_CASE(reImport, "reImport", importItemIds)
-  };
-  struct processor {
-    ImportProcessorFeature::Action action;
-    PELORA_CASE(processor, "processor", action)
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  // The window's content is on screen: relays the progress rows' changes
-  // as `didChangeProgress` until the view's task ends.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate, task> {
-    PELORA_ACTION(Action)
-  };
+struct ImportingFeature::dialog {
+  ImportDialogFeature::Action action;
+  PELORA_CASE(dialog, "dialog", action)
+};
 
-  // Re-imports run side by side under this id; none cancels another.
-  enum class CancelID { reImport };
+struct ImportingFeature::closeTransferWatch {
+  CloseTransferWatchRequest request;
+  PELORA_UNLABELLED_CASE(closeTransferWatch, "closeTransferWatch", request)
+};
 
-  // The dialog, then the processor, then this feature's own part: the
-  // children's delegate messages go on to the window, batches the dialog
-  // created are marked in flight for the processor, and the transfer hooks
-  // and re-imports run as effects. Reads `database`, `importClient` and
-  // `toastClient`.
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct ImportingFeature::failTransferCopy {
+  UUID runId;
+  std::string message;
+  PELORA_CASE(failTransferCopy, "failTransferCopy", runId, message)
+};
+
+// Reads the metadata of these import items' files again.
+struct ImportingFeature::reImport {
+  std::set<std::int64_t> importItemIds;
+  PELORA_UNLABELLED_CASE(reImport, "reImport", importItemIds)
+};
+
+struct ImportingFeature::processor {
+  ImportProcessorFeature::Action action;
+  PELORA_CASE(processor, "processor", action)
+};
+
+struct ImportingFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+// The window's content is on screen: relays the progress rows' changes
+// as `didChangeProgress` until the view's task ends.
+struct ImportingFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+
+struct ImportingFeature::Action : std::variant<dialog, closeTransferWatch, failTransferCopy, reImport, processor, delegate, task> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -16,6 +16,7 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeatureFwd.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -31,131 +32,138 @@ namespace pelora {
 
 class ScopesModel;
 
-struct PhotoEditorPanelFeature {
-  // The balance keys of the project window (key positions), in the table
-  // order of `BalanceKeyMap`.
-  static constexpr const auto& balanceKeys = BalanceKeyMap::entries;
+struct PhotoEditorPanelFeature::State {
+  // Its selection is the same "scopeSelection" preference as below.
+  ScopesFeature::State scopes;
+  // The project's looks; empty until read.
+  SharedFetch<LooksList::Value> looks{LooksList::Value::empty};
+  // The working set's primary photo, resolved; none until read.
+  SharedFetch<std::optional<ResolvedPhoto>> primaryPhoto{std::optional<ResolvedPhoto>()};
+  SharedReader<WorkingSet::Value> workingSet = SharedReader<WorkingSet::Value>::constant(WorkingSet::Value::empty);
+  // The photos the writes act on: the selection in grid mode, the
+  // primary photo in the others.
+  SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
+  Shared<NavSession> navSession{NavSession()};
+  SharedReader<BalanceConfigs> balanceConfigs = SharedReader<BalanceConfigs>::constant(BalanceConfigs::defaultValue());
+  Shared<NumberRowMode> numberRowMode{NumberRowMode::preferRatings};
+  // Applying the look every targeted photo carries already takes it away.
+  Shared<bool> toggleLookOnRepeat{false};
+  // The number of selected photos of the working set: the panel's
+  // commands and the window's balance keys act only while it is above 0.
+  SharedFetch<std::int64_t> targetedItemsCount{std::int64_t{0}};
+  // "scopeSelection" and "scopeIsExpanded": the photo editor binds the
+  // same preferences, so both places show one choice.
+  Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
+  Shared<bool> scopeIsExpanded{true};
 
-  struct State {
-    // Its selection is the same "scopeSelection" preference as below.
-    ScopesFeature::State scopes;
-    // The project's looks; empty until read.
-    SharedFetch<LooksList::Value> looks{LooksList::Value::empty};
-    // The working set's primary photo, resolved; none until read.
-    SharedFetch<std::optional<ResolvedPhoto>> primaryPhoto{std::optional<ResolvedPhoto>()};
-    SharedReader<WorkingSet::Value> workingSet = SharedReader<WorkingSet::Value>::constant(WorkingSet::Value::empty);
-    // The photos the writes act on: the selection in grid mode, the
-    // primary photo in the others.
-    SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-    Shared<NavSession> navSession{NavSession()};
-    SharedReader<BalanceConfigs> balanceConfigs = SharedReader<BalanceConfigs>::constant(BalanceConfigs::defaultValue());
-    Shared<NumberRowMode> numberRowMode{NumberRowMode::preferRatings};
-    // Applying the look every targeted photo carries already takes it away.
-    Shared<bool> toggleLookOnRepeat{false};
-    // The number of selected photos of the working set: the panel's
-    // commands and the window's balance keys act only while it is above 0.
-    SharedFetch<std::int64_t> targetedItemsCount{std::int64_t{0}};
-    // "scopeSelection" and "scopeIsExpanded": the photo editor binds the
-    // same preferences, so both places show one choice.
-    Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
-    Shared<bool> scopeIsExpanded{true};
+  // A panel that observes nothing and holds its own values; for previews
+  // and tests.
+  State() = default;
+  // The panel of a project window: the looks, the primary photo and the
+  // count follow the window's database; the session, the working set and
+  // its scope are the window's; the preferences are the user's.
+  State(std::int64_t projectId, Shared<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
+        SharedReader<WorkingSetScope> workingSetScope, std::shared_ptr<ScopesModel> scopesModel);
 
-    // A panel that observes nothing and holds its own values; for previews
-    // and tests.
-    State() = default;
-    // The panel of a project window: the looks, the primary photo and the
-    // count follow the window's database; the session, the working set and
-    // its scope are the window's; the preferences are the user's.
-    State(std::int64_t projectId, Shared<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
-          SharedReader<WorkingSetScope> workingSetScope, std::shared_ptr<ScopesModel> scopesModel);
+  // "Next Look" and "Previous Look" can act: a photo is targeted and the
+  // project has more than one look to step through.
+  bool canStepLooks() const;
 
-    // "Next Look" and "Previous Look" can act: a photo is targeted and the
-    // project has more than one look to step through.
-    bool canStepLooks() const;
+  PELORA_STATE(State, scopes, looks, primaryPhoto, workingSet, workingSetScope, navSession, balanceConfigs,
+               numberRowMode, toggleLookOnRepeat, targetedItemsCount, scopeSelection, scopeIsExpanded)
+};
 
-    PELORA_STATE(State, scopes, looks, primaryPhoto, workingSet, workingSetScope, navSession, balanceConfigs,
-                 numberRowMode, toggleLookOnRepeat, targetedItemsCount, scopeSelection, scopeIsExpanded)
+struct PhotoEditorPanelFeature::Delegate {
+  struct didRequestOpenKeyboardSettings {
+    PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")
   };
+  std::variant<didRequestOpenKeyboardSettings> value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  struct Delegate {
-    struct didRequestOpenKeyboardSettings {
-      PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")
-    };
-    std::variant<didRequestOpenKeyboardSettings> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
-  };
+// The reset of one balance pair.
+struct PhotoEditorPanelFeature::resetBalance {
+  BalanceID id = BalanceID::exposure;
+  PELORA_UNLABELLED_CASE(resetBalance, "resetBalance", id)
+};
 
-  // The reset of one balance pair.
-  struct resetBalance {
-    BalanceID id = BalanceID::exposure;
-    PELORA_UNLABELLED_CASE(resetBalance, "resetBalance", id)
-  };
-  struct scopes {
-    ScopesFeature::Action action;
-    PELORA_UNLABELLED_CASE(scopes, "scopes", action)
-  };
-  // A scope's button: closes the open scope it shows, else opens on it.
-  struct scopeSelectionButtonTapped {
-    ScopeKind kind = ScopeKind::histogram;
-    PELORA_UNLABELLED_CASE(scopeSelectionButtonTapped, "scopeSelectionButtonTapped", kind)
-  };
-  // The look the project binds to a number-row shortcut.
-  struct setLookCommand {
-    LookShortcut shortcut = LookShortcut::one;
-    PELORA_UNLABELLED_CASE(setLookCommand, "setLookCommand", shortcut)
-  };
-  // No look: back to the base look.
-  struct setLook {
-    std::optional<std::int64_t> lookId;
-    PELORA_UNLABELLED_CASE(setLook, "setLook", lookId)
-  };
-  // From the menus and the window's balance keys (repeats included).
-  struct stepBalanceCommand {
-    BalanceID id = BalanceID::exposure;
-    BalanceDirection direction = BalanceDirection::up;
-    BalanceModifier modifier = BalanceModifier::normal;
-    PELORA_CASE(stepBalanceCommand, "stepBalanceCommand", id, direction, modifier)
-  };
-  // From the panel's step buttons.
-  struct stepBalance {
-    BalanceID id = BalanceID::exposure;
-    BalanceDirection direction = BalanceDirection::up;
-    BalanceModifier modifier = BalanceModifier::normal;
-    PELORA_CASE(stepBalance, "stepBalance", id, direction, modifier)
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  struct developButtonTapped {
-    PELORA_EMPTY_CASE(developButtonTapped, "developButtonTapped")
-  };
-  struct keysButtonTapped {
-    PELORA_EMPTY_CASE(keysButtonTapped, "keysButtonTapped")
-  };
-  struct manageLooksButtonTapped {
-    PELORA_EMPTY_CASE(manageLooksButtonTapped, "manageLooksButtonTapped")
-  };
-  struct resetBalanceButtonTapped {
-    PELORA_EMPTY_CASE(resetBalanceButtonTapped, "resetBalanceButtonTapped")
-  };
-  struct scopesExpandedButtonTapped {
-    PELORA_EMPTY_CASE(scopesExpandedButtonTapped, "scopesExpandedButtonTapped")
-  };
-  struct setNextLookCommand {
-    PELORA_EMPTY_CASE(setNextLookCommand, "setNextLookCommand")
-  };
-  struct setPreviousLookCommand {
-    PELORA_EMPTY_CASE(setPreviousLookCommand, "setPreviousLookCommand")
-  };
-  struct Action
-      : std::variant<resetBalance, scopes, scopeSelectionButtonTapped, setLookCommand, setLook, stepBalanceCommand,
-                     stepBalance, delegate, developButtonTapped, keysButtonTapped, manageLooksButtonTapped,
-                     resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand> {
-    PELORA_ACTION(Action)
-  };
+struct PhotoEditorPanelFeature::scopes {
+  ScopesFeature::Action action;
+  PELORA_UNLABELLED_CASE(scopes, "scopes", action)
+};
 
-  Effect<Action> reduce(State& state, const Action& action) const;
+// A scope's button: closes the open scope it shows, else opens on it.
+struct PhotoEditorPanelFeature::scopeSelectionButtonTapped {
+  ScopeKind kind = ScopeKind::histogram;
+  PELORA_UNLABELLED_CASE(scopeSelectionButtonTapped, "scopeSelectionButtonTapped", kind)
+};
+
+// The look the project binds to a number-row shortcut.
+struct PhotoEditorPanelFeature::setLookCommand {
+  LookShortcut shortcut = LookShortcut::one;
+  PELORA_UNLABELLED_CASE(setLookCommand, "setLookCommand", shortcut)
+};
+
+// No look: back to the base look.
+struct PhotoEditorPanelFeature::setLook {
+  std::optional<std::int64_t> lookId;
+  PELORA_UNLABELLED_CASE(setLook, "setLook", lookId)
+};
+
+// From the menus and the window's balance keys (repeats included).
+struct PhotoEditorPanelFeature::stepBalanceCommand {
+  BalanceID id = BalanceID::exposure;
+  BalanceDirection direction = BalanceDirection::up;
+  BalanceModifier modifier = BalanceModifier::normal;
+  PELORA_CASE(stepBalanceCommand, "stepBalanceCommand", id, direction, modifier)
+};
+
+// From the panel's step buttons.
+struct PhotoEditorPanelFeature::stepBalance {
+  BalanceID id = BalanceID::exposure;
+  BalanceDirection direction = BalanceDirection::up;
+  BalanceModifier modifier = BalanceModifier::normal;
+  PELORA_CASE(stepBalance, "stepBalance", id, direction, modifier)
+};
+
+struct PhotoEditorPanelFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+struct PhotoEditorPanelFeature::developButtonTapped {
+  PELORA_EMPTY_CASE(developButtonTapped, "developButtonTapped")
+};
+
+struct PhotoEditorPanelFeature::keysButtonTapped {
+  PELORA_EMPTY_CASE(keysButtonTapped, "keysButtonTapped")
+};
+
+struct PhotoEditorPanelFeature::manageLooksButtonTapped {
+  PELORA_EMPTY_CASE(manageLooksButtonTapped, "manageLooksButtonTapped")
+};
+
+struct PhotoEditorPanelFeature::resetBalanceButtonTapped {
+  PELORA_EMPTY_CASE(resetBalanceButtonTapped, "resetBalanceButtonTapped")
+};
+
+struct PhotoEditorPanelFeature::scopesExpandedButtonTapped {
+  PELORA_EMPTY_CASE(scopesExpandedButtonTapped, "scopesExpandedButtonTapped")
+};
+
+struct PhotoEditorPanelFeature::setNextLookCommand {
+  PELORA_EMPTY_CASE(setNextLookCommand, "setNextLookCommand")
+};
+
+struct PhotoEditorPanelFeature::setPreviousLookCommand {
+  PELORA_EMPTY_CASE(setPreviousLookCommand, "setPreviousLookCommand")
+};
+
+struct PhotoEditorPanelFeature::Action
+    : std::variant<resetBalance, scopes, scopeSelectionButtonTapped, setLookCommand, setLook, stepBalanceCommand,
+                   stepBalance, delegate, developButtonTapped, keysButtonTapped, manageLooksButtonTapped,
+                   resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

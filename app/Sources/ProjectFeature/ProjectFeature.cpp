@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Database/DefaultDatabase.h"
+#include "ExportFeature/ExportFeature.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ProjectModel/Project.h"
+#include "SidebarFeature/SidebarFeature.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora {
 
@@ -51,31 +56,43 @@ ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<Projec
       projectId, openedProjectView, this->appWindow, this->navSession, this->navConfig.reader(), this->zoomSettings,
       this->canvasColor, this->gridColumns, this->gridMode, Shared<std::optional<std::int64_t>>(std::nullopt),
       Shared<std::optional<ResolvedPhoto>>(std::nullopt), this->targetedDropAction,
-      importing.dialog.sources.reader().map(&catalogPickerSources));
+      importing->dialog.sources.reader().map(&catalogPickerSources));
   sidebar = SidebarFeature::State(projectId, this->navSession, this->appWindow, this->targetedDropAction);
   projects = ProjectsSidebarFeature::State(projectId, openedProjectView);
 }
 
 void ProjectFeature::State::updateToolbarExporting() {
   std::vector<ExportingInfo::Session> sessions;
-  for (const auto& session : export_.sessions.sessions) {
+  for (const auto& session : export_->sessions.sessions) {
     if (session.batch.items.empty()) continue;
     sessions.push_back({session.id, session.progress.value_or(0.0),
                         static_cast<std::int64_t>(session.batch.items.size())});
   }
-  toolbarPanel.exporting.sessions = std::move(sessions);
+  toolbarPanel->exporting.sessions = std::move(sessions);
 }
 
 void ProjectFeature::State::updateToolbarImporting() {
   std::vector<ImportingInfo::Session> sessions;
-  for (const auto& row : importing.processor.rows.get()) {
+  for (const auto& row : importing->processor.rows.get()) {
     std::int64_t total = row.totalItemsCount();
     if (total < 1) continue;
     sessions.push_back({row.id, static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total), total});
   }
-  toolbarPanel.importing.sessions = std::move(sessions);
+  toolbarPanel->importing.sessions = std::move(sessions);
 }
 
+
+ProjectFeature::State::State() = default;
+ProjectFeature::State::State(const State&) = default;
+ProjectFeature::State::State(State&&) noexcept = default;
+ProjectFeature::State& ProjectFeature::State::operator=(const State&) = default;
+ProjectFeature::State& ProjectFeature::State::operator=(State&&) noexcept = default;
+ProjectFeature::State::~State() = default;
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, appWindowFeature)
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, export_)
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, importing)
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, sidebar)
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, toolbarPanel)
 
 PELORA_ACTION_VALUE_DEFINITION(ProjectFeature)
 

@@ -14,17 +14,18 @@
 #include <vector>
 
 #include "AppWindowFeature/AppWindow.h"
-#include "AppWindowFeature/AppWindowFeature.h"
+#include "AppWindowFeature/AppWindowFeatureFwd.h"
 #include "CanvasColor/CanvasColor.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "Dependencies/DependenciesBox.h"
-#include "ExportFeature/ExportFeature.h"
+#include "ExportFeature/ExportFeatureFwd.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Indirect.h"
 #include "FeatureStore/Presentation.h"
-#include "ImportingFeature/ImportingFeature.h"
+#include "ImportingFeature/ImportingFeatureFwd.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectKeys.h"
@@ -46,8 +47,8 @@
 #include "SettingsModel/BrowsingSettings.h"
 #include "SharedFetch/SharedFetch.h"
 #include "SharedState/Shared.h"
-#include "SidebarFeature/SidebarFeature.h"
-#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
+#include "SidebarFeature/SidebarFeatureFwd.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeatureFwd.h"
 #include "ProjectFeature/TrashedItemLedger.h"
 #include "URL/URL.h"
 
@@ -99,13 +100,16 @@ struct ProjectFeature {
     std::optional<PendingOperation> pendingOperation;
     // The files this window moved to the Trash, by import item.
     TrashedItemLedger trashedItems;
-    AppWindowFeature::State appWindowFeature;
-    ToolbarPanelFeature::State toolbarPanel;
-    ExportFeature::State export_;
+    // The frame, the toolbar, the exports, the sidebar and the imports are
+    // boxed, as their actions are: their subtrees compile only where they
+    // are used.
+    Indirect<AppWindowFeature::State> appWindowFeature;
+    Indirect<ToolbarPanelFeature::State> toolbarPanel;
+    Indirect<ExportFeature::State> export_;
     PrimaryFeature::State primary;
-    SidebarFeature::State sidebar;
+    Indirect<SidebarFeature::State> sidebar;
     ProjectsSidebarFeature::State projects;
-    ImportingFeature::State importing;
+    Indirect<ImportingFeature::State> importing;
     ToastsFeature::State toasts;
     bool isDebugHUDVisible = false;
     // The dependencies in force when the window was built; later work of
@@ -122,7 +126,7 @@ struct ProjectFeature {
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
     // A window that observes nothing; for previews and tests.
-    State() = default;
+    State();
     // The window of an opened project. `navConfig` is shown until the
     // project's stored configuration has been read; the working set is
     // empty until it has been read. Every child gets the same shared
@@ -131,6 +135,12 @@ struct ProjectFeature {
           Shared<NavSession> navSession, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
           Shared<PhotoGridMode> gridMode, Shared<ZoomSettings> zoomSettings, Shared<AppWindow> appWindow,
           Shared<std::optional<TargetedDropAction>> targetedDropAction);
+    // Defined where the boxed children are complete.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // Rebuilds the toolbar's list of exports from the export sessions:
     // sessions without photos are left out, a session without progress
@@ -213,7 +223,8 @@ struct ProjectFeature {
     PELORA_CASE(alert, "alert", action)
   };
   struct appWindowFeature {
-    AppWindowFeature::Action action;
+    Indirect<AppWindowFeature::Action> action;
+    PELORA_BOXED_CASE(appWindowFeature, AppWindowFeature::Action)
     PELORA_CASE(appWindowFeature, "appWindowFeature", action)
   };
   struct binding {
@@ -225,7 +236,8 @@ struct ProjectFeature {
     PELORA_CASE(delegate, "delegate", message)
   };
   struct export_ {
-    ExportFeature::Action action;
+    Indirect<ExportFeature::Action> action;
+    PELORA_BOXED_CASE(export_, ExportFeature::Action)
     PELORA_CASE(export_, "export", action)
   };
   struct keyAction {
@@ -237,7 +249,8 @@ struct ProjectFeature {
     PELORA_CASE(primary, "primary", action)
   };
   struct sidebar {
-    SidebarFeature::Action action;
+    Indirect<SidebarFeature::Action> action;
+    PELORA_BOXED_CASE(sidebar, SidebarFeature::Action)
     PELORA_CASE(sidebar, "sidebar", action)
   };
   struct projects {
@@ -245,7 +258,8 @@ struct ProjectFeature {
     PELORA_CASE(projects, "projects", action)
   };
   struct importing {
-    ImportingFeature::Action action;
+    Indirect<ImportingFeature::Action> action;
+    PELORA_BOXED_CASE(importing, ImportingFeature::Action)
     PELORA_CASE(importing, "importing", action)
   };
   struct externalActionRequested {
@@ -262,7 +276,8 @@ struct ProjectFeature {
     PELORA_CASE(toasts, "toasts", action)
   };
   struct toolbarPanel {
-    ToolbarPanelFeature::Action action;
+    Indirect<ToolbarPanelFeature::Action> action;
+    PELORA_BOXED_CASE(toolbarPanel, ToolbarPanelFeature::Action)
     PELORA_CASE(toolbarPanel, "toolbarPanel", action)
   };
   struct moveToTrashResult {

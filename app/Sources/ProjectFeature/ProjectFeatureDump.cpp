@@ -3,7 +3,12 @@
 // requests and records the actions carry.
 #include "ProjectFeature/ProjectFeature.h"
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Dumping/Dump.h"
+#include "ExportFeature/ExportFeature.h"
+#include "ImportingFeature/ImportingFeature.h"
+#include "SidebarFeature/SidebarFeature.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora {
 

@@ -11,18 +11,22 @@
 #include <utility>
 #include <vector>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
-#include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
-#include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Internal/ProjectReduce.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
+#include "ProjectFeature/PhotoFlows.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
@@ -30,8 +34,9 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 #include "SQLiteUndo/Undoable.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "ToastClient/ToastClient.h"
-#include "ProjectFeature/Internal/ProjectReduce.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora::projectReduce {
 
@@ -332,17 +337,18 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
   if (const auto* pasted = std::get_if<ProjectFeature::pastedFiles>(&action))
     return importDroppedFiles(pasted->urls, pasted->action);
   if (const auto* frame = std::get_if<ProjectFeature::appWindowFeature>(&action)) {
-    if (std::holds_alternative<AppWindowFeature::delegate>(frame->action))
+    if (std::holds_alternative<AppWindowFeature::delegate>(*frame->action))
       WorkingSet::ensurePrimary(state.workingSet.get());
     return {};
   }
-  if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(exporting->action);
+  if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(*exporting->action);
   if (const auto* primary = std::get_if<ProjectFeature::primary>(&action)) {
     if (const auto* d = std::get_if<PrimaryFeature::delegate>(&primary->action)) return primaryDelegate(state, d->message);
     return {};
   }
   if (const auto* sidebar = std::get_if<ProjectFeature::sidebar>(&action)) {
-    if (const auto* d = std::get_if<SidebarFeature::delegate>(&sidebar->action)) return sidebarDelegate(state, d->message);
+    if (const auto* d = std::get_if<SidebarFeature::delegate>(sidebar->action.get()))
+      return sidebarDelegate(state, d->message);
     return {};
   }
   if (const auto* projects = std::get_if<ProjectFeature::projects>(&action)) {
@@ -350,12 +356,12 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (const auto* importing = std::get_if<ProjectFeature::importing>(&action)) {
-    if (const auto* d = std::get_if<ImportingFeature::delegate>(&importing->action))
+    if (const auto* d = std::get_if<ImportingFeature::delegate>(importing->action.get()))
       return importingDelegate(state, d->message);
     return {};
   }
   if (const auto* toolbar = std::get_if<ProjectFeature::toolbarPanel>(&action)) {
-    if (const auto* d = std::get_if<ToolbarPanelFeature::delegate>(&toolbar->action))
+    if (const auto* d = std::get_if<ToolbarPanelFeature::delegate>(toolbar->action.get()))
       return toolbarDelegate(state, d->message);
     return {};
   }

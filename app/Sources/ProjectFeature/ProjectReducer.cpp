@@ -10,19 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
-#include "ProjectFeature/Internal/ProjectReduce.h"
 #include "FirstResponderClient/FirstResponderClient.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
-#include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
-#include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Internal/ProjectReduce.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
+#include "ProjectFeature/PhotoFlows.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
@@ -30,7 +33,9 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 #include "SQLiteUndo/Undoable.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "ToastClient/ToastClient.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora {
 
@@ -43,11 +48,12 @@ using projectReduce::send;
 // The export child, watched: a change of its sessions rebuilds the
 // toolbar's list, whatever action caused it.
 Effect<Action> reduceExport(State& state, const Action& action) {
-  static const auto child = scope<ProjectFeature>(&State::export_, &ProjectFeature::export_::action, ExportFeature{});
+  static const auto child =
+      scope<ProjectFeature>(&State::export_, &ProjectFeature::export_::action, IndirectFeature<ExportFeature>{});
   if (!std::holds_alternative<ProjectFeature::export_>(action)) return {};
-  const auto before = state.export_.sessions.sessions;
+  const auto before = state.export_->sessions.sessions;
   auto effect = child.reduce(state, action);
-  if (!(before == state.export_.sessions.sessions)) state.updateToolbarExporting();
+  if (!(before == state.export_->sessions.sessions)) state.updateToolbarExporting();
   return effect;
 }
 
@@ -79,14 +85,14 @@ Effect<ProjectFeature::Action> effect(FixedKeyAction key) {
 Effect<ProjectFeature::Action> ProjectFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(
       bindingReducer<ProjectFeature>(&binding::action), UndoManagingReducer<State, Action, undoManager>{},
-      scope<ProjectFeature>(&State::appWindowFeature, &appWindowFeature::action, AppWindowFeature{}),
+      scope<ProjectFeature>(&State::appWindowFeature, &appWindowFeature::action, IndirectFeature<AppWindowFeature>{}),
       reducer<ProjectFeature>(reduceExport),
       scope<ProjectFeature>(&State::primary, &primary::action, PrimaryFeature{}),
-      scope<ProjectFeature>(&State::sidebar, &sidebar::action, SidebarFeature{}),
+      scope<ProjectFeature>(&State::sidebar, &sidebar::action, IndirectFeature<SidebarFeature>{}),
       scope<ProjectFeature>(&State::projects, &projects::action, ProjectsSidebarFeature{}),
-      scope<ProjectFeature>(&State::importing, &importing::action, ImportingFeature{}),
+      scope<ProjectFeature>(&State::importing, &importing::action, IndirectFeature<ImportingFeature>{}),
       scope<ProjectFeature>(&State::toasts, &toasts::action, ToastsFeature{}),
-      scope<ProjectFeature>(&State::toolbarPanel, &toolbarPanel::action, ToolbarPanelFeature{}),
+      scope<ProjectFeature>(&State::toolbarPanel, &toolbarPanel::action, IndirectFeature<ToolbarPanelFeature>{}),
       reducer<ProjectFeature>(projectReduce::reduceOwn).ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }

@@ -4,10 +4,14 @@
 #include <QVBoxLayout>
 
 #include "AppCommand/KeyboardLayoutModel.h"
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "AppWindowFeature/AppWindowView.h"
+#include "ExportFeature/ExportFeature.h"
 #include "ExportFeatureViews/ExportViewModifier.h"
+#include "FeatureStore/IndirectScope.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "GlobalKeyPress/GlobalKeyPress.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ImportingFeatureViews/ImportingViewModifier.h"
 #include "IssueReporting/IssueReporting.h"
 #include "MenuSupport/MenuSupport.h"
@@ -16,6 +20,7 @@
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "SQLiteUndoQt/UndoManagerHook.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 #include "ToolbarPanelFeatureViews/ToolbarPanelView.h"
 #include "UndoManager/UndoManager.h"
 
@@ -31,7 +36,7 @@ using F = ProjectFeature;
 std::unique_ptr<ExportShareDelegate> makeShareDelegate(const ProjectView::View& store) {
   const F::State& state = store.state();
   return std::make_unique<ExportShareDelegate>(
-      store.scope(&F::State::export_, &F::export_::action), state.workingSet.reader(),
+      scopeIndirect(store, &F::State::export_, &F::export_::action), state.workingSet.reader(),
       state.navSession.map([](const NavSession& session) { return session.workingSetScope(); }),
       state.dependencies);
 }
@@ -45,13 +50,13 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
       undoManager_(undoManager ? std::move(undoManager) : std::make_shared<UndoManager>()) {
   setObjectName("ProjectView");
   const auto primary = store_.scope(&F::State::primary, &F::primary::action);
-  const auto window = store_.scope(&F::State::appWindowFeature, &F::appWindowFeature::action);
+  const auto window = scopeIndirect(store_, &F::State::appWindowFeature, &F::appWindowFeature::action);
 
   AppWindowRootView::Panes panes{
       new ProjectSidebarView(store_),
       new PrimaryContentView(primary, window),
       new PrimaryInspectorView(primary),
-      new ToolbarPanelView(store_.scope(&F::State::toolbarPanel, &F::toolbarPanel::action)),
+      new ToolbarPanelView(scopeIndirect(store_, &F::State::toolbarPanel, &F::toolbarPanel::action)),
   };
   auto* root = new AppWindowRootView(panes, window, shareDelegate_.get());
   frame_ = new AppWindowView(root, new PrimaryStageView(primary, window), window, this);
@@ -63,8 +68,8 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
   toasts_ = new ToastsView(store_.scope(&F::State::toasts, &F::toasts::action), this);
   toasts_->raise();
 
-  importing_ = new ImportingViewModifier(store_.scope(&F::State::importing, &F::importing::action), this);
-  exporting_ = new ExportViewModifier(store_.scope(&F::State::export_, &F::export_::action), this);
+  importing_ = new ImportingViewModifier(scopeIndirect(store_, &F::State::importing, &F::importing::action), this);
+  exporting_ = new ExportViewModifier(scopeIndirect(store_, &F::State::export_, &F::export_::action), this);
   alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
 
   auto* undoHook = new UndoManagerHook(this, [store = store_](std::shared_ptr<UndoManager> manager) {
@@ -109,7 +114,7 @@ void ProjectView::resizeEvent(QResizeEvent* event) {
 ProjectLightboxView::ProjectLightboxView(View store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   setObjectName("ProjectLightboxView");
   lightbox_ = new PrimaryLightboxView(store_.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action),
-                                      store_.scope(&ProjectFeature::State::appWindowFeature,
+                                      scopeIndirect(store_, &ProjectFeature::State::appWindowFeature,
                                                    &ProjectFeature::appWindowFeature::action),
                                       this);
   auto* layout = new QVBoxLayout(this);

@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 
 #include "ApplicationResources/ApplicationResources.h"
+#include "FeatureStore/IndirectScope.h"
 #include "PeloraStyles/Drawing.h"
 #include "ProjectFeatureViews/ProjectStyle.h"
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "SidebarFeatureViews/SidebarView.h"
 
 namespace pelora {
@@ -52,7 +54,7 @@ ProjectSidebarView::ProjectSidebarView(View store, QWidget* parent) : QWidget(pa
   setObjectName("ProjectSidebarView");
   using F = ProjectFeature;
   projects_ = new ProjectsSidebarView(store_.scope(&F::State::projects, &F::projects::action), this);
-  sections_ = new SidebarView(store_.scope(&F::State::sidebar, &F::sidebar::action), this);
+  sections_ = new SidebarView(scopeIndirect(store_, &F::State::sidebar, &F::sidebar::action), this);
   help_ = new HelpView(this);
 
   auto* top = new QHBoxLayout;

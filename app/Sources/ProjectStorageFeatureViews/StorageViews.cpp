@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "AppWindowFeature/AppWindowController.h"
+#include "AppWindowFeature/AppWindowFeature.h"
+#include "FeatureStore/IndirectScope.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeatureViews/ProgressCircle.h"
 
@@ -177,7 +179,7 @@ ObservationToken installLightboxWhenProjectOpens(ProjectWindowView::View store, 
                                                          &ConfiguredProject::editor::action);
                          if (!root) return;
                          *installed = true;
-                         guard->setLightboxContent(root->scope(&ProjectFeature::State::appWindowFeature,
+                         guard->setLightboxContent(scopeIndirect(*root, &ProjectFeature::State::appWindowFeature,
                                                                &ProjectFeature::appWindowFeature::action),
                                                    new ProjectLightboxView(*root));
                        });

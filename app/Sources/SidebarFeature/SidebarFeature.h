@@ -13,6 +13,7 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "SidebarFeature/SidebarFeatureFwd.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectModel/Browsing/NavConfig.h"
@@ -31,170 +32,180 @@
 
 namespace pelora {
 
-struct SidebarFeature {
-  struct State {
-    GroupsFeature::State groups;
-    FoldersFeature::State folders;
-    AllPhotosFeature::State allPhotos;
-    LastImportFeature::State lastImport;
-    LightroomFeature::State lightroom;
-    MetadataFeature::State metadata;
-    PhotosLibraryFeature::State photosLibrary;
-    RejectedFeature::State rejected;
-    StarredFeature::State starred;
-    std::int64_t projectId = 0;
-    Shared<NavSession> navSession{NavSession()};
-    Shared<AppWindow> appWindow{AppWindow::newWindow()};
-    // The project's navigation settings and its row, followed by observation.
-    SharedFetch<NavConfig> navConfig{NavConfig()};
-    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
+struct SidebarFeature::State {
+  GroupsFeature::State groups;
+  FoldersFeature::State folders;
+  AllPhotosFeature::State allPhotos;
+  LastImportFeature::State lastImport;
+  LightroomFeature::State lightroom;
+  MetadataFeature::State metadata;
+  PhotosLibraryFeature::State photosLibrary;
+  RejectedFeature::State rejected;
+  StarredFeature::State starred;
+  std::int64_t projectId = 0;
+  Shared<NavSession> navSession{NavSession()};
+  Shared<AppWindow> appWindow{AppWindow::newWindow()};
+  // The project's navigation settings and its row, followed by observation.
+  SharedFetch<NavConfig> navConfig{NavConfig()};
+  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+  Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
-    State() = default;
-    // Observes the project row on the default database (the values arrive
-    // after the first fetch) and builds every section for the project.
-    State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
-          Shared<std::optional<TargetedDropAction>> targetedDropAction);
+  State() = default;
+  // Observes the project row on the default database (the values arrive
+  // after the first fetch) and builds every section for the project.
+  State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
+        Shared<std::optional<TargetedDropAction>> targetedDropAction);
 
-    PELORA_STATE(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
-                  starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)
-  };
+  PELORA_STATE(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
+                starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)
+};
 
-  // Files dropped on the sidebar outside the group rows.
-  struct DropDestination {
-    struct urls {
-      URLsDropAction action;
-      friend bool operator==(const urls&, const urls&) = default;
-    };
-    std::variant<urls> value;
-    friend bool operator==(const DropDestination&, const DropDestination&) = default;
+// Files dropped on the sidebar outside the group rows.
+struct SidebarFeature::DropDestination {
+  struct urls {
+    URLsDropAction action;
+    friend bool operator==(const urls&, const urls&) = default;
   };
+  std::variant<urls> value;
+  friend bool operator==(const DropDestination&, const DropDestination&) = default;
+};
 
-  struct Delegate {
-    struct didDropURLs {
-      std::vector<URL> urls;
-      URLDropAction action;
-      PELORA_CASE(didDropURLs, "didDropURLs", urls, action)
-    };
-    struct didRequestImportAllFromLightroomCollection {
-      std::int64_t collectionId = 0;
-      PELORA_UNLABELLED_CASE(didRequestImportAllFromLightroomCollection, "didRequestImportAllFromLightroomCollection",
-                             collectionId)
-    };
-    struct didRequestImportAllFromPhotosCollection {
-      PhotosCollectionLocalIdentifier collection;
-      PELORA_UNLABELLED_CASE(didRequestImportAllFromPhotosCollection, "didRequestImportAllFromPhotosCollection",
-                             collection)
-    };
-    struct didRequestImportFromFolder {
-      RootURL folder;
-      PELORA_UNLABELLED_CASE(didRequestImportFromFolder, "didRequestImportFromFolder", folder)
-    };
-    struct didRequestImportFromLightroomCatalog {
-      AbsoluteURL catalog;
-      PELORA_UNLABELLED_CASE(didRequestImportFromLightroomCatalog, "didRequestImportFromLightroomCatalog", catalog)
-    };
-    struct didRequestRemoveFromProject {
-      RootURL folder;
-      PELORA_UNLABELLED_CASE(didRequestRemoveFromProject, "didRequestRemoveFromProject", folder)
-    };
-    struct didRequestRemoveLightroomCollectionFromProject {
-      std::int64_t collectionId = 0;
-      PELORA_UNLABELLED_CASE(didRequestRemoveLightroomCollectionFromProject,
-                             "didRequestRemoveLightroomCollectionFromProject", collectionId)
-    };
-    struct didRequestRemovePhotosCollectionFromProject {
-      PhotosCollectionLocalIdentifier collection;
-      PELORA_UNLABELLED_CASE(didRequestRemovePhotosCollectionFromProject,
-                             "didRequestRemovePhotosCollectionFromProject", collection)
-    };
-    struct didRequestImport {
-      PELORA_EMPTY_CASE(didRequestImport, "didRequestImport")
-    };
-    struct didRequestImportFiles {
-      PELORA_EMPTY_CASE(didRequestImportFiles, "didRequestImportFiles")
-    };
-    struct didRequestImportFromPhotosLibrary {
-      PELORA_EMPTY_CASE(didRequestImportFromPhotosLibrary, "didRequestImportFromPhotosLibrary")
-    };
-    struct didRequestManageImportSources {
-      PELORA_EMPTY_CASE(didRequestManageImportSources, "didRequestManageImportSources")
-    };
-    std::variant<didDropURLs, didRequestImportAllFromLightroomCollection, didRequestImportAllFromPhotosCollection,
-                 didRequestImportFromFolder, didRequestImportFromLightroomCatalog, didRequestRemoveFromProject,
-                 didRequestRemoveLightroomCollectionFromProject, didRequestRemovePhotosCollectionFromProject,
-                 didRequestImport, didRequestImportFiles, didRequestImportFromPhotosLibrary,
-                 didRequestManageImportSources>
-        value;
-    PELORA_SINGLE_VALUE(Delegate, value)
+struct SidebarFeature::Delegate {
+  struct didDropURLs {
+    std::vector<URL> urls;
+    URLDropAction action;
+    PELORA_CASE(didDropURLs, "didDropURLs", urls, action)
   };
-  struct listSelectionChanged {
-    SidebarItemID item;
-    PELORA_UNLABELLED_CASE(listSelectionChanged, "listSelectionChanged", item)
+  struct didRequestImportAllFromLightroomCollection {
+    std::int64_t collectionId = 0;
+    PELORA_UNLABELLED_CASE(didRequestImportAllFromLightroomCollection, "didRequestImportAllFromLightroomCollection",
+                           collectionId)
   };
-  struct selectSidebarItemCommand {
-    SidebarItemID item;
-    PELORA_UNLABELLED_CASE(selectSidebarItemCommand, "selectSidebarItemCommand", item)
+  struct didRequestImportAllFromPhotosCollection {
+    PhotosCollectionLocalIdentifier collection;
+    PELORA_UNLABELLED_CASE(didRequestImportAllFromPhotosCollection, "didRequestImportAllFromPhotosCollection",
+                           collection)
   };
-  struct dropDestination {
-    DropDestination destination;
-    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+  struct didRequestImportFromFolder {
+    RootURL folder;
+    PELORA_UNLABELLED_CASE(didRequestImportFromFolder, "didRequestImportFromFolder", folder)
   };
-  struct importButtonTapped {
-    PELORA_EMPTY_CASE(importButtonTapped, "importButtonTapped")
+  struct didRequestImportFromLightroomCatalog {
+    AbsoluteURL catalog;
+    PELORA_UNLABELLED_CASE(didRequestImportFromLightroomCatalog, "didRequestImportFromLightroomCatalog", catalog)
   };
-  struct manageSourcesButtonTapped {
-    PELORA_EMPTY_CASE(manageSourcesButtonTapped, "manageSourcesButtonTapped")
+  struct didRequestRemoveFromProject {
+    RootURL folder;
+    PELORA_UNLABELLED_CASE(didRequestRemoveFromProject, "didRequestRemoveFromProject", folder)
   };
-  struct groups {
-    GroupsFeature::Action action;
-    friend bool operator==(const groups&, const groups&) = default;
+  struct didRequestRemoveLightroomCollectionFromProject {
+    std::int64_t collectionId = 0;
+    PELORA_UNLABELLED_CASE(didRequestRemoveLightroomCollectionFromProject,
+                           "didRequestRemoveLightroomCollectionFromProject", collectionId)
   };
-  struct folders {
-    FoldersFeature::Action action;
-    friend bool operator==(const folders&, const folders&) = default;
+  struct didRequestRemovePhotosCollectionFromProject {
+    PhotosCollectionLocalIdentifier collection;
+    PELORA_UNLABELLED_CASE(didRequestRemovePhotosCollectionFromProject,
+                           "didRequestRemovePhotosCollectionFromProject", collection)
   };
-  struct allPhotos {
-    AllPhotosFeature::Action action;
-    friend bool operator==(const allPhotos&, const allPhotos&) = default;
+  struct didRequestImport {
+    PELORA_EMPTY_CASE(didRequestImport, "didRequestImport")
   };
-  struct lastImport {
-    LastImportFeature::Action action;
-    friend bool operator==(const lastImport&, const lastImport&) = default;
+  struct didRequestImportFiles {
+    PELORA_EMPTY_CASE(didRequestImportFiles, "didRequestImportFiles")
   };
-  struct lightroom {
-    LightroomFeature::Action action;
-    friend bool operator==(const lightroom&, const lightroom&) = default;
+  struct didRequestImportFromPhotosLibrary {
+    PELORA_EMPTY_CASE(didRequestImportFromPhotosLibrary, "didRequestImportFromPhotosLibrary")
   };
-  struct metadata {
-    MetadataFeature::Action action;
-    friend bool operator==(const metadata&, const metadata&) = default;
+  struct didRequestManageImportSources {
+    PELORA_EMPTY_CASE(didRequestManageImportSources, "didRequestManageImportSources")
   };
-  struct photosLibrary {
-    PhotosLibraryFeature::Action action;
-    friend bool operator==(const photosLibrary&, const photosLibrary&) = default;
-  };
-  struct rejected {
-    RejectedFeature::Action action;
-    friend bool operator==(const rejected&, const rejected&) = default;
-  };
-  struct starred {
-    StarredFeature::Action action;
-    friend bool operator==(const starred&, const starred&) = default;
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  struct Action : std::variant<listSelectionChanged, selectSidebarItemCommand, dropDestination, importButtonTapped,
-                              manageSourcesButtonTapped, groups, folders, allPhotos, lastImport, lightroom, metadata,
-                              photosLibrary, rejected, starred, delegate> {
-    PELORA_ACTION(Action)
-  };
+  std::variant<didDropURLs, didRequestImportAllFromLightroomCollection, didRequestImportAllFromPhotosCollection,
+               didRequestImportFromFolder, didRequestImportFromLightroomCatalog, didRequestRemoveFromProject,
+               didRequestRemoveLightroomCollectionFromProject, didRequestRemovePhotosCollectionFromProject,
+               didRequestImport, didRequestImportFiles, didRequestImportFromPhotosLibrary,
+               didRequestManageImportSources>
+      value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  // Each section first, then the sidebar's own step: the navigation write,
-  // the drop announcement and the delegate requests.
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct SidebarFeature::listSelectionChanged {
+  SidebarItemID item;
+  PELORA_UNLABELLED_CASE(listSelectionChanged, "listSelectionChanged", item)
+};
+
+struct SidebarFeature::selectSidebarItemCommand {
+  SidebarItemID item;
+  PELORA_UNLABELLED_CASE(selectSidebarItemCommand, "selectSidebarItemCommand", item)
+};
+
+struct SidebarFeature::dropDestination {
+  DropDestination destination;
+  friend bool operator==(const dropDestination&, const dropDestination&) = default;
+};
+
+struct SidebarFeature::importButtonTapped {
+  PELORA_EMPTY_CASE(importButtonTapped, "importButtonTapped")
+};
+
+struct SidebarFeature::manageSourcesButtonTapped {
+  PELORA_EMPTY_CASE(manageSourcesButtonTapped, "manageSourcesButtonTapped")
+};
+
+struct SidebarFeature::groups {
+  GroupsFeature::Action action;
+  friend bool operator==(const groups&, const groups&) = default;
+};
+
+struct SidebarFeature::folders {
+  FoldersFeature::Action action;
+  friend bool operator==(const folders&, const folders&) = default;
+};
+
+struct SidebarFeature::allPhotos {
+  AllPhotosFeature::Action action;
+  friend bool operator==(const allPhotos&, const allPhotos&) = default;
+};
+
+struct SidebarFeature::lastImport {
+  LastImportFeature::Action action;
+  friend bool operator==(const lastImport&, const lastImport&) = default;
+};
+
+struct SidebarFeature::lightroom {
+  LightroomFeature::Action action;
+  friend bool operator==(const lightroom&, const lightroom&) = default;
+};
+
+struct SidebarFeature::metadata {
+  MetadataFeature::Action action;
+  friend bool operator==(const metadata&, const metadata&) = default;
+};
+
+struct SidebarFeature::photosLibrary {
+  PhotosLibraryFeature::Action action;
+  friend bool operator==(const photosLibrary&, const photosLibrary&) = default;
+};
+
+struct SidebarFeature::rejected {
+  RejectedFeature::Action action;
+  friend bool operator==(const rejected&, const rejected&) = default;
+};
+
+struct SidebarFeature::starred {
+  StarredFeature::Action action;
+  friend bool operator==(const starred&, const starred&) = default;
+};
+
+struct SidebarFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+struct SidebarFeature::Action : std::variant<listSelectionChanged, selectSidebarItemCommand, dropDestination, importButtonTapped,
+                            manageSourcesButtonTapped, groups, folders, allPhotos, lastImport, lightroom, metadata,
+                            photosLibrary, rejected, starred, delegate> {
+  PELORA_ACTION(Action)
 };
 
 // The name of the undo step that navigating to `item` records: "Navigate to

@@ -18,6 +18,7 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeatureFwd.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
 #include "ProjectModel/ImportAvailability.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
@@ -38,110 +39,115 @@ PELORA_ENUM_TEXTS(ToolbarPanelContext, {toolbar, "toolbar"}, {canvas, "canvas"})
 inline constexpr std::array<ToolbarPanelContext, 2> kAllToolbarPanelContexts = {ToolbarPanelContext::toolbar,
                                                                                 ToolbarPanelContext::canvas};
 
-struct ToolbarPanelFeature {
-  // The number of rows of the project, rejected photos included (the primary
-  // area's own count leaves those out); 0 when the count yields no row.
-  struct ProjectItemCount {
-    using Value = std::int64_t;
-    std::int64_t projectId = 0;
-    Value fetch(Connection& connection) const;
-    friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
-  };
+// The number of rows of the project, rejected photos included (the primary
+// area's own count leaves those out); 0 when the count yields no row.
+struct ToolbarPanelFeature::ProjectItemCount {
+  using Value = std::int64_t;
+  std::int64_t projectId = 0;
+  Value fetch(Connection& connection) const;
+  friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
+};
 
-  struct State {
-    std::int64_t projectId = 0;
-    SharedReader<NavSession> navSession = SharedReader<NavSession>::constant(NavSession());
-    SharedReader<WorkingSet::Value> workingSet = SharedReader<WorkingSet::Value>::constant(WorkingSet::Value::empty);
-    Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
-    Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
-    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    SharedReader<bool> isFullScreen = SharedReader<bool>::constant(false);
-    // The before-edits audition, the same in every window.
-    Shared<std::optional<Audition>> audition = sharedAudition();
-    SharedFetch<std::int64_t> projectItemsCount{std::int64_t{0}};
-    SharedFetch<std::int64_t> pendingMigrationCount{std::int64_t{0}};
-    SharedFetch<UnavailableImportItemCounts::Value> unavailableCounts{UnavailableImportItemCounts::Value{}};
-    // Kept current by the parent from its export sessions and import batches.
-    ExportingInfo exporting;
-    ImportingInfo importing;
+struct ToolbarPanelFeature::State {
+  std::int64_t projectId = 0;
+  SharedReader<NavSession> navSession = SharedReader<NavSession>::constant(NavSession());
+  SharedReader<WorkingSet::Value> workingSet = SharedReader<WorkingSet::Value>::constant(WorkingSet::Value::empty);
+  Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
+  Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  SharedReader<bool> isFullScreen = SharedReader<bool>::constant(false);
+  // The before-edits audition, the same in every window.
+  Shared<std::optional<Audition>> audition = sharedAudition();
+  SharedFetch<std::int64_t> projectItemsCount{std::int64_t{0}};
+  SharedFetch<std::int64_t> pendingMigrationCount{std::int64_t{0}};
+  SharedFetch<UnavailableImportItemCounts::Value> unavailableCounts{UnavailableImportItemCounts::Value{}};
+  // Kept current by the parent from its export sessions and import batches.
+  ExportingInfo exporting;
+  ImportingInfo importing;
 
-    // A state that counts nothing (no database); for previews and parents
-    // built in pieces.
-    State() = default;
-    // Starts the three counts on the `defaultDatabase` dependency in effect.
-    State(std::int64_t projectId, SharedReader<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
-          Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns, Shared<ZoomSettings> zoomSettings,
-          SharedReader<bool> isFullScreen, ExportingInfo exporting = {}, ImportingInfo importing = {});
+  // A state that counts nothing (no database); for previews and parents
+  // built in pieces.
+  State() = default;
+  // Starts the three counts on the `defaultDatabase` dependency in effect.
+  State(std::int64_t projectId, SharedReader<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
+        Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns, Shared<ZoomSettings> zoomSettings,
+        SharedReader<bool> isFullScreen, ExportingInfo exporting = {}, ImportingInfo importing = {});
 
-    // What the status panel shows.
-    ToolbarPanelStatus status() const;
-    // `canvas` in develop, or in crop opened over develop, unless the window
-    // is in full screen; `toolbar` otherwise.
-    ToolbarPanelContext panelContext() const;
-    // Zoom controls in develop and single; grid controls in the grid.
-    bool showsZoomControls() const;
-    bool showsGridControls() const;
-    // The column counts the grid picker offers (and the reducer clamps to).
-    PhotoGridColumnRange gridColumnsRange() const;
+  // What the status panel shows.
+  ToolbarPanelStatus status() const;
+  // `canvas` in develop, or in crop opened over develop, unless the window
+  // is in full screen; `toolbar` otherwise.
+  ToolbarPanelContext panelContext() const;
+  // Zoom controls in develop and single; grid controls in the grid.
+  bool showsZoomControls() const;
+  bool showsGridControls() const;
+  // The column counts the grid picker offers (and the reducer clamps to).
+  PhotoGridColumnRange gridColumnsRange() const;
 
-    PELORA_STATE(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
-                  audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
-  };
+  PELORA_STATE(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
+                audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
+};
 
-  struct Delegate {
-    struct didCancelExport {
-      UUID sessionId;
-      PELORA_UNLABELLED_CASE(didCancelExport, "didCancelExport", sessionId)
-    };
-    struct didCancelImport {
-      std::int64_t importId = 0;
-      PELORA_UNLABELLED_CASE(didCancelImport, "didCancelImport", importId)
-    };
-    struct didSelectMode {
-      ProjectMode mode = ProjectMode::grid;
-      PELORA_UNLABELLED_CASE(didSelectMode, "didSelectMode", mode)
-    };
-    std::variant<didCancelExport, didCancelImport, didSelectMode> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_CASE(delegate, "delegate", message)
-  };
-  struct modeButtonTapped {
-    ProjectMode mode = ProjectMode::grid;
-    PELORA_UNLABELLED_CASE(modeButtonTapped, "modeButtonTapped", mode)
-  };
-  struct cancelExportButtonTapped {
+struct ToolbarPanelFeature::Delegate {
+  struct didCancelExport {
     UUID sessionId;
-    PELORA_UNLABELLED_CASE(cancelExportButtonTapped, "cancelExportButtonTapped", sessionId)
+    PELORA_UNLABELLED_CASE(didCancelExport, "didCancelExport", sessionId)
   };
-  struct cancelImportButtonTapped {
+  struct didCancelImport {
     std::int64_t importId = 0;
-    PELORA_UNLABELLED_CASE(cancelImportButtonTapped, "cancelImportButtonTapped", importId)
+    PELORA_UNLABELLED_CASE(didCancelImport, "didCancelImport", importId)
   };
-  struct canvasColorChanged {
-    CanvasColor color = CanvasColor::middleGray;
-    PELORA_UNLABELLED_CASE(canvasColorChanged, "canvasColorChanged", color)
+  struct didSelectMode {
+    ProjectMode mode = ProjectMode::grid;
+    PELORA_UNLABELLED_CASE(didSelectMode, "didSelectMode", mode)
   };
-  struct gridColumnsChanged {
-    std::int64_t count = 0;
-    PELORA_UNLABELLED_CASE(gridColumnsChanged, "gridColumnsChanged", count)
-  };
-  struct zoomSettingsChanged {
-    ZoomSettings zoom;
-    PELORA_UNLABELLED_CASE(zoomSettingsChanged, "zoomSettingsChanged", zoom)
-  };
-  struct clearAuditioningButtonTapped {
-    PELORA_EMPTY_CASE(clearAuditioningButtonTapped, "clearAuditioningButtonTapped")
-  };
-  struct Action : std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
-                              canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
-                              clearAuditioningButtonTapped> {
-    PELORA_ACTION(Action)
-  };
+  std::variant<didCancelExport, didCancelImport, didSelectMode> value;
+  PELORA_SINGLE_VALUE(Delegate, value)
+};
 
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct ToolbarPanelFeature::delegate {
+  Delegate message;
+  PELORA_CASE(delegate, "delegate", message)
+};
+
+struct ToolbarPanelFeature::modeButtonTapped {
+  ProjectMode mode = ProjectMode::grid;
+  PELORA_UNLABELLED_CASE(modeButtonTapped, "modeButtonTapped", mode)
+};
+
+struct ToolbarPanelFeature::cancelExportButtonTapped {
+  UUID sessionId;
+  PELORA_UNLABELLED_CASE(cancelExportButtonTapped, "cancelExportButtonTapped", sessionId)
+};
+
+struct ToolbarPanelFeature::cancelImportButtonTapped {
+  std::int64_t importId = 0;
+  PELORA_UNLABELLED_CASE(cancelImportButtonTapped, "cancelImportButtonTapped", importId)
+};
+
+struct ToolbarPanelFeature::canvasColorChanged {
+  CanvasColor color = CanvasColor::middleGray;
+  PELORA_UNLABELLED_CASE(canvasColorChanged, "canvasColorChanged", color)
+};
+
+struct ToolbarPanelFeature::gridColumnsChanged {
+  std::int64_t count = 0;
+  PELORA_UNLABELLED_CASE(gridColumnsChanged, "gridColumnsChanged", count)
+};
+
+struct ToolbarPanelFeature::zoomSettingsChanged {
+  ZoomSettings zoom;
+  PELORA_UNLABELLED_CASE(zoomSettingsChanged, "zoomSettingsChanged", zoom)
+};
+
+struct ToolbarPanelFeature::clearAuditioningButtonTapped {
+  PELORA_EMPTY_CASE(clearAuditioningButtonTapped, "clearAuditioningButtonTapped")
+};
+
+struct ToolbarPanelFeature::Action : std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
+                            canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
+                            clearAuditioningButtonTapped> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -18,6 +18,7 @@
 #include "FeatureStore/Store.h"
 #include "MenuSupport/MenuSupport.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectApp/AppMenuBuilder.h"
 #include "ProjectApp/AppMainMenu.h"
@@ -122,7 +123,7 @@ std::vector<Offered> menuShortcuts() {
         delete plain.mainMenu;
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
           project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           collectMenu(menus.mainMenu->actions(), "project window", offered);
           delete menus.mainMenu;
@@ -313,7 +314,7 @@ TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
         Store<ProjectFeature> project{ProjectFeature::State()};
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
           project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           QWidget window;
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           std::vector<QAction*> all;

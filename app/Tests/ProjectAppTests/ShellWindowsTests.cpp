@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "CatalogDatabase/Schema.h"
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/AboutWindow.h"
 #include "ProjectApp/AppClient.h"
@@ -19,7 +20,6 @@
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "CatalogDatabase/Schema.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferModel/SourceCameraClient.h"

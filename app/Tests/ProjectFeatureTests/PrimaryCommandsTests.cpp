@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "FeatureStore/Store.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeature/Primary/PrimaryMainMenu.h"
 
 namespace pelora {
@@ -90,10 +92,10 @@ Change lightbox(LightboxState::Placement placement) {
 }
 const LightboxState::Placement inWindow{LightboxState::ProjectWindow{}};
 Change columns(std::int64_t count, std::optional<std::int64_t> max = std::nullopt) {
-  return [=](F::State& s) { s.manyPhoto.gridColumns = Shared<PhotoGridColumns>(PhotoGridColumns(count, max)); };
+  return [=](F::State& s) { s.manyPhoto->gridColumns = Shared<PhotoGridColumns>(PhotoGridColumns(count, max)); };
 }
 Change editorsZoom(ZoomSettings zoom) {
-  return [zoom](F::State& s) { s.photoEditors.zoomSettings = Shared<ZoomSettings>(zoom); };
+  return [zoom](F::State& s) { s.photoEditors->zoomSettings = Shared<ZoomSettings>(zoom); };
 }
 void copied(F::State& s) { s.copiedEditingComponents = EditingComponents(); }
 Change surround(std::vector<CanvasColor> options, CanvasColor current) {
@@ -157,7 +159,7 @@ TEST(PrimaryCommands, EnabledStatesFollowTheAreasState) {
       {"lightbox in the window zooms its own way",
        {one, mode(ProjectMode::single), lightbox(inWindow), editorsZoom(fill()),
         [](F::State& s) {
-          s.lightboxEditors.zoomSettings = Shared<ZoomSettings>(pixels(ZoomSettings::Pixels::pct400));
+          s.lightboxEditors->zoomSettings = Shared<ZoomSettings>(pixels(ZoomSettings::Pixels::pct400));
         }},
        {{"ZoomIn", false}, {"ZoomOut", true}}},
       {"grid at 2 columns", {one, columns(2)}, {{"ZoomIn", false}, {"ZoomOut", true}, {"ToggleGridMode", true}}},
@@ -207,9 +209,9 @@ TEST(PrimaryCommands, EnabledStatesFollowTheAreasState) {
 TEST(PrimaryCommands, TitlesAndTheAuditionFollowTheState) {
   Store_ crop({mode(ProjectMode::crop)});
   EXPECT_EQ(primaryMenuCommands::resetContextualEdits(crop.view()).title(), "Reset Crop");
-  Store_ grid({[](F::State& s) { s.manyPhoto.gridMode = Shared<PhotoGridMode>(PhotoGridMode::extended); }});
+  Store_ grid({[](F::State& s) { s.manyPhoto->gridMode = Shared<PhotoGridMode>(PhotoGridMode::extended); }});
   EXPECT_EQ(primaryMenuCommands::toggleGridMode(grid.view()).title(), "Hide Metadata");
-  Store_ regular({[](F::State& s) { s.manyPhoto.gridMode = Shared<PhotoGridMode>(PhotoGridMode::regular); }});
+  Store_ regular({[](F::State& s) { s.manyPhoto->gridMode = Shared<PhotoGridMode>(PhotoGridMode::regular); }});
   EXPECT_EQ(primaryMenuCommands::toggleGridMode(regular.view()).title(), "Show Metadata");
   EXPECT_EQ(primaryMenuCommands::resetContextualEdits(regular.view()).title(), "Reset Balance");
   for (const auto trigger : {AuditionTrigger::hold, AuditionTrigger::toggle}) {

@@ -9,8 +9,12 @@
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFixture.h"
 #include "TestSupport/ManualQueue.h"
@@ -123,11 +127,11 @@ TEST_F(PrimaryArea, ANewAreaStartsEmptyWithTheStoredDefaults) {
   EXPECT_EQ(state.projectItemsCount.get(), 0);
   EXPECT_EQ(state.primaryPhoto.get(), std::nullopt);
   EXPECT_TRUE(state.isLoadingWorkingSet.get());
-  EXPECT_EQ(state.manyPhoto.items.items.get(), WorkingSetRequest::Value::empty);
+  EXPECT_EQ(state.manyPhoto->items.items.get(), WorkingSetRequest::Value::empty);
   // The grid holds the area's loading flag and count.
   state.isLoadingWorkingSet.withLock([](bool& loading) { loading = false; });
-  EXPECT_FALSE(state.manyPhoto.items.isLoadingWorkingSet.get());
-  EXPECT_FALSE(state.photoEditors.isLoadingWorkingSet.get());
+  EXPECT_FALSE(state.manyPhoto->items.isLoadingWorkingSet.get());
+  EXPECT_FALSE(state.photoEditors->isLoadingWorkingSet.get());
   EXPECT_FALSE(state.copiedEditingComponents);
   EXPECT_FALSE(state.destination);
   // Nothing stored: every scope but the input type, ratings on the number
@@ -138,14 +142,14 @@ TEST_F(PrimaryArea, ANewAreaStartsEmptyWithTheStoredDefaults) {
   EXPECT_FALSE(state.toggleRatingOnRepeat.get());
   EXPECT_EQ(state.audition.get(), std::nullopt);
   // The children hold the window's boxes and the one scopes model.
-  EXPECT_EQ(state.photoEditors.scopesModel, state.scopesModel);
+  EXPECT_EQ(state.photoEditors->scopesModel, state.scopesModel);
   ASSERT_NE(state.scopesModel, nullptr);
   currentItemId.withLock([](auto& id) { id = 9; });
-  EXPECT_EQ(state.lightboxEditors.currentItemId.get(), 9);
-  EXPECT_EQ(state.photoEditors.currentItemId.get(), 9);
+  EXPECT_EQ(state.lightboxEditors->currentItemId.get(), 9);
+  EXPECT_EQ(state.photoEditors->currentItemId.get(), 9);
   zoomSettings.withLock([](ZoomSettings& z) { z.zoomToFill(); });
-  EXPECT_EQ(state.photoEditors.zoomSettings.get().mode, ZoomSettings::Mode::fill);
-  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().mode, ZoomSettings::Mode::inset);
+  EXPECT_EQ(state.photoEditors->zoomSettings.get().mode, ZoomSettings::Mode::fill);
+  EXPECT_EQ(state.lightboxEditors->zoomSettings.get().mode, ZoomSettings::Mode::inset);
 }
 
 TEST_F(PrimaryArea, TheQueriesFollowTheDatabaseAndTheCountLeavesRejectedPhotosOut) {
@@ -212,8 +216,8 @@ TEST_F(PrimaryArea, TheScopeTheChildrenSeeFollowsTheModeAtOnce) {
                              {ProjectMode::grid, WorkingSetScope::selected}}) {
     setMode(mode);
     EXPECT_EQ(state.workingSetScope.get(), scope) << enumText(mode);
-    EXPECT_EQ(state.exports.workingSetScope.get(), scope) << enumText(mode);
-    EXPECT_EQ(state.photoEditorPanel.workingSetScope.get(), scope) << enumText(mode);
+    EXPECT_EQ(state.exports->workingSetScope.get(), scope) << enumText(mode);
+    EXPECT_EQ(state.photoEditorPanel->workingSetScope.get(), scope) << enumText(mode);
   }
 }
 
@@ -386,7 +390,7 @@ TEST_F(PrimaryArea, CropZoomsOnlyTheLightboxInTheWindow) {
   showLightbox(inWindow);
   store->send(F::zoomOutCommand{});
   EXPECT_EQ(zoomSettings.get().inset, ZoomSettings::Inset::medium);
-  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().inset, ZoomSettings::Inset::medium);
+  EXPECT_EQ(state.lightboxEditors->zoomSettings.get().inset, ZoomSettings::Inset::medium);
   // The absolute commands change the photo's zoom in crop mode too.
   appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = false; });
   store->send(F::zoomToContentNativeCommand{});
@@ -454,7 +458,7 @@ TEST_F(PrimaryArea, SpaceTogglesTheZoomOfTheShownPhoto) {
   showLightbox(inWindow);
   store->send(F::spacebarCommand{});
   EXPECT_EQ(zoomSettings.get().mode, ZoomSettings::Mode::pixels);
-  EXPECT_EQ(state.lightboxEditors.zoomSettings.get().mode, ZoomSettings::Mode::pixels);
+  EXPECT_EQ(state.lightboxEditors->zoomSettings.get().mode, ZoomSettings::Mode::pixels);
 }
 
 TEST_F(PrimaryArea, AuditionsHoldAndToggle) {

@@ -11,6 +11,7 @@
 
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 
 namespace pelora {
@@ -85,14 +86,14 @@ Change lightbox(LightboxState::Placement placement) {
 const LightboxState::Placement inWindow{LightboxState::ProjectWindow{}};
 const LightboxState::Placement onDisplay{LightboxState::Display{2}};
 Change targeted(std::int64_t count) {
-  return [count](F::State& s) { s.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(count); };
+  return [count](F::State& s) { s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(count); };
 }
 Change looks(int count) {
   return [count](F::State& s) {
     LooksList::Value value;
     for (int id = 1; id <= count; ++id) value.items.emplace_back(id, std::nullopt,
                                LookDocument(lookDocumentId(id), "Look", std::nullopt, std::nullopt, std::nullopt));
-    s.primary.photoEditorPanel.looks = SharedFetch<LooksList::Value>(value);
+    s.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(value);
   };
 }
 Change numberRow(NumberRowMode m) {

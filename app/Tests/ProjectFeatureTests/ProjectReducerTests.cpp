@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "ExportFeature/ExportFeature.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "FirstResponderClient/FirstResponderClient.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
@@ -20,6 +23,7 @@
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFixture.h"
 #include "TestSupport/ManualQueue.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 #include "TransferModel/SourceVolumeClient.h"
 
 namespace pelora {

@@ -3,12 +3,17 @@
 // toolbar's lists of exports and imports.
 #include <gtest/gtest.h>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "ExportFeature/ExportFeature.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFixture.h"
 #include "SettingsModel/ImportSources.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "TestSupport/ManualQueue.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora {
 namespace {
@@ -52,7 +57,7 @@ TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesTh
 
   const ImportSource photos = settings.write([](Connection& c) { return insertPhotosLibrarySource(c); });
   deliver();
-  ASSERT_EQ(state.importing.dialog.sources.get().size(), 1u);
+  ASSERT_EQ(state.importing->dialog.sources.get().size(), 1u);
   EXPECT_EQ(state.primary.emptyState.sources.get(),
             (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
 }
@@ -69,33 +74,33 @@ TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {
   EXPECT_EQ(state.navConfig.get(), given);
   EXPECT_EQ(state.workingSet.get(), WorkingSet::Value::empty);
   EXPECT_EQ(state.primary.navConfig.get(), given);
-  EXPECT_EQ(state.toolbarPanel.workingSet.get(), WorkingSet::Value::empty);
+  EXPECT_EQ(state.toolbarPanel->workingSet.get(), WorkingSet::Value::empty);
 
   deliver();
   EXPECT_EQ(state.workingSet.get(), (WorkingSet::Value{{a, b}, {b}, b}));
-  EXPECT_EQ(state.toolbarPanel.workingSet.get(), state.workingSet.get());
+  EXPECT_EQ(state.toolbarPanel->workingSet.get(), state.workingSet.get());
   EXPECT_EQ(state.navConfig.get(), NavConfig()) << "the project row stores no configuration";
 }
 
 TEST_F(ProjectState, ChildrenSeeTheSharedValuesAtOnce) {
   auto state = make();
-  EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::selected);
+  EXPECT_EQ(state.export_->workingSetScope.get(), WorkingSetScope::selected);
   EXPECT_EQ(state.primary.workingSetScope.get(), WorkingSetScope::selected);
   for (auto mode : {ProjectMode::single, ProjectMode::develop, ProjectMode::crop}) {
-    state.sidebar.navSession.withLock([&](NavSession& session) { session.setMode(mode); });
-    EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::primary);
+    state.sidebar->navSession.withLock([&](NavSession& session) { session.setMode(mode); });
+    EXPECT_EQ(state.export_->workingSetScope.get(), WorkingSetScope::primary);
   }
   navSession.set(NavSession(ProjectMode::grid));
-  EXPECT_EQ(state.export_.workingSetScope.get(), WorkingSetScope::selected);
+  EXPECT_EQ(state.export_->workingSetScope.get(), WorkingSetScope::selected);
 
-  state.toolbarPanel.canvasColor.set(CanvasColor::white);
-  EXPECT_EQ(state.appWindowFeature.canvasColor.get(), CanvasColor::white);
+  state.toolbarPanel->canvasColor.set(CanvasColor::white);
+  EXPECT_EQ(state.appWindowFeature->canvasColor.get(), CanvasColor::white);
   EXPECT_EQ(state.primary.canvasColor.get(), CanvasColor::white);
   EXPECT_EQ(canvasColor.get(), CanvasColor::white) << "the opener's value is the same reference";
 
-  state.sidebar.appWindow.withLock([](AppWindow& window) { window.isFullScreen = true; });
-  EXPECT_TRUE(state.toolbarPanel.isFullScreen.get());
-  EXPECT_TRUE(state.appWindowFeature.window.get().isFullScreen);
+  state.sidebar->appWindow.withLock([](AppWindow& window) { window.isFullScreen = true; });
+  EXPECT_TRUE(state.toolbarPanel->isFullScreen.get());
+  EXPECT_TRUE(state.appWindowFeature->window.get().isFullScreen);
 }
 
 TEST_F(ProjectState, ANewWindowFocusesTheSidebarWithBothPanesOpen) {
@@ -140,10 +145,10 @@ TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
     ExportBatchRequest batch{URL::fileURL("/Exports/"), {}, std::vector<ExportItem>(photos, item), std::nullopt, {}};
     return ExportSessionFeature::State{UUID::fromInteger(id), batch, progress};
   };
-  state.export_.sessions.sessions = IdentifiedArray<ExportSessionFeature::State>(
+  state.export_->sessions.sessions = IdentifiedArray<ExportSessionFeature::State>(
       std::vector{session(1, 0, 0.5), session(2, 3, std::nullopt), session(3, 2, 0.5)});
   state.updateToolbarExporting();
-  EXPECT_EQ(state.toolbarPanel.exporting.sessions,
+  EXPECT_EQ(state.toolbarPanel->exporting.sessions,
             (std::vector<ExportingInfo::Session>{{UUID::fromInteger(2), 0.0, 3}, {UUID::fromInteger(3), 0.5, 2}}));
 
   using Row = ImportProcessorFeature::Row;
@@ -153,9 +158,9 @@ TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
   TransferWatchRequest transfer;
   transfer.expectedFileCount = 8;
   Row announced{.id = 3, .request = ImportRequest(transfer), .importItemsCount = 3, .finishedImportItemsCount = 2};
-  state.importing.processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{watched, empty, announced});
+  state.importing->processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{watched, empty, announced});
   state.updateToolbarImporting();
-  EXPECT_EQ(state.toolbarPanel.importing.sessions,
+  EXPECT_EQ(state.toolbarPanel->importing.sessions,
             (std::vector<ImportingInfo::Session>{{1, 0.4, 10}, {3, 0.25, 8}}));
 }
 

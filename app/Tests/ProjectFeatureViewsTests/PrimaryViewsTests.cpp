@@ -32,6 +32,7 @@
 #include "PhotoDisplayTesting.h"
 #include "PhotoEditorFeatureViews/PhotoEditorPanelView.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeatureViews/Primary/ManyPhotoView.h"
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
@@ -309,17 +310,17 @@ class ScopesRequests : public PrimaryViewsTest {
   }
   // The current editor developing `photo`, its edits as they read now.
   DetailEditorFeature::State& developing(P::State& s) {
-    if (!s.photoEditors.current) {
+    if (!s.photoEditors->current) {
       project.run([&] {
         PhotoEditorFeature::State editor;
         editor.editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
         editor.navSession = Shared<NavSession>(NavSession(ProjectMode::develop));
         editor.presentEditorForMode();
         tracker = editor.detailEditor->interactionTracker;
-        s.photoEditors.current = std::move(editor);
+        s.photoEditors->current = std::move(editor);
       });
     }
-    return *s.photoEditors.current->detailEditor;
+    return *s.photoEditors->current->detailEditor;
   }
   // A slider of the develop editor held with the edits of `edits`.
   void drag(const ResolvedPhoto& edits) {

@@ -16,7 +16,10 @@
 #include "AppCommand/KeyboardLayoutModel.h"
 #include "AppCommand/MenuCommandButton.h"
 #include "FeatureStore/Store.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "ViewTestSupport.h"
 
 namespace pelora {
@@ -181,8 +184,8 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   };
   Recorder recorder;
   F::State state;
-  state.primary.photoEditorPanel.looks = SharedFetch<LooksList::Value>(twoLooks());
-  state.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  state.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(twoLooks());
+  state.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   Store<Recorder> store(std::move(state), recorder);
   QMenuBar bar;
   ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
@@ -192,7 +195,7 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
     // One preference: the area and its panel read the same value in a window.
     apply(store, recorder, [&](F::State& s) {
       s.primary.numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
-      s.primary.photoEditorPanel.numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
+      s.primary.photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
     });
     emit looks->aboutToShow();
     EXPECT_EQ(keyed(stars), c.stars) << c.name;
@@ -212,7 +215,7 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
 
   // Nothing targeted: no look can be set.
   apply(store, recorder, [](F::State& s) {
-    s.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{0});
+    s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{0});
   });
   emit looks->aboutToShow();
   for (QAction* action : looks->actions()) {
@@ -233,13 +236,13 @@ TEST(ProjectMenus, LooksGainingAKeyFromTheNumberRowModeTakeItWithoutTheMenuOpene
   LooksList::Value looks;
   looks.shortcuts = {LookListItem(
       7, LookShortcut::seven, LookDocument(lookDocumentId(7), "Cool", std::nullopt, std::nullopt, std::nullopt))};
-  state.primary.photoEditorPanel.looks = SharedFetch<LooksList::Value>(looks);
-  state.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  state.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(looks);
+  state.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   Store<Recorder> store(std::move(state), recorder);
   auto setMode = [&](NumberRowMode mode) {
     apply(store, recorder, [&](F::State& s) {
       s.primary.numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
-      s.primary.photoEditorPanel.numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
+      s.primary.photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
     });
   };
   setMode(NumberRowMode::split);
@@ -311,7 +314,7 @@ TEST(ProjectMenus, ItemsFollowTheWindowsStateAfterEachChange) {
     const WorkingSet::Value selected({7}, {7}, 7);
     s.primary.workingSet = SharedFetch<WorkingSet::Value>(selected);
     s.workingSet = SharedFetch<WorkingSet::Value>(selected);
-    s.primary.manyPhoto.gridMode.withLock([](PhotoGridMode& mode) { mode = PhotoGridMode::regular; });
+    s.primary.manyPhoto->gridMode.withLock([](PhotoGridMode& mode) { mode = PhotoGridMode::regular; });
   });
   EXPECT_TRUE(oneStar->isEnabled());
   EXPECT_TRUE(selectNone->isEnabled());
@@ -339,10 +342,10 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
   };
   for (const Case& c : {Case{false, "Hide Filters"}, Case{true, "Show Filters"}}) {
     apply(store, recorder, [&](F::State& s) {
-      s.primary.manyPhoto.filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
+      s.primary.manyPhoto->filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
       NavConfig config;
       config.isFilteringDisabled = c.isFilteringDisabled;
-      s.primary.manyPhoto.filters.navConfig = SharedFetch<NavConfig>(config);
+      s.primary.manyPhoto->filters.navConfig = SharedFetch<NavConfig>(config);
     });
     EXPECT_EQ(toggle->text(), c.title);
     EXPECT_TRUE(toggle->isEnabled());
@@ -383,7 +386,7 @@ TEST(ProjectMenus, TheSidebarJumpsTakeControlChordsAndTheGroupFollowsTheGroups) 
   EXPECT_FALSE(item(view, "Group")->isEnabled());  // no groups yet
 
   apply(store, recorder, [](F::State& s) {
-    s.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+    s.sidebar->groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
         {{.id = 4, .name = "A"}, {.id = 9, .name = "B", .isTarget = true}, {.id = 2, .name = "C"}});
   });
   ASSERT_TRUE(item(view, "Group")->isEnabled());

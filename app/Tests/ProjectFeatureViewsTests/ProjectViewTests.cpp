@@ -21,6 +21,8 @@
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "FeatureStoreQt/ViewTask.h"
+#include "ImportingFeature/ImportingFeature.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
@@ -28,6 +30,7 @@
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "ProjectFixture.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "ViewTestSupport.h"
 
 namespace pelora {
@@ -228,7 +231,7 @@ TEST(ProjectView, BalanceLettersStepThePanelWhereverTheFocusIsButNotInAField) {
   Fixture f;
   f.apply([](F::State& s) {
     selectOnePhoto(s, SidebarItemID::allPhotos());
-    s.primary.photoEditorPanel.targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+    s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   });
   auto* plain = new KeyCounter(f.view.get());
   auto* field = new QLineEdit(f.view.get());
@@ -307,7 +310,7 @@ TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
   application();
   Recorder recorder;
   F::State state;
-  state.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+  state.sidebar->groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
       {{.id = 4, .name = "Trip"}, {.id = 9, .name = "Family", .isTarget = true}, {.id = 2, .name = "Work"}});
   Store<Recorder> store(std::move(state), recorder);
   ProjectView view(store.view());
@@ -332,7 +335,7 @@ TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   ProjectLightboxView lightbox(f.store->view());
   f.apply([](F::State& s) { s.primary.projectId = 42; });
   EXPECT_EQ(lightbox.lightbox()->store().state().projectId, 42);
-  EXPECT_EQ(&lightbox.lightbox()->appWindowStore().state(), &f.store->state().appWindowFeature);
+  EXPECT_EQ(&lightbox.lightbox()->appWindowStore().state(), f.store->state().appWindowFeature.get());
 
   lightbox.lightbox()->store().send(PrimaryFeature::pasteCommand{});
   ASSERT_FALSE(f.recorder.sent->empty());

@@ -22,13 +22,14 @@
 #include <memory>
 #include <vector>
 
-#include "ViewTestSupport.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "SidebarFeatureViews/SidebarOutlineViewController.h"
 #include "SidebarFeatureViews/SidebarView.h"
 #include "URL/URLCoding.h"
+#include "ViewTestSupport.h"
 
 namespace pelora {
 namespace {
@@ -242,7 +243,7 @@ TEST(ProjectSidebarView, TheSectionsScrollBetweenTheMenuAndTheHelpBar) {
   // Many rows in the outline.
   std::vector<GroupsFeature::Row> groups;
   for (int i = 0; i < 200; ++i) groups.push_back({.id = i + 1, .name = "Group " + std::to_string(i)});
-  state.sidebar.groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(groups);
+  state.sidebar->groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(groups);
   Store<ProjectFeature> store(std::move(state), ProjectFeature{}, nullptr, QtMainQueue::make());
   QWidget window;
   window.resize(240, 400);

@@ -15,8 +15,10 @@
 // FeatureStore/IndirectScope.h.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Dumping/Dump.h"
@@ -81,6 +83,41 @@ struct Dumper<Indirect<T>> {
       detail::appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
   }
 };
+
+// A child's action for a boxed case of its parent: the action's own box, the
+// action, or one of its cases. A template, so that nothing of the box is
+// compiled where the case is only declared.
+template <class ChildAction, class A>
+Indirect<ChildAction> boxAction(A a) {
+  if constexpr (std::same_as<A, Indirect<ChildAction>>)
+    return a;
+  else
+    return ChildAction(std::move(a));
+}
+
+// The members of a parent's case `Case` that holds a child's action boxed in
+// its member `action`: made from the child's action, its box or one of its
+// cases (so `Parent::child{Child::tapped{}}` reads as for an unboxed case),
+// copied, moved and destroyed by functions that
+// PELORA_BOXED_CASE_DEFINITION(Parent, Case) defines where the child is
+// complete; making, copying or dropping the case elsewhere compiles nothing
+// of the child's.
+#define PELORA_BOXED_CASE(Case, ChildAction)                                             \
+  template <class PeloraA>                                                               \
+    requires(!std::same_as<std::remove_cvref_t<PeloraA>, Case>)                          \
+  Case(PeloraA a) : action(::pelora::boxAction<ChildAction>(std::move(a))) {} /* NOLINT: implicit */ \
+  Case(const Case&);                                                                     \
+  Case(Case&&) noexcept;                                                                 \
+  Case& operator=(const Case&);                                                          \
+  Case& operator=(Case&&) noexcept;                                                      \
+  ~Case();
+
+#define PELORA_BOXED_CASE_DEFINITION(Parent, Case)                    \
+  Parent::Case::Case(const Case&) = default;                          \
+  Parent::Case::Case(Case&&) noexcept = default;                      \
+  Parent::Case& Parent::Case::operator=(const Case&) = default;       \
+  Parent::Case& Parent::Case::operator=(Case&&) noexcept = default;   \
+  Parent::Case::~Case() = default;
 
 // Child feature C over a boxed state and boxed actions, for `scope`.
 template <class C>

@@ -10,10 +10,15 @@
 #include <set>
 #include <vector>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Database/Database.h"
+#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Effect.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
+#include "SidebarFeature/SidebarFeature.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 #include "URL/URL.h"
 
 namespace pelora::projectReduce {

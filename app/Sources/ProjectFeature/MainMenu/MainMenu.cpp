@@ -6,16 +6,23 @@
 #include <algorithm>
 
 #include "AppCommand/MenuCommandButton.h"
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "AppWindowFeature/AppWindowMainMenu.h"
 #include "DetailEditorFeature/NumberRowShortcuts.h"
+#include "ExportFeature/ExportFeature.h"
 #include "ExportFeatureViews/ExportCommands.h"
+#include "FeatureStore/IndirectScope.h"
 #include "FiltersFeatureViews/FilterCommands.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "ImportingFeatureViews/ImportCommands.h"
 #include "MenuSupport/MenuSupport.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoEditorFeatureViews/LookCommands.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/PrimaryCommands.h"
 #include "ProjectFeature/Primary/PrimaryMainMenu.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "SidebarFeatureViews/GroupMenus.h"
 #include "SidebarFeatureViews/SidebarCommands.h"
 
@@ -51,7 +58,8 @@ StoreChanges changesOf(const std::optional<ProjectFeatureMainMenu::ProjectStoreV
 void addLookItems(QMenu* menu, const std::optional<PrimaryStoreView>& primary, const StoreChanges& changes,
                   KeyboardLayoutModel& keyboard) {
   std::optional<PhotoEditorPanelStoreView> panel;
-  if (primary) panel = primary->scope(&PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
+  if (primary)
+    panel = scopeIndirect(*primary, &PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
   MenuCommandButtonBuilder items(menu, changes, keyboard);
   if (panel) {
     for (int number = 1; number <= 9; ++number) items.add(SetLookCommand(panel, static_cast<LookShortcut>(number)));
@@ -85,7 +93,7 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
   std::optional<AppWindowStore> window;
   if (store) {
     primary = store->scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action);
-    window = store->scope(&ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);
+    window = scopeIndirect(*store, &ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);
   }
   auto items = [&](QMenu* menu) { return MenuCommandButtonBuilder(menu, changes, keyboard); };
 
@@ -102,7 +110,7 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
   PrimaryMainMenu::ApplyAdjustmentsButtons{primary}.appendTo(editItems);
 
   std::optional<SidebarStoreView> sidebar;
-  if (store) sidebar = store->scope(&ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action);
+  if (store) sidebar = scopeIndirect(*store, &ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action);
   QMenu* view = bar->addMenu(QStringLiteral("View"));
   items(view)
       .add(SelectSidebarAllCommand(sidebar))
@@ -152,13 +160,13 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
   QMenu* organize = bar->addMenu(QStringLiteral("Organize"));
   OptionalGroupsStore groups;
   if (store) {
-    groups = store->scope(&ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action)
+    groups = scopeIndirect(*store, &ProjectFeature::State::sidebar, &ProjectFeature::sidebar::action)
                  .scope(&SidebarFeature::State::groups, &SidebarFeature::groups::action);
   }
   addGroupWindowMenus(organize, groups, changes, keyboard);
   std::optional<FiltersStoreView> filters;
   if (primary) {
-    filters = primary->scope(&PrimaryFeature::State::manyPhoto, &PrimaryFeature::manyPhoto::action)
+    filters = scopeIndirect(*primary, &PrimaryFeature::State::manyPhoto, &PrimaryFeature::manyPhoto::action)
                   .scope(&ManyFeature::State::filters, &ManyFeature::filters::action);
   }
   auto filterItems = items(organize->addMenu(QStringLiteral("Filter")));
@@ -170,7 +178,7 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
 
 void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& keyboard) const {
   std::optional<ImportingStore> importing;
-  if (store) importing = store->scope(&ProjectFeature::State::importing, &ProjectFeature::importing::action);
+  if (store) importing = scopeIndirect(*store, &ProjectFeature::State::importing, &ProjectFeature::importing::action);
   MenuCommandButtonBuilder(file, changesOf(store), keyboard)
       .add(ImportCommand(importing))
       .add(ImportFromLastSourceCommand(importing))
@@ -180,7 +188,7 @@ void ProjectFeatureMainMenu::addImportPhotos(QMenu* file, KeyboardLayoutModel& k
 
 void ProjectFeatureMainMenu::addExportItems(QMenu* file, KeyboardLayoutModel& keyboard) const {
   std::optional<ExportStore> exporting;
-  if (store) exporting = store->scope(&ProjectFeature::State::export_, &ProjectFeature::export_::action);
+  if (store) exporting = scopeIndirect(*store, &ProjectFeature::State::export_, &ProjectFeature::export_::action);
   addFileMenuExportItems(file, exporting, changesOf(store), keyboard);
 }
 

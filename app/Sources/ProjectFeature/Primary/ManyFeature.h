@@ -11,6 +11,7 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ProjectFeature/Primary/ManyFeatureFwd.h"
 #include "FiltersFeature/FiltersFeature.h"
 #include "PhotoGridFeature/PhotoGridFeature.h"
 #include "ProjectFeature/Primary/WorkingSetFeature.h"
@@ -21,48 +22,47 @@
 
 namespace pelora {
 
-struct ManyFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    PhotoGridFeature::State grid;
-    FiltersFeature::State filters;
-    WorkingSetFeature::State items;
-    Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
-    Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
-    Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
-    Shared<NavSession> navSession{NavSession()};
-    SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
-    SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
+struct ManyFeature::State {
+  std::int64_t projectId = 0;
+  PhotoGridFeature::State grid;
+  FiltersFeature::State filters;
+  WorkingSetFeature::State items;
+  Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
+  Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+  Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
+  Shared<NavSession> navSession{NavSession()};
+  SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
+  SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
 
-    State() = default;
-    // The children share these very values; the filter bar's two working-set
-    // counts are computed from the working set's value (0 until it loads).
-    State(std::int64_t projectId, SharedReader<NavConfig> navConfig, Shared<CanvasColor> canvasColor,
-          Shared<PhotoGridColumns> gridColumns, Shared<PhotoGridMode> gridMode,
-          SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
-          Shared<bool> isLoadingWorkingSet);
+  State() = default;
+  // The children share these very values; the filter bar's two working-set
+  // counts are computed from the working set's value (0 until it loads).
+  State(std::int64_t projectId, SharedReader<NavConfig> navConfig, Shared<CanvasColor> canvasColor,
+        Shared<PhotoGridColumns> gridColumns, Shared<PhotoGridMode> gridMode,
+        SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
+        Shared<bool> isLoadingWorkingSet);
 
-    PELORA_STATE(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
-                  projectItemsCount)
-  };
+  PELORA_STATE(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
+                projectItemsCount)
+};
 
-  struct grid {
-    PhotoGridFeature::Action action;
-    friend bool operator==(const grid&, const grid&) = default;
-  };
-  struct filters {
-    FiltersFeature::Action action;
-    PELORA_UNLABELLED_CASE(filters, "filters", action)
-  };
-  struct items {
-    WorkingSetFeature::Action action;
-    PELORA_UNLABELLED_CASE(items, "items", action)
-  };
-  struct Action : std::variant<grid, filters, items> {
-    PELORA_ACTION(Action)
-  };
+struct ManyFeature::grid {
+  PhotoGridFeature::Action action;
+  friend bool operator==(const grid&, const grid&) = default;
+};
 
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct ManyFeature::filters {
+  FiltersFeature::Action action;
+  PELORA_UNLABELLED_CASE(filters, "filters", action)
+};
+
+struct ManyFeature::items {
+  WorkingSetFeature::Action action;
+  PELORA_UNLABELLED_CASE(items, "items", action)
+};
+
+struct ManyFeature::Action : std::variant<grid, filters, items> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -17,6 +17,7 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ProjectFeature/Primary/ModeFeaturesFwd.h"
 #include "FeatureStore/Presentation.h"
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
@@ -31,157 +32,164 @@ namespace pelora {
 
 class ScopesModel;
 
-struct LightboxEditorsFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    Presentation<LightboxItemFeature::State> current;
-    // Prepared for the photo expected next; never started.
-    Presentation<LightboxItemFeature::State> next;
-    PhotoContextMenuFeature::State photoContextMenu;
-    // The photo the lightbox shows, and the display of it.
-    Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
-    SharedReader<std::optional<std::int64_t>> currentItemId =
-        SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
-    SharedReader<std::optional<ResolvedPhoto>> nextItem =
-        SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
-    SharedReader<AppWindow> appWindow = SharedReader<AppWindow>::constant(AppWindow::newWindow());
-    InteractionStateCache interactionStateCache;
-    // The lightbox's own zoom, apart from the window's, so that zooming the
-    // lightbox leaves the photo editors as they are.
-    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    ActivePhotoDisplayFeature::State lightboxDisplay;
+struct LightboxEditorsFeature::State {
+  std::int64_t projectId = 0;
+  Presentation<LightboxItemFeature::State> current;
+  // Prepared for the photo expected next; never started.
+  Presentation<LightboxItemFeature::State> next;
+  PhotoContextMenuFeature::State photoContextMenu;
+  // The photo the lightbox shows, and the display of it.
+  Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
+  SharedReader<std::optional<std::int64_t>> currentItemId =
+      SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
+  SharedReader<std::optional<ResolvedPhoto>> nextItem =
+      SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
+  SharedReader<AppWindow> appWindow = SharedReader<AppWindow>::constant(AppWindow::newWindow());
+  InteractionStateCache interactionStateCache;
+  // The lightbox's own zoom, apart from the window's, so that zooming the
+  // lightbox leaves the photo editors as they are.
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  ActivePhotoDisplayFeature::State lightboxDisplay;
 
-    // A lightbox following nothing; for previews and tests.
-    State();
-    State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
-          SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
+  // A lightbox following nothing; for previews and tests.
+  State();
+  State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
+        SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
 
-    PELORA_STATE(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
-                  nextItem, appWindow, interactionStateCache, zoomSettings)
-  };
-
-  struct photoContextMenu {
-    PhotoContextMenuFeature::Action action;
-    PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
-  };
-  struct lightboxDisplay {
-    ActivePhotoDisplayFeature::Action action;
-    PELORA_UNLABELLED_CASE(lightboxDisplay, "lightboxDisplay", action)
-  };
-  struct current {
-    PresentationAction<LightboxItemFeature::Action> action;
-    PELORA_UNLABELLED_CASE(current, "current", action)
-  };
-  struct next {
-    PresentationAction<LightboxItemFeature::Action> action;
-    PELORA_UNLABELLED_CASE(next, "next", action)
-  };
-  struct currentItemIdChanged {
-    std::optional<std::int64_t> id;
-    PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
-  };
-  struct nextItemChanged {
-    std::optional<ResolvedPhoto> item;
-    PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
-  };
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+  PELORA_STATE(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
+                nextItem, appWindow, interactionStateCache, zoomSettings)
 };
 
-struct PhotoEditorsFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    Presentation<PhotoEditorFeature::State> current;
-    // Prepared for the photo expected next; never shown, never started.
-    Presentation<PhotoEditorFeature::State> next;
-    PhotoContextMenuFeature::State photoContextMenu;
-    // The current editor's record, read by both displays and the views
-    // (declared before the displays, which read it).
-    Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
-    // Active in the grid and single modes.
-    ActivePhotoDisplayFeature::State contentDisplay;
-    // Active in develop mode; the only one that shows the develop editor's
-    // edits before they are written.
-    ActivePhotoDisplayFeature::State stageDisplay;
-    SharedReader<std::optional<std::int64_t>> currentItemId =
-        SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
-    SharedReader<std::optional<ResolvedPhoto>> nextItem =
-        SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
-    InteractionStateCache interactionStateCache;
-    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    Shared<NavSession> navSession{NavSession()};
-    // Shared by every editor made here; kept nowhere.
-    Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
-    SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
-    std::shared_ptr<ScopesModel> scopesModel;
+struct LightboxEditorsFeature::photoContextMenu {
+  PhotoContextMenuFeature::Action action;
+  PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
+};
 
-    // Editors following nothing; for previews and tests.
-    State();
-    State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
-          SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
-          Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
-          std::shared_ptr<ScopesModel> scopesModel);
+struct LightboxEditorsFeature::lightboxDisplay {
+  ActivePhotoDisplayFeature::Action action;
+  PELORA_UNLABELLED_CASE(lightboxDisplay, "lightboxDisplay", action)
+};
 
-    // While a control of the develop editor is being dragged, the render
-    // request of the edits it holds; none otherwise, and none without a
-    // current editor or develop editor.
-    std::optional<RenderConfig> currentRenderConfig() const;
-    bool hasUncommittedEdits() const;
-    // The display whose positions are kept when the photo changes: the
-    // content display in the grid and single modes, else the stage display.
-    const ActivePhotoDisplayFeature::State& activeDisplay() const;
-    // A new editor sharing this state's session, zoom, widths and scopes.
-    PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
-                                              std::optional<ResolvedPhoto> editableItem) const;
+struct LightboxEditorsFeature::current {
+  PresentationAction<LightboxItemFeature::Action> action;
+  PELORA_UNLABELLED_CASE(current, "current", action)
+};
 
-    PELORA_STATE(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
-                  nextItem, currentItem, interactionStateCache, zoomSettings, navSession, detailEditorPreferences,
-                  isLoadingWorkingSet, scopesModel)
-  };
+struct LightboxEditorsFeature::next {
+  PresentationAction<LightboxItemFeature::Action> action;
+  PELORA_UNLABELLED_CASE(next, "next", action)
+};
 
-  struct photoContextMenu {
-    PhotoContextMenuFeature::Action action;
-    PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
-  };
-  struct contentDisplay {
-    ActivePhotoDisplayFeature::Action action;
-    PELORA_UNLABELLED_CASE(contentDisplay, "contentDisplay", action)
-  };
-  struct stageDisplay {
-    ActivePhotoDisplayFeature::Action action;
-    PELORA_UNLABELLED_CASE(stageDisplay, "stageDisplay", action)
-  };
-  struct current {
-    PresentationAction<PhotoEditorFeature::Action> action;
-    PELORA_UNLABELLED_CASE(current, "current", action)
-  };
-  struct next {
-    PresentationAction<PhotoEditorFeature::Action> action;
-    PELORA_UNLABELLED_CASE(next, "next", action)
-  };
-  struct currentItemIdChanged {
-    std::optional<std::int64_t> id;
-    PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
-  };
-  struct nextItemChanged {
-    std::optional<ResolvedPhoto> item;
-    PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
-  };
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
-                              nextItemChanged, task> {
-    PELORA_ACTION(Action)
-  };
+struct LightboxEditorsFeature::currentItemIdChanged {
+  std::optional<std::int64_t> id;
+  PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
+};
 
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct LightboxEditorsFeature::nextItemChanged {
+  std::optional<ResolvedPhoto> item;
+  PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
+};
+
+struct LightboxEditorsFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+
+struct LightboxEditorsFeature::Action : std::variant<photoContextMenu, lightboxDisplay, current, next, currentItemIdChanged, nextItemChanged, task> {
+  PELORA_ACTION(Action)
+};
+
+struct PhotoEditorsFeature::State {
+  std::int64_t projectId = 0;
+  Presentation<PhotoEditorFeature::State> current;
+  // Prepared for the photo expected next; never shown, never started.
+  Presentation<PhotoEditorFeature::State> next;
+  PhotoContextMenuFeature::State photoContextMenu;
+  // The current editor's record, read by both displays and the views
+  // (declared before the displays, which read it).
+  Shared<std::optional<ResolvedPhoto>> currentItem{std::optional<ResolvedPhoto>()};
+  // Active in the grid and single modes.
+  ActivePhotoDisplayFeature::State contentDisplay;
+  // Active in develop mode; the only one that shows the develop editor's
+  // edits before they are written.
+  ActivePhotoDisplayFeature::State stageDisplay;
+  SharedReader<std::optional<std::int64_t>> currentItemId =
+      SharedReader<std::optional<std::int64_t>>::constant(std::nullopt);
+  SharedReader<std::optional<ResolvedPhoto>> nextItem =
+      SharedReader<std::optional<ResolvedPhoto>>::constant(std::nullopt);
+  InteractionStateCache interactionStateCache;
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  Shared<NavSession> navSession{NavSession()};
+  // Shared by every editor made here; kept nowhere.
+  Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
+  SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
+  std::shared_ptr<ScopesModel> scopesModel;
+
+  // Editors following nothing; for previews and tests.
+  State();
+  State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
+        SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
+        Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
+        std::shared_ptr<ScopesModel> scopesModel);
+
+  // While a control of the develop editor is being dragged, the render
+  // request of the edits it holds; none otherwise, and none without a
+  // current editor or develop editor.
+  std::optional<RenderConfig> currentRenderConfig() const;
+  bool hasUncommittedEdits() const;
+  // The display whose positions are kept when the photo changes: the
+  // content display in the grid and single modes, else the stage display.
+  const ActivePhotoDisplayFeature::State& activeDisplay() const;
+  // A new editor sharing this state's session, zoom, widths and scopes.
+  PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
+                                            std::optional<ResolvedPhoto> editableItem) const;
+
+  PELORA_STATE(State, projectId, current, next, photoContextMenu, contentDisplay, stageDisplay, currentItemId,
+                nextItem, currentItem, interactionStateCache, zoomSettings, navSession, detailEditorPreferences,
+                isLoadingWorkingSet, scopesModel)
+};
+
+struct PhotoEditorsFeature::photoContextMenu {
+  PhotoContextMenuFeature::Action action;
+  PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
+};
+
+struct PhotoEditorsFeature::contentDisplay {
+  ActivePhotoDisplayFeature::Action action;
+  PELORA_UNLABELLED_CASE(contentDisplay, "contentDisplay", action)
+};
+
+struct PhotoEditorsFeature::stageDisplay {
+  ActivePhotoDisplayFeature::Action action;
+  PELORA_UNLABELLED_CASE(stageDisplay, "stageDisplay", action)
+};
+
+struct PhotoEditorsFeature::current {
+  PresentationAction<PhotoEditorFeature::Action> action;
+  PELORA_UNLABELLED_CASE(current, "current", action)
+};
+
+struct PhotoEditorsFeature::next {
+  PresentationAction<PhotoEditorFeature::Action> action;
+  PELORA_UNLABELLED_CASE(next, "next", action)
+};
+
+struct PhotoEditorsFeature::currentItemIdChanged {
+  std::optional<std::int64_t> id;
+  PELORA_UNLABELLED_CASE(currentItemIdChanged, "currentItemIdChanged", id)
+};
+
+struct PhotoEditorsFeature::nextItemChanged {
+  std::optional<ResolvedPhoto> item;
+  PELORA_UNLABELLED_CASE(nextItemChanged, "nextItemChanged", item)
+};
+
+struct PhotoEditorsFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+
+struct PhotoEditorsFeature::Action : std::variant<photoContextMenu, contentDisplay, stageDisplay, current, next, currentItemIdChanged,
+                            nextItemChanged, task> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -2,6 +2,8 @@
 
 #include "DetailEditorFeature/NumberRowShortcuts.h"
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 
 namespace pelora {
 
@@ -29,15 +31,15 @@ bool fitRule(const State* s) {
 bool zoomRule(const State* s, bool in) {
   if (!s) return false;
   auto canZoom = [in](const ZoomSettings& zoom) { return in ? zoom.canZoomIn() : zoom.canZoomOut(); };
-  if (lightboxInWindow(*s)) return hasPrimary(s) && canZoom(s->lightboxEditors.zoomSettings.get());
+  if (lightboxInWindow(*s)) return hasPrimary(s) && canZoom(s->lightboxEditors->zoomSettings.get());
   switch (mode(*s)) {
     case ProjectMode::crop: return false;
     case ProjectMode::grid: {
-      const PhotoGridColumns columns = s->manyPhoto.gridColumns.get();
+      const PhotoGridColumns columns = s->manyPhoto->gridColumns.get();
       return in ? columns.canDecrement() : columns.canIncrement();
     }
     case ProjectMode::develop:
-    case ProjectMode::single: return hasPrimary(s) && canZoom(s->photoEditors.zoomSettings.get());
+    case ProjectMode::single: return hasPrimary(s) && canZoom(s->photoEditors->zoomSettings.get());
   }
   return false;
 }
@@ -112,7 +114,7 @@ void AuditionCommand::perform() {
 
 QString ToggleGridModeCommand::title() const {
   const State* s = state();
-  return s && s->manyPhoto.gridMode.get() == PhotoGridMode::extended ? QStringLiteral("Hide Metadata")
+  return s && s->manyPhoto->gridMode.get() == PhotoGridMode::extended ? QStringLiteral("Hide Metadata")
                                                                        : QStringLiteral("Show Metadata");
 }
 bool ToggleGridModeCommand::isEnabled() const { return state() && mode(*state()) == ProjectMode::grid; }

@@ -5,7 +5,11 @@
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectModel/Browsing/PrimaryPhoto.h"
 #include "ProjectModel/ProjectItem.h"
 #include "ScopesFeature/ScopesModel.h"
@@ -75,6 +79,18 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
   static const auto body = oneOf<Destination>(enumCase(&pasteConfigEditor::action, PasteConfigEditorFeature{}));
   return body.reduce(state, action);
 }
+
+PrimaryFeature::State::State() = default;
+PrimaryFeature::State::State(const State&) = default;
+PrimaryFeature::State::State(State&&) noexcept = default;
+PrimaryFeature::State& PrimaryFeature::State::operator=(const State&) = default;
+PrimaryFeature::State& PrimaryFeature::State::operator=(State&&) noexcept = default;
+PrimaryFeature::State::~State() = default;
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, exports)
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, lightboxEditors)
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, manyPhoto)
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, photoEditors)
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, photoEditorPanel)
 
 PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature::Destination)
 PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature)

@@ -25,18 +25,19 @@
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
 #include "EmptyStateFeature/EmptyStateFeature.h"
-#include "ExportFeature/ExportSelectorFeature.h"
+#include "ExportFeature/ExportSelectorFeatureFwd.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Indirect.h"
 #include "FeatureStore/Presentation.h"
 #include "PasteConfigFeature/PasteConfig.h"
 #include "PasteConfigFeature/PasteConfigEditorFeature.h"
-#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeatureFwd.h"
 #include "PhotoInfoFeature/SourceImages.h"
 #include "ProjectDragAndDrop/DropActions.h"
-#include "ProjectFeature/Primary/ManyFeature.h"
-#include "ProjectFeature/Primary/ModeFeatures.h"
+#include "ProjectFeature/Primary/ManyFeatureFwd.h"
+#include "ProjectFeature/Primary/ModeFeaturesFwd.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
@@ -52,6 +53,8 @@
 #include "URL/URL.h"
 
 namespace pelora {
+
+class ScopesModel;
 
 struct PrimaryFeature {
   // The identities of the area's cancellable effects.
@@ -87,13 +90,15 @@ struct PrimaryFeature {
     // Steps the window's surround colour; its current colour is `canvasColor`.
     CanvasColorPickerFeature::State canvasColorPicker;
     EmptyStateFeature::State emptyState;
-    // The inspector's export preset selector.
-    ExportSelectorFeature::State exports;
-    ManyFeature::State manyPhoto;
-    LightboxEditorsFeature::State lightboxEditors;
-    PhotoEditorsFeature::State photoEditors;
+    // The inspector's export preset selector. It, the modes and the panel
+    // are boxed, as their actions are: their subtrees compile only where
+    // they are used.
+    Indirect<ExportSelectorFeature::State> exports;
+    Indirect<ManyFeature::State> manyPhoto;
+    Indirect<LightboxEditorsFeature::State> lightboxEditors;
+    Indirect<PhotoEditorsFeature::State> photoEditors;
     // The inspector's editor panel; the window's balance and look keys go to it.
-    PhotoEditorPanelFeature::State photoEditorPanel;
+    Indirect<PhotoEditorPanelFeature::State> photoEditorPanel;
     // One object shared with the photo editors (and the editor panel);
     // states compare it by identity.
     std::shared_ptr<ScopesModel> scopesModel;
@@ -128,7 +133,7 @@ struct PrimaryFeature {
 
     // An area that observes nothing and holds boxes of its own; for
     // previews and tests.
-    State() = default;
+    State();
     // The area of a project window. The boxes are held as given, so the
     // root, this state and its children see one value each; the queries
     // start at their empty values and follow the window's database.
@@ -139,6 +144,12 @@ struct PrimaryFeature {
           Shared<std::optional<ResolvedPhoto>> nextItem,
           Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<std::vector<CatalogPickerSource>> sources);
+    // Defined where the boxed children are complete.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, destination, projectId, copiedEditingComponents, canvasColorPicker, emptyState, exports, manyPhoto, lightboxEditors,
                   photoEditors, photoEditorPanel, scopesModel,
@@ -327,11 +338,13 @@ struct PrimaryFeature {
     PELORA_CASE(destination, "destination", action)
   };
   struct exports {
-    ExportSelectorFeature::Action action;
+    Indirect<ExportSelectorFeature::Action> action;
+    PELORA_BOXED_CASE(exports, ExportSelectorFeature::Action)
     PELORA_CASE(exports, "exports", action)
   };
   struct lightboxEditors {
-    LightboxEditorsFeature::Action action;
+    Indirect<LightboxEditorsFeature::Action> action;
+    PELORA_BOXED_CASE(lightboxEditors, LightboxEditorsFeature::Action)
     PELORA_CASE(lightboxEditors, "lightboxEditors", action)
   };
   struct modeChanged {
@@ -351,15 +364,18 @@ struct PrimaryFeature {
     PELORA_UNLABELLED_CASE(primarySelectionChangedDebounce, "primarySelectionChangedDebounce", id)
   };
   struct manyPhoto {
-    ManyFeature::Action action;
+    Indirect<ManyFeature::Action> action;
+    PELORA_BOXED_CASE(manyPhoto, ManyFeature::Action)
     friend bool operator==(const manyPhoto&, const manyPhoto&) = default;
   };
   struct photoEditors {
-    PhotoEditorsFeature::Action action;
+    Indirect<PhotoEditorsFeature::Action> action;
+    PELORA_BOXED_CASE(photoEditors, PhotoEditorsFeature::Action)
     PELORA_CASE(photoEditors, "photoEditors", action)
   };
   struct photoEditorPanel {
-    PhotoEditorPanelFeature::Action action;
+    Indirect<PhotoEditorPanelFeature::Action> action;
+    PELORA_BOXED_CASE(photoEditorPanel, PhotoEditorPanelFeature::Action)
     PELORA_CASE(photoEditorPanel, "photoEditorPanel", action)
   };
   struct task {

@@ -3,6 +3,11 @@
 // edits and photos the actions and state carry.
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 
+#include "ExportFeature/ExportSelectorFeature.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
+
 #include "Dumping/Dump.h"
 
 namespace pelora {

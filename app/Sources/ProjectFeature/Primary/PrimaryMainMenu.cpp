@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 
 namespace pelora {
 
@@ -50,10 +52,10 @@ CommandInputs inputsOf(const PrimaryFeature::State& s) {
           s.audition.get().has_value(),
           s.copiedEditingComponents.has_value(),
           s.numberRowMode.get(),
-          s.manyPhoto.gridMode.get(),
-          s.manyPhoto.gridColumns.get(),
-          s.lightboxEditors.zoomSettings.get(),
-          s.photoEditors.zoomSettings.get(),
+          s.manyPhoto->gridMode.get(),
+          s.manyPhoto->gridColumns.get(),
+          s.lightboxEditors->zoomSettings.get(),
+          s.photoEditors->zoomSettings.get(),
           s.canvasColorPicker.options,
           s.canvasColorPicker.currentColor.get()};
 }

@@ -14,11 +14,15 @@
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
 #include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/AdjustmentCommands.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectModel/Browsing/ProjectItemConditions.h"
@@ -130,7 +134,7 @@ Effect<Action> task(const State& state) {
 // --- Zoom and the mode keys
 
 void zoom(const State& state, void (ZoomSettings::*change)()) {
-  const Shared<ZoomSettings>& target = lightboxInWindow(state) ? state.lightboxEditors.zoomSettings
+  const Shared<ZoomSettings>& target = lightboxInWindow(state) ? state.lightboxEditors->zoomSettings
                                                                : state.zoomSettings;
   target.withLock([change](ZoomSettings& settings) { (settings.*change)(); });
 }
@@ -414,16 +418,16 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::emptyState>) {
           return emptyStateRequest(a.action);
         } else if constexpr (std::is_same_v<A, F::exports>) {
-          return exportRequest(a.action);
+          return exportRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::photoEditorPanel>) {
-          return editorPanelRequest(a.action);
+          return editorPanelRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::manyPhoto>) {
-          return gridRequest(state, a.action);
+          return gridRequest(state, *a.action);
         } else if constexpr (std::is_same_v<A, F::lightboxEditors>) {
-          if (const auto* menu = std::get_if<LightboxEditorsFeature::photoContextMenu>(&a.action))
+          if (const auto* menu = std::get_if<LightboxEditorsFeature::photoContextMenu>(a.action.get()))
             return contextMenuRequest(menu->action);
         } else if constexpr (std::is_same_v<A, F::photoEditors>) {
-          if (const auto* menu = std::get_if<PhotoEditorsFeature::photoContextMenu>(&a.action))
+          if (const auto* menu = std::get_if<PhotoEditorsFeature::photoContextMenu>(a.action.get()))
             return contextMenuRequest(menu->action);
         }
         // binding, delegate, the sheet and the children: nothing of the
@@ -441,11 +445,14 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
               scope<PrimaryFeature>(&State::canvasColorPicker, &canvasColorPicker::action,
                                     CanvasColorPickerFeature{}),
               scope<PrimaryFeature>(&State::emptyState, &emptyState::action, EmptyStateFeature{}),
-              scope<PrimaryFeature>(&State::exports, &exports::action, ExportSelectorFeature{}),
-              scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, ManyFeature{}),
-              scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action, LightboxEditorsFeature{}),
-              scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action, PhotoEditorsFeature{}),
-              scope<PrimaryFeature>(&State::photoEditorPanel, &photoEditorPanel::action, PhotoEditorPanelFeature{}),
+              scope<PrimaryFeature>(&State::exports, &exports::action, IndirectFeature<ExportSelectorFeature>{}),
+              scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, IndirectFeature<ManyFeature>{}),
+              scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action,
+                                    IndirectFeature<LightboxEditorsFeature>{}),
+              scope<PrimaryFeature>(&State::photoEditors, &photoEditors::action,
+                                    IndirectFeature<PhotoEditorsFeature>{}),
+              scope<PrimaryFeature>(&State::photoEditorPanel, &photoEditorPanel::action,
+                                    IndirectFeature<PhotoEditorPanelFeature>{}),
               reducer<PrimaryFeature>(reduceCore).ifLet(&State::destination, &destination::action, Destination{}));
   return body.reduce(state, action);
 }

@@ -1,7 +1,9 @@
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 
 #include "DetailEditorFeature/NumberRowShortcuts.h"
+#include "FeatureStore/IndirectScope.h"
 #include "Logging/Logger.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 
 namespace pelora {
 
@@ -25,8 +27,8 @@ bool isKey(const GlobalKeyPress& press, char32_t character) {
 }
 
 StoreView<PhotoEditorPanelFeature::State, PhotoEditorPanelFeature::Action> panelStore(const ProjectStoreView& store) {
-  return store.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action)
-      .scope(&PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
+  return scopeIndirect(store.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action),
+                       &PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
 }
 
 BalanceModifier balanceModifierOf(EventModifiers modifiers) {

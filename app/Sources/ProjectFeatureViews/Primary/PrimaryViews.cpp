@@ -9,15 +9,20 @@
 #include "AppWindowFeature/AppWindowView.h"
 #include "DisplayControlsFeatureViews/CanvasColorPicker.h"
 #include "EmptyStateFeatureViews/EmptyStateCatalogPickerModifier.h"
+#include "ExportFeature/ExportSelectorFeature.h"
 #include "ExportFeatureViews/ExportSelectorView.h"
+#include "FeatureStore/IndirectScope.h"
 #include "FeatureStoreQt/PresentationHost.h"
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "PasteConfigFeatureViews/PasteConfigEditorSheetView.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
+#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PhotoEditorFeatureViews/PhotoEditorPanelView.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeatureViews/Primary/ManyPhotoView.h"
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 #include "ScopesFeature/ScopesModel.h"
@@ -139,7 +144,7 @@ void ScopesRenderView::follow() {
   heldLive_.reset();
   last_.reset();
   observation_ = store_.observe(
-      [](const P::State& s) { return Requests{primaryRenderConfig(s), s.photoEditors.currentRenderConfig()}; },
+      [](const P::State& s) { return Requests{primaryRenderConfig(s), s.photoEditors->currentRenderConfig()}; },
       [this](const Requests& now) { changed(now); });
 }
 
@@ -166,7 +171,7 @@ void ScopesRenderView::changed(const Requests& now) {
   }
   // The live request ended. Until its edit is committed the primary photo
   // still shows the old edit: keep showing the last live rendering.
-  if (!store_.state().photoEditors.hasUncommittedEdits()) heldLive_.reset();
+  if (!store_.state().photoEditors->hasUncommittedEdits()) heldLive_.reset();
   ask(heldLive_ ? heldLive_ : now.primary);
 }
 
@@ -198,9 +203,9 @@ PrimaryContentView::PrimaryContentView(PrimaryStoreView store, AppWindowStoreVie
     : QWidget(parent), store_(std::move(store)), windowStore_(std::move(windowStore)) {
   setObjectName("PrimaryContentView");
   const auto emptyState = store_.scope(&P::State::emptyState, &P::emptyState::action);
-  const auto photoEditors = store_.scope(&P::State::photoEditors, &P::photoEditors::action);
+  const auto photoEditors = scopeIndirect(store_, &P::State::photoEditors, &P::photoEditors::action);
 
-  manyPhoto_ = new ManyPhotoView(store_.scope(&P::State::manyPhoto, &P::manyPhoto::action), emptyState);
+  manyPhoto_ = new ManyPhotoView(scopeIndirect(store_, &P::State::manyPhoto, &P::manyPhoto::action), emptyState);
   photoEditors_ = new PhotoEditorsContentView(photoEditors, emptyState);
   QWidget* layers = layerStack(nullptr, {manyPhoto_, photoEditors_});
   background_ = new BackgroundColorViewModifier(store_, /*offsetWindowEdge=*/true, layers);
@@ -253,7 +258,7 @@ QDialog* PrimaryContentView::sheet() const { return qobject_cast<QDialog*>(sheet
 PrimaryInspectorView::PrimaryInspectorView(PrimaryStoreView store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)) {
   setObjectName("PrimaryInspectorView");
-  panel_ = new PhotoEditorPanelView(store_.scope(&P::State::photoEditorPanel, &P::photoEditorPanel::action));
+  panel_ = new PhotoEditorPanelView(scopeIndirect(store_, &P::State::photoEditorPanel, &P::photoEditorPanel::action));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName("PrimaryInspectorScrollArea");
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -263,7 +268,7 @@ PrimaryInspectorView::PrimaryInspectorView(PrimaryStoreView store, QWidget* pare
   scroll_->setWidget(padded(panel_, kPanelPadding, nullptr));
   peloraEditorColorScheme(scroll_, PeloraEditorColorScheme::darkest);
 
-  exports_ = new ExportSelectorView(store_.scope(&P::State::exports, &P::exports::action));
+  exports_ = new ExportSelectorView(scopeIndirect(store_, &P::State::exports, &P::exports::action));
   QWidget* bottom = padded(exports_, kExportSelectorPadding, this);
   bottom->setObjectName("PrimaryInspectorExportSelector");
   peloraEditorColorScheme(bottom, PeloraEditorColorScheme::darkest);
@@ -281,7 +286,7 @@ PrimaryInspectorView::PrimaryInspectorView(PrimaryStoreView store, QWidget* pare
 PrimaryStageView::PrimaryStageView(PrimaryStoreView store, AppWindowStoreView windowStore, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), windowStore_(std::move(windowStore)) {
   setObjectName("PrimaryStageView");
-  photoEditors_ = new PhotoEditorsStageView(store_.scope(&P::State::photoEditors, &P::photoEditors::action),
+  photoEditors_ = new PhotoEditorsStageView(scopeIndirect(store_, &P::State::photoEditors, &P::photoEditors::action),
                                             store_.scope(&P::State::emptyState, &P::emptyState::action));
   background_ = new BackgroundColorViewModifier(store_, /*offsetWindowEdge=*/false, photoEditors_, this);
   auto* layout = new QVBoxLayout(this);
@@ -294,7 +299,7 @@ PrimaryStageView::PrimaryStageView(PrimaryStoreView store, AppWindowStoreView wi
 PrimaryLightboxView::PrimaryLightboxView(PrimaryStoreView store, AppWindowStoreView appWindowStore, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), appWindowStore_(std::move(appWindowStore)) {
   setObjectName("PrimaryLightboxView");
-  const auto lightbox = store_.scope(&P::State::lightboxEditors, &P::lightboxEditors::action);
+  const auto lightbox = scopeIndirect(store_, &P::State::lightboxEditors, &P::lightboxEditors::action);
   editors_ = new LightboxEditorsView(lightbox);
   background_ = new BackgroundColorViewModifier(store_, /*offsetWindowEdge=*/false, editors_, this);
   task_ = new LightboxEditorsTaskView(lightbox, background_);

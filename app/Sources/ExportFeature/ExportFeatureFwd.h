@@ -1,0 +1,28 @@
+// The exports' name and their nested types, declared only: enough for the
+// project window to hold their state and actions in boxes
+// (FeatureStore/Indirect.h) without compiling the export sessions behind them.
+// ExportFeature.h defines them.
+#pragma once
+
+#include "FeatureStore/Effect.h"
+
+namespace pelora {
+
+struct ExportFeature {
+  struct State;
+
+  struct Delegate;
+  struct addSession;
+  struct exportPresetSelected;
+  struct sessions;
+  struct startExports;
+  struct delegate;
+  struct exportSelectedComand;
+  struct exportSettingsButtonTapped;
+  struct task;
+  struct Action;
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora
