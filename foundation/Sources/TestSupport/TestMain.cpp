@@ -49,6 +49,16 @@ int main(int argc, char** argv) {
   // A job the last test let go of (a detached task finishing its last
   // step) may still be running for a moment on a loaded machine: the pool is
   // given a few seconds to go quiet before what runs is judged a fault.
+  // A job blocked in a wait is not always asleep for good: an observation's
+  // fetch waiting for its database's writer runs on a moment later, into
+  // statics being torn down. So the pool is first given two seconds to go
+  // wholly idle; only then is a job still blocked taken as asleep.
+  auto idle = [](const pelora::TaskPool::Statistics& pool) {
+    return pool.queued == 0 && pool.idle == pool.threads;
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+       !idle(pelora::TaskPool::shared().statistics()) && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto quiet = [](const pelora::TaskPool::Statistics& pool) {
     return pool.queued == 0 && pool.idle + pool.blocked == pool.threads;
   };
