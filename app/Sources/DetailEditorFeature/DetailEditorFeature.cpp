@@ -33,6 +33,7 @@ F::State& F::State::operator=(State&&) noexcept = default;
 F::State::~State() = default;
 
 bool F::State::hasUncommittedEdits() const { return editList->hasUncommittedEdits(); }
+const CommittedEdits& F::State::lastCommittedEdits() const { return editList->editors.lastCommitted; }
 
 std::optional<RenderConfig> F::State::interactiveRenderConfig() const {
   if (!interactionTracker.get().isInteracting()) return std::nullopt;

@@ -36,6 +36,8 @@
 
 namespace pelora {
 
+struct CommittedEdits;
+
 struct DetailEditorFeature {
   struct State {
     std::int64_t projectId = 0;
@@ -68,6 +70,8 @@ struct DetailEditorFeature {
     // Whether the layer editors hold values that differ from the ones they
     // last committed.
     bool hasUncommittedEdits() const;
+    // What the layer editors last wrote to the photo's edit, or took from it.
+    const CommittedEdits& lastCommittedEdits() const;
     // While an interaction is in progress: the photo's render request with
     // the edits the layer editors hold (pipeline from the stored edit,
     // minimal caching, available). None without an interaction, a photo, a

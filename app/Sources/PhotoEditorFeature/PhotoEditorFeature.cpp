@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
+#include "DetailEditorFeature/EditList/CommittedEdits.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/SharedChanges.h"
 
@@ -92,6 +93,41 @@ Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
   return Effect<F::Action>::none();
 }
 
+// What the two editors last stored or took from the record.
+struct StoredByEditors {
+  std::optional<GeometryComponent> geometry;
+  std::optional<CommittedEdits> edits;
+  friend bool operator==(const StoredByEditors&, const StoredByEditors&) = default;
+};
+
+StoredByEditors storedByEditors(const F::State& state) {
+  StoredByEditors stored;
+  if (state.geometryEditor) stored.geometry = state.geometryEditor->lastCommittedGeometry;
+  if (state.detailEditor) stored.edits = state.detailEditor->lastCommittedEdits();
+  return stored;
+}
+
+// Each editor shows a change before it is stored and follows the stored
+// record after it. Once one has stored something the record does not hold
+// yet, the record is read again at once: holding what was stored, the field
+// takes a later write that puts the earlier record back (an undo pressed
+// before the observation's next read) for the change it is. Without that
+// read such an undo would leave the field as it was, nothing would tell the
+// editor, and it would go on showing the undone change (and store it again
+// with its next one).
+void readRecordAfterEditorsStored(F::State& state, const StoredByEditors& before) {
+  const StoredByEditors now = storedByEditors(state);
+  if (now == before) return;
+  const bool recordHoldsIt = state.editableItem.read([&](const std::optional<ResolvedPhoto>& record) {
+    if (!record) return true;
+    return (!now.geometry || *now.geometry == record->geometryComponent) &&
+           (!now.edits || *now.edits == CommittedEdits::of(record));
+  });
+  if (recordHoldsIt) return;
+  state.editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{state.projectItemId}),
+                          dependency<DefaultDatabaseKey>());
+}
+
 }  // namespace
 
 F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
@@ -125,7 +161,12 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
                                    reducer<F>(reduceCore)
                                        .ifLet(&State::geometryEditor, &geometryEditor::action, GeometryEditorFeature{})
                                        .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{}));
-  return body.reduce(state, action);
+  if (!std::holds_alternative<geometryEditor>(action) && !std::holds_alternative<detailEditor>(action))
+    return body.reduce(state, action);
+  const StoredByEditors before = storedByEditors(state);
+  Effect<Action> effect = body.reduce(state, action);
+  readRecordAfterEditorsStored(state, before);
+  return effect;
 }
 
 PELORA_ACTION_DEFINITION(PhotoEditorFeature)

@@ -5,6 +5,8 @@
 
 #include "FeatureStoreTesting/TestStore.h"
 #include "PanelFixture.h"
+#include "DetailEditorFeature/EditList/CommittedEdits.h"
+#include "DetailEditorFeature/EditListFeature.h"
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
 
 namespace pelora {
@@ -173,6 +175,79 @@ TEST_F(PhotoEditor, AnUnchangedRecordSendsNothing) {
     return changed->item == renamed;
   });
   EXPECT_EQ(records, 1);
+  store->skipInFlightEffects();
+}
+
+// The crop editor stores a geometry; an undo comes before the record is
+// read again, so every later read finds the record as it was first. The
+// editor shows the undone geometry, and its next change builds on that.
+TEST_F(PhotoEditor, AGeometryUndoneBeforeTheRecordIsReadAgainIsShownUndone) {
+  using G = GeometryEditorFeature;
+  auto store = makeStore(makeState(ProjectMode::crop, true));
+  auto geometry = [](G::Action action) { return F::geometryEditor{PresentationAction<G::Action>::presented(std::move(action))}; };
+  auto shownAutoCrop = [&] {
+    return store->state().geometryEditor->model.read([](const GeometryEditorModel& m) { return m.component().isAutoCrop; });
+  };
+  store->send(F::task{});
+  ASSERT_TRUE(store->state().geometryEditor);
+  store->send(geometry(G::task{}));
+  deliver();
+  ASSERT_EQ(column(id, "cropIsAutoCrop"), "NULL");
+  ASSERT_TRUE(shownAutoCrop());
+
+  store->send(geometry(G::autoCropChanged{false}));
+  EXPECT_EQ(column(id, "cropIsAutoCrop"), "0");
+  project.run([&] { project.manager->undo(); });
+  ASSERT_EQ(column(id, "cropIsAutoCrop"), "NULL");
+  deliver();
+  store->receive([](const F::Action& action) {
+    const auto* child = std::get_if<F::geometryEditor>(&action);
+    const G::Action* presented = child ? child->action.presentedAction() : nullptr;
+    const auto* changed = presented ? std::get_if<G::editableItemChanged>(presented) : nullptr;
+    return changed && changed->photo.geometryComponent.isAutoCrop;
+  });
+  EXPECT_TRUE(shownAutoCrop()) << "the editor still shows the undone change";
+
+  // The next change stores itself alone, not the undone one with it.
+  store->send(geometry(G::cropMode{CropModeFeature::orientationButtonTapped{true}}));
+  EXPECT_EQ(column(id, "cropIsAutoCrop"), "1");
+  store->skipInFlightEffects();
+}
+
+// The same for the develop editor's edits: its working copy goes back to
+// the record the undo put back.
+TEST_F(PhotoEditor, EditsUndoneBeforeTheRecordIsReadAgainAreShownUndone) {
+  using D = DetailEditorFeature;
+  setColumn(id, "balanceContextType", "'display'");
+  setColumn(id, "defaultTemperature", "0");
+  setColumn(id, "defaultTint", "0");
+  setColumn(id, "balanceExposure", "0.25");
+  auto store = makeStore(makeState(ProjectMode::develop, true));
+  auto editors = [](LayerEditorsFeature::Action action) {
+    return F::detailEditor{PresentationAction<D::Action>::presented(
+        D::editList{Indirect<EditListFeature::Action>(EditListFeature::editors{std::move(action)})})};
+  };
+  auto shownEdits = [&] { return store->state().detailEditor->editList->editors.currentEdits.get(); };
+  store->send(F::task{});
+  ASSERT_TRUE(store->state().detailEditor);
+  store->send(F::detailEditor{PresentationAction<D::Action>::presented(D::task{})});
+  deliver();
+  store->skipReceivedActions();
+  const CommittedEdits stored = shownEdits();
+  ASSERT_TRUE(stored.balance);
+  ASSERT_TRUE(stored.balance->isEnabled);
+
+  CommittedEdits disabled = stored;
+  disabled.balance->isEnabled = false;
+  store->send(editors(LayerEditorsFeature::commitIfNeeded{
+      disabled, store->state().detailEditor->editList->editors.workingCopy.get().reload}));
+  EXPECT_EQ(column(id, "balanceEnabled"), "0");
+  project.run([&] { project.manager->undo(); });
+  ASSERT_EQ(column(id, "balanceEnabled"), "1");
+  deliver();
+  store->skipReceivedActions();
+  EXPECT_EQ(shownEdits(), stored) << "the editor still shows the undone change";
+  EXPECT_EQ(store->state().detailEditor->lastCommittedEdits(), stored);
   store->skipInFlightEffects();
 }
 

@@ -23,11 +23,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -793,8 +795,13 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
       ASSERT_EQ(primaryPhoto(project), std::optional<std::int64_t>(raw)) << "develop took another photo";
 
       // Each step is stored; Undo by its key stores what was before, Redo
-      // by its key the step again, each named in the Edit menu.
-      auto undoAndRedo = [&](const StoredEdit& before, const StoredEdit& after, const std::string& step) {
+      // by its key the step again, each named in the Edit menu. Where an
+      // editor shows the step, `shows(done)` tells whether it shows it done
+      // or undone: after Undo it shows it undone, after Redo done, and the
+      // journey waits for that before the next key, as a photographer
+      // would look.
+      auto undoAndRedo = [&](const StoredEdit& before, const StoredEdit& after, const std::string& step,
+                             const std::function<bool(bool)>& shows = {}) {
         SCOPED_TRACE(step);
         EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()).toStdString() == "Undo " + step; }, 5s))
             << undoTitle(window->menuBar()).toStdString();
@@ -803,12 +810,14 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
         pressShortcut(window, undo);
         EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == before; }, 10s))
             << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(before);
+        if (shows) EXPECT_TRUE(eventually([&] { return shows(false); }, 10s)) << "the editor still shows " << step;
         QAction* redo = editMenuItem(window->menuBar(), "Redo");
         ASSERT_NE(redo, nullptr);
         EXPECT_EQ(redo->text().toStdString(), "Redo " + step);
         pressShortcut(window, redo);
         EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == after; }, 10s))
             << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(after);
+        if (shows) EXPECT_TRUE(eventually([&] { return shows(true); }, 10s)) << "the editor does not show " << step;
         EXPECT_EQ(integrity(project), "ok");
       };
       const StoredEdit untouched = storedEdit(project, raw);
@@ -887,7 +896,9 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
           << ::testing::PrintToString(storedEdit(project, raw));
       const StoredEdit cropped = storedEdit(project, raw);
       EXPECT_EQ(cropped.look, "Avila");
-      undoAndRedo(withLook, cropped, "Crop");
+      undoAndRedo(withLook, cropped, "Crop", [&](bool shown) {
+        return tools->cropTools()->picker()->text().startsWith("3:2") == shown;
+      });
 
       // 6. Straightened by 2°, typed in the straighten tool's field.
       QTest::mouseClick(tools->modeButton(1), Qt::LeftButton);
