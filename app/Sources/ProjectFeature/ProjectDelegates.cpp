@@ -21,6 +21,7 @@
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"

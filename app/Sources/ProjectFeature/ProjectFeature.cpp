@@ -6,6 +6,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ExportFeature/ExportFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectModel/Project.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "ToolbarPanelFeature/ToolbarPanelFeature.h"
@@ -91,6 +92,7 @@ ProjectFeature::State::~State() = default;
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, appWindowFeature)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, export_)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, importing)
+PELORA_BOXED_CASE_DEFINITION(ProjectFeature, primary)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, sidebar)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, toolbarPanel)
 

@@ -27,7 +27,7 @@
 #include "FeatureStore/Presentation.h"
 #include "ImportingFeature/ImportingFeatureFwd.h"
 #include "ProjectDragAndDrop/DropActions.h"
-#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeatureFwd.h"
 #include "ProjectFeature/ProjectKeys.h"
 #include "ProjectFeature/Sidebar/ProjectsSidebarFeature.h"
 #include "ProjectFeature/ToastsFeature.h"
@@ -100,13 +100,13 @@ struct ProjectFeature {
     std::optional<PendingOperation> pendingOperation;
     // The files this window moved to the Trash, by import item.
     TrashedItemLedger trashedItems;
-    // The frame, the toolbar, the exports, the sidebar and the imports are
-    // boxed, as their actions are: their subtrees compile only where they
-    // are used.
+    // The frame, the toolbar, the exports, the primary area, the sidebar
+    // and the imports are boxed, as their actions are: their subtrees
+    // compile only where they are used.
     Indirect<AppWindowFeature::State> appWindowFeature;
     Indirect<ToolbarPanelFeature::State> toolbarPanel;
     Indirect<ExportFeature::State> export_;
-    PrimaryFeature::State primary;
+    Indirect<PrimaryFeature::State> primary;
     Indirect<SidebarFeature::State> sidebar;
     ProjectsSidebarFeature::State projects;
     Indirect<ImportingFeature::State> importing;
@@ -245,7 +245,8 @@ struct ProjectFeature {
     PELORA_CASE(keyAction, "keyAction", action)
   };
   struct primary {
-    PrimaryFeature::Action action;
+    Indirect<PrimaryFeature::Action> action;
+    PELORA_BOXED_CASE(primary, PrimaryFeature::Action)
     PELORA_CASE(primary, "primary", action)
   };
   struct sidebar {

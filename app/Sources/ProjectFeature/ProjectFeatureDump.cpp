@@ -7,6 +7,7 @@
 #include "Dumping/Dump.h"
 #include "ExportFeature/ExportFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 

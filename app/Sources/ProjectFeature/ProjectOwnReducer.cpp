@@ -27,6 +27,7 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
@@ -343,7 +344,7 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
   }
   if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(*exporting->action);
   if (const auto* primary = std::get_if<ProjectFeature::primary>(&action)) {
-    if (const auto* d = std::get_if<PrimaryFeature::delegate>(&primary->action)) return primaryDelegate(state, d->message);
+    if (const auto* d = std::get_if<PrimaryFeature::delegate>(primary->action.get())) return primaryDelegate(state, d->message);
     return {};
   }
   if (const auto* sidebar = std::get_if<ProjectFeature::sidebar>(&action)) {

@@ -26,6 +26,7 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
@@ -87,7 +88,7 @@ Effect<ProjectFeature::Action> ProjectFeature::reduce(State& state, const Action
       bindingReducer<ProjectFeature>(&binding::action), UndoManagingReducer<State, Action, undoManager>{},
       scope<ProjectFeature>(&State::appWindowFeature, &appWindowFeature::action, IndirectFeature<AppWindowFeature>{}),
       reducer<ProjectFeature>(reduceExport),
-      scope<ProjectFeature>(&State::primary, &primary::action, PrimaryFeature{}),
+      scope<ProjectFeature>(&State::primary, &primary::action, IndirectFeature<PrimaryFeature>{}),
       scope<ProjectFeature>(&State::sidebar, &sidebar::action, IndirectFeature<SidebarFeature>{}),
       scope<ProjectFeature>(&State::projects, &projects::action, ProjectsSidebarFeature{}),
       scope<ProjectFeature>(&State::importing, &importing::action, IndirectFeature<ImportingFeature>{}),

@@ -49,7 +49,7 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
       shareDelegate_(makeShareDelegate(store_)),
       undoManager_(undoManager ? std::move(undoManager) : std::make_shared<UndoManager>()) {
   setObjectName("ProjectView");
-  const auto primary = store_.scope(&F::State::primary, &F::primary::action);
+  const auto primary = scopeIndirect(store_, &F::State::primary, &F::primary::action);
   const auto window = scopeIndirect(store_, &F::State::appWindowFeature, &F::appWindowFeature::action);
 
   AppWindowRootView::Panes panes{
@@ -113,7 +113,7 @@ void ProjectView::resizeEvent(QResizeEvent* event) {
 
 ProjectLightboxView::ProjectLightboxView(View store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   setObjectName("ProjectLightboxView");
-  lightbox_ = new PrimaryLightboxView(store_.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action),
+  lightbox_ = new PrimaryLightboxView(scopeIndirect(store_, &ProjectFeature::State::primary, &ProjectFeature::primary::action),
                                       scopeIndirect(store_, &ProjectFeature::State::appWindowFeature,
                                                    &ProjectFeature::appWindowFeature::action),
                                       this);

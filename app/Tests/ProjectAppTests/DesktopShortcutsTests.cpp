@@ -22,6 +22,7 @@
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectApp/AppMenuBuilder.h"
 #include "ProjectApp/AppMainMenu.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "SettingsFeatureViews/KeyboardSettingsView.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
@@ -122,8 +123,8 @@ std::vector<Offered> menuShortcuts() {
         collectMenu(plain.mainMenu->actions(), "projects window", offered);
         delete plain.mainMenu;
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
-          project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary->photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           collectMenu(menus.mainMenu->actions(), "project window", offered);
           delete menus.mainMenu;
@@ -313,8 +314,8 @@ TEST(AppMenus, NoShortcutOfAProjectWindowsMenuBarIsTakenTwice) {
         Store<AppFeature> store{AppFeature::State()};
         Store<ProjectFeature> project{ProjectFeature::State()};
         for (NumberRowMode mode : {NumberRowMode::split, NumberRowMode::preferRatings, NumberRowMode::preferLooks}) {
-          project.state().primary.numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
-          project.state().primary.photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
+          project.state().primary->photoEditorPanel->numberRowMode.withLock([mode](NumberRowMode& m) { m = mode; });
           QWidget window;
           AppMenus menus = buildAppMainMenu(store.view(), &window, {}, nullptr, project.view());
           std::vector<QAction*> all;

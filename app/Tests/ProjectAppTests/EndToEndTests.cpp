@@ -39,6 +39,7 @@
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/WindowControllers.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Service.h"

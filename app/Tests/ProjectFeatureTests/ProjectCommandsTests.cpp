@@ -5,6 +5,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFixture.h"
 #include "TestSupport/ManualQueue.h"
 
@@ -27,7 +28,7 @@ class ProjectCommands : public ::testing::Test {
                             Shared<PhotoGridColumns>(PhotoGridColumns()), Shared<PhotoGridMode>(PhotoGridMode::extended),
                             Shared<ZoomSettings>(ZoomSettings()), Shared<AppWindow>(AppWindow::newWindow()),
                             Shared<std::optional<TargetedDropAction>>(std::optional<TargetedDropAction>()));
-      state.primary.sourceImages.load(
+      state.primary->sourceImages.load(
           FetchRequest<std::vector<SourceImage>>([images](Connection&) { return images; }), project.database);
       background.runAll();
       std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->advance();

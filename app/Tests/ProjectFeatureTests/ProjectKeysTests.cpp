@@ -12,6 +12,7 @@
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectKeys/ProjectKeys.h"
 
 namespace pelora {
@@ -70,7 +71,7 @@ void group(F::State& s) {
   s.navConfig = SharedFetch<NavConfig>(config);
 }
 void sheet(F::State& s) {
-  s.primary.destination = PrimaryFeature::Destination::State(PasteConfigEditorFeature::State());
+  s.primary->destination = PrimaryFeature::Destination::State(PasteConfigEditorFeature::State());
 }
 Change mode(ProjectMode m) {
   return [m](F::State& s) { s.navSession.withLock([m](NavSession& n) { n.setMode(m); }); };
@@ -86,18 +87,18 @@ Change lightbox(LightboxState::Placement placement) {
 const LightboxState::Placement inWindow{LightboxState::ProjectWindow{}};
 const LightboxState::Placement onDisplay{LightboxState::Display{2}};
 Change targeted(std::int64_t count) {
-  return [count](F::State& s) { s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(count); };
+  return [count](F::State& s) { s.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(count); };
 }
 Change looks(int count) {
   return [count](F::State& s) {
     LooksList::Value value;
     for (int id = 1; id <= count; ++id) value.items.emplace_back(id, std::nullopt,
                                LookDocument(lookDocumentId(id), "Look", std::nullopt, std::nullopt, std::nullopt));
-    s.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(value);
+    s.primary->photoEditorPanel->looks = SharedFetch<LooksList::Value>(value);
   };
 }
 Change numberRow(NumberRowMode m) {
-  return [m](F::State& s) { s.primary.numberRowMode = Shared<NumberRowMode>(m); };
+  return [m](F::State& s) { s.primary->numberRowMode = Shared<NumberRowMode>(m); };
 }
 
 F::Action key(FixedKeyAction k) { return F::keyAction{{ProjectKeyAction::fixed{k}}}; }

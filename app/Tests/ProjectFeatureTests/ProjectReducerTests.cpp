@@ -19,6 +19,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFixture.h"

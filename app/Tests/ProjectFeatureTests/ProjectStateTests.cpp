@@ -7,6 +7,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "ExportFeature/ExportFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFixture.h"
 #include "SettingsModel/ImportSources.h"
@@ -53,12 +54,12 @@ TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesTh
   settingsDatabaseMigrator().migrate(settings);
   project.values.set<SettingsDatabaseKey>(settings);
   auto state = make();
-  EXPECT_TRUE(state.primary.emptyState.sources.get().empty());
+  EXPECT_TRUE(state.primary->emptyState.sources.get().empty());
 
   const ImportSource photos = settings.write([](Connection& c) { return insertPhotosLibrarySource(c); });
   deliver();
   ASSERT_EQ(state.importing->dialog.sources.get().size(), 1u);
-  EXPECT_EQ(state.primary.emptyState.sources.get(),
+  EXPECT_EQ(state.primary->emptyState.sources.get(),
             (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
 }
 
@@ -73,7 +74,7 @@ TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {
   auto state = make(given);
   EXPECT_EQ(state.navConfig.get(), given);
   EXPECT_EQ(state.workingSet.get(), WorkingSet::Value::empty);
-  EXPECT_EQ(state.primary.navConfig.get(), given);
+  EXPECT_EQ(state.primary->navConfig.get(), given);
   EXPECT_EQ(state.toolbarPanel->workingSet.get(), WorkingSet::Value::empty);
 
   deliver();
@@ -85,7 +86,7 @@ TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {
 TEST_F(ProjectState, ChildrenSeeTheSharedValuesAtOnce) {
   auto state = make();
   EXPECT_EQ(state.export_->workingSetScope.get(), WorkingSetScope::selected);
-  EXPECT_EQ(state.primary.workingSetScope.get(), WorkingSetScope::selected);
+  EXPECT_EQ(state.primary->workingSetScope.get(), WorkingSetScope::selected);
   for (auto mode : {ProjectMode::single, ProjectMode::develop, ProjectMode::crop}) {
     state.sidebar->navSession.withLock([&](NavSession& session) { session.setMode(mode); });
     EXPECT_EQ(state.export_->workingSetScope.get(), WorkingSetScope::primary);
@@ -95,7 +96,7 @@ TEST_F(ProjectState, ChildrenSeeTheSharedValuesAtOnce) {
 
   state.toolbarPanel->canvasColor.set(CanvasColor::white);
   EXPECT_EQ(state.appWindowFeature->canvasColor.get(), CanvasColor::white);
-  EXPECT_EQ(state.primary.canvasColor.get(), CanvasColor::white);
+  EXPECT_EQ(state.primary->canvasColor.get(), CanvasColor::white);
   EXPECT_EQ(canvasColor.get(), CanvasColor::white) << "the opener's value is the same reference";
 
   state.sidebar->appWindow.withLock([](AppWindow& window) { window.isFullScreen = true; });

@@ -19,6 +19,7 @@
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "ViewTestSupport.h"
 
@@ -184,8 +185,8 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   };
   Recorder recorder;
   F::State state;
-  state.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(twoLooks());
-  state.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  state.primary->photoEditorPanel->looks = SharedFetch<LooksList::Value>(twoLooks());
+  state.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   Store<Recorder> store(std::move(state), recorder);
   QMenuBar bar;
   ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
@@ -194,8 +195,8 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
   for (const NumberRowCase& c : cases) {
     // One preference: the area and its panel read the same value in a window.
     apply(store, recorder, [&](F::State& s) {
-      s.primary.numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
-      s.primary.photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
+      s.primary->numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
+      s.primary->photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = c.mode; });
     });
     emit looks->aboutToShow();
     EXPECT_EQ(keyed(stars), c.stars) << c.name;
@@ -215,7 +216,7 @@ TEST(ProjectMenus, TheNumberRowModeSharesTheDigitsBetweenStarsAndLooks) {
 
   // Nothing targeted: no look can be set.
   apply(store, recorder, [](F::State& s) {
-    s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{0});
+    s.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{0});
   });
   emit looks->aboutToShow();
   for (QAction* action : looks->actions()) {
@@ -236,13 +237,13 @@ TEST(ProjectMenus, LooksGainingAKeyFromTheNumberRowModeTakeItWithoutTheMenuOpene
   LooksList::Value looks;
   looks.shortcuts = {LookListItem(
       7, LookShortcut::seven, LookDocument(lookDocumentId(7), "Cool", std::nullopt, std::nullopt, std::nullopt))};
-  state.primary.photoEditorPanel->looks = SharedFetch<LooksList::Value>(looks);
-  state.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+  state.primary->photoEditorPanel->looks = SharedFetch<LooksList::Value>(looks);
+  state.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   Store<Recorder> store(std::move(state), recorder);
   auto setMode = [&](NumberRowMode mode) {
     apply(store, recorder, [&](F::State& s) {
-      s.primary.numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
-      s.primary.photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
+      s.primary->numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
+      s.primary->photoEditorPanel->numberRowMode.withLock([&](NumberRowMode& m) { m = mode; });
     });
   };
   setMode(NumberRowMode::split);
@@ -312,9 +313,9 @@ TEST(ProjectMenus, ItemsFollowTheWindowsStateAfterEachChange) {
 
   apply(store, recorder, [](F::State& s) {
     const WorkingSet::Value selected({7}, {7}, 7);
-    s.primary.workingSet = SharedFetch<WorkingSet::Value>(selected);
+    s.primary->workingSet = SharedFetch<WorkingSet::Value>(selected);
     s.workingSet = SharedFetch<WorkingSet::Value>(selected);
-    s.primary.manyPhoto->gridMode.withLock([](PhotoGridMode& mode) { mode = PhotoGridMode::regular; });
+    s.primary->manyPhoto->gridMode.withLock([](PhotoGridMode& mode) { mode = PhotoGridMode::regular; });
   });
   EXPECT_TRUE(oneStar->isEnabled());
   EXPECT_TRUE(selectNone->isEnabled());
@@ -342,10 +343,10 @@ TEST(ProjectMenus, TheFilterItemsNeedPhotosAndFollowWhetherFilteringIsOn) {
   };
   for (const Case& c : {Case{false, "Hide Filters"}, Case{true, "Show Filters"}}) {
     apply(store, recorder, [&](F::State& s) {
-      s.primary.manyPhoto->filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
+      s.primary->manyPhoto->filters.projectItemsCount = SharedReader<std::int64_t>::constant(3);
       NavConfig config;
       config.isFilteringDisabled = c.isFilteringDisabled;
-      s.primary.manyPhoto->filters.navConfig = SharedFetch<NavConfig>(config);
+      s.primary->manyPhoto->filters.navConfig = SharedFetch<NavConfig>(config);
     });
     EXPECT_EQ(toggle->text(), c.title);
     EXPECT_TRUE(toggle->isEnabled());

@@ -25,6 +25,7 @@
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectFeatureViews/ToastViews.h"
@@ -231,7 +232,7 @@ TEST(ProjectView, BalanceLettersStepThePanelWhereverTheFocusIsButNotInAField) {
   Fixture f;
   f.apply([](F::State& s) {
     selectOnePhoto(s, SidebarItemID::allPhotos());
-    s.primary.photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
+    s.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
   });
   auto* plain = new KeyCounter(f.view.get());
   auto* field = new QLineEdit(f.view.get());
@@ -333,7 +334,7 @@ TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
 TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
   Fixture f;
   ProjectLightboxView lightbox(f.store->view());
-  f.apply([](F::State& s) { s.primary.projectId = 42; });
+  f.apply([](F::State& s) { s.primary->projectId = 42; });
   EXPECT_EQ(lightbox.lightbox()->store().state().projectId, 42);
   EXPECT_EQ(&lightbox.lightbox()->appWindowStore().state(), f.store->state().appWindowFeature.get());
 

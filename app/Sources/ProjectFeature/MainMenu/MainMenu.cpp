@@ -92,7 +92,7 @@ void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboa
   std::optional<PrimaryStoreView> primary;
   std::optional<AppWindowStore> window;
   if (store) {
-    primary = store->scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action);
+    primary = scopeIndirect(*store, &ProjectFeature::State::primary, &ProjectFeature::primary::action);
     window = scopeIndirect(*store, &ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);
   }
   auto items = [&](QMenu* menu) { return MenuCommandButtonBuilder(menu, changes, keyboard); };

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+
 namespace pelora {
 
 namespace {
 
 // The number of source images of the shown photo; 0 without a window.
 std::size_t sourceImageCount(const std::optional<ProjectStoreView>& store) {
-  return store ? store->state().primary.sourceImages.get().size() : 0;
+  return store ? store->state().primary->sourceImages.get().size() : 0;
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ QString MoveToTrashCommand::title() const {
 }
 bool MoveToTrashCommand::isEnabled() const {
   if (!hasSelection()) return false;
-  const auto images = store->state().primary.sourceImages.get();
+  const auto images = store->state().primary->sourceImages.get();
   return !images.empty() && std::all_of(images.begin(), images.end(), [](const SourceImage& image) {
     return image.location == SourceImage::Location::file;
   });

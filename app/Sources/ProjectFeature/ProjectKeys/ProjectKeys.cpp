@@ -4,6 +4,7 @@
 #include "FeatureStore/IndirectScope.h"
 #include "Logging/Logger.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 
 namespace pelora {
 
@@ -27,7 +28,7 @@ bool isKey(const GlobalKeyPress& press, char32_t character) {
 }
 
 StoreView<PhotoEditorPanelFeature::State, PhotoEditorPanelFeature::Action> panelStore(const ProjectStoreView& store) {
-  return scopeIndirect(store.scope(&ProjectFeature::State::primary, &ProjectFeature::primary::action),
+  return scopeIndirect(scopeIndirect(store, &ProjectFeature::State::primary, &ProjectFeature::primary::action),
                        &PrimaryFeature::State::photoEditorPanel, &PrimaryFeature::photoEditorPanel::action);
 }
 
@@ -44,7 +45,7 @@ bool lightboxInWindow(const ProjectFeature::State& state) {
 
 }  // namespace
 
-bool projectKeysEnabled(const ProjectFeature::State& state) { return !state.primary.destination; }
+bool projectKeysEnabled(const ProjectFeature::State& state) { return !state.primary->destination; }
 
 KeyPressResult handleRejectKey(RejectCommand command) { return command.performIfEnabled(); }
 
@@ -72,7 +73,7 @@ KeyPressResult handleLookKey(const GlobalKeyPress& press, const ProjectStoreView
   }
   // Only a base-look key given by position is a plain key of its own; the
   // other modes' "0" belongs to the menus.
-  const AppShortcut baseLook = baseLookShortcut(store.state().primary.numberRowMode.get());
+  const AppShortcut baseLook = baseLookShortcut(store.state().primary->numberRowMode.get());
   if (!baseLook.matches(press.keyCode) || state.targetedItemsCount.get() < 1) return KeyPressResult::ignored;
   panel.send(PhotoEditorPanelFeature::setLook{std::nullopt});
   return KeyPressResult::handled;

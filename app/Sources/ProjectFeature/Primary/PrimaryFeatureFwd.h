@@ -1,0 +1,71 @@
+// The primary area's name and its nested types, declared only: enough for
+// the project window to hold its state and actions in boxes
+// (FeatureStore/Indirect.h) without compiling the grid, the editors and the
+// lightbox behind them. PrimaryFeature.h defines them.
+#pragma once
+
+#include <chrono>
+
+#include "FeatureStore/Effect.h"
+
+namespace pelora {
+
+struct PrimaryFeature {
+  // The identities of the area's cancellable effects.
+  enum class CancelID { primarySelectionDebounce, prefetchNext };
+
+  struct ProjectItemCount;
+  struct Destination;
+  struct State;
+
+  struct Delegate;
+  struct binding;
+  struct delegate;
+  struct auditionHoldCommand;
+  struct auditionToggleCommand;
+  struct applyBalanceFromPreviousPhotoCommand;
+  struct applySelectedAdjustmentsFromPreviousPhotoCommand;
+  struct copyAdjustmentsCommand;
+  struct pasteBalanceCommand;
+  struct pasteCommand;
+  struct pasteSelectedAdjustmentsCommand;
+  struct resetAllEditsCommand;
+  struct resetContextualEditsCommand;
+  struct selectAdjustmentsCommand;
+  struct cropModeCommand;
+  struct cropOrientationCommand;
+  struct escapeKeyCommand;
+  struct returnKeyCommand;
+  struct spacebarCommand;
+  struct setRatingCommand;
+  struct setSourceFile;
+  struct toggleGridModeCommand;
+  struct zoomInCommand;
+  struct zoomOutCommand;
+  struct zoomToContentNativeCommand;
+  struct zoomToFillCommand;
+  struct zoomToFitCommand;
+  struct canvasColorPicker;
+  struct emptyState;
+  struct destination;
+  struct exports;
+  struct lightboxEditors;
+  struct modeChanged;
+  struct prefetchNext;
+  struct primarySelectionChanged;
+  struct primarySelectionChangedDebounce;
+  struct manyPhoto;
+  struct photoEditors;
+  struct photoEditorPanel;
+  struct task;
+  struct Action;
+
+  // How long a burst of primary changes in the grid must pause before the
+  // displays follow, and how long after a change the next photo is read.
+  static constexpr std::chrono::milliseconds selectionDebounce{500};
+  static constexpr std::chrono::milliseconds prefetchDelay{200};
+
+  Effect<Action> reduce(State& state, const Action& action) const;
+};
+
+}  // namespace pelora
