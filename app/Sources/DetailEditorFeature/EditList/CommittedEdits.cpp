@@ -1,5 +1,8 @@
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
 
+#include <typeinfo>
+
+#include "Dumping/Dump.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 
 namespace pelora {
@@ -21,6 +24,19 @@ std::string CommittedEdits::undoActionName(const CommittedEdits& since) const {
   if (inputChanged) return "Adjust Input";
   if (intermediateChanged) return "Adjust Effects";
   return "Adjust Look";
+}
+
+void CommittedEdits::peloraDump(std::string& out, const CommittedEdits& edits) {
+  out += shortTypeName(typeid(CommittedEdits));
+  detail::dumpFields(out, edits);
+}
+
+void CommittedEdits::peloraDiff(std::vector<std::string>& lines, const std::string& path,
+                                const CommittedEdits& expected, const CommittedEdits& actual) {
+  const auto before = lines.size();
+  detail::diffFields(lines, path, expected, actual);
+  if (lines.size() == before && !(expected == actual))
+    detail::appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
 }
 
 }  // namespace pelora

@@ -6,9 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BalanceModel/BalanceValues.h"
 #include "Coding/Coding.h"
+#include "DetailEditorFeature/EditList/EditValueDumps.h"
 #include "EditingComponents/EditComponents.h"
 #include "EditingComponents/LookComponent.h"
 
@@ -34,6 +36,12 @@ struct CommittedEdits {
   std::string undoActionName(const CommittedEdits& since) const;
 
   PELORA_RECORD(CommittedEdits, balance, input, intermediate, formation)
+  // Dumped and diffed as a record, but compiled once (CommittedEdits.cpp):
+  // the dumps of every component and tool, which the layer editors' state,
+  // actions and snapshots would each compile again.
+  static void peloraDump(std::string& out, const CommittedEdits& edits);
+  static void peloraDiff(std::vector<std::string>& lines, const std::string& path, const CommittedEdits& expected,
+                         const CommittedEdits& actual);
 };
 
 }  // namespace pelora

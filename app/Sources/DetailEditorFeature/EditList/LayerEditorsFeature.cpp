@@ -369,7 +369,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
-PELORA_ACTION_DEFINITION(LayerEditorsFeature)
-PELORA_STATE_DEFINITION(LayerEditorsFeature)
+PELORA_ACTION_VALUE_DEFINITION(LayerEditorsFeature)
 
 }  // namespace pelora

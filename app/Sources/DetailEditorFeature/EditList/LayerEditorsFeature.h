@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "DetailEditorFeature/EditLayer.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
+#include "DetailEditorFeature/EditList/LayerEditorsSnapshots.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorPanelFeature.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Edits.h"
@@ -108,3 +110,9 @@ struct LayerEditorsFeature {
 DefaultLookComponent defaultLookPlaceholder();
 
 }  // namespace pelora
+
+// The working copy's test snapshot, compiled with the feature's dumps; the other
+// shared values' are in LayerEditorsSnapshots.h.
+namespace pelora::detail {
+extern template std::unique_ptr<SharedSnapshot> makeSharedSnapshot<LayerEditorsFeature::WorkingCopy>(void*);
+}  // namespace pelora::detail
