@@ -1,4 +1,4 @@
-// The dumps and diffs of EditValueDumps.h.
+// The dumps and diffs of EditValueDumps.h but the graphs'.
 #include "DetailEditorFeature/EditList/EditValueDumps.h"
 
 namespace pelora {

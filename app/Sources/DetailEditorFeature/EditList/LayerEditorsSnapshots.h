@@ -1,5 +1,5 @@
 // The test snapshots of the layer editors' shared values, compiled once
-// (LayerEditorsSnapshots.cpp) instead of in every unit that
+// (LayerEditorsFeatureDump.cpp) instead of in every unit that
 // writes one. A write or view of a shared value instantiates its snapshot,
 // and with it the value's whole structural dump and diff: for the photo and
 // its components (every tool's settings, the inputs, the formations, the
