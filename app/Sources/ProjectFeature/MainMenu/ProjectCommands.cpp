@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "PhotoInfoFeature/SourceImages.h"
 
 namespace pelora {
 
@@ -10,7 +10,7 @@ namespace {
 
 // The number of source images of the shown photo; 0 without a window.
 std::size_t sourceImageCount(const std::optional<ProjectStoreView>& store) {
-  return store ? store->state().primary->sourceImages.get().size() : 0;
+  return store ? PrimaryFeature::selectedSourceImages(*store->state().primary).size() : 0;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ QString MoveToTrashCommand::title() const {
 }
 bool MoveToTrashCommand::isEnabled() const {
   if (!hasSelection()) return false;
-  const auto images = store->state().primary->sourceImages.get();
+  const auto images = PrimaryFeature::selectedSourceImages(*store->state().primary);
   return !images.empty() && std::all_of(images.begin(), images.end(), [](const SourceImage& image) {
     return image.location == SourceImage::Location::file;
   });

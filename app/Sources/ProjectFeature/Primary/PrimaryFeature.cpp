@@ -80,6 +80,8 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
   return body.reduce(state, action);
 }
 
+std::vector<SourceImage> PrimaryFeature::selectedSourceImages(const State& state) { return state.sourceImages.get(); }
+
 PrimaryFeature::State::State() = default;
 PrimaryFeature::State::State(const State&) = default;
 PrimaryFeature::State::State(State&&) noexcept = default;

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
+
+struct SourceImage;
 
 struct PrimaryFeature {
   // The identities of the area's cancellable effects.
@@ -66,6 +69,10 @@ struct PrimaryFeature {
   static constexpr std::chrono::milliseconds prefetchDelay{200};
 
   Effect<Action> reduce(State& state, const Action& action) const;
+
+  // The images of the selected photos (empty until loaded), for units that
+  // see the area through this header alone.
+  static std::vector<SourceImage> selectedSourceImages(const State& state);
 };
 
 }  // namespace pelora
