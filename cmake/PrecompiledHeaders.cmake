@@ -24,11 +24,15 @@
 #
 # The headers come first in every source, so a source that forgets an
 # include of the standard library still compiles, and one that declares a
-# name those headers also declare (a global y0 or index) may not: build
-# every source with them before turning them on by default. Measured on a
+# name those headers also declare (a global y0 or index) may not: a helper
+# named like a standard function that argument lookup finds (std::quoted),
+# or, in a Qt target, a member named `emit`, which Qt defines as a macro
+# (oneTBB has some, and the undo stack: their includes hold the macro back
+# with push_macro/pop_macro). A build with the option OFF checks that every
+# source includes what it uses. Measured on a
 # sample of 73 sources: 15 % less CPU in all, a quarter less for sources of
 # 3 to 10 s, the same peak memory.
-option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" OFF)
+option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" ON)
 
 set(PELORA_PCH_STANDARD
     <algorithm> <any> <array> <atomic> <chrono> <cmath> <concepts>

@@ -84,7 +84,7 @@ void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Blocks until `done` holds after a commit of `database`.
 void waitFor(const Database& database, std::function<bool(Connection&)> done) {
@@ -163,20 +163,20 @@ void ImportEngine(benchmark::State& state) {
     });
     events.cancel();
 
-    copySeconds = bench::timed([&] { run("cp -r " + quoted(root) + " " + quoted(scratch.path / "copy")); });
-    exifToolSeconds = bench::timed([&] { run("exiftool -json -r -q -q " + quoted(root) + " > /dev/null"); });
+    copySeconds = bench::timed([&] { run("cp -r " + shellQuoted(root) + " " + shellQuoted(scratch.path / "copy")); });
+    exifToolSeconds = bench::timed([&] { run("exiftool -json -r -q -q " + shellQuoted(root) + " > /dev/null"); });
     const fs::path commands = scratch.path / "decodes.txt";
     {
       std::ofstream list(commands);
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const auto extension = entry.path().extension();
-        if (extension == ".DNG") list << "dcraw_emu -Z - " << quoted(entry.path()) << " > /dev/null\n";
-        if (extension == ".JPG") list << "djpeg " << quoted(entry.path()) << " > /dev/null\n";
+        if (extension == ".DNG") list << "dcraw_emu -Z - " << shellQuoted(entry.path()) << " > /dev/null\n";
+        if (extension == ".JPG") list << "djpeg " << shellQuoted(entry.path()) << " > /dev/null\n";
       }
     }
     decodeSeconds = bench::timed([&] {
       run("xargs -d '\\n' -P " + std::to_string(kDecodeTotal + kSlotsAboveDecodes) + " -I CMD sh -c CMD < " +
-          quoted(commands));
+          shellQuoted(commands));
     });
   }
   state.counters["images"] = 2.0 * images;

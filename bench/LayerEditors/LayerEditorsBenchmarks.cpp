@@ -19,7 +19,11 @@
 #include "Dependencies/Dependencies.h"
 #include "ProjectModel/Editing/EditVersion.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
+// The undo stack has a member named `emit`, which Qt defines as a macro.
+#pragma push_macro("emit")
+#undef emit
 #include "SQLiteUndo/UndoStack.h"
+#pragma pop_macro("emit")
 #include "UndoManager/UndoManager.h"
 
 namespace pelora {

@@ -1,5 +1,10 @@
 #include "Dependencies/Dependencies.h"
+// The undo stack has a member named `emit`, which Qt defines as a macro: a
+// precompiled Qt header comes first even here.
+#pragma push_macro("emit")
+#undef emit
 #include "SQLiteUndo/UndoStack.h"
+#pragma pop_macro("emit")
 
 namespace pelora {
 

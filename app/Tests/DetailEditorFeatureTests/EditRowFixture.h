@@ -16,7 +16,11 @@
 #include "ProjectModel/Editing/EditVersion.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+// The undo stack has a member named `emit`, which Qt defines as a macro.
+#pragma push_macro("emit")
+#undef emit
 #include "SQLiteUndo/UndoStack.h"
+#pragma pop_macro("emit")
 #include "UndoManager/UndoManager.h"
 
 namespace pelora::testing {

@@ -4,7 +4,7 @@ namespace pelora {
 
 namespace {
 
-std::string quoted(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "nil"; }
+std::string quotedOrNil(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "nil"; }
 
 }  // namespace
 
@@ -13,10 +13,10 @@ ExifToolError::ExifToolError(Case errorCase, std::int32_t status, std::optional<
     : case_(errorCase), status_(status), standardError_(std::move(standardError)), output_(std::move(output)) {
   switch (case_) {
     case Case::exited:
-      description_ = "exited(" + std::to_string(status_) + ", " + quoted(standardError_) + ")";
+      description_ = "exited(" + std::to_string(status_) + ", " + quotedOrNil(standardError_) + ")";
       break;
     case Case::unhandledException:
-      description_ = "unhandledException(" + std::to_string(status_) + ", " + quoted(standardError_) + ")";
+      description_ = "unhandledException(" + std::to_string(status_) + ", " + quotedOrNil(standardError_) + ")";
       break;
     case Case::writeFailed: description_ = "writeFailed(\"" + output_ + "\")"; break;
     case Case::standardOutputIsEmpty: description_ = "standardOutputIsEmpty"; break;

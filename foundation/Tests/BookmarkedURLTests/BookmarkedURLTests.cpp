@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string inQuotes(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 class BookmarkedURLTest : public ::testing::Test {
  protected:
@@ -43,9 +43,9 @@ TEST_F(BookmarkedURLTest, CreationLogsAndDropsARelativeToEqualToItself) {
   EXPECT_FALSE(bookmark.relativeToUrl());
   EXPECT_EQ(bookmark.currentUrl(), directoryURL(shoot));
   EXPECT_EQ(bookmarkMessages(), (std::vector<std::string>{
-                                    "Creating bookmark for " + quoted(shoot) + " relativeTo: " + quoted(shoot),
-                                    "Creating bookmark for " + quoted(shoot) + " startAccessingSecurityScopedResource: false",
-                                    "Creating bookmark for " + quoted(shoot) + " success",
+                                    "Creating bookmark for " + inQuotes(shoot) + " relativeTo: " + inQuotes(shoot),
+                                    "Creating bookmark for " + inQuotes(shoot) + " startAccessingSecurityScopedResource: false",
+                                    "Creating bookmark for " + inQuotes(shoot) + " success",
                                 }));
   BookmarkedURL relative(directoryURL(shoot), directoryURL(root_));
   EXPECT_EQ(relative.relativeToUrl(), directoryURL(root_));
@@ -67,15 +67,15 @@ TEST_F(BookmarkedURLTest, AMovedFolderResolvesToItsNewPlace) {
   auto messages = bookmarkMessages();
   std::vector<std::string> resolving(messages.end() - 3, messages.end());
   EXPECT_EQ(resolving, (std::vector<std::string>{
-                           "resolving " + quoted(shoot) + " relativeTo: " + quoted(root_ / "Photos"),
-                           "resolving isStale " + quoted(shoot),
-                           "resolving success " + quoted(shoot) + " -> " + quoted(moved),
+                           "resolving " + inQuotes(shoot) + " relativeTo: " + inQuotes(root_ / "Photos"),
+                           "resolving isStale " + inQuotes(shoot),
+                           "resolving success " + inQuotes(shoot) + " -> " + inQuotes(moved),
                        }));
   EXPECT_GT(log_.records().size(), before);
 
   // The next resolution finds it in place; the refreshed data is not relative.
   EXPECT_EQ(bookmark.resolveUrl(), directoryURL(moved));
-  EXPECT_EQ(bookmarkMessages().back(), "resolving success " + quoted(moved));
+  EXPECT_EQ(bookmarkMessages().back(), "resolving success " + inQuotes(moved));
   fs::rename(root_ / "Photos", root_ / "Photos2");
   EXPECT_EQ(bookmark.resolveUrlWithoutMounting(), directoryURL(moved));
 }
@@ -221,7 +221,7 @@ TEST_F(BookmarkedURLTest, BookmarkCollections) {
   EXPECT_THROW(collection.withResolvedUrl(key, [&](const URL&) { ++calls; }), BookmarkedURLs::MissingBookmarkForURLError);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(collection.getResolvedUrl(key), std::nullopt);
-  EXPECT_EQ(bookmarkMessages().back(), "No bookmark is saved for url: " + quoted(a));
+  EXPECT_EQ(bookmarkMessages().back(), "No bookmark is saved for url: " + inQuotes(a));
 
   EXPECT_THROW(collection.saveBookmark(directoryURL(root_ / "missing")), FileError);
   auto records = log_.records();

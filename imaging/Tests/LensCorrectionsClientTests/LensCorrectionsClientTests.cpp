@@ -34,7 +34,7 @@ void writeFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs `body` in the live context with application support in `root` and
 // preferences kept in memory.
@@ -74,7 +74,7 @@ TEST(LensCorrectionsClient, AnUpdateInstallsThePinnedDataAndLoadsIt) {
   writeFile(source / "lensfun-x" / "data" / "db" / "lenses.xml", kLenses);
   fs::create_directories(root.path() / "repository" / "archive");
   const fs::path archive = root.path() / "repository" / "archive" / (ref.value + ".tar.gz");
-  ASSERT_EQ(std::system(("tar -C " + quoted(source) + " -czf " + quoted(archive) + " lensfun-x").c_str()), 0);
+  ASSERT_EQ(std::system(("tar -C " + shellQuoted(source) + " -czf " + shellQuoted(archive) + " lensfun-x").c_str()), 0);
   inLiveContext(root.path(), [&] {
     Shared<std::string>(SharedKey::preference(LensfunDatabaseUpdater::kRepositoryPreferenceKey),
                         LensfunDatabaseUpdater::kDefaultRepository)
@@ -133,7 +133,7 @@ TEST(LensCorrectionsClient, TwoReadsOfAPhotoDifferOnlyInTheRecordId) {
   testing::writeJPEG(photo, {.width = 6, .height = 4});
   ASSERT_EQ(std::system(("/usr/bin/exiftool -q -overwrite_original -Make=SONY -Model=ILCE-7M3 "
                          "'-LensModel=FE 24-105mm F4 G OSS' -FocalLength=50 -FNumber=4 " +
-                         quoted(photo))
+                         shellQuoted(photo))
                             .c_str()),
             0);
   const auto file = ImageSourceFile::fromFileURL(URL::fileURL(photo.string()));

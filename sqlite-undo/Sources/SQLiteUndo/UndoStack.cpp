@@ -23,7 +23,7 @@ const Logger& stackLog() {
 constexpr const char* noManagerIssue =
     "No UndoManager set. Call setUndoManager(), or install the stack with installDefaultUndoStack(undoManager)";
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 class UndoEventBroadcaster : public std::enable_shared_from_this<UndoEventBroadcaster> {
  public:
@@ -82,7 +82,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     auto current = manager.value().lock();
     if (!current) {
       reportIssue(noManagerIssue);
-      logState(LogLevel::error, quoted(barrier.name) + " — undoManager is nil, registration dropped");
+      logState(LogLevel::error, inQuotes(barrier.name) + " — undoManager is nil, registration dropped");
       return false;
     }
     stackLog().debug("Registering undo: %s", barrier.name.c_str());
@@ -99,7 +99,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     auto current = manager.value().lock();
     if (!current) {
       reportIssue(noManagerIssue);
-      logState(LogLevel::error, "redo " + quoted(barrier.name) + " — undoManager is nil");
+      logState(LogLevel::error, "redo " + inQuotes(barrier.name) + " — undoManager is nil");
       return;
     }
     stackLog().debug("Registering redo: %s", barrier.name.c_str());
@@ -121,7 +121,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
       removeLast(lists.undo, barrier.name);
       lists.redo.push_back(barrier.name);
     });
-    logState(LogLevel::info, "undo " + quoted(barrier.name));
+    logState(LogLevel::info, "undo " + inQuotes(barrier.name));
     registerRedoStep(barrier, undo, redo);
   }
 
@@ -138,7 +138,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
       removeLast(lists.redo, barrier.name);
       lists.undo.push_back(barrier.name);
     });
-    logState(LogLevel::info, "redo " + quoted(barrier.name));
+    logState(LogLevel::info, "redo " + inQuotes(barrier.name));
     registerUndoStep(barrier, undo, redo);
   }
 };
@@ -171,7 +171,7 @@ UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager) {
       lists.undo.push_back(barrier.name);
       lists.redo.clear();
     });
-    target->logState(LogLevel::info, "register " + quoted(barrier.name));
+    target->logState(LogLevel::info, "register " + inQuotes(barrier.name));
     return true;
   };
   stack.currentState = [target] { return newestFirst(target->state.value()); };

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <vector>
 
+// oneTBB names members `emit`, which Qt's keyword macro of that name would
+// erase wherever a Qt header comes first (a precompiled one included).
+#pragma push_macro("emit")
+#undef emit
 #include <tbb/parallel_for.h>
+#pragma pop_macro("emit")
 
 namespace pelora {
 

@@ -18,7 +18,7 @@ std::string lowercased(std::string text) {
   return text;
 }
 
-std::string quoted(const std::string& name) { return "\u201c" + name + "\u201d"; }
+std::string inQuotes(const std::string& name) { return "\u201c" + name + "\u201d"; }
 
 struct ColumnShape {
   std::string name, type;
@@ -147,17 +147,17 @@ std::optional<std::string> tableDifference(const Reference& expected, const Tabl
     auto match = std::find_if(present.columns.begin(), present.columns.end(),
                               [&](const ColumnShape& c) { return c.key == column.key; });
     if (match == present.columns.end())
-      return "the table " + quoted(table.name) + " has no column " + quoted(column.name);
+      return "the table " + inQuotes(table.name) + " has no column " + inQuotes(column.name);
     if (match->typeKey != column.typeKey)
-      return "the column " + quoted(table.name + "." + column.name) + " has the type " + quoted(match->type) +
-             " instead of " + quoted(column.type);
+      return "the column " + inQuotes(table.name + "." + column.name) + " has the type " + inQuotes(match->type) +
+             " instead of " + inQuotes(column.type);
   }
   for (const auto& [indexKey, index] : table.indexes) {
     if (expected.transientIndexes.contains(indexKey)) continue;
     auto other = present.indexes.find(indexKey);
-    if (other == present.indexes.end()) return "the index " + quoted(index.name) + " is missing";
+    if (other == present.indexes.end()) return "the index " + inQuotes(index.name) + " is missing";
     if (other->second.unique != index.unique || other->second.columnKeys != index.columnKeys)
-      return "the index " + quoted(index.name) + " is " + (other->second.unique ? "a unique index on " : "on ") +
+      return "the index " + inQuotes(index.name) + " is " + (other->second.unique ? "a unique index on " : "on ") +
              columnList(other->second.columns) + " instead of " + (index.unique ? "a unique index on " : "") +
              columnList(index.columns);
   }
@@ -191,7 +191,7 @@ void verifyProjectSchema(Connection& connection) {
   for (const auto& [key, table] : expected.tables) {
     if (expected.transientTables.contains(key)) continue;
     if (sameText(expected, key, table, actual)) continue;
-    if (!actual.tables.contains(key)) throw ProjectDatabaseDamagedError("the table " + quoted(table.name) + " is missing");
+    if (!actual.tables.contains(key)) throw ProjectDatabaseDamagedError("the table " + inQuotes(table.name) + " is missing");
     if (auto difference = tableDifference(expected, table, readTable(connection, table.name)))
       throw ProjectDatabaseDamagedError(std::move(*difference));
   }
