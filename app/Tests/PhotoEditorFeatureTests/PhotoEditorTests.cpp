@@ -246,8 +246,8 @@ TEST_F(PhotoEditor, EditsUndoneBeforeTheRecordIsReadAgainAreShownUndone) {
   ASSERT_EQ(column(id, "balanceEnabled"), "1");
   deliver();
   store->skipReceivedActions();
-  EXPECT_EQ(shownEdits(), stored) << "the editor still shows the undone change";
-  EXPECT_EQ(store->state().detailEditor->lastCommittedEdits(), stored);
+  EXPECT_TRUE(shownEdits() == stored) << "the editor still shows the undone change";
+  EXPECT_TRUE(store->state().detailEditor->lastCommittedEdits() == stored);
   store->skipInFlightEffects();
 }
 
