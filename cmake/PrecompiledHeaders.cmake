@@ -183,10 +183,11 @@ function(pelora_precompiled_headers)
     endif()
     target_precompile_headers(${target} REUSE_FROM pelora-pch-${group})
     # What a precompiled header brings loses its system-header mark, so GCC's
-    # false -Warray-bounds reports inside libstdc++'s inlined string copies
-    # would show in our sources; without the header they stay silenced there.
-    # A build with the option OFF keeps the warning for our own code.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    # false -Warray-bounds and -Wstringop-overflow reports inside libstdc++'s
+    # inlined string copies would show in our sources; without the header
+    # they stay silenced there. A build with the option OFF keeps both
+    # warnings for our own code.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     # A source compiled with code options of its own would not match the
     # header (warning options do not matter).
     get_target_property(sources ${target} SOURCES)
