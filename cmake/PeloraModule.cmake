@@ -1,4 +1,5 @@
-# pelora_module(<Name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# pelora_module(<Name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]
+#               [UNITY_BATCH <n>] [ALONE ...])
 #
 # Declares the module in the current folder (<package>/Sources/<Name>/) as one
 # library target. Its package's Sources/ folder is the include root, so other
@@ -8,8 +9,10 @@
 # The application's modules (app/: features, views, menus, clients) are off
 # the hot paths and build quickly (pelora_build_quickly); the imaging kernels
 # and the models keep the release flags.
+#
+# UNITY_BATCH and ALONE: see pelora_unity_batches.
 function(pelora_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY_BATCH" "SOURCES;DEPS;PRIVATE_DEPS;ALONE" ${ARGN})
   get_filename_component(sources_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   get_filename_component(package_dir "${sources_root}" DIRECTORY)
   get_filename_component(package "${package_dir}" NAME)
@@ -22,10 +25,41 @@ function(pelora_module name)
     else()
       pelora_precompiled_headers_register(${name} release)
     endif()
+    pelora_unity_batches(${name} "${ARG_UNITY_BATCH}" "${ARG_ALONE}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${sources_root}")
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Batches of sources compiled as one unit.
+#
+# Most of a source's compile time goes to the headers it shares with its
+# neighbours and to the templates they instantiate alike (a feature's store,
+# its test store, the records' codings): a unit made of several sources of one
+# target parses and instantiates them once. A target opts in with
+# UNITY_BATCH <n>, the number of sources per unit, chosen so that a unit stays
+# within the budget of one source (30 s, 1.5 GB). ALONE lists the sources that
+# compile by themselves: those heavy enough alone, and those that cannot share
+# a unit (they re-include themselves, as Highway's per-target dispatch does, or
+# define macros for what follows). Units take the other sources in the order
+# SOURCES lists them.
+#
+# In a batched target, names local to a source (anonymous namespaces, static
+# functions, file-scope aliases) are unique across the target's sources, as if
+# they were one file. PELORA_UNITY_BUILD=OFF compiles every source alone again,
+# which also checks that each includes what it uses.
+option(PELORA_UNITY_BUILD "Compile the sources of batched targets in units of several" ON)
+
+function(pelora_unity_batches target batch alone)
+  if(NOT PELORA_UNITY_BUILD OR NOT batch OR batch LESS 2)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${batch})
+  if(alone)
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 
@@ -45,7 +79,7 @@ function(_pelora_quick_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
 endfunction()
 
-# pelora_test(<Name>Tests SOURCES ... DEPS ...)
+# pelora_test(<Name>Tests SOURCES ... DEPS ... [UNITY_BATCH <n>] [ALONE ...])
 #
 # One GoogleTest executable per module, registered with CTest. Tests run with
 # the shared test main, which turns unexpected runtime issues into failures.
@@ -53,11 +87,12 @@ function(pelora_test name)
   if(NOT PELORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY_BATCH" "SOURCES;DEPS;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} TestSupport GTest::gtest GTest::gmock)
   _pelora_test_options(${name})
   pelora_precompiled_headers_register(${name} test)
+  pelora_unity_batches(${name} "${ARG_UNITY_BATCH}" "${ARG_ALONE}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
