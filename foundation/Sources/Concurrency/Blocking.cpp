@@ -17,9 +17,9 @@ thread_local BlockingObserver* observedUnit = nullptr;
 // A short wait (a hand-off to a thread that is running anyway) often ends
 // within microseconds: watch for the wake briefly before sleeping in the
 // kernel, which costs a futex round trip on both sides.
-constexpr int spinIterations = 200;
+constexpr int blockingSpinIterations = 200;
 
-inline void cpuRelax() {
+inline void relaxWhileBlocking() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #else
@@ -31,7 +31,7 @@ void spinUntilDone(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& 
   static const bool worthSpinning = std::thread::hardware_concurrency() > 1;
   if (!worthSpinning) return;
   lock.unlock();
-  for (int i = 0; i < spinIterations && !done.load(std::memory_order_acquire); ++i) cpuRelax();
+  for (int i = 0; i < blockingSpinIterations && !done.load(std::memory_order_acquire); ++i) relaxWhileBlocking();
   lock.lock();
 }
 

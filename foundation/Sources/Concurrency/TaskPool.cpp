@@ -32,10 +32,10 @@ constexpr auto monitorLongestInterval = std::chrono::seconds(2);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
 // futex wake-up on either side. One worker spins at a time.
-constexpr int spinIterations = 1000;
+constexpr int idleSpinIterations = 1000;
 constexpr std::size_t maximumSpinners = 2;
 
-inline void cpuRelax() {
+inline void relaxWhileIdle() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #else
@@ -122,7 +122,7 @@ struct TaskPool::State {
       if (spinning < maximumSpinners) {
         ++spinning;
         lock.unlock();
-        for (int i = 0; i < spinIterations && queued.load(std::memory_order_relaxed) == 0; ++i) cpuRelax();
+        for (int i = 0; i < idleSpinIterations && queued.load(std::memory_order_relaxed) == 0; ++i) relaxWhileIdle();
         lock.lock();
         --spinning;
         if (spinClaims > 0) --spinClaims;

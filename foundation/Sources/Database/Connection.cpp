@@ -21,7 +21,7 @@ std::string asciiLowercased(std::string_view text) {
   return lowered;
 }
 
-const Logger& logger() {
+const Logger& connectionLogger() {
   static const Logger instance("Database");
   return instance;
 }
@@ -198,7 +198,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path,
     std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
     int extended = handle != nullptr ? sqlite3_extended_errcode(handle) : code;
     sqlite3_close_v2(handle);
-    logger().error("Cannot open database %s: %s", filename, message.c_str());
+    connectionLogger().error("Cannot open database %s: %s", filename, message.c_str());
     throw DatabaseError(extended, std::move(message));
   }
   std::unique_ptr<Connection> connection(new Connection(handle, path, options.role));
@@ -221,7 +221,7 @@ Connection::~Connection() {
   // v2 defers the close while statements or backups are alive instead of
   // failing; every statement of ours is finalised by now.
   if (int code = sqlite3_close_v2(handle_); code != SQLITE_OK) {
-    logger().error("Cannot close database %s: %s", path_.c_str(), sqlite3_errstr(code));
+    connectionLogger().error("Cannot close database %s: %s", path_.c_str(), sqlite3_errstr(code));
   }
 }
 
@@ -351,7 +351,7 @@ void Connection::rollback() noexcept {
   try {
     execute("ROLLBACK TRANSACTION");
   } catch (const std::exception& error) {
-    logger().error("Rollback failed: %s", error.what());
+    connectionLogger().error("Rollback failed: %s", error.what());
   }
 }
 

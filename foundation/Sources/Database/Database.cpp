@@ -21,7 +21,7 @@ namespace detail {
 
 namespace {
 
-const Logger& logger() {
+const Logger& databaseLogger() {
   static const Logger instance("Database");
   return instance;
 }
@@ -362,7 +362,7 @@ void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
       TaskLocalContext::Scope scope(context);
       completion(error);
     } else if (error) {
-      logger().error("Asynchronous write failed: %s", describeError(error).c_str());
+      databaseLogger().error("Asynchronous write failed: %s", describeError(error).c_str());
     }
   });
   if (!posted) throwClosed();

@@ -12,7 +12,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& migratorLogger() {
   static const Logger instance("DatabaseMigrator");
   return instance;
 }
@@ -82,7 +82,7 @@ void DatabaseMigrator::migrate(Connection& connection) const {
         checkForeignKeys(c);
       });
     } catch (const std::exception& error) {
-      logger().error("Migration \"%s\" failed: %s", identifier.c_str(), error.what());
+      migratorLogger().error("Migration \"%s\" failed: %s", identifier.c_str(), error.what());
       if (foreignKeysWereOn) connection.execute("PRAGMA foreign_keys = ON");
       throw;
     } catch (...) {
@@ -90,7 +90,7 @@ void DatabaseMigrator::migrate(Connection& connection) const {
       throw;
     }
     if (foreignKeysWereOn) connection.execute("PRAGMA foreign_keys = ON");
-    logger().info("Applied migration \"%s\"", identifier.c_str());
+    migratorLogger().info("Applied migration \"%s\"", identifier.c_str());
   }
 }
 

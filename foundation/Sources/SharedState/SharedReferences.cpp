@@ -10,7 +10,7 @@
 namespace pelora {
 namespace {
 
-const Logger& logger() {
+const Logger& referencesLogger() {
   static const Logger instance("SharedState");
   return instance;
 }
@@ -53,7 +53,7 @@ struct SharedReferences::FileWriter {
       writeFileAtomically(path, *contents);
     } catch (const std::exception& error) {
       // The value stays changed in memory; the next change writes it again.
-      logger().error("Could not write %s: %s", path.c_str(), error.what());
+      referencesLogger().error("Could not write %s: %s", path.c_str(), error.what());
     }
   }
 };

@@ -12,7 +12,7 @@
 namespace pelora {
 namespace {
 
-const Logger& logger() {
+const Logger& preferencesLogger() {
   static const Logger instance("UserPreferences");
   return instance;
 }
@@ -35,7 +35,7 @@ std::shared_ptr<UserPreferences> UserPreferences::file(std::filesystem::path pat
     if (!json.is_object()) throw std::runtime_error("the top-level value is no object");
     for (const auto& [name, value] : json.items()) preferences->values_[name] = dumpJSON(value);
   } catch (const std::exception& error) {
-    logger().error("Ignoring unreadable preferences file %s: %s", path.c_str(), error.what());
+    preferencesLogger().error("Ignoring unreadable preferences file %s: %s", path.c_str(), error.what());
   }
   return preferences;
 }
@@ -74,7 +74,7 @@ void UserPreferences::writeLocked() {
     writeFileAtomically(*path_, dumpJSON(object, 2));
   } catch (const std::exception& error) {
     // The change stays in memory; the next one tries again.
-    logger().error("Could not write the preferences file %s: %s", path_->c_str(), error.what());
+    preferencesLogger().error("Could not write the preferences file %s: %s", path_->c_str(), error.what());
   }
 }
 

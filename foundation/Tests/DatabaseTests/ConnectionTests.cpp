@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::unique_ptr<Connection> memory() { return Connection::open(":memory:"); }
+std::unique_ptr<Connection> connectionsInMemory() { return Connection::open(":memory:"); }
 
 TEST(Connection, PrepareTakesExactlyOneStatement) {
   struct Case {
@@ -32,7 +32,7 @@ TEST(Connection, PrepareTakesExactlyOneStatement) {
       {"", false},
       {"  -- only a comment", false},
   };
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     if (c.accepted) {
@@ -50,7 +50,7 @@ TEST(Connection, PrepareTakesExactlyOneStatement) {
 }
 
 TEST(Connection, BindsEveryStorageClassByIndex) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute("CREATE TABLE t (v)");
   const Blob bytes{0, 1, 255};
   connection->execute("INSERT INTO t VALUES (?)", std::int64_t{1} << 40);
@@ -77,7 +77,7 @@ TEST(Connection, BindsEveryStorageClassByIndex) {
 }
 
 TEST(Connection, RejectsWrongArgumentsAndIndexes) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute("CREATE TABLE t (a, b)");
   try {
     connection->execute("INSERT INTO t VALUES (?, ?)", 1);
@@ -98,7 +98,7 @@ TEST(Connection, RejectsWrongArgumentsAndIndexes) {
 }
 
 TEST(Connection, ErrorsCarryTheExtendedCodeTheMessageAndTheSQL) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute("CREATE TABLE t (a UNIQUE)");
   connection->execute("INSERT INTO t VALUES (1)");
   try {
@@ -123,7 +123,7 @@ TEST(Connection, ErrorsCarryTheExtendedCodeTheMessageAndTheSQL) {
 }
 
 TEST(Connection, ReturningGivesTheWrittenRow) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
   auto row = connection->fetchOne<std::tuple<std::int64_t, std::string>>(
       "INSERT INTO t (name) VALUES (?) RETURNING id, upper(name)", "a");
@@ -132,7 +132,7 @@ TEST(Connection, ReturningGivesTheWrittenRow) {
 }
 
 TEST(Connection, SQLFunctionsReceiveArgumentsAndUserData) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   int calls = 0;
   connection->createFunction("describe", -1, {.deterministic = true},
                              [&calls](const FunctionArguments& arguments) -> DatabaseValue {
@@ -157,7 +157,7 @@ TEST(Connection, SQLFunctionsReceiveArgumentsAndUserData) {
 }
 
 TEST(Connection, FunctionFlagsReachSQLite) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   auto identity = [](const FunctionArguments& arguments) { return arguments.value(0); };
   connection->createFunction("stable", 1, {.deterministic = true}, identity);
   connection->createFunction("volatile", 1, {}, identity);
@@ -173,7 +173,7 @@ TEST(Connection, FunctionFlagsReachSQLite) {
 }
 
 TEST(Connection, AFunctionsExceptionBecomesTheStatementsError) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->createFunction("fails", 0, {}, [](const FunctionArguments&) -> DatabaseValue {
     throw std::runtime_error("The barrier is not open");
   });
@@ -197,7 +197,7 @@ TEST(Connection, AFunctionsExceptionBecomesTheStatementsError) {
 }
 
 TEST(Connection, UUIDFunctionGivesLowerCaseVersion4Text) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute(
       "CREATE TABLE t (id TEXT PRIMARY KEY NOT NULL ON CONFLICT REPLACE DEFAULT (uuid()), n)");
   for (int i = 0; i < 50; ++i) connection->execute("INSERT INTO t (id, n) VALUES (NULL, ?)", i);
@@ -208,7 +208,7 @@ TEST(Connection, UUIDFunctionGivesLowerCaseVersion4Text) {
 }
 
 TEST(Connection, SavepointsRollBackOnlyTheirOwnWorkAndRethrowTheSameError) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->execute("CREATE TABLE t (a)");
   const std::runtime_error failure("inner failed");
   connection->inTransaction(TransactionKind::immediate, [&](Connection& c) {
@@ -230,7 +230,7 @@ TEST(Connection, SavepointsRollBackOnlyTheirOwnWorkAndRethrowTheSameError) {
 }
 
 TEST(Connection, CachedStatementsServeNestedUseOfTheSameSQL) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->executeScript("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3);");
   std::vector<int> sums;
   connection->forEachRow("SELECT a FROM t ORDER BY a", [&](RowReader& row) {
@@ -243,7 +243,7 @@ TEST(Connection, CachedStatementsServeNestedUseOfTheSameSQL) {
 }
 
 TEST(Connection, ExecuteScriptRunsEveryStatementAndNamesTheFailingOne) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->executeScript(
       "CREATE TABLE t (a); -- comment\nINSERT INTO t VALUES (1);\n\nINSERT INTO t VALUES (2)");
   EXPECT_EQ(connection->fetchOne<int>("SELECT sum(a) FROM t"), 3);
@@ -276,7 +276,7 @@ TEST(Connection, TemporaryTablesAndTriggersBelongToTheConnection) {
 // DELETE without WHERE must go row by row (so that the update hook sees it),
 // and DROP must still drop: the authorizer must tell them apart.
 TEST(Connection, BareDeletesAreTrackedAndDropsStillDrop) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->startTrackingChanges();
   connection->executeScript(
       "CREATE TABLE t (a); CREATE TABLE u (a); CREATE VIEW v AS SELECT a FROM t;"
@@ -300,7 +300,7 @@ TEST(Connection, BareDeletesAreTrackedAndDropsStillDrop) {
 }
 
 TEST(Connection, TracksTablesChangedByCommittedTransactionsOnly) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->startTrackingChanges();
   connection->executeScript(
       "PRAGMA foreign_keys = ON;"
@@ -326,7 +326,7 @@ TEST(Connection, TracksTablesChangedByCommittedTransactionsOnly) {
 // An autocommit statement left before its end (RETURNING read for its first
 // row) commits when it is reset, with no step after it.
 TEST(Connection, TracksAChangeCommittedWhenAnUnfinishedStatementIsReset) {
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->startTrackingChanges();
   connection->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, a)");
   EXPECT_EQ(connection->fetchOne<std::int64_t>("INSERT INTO t (a) VALUES (1) RETURNING id"), 1);
@@ -337,7 +337,7 @@ TEST(Connection, AttachQuotesTheSchemaNameAndBindsThePath) {
   testing::TemporaryDirectory directory;
   auto path = (directory.path() / "it's \"odd\".sqlite").string();
   Connection::open(path)->execute("CREATE TABLE items (a)");
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->attach(path, "pro\"ject");
   connection->execute("INSERT INTO \"pro\"\"ject\".items VALUES (1)");
   EXPECT_EQ(connection->fetchOne<int>("SELECT count(*) FROM items"), 1);
@@ -355,7 +355,7 @@ TEST(Connection, DetachDropsTheTemporaryTriggersOfTheSchemasTablesWhateverTheirL
   auto path = (directory.path() / "project.sqlite").string();
   Connection::open(path)->executeScript(
       "CREATE TABLE Items (name TEXT, stamped INTEGER); CREATE TABLE notes (a); CREATE TABLE scratch (a);");
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->executeScript(
       "CREATE TABLE Notes (a, stamped INTEGER); CREATE TEMPORARY TABLE Scratch (a, stamped INTEGER);");
   const std::string onItems =
@@ -390,7 +390,7 @@ TEST(Connection, ADetachThatFailsKeepsTheSchemasTemporaryTriggers) {
   auto path = (directory.path() / "project.sqlite").string();
   Connection::open(path)->executeScript(
       "CREATE TABLE items (name TEXT, stamped INTEGER); INSERT INTO items (name) VALUES ('a'), ('b');");
-  auto connection = memory();
+  auto connection = connectionsInMemory();
   connection->attach(path, "project");
   connection->execute(
       "CREATE TEMPORARY TRIGGER onItems AFTER INSERT ON project.items "
@@ -407,9 +407,9 @@ TEST(Connection, ADetachThatFailsKeepsTheSchemasTemporaryTriggers) {
 }
 
 TEST(Connection, BackupCopiesTheWholeDatabase) {
-  auto source = memory();
+  auto source = connectionsInMemory();
   source->executeScript("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
-  auto destination = memory();
+  auto destination = connectionsInMemory();
   destination->executeScript("CREATE TABLE old (a);");
   Connection::backup(*source, *destination);
   EXPECT_EQ(destination->fetchAll<std::string>("SELECT name FROM sqlite_master"),

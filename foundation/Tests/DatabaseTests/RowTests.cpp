@@ -54,10 +54,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::unique_ptr<Connection> memory() { return Connection::open(":memory:"); }
+std::unique_ptr<Connection> rowsInMemory() { return Connection::open(":memory:"); }
 
 TEST(RowReader, ReportsANullRequiredColumnAfterReadingTheWholeRow) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   const char* sql = "SELECT 1 AS id, NULL AS name, 'done' AS status";
   try {
     connection->fetchOne<std::tuple<int, std::string, Status>>(sql);
@@ -88,7 +88,7 @@ TEST(RowReader, ReportsANullRequiredColumnAfterReadingTheWholeRow) {
 }
 
 TEST(RowReader, AnOptionalGroupWithAMissingRequiredMemberIsAbsent) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   connection->executeScript(
       "CREATE TABLE items (id INTEGER, folderId INTEGER, path TEXT, name TEXT);"
       "INSERT INTO items VALUES (1, 10, 'a/b.jpg', 'first'), (2, NULL, 'c.jpg', 'second'),"
@@ -113,7 +113,7 @@ TEST(RowReader, AnOptionalGroupWithAMissingRequiredMemberIsAbsent) {
 }
 
 TEST(RowReader, AFailingRowFailsTheQueryAfterTheRowsBeforeIt) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   connection->executeScript(
       "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t VALUES (1, 'pending'), (2, 'lost'),"
       "(3, 'done');");
@@ -132,7 +132,7 @@ TEST(RowReader, AFailingRowFailsTheQueryAfterTheRowsBeforeIt) {
 // Numbers are read only from numbers: a text or a fraction in an integer
 // column is corrupted data, never 0 or a truncated value.
 TEST(RowReader, NumbersOfTheWrongKindFailTheRow) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   connection->executeScript("CREATE TABLE t (n); INSERT INTO t VALUES (NULL);");
   auto fails = [&](DatabaseValue stored, auto read) {
     connection->execute("UPDATE t SET n = ?", stored);
@@ -167,7 +167,7 @@ TEST(RowReader, NumbersOfTheWrongKindFailTheRow) {
 }
 
 TEST(RowReader, OtherMismatchedStorageClassesAreConvertedAndReportedOncePerColumn) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   connection->executeScript("CREATE TABLE t (a); INSERT INTO t VALUES (42), (2.5);");
   ExpectedIssues issues("holds INTEGER where TEXT is expected");
   auto rows = connection->fetchAll<std::string>("SELECT a FROM t");
@@ -179,7 +179,7 @@ TEST(RowReader, OtherMismatchedStorageClassesAreConvertedAndReportedOncePerColum
 }
 
 TEST(RowReader, IntegersThatDoNotFitAreOverflowErrorsCarryingTheValue) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   try {
     connection->fetchOne<std::uint64_t>("SELECT -1");
     FAIL() << "decoded";
@@ -194,7 +194,7 @@ TEST(RowReader, IntegersThatDoNotFitAreOverflowErrorsCarryingTheValue) {
 }
 
 TEST(RowReader, BlobsAndTextReadAsStored) {
-  auto connection = memory();
+  auto connection = rowsInMemory();
   EXPECT_EQ(connection->fetchOne<std::optional<Blob>>("SELECT x''"), std::optional<Blob>(Blob{}));
   EXPECT_EQ(connection->fetchOne<std::optional<Blob>>("SELECT NULL"),
             std::make_optional(std::optional<Blob>()));

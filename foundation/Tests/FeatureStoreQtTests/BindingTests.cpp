@@ -23,7 +23,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& bindingApplication() {
   static int argc = 1;
   static char name[] = "FeatureStoreQtTests";
   static char* argv[] = {name, nullptr};
@@ -119,7 +119,7 @@ struct Panel {
 int ticks(const Panel::State& s) { return static_cast<int>(std::lround(s.amount * 100)); }
 
 TEST(BindingTests, ASliderShowsTheStateSendsOnlyUserChangesAndDoesNotLoop) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   QSlider slider(Qt::Horizontal);
   slider.setRange(0, 100);
@@ -143,7 +143,7 @@ TEST(BindingTests, ASliderShowsTheStateSendsOnlyUserChangesAndDoesNotLoop) {
 }
 
 TEST(BindingTests, ACheckBoxSendsItsClicksAndFollowsTheState) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   auto box = std::make_unique<QCheckBox>();
   WidgetBindings bindings;
@@ -162,7 +162,7 @@ TEST(BindingTests, ACheckBoxSendsItsClicksAndFollowsTheState) {
 }
 
 TEST(BindingTests, TheListModelDiffsByIdAndStaysConsistent) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   IdentifiedListModel<Row> model([](const Row& row, int role) {
     return role == Qt::DisplayRole ? QVariant(QString::fromStdString(row.title)) : QVariant();
@@ -220,7 +220,7 @@ QStringList titles(const QMenu& menu) {
 }
 
 TEST(BindingTests, AMenuFollowsTheStateWithSubmenusRolesAndShortcuts) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   QMenu menu;
   WidgetBindings bindings;
@@ -257,7 +257,7 @@ TEST(BindingTests, AMenuFollowsTheStateWithSubmenusRolesAndShortcuts) {
 // checks hold at every signal, and persistent indexes (a view's selection)
 // follow their rows by id or go away with them.
 TEST(BindingTests, TheListModelFollowsScatteredChangesAndKeepsPersistentIndexesOnTheirRows) {
-  application();
+  bindingApplication();
   struct Case {
     const char* name;
     std::vector<int> before;
@@ -325,7 +325,7 @@ TEST(BindingTests, TheListModelFollowsScatteredChangesAndKeepsPersistentIndexesO
 }
 
 TEST(BindingTests, AnAlertBoxSendsItsButtonsActionAndGoesAwayWithTheAlert) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   auto host = makeAlertHost(store.view(), &Panel::State::alert, &Panel::alert::action, nullptr);
   EXPECT_EQ(host->widget(), nullptr);
@@ -340,7 +340,7 @@ TEST(BindingTests, AnAlertBoxSendsItsButtonsActionAndGoesAwayWithTheAlert) {
 }
 
 TEST(BindingTests, AUserCloseDismissesOnlyTheChildTheWindowShows) {
-  application();
+  bindingApplication();
   Store<Panel> store(Panel::State{});
   PresentationHost host(store.view(), &Panel::State::editor, &Panel::editor::action,
                         [](StoreView<Row, std::variant<Panel::isOnChanged>>) -> QWidget* { return new QDialog; });
@@ -362,7 +362,7 @@ TEST(BindingTests, AUserCloseDismissesOnlyTheChildTheWindowShows) {
 }
 
 TEST(BindingTests, MenuEntriesShowAmpersandsInNamesAndLiftedSubmenusSendTheParentsAction) {
-  application();
+  bindingApplication();
   MenuItem<int> child;
   child.title = "Tom & Ann";
   child.action = 7;

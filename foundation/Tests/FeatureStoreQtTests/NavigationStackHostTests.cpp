@@ -12,7 +12,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& navigationApplication() {
   static int argc = 1;
   static char name[] = "NavigationStackHostTests";
   static char* argv[] = {name, nullptr};
@@ -69,7 +69,7 @@ class PageView final : public QLabel {
 };
 
 TEST(NavigationStackHost, ShowsTheTopElementsPageAndPopsItWithTheBackControl) {
-  application();
+  navigationApplication();
   Store<List> store(List::State{});
   auto* root = new QLabel("List");
   NavigationStackHost host(store.view(), &List::State::path, &List::path::action, root,

@@ -17,7 +17,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& viewTaskApplication() {
   static int argc = 1;
   static char name[] = "ViewTaskTests";
   static char* argv[] = {name, nullptr};
@@ -83,7 +83,7 @@ struct Worker {
 };
 
 TEST(ViewTaskTests, ShowingSendsOnceHidingCancelsAndTheNextShowSendsAgain) {
-  application();
+  viewTaskApplication();
   Store<Worker> store(Worker::State{});
   QWidget window;
   QWidget* content = new QWidget(&window);
@@ -107,7 +107,7 @@ TEST(ViewTaskTests, ShowingSendsOnceHidingCancelsAndTheNextShowSendsAgain) {
 }
 
 TEST(ViewTaskTests, MinimisingAndRestoringNeitherCancelsNorResends) {
-  application();
+  viewTaskApplication();
   Store<Worker> store(Worker::State{});
   QWidget window;
   ViewTask* task = attachTask(&window, store.view(), Worker::Action{Worker::task{1}});
@@ -122,7 +122,7 @@ TEST(ViewTaskTests, MinimisingAndRestoringNeitherCancelsNorResends) {
 }
 
 TEST(ViewTaskTests, DestroyingTheWidgetCancelsItsWork) {
-  application();
+  viewTaskApplication();
   Store<Worker> store(Worker::State{});
   auto* window = new QWidget;
   attachTask(window, store.view(), Worker::Action{Worker::task{3}});
@@ -132,7 +132,7 @@ TEST(ViewTaskTests, DestroyingTheWidgetCancelsItsWork) {
 }
 
 TEST(ViewTaskTests, TheKeyedFormSendsAgainForEachNewKeyWhileShown) {
-  application();
+  viewTaskApplication();
   Store<Worker> store(Worker::State{});
   QWidget window;
   attachTask(window.window(), store.view(), [](const Worker::State& s) { return s.key; },

@@ -8,10 +8,10 @@
 namespace pelora {
 namespace {
 
-struct Scope {
+struct ReaderScope {
   bool crop = false;
   std::vector<std::string> balance;
-  PELORA_RECORD(Scope, crop, balance)
+  PELORA_RECORD(ReaderScope, crop, balance)
 };
 
 // Writes of the source that leave the result alone reach nobody downstream:
@@ -42,7 +42,7 @@ TEST(ComputedReaderTests, ANewResultIsToldOncePerChange) {
 
 // Features take SharedReader<T> whatever feeds it.
 TEST(ComputedReaderTests, EverySourceReadsAndFollowsItsValue) {
-  Shared<Scope> scope(Scope{.crop = true, .balance = {"tint"}});
+  Shared<ReaderScope> scope(ReaderScope{.crop = true, .balance = {"tint"}});
   struct Case {
     const char* name;
     SharedReader<bool> reader;
@@ -50,19 +50,19 @@ TEST(ComputedReaderTests, EverySourceReadsAndFollowsItsValue) {
   };
   const std::vector<Case> cases = {
       {"constant", SharedReader<bool>::constant(true), true},
-      {"field", scope.field(&Scope::crop).reader(), false},
-      {"computed", scope.map([](const Scope& s) { return s.crop && !s.balance.empty(); }), false},
-      {"computed from a reader", SharedReader<Scope>(scope).map([](const Scope& s) { return s.crop; }), false},
-      {"field of a computed reader", scope.map([](const Scope& s) { return s; }).field(&Scope::crop), false},
+      {"field", scope.field(&ReaderScope::crop).reader(), false},
+      {"computed", scope.map([](const ReaderScope& s) { return s.crop && !s.balance.empty(); }), false},
+      {"computed from a reader", SharedReader<ReaderScope>(scope).map([](const ReaderScope& s) { return s.crop; }), false},
+      {"field of a computed reader", scope.map([](const ReaderScope& s) { return s; }).field(&ReaderScope::crop), false},
       {"computed from a computed reader",
-       scope.map([](const Scope& s) { return s.balance.size(); }).map([](std::size_t n) { return n == 1; }), false},
+       scope.map([](const ReaderScope& s) { return s.balance.size(); }).map([](std::size_t n) { return n == 1; }), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.reader.get());
     EXPECT_TRUE(c.reader.read([](bool value) { return value; }));
   }
-  scope.set(Scope{.crop = false, .balance = {"tint", "temperature"}});
+  scope.set(ReaderScope{.crop = false, .balance = {"tint", "temperature"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.reader.get(), c.afterWrite);

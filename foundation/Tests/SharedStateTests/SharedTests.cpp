@@ -17,10 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Scope {
+struct StoredScope {
   bool crop = false;
   std::vector<std::string> balance;
-  PELORA_RECORD(Scope, crop, balance)
+  PELORA_RECORD(StoredScope, crop, balance)
 };
 
 std::string readFile(const std::filesystem::path& path) {
@@ -50,13 +50,13 @@ TEST(SharedTests, AKeyAskedForWithAnotherTypeIsAnIssue) {
 }
 
 TEST(SharedTests, DerivedValuesWriteTheWholeAndReadersFollowIt) {
-  Shared<Scope> scope(Scope{});
-  Shared<bool> crop = scope.field(&Scope::crop);
+  Shared<StoredScope> scope(StoredScope{});
+  Shared<bool> crop = scope.field(&StoredScope::crop);
   SharedReader<bool> reader = crop.reader();
   crop.set(true);
   EXPECT_TRUE(scope.get().crop);
   EXPECT_TRUE(reader.get());
-  scope.withLock([](Scope& s) { s.crop = false; });
+  scope.withLock([](StoredScope& s) { s.crop = false; });
   EXPECT_FALSE(reader.get());
 }
 
@@ -142,12 +142,12 @@ TEST(SharedTests, ACorruptOrMissingFileYieldsTheDefaultAndIsLeftAlone) {
   testing::TemporaryDirectory folder;
   auto corrupt = folder.path() / "corrupt.json";
   std::ofstream(corrupt) << "{\"crop\": tru";
-  Shared<Scope> fromCorrupt(SharedKey::file(corrupt), Scope{true, {"exposure"}});
-  EXPECT_EQ(fromCorrupt.get(), (Scope{true, {"exposure"}}));
+  Shared<StoredScope> fromCorrupt(SharedKey::file(corrupt), StoredScope{true, {"exposure"}});
+  EXPECT_EQ(fromCorrupt.get(), (StoredScope{true, {"exposure"}}));
   EXPECT_EQ(readFile(corrupt), "{\"crop\": tru");
 
-  Shared<Scope> fromMissing(SharedKey::file(folder.path() / "missing.json"), Scope{});
-  EXPECT_EQ(fromMissing.get(), Scope{});
+  Shared<StoredScope> fromMissing(SharedKey::file(folder.path() / "missing.json"), StoredScope{});
+  EXPECT_EQ(fromMissing.get(), StoredScope{});
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.json"));
 }
 
@@ -157,19 +157,19 @@ TEST(SharedTests, AFileIsWrittenAtMostOnceASecondWithTheNewestValue) {
   auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
   auto tracker = ActivityTracker::make();
   tracker->run([&] {
-    Shared<Scope> scope(SharedKey::file(path), Scope{});
-    scope.set(Scope{true, {}});
+    Shared<StoredScope> scope(SharedKey::file(path), StoredScope{});
+    scope.set(StoredScope{true, {}});
     EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[]}");
-    scope.set(Scope{false, {"tint"}});
-    scope.set(Scope{true, {"tint"}});
+    scope.set(StoredScope{false, {"tint"}});
+    scope.set(StoredScope{true, {"tint"}});
     EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[]}");
     tracker->waitUntilIdle();
     clock->advance(1s);
     tracker->waitUntilIdle();
     EXPECT_EQ(readFile(path), "{\"crop\":true,\"balance\":[\"tint\"]}");
 
-    Shared<Scope> again(SharedKey::file(path), Scope{});
-    EXPECT_EQ(again.get(), (Scope{true, {"tint"}}));
+    Shared<StoredScope> again(SharedKey::file(path), StoredScope{});
+    EXPECT_EQ(again.get(), (StoredScope{true, {"tint"}}));
   });
 }
 
@@ -279,11 +279,11 @@ TEST(SharedTests, AChangeStreamKeepsOnlyTheNewestValueForALateConsumer) {
 }
 
 TEST(SharedTests, AFieldStreamSkipsWritesOfOtherFields) {
-  Shared<Scope> scope(Scope{});
-  auto stream = scope.field(&Scope::crop).changes();
+  Shared<StoredScope> scope(StoredScope{});
+  auto stream = scope.field(&StoredScope::crop).changes();
   EXPECT_EQ(stream.next(), false);
-  scope.withLock([](Scope& s) { s.balance.push_back("exposure"); });
-  scope.withLock([](Scope& s) { s.crop = true; });
+  scope.withLock([](StoredScope& s) { s.balance.push_back("exposure"); });
+  scope.withLock([](StoredScope& s) { s.crop = true; });
   EXPECT_EQ(stream.next(), true);
 }
 
