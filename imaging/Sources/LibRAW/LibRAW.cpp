@@ -72,7 +72,7 @@ std::set<std::string> LibRAW::supportedModels() {
 }
 
 namespace {
-std::optional<std::string> nonEmpty(const char* field, std::size_t size) {
+std::optional<std::string> nonEmptyField(const char* field, std::size_t size) {
   std::string value(field, strnlen(field, size));
   if (value.empty()) return std::nullopt;
   return value;
@@ -91,8 +91,8 @@ LibRAWIdentifier::~LibRAWIdentifier() {
 LibRAWIdentifier::MakeAndModel LibRAWIdentifier::normalizedMakeAndModel() const {
   std::lock_guard guard(lock_);
   const auto& idata = handle_->data->idata;
-  return {nonEmpty(idata.normalized_make, sizeof idata.normalized_make),
-          nonEmpty(idata.normalized_model, sizeof idata.normalized_model)};
+  return {nonEmptyField(idata.normalized_make, sizeof idata.normalized_make),
+          nonEmptyField(idata.normalized_model, sizeof idata.normalized_model)};
 }
 
 std::optional<std::uint32_t> LibRAWIdentifier::dngVersion() const {

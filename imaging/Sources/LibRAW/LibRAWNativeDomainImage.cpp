@@ -16,13 +16,13 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& nativeImageLogger() {
   static const Logger log("LibRAW");
   return log;
 }
 
 using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double secondsSince(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 const char* halfOrFull(bool isHalfSize) { return isHalfSize ? "half" : "full"; }
 
@@ -58,10 +58,10 @@ std::optional<RAWPattern> LibRAWNativeDomainImage::gpuDemosaicPattern() {
 
 ImagePtr LibRAWNativeDomainImage::makeCIImage(const ComputeDevice& device) {
   const auto start = Clock::now();
-  logger().info("Make CIImage begin");
+  nativeImageLogger().info("Make CIImage begin");
   struct Completed {
     Clock::time_point start;
-    ~Completed() { logger().info("Make CIImage completed in %fs", seconds(start)); }
+    ~Completed() { nativeImageLogger().info("Make CIImage completed in %fs", secondsSince(start)); }
   } completed{start};
 
   Bitmap texture;
@@ -97,8 +97,8 @@ void LibRAWNativeDomainImage::makeTexture(const ComputeDevice& device) {
 void LibRAWNativeDomainImage::takeMosaicRoad(const UnpackedImageInfo& info, const ComputeDevice& device) {
   auto start = Clock::now();
   const UnpackedMosaicData mosaic = unpackedImage_.rawMosaicData();
-  logger().info("Got raw mosaiced data %ldx%ld in %fs", static_cast<long>(mosaic.width), static_cast<long>(mosaic.height),
-                seconds(start));
+  nativeImageLogger().info("Got raw mosaiced data %ldx%ld in %fs", static_cast<long>(mosaic.width), static_cast<long>(mosaic.height),
+                secondsSince(start));
   validateTextureSize(mosaic.width, mosaic.height, device);
   start = Clock::now();
   const Rect& f = info.rawVisibleFrame;
@@ -110,8 +110,8 @@ void LibRAWNativeDomainImage::takeMosaicRoad(const UnpackedImageInfo& info, cons
     texture = demosaicOnGPU(mosaic.data, mosaic.blackLevels, mosaic.maxValue, *info.rawPattern, mosaic.width,
                             mosaic.height, visible, device);
   }
-  logger().info("Created texture from mosaiced data %ldx%ld pattern: %s in %fs", static_cast<long>(mosaic.width),
-                static_cast<long>(mosaic.height), info.rawPattern->description().c_str(), seconds(start));
+  nativeImageLogger().info("Created texture from mosaiced data %ldx%ld pattern: %s in %fs", static_cast<long>(mosaic.width),
+                static_cast<long>(mosaic.height), info.rawPattern->description().c_str(), secondsSince(start));
   texture_ = std::move(texture);
 }
 
@@ -124,15 +124,15 @@ bool LibRAWNativeDomainImage::takeColorDataRoad(const ComputeDevice& device) {
   } catch (...) {
     return false;
   }
-  logger().info("Got raw color data %ldx%ld channels: %ld stride: %ld in %fs", static_cast<long>(data.width),
+  nativeImageLogger().info("Got raw color data %ldx%ld channels: %ld stride: %ld in %fs", static_cast<long>(data.width),
                 static_cast<long>(data.height), static_cast<long>(data.channels), static_cast<long>(data.stride),
-                seconds(start));
+                secondsSince(start));
   validateTextureSize(data.width, data.height, device);
   start = Clock::now();
   Bitmap texture = processColorData(data.data, data.channels, data.stride, data.blackLevels, data.maxValue, data.width,
                                     data.height, device);
-  logger().info("Created texture from color data %ldx%ld channels: %ld in %fs", static_cast<long>(data.width),
-                static_cast<long>(data.height), static_cast<long>(data.channels), seconds(start));
+  nativeImageLogger().info("Created texture from color data %ldx%ld channels: %ld in %fs", static_cast<long>(data.width),
+                static_cast<long>(data.height), static_cast<long>(data.channels), secondsSince(start));
   texture_ = std::move(texture);
   return true;
 }
@@ -159,7 +159,7 @@ void LibRAWNativeDomainImage::process(const UnpackedImageInfo& info) {
   p.no_interpolation =
       options_.demosaic == LibRAWDemosaic::custom && !options_.isHalfSize && info.rawPattern ? 1 : 0;
   checkLibRAWResult(libraw_dcraw_process(data));
-  logger().info("Processed %s image %fs", halfOrFull(options_.isHalfSize), seconds(start));
+  nativeImageLogger().info("Processed %s image %fs", halfOrFull(options_.isHalfSize), secondsSince(start));
   processedData_ = data;
 }
 
@@ -182,8 +182,8 @@ Bitmap LibRAWNativeDomainImage::textureFromMemImage(MemImage image, bool isHalfS
   else
     throw MemImageHasInvalidChannelsError();
   Bitmap texture = convertUInt16ImageToTexture(kernel, image.data, image.width, image.height, image.colors, device);
-  logger().info("Created texture from memimage %ldx%ld colors: %hu in %fs", static_cast<long>(image.width),
-                static_cast<long>(image.height), static_cast<unsigned short>(image.colors), seconds(start));
+  nativeImageLogger().info("Created texture from memimage %ldx%ld colors: %hu in %fs", static_cast<long>(image.width),
+                static_cast<long>(image.height), static_cast<unsigned short>(image.colors), secondsSince(start));
   return texture;
 }
 
@@ -199,7 +199,7 @@ void LibRAWNativeDomainImage::takeLibRAWRoad(const UnpackedImageInfo& info, cons
     if (image) libraw_dcraw_clear_mem(image);
     throw LibRAWError(error);
   }
-  logger().info("Generated %s memimage %fs", halfOrFull(options_.isHalfSize), seconds(start));
+  nativeImageLogger().info("Generated %s memimage %fs", halfOrFull(options_.isHalfSize), secondsSince(start));
   if (!image) throw FailedToCreateMemImageError();
   if (image->bits != 16) {
     libraw_dcraw_clear_mem(image);

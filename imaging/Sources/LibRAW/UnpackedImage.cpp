@@ -18,12 +18,12 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& unpackedImageLogger() {
   static const Logger log("LibRAW");
   return log;
 }
 
-std::optional<std::string> nonEmpty(const std::string& text) {
+std::optional<std::string> nonEmptyText(const std::string& text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -54,7 +54,7 @@ Rect correctedVisibleFrame(const std::optional<std::string>& normalizedModel, in
   return frame;
 }
 
-double seconds(std::chrono::steady_clock::time_point since) {
+double unpackSecondsSince(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
@@ -62,10 +62,10 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 UnpackedImageInfo makeUnpackedImageInfo(const LibRAWSnapshot& s) {
   UnpackedImageInfo info;
-  info.camera.make = nonEmpty(s.make);
-  info.camera.model = nonEmpty(s.model);
-  info.camera.normalizedMake = nonEmpty(s.normalizedMake);
-  info.camera.normalizedModel = nonEmpty(s.normalizedModel);
+  info.camera.make = nonEmptyText(s.make);
+  info.camera.model = nonEmptyText(s.model);
+  info.camera.normalizedMake = nonEmptyText(s.normalizedMake);
+  info.camera.normalizedModel = nonEmptyText(s.normalizedModel);
   if (s.decoderName == "fuji_compressed_load_raw()")
     info.camera.specialFormat = UnpackedSpecialFormat::fujiCompressed;
   else if (s.pattern.fujiWidth > 0)
@@ -195,7 +195,7 @@ void UnpackedImage::unpackIfNeeded() {
       checkLibRAWResult(libraw_unpack(data));
     if (file_ >= 0) ::close(file_);
     file_ = -1;
-    logger().info("Unpacked image %fs", seconds(start));
+    unpackedImageLogger().info("Unpacked image %fs", unpackSecondsSince(start));
     libraw_decoder_info_t decoder;
     std::memset(&decoder, 0, sizeof decoder);
     checkLibRAWResult(libraw_get_decoder_info(data, &decoder));

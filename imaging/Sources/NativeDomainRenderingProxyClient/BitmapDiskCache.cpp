@@ -19,7 +19,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& diskCacheLogger() {
   static const Logger log("NativeDomainRenderingProxyClient");
   return log;
 }
@@ -28,7 +28,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool exists(const std::string& path) {
+bool fileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
 }
@@ -63,25 +63,25 @@ URL BitmapDiskCache::url(const Request& request) const {
 ImagePtr BitmapDiskCache::read(const Request& request) const {
   const URL location = url(request);
   const std::string path = location.fileSystemPath();
-  if (!exists(path)) return nullptr;
+  if (!fileExists(path)) return nullptr;
   const auto start = std::chrono::steady_clock::now();
   ImagePtr image = reader_->read(location);
   if (!image) {
     std::error_code error;
     if (std::filesystem::remove(path, error)) {
-      logger().error("Removed a proxy that does not decode: %s", path.c_str());
+      diskCacheLogger().error("Removed a proxy that does not decode: %s", path.c_str());
     }
     return nullptr;
   }
-  logger().debug("Read image from disk: %fs (%s %s", secondsSince(start), reader_->typeName().c_str(), path.c_str());
+  diskCacheLogger().debug("Read image from disk: %fs (%s %s", secondsSince(start), reader_->typeName().c_str(), path.c_str());
   return image;
 }
 
 void BitmapDiskCache::write(const Bitmap& bitmap, const Request& request) const {
   const URL location = url(request);
   const std::string path = location.fileSystemPath();
-  if (exists(path)) {
-    logger().debug("Image exists on disk: %s", path.c_str());
+  if (fileExists(path)) {
+    diskCacheLogger().debug("Image exists on disk: %s", path.c_str());
     return;
   }
   const auto folder = std::filesystem::path(path).parent_path();
@@ -102,13 +102,13 @@ void BitmapDiskCache::write(const Bitmap& bitmap, const Request& request) const 
       throw;
     }
   }
-  logger().debug("Write image to disk: %fs (%s) %s (%s", secondsSince(start), request.description().c_str(),
+  diskCacheLogger().debug("Write image to disk: %fs (%s) %s (%s", secondsSince(start), request.description().c_str(),
                  path.c_str(), writer_->typeName().c_str());
 }
 
 bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
   for (const auto& request : requests) {
-    if (!exists(url(request).fileSystemPath())) return false;
+    if (!fileExists(url(request).fileSystemPath())) return false;
   }
   return true;
 }
@@ -117,8 +117,8 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests) {
   std::vector<const NativeDomainDiskProxyReadRequest*> missing;
   for (const auto& request : requests) {
-    if (const auto path = cache.url(request).fileSystemPath(); exists(path)) {
-      logger().debug("Image exists on disk: %s", path.c_str());
+    if (const auto path = cache.url(request).fileSystemPath(); fileExists(path)) {
+      diskCacheLogger().debug("Image exists on disk: %s", path.c_str());
     } else {
       missing.push_back(&request);
     }

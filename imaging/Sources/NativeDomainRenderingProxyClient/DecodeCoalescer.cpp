@@ -7,7 +7,7 @@
 namespace pelora {
 
 namespace {
-const Logger& logger() {
+const Logger& coalescerLogger() {
   static const Logger log("NativeDomainDecodeCoalescer");
   return log;
 }
@@ -99,7 +99,7 @@ void DecodeCoalescer::run(const std::string& key, const std::function<bool()>& i
     const Entry& entry = claim.entry;
     const bool joined = claim.kind == Claim::Kind::joined;
     if (joined) {
-      logger().debug("DecodeCoalescer joined an in-flight decode");
+      coalescerLogger().debug("DecodeCoalescer joined an in-flight decode");
       if (scope && scope->declaredPriority == NativeDomainAccessPriority::foreground && entry.scope) {
         entry.scope->promote();
       }
@@ -113,7 +113,7 @@ void DecodeCoalescer::run(const std::string& key, const std::function<bool()>& i
     if (isSatisfied()) return;
     // A caller that gave up does not start a decode nobody waits for.
     checkCancellation();
-    logger().debug("DecodeCoalescer joined a decode that did not cover this caller");
+    coalescerLogger().debug("DecodeCoalescer joined a decode that did not cover this caller");
   }
 }
 

@@ -14,12 +14,12 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& cleanupLogger() {
   static const Logger log("ProxyCacheCleanup");
   return log;
 }
 
-bool exists(const URL& url) {
+bool urlExists(const URL& url) {
   std::error_code error;
   return std::filesystem::exists(url.fileSystemPath(), error);
 }
@@ -31,7 +31,7 @@ constexpr Date kDistantPast(-63114076800.0);
 
 std::vector<ProxyCacheCleanup::CachedFile> ProxyCacheCleanup::listFiles(const URL& directory) {
   std::vector<CachedFile> files;
-  if (!exists(directory)) return files;
+  if (!urlExists(directory)) return files;
   const std::vector<URLResourceKey> keys = {URLResourceKey::totalFileAllocatedSize,
                                             URLResourceKey::contentModificationDate, URLResourceKey::isRegularFile};
   auto enumerator = DirectoryEnumerator::make(directory, keys, DirectoryEnumerationOptions::skipsHiddenFiles,
@@ -69,7 +69,7 @@ ProxyCacheCleanupResult ProxyCacheCleanup::cleanup(const URL& directory, std::in
   }
   removeEmptyDirectories(directory);
   if (result.filesRemoved > 0) {
-    logger().info("Proxy cache cleanup: removed %ld files, reclaimed %s", static_cast<long>(result.filesRemoved),
+    cleanupLogger().info("Proxy cache cleanup: removed %ld files, reclaimed %s", static_cast<long>(result.filesRemoved),
                   formatByteCount(result.bytesReclaimed, ByteCountStyle::file).c_str());
   }
   return result;
@@ -108,7 +108,7 @@ ProxyCacheUsage ProxyCacheCleanup::usage(const URL& directory) {
 
 std::optional<std::int64_t> ProxyCacheCleanup::volumeCapacity(const URL& url) {
   URL current = url.standardized();
-  while (!exists(current)) {
+  while (!urlExists(current)) {
     URL parent = current.deletingLastPathComponent();
     if (parent == current || parent.path() == current.path()) return std::nullopt;
     current = parent;

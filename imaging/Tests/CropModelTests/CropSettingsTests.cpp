@@ -9,7 +9,7 @@
 namespace pelora {
 namespace {
 
-constexpr Size k6000x4000{6000, 4000};
+constexpr Size kCropImage6000x4000{6000, 4000};
 
 template <class T>
 DecodingError decodeFailure(std::string_view text) {
@@ -72,17 +72,17 @@ TEST(CropCalculation, RectanglesFromSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CropCalculation calc(k6000x4000, c.settings);
+    const CropCalculation calc(kCropImage6000x4000, c.settings);
     expectRect(calc.cropRect, c.rect);
     EXPECT_NEAR(calc.rotationScale, c.rotationScale, 1e-12);
-    EXPECT_EQ(calc.size, k6000x4000);
+    EXPECT_EQ(calc.size, kCropImage6000x4000);
   }
-  EXPECT_NEAR(CropCalculation(k6000x4000, settingsWith(CropRatio::original(), {}, 1, 0.1)).rotationScale, 0.87355,
+  EXPECT_NEAR(CropCalculation(kCropImage6000x4000, settingsWith(CropRatio::original(), {}, 1, 0.1)).rotationScale, 0.87355,
               1e-5);
 }
 
 TEST(CropCalculation, RotatedCropKeepsItsCentreAndShrinksToFit) {
-  const CropCalculation calc(k6000x4000, settingsWith(CropRatio::relation(1, 1), {0.9, 0.5}, 1, 0.2));
+  const CropCalculation calc(kCropImage6000x4000, settingsWith(CropRatio::relation(1, 1), {0.9, 0.5}, 1, 0.2));
   expectRect(calc.cropRect, Rect{5400 - 2000, 0, 4000, 4000});
   // Bound by the right edge: 600 pixels left for the box's half-width.
   const double ex = (std::cos(0.2) * 4000 + std::sin(0.2) * 4000) / 2;
@@ -102,11 +102,11 @@ TEST(CropCalculation, BadInputStaysFinite) {
       {"zero size", Size{0, 0}, CropRatio::original(), Rect{0, 0, 0, 0}},
       {"zero width", Size{0, 4000}, CropRatio::relation(1, 1), Rect{0, 0, 0, 4000}},
       {"negative size", Size{-10, 20}, CropRatio::original(), Rect{0, 0, 0, 20}},
-      {"relation with zero height", k6000x4000, CropRatio::relation(3, 0), Rect{0, 0, 6000, 4000}},
-      {"relation with zero width", k6000x4000, CropRatio::relation(0, 2), Rect{0, 0, 6000, 4000}},
-      {"negative relation", k6000x4000, CropRatio::relation(-3, 2), Rect{0, 0, 6000, 4000}},
-      {"negative ratio", k6000x4000, CropRatio::ratio(-1.5), Rect{0, 0, 6000, 4000}},
-      {"infinite ratio", k6000x4000, CropRatio::ratio(INFINITY), Rect{0, 0, 6000, 4000}},
+      {"relation with zero height", kCropImage6000x4000, CropRatio::relation(3, 0), Rect{0, 0, 6000, 4000}},
+      {"relation with zero width", kCropImage6000x4000, CropRatio::relation(0, 2), Rect{0, 0, 6000, 4000}},
+      {"negative relation", kCropImage6000x4000, CropRatio::relation(-3, 2), Rect{0, 0, 6000, 4000}},
+      {"negative ratio", kCropImage6000x4000, CropRatio::ratio(-1.5), Rect{0, 0, 6000, 4000}},
+      {"infinite ratio", kCropImage6000x4000, CropRatio::ratio(INFINITY), Rect{0, 0, 6000, 4000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,14 +120,14 @@ TEST(CropCalculation, BadInputStaysFinite) {
     }
   }
   // A negative scale gives an empty crop rather than a reversed one.
-  const CropCalculation negative(k6000x4000, settingsWith(CropRatio::original(), {}, -2));
+  const CropCalculation negative(kCropImage6000x4000, settingsWith(CropRatio::original(), {}, -2));
   expectRect(negative.cropRect, Rect{3000, 2000, 0, 0});
 }
 
 TEST(CropGeometry, FitScaleAndClamping) {
-  EXPECT_EQ(rotationFitScale(0.3, k6000x4000, (Rect{100, 100, 0, 0})), 1) << "an empty box needs no fit";
-  EXPECT_EQ(rotationFitScale(0, k6000x4000, (Rect{-7000, 0, 1000, 1000})), 0) << "never negative";
-  expectRect(clampRotatedRect(k6000x4000, 0, Rect{5500, -100, 1000, 1000}), Rect{5000, 0, 1000, 1000});
+  EXPECT_EQ(rotationFitScale(0.3, kCropImage6000x4000, (Rect{100, 100, 0, 0})), 1) << "an empty box needs no fit";
+  EXPECT_EQ(rotationFitScale(0, kCropImage6000x4000, (Rect{-7000, 0, 1000, 1000})), 0) << "never negative";
+  expectRect(clampRotatedRect(kCropImage6000x4000, 0, Rect{5500, -100, 1000, 1000}), Rect{5000, 0, 1000, 1000});
   // Larger than the image: the lower bound wins.
   expectRect(clampRotatedRect(Size{100, 100}, 0, Rect{50, 50, 300, 300}), Rect{0, 0, 300, 300});
   expectRect(scaledRect(Rect{0, 0, 100, 50}, 0.5), Rect{25, 12.5, 50, 25});
@@ -151,7 +151,7 @@ TEST(CropRatio, EstimatedRelations) {
 }
 
 TEST(CropRatio, ValuesAndTransforms) {
-  const Size size = k6000x4000;
+  const Size size = kCropImage6000x4000;
   EXPECT_DOUBLE_EQ(CropRatio::relation(3, 2).value(size), 1.5);
   EXPECT_DOUBLE_EQ(CropRatio(1.25).value(size), 1.25);
   EXPECT_DOUBLE_EQ(CropRatio::original().value(size), 1.5);
@@ -180,10 +180,10 @@ TEST(CropRatio, TolerantComparisons) {
   EXPECT_NE(E{CropRatio::original()}, E{CropRatio(1.5)});
 
   using O = RatioWithOriginalSizeEstimate;
-  EXPECT_EQ((O{CropRatio::original(), k6000x4000}), (O{CropRatio::relation(3, 2), k6000x4000}));
-  EXPECT_EQ((O{CropRatio::original(), k6000x4000}), (O{CropRatio::original(), k6000x4000}));
-  EXPECT_NE((O{CropRatio::relation(3, 2), k6000x4000}), (O{CropRatio::relation(6, 4), k6000x4000}));
-  EXPECT_NE((O{CropRatio::original(), k6000x4000}), (O{CropRatio(1.0), k6000x4000}));
+  EXPECT_EQ((O{CropRatio::original(), kCropImage6000x4000}), (O{CropRatio::relation(3, 2), kCropImage6000x4000}));
+  EXPECT_EQ((O{CropRatio::original(), kCropImage6000x4000}), (O{CropRatio::original(), kCropImage6000x4000}));
+  EXPECT_NE((O{CropRatio::relation(3, 2), kCropImage6000x4000}), (O{CropRatio::relation(6, 4), kCropImage6000x4000}));
+  EXPECT_NE((O{CropRatio::original(), kCropImage6000x4000}), (O{CropRatio(1.0), kCropImage6000x4000}));
 }
 
 TEST(CropRotation, ClampsWhenBuiltFromNumbersDegreesAndJSON) {
@@ -291,7 +291,7 @@ TEST(CropSettingsCoding, Errors) {
 }
 
 TEST(CropSettingsUpdate, FromEditedCalculations) {
-  const Size size = k6000x4000;
+  const Size size = kCropImage6000x4000;
   const CropCalculation drawn(size, Rect{1000, 500, 3000, 2000}, 0, 1);
 
   CropSettings free = settingsWith(CropRatio(1.7));
@@ -346,7 +346,7 @@ TEST(CropSettings, DefaultsAreShared) {
   EXPECT_TRUE(d.isRatioConstrained);
   EXPECT_EQ(d.rotation, CropRotation::zero());
   EXPECT_EQ(d.scaleAfterFit, 1.0);
-  EXPECT_EQ(d.calculation(k6000x4000), CropCalculation(k6000x4000, (Rect{0, 0, 6000, 4000}), 0, 1));
+  EXPECT_EQ(d.calculation(kCropImage6000x4000), CropCalculation(kCropImage6000x4000, (Rect{0, 0, 6000, 4000}), 0, 1));
 }
 
 }  // namespace

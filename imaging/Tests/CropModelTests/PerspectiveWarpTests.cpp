@@ -8,7 +8,7 @@
 namespace pelora {
 namespace {
 
-constexpr Size k6000x4000{6000, 4000};
+constexpr Size kWarpImage6000x4000{6000, 4000};
 
 void expectPoints(const std::array<Point, 4>& actual, const std::array<Point, 4>& expected, double tolerance) {
   for (std::size_t i = 0; i < 4; ++i) {
@@ -25,39 +25,39 @@ TEST(PerspectiveWarp, IdentitySettings) {
   const auto& id = PerspectiveWarpSettings::identity();
   EXPECT_TRUE(id.isIdentity());
   EXPECT_EQ(PerspectiveWarpSettings{}, id);
-  EXPECT_EQ(PerspectiveWarp::homographyFor(id, k6000x4000), PerspectiveWarp::Matrix::identity());
-  const auto fit = PerspectiveWarp::fitScale(PerspectiveWarp::Matrix::identity(), k6000x4000);
+  EXPECT_EQ(PerspectiveWarp::homographyFor(id, kWarpImage6000x4000), PerspectiveWarp::Matrix::identity());
+  const auto fit = PerspectiveWarp::fitScale(PerspectiveWarp::Matrix::identity(), kWarpImage6000x4000);
   EXPECT_EQ(fit.scale, 1);
   EXPECT_EQ(fit.offset, (Point{0, 0}));
-  expectPoints(PerspectiveWarp::outline(id, k6000x4000), {Point{0, 0}, {6000, 0}, {6000, 4000}, {0, 4000}}, 1e-9);
+  expectPoints(PerspectiveWarp::outline(id, kWarpImage6000x4000), {Point{0, 0}, {6000, 0}, {6000, 4000}, {0, 4000}}, 1e-9);
   EXPECT_FALSE(warp(1, 0, 0, 1e-9).isIdentity());
 }
 
 TEST(PerspectiveWarp, DesqueezeActsAlongTheShorterSide) {
-  const auto landscape = PerspectiveWarp::homographyFor(warp(2, 0, 0, 0), k6000x4000);
+  const auto landscape = PerspectiveWarp::homographyFor(warp(2, 0, 0, 0), kWarpImage6000x4000);
   EXPECT_EQ(landscape, (PerspectiveWarp::Matrix{{1, 0, 0, 0, 2, 0, 0, 0, 1}}));
   const auto portrait = PerspectiveWarp::homographyFor(warp(2, 0, 0, 0), Size{4000, 6000});
   EXPECT_EQ(portrait, (PerspectiveWarp::Matrix{{2, 0, 0, 0, 1, 0, 0, 0, 1}}));
 
-  const auto fit = PerspectiveWarp::fitScale(landscape, k6000x4000);
+  const auto fit = PerspectiveWarp::fitScale(landscape, kWarpImage6000x4000);
   EXPECT_NEAR(fit.scale, 1, 1e-12);
-  expectPoints(PerspectiveWarp::outline(warp(2, 0, 0, 0), k6000x4000),
+  expectPoints(PerspectiveWarp::outline(warp(2, 0, 0, 0), kWarpImage6000x4000),
                {Point{0, 1000}, {6000, 1000}, {6000, 3000}, {0, 3000}}, 1e-9);
 }
 
 TEST(PerspectiveWarp, VerticalLensShiftMakesATrapezoid) {
   const auto settings = warp(1, 10, 0, 0);
-  const auto fit = PerspectiveWarp::fitScale(PerspectiveWarp::homographyFor(settings, k6000x4000), k6000x4000);
+  const auto fit = PerspectiveWarp::fitScale(PerspectiveWarp::homographyFor(settings, kWarpImage6000x4000), kWarpImage6000x4000);
   EXPECT_NEAR(fit.scale, 0.941224, 1e-6);
   EXPECT_NEAR(fit.offset.x, 0, 1e-12);
   EXPECT_NEAR(fit.offset.y, 0.02, 5e-3);
-  expectPoints(PerspectiveWarp::outline(settings, k6000x4000),
+  expectPoints(PerspectiveWarp::outline(settings, kWarpImage6000x4000),
                {Point{333.08, 81.89}, {5666.92, 81.89}, {6000, 3918.11}, {0, 3918.11}}, 0.01);
 }
 
 TEST(PerspectiveWarp, HomographyComposition) {
   const auto s = warp(1.2, 5, -7, 0.03);
-  const auto H = PerspectiveWarp::homographyFor(s, k6000x4000);
+  const auto H = PerspectiveWarp::homographyFor(s, kWarpImage6000x4000);
   const double h = -7 * 0.017453292519943295, v = 5 * 0.017453292519943295;
   const PerspectiveWarp::Matrix D{{1, 0, 0, 0, 1.2, 0, 0, 0, 1}};
   const PerspectiveWarp::Matrix K{{std::cos(h), std::sin(v) * std::sin(h), 0, 0, std::cos(v), 0, -std::sin(h),
@@ -84,9 +84,9 @@ TEST(PerspectiveWarp, DegenerateWarpsStayFinite) {
     Size size;
   };
   const Case cases[] = {
-      {"zero desqueeze (singular)", warp(0, 0, 0, 0), k6000x4000},
-      {"shear 1 (singular)", warp(1, 0, 0, 1), k6000x4000},
-      {"lens shift 90", warp(1, 90, 0, 0), k6000x4000},
+      {"zero desqueeze (singular)", warp(0, 0, 0, 0), kWarpImage6000x4000},
+      {"shear 1 (singular)", warp(1, 0, 0, 1), kWarpImage6000x4000},
+      {"lens shift 90", warp(1, 90, 0, 0), kWarpImage6000x4000},
       {"zero size", warp(1, 10, 0, 0), Size{0, 0}},
       {"zero height", warp(1, 10, 5, 0), Size{6000, 0}},
   };
@@ -98,7 +98,7 @@ TEST(PerspectiveWarp, DegenerateWarpsStayFinite) {
     for (const Point& p : PerspectiveWarp::outline(c.settings, c.size))
       EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
   }
-  expectPoints(PerspectiveWarp::outline(warp(1, 10, 0, 0), 0, Point{}, k6000x4000),
+  expectPoints(PerspectiveWarp::outline(warp(1, 10, 0, 0), 0, Point{}, kWarpImage6000x4000),
                {Point{0, 0}, {6000, 0}, {6000, 4000}, {0, 4000}}, 0);
 }
 

@@ -8,7 +8,7 @@ namespace pelora {
 namespace {
 
 template <class T>
-DecodingError decodeFailure(std::string_view text) {
+DecodingError geometryDecodeFailure(std::string_view text) {
   try {
     decodeJSON<T>(text);
   } catch (const DecodingError& error) {
@@ -45,16 +45,16 @@ TEST(GeometrySettings, CodingAndEquality) {
   EXPECT_NE(off, crop);
   EXPECT_NE(hashValue(off), hashValue(crop));
 
-  for (auto* error : {+[] { return decodeFailure<Crop>(R"({"other":1})"); },
-                      +[] { return decodeFailure<Orientation>(R"({})"); },
-                      +[] { return decodeFailure<Perspective>(R"({"setting":{}})"); }}) {
+  for (auto* error : {+[] { return geometryDecodeFailure<Crop>(R"({"other":1})"); },
+                      +[] { return geometryDecodeFailure<Orientation>(R"({})"); },
+                      +[] { return geometryDecodeFailure<Perspective>(R"({"setting":{}})"); }}) {
     auto e = error();
     EXPECT_EQ(e.kind(), DecodingError::Kind::keyNotFound);
     EXPECT_EQ(e.codingPath(), "settings");
   }
-  EXPECT_EQ(decodeFailure<Orientation>(R"({"settings":{"value":"sideways","isEnabled":true}})").kind(),
+  EXPECT_EQ(geometryDecodeFailure<Orientation>(R"({"settings":{"value":"sideways","isEnabled":true}})").kind(),
             DecodingError::Kind::dataCorrupted);
-  EXPECT_EQ(decodeFailure<Crop>(R"({"settings":{"value":{}}})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(geometryDecodeFailure<Crop>(R"({"settings":{"value":{}}})").kind(), DecodingError::Kind::keyNotFound);
 }
 
 TEST(EditGeometry, JSONRequiresEveryKey) {
@@ -67,7 +67,7 @@ TEST(EditGeometry, JSONRequiresEveryKey) {
   for (const char* key : {"crop", "orientation", "perspective", "isAutoCrop", "isEnabled"}) {
     auto full = Json::parse(json);
     full.erase(key);
-    auto error = decodeFailure<EditGeometry>(full.dump());
+    auto error = geometryDecodeFailure<EditGeometry>(full.dump());
     EXPECT_EQ(error.kind(), DecodingError::Kind::keyNotFound) << key;
     EXPECT_EQ(error.codingPath(), key);
   }

@@ -8,7 +8,7 @@ namespace pelora {
 namespace {
 
 template <class T>
-DecodingError decodeFailure(std::string_view text) {
+DecodingError editsDecodeFailure(std::string_view text) {
   try {
     decodeJSON<T>(text);
   } catch (const DecodingError& error) {
@@ -27,7 +27,7 @@ void expectEveryKeyRequired(std::initializer_list<const char*> keys) {
     auto object = Json::parse(json);
     ASSERT_TRUE(object.contains(key)) << key;
     object.erase(key);
-    const auto error = decodeFailure<T>(object.dump());
+    const auto error = editsDecodeFailure<T>(object.dump());
     EXPECT_EQ(error.kind(), DecodingError::Kind::keyNotFound) << key;
     EXPECT_EQ(error.codingPath(), key);
   }

@@ -13,7 +13,7 @@ namespace pelora {
 namespace {
 
 template <class T>
-DecodingError decodeFailure(std::string_view text) {
+DecodingError inputsDecodeFailure(std::string_view text) {
   try {
     decodeJSON<T>(text);
   } catch (const DecodingError& error) {
@@ -40,15 +40,15 @@ TEST(ColorMatrixKey, LegacyWordsReadAsKindsWithoutId) {
   EXPECT_EQ(encodeJSON(libraw), R"({"id":null,"type":"librawBuiltin"})");
   EXPECT_EQ(decodeJSON<ColorMatrixKey>(R"("alternative")"),
             (ColorMatrixKey{std::nullopt, ColorMatrixType::librawLegacyAlt}));
-  EXPECT_EQ(decodeFailure<ColorMatrixKey>(R"("adobe")").kind(), DecodingError::Kind::typeMismatch);
+  EXPECT_EQ(inputsDecodeFailure<ColorMatrixKey>(R"("adobe")").kind(), DecodingError::Kind::typeMismatch);
 }
 
 TEST(ColorMatrixKey, ObjectForm) {
   EXPECT_EQ(decodeJSON<ColorMatrixKey>(R"({"id":null,"type":"adobe"})"),
             (ColorMatrixKey{std::nullopt, ColorMatrixType::adobe}));
-  EXPECT_EQ(decodeFailure<ColorMatrixKey>(R"({"type":"adobe"})").kind(), DecodingError::Kind::keyNotFound);
-  EXPECT_EQ(decodeFailure<ColorMatrixKey>(R"({"id":null})").kind(), DecodingError::Kind::keyNotFound);
-  EXPECT_EQ(decodeFailure<ColorMatrixKey>(R"({"id":null,"type":"Adobe"})").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(inputsDecodeFailure<ColorMatrixKey>(R"({"type":"adobe"})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(inputsDecodeFailure<ColorMatrixKey>(R"({"id":null})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(inputsDecodeFailure<ColorMatrixKey>(R"({"id":null,"type":"Adobe"})").kind(), DecodingError::Kind::dataCorrupted);
 
   ColorMatrixKey withId{ColorMatrixID::cameralist(UUID::fromInteger(10)), ColorMatrixType::pelora};
   std::string json = encodeJSON(withId);
@@ -59,7 +59,7 @@ TEST(ColorMatrixKey, ObjectForm) {
   EXPECT_NE(withId, (ColorMatrixKey{std::nullopt, ColorMatrixType::pelora}));
   EXPECT_NE((ColorMatrixKey{std::nullopt, ColorMatrixType::librawBuiltin}),
             (ColorMatrixKey{std::nullopt, ColorMatrixType::librawLegacyAlt}));
-  EXPECT_EQ(decodeFailure<ColorMatrixKey>(R"({"id":{"cameralist":{"_0":"nope"}},"type":"pelora"})").kind(),
+  EXPECT_EQ(inputsDecodeFailure<ColorMatrixKey>(R"({"id":{"cameralist":{"_0":"nope"}},"type":"pelora"})").kind(),
             DecodingError::Kind::dataCorrupted);
 }
 
@@ -67,7 +67,7 @@ TEST(ColorMatrixID, ExactlyOneCase) {
   EXPECT_EQ(decodeJSON<ColorMatrixID>(R"({"cameralist":{"_0":"00000000-0000-0000-0000-000000000001"},"x":1})")
                 .asCameralist(),
             UUID::fromInteger(1));
-  auto error = decodeFailure<ColorMatrixID>("{}");
+  auto error = inputsDecodeFailure<ColorMatrixID>("{}");
   EXPECT_EQ(error.kind(), DecodingError::Kind::typeMismatch);
   EXPECT_EQ(error.description(), "Invalid number of keys found, expected one.");
 }
@@ -145,7 +145,7 @@ TEST(FormationUsingLUT, Options) {
     EXPECT_EQ(decodeJSON<FormationUsingLUT::OutputColorSpace>(std::string(R"({"selection":")") + text + "\"}").selection,
               option);
   for (const char* bad : {"Rec709A", "rec709", "arriLogC3"})
-    EXPECT_EQ(decodeFailure<FormationUsingLUT::OutputColorSpace>(std::string(R"({"selection":")") + bad + "\"}").kind(),
+    EXPECT_EQ(inputsDecodeFailure<FormationUsingLUT::OutputColorSpace>(std::string(R"({"selection":")") + bad + "\"}").kind(),
               DecodingError::Kind::dataCorrupted);
 
   auto spaces = FormationUsingLUT::InputColorSpace::options();
@@ -211,7 +211,7 @@ TEST(InputUsingLibRAW, EveryKeyFallsBackToItsDefault) {
 
   EXPECT_THROW(decodeJSON<InputUsingLibRAW>(R"({"exposure":{"value":{"amount":1.5}}})"), DecodingError)
       << "a present key decodes completely";
-  EXPECT_EQ(decodeFailure<InputUsingLibRAW>(R"({"highlightsMode":{"value":{"selection":"FIXCLIP"},"isEnabled":true}})")
+  EXPECT_EQ(inputsDecodeFailure<InputUsingLibRAW>(R"({"highlightsMode":{"value":{"selection":"FIXCLIP"},"isEnabled":true}})")
                 .kind(),
             DecodingError::Kind::dataCorrupted);
   EXPECT_THROW(decodeJSON<InputUsingLibRAW>("[]"), DecodingError);

@@ -16,7 +16,7 @@ static_assert(Controllable<IntermediateNode> && Branchable<IntermediateGraph> &&
 UUID id(std::uint64_t n) { return UUID::fromInteger(n); }
 
 template <class T>
-DecodingError decodeFailure(std::string_view text) {
+DecodingError graphDecodeFailure(std::string_view text) {
   try {
     decodeJSON<T>(text);
   } catch (const DecodingError& error) {
@@ -83,7 +83,7 @@ TEST(IntermediateGraph, RepeatedIdFailsWithItsOffset) {
   Json node = toJson(IntermediateNode(id(1), Sharpen::defaultValue()));
   Json other = toJson(IntermediateNode(id(2), Sharpen::defaultValue()));
   Json graph = {{"nodes", {node, other, node}}, {"isEnabled", true}};
-  auto error = decodeFailure<IntermediateGraph>(graph.dump());
+  auto error = graphDecodeFailure<IntermediateGraph>(graph.dump());
   EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
   EXPECT_EQ(error.description(), "Duplicate element at offset 2");
 }

@@ -26,7 +26,7 @@ namespace pelora {
 namespace {
 
 template <class T>
-DecodingError decodeFailure(std::string_view text) {
+DecodingError toolDecodeFailure(std::string_view text) {
   try {
     decodeJSON<T>(text);
   } catch (const DecodingError& error) {
@@ -70,8 +70,8 @@ TYPED_TEST(AmountSetting, DefaultLiesInRangeAndRoundTrips) {
   EXPECT_TRUE(range.contains(value.amount));
   EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value);
   EXPECT_EQ(decodeJSON<T>(R"({"amount": 7.5, "ignored": true})").amount, 7.5) << "nothing clamps";
-  EXPECT_EQ(decodeFailure<T>(R"({"other": 1})").kind(), DecodingError::Kind::keyNotFound);
-  EXPECT_EQ(decodeFailure<T>(R"({"amount": "1"})").kind(), DecodingError::Kind::typeMismatch);
+  EXPECT_EQ(toolDecodeFailure<T>(R"({"other": 1})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(toolDecodeFailure<T>(R"({"amount": "1"})").kind(), DecodingError::Kind::typeMismatch);
   EXPECT_EQ(T{-0.0}, T{0.0});
   EXPECT_EQ(hashValue(T{-0.0}), hashValue(T{0.0}));
   EXPECT_EQ(encodeJSON(Control<T>::defaultValue()),
@@ -113,7 +113,7 @@ TEST(SwitchAndChoiceSettings, DefaultsAndForms) {
   check(Halation::ClipNegative{}, R"({"isOn":true})");
   check(Grain::AutoSoften{}, R"({"isOn":true})");
   check(FilmResponse::BaseCurve{}, R"({"selection":"linear"})");
-  EXPECT_EQ(decodeFailure<Halation::ClipNegative>(R"({"isOn":1})").kind(), DecodingError::Kind::typeMismatch);
+  EXPECT_EQ(toolDecodeFailure<Halation::ClipNegative>(R"({"isOn":1})").kind(), DecodingError::Kind::typeMismatch);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +270,7 @@ TEST(FilmResponse, BaseCurveOptions) {
   EXPECT_EQ(enumText(FilmResponse::BaseCurveOption::classicPrintV3), "classicPrintV3");
   EXPECT_EQ(enumFromText<FilmResponse::BaseCurveOption>("Linear"), std::nullopt);
   for (const char* bad : {R"({"selection":"Linear"})", R"({"selection":"None"})"})
-    EXPECT_EQ(decodeFailure<FilmResponse::BaseCurve>(bad).kind(), DecodingError::Kind::dataCorrupted);
+    EXPECT_EQ(toolDecodeFailure<FilmResponse::BaseCurve>(bad).kind(), DecodingError::Kind::dataCorrupted);
 }
 
 TEST(Grain, UnversionedBaseGainIsConvertedOnce) {
@@ -285,11 +285,11 @@ TEST(Grain, UnversionedBaseGainIsConvertedOnce) {
   EXPECT_EQ(decodeJSON<Base>(R"({"amount":2.0})").amount, 2.0);
   EXPECT_EQ(decodeJSON<Base>(R"({"amount":0.0})").amount, 0.0);
   EXPECT_EQ(decodeJSON<Base>(R"({"amount":1.0,"version":"v1"})").amount, 1.0);
-  EXPECT_EQ(decodeFailure<Base>(R"({"amount":1.0,"version":"v2"})").kind(), DecodingError::Kind::dataCorrupted);
-  EXPECT_EQ(decodeFailure<Base>(R"({"version":"v1"})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(toolDecodeFailure<Base>(R"({"amount":1.0,"version":"v2"})").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(toolDecodeFailure<Base>(R"({"version":"v1"})").kind(), DecodingError::Kind::keyNotFound);
   // An old amount of -1 has no value on the new scale; refusing it beats a
   // value that could never be saved again.
-  EXPECT_EQ(decodeFailure<Base>(R"({"amount":-1.0})").kind(), DecodingError::Kind::dataCorrupted);
+  EXPECT_EQ(toolDecodeFailure<Base>(R"({"amount":-1.0})").kind(), DecodingError::Kind::dataCorrupted);
 
   EXPECT_EQ(encodeJSON(Base{0.5, std::nullopt}), R"({"amount":0.5,"version":null})");
   EXPECT_NE((Base{0.5, std::nullopt}), Base::defaultValue());
@@ -348,12 +348,12 @@ TEST(Vignette, ModeHoldsExactlyOneCase) {
   for (const char* bad : {R"({"value":{"lens":{"_0":{"aspectRatio":{"value":{"amount":0.5},"isEnabled":true}}},)"
                           R"("print":{"_0":{"cornerRadius":{"value":{"amount":0.25},"isEnabled":true}}}},"isEnabled":true})",
                           R"({"value":{},"isEnabled":true})"}) {
-    auto error = decodeFailure<Control<Mode>>(bad);
+    auto error = toolDecodeFailure<Control<Mode>>(bad);
     EXPECT_EQ(error.kind(), DecodingError::Kind::typeMismatch);
     EXPECT_EQ(error.description(), "Invalid number of keys found, expected one.");
     EXPECT_EQ(error.codingPath(), "value");
   }
-  EXPECT_EQ(decodeFailure<Mode>(R"({"print":{"_0":{}}})").kind(), DecodingError::Kind::keyNotFound);
+  EXPECT_EQ(toolDecodeFailure<Mode>(R"({"print":{"_0":{}}})").kind(), DecodingError::Kind::keyNotFound);
   EXPECT_EQ(decodeJSON<Mode>(R"({"lens":{"_0":{"aspectRatio":{"value":{"amount":0.7},"isEnabled":false}}},"x":1})")
                 .asLens()
                 ->aspectRatio,

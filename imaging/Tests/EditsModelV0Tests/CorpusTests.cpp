@@ -12,7 +12,7 @@
 namespace pelora::v0 {
 namespace {
 
-using testing::LegacyDocumentKind;
+using pelora::testing::LegacyDocumentKind;
 
 template <class Document>
 void expectRoundTrip(const pelora::testing::LegacyStoredRoot& stored) {

@@ -18,7 +18,7 @@ ImagePtr gradient(int width, int height) {
   return Image::make(bitmap, nullptr);
 }
 
-std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
+std::vector<PixelF> borderPixels(const ImagePtr& image, const Rect& rect, int threads = 0) {
   return testing::renderPixels(image, rect, threads);
 }
 
@@ -42,16 +42,16 @@ TEST(Border, FilterShape) {
 
 TEST(Border, ZeroThicknessIsAnExactIdentity) {
   const ImagePtr image = gradient(60, 40);
-  EXPECT_EQ(render(BorderInput{.exposure = 1, .thickness = 0}.apply(image), image->extent()),
-            render(image, image->extent()));
+  EXPECT_EQ(borderPixels(BorderInput{.exposure = 1, .thickness = 0}.apply(image), image->extent()),
+            borderPixels(image, image->extent()));
 }
 
 TEST(Border, FramesTheWindowWithTheBorderColour) {
   const ImagePtr image = gradient(200, 100);
   const BorderInput settings{.exposure = -1, .temperature = 1, .thickness = 0.2, .radius = 0, .aspectRatio = 2};
   const ImagePtr framed = settings.apply(image);
-  const auto pixels = render(framed, framed->extent());
-  const auto original = render(image, image->extent());
+  const auto pixels = borderPixels(framed, framed->extent());
+  const auto original = borderPixels(image, image->extent());
   // Margin 10 px; the window is 160 × 80 centred: x 20…180, y 10…90.
   const std::size_t corner = 0, centre = 50 * 200 + 100, insideEdge = 12 * 200 + 22;
   EXPECT_EQ(pixels[centre], original[centre]);
@@ -60,7 +60,7 @@ TEST(Border, FramesTheWindowWithTheBorderColour) {
   EXPECT_EQ(pixels[50 * 200 + 10], (PixelF{1, 0.5f, 0.25f, 1}));
 
   // Tiles of any size give the same pixels.
-  const auto left = render(framed, Rect{0, 0, 77, 100});
+  const auto left = borderPixels(framed, Rect{0, 0, 77, 100});
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 77; ++x)
       ASSERT_EQ(left[static_cast<std::size_t>(y * 77 + x)], pixels[static_cast<std::size_t>(y * 200 + x)]);

@@ -30,7 +30,7 @@ ImagePtr noisyGrey(int width, int height, float sigma, unsigned seed) {
   });
 }
 
-std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
+std::vector<PixelF> denoisePixels(const ImagePtr& image, const Rect& rect, int threads = 0) {
   return testing::renderPixels(image, rect, threads);
 }
 
@@ -120,13 +120,13 @@ TEST(Denoise, OffSettingsAndUnusableImagesComeBackUnchanged) {
   const ImagePtr infinite = image->clampedToExtent();
   EXPECT_EQ(DenoiseInput({1, 1, 1}).apply(infinite), infinite);
   // Both contributions 0: every pixel exactly as it was.
-  EXPECT_EQ(render(DenoiseInput({1, 0, 0}).apply(image), image->extent()), render(image, image->extent()));
+  EXPECT_EQ(denoisePixels(DenoiseInput({1, 0, 0}).apply(image), image->extent()), denoisePixels(image, image->extent()));
 }
 
 TEST(Denoise, CutsNoiseAndKeepsEdges) {
   const ImagePtr noisy = noisyGrey(600, 400, 0.02f, 7);
-  const auto before = render(noisy, noisy->extent());
-  const auto after = render(denoised(noisy, 1, 0.25, 1), noisy->extent());
+  const auto before = denoisePixels(noisy, noisy->extent());
+  const auto after = denoisePixels(denoised(noisy, 1, 0.25, 1), noisy->extent());
   EXPECT_GT(deviation(before) / deviation(after), 3) << deviation(before) << " → " << deviation(after);
 
   // A grey step from 0.2 to 0.8: the 10 %–90 % rise widens by at most a pixel.
@@ -143,8 +143,8 @@ TEST(Denoise, CutsNoiseAndKeepsEdges) {
     }
     return last - first;
   };
-  const int sharp = rise(render(step, step->extent()));
-  EXPECT_LE(rise(render(denoised(step, 1, 0.25, 1), step->extent())), sharp + 1);
+  const int sharp = rise(denoisePixels(step, step->extent()));
+  EXPECT_LE(rise(denoisePixels(denoised(step, 1, 0.25, 1), step->extent())), sharp + 1);
 }
 
 TEST(Denoise, TiledEqualsWholeOnAnyThreadCount) {
@@ -158,10 +158,10 @@ TEST(Denoise, TiledEqualsWholeOnAnyThreadCount) {
   const ImagePtr tiled = DenoiseKernel::applyTiled(image, arguments);
   const ImagePtr whole = DenoiseKernel::applyWhole(image, arguments);
   EXPECT_EQ(tiled->extent(), image->extent());
-  const auto expected = render(whole, image->extent(), 8);
-  EXPECT_EQ(render(tiled, image->extent(), 8), expected);
-  EXPECT_EQ(render(input.apply(image), image->extent(), 1), expected);
-  EXPECT_NE(expected, render(image, image->extent()));
+  const auto expected = denoisePixels(whole, image->extent(), 8);
+  EXPECT_EQ(denoisePixels(tiled, image->extent(), 8), expected);
+  EXPECT_EQ(denoisePixels(input.apply(image), image->extent(), 1), expected);
+  EXPECT_NE(expected, denoisePixels(image, image->extent()));
 }
 
 TEST(Denoise, FailuresGoToStandardOutput) {
@@ -177,7 +177,7 @@ TEST(Denoise, FailuresGoToStandardOutput) {
   const DenoiseArguments missing{{"extent", image->extent()}};
   const ImagePtr output = DenoiseKernel::applyWhole(image, missing);
   ::testing::internal::CaptureStdout();
-  render(output, image->extent(), 1);
+  denoisePixels(output, image->extent(), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("DenoiseKernel missing args"), std::string::npos);
 
   // The CPU engine's denoiser is made once.

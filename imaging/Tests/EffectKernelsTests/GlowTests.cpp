@@ -24,7 +24,7 @@ ImagePtr spot(int size, float background) {
   return Image::make(bitmap, nullptr);
 }
 
-std::vector<PixelF> render(const ImagePtr& image) {
+std::vector<PixelF> glowPixels(const ImagePtr& image) {
   const ImageContext context;
   const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgbaf);
   std::vector<PixelF> pixels;
@@ -79,8 +79,8 @@ TEST(Glow, ChainedGlowEqualsSeparateBlursAndMixes) {
     const std::vector<std::pair<GlowPlan, ImagePtr>> cases{
         {diffusion, upscaled(mixed(mixed(d1, d2, 0.5), d3, 0.5))}, {halation, upscaled(mixed(h2, h1, 1.0 / 3))}};
     for (const auto& [plan, expected] : cases) {
-      const auto got = render(glowImage(image, plan));
-      const auto want = render(expected);
+      const auto got = glowPixels(glowImage(image, plan));
+      const auto want = glowPixels(expected);
       ASSERT_EQ(got.size(), want.size());
       float worst = 0;
       for (std::size_t i = 0; i < got.size(); ++i) {
@@ -104,9 +104,9 @@ TEST(Glow, AmountGatesAndKernelsTakeTheUnclampedImageFirst) {
 
 TEST(Glow, FlatAreasStayAndBrightSpotsGlow) {
   const ImagePtr flat = spot(40, 0.1f);
-  const auto before = render(flat);
-  const auto diffused = render(DiffusionInput{.radius = 20}.apply(flat));
-  const auto haloed = render(HalationInput{.amount = 1, .size = 300}.apply(flat));
+  const auto before = glowPixels(flat);
+  const auto diffused = glowPixels(DiffusionInput{.radius = 20}.apply(flat));
+  const auto haloed = glowPixels(HalationInput{.amount = 1, .size = 300}.apply(flat));
   const std::size_t near = 20 * 40 + 26, far = 0;
   EXPECT_GT(diffused[near].r, before[near].r);
   EXPECT_GT(haloed[near].r, before[near].r);
@@ -115,8 +115,8 @@ TEST(Glow, FlatAreasStayAndBrightSpotsGlow) {
   EXPECT_NEAR(haloed[far].g, before[far].g, 0.05f);
 
   // Halation's clip keeps dark-near-bright pixels from being pushed darker.
-  const auto unclipped = render(HalationInput{.amount = 1, .size = 300, .clipNegative = false}.apply(flat));
-  const auto clipped = render(HalationInput{.amount = 1, .size = 300}.apply(flat));
+  const auto unclipped = glowPixels(HalationInput{.amount = 1, .size = 300, .clipNegative = false}.apply(flat));
+  const auto clipped = glowPixels(HalationInput{.amount = 1, .size = 300}.apply(flat));
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_GE(clipped[i].r, before[i].r - 1e-6f);
   EXPECT_LT(unclipped[20 * 40 + 20].r, before[20 * 40 + 20].r);
 }

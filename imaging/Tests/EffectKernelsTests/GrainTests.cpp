@@ -34,7 +34,7 @@ ImagePtr ramp(int width, int height) {
   return Image::make(bitmap, nullptr);
 }
 
-std::vector<PixelF> render(const ImagePtr& image, const Rect& rect, int threads = 0) {
+std::vector<PixelF> grainPixels(const ImagePtr& image, const Rect& rect, int threads = 0) {
   return testing::renderPixels(image, rect, threads);
 }
 
@@ -86,11 +86,11 @@ TEST(Grain, FilterShapeAndNeutralSettings) {
   EXPECT_EQ((GrainInput{.blur = 0, .scale = 0}.apply(image)), image);
   // Grain scale 0: the blurred image without grain.
   const double sigma = GrainPlan::make(GrainInput{}, 80, 60).blurSigma;
-  EXPECT_EQ(render(GrainInput{.scale = 0}.apply(image), image->extent()),
-            render(gaussianBlurred(image, sigma), image->extent()));
+  EXPECT_EQ(grainPixels(GrainInput{.scale = 0}.apply(image), image->extent()),
+            grainPixels(gaussianBlurred(image, sigma), image->extent()));
   // Zero gains add nothing: exactly the base image.
   const GrainInput silent{.blur = 0, .gains = {0, 0, 0, 0}};
-  EXPECT_EQ(render(silent.apply(image), image->extent()), render(image, image->extent()));
+  EXPECT_EQ(grainPixels(silent.apply(image), image->extent()), grainPixels(image, image->extent()));
   const ImagePtr grained = GrainInput{.blur = 0}.apply(image);
   EXPECT_EQ(grained->extent(), image->extent());
 }
@@ -98,7 +98,7 @@ TEST(Grain, FilterShapeAndNeutralSettings) {
 TEST(Grain, GrainIsMeanCentredAndFollowsTheSeedsFraction) {
   const ImagePtr grey = flat(256, 256, 0.4f);
   const GrainInput settings{.blur = 0, .scale = 0.9, .shadowContrast = 0, .colorGrain = 0.5};
-  const auto pixels = render(settings.apply(grey), grey->extent());
+  const auto pixels = grainPixels(settings.apply(grey), grey->extent());
   double sum = 0, squares = 0;
   for (const PixelF& p : pixels) {
     sum += p.g - 0.4;
@@ -112,15 +112,15 @@ TEST(Grain, GrainIsMeanCentredAndFollowsTheSeedsFraction) {
 
   GrainInput shifted = settings;
   shifted.seed = 3;  // same fraction as 0
-  EXPECT_EQ(render(shifted.apply(grey), grey->extent()), pixels);
+  EXPECT_EQ(grainPixels(shifted.apply(grey), grey->extent()), pixels);
   shifted.seed = 0.5;
-  EXPECT_NE(render(shifted.apply(grey), grey->extent()), pixels);
+  EXPECT_NE(grainPixels(shifted.apply(grey), grey->extent()), pixels);
 }
 
 TEST(Grain, CachedTexturesAreReusedAndRenderLikeFreshOnes) {
   const ImagePtr image = ramp(300, 200);
   const GrainInput first{.seed = 3.25, .scale = 0.6, .colorGrain = 0.4};
-  const auto fresh = render(first.apply(image), image->extent());
+  const auto fresh = grainPixels(first.apply(image), image->extent());
 
   const auto cache = std::make_shared<GrainTextureCache>(2);
   RenderContext context;
@@ -132,8 +132,8 @@ TEST(Grain, CachedTexturesAreReusedAndRenderLikeFreshOnes) {
     const ImagePtr stored = cache->image(key);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(textureOf(output), stored);
-    // Stored losslessly: the cached render equals the uncached one exactly.
-    EXPECT_EQ(render(output, image->extent()), fresh);
+    // Stored losslessly: the cached grainPixels equals the uncached one exactly.
+    EXPECT_EQ(grainPixels(output, image->extent()), fresh);
 
     // Settings outside the key reuse the texture; the seed's whole part too.
     for (GrainInput other : {GrainInput{.seed = 0.25, .blur = 0, .scale = 0.6},
@@ -151,22 +151,22 @@ TEST(Grain, CachedTexturesAreReusedAndRenderLikeFreshOnes) {
     const ImagePtr moved = image->transformed(AffineTransform::translation(10, 0));
     const ImagePtr movedOutput = first.apply(moved);
     EXPECT_EQ(textureOf(movedOutput), cache->image({0.25, 0.6, moved->extent(), nullptr}));
-    EXPECT_EQ(render(movedOutput, moved->extent()), render(GrainInput{first}.apply(moved), moved->extent()));
+    EXPECT_EQ(grainPixels(movedOutput, moved->extent()), grainPixels(GrainInput{first}.apply(moved), moved->extent()));
   });
   cache->removeAll();
   EXPECT_EQ(cache->count(), 0u);
 
   // Without a bound context nothing is cached and nothing is reported.
-  EXPECT_EQ(render(first.apply(image), image->extent()), fresh);
+  EXPECT_EQ(grainPixels(first.apply(image), image->extent()), fresh);
   EXPECT_EQ(cache->count(), 0u);
 }
 
 TEST(Grain, AContextWithoutTheCacheReportsAndRendersUncached) {
   const ImagePtr image = ramp(64, 64);
-  const auto fresh = render(GrainInput{}.apply(image), image->extent());
+  const auto fresh = grainPixels(GrainInput{}.apply(image), image->extent());
   RenderContext::withValue(RenderContext{}, [&] {
     ExpectedIssues issues("RenderContext key GrainCacheKey is not configured in the active scope.");
-    EXPECT_EQ(render(GrainInput{}.apply(image), image->extent()), fresh);
+    EXPECT_EQ(grainPixels(GrainInput{}.apply(image), image->extent()), fresh);
     EXPECT_EQ(issues.matched(), 1);
   });
 }
@@ -192,10 +192,10 @@ TEST(Grain, RendersAlikeForAnyThreadCountAndTile) {
   // Above 1080 pixels the texture is softened and re-sharpened too.
   const ImagePtr image = ramp(1200, 1100);
   const ImagePtr output = GrainInput{.seed = 0.7, .scale = 0.3, .colorGrain = 1}.apply(image);
-  const auto whole = render(output, image->extent(), 8);
-  EXPECT_EQ(render(output, image->extent(), 1), whole);
+  const auto whole = grainPixels(output, image->extent(), 8);
+  EXPECT_EQ(grainPixels(output, image->extent(), 1), whole);
   const Rect part{300, 200, 400, 300};
-  const auto piece = render(output, part, 3);
+  const auto piece = grainPixels(output, part, 3);
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 400; x += 37) {
       // Bitmaps are top row first.

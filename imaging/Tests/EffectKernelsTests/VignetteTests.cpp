@@ -18,7 +18,7 @@ ImagePtr grey(int width, int height) {
   return Image::make(bitmap, nullptr);
 }
 
-std::vector<PixelF> render(const ImagePtr& image) {
+std::vector<PixelF> vignettePixels(const ImagePtr& image) {
   const ImageContext context;
   const Bitmap bitmap = context.createBitmap(image, image->extent(), PixelFormat::rgbaf);
   std::vector<PixelF> pixels;
@@ -56,7 +56,7 @@ TEST(Vignette, HostArithmetic) {
 TEST(Vignette, ArgumentsAndNeutralSettings) {
   const ImagePtr image = grey(60, 40);
   EXPECT_EQ(VignetteInput{}.applyIfNeeded(image), image);
-  EXPECT_EQ(render(VignetteInput{}.apply(image)), render(image));
+  EXPECT_EQ(vignettePixels(VignetteInput{}.apply(image)), vignettePixels(image));
 
   const ImagePtr shaded = VignetteInput{.size = 0, .softness = 0, .tint = 0.5}.apply(image);
   const KernelArguments& arguments = shaded->kernelApplication()->arguments;
@@ -70,13 +70,13 @@ TEST(Vignette, ArgumentsAndNeutralSettings) {
 
 TEST(Vignette, DarkensCornersMoreThanTheCentre) {
   const ImagePtr image = grey(120, 80);
-  const auto pixels = render(VignetteInput{.exposure = -1}.apply(image));
+  const auto pixels = vignettePixels(VignetteInput{.exposure = -1}.apply(image));
   const PixelF centre = pixels[40 * 120 + 60], corner = pixels[0];
   EXPECT_NEAR(centre.r, 0.5f, 1e-3);
   EXPECT_LT(corner.r, 0.5f * 0.4f);  // about 2^−1.5 of the input
   EXPECT_EQ(corner.a, 1);
   // Stronger settings never brighten a darkened pixel.
-  const auto stronger = render(VignetteInput{.exposure = -2}.apply(image));
+  const auto stronger = vignettePixels(VignetteInput{.exposure = -2}.apply(image));
   for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(stronger[i].r, pixels[i].r + 1e-6f);
 }
 
@@ -95,7 +95,7 @@ TEST(Vignette, CentresOnTheCropMeasuredFromTheTopLeft) {
                         Case{Rect{0, 0, 60, 80}, 40, 30, 40, 90}}) {
     VignetteInput settings{.exposure = -2, .softness = 0.3};
     settings.cropRect = c.crop;
-    const auto pixels = render(settings.apply(image));
+    const auto pixels = vignettePixels(settings.apply(image));
     const PixelF centre = pixels[static_cast<std::size_t>(c.row * W + c.column)];
     const PixelF away = pixels[static_cast<std::size_t>(c.awayRow * W + c.awayColumn)];
     EXPECT_NEAR(centre.r, 0.5f, 5e-3) << c.crop.y << " " << c.crop.width;  // half a pixel off centre
@@ -111,7 +111,7 @@ TEST(Vignette, TabulatedWeightsFollowTheShape) {
   for (const VignetteInput settings : {VignetteInput{.exposure = -1, .softness = 0.3},
                                        VignetteInput{.mode = VignetteSquircular{1.5, 0.25}, .exposure = 1,
                                                      .size = 0.3, .softness = 0.05, .tint = 0.3}}) {
-    const auto pixels = render(settings.apply(image));
+    const auto pixels = vignettePixels(settings.apply(image));
     const double s = std::max(settings.size, 0.01), soft = std::max(settings.softness, 0.011);
     const auto* squircle = std::get_if<VignetteSquircular>(&settings.mode);
     const VignetteShape shape(W, H, s, squircle ? squircle->aspectRatio : 1, squircle ? squircle->cornerRadius : 1,

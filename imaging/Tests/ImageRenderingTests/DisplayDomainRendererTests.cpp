@@ -14,7 +14,7 @@ using testsupport::pixels;
 using testsupport::expectNear;
 using testsupport::RGB;
 
-const std::vector<RGB> kColours{{0.01f, 0.02f, 0.03f}, {0.18f, 0.18f, 0.18f}, {0.5f, 0.3f, 0.2f}, {2.0f, 1.0f, 0.4f}};
+const std::vector<RGB> kDisplayColours{{0.01f, 0.02f, 0.03f}, {0.18f, 0.18f, 0.18f}, {0.5f, 0.3f, 0.2f}, {2.0f, 1.0f, 0.4f}};
 
 ImageRenderingConfig allParts() {
   ImageRenderingConfig config;
@@ -28,10 +28,10 @@ ImageRenderingConfig allParts() {
   return config;
 }
 
-DisplayDomainRenderer renderer(const PipelineDescriptor& descriptor, const Edits& edits = Edits{},
+DisplayDomainRenderer displayRenderer(const PipelineDescriptor& descriptor, const Edits& edits = Edits{},
                                DisplayDomainRenderConfiguration configuration = DisplayDomainRenderConfiguration::allEnabled(),
                                ResourcePack pack = {}) {
-  const ManagedImage image(imageOf(kColours));
+  const ManagedImage image(imageOf(kDisplayColours));
   return DisplayDomainRenderer{UUID::random(),
                                descriptor.isDisplayDomain() ? NativeDomainImage::displayDomain(image)
                                                             : NativeDomainImage::openDomain(image),
@@ -41,7 +41,7 @@ DisplayDomainRenderer renderer(const PipelineDescriptor& descriptor, const Edits
                                configuration};
 }
 
-std::vector<RGB> rendered(const DisplayDomainRenderer& r) { return pixels(r.render().ciImage, kColours.size()); }
+std::vector<RGB> rendered(const DisplayDomainRenderer& r) { return pixels(r.render().ciImage, kDisplayColours.size()); }
 
 std::vector<std::string> nodeNames(const BitmapGraph& graph) {
   std::vector<std::string> names;
@@ -95,9 +95,9 @@ TEST(DisplayDomainRenderConfiguration, Constants) {
 }
 
 TEST(DisplayDomainRenderer, PhaseOneChainsBaseAndTheThreeLooksInOrder) {
-  EXPECT_EQ(nodeNames(renderer(PipelineDescriptor::libRAW2499()).phase1Graph()),
+  EXPECT_EQ(nodeNames(displayRenderer(PipelineDescriptor::libRAW2499()).phase1Graph()),
             (std::vector<std::string>{"Base", "Pre-Look", "Look", "Post-Look"}));
-  EXPECT_TRUE(renderer(PipelineDescriptor::libRAW2499(), {}, {true, false, true}).phase1Graph().isEmpty());
+  EXPECT_TRUE(displayRenderer(PipelineDescriptor::libRAW2499(), {}, {true, false, true}).phase1Graph().isEmpty());
 }
 
 TEST(DisplayDomainRenderer, SwitchesDecideWhichPhaseOneNodesAreOn) {
@@ -118,7 +118,7 @@ TEST(DisplayDomainRenderer, SwitchesDecideWhichPhaseOneNodesAreOn) {
     edits.isEnabled = c.editsEnabled;
     edits.intermediates.isEnabled = c.intermediatesEnabled;
     edits.intermediates.preLookGraph.isEnabled = c.preLookEnabled;
-    const BitmapGraph graph = renderer(PipelineDescriptor::libRAW2499(), edits).phase1Graph();
+    const BitmapGraph graph = displayRenderer(PipelineDescriptor::libRAW2499(), edits).phase1Graph();
     std::vector<bool> enabled;
     for (const auto& id : graph.topologicalOrder()) enabled.push_back(graph.nodes.find(id)->isEnabled);
     EXPECT_EQ(enabled, c.expected);
@@ -128,56 +128,56 @@ TEST(DisplayDomainRenderer, SwitchesDecideWhichPhaseOneNodesAreOn) {
 TEST(DisplayDomainRenderer, IntermediatePhaseOffDropsTheGradeButKeepsTheFormation) {
   Edits graded;
   graded.baseGrade.value.contrast.value.amount = 1.8;
-  const auto withGrade = rendered(renderer(PipelineDescriptor::libRAW2499(), graded));
-  const auto plain = rendered(renderer(PipelineDescriptor::libRAW2499()));
-  const auto off = rendered(renderer(PipelineDescriptor::libRAW2499(), graded, {true, false, true}));
+  const auto withGrade = rendered(displayRenderer(PipelineDescriptor::libRAW2499(), graded));
+  const auto plain = rendered(displayRenderer(PipelineDescriptor::libRAW2499()));
+  const auto off = rendered(displayRenderer(PipelineDescriptor::libRAW2499(), graded, {true, false, true}));
   EXPECT_NE(withGrade, plain);
   expectNear(off, plain, 1e-6f);
-  EXPECT_NE(plain, kColours);  // the transformers still apply
+  EXPECT_NE(plain, kDisplayColours);  // the transformers still apply
 }
 
 TEST(DisplayDomainRenderer, SceneToIntermediateOffBypassesTheTransformLikeItsSwitch) {
   Edits transformOff;
   transformOff.formations.using2499.drt2499.value.isOn = false;
-  const auto bypassed = rendered(renderer(PipelineDescriptor::libRAW2499(), transformOff));
-  expectNear(rendered(renderer(PipelineDescriptor::libRAW2499(), {}, {false, true, true})), bypassed);
-  EXPECT_NE(rendered(renderer(PipelineDescriptor::libRAW2499())), bypassed);
+  const auto bypassed = rendered(displayRenderer(PipelineDescriptor::libRAW2499(), transformOff));
+  expectNear(rendered(displayRenderer(PipelineDescriptor::libRAW2499(), {}, {false, true, true})), bypassed);
+  EXPECT_NE(rendered(displayRenderer(PipelineDescriptor::libRAW2499())), bypassed);
   // The flag changes nothing for a lookup-table formation or a display-domain photo.
-  expectNear(rendered(renderer(PipelineDescriptor::ciRAWLUT(), {}, {false, true, true})),
-             rendered(renderer(PipelineDescriptor::ciRAWLUT())));
-  expectNear(rendered(renderer(PipelineDescriptor::displayDomain(), {}, {false, true, true})),
-             rendered(renderer(PipelineDescriptor::displayDomain())));
+  expectNear(rendered(displayRenderer(PipelineDescriptor::ciRAWLUT(), {}, {false, true, true})),
+             rendered(displayRenderer(PipelineDescriptor::ciRAWLUT())));
+  expectNear(rendered(displayRenderer(PipelineDescriptor::displayDomain(), {}, {false, true, true})),
+             rendered(displayRenderer(PipelineDescriptor::displayDomain())));
 }
 
 TEST(DisplayDomainRenderer, DisplayPhaseFlagChangesNothingButEquality) {
-  expectNear(rendered(renderer(PipelineDescriptor::libRAW2499(), {}, {true, true, false})),
-             rendered(renderer(PipelineDescriptor::libRAW2499())));
+  expectNear(rendered(displayRenderer(PipelineDescriptor::libRAW2499(), {}, {true, true, false})),
+             rendered(displayRenderer(PipelineDescriptor::libRAW2499())));
   EXPECT_NE(DisplayDomainRenderConfiguration::allEnabled(), DisplayDomainRenderConfiguration::withoutDisplayPhase());
 }
 
 TEST(DisplayDomainRenderer, LookupTableFormationNeedsItsTableOnlyWithASource) {
-  EXPECT_NO_THROW(renderer(PipelineDescriptor::libRAWLUT()).render());
+  EXPECT_NO_THROW(displayRenderer(PipelineDescriptor::libRAWLUT()).render());
   Edits edits;
   edits.formations.usingLUT.colorCube.value.source = ColorCubeSource::sourceData(Data(std::string_view("cube")));
-  EXPECT_THROW(renderer(PipelineDescriptor::libRAWLUT(), edits).render(), ResourcePack::MissingResourceError);
+  EXPECT_THROW(displayRenderer(PipelineDescriptor::libRAWLUT(), edits).render(), ResourcePack::MissingResourceError);
 }
 
 TEST(DisplayDomainRenderer, FinalAutoCropFollowsTheWarpTheDecodeApplied) {
   Edits edits;
   const PerspectiveWarpSettings warp{1, 10, 0, 0};
   edits.geometry.perspective.value.settings.value = warp;
-  EXPECT_EQ(renderer(PipelineDescriptor::libRAW2499(), edits).finalGeometry().crop.perspective, warp);
+  EXPECT_EQ(displayRenderer(PipelineDescriptor::libRAW2499(), edits).finalGeometry().crop.perspective, warp);
   edits.geometry.perspective.value.settings.isEnabled = false;
-  EXPECT_TRUE(renderer(PipelineDescriptor::libRAW2499(), edits).finalGeometry().crop.perspective.isIdentity());
+  EXPECT_TRUE(displayRenderer(PipelineDescriptor::libRAW2499(), edits).finalGeometry().crop.perspective.isIdentity());
   // The tools still see the stored geometry.
-  EXPECT_EQ(renderer(PipelineDescriptor::libRAW2499(), edits).toolGeometry().crop.perspective, warp);
+  EXPECT_EQ(displayRenderer(PipelineDescriptor::libRAW2499(), edits).toolGeometry().crop.perspective, warp);
   edits.isEnabled = false;
-  EXPECT_EQ(renderer(PipelineDescriptor::libRAW2499(), edits).toolGeometry(), EditGeometry::defaultValue().geometryTransform());
+  EXPECT_EQ(displayRenderer(PipelineDescriptor::libRAW2499(), edits).toolGeometry(), EditGeometry::defaultValue().geometryTransform());
 }
 
 TEST(DisplayDomainRendererDeathTest, OpenImageWithADisplayProcessIsFatal) {
-  DisplayDomainRenderer r = renderer(PipelineDescriptor::displayDomain());
-  r.nativeDomainImage = NativeDomainImage::openDomain(ManagedImage(imageOf(kColours)));
+  DisplayDomainRenderer r = displayRenderer(PipelineDescriptor::displayDomain());
+  r.nativeDomainImage = NativeDomainImage::openDomain(ManagedImage(imageOf(kDisplayColours)));
   EXPECT_DEATH(r.render(), "Unsupported process displayDomainFromCIImage");
 }
 

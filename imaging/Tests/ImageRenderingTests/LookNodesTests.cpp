@@ -12,14 +12,14 @@ using testsupport::pixels;
 using testsupport::expectNear;
 using testsupport::RGB;
 
-const std::vector<RGB> kColours{{0.05f, 0.1f, 0.2f}, {0.336f, 0.336f, 0.336f}, {0.5f, 0.3f, 0.2f}, {0.7f, 0.6f, 0.65f}};
+const std::vector<RGB> kLookColours{{0.05f, 0.1f, 0.2f}, {0.336f, 0.336f, 0.336f}, {0.5f, 0.3f, 0.2f}, {0.7f, 0.6f, 0.65f}};
 
 EffectiveValue<IntermediateNode> effectiveNode(IntermediateNode::Tool tool, bool inForce = true) {
   return EffectiveValue<IntermediateNode>(IntermediateNode(UUID::random(), "node", std::move(tool), true), true,
                                           inForce);
 }
 
-std::vector<RGB> through(const BitmapFilterNode::Filter& filter) { return pixels(filter(imageOf(kColours)), kColours.size()); }
+std::vector<RGB> through(const BitmapFilterNode::Filter& filter) { return pixels(filter(imageOf(kLookColours)), kLookColours.size()); }
 
 TEST(GrainSettings, BaseGainIsClampedBeforeItsPole) {
   struct Case {
@@ -53,18 +53,18 @@ TEST(FilmResponseFunction, LinearCurveIgnoresTheMix) {
   film.baseCurveMix.value.amount = 0.2;
   const DRT2499IntermediateCurvesInput curves(1, 0.3, 1, 0, 0, 0, 0, 0, 1, 1);
   expectNear(through(toolFunction(effectiveNode(film), {})),
-             pixels(applyingDRT2499IntermediateCurves(imageOf(kColours), curves), kColours.size()));
+             pixels(applyingDRT2499IntermediateCurves(imageOf(kLookColours), curves), kLookColours.size()));
 }
 
 TEST(FilmResponseFunction, HalfMixIsTheEvenBlendOfTonedAndCurved) {
   FilmResponse film;
   film.baseCurve.value.selection = FilmResponse::BaseCurveOption::nippon;
   film.baseCurveMix.value.amount = 0.5;
-  const ImagePtr curved = applyingDRT2499IntermediateCurves(imageOf(kColours), DRT2499IntermediateCurvesInput());
-  const auto c = pixels(curved, kColours.size());
+  const ImagePtr curved = applyingDRT2499IntermediateCurves(imageOf(kLookColours), DRT2499IntermediateCurvesInput());
+  const auto c = pixels(curved, kLookColours.size());
   const auto t = pixels(applyingDRT2499IntermediateSplitTone(curved, DRT2499IntermediateSplitToneInput::nippon),
-                        kColours.size());
-  std::vector<RGB> even(kColours.size());
+                        kLookColours.size());
+  std::vector<RGB> even(kLookColours.size());
   for (std::size_t i = 0; i < even.size(); ++i)
     for (int k = 0; k < 3; ++k) even[i][k] = 0.5f * (c[i][k] + t[i][k]);
   expectNear(through(toolFunction(effectiveNode(film), {})), even, 1e-5f);
@@ -74,7 +74,7 @@ TEST(VignetteFunction, NeutralColourReturnsTheSameImage) {
   Vignette vignette;
   vignette.size.value.amount = 0.3;
   vignette.softness.value.amount = 0.1;
-  const ImagePtr image = imageOf(kColours);
+  const ImagePtr image = imageOf(kLookColours);
   EXPECT_EQ(toolFunction(effectiveNode(vignette), {})(image), image);
   vignette.exposure.value.amount = -1;
   EXPECT_NE(toolFunction(effectiveNode(vignette), {})(image), image);
@@ -109,7 +109,7 @@ TEST(ContrastFunction, OnlyTheDisabledPivotTakesItsDefault) {
   contrast.gain.value.amount = 1.1;
   const DRT2499IntermediateGradingInput expected(0, 1, 1.1, 1.3, 0, 1, 0, 0, 0);
   expectNear(through(toolFunction(effectiveNode(contrast), {})),
-             pixels(applyingDRT2499IntermediateGrade(imageOf(kColours), expected), kColours.size()));
+             pixels(applyingDRT2499IntermediateGrade(imageOf(kLookColours), expected), kLookColours.size()));
 }
 
 TEST(ColorControlsFunction, HueValuesAreRecordGatedAndBaseSatControlGated) {
@@ -119,9 +119,9 @@ TEST(ColorControlsFunction, HueValuesAreRecordGatedAndBaseSatControlGated) {
   DRT2499IntermediateHuevsInput expected;
   expected.hvhred = 0.4;
   expectNear(through(toolFunction(effectiveNode(controls), {})),
-             pixels(applyingDRT2499IntermediateHuevs(imageOf(kColours), expected), kColours.size()));
+             pixels(applyingDRT2499IntermediateHuevs(imageOf(kLookColours), expected), kLookColours.size()));
   // Not in force: every range at its default, so the filter is neutral.
-  expectNear(through(toolFunction(effectiveNode(controls, false), {})), kColours);
+  expectNear(through(toolFunction(effectiveNode(controls, false), {})), kLookColours);
 }
 
 TEST(BaseGrade, DisabledControlStillGradesWithTheDefaults) {
@@ -129,13 +129,13 @@ TEST(BaseGrade, DisabledControlStillGradesWithTheDefaults) {
   edits.baseGrade.value.contrast.value.amount = 1.6;
   edits.baseGrade.isEnabled = false;
   const auto filter = baseGradeFunction(EffectiveValue<Edits>(edits, true, true));
-  expectNear(through(filter), pixels(applyingDRT2499IntermediateGrade(imageOf(kColours),
+  expectNear(through(filter), pixels(applyingDRT2499IntermediateGrade(imageOf(kLookColours),
                                                                       DRT2499IntermediateGradingInput(0, 1, 1, 1, 0, 1, 0, 0, 0)),
-                                     kColours.size()));
+                                     kLookColours.size()));
   edits.baseGrade.isEnabled = true;
   const DRT2499IntermediateGradingInput graded(0, 1, 1, 1.6, 0, 1, 0, 0, 0);
   expectNear(through(baseGradeFunction(EffectiveValue<Edits>(edits, true, true))),
-             pixels(applyingDRT2499IntermediateGrade(imageOf(kColours), graded), kColours.size()));
+             pixels(applyingDRT2499IntermediateGrade(imageOf(kLookColours), graded), kLookColours.size()));
 }
 
 TEST(LookGraph, KeepsNodeOrderIdsNamesAndSwitches) {

@@ -25,19 +25,19 @@ ImageRenderingConfig config(ImageOrientation rawOrientation) {
   return c;
 }
 
-PipelineRenderer renderer(const PipelineDescriptor& descriptor, Edits edits = Edits{},
+PipelineRenderer pipelineRenderer(const PipelineDescriptor& descriptor, Edits edits = Edits{},
                           ImageRenderingConfig renderingConfig = config(ImageOrientation::right)) {
   return PipelineRenderer{descriptor, ImageSource::fromFileURL(URL::fileURL("/photos/a.dng"), "1"),
                           std::move(renderingConfig), EffectiveValue<Edits>(std::move(edits))};
 }
 
 TEST(PipelineRenderer, OrientationComesFromTheDecodersPart) {
-  EXPECT_EQ(renderer(PipelineDescriptor::displayDomain()).nativeDomainRenderer().params.orientation, 1u);
-  EXPECT_EQ(renderer(PipelineDescriptor::libRAW2499()).nativeDomainRenderer().params.orientation, 6u);
-  EXPECT_EQ(renderer(PipelineDescriptor::ciRAWLUT()).nativeDomainRenderer().params.orientation, 6u);
+  EXPECT_EQ(pipelineRenderer(PipelineDescriptor::displayDomain()).nativeDomainRenderer().params.orientation, 1u);
+  EXPECT_EQ(pipelineRenderer(PipelineDescriptor::libRAW2499()).nativeDomainRenderer().params.orientation, 6u);
+  EXPECT_EQ(pipelineRenderer(PipelineDescriptor::ciRAWLUT()).nativeDomainRenderer().params.orientation, 6u);
   ImageRenderingConfig withoutCIRAW = config(ImageOrientation::right);
   withoutCIRAW.ciRAW.reset();
-  const PipelineRenderer missing = renderer(PipelineDescriptor::ciRAW2499(), {}, withoutCIRAW);
+  const PipelineRenderer missing = pipelineRenderer(PipelineDescriptor::ciRAW2499(), {}, withoutCIRAW);
   EXPECT_EQ(missing.nativeDomainRenderer().params.orientation, 1u);
   EXPECT_EQ(missing.nativeDomainRenderer().params.pipelineInputType, PipelineInputType::usingCIRAW());
   EXPECT_THROW(missing.render(ManagedImage(imageOf({{0.1f, 0.1f, 0.1f}})), ResourcePack::empty(),
@@ -51,7 +51,7 @@ TEST(PipelineRenderer, EditsNotInForceKeepStoredInputsUnderAnOffParent) {
   edits.inputs.denoise.isEnabled = false;
   edits.lensCorrectionType = LensCorrectionType::embedded();
   edits.geometry.perspective.value.settings.value = PerspectiveWarpSettings{1, 5, 0, 0};
-  const auto params = renderer(PipelineDescriptor::libRAW2499(), edits).nativeDomainRenderer().params;
+  const auto params = pipelineRenderer(PipelineDescriptor::libRAW2499(), edits).nativeDomainRenderer().params;
   EXPECT_EQ(params.inputs.base, edits.inputs);
   EXPECT_TRUE(params.inputs.isBaseEnabled);
   EXPECT_FALSE(params.inputs.isParentEnabled);
@@ -69,7 +69,7 @@ TEST(PipelineRenderer, WarpNeedsEveryGeometrySwitch) {
     if (off == 0) edits.geometry.isEnabled = false;
     if (off == 1) edits.geometry.perspective.isEnabled = false;
     if (off == 2) edits.geometry.perspective.value.settings.isEnabled = false;
-    const auto perspective = renderer(PipelineDescriptor::libRAW2499(), edits).nativeDomainRenderer().params.perspective;
+    const auto perspective = pipelineRenderer(PipelineDescriptor::libRAW2499(), edits).nativeDomainRenderer().params.perspective;
     if (off < 0) {
       EXPECT_EQ(perspective, warp);
     } else {
@@ -79,7 +79,7 @@ TEST(PipelineRenderer, WarpNeedsEveryGeometrySwitch) {
 }
 
 TEST(PipelineRenderer, InstanceIdTakesPartInIdentity) {
-  const PipelineRenderer a = renderer(PipelineDescriptor::libRAW2499());
+  const PipelineRenderer a = pipelineRenderer(PipelineDescriptor::libRAW2499());
   EXPECT_EQ(a.instanceId, ResourceInstanceID::defaultValue());
   EXPECT_EQ(a, a.withInstanceId(ResourceInstanceID("default")));
   EXPECT_EQ(a.hashValue(), a.withInstanceId(ResourceInstanceID("default")).hashValue());
@@ -91,7 +91,7 @@ TEST(PipelineRenderer, InstanceIdTakesPartInIdentity) {
 }
 
 TEST(PipelineRenderer, EveryDisplayRendererGetsItsOwnIdentifier) {
-  const PipelineRenderer r = renderer(PipelineDescriptor::libRAW2499());
+  const PipelineRenderer r = pipelineRenderer(PipelineDescriptor::libRAW2499());
   const NativeDomainImage image = NativeDomainImage::openDomain(ManagedImage(imageOf({{0.1f, 0.1f, 0.1f}})));
   EXPECT_NE(r.makeDisplayDomainRenderer(image, {}, DisplayDomainRenderConfiguration::allEnabled()).uuid,
             r.makeDisplayDomainRenderer(image, {}, DisplayDomainRenderConfiguration::allEnabled()).uuid);
@@ -102,17 +102,17 @@ TEST(PipelineRenderer, RendersAnImageInTheDescriptorsDomainAndResamples) {
   const ManagedImage image(imageOf(colours));
   for (const auto& descriptor : {PipelineDescriptor::displayDomain(), PipelineDescriptor::ciRAW2499(),
                                  PipelineDescriptor::libRAWLUT()}) {
-    const ManagedImage out = renderer(descriptor).render(image, {}, DisplayDomainRenderConfiguration::allEnabled());
+    const ManagedImage out = pipelineRenderer(descriptor).render(image, {}, DisplayDomainRenderConfiguration::allEnabled());
     EXPECT_EQ(out.ciImage->extent().width, 8);
     EXPECT_TRUE(out.colorSpace.isWorkingRGB());
   }
   const NativeDomainImage native =
       NativeDomainImage::openDomain(ManagedImage(Image::constant({0.18f, 0.18f, 0.18f, 1})->croppedTo({0, 0, 8, 4})));
-  const ManagedImage half = renderer(PipelineDescriptor::libRAW2499())
+  const ManagedImage half = pipelineRenderer(PipelineDescriptor::libRAW2499())
                                 .render(native, ImageSize::longEdge(4), {}, DisplayDomainRenderConfiguration::allEnabled());
   EXPECT_EQ(half.ciImage->extent().width, 4);
   EXPECT_EQ(half.ciImage->extent().height, 2);
-  const ManagedImage full = renderer(PipelineDescriptor::libRAW2499())
+  const ManagedImage full = pipelineRenderer(PipelineDescriptor::libRAW2499())
                                 .render(native, ImageSize::native(), {}, DisplayDomainRenderConfiguration::allEnabled());
   EXPECT_EQ(full.ciImage->extent().width, 8);
 }
@@ -145,7 +145,7 @@ TEST(PipelineRenderer, ExportRenderDecodesAndDropsOrientationProperties) {
   };
   const ManagedImage out = withDependencies(
       [&](DependencyValues& values) { values.set<NativeDomainClient>(std::move(client)); },
-      [&] { return renderer(PipelineDescriptor::libRAW2499()).render(ResourcePack::empty()); });
+      [&] { return pipelineRenderer(PipelineDescriptor::libRAW2499()).render(ResourcePack::empty()); });
   EXPECT_EQ(decodes, 1);
   EXPECT_EQ(out.ciImage->extent().width, 6);
   EXPECT_EQ(out.ciImage->extent().height, 4);

@@ -9,13 +9,13 @@ namespace pelora {
 namespace {
 
 using LCT = LensCorrectionType;
-const UUID kProfile = *UUID::fromString("6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
+const UUID kTypeProfile = *UUID::fromString("6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
 
 TEST(LensCorrectionType, WrittenForms) {
   EXPECT_EQ(encodeJSON(LCT::dng()), R"({"dng":{}})");
   EXPECT_EQ(encodeJSON(LCT::embedded()), R"({"embedded":{}})");
-  EXPECT_EQ(encodeJSON(LCT::lensfun(kProfile)), R"({"lensfun":{"_0":"6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E"}})");
-  for (const LCT& t : {LCT::dng(), LCT::embedded(), LCT::lensfun(kProfile)})
+  EXPECT_EQ(encodeJSON(LCT::lensfun(kTypeProfile)), R"({"lensfun":{"_0":"6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E"}})");
+  for (const LCT& t : {LCT::dng(), LCT::embedded(), LCT::lensfun(kTypeProfile)})
     EXPECT_EQ(decodeJSON<LCT>(encodeJSON(t)), t);
 }
 
@@ -28,7 +28,7 @@ TEST(LensCorrectionType, LenientReading) {
       {R"({"lensfun":{"_0":null}})", LCT::dng()},
       {R"({"lensfun":{"_0":"not an id"}})", LCT::dng()},
       {R"({"lensfun":{"_0":42}})", LCT::dng()},
-      {R"({"lensfun":{"_0":"6f1c2d3e-4a5b-4c6d-8e7f-901a2b3c4d5e"}})", LCT::lensfun(kProfile)},
+      {R"({"lensfun":{"_0":"6f1c2d3e-4a5b-4c6d-8e7f-901a2b3c4d5e"}})", LCT::lensfun(kTypeProfile)},
       {R"({"other":1,"embedded":[]})", LCT::embedded()},
   };
   for (const auto& [json, expected] : cases) EXPECT_EQ(decodeJSON<LCT>(json), expected) << json;
@@ -61,14 +61,14 @@ TEST(LensCorrectionType, ReadingErrors) {
 }
 
 TEST(LensCorrectionType, EqualityAndHashing) {
-  EXPECT_EQ(LCT::lensfun(kProfile), LCT::lensfun(kProfile));
-  EXPECT_NE(LCT::lensfun(kProfile), LCT::lensfun(UUID::fromInteger(1)));
+  EXPECT_EQ(LCT::lensfun(kTypeProfile), LCT::lensfun(kTypeProfile));
+  EXPECT_NE(LCT::lensfun(kTypeProfile), LCT::lensfun(UUID::fromInteger(1)));
   EXPECT_NE(LCT::dng(), LCT::embedded());
-  EXPECT_EQ(hashValue(LCT::lensfun(kProfile)), hashValue(LCT::lensfun(kProfile)));
+  EXPECT_EQ(hashValue(LCT::lensfun(kTypeProfile)), hashValue(LCT::lensfun(kTypeProfile)));
   EXPECT_NE(hashValue(LCT::dng()), hashValue(LCT::embedded()));
-  std::unordered_set<LCT> options{LCT::dng(), LCT::dng(), LCT::lensfun(kProfile)};
+  std::unordered_set<LCT> options{LCT::dng(), LCT::dng(), LCT::lensfun(kTypeProfile)};
   EXPECT_EQ(options.size(), 2u);
-  EXPECT_EQ(LCT::lensfun(kProfile).lensfunProfile(), kProfile);
+  EXPECT_EQ(LCT::lensfun(kTypeProfile).lensfunProfile(), kTypeProfile);
   EXPECT_EQ(LCT::embedded().lensfunProfile(), std::nullopt);
 }
 

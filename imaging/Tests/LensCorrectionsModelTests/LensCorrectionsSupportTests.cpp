@@ -6,13 +6,13 @@ namespace pelora {
 namespace {
 
 using LCT = LensCorrectionType;
-const UUID kProfile = *UUID::fromString("6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
+const UUID kSupportProfile = *UUID::fromString("6F1C2D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
 
 TEST(LensCorrectionsSupport, RoundTripsWithAndWithoutAPreference) {
   const LensCorrectionsSupport values[] = {
       {},
       {LCT::dng(), {LCT::dng(), LCT::embedded()}},
-      {std::nullopt, {LCT::lensfun(kProfile)}},
+      {std::nullopt, {LCT::lensfun(kSupportProfile)}},
   };
   for (const auto& support : values) EXPECT_EQ(decodeJSON<LensCorrectionsSupport>(encodeJSON(support)), support);
   EXPECT_EQ(encodeJSON(LensCorrectionsSupport{}), R"({"options":[]})");

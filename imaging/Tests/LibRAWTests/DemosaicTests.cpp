@@ -119,7 +119,7 @@ double decodeSRGB(std::uint16_t code) {
   return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
 }
 
-void smoothScene(int x, int y, double rgb[3]) {
+void smoothDemosaicScene(int x, int y, double rgb[3]) {
   rgb[0] = 0.35 + 0.25 * std::sin(x / 23.0 + y / 41.0);
   rgb[1] = 0.45 + 0.2 * std::cos(x / 31.0 - y / 19.0);
   rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 27.0);
@@ -181,11 +181,11 @@ TEST(DemosaicQuality, BayerInEveryPhaseAndMarginMatchesTheScene) {
       d.topMargin = top;
       d.rightMargin = 2;
       d.bottomMargin = 1;
-      d.scene = smoothScene;
+      d.scene = smoothDemosaicScene;
       const auto file = directory.path() / "bayer.dng";
       testing::writeDNG(file, d);
       const Decoded one = decode(file, 1), many = decode(file, 8);
-      EXPECT_GE(psnr(one, left, top, smoothScene), 40) << cfa << " " << left << "," << top;
+      EXPECT_GE(psnr(one, left, top, smoothDemosaicScene), 40) << cfa << " " << left << "," << top;
       EXPECT_TRUE(samePixels(one.texture, many.texture)) << cfa;
     }
 }
@@ -198,13 +198,13 @@ TEST(DemosaicQuality, XTransMatchesTheScene) {
   d.cfa = XTransPattern::preset1().description();
   d.leftMargin = 1;
   d.topMargin = 2;
-  d.scene = smoothScene;
+  d.scene = smoothDemosaicScene;
   const auto file = directory.path() / "xtrans.dng";
   testing::writeDNG(file, d);
   const Decoded one = decode(file, 1), many = decode(file, 8);
   ASSERT_TRUE(one.info.rawPattern && one.info.rawPattern->xTrans());
   EXPECT_EQ(one.info.rawVisibleFrame, (Rect{1, 2, 300, 198}));
-  EXPECT_GE(psnr(one, 1, 2, smoothScene), 38);
+  EXPECT_GE(psnr(one, 1, 2, smoothDemosaicScene), 38);
   EXPECT_TRUE(samePixels(one.texture, many.texture));
 }
 
@@ -255,7 +255,7 @@ std::vector<std::uint16_t> busyMosaic(int width, int height) {
     for (int x = 0; x < width; ++x) {
       seed = seed * 1664525u + 1013904223u;
       double rgb[3];
-      smoothScene(x, y, rgb);
+      smoothDemosaicScene(x, y, rgb);
       double v = 400 + 12000 * rgb[(x + 2 * y) % 3] + ((x / 7 + y / 5) % 2 ? 900 : 0) + (seed >> 24);
       if (seed % 997 == 0) v = 16383;        // hot
       if (seed % 991 == 0) v = 0;            // dead

@@ -48,7 +48,7 @@ TEST(LibRAWNativeDomainImage, MemImagesOfOtherColourCountsFailAndAreReleased) {
 
 void greyScene(int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.3; }
 
-void smoothScene(int x, int y, double rgb[3]) {
+void smoothNativeScene(int x, int y, double rgb[3]) {
   rgb[0] = 0.35 + 0.25 * std::sin(x / 23.0 + y / 41.0);
   rgb[1] = 0.45 + 0.2 * std::cos(x / 31.0 - y / 19.0);
   rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 27.0);
@@ -189,9 +189,9 @@ std::vector<float> libRAWOnePassXTrans(const std::filesystem::path& file, int& w
 
 TEST(LibRAWNativeDomainImage, XTransIsAsGoodAsLibRAWsOwnOnePassDemosaic) {
   testing::TemporaryDirectory directory;
-  const auto file = writeFile(directory, "x.dng", smoothScene, XTransPattern::preset1().description(), 1, 1, 2);
+  const auto file = writeFile(directory, "x.dng", smoothNativeScene, XTransPattern::preset1().description(), 1, 1, 2);
   LibRAWNativeDomainImage custom(file, {false, LibRAWDemosaic::custom});
-  const double ours = psnrAgainst(custom.makeCIImage({}), smoothScene);
+  const double ours = psnrAgainst(custom.makeCIImage({}), smoothNativeScene);
 
   int width = 0, height = 0;
   const auto theirs = libRAWOnePassXTrans(file, width, height);
@@ -200,7 +200,7 @@ TEST(LibRAWNativeDomainImage, XTransIsAsGoodAsLibRAWsOwnOnePassDemosaic) {
   double sum = 0;
   for (std::size_t i = 0; i < theirs.size() / 3; ++i) {
     double rgb[3];
-    smoothScene(static_cast<int>(i) % width, static_cast<int>(i) / width, rgb);
+    smoothNativeScene(static_cast<int>(i) % width, static_cast<int>(i) / width, rgb);
     for (int c = 0; c < 3; ++c) sum += std::pow(theirs[i * 3 + static_cast<std::size_t>(c)] - rgb[c], 2);
   }
   const double libraw = 10 * std::log10(1 / (sum / static_cast<double>(theirs.size())));

@@ -10,7 +10,7 @@
 namespace pelora {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
 
 void expectNear(const PixelF& a, const PixelF& b, float tolerance = 1e-6f) {
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(component(a, c), component(b, c), tolerance) << "channel " << c;
@@ -96,7 +96,7 @@ TEST(ColorCube, TrilinearSampling) {
   const ColorCube curve = makeToneCurveCube({0, 0.5, 0.6}, {0, 0.5, 1}, {0, 0.5, 1});
   EXPECT_NEAR(sampleColorCube(curve, {0.75f, 0, 0, 1}, false).r, 0.55f, 1e-6);
   for (bool extrapolate : {false, true}) {
-    const PixelF out = sampleColorCube(curve, {kNaN, std::numeric_limits<float>::infinity(), -1e30f, 1}, extrapolate);
+    const PixelF out = sampleColorCube(curve, {kFloatNaN, std::numeric_limits<float>::infinity(), -1e30f, 1}, extrapolate);
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(component(out, c)));
   }
 }
@@ -109,7 +109,7 @@ TEST(ColorCube, PreparedRowsMatchPointSampling) {
   const ColorCube curve = makeToneCurveCube({0, 0.1, 0.7, 1}, {1, 0.5, 0.2, 0}, {0, 0, 0.5, 2});
   for (const ColorCube* cube : std::vector<const ColorCube*>{&swapped, &translucent, &curve}) {
     for (bool extrapolate : {false, true}) {
-      PixelF px[4] = {{0.1f, 0.5f, 0.9f, 1}, {0.05f, 0.01f, 0.02f, 0.5f}, {-0.2f, 1.3f, 0.5f, 1}, {kNaN, 0.3f, 1, 1}};
+      PixelF px[4] = {{0.1f, 0.5f, 0.9f, 1}, {0.05f, 0.01f, 0.02f, 0.5f}, {-0.2f, 1.3f, 0.5f, 1}, {kFloatNaN, 0.3f, 1, 1}};
       PixelF expected[4];
       for (int i = 0; i < 4; ++i) expected[i] = sampleColorCube(*cube, px[i], extrapolate);
       testing::onRow(px, 4, prepareColorCube(*cube, extrapolate));

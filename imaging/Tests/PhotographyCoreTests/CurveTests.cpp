@@ -15,14 +15,14 @@
 namespace pelora {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(GammaCurves, ReferenceValues) {
   EXPECT_NEAR(GammaCurve::sRGB().value(0.5), 0.735357, 1e-6);
   EXPECT_NEAR(GammaCurve::aces_cct().value(0.18), 0.413588, 1e-6);
   EXPECT_EQ((GammaInput{GammaCurve::aces_cct(), true}.value(1.5)), 65504);
-  EXPECT_EQ((GammaInput{GammaCurve::aces_cct(), true}.value(kNaN)), 65504);
+  EXPECT_EQ((GammaInput{GammaCurve::aces_cct(), true}.value(kDoubleNaN)), 65504);
   EXPECT_NEAR(GammaCurve::sLog3().value(0.18), 0.410557, 1e-6);
   EXPECT_NEAR((GammaInput{GammaCurve::sLog3(), true}.value(GammaCurve::sLog3().value(0.18))), 0.18, 1e-12);
   EXPECT_DOUBLE_EQ(GammaCurve::power(2).value(0.25), 0.5);
@@ -57,7 +57,7 @@ TEST(GammaCurves, SLogFollowsItsLogDownToTheEndOfItsDomain) {
   // inverse takes it back to the end.
   for (double x : {-0.037584, -0.0376, -1.0, -kInf}) EXPECT_EQ(sLog.value(x), -kInf) << x;
   EXPECT_EQ((GammaInput{sLog, true}.value(-kInf)), -0.037584);
-  EXPECT_TRUE(std::isnan(sLog.value(kNaN)));
+  EXPECT_TRUE(std::isnan(sLog.value(kDoubleNaN)));
 }
 
 TEST(GammaCurves, PowerFilterUsesReciprocalOfEvaluation) {
@@ -107,7 +107,7 @@ TEST(Sigmoids, CustomArguments) {
     EXPECT_NEAR(args.s0, c.s0, 1e-7);
     EXPECT_NEAR(args.scale, c.scale, c.scale * 1e-6);
   }
-  const auto nanArgs = sigmoid::customArguments({kNaN, {1, 40}, 0.5, {0, 1}});
+  const auto nanArgs = sigmoid::customArguments({kDoubleNaN, {1, 40}, 0.5, {0, 1}});
   EXPECT_NEAR(nanArgs.s0, 0.4999875, 1e-7);
 }
 
@@ -131,7 +131,7 @@ TEST(Sigmoids, FlongCurves) {
   EXPECT_NEAR(sigmoid::flongSteepness(0.75), 3, 1e-12);
   EXPECT_NEAR(sigmoid::flongLogisticValue(0.5, 0.25), 0.2350037, 1e-7);
   EXPECT_DOUBLE_EQ(sigmoid::flongPowerValue(0.5, 0.25), 0.125);
-  for (double a : {0.0, 0.3, 0.9, kNaN}) {
+  for (double a : {0.0, 0.3, 0.9, kDoubleNaN}) {
     EXPECT_NEAR(sigmoid::flongLogisticValue(a, 0), 0, 1e-12);
     EXPECT_NEAR(sigmoid::flongLogisticValue(a, 0.5), 0.5, 1e-12);
     EXPECT_NEAR(sigmoid::flongLogisticValue(a, 1), 1, 1e-12);
@@ -170,7 +170,7 @@ TEST(Contrast, CompoundPlan) {
   EXPECT_TRUE(std::holds_alternative<CompoundContrastIdentity>(plan(1, T::linear)));
   EXPECT_EQ(std::get<ContrastInput>(plan(0.5, T::sigmoid)).amount, 0.5);
   EXPECT_EQ(std::get<ContrastInput>(plan(2, T::linear)).amount, 2);
-  EXPECT_TRUE(std::isnan(std::get<ContrastInput>(plan(kNaN, T::sigmoid)).amount));
+  EXPECT_TRUE(std::isnan(std::get<ContrastInput>(plan(kDoubleNaN, T::sigmoid)).amount));
 
   const auto s = std::get<LogisticalSigmoidCustomInput>(plan(1.5, T::sigmoid, 0.4));
   EXPECT_EQ(s, (LogisticalSigmoidCustomInput{6, {1, 40}, 0.4, {0, 1}}));
@@ -192,7 +192,7 @@ TEST(Contrast, KernelKeepsPivotAndIsIdentityAtOne) {
   testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(1, 0.4, row); });
   EXPECT_EQ(px[0], before[0]);
   EXPECT_EQ(px[1], before[1]);
-  testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(kNaN, 0.4, row); });
+  testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(kDoubleNaN, 0.4, row); });
   EXPECT_EQ(px[0], before[0]);
   testing::onRow(px, 2, [&](const ColourRow& row) { applyContrastPixels(2, 0.4, row); });
   EXPECT_FLOAT_EQ(px[0].r, -0.2f);
@@ -230,7 +230,7 @@ TEST(ToneControls, KernelsActOnSelectedChannelsOnly) {
 }
 
 TEST(ToneControls, LiftKeepsEndsAndIsMonotone) {
-  for (double a : {0.25, 0.5, 2.0, 3.0, 0.0, -1.0, kNaN}) {
+  for (double a : {0.25, 0.5, 2.0, 3.0, 0.0, -1.0, kDoubleNaN}) {
     EXPECT_NEAR(liftValue(a, 0), 0, 1e-12) << a;
     EXPECT_EQ(liftValue(a, 1), 1) << a;
     double previous = -kInf;
