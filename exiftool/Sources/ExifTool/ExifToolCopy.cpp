@@ -14,7 +14,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& copyLogger() {
   static const Logger instance("ExifTool", "ExifTool");
   return instance;
 }
@@ -74,7 +74,7 @@ void copyMetadata(ExifToolBackend& backend, const std::string& source, const std
   // Absolute paths, so no file name reads as an option.
   const auto from = std::filesystem::absolute(source).string();
   const auto to = std::filesystem::absolute(destination).string();
-  logger().info("ExifTool copyMetadata from \"%s\" to \"%s\"", from.c_str(), to.c_str());
+  copyLogger().info("ExifTool copyMetadata from \"%s\" to \"%s\"", from.c_str(), to.c_str());
   checkUpdated(backend.execute({"-tagsFromFile", from, "-all:all", "-overwrite_original", to}));
 
   std::map<std::string, std::optional<std::string>> merged;

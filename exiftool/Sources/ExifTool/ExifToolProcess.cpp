@@ -19,7 +19,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& processLogger() {
   static const Logger instance("ExifToolProcess", "ExifTool");
   return instance;
 }
@@ -50,7 +50,7 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
       return runOnce(arguments);
     } catch (const ExifToolError& error) {
       if (error.errorCase() != ExifToolError::Case::standardOutputIsEmpty || attempt == 2) throw;
-      logger().error("ExifTool failed with standardOutputIsEmpty, retrying (%ld left): %s", 2L - attempt,
+      processLogger().error("ExifTool failed with standardOutputIsEmpty, retrying (%ld left): %s", 2L - attempt,
                      joinedArguments(arguments).c_str());
     }
   }
@@ -59,7 +59,7 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
 std::string ExifToolProcess::runOnce(const std::vector<std::string>& arguments) const {
   auto commandLine = script_.perlArguments();
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
-  logger().debug("exiftool %s", joinedArguments(arguments).c_str());
+  processLogger().debug("exiftool %s", joinedArguments(arguments).c_str());
 
   auto child = ChildProcess::launch(perlExecutable, commandLine, /*withInput=*/false);
 

@@ -19,7 +19,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& requestLogger() {
   static const Logger instance("ExifTool", "ExifTool");
   return instance;
 }
@@ -109,7 +109,7 @@ std::string joinedSortedNames(std::vector<std::string> names) {
 
 namespace detail {
 void logSingleRequest(const std::string& path, const std::string& name) {
-  logger().info("ExifTool request \"%s\" - %s", path.c_str(), name.c_str());
+  requestLogger().info("ExifTool request \"%s\" - %s", path.c_str(), name.c_str());
 }
 }  // namespace detail
 
@@ -133,7 +133,7 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
                            const std::string& path) {
   std::vector<std::string> names;
   for (const auto* request : requests) names.push_back(request->name);
-  logger().info("ExifTool request \"%s\" - %s", path.c_str(), joinedSortedNames(names).c_str());
+  requestLogger().info("ExifTool request \"%s\" - %s", path.c_str(), joinedSortedNames(names).c_str());
 
   // std::map orders the keys element by element, a prefix first.
   std::map<std::vector<std::string>, std::vector<const ExifToolRequest*>> groups;

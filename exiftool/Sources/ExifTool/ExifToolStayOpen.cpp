@@ -27,7 +27,7 @@ namespace {
 
 // Never destroyed: the detached stderr readers log what a child says as it
 // is terminated at exit, while statics are being torn down.
-const Logger& logger() {
+const Logger& stayOpenLogger() {
   static const Logger* instance = new Logger("ExifToolStayOpen", "ExifTool");
   return *instance;
 }
@@ -198,7 +198,7 @@ std::string ExifToolStayOpen::runCommand(const std::vector<std::string>& argumen
   // A child that died since the last command (killed, crashed) is replaced
   // before anything is written to it.
   if (process_ && !process_->isRunning()) {
-    logger().error("stay_open process (pid %d) has exited; starting a new one", process_->pid());
+    stayOpenLogger().error("stay_open process (pid %d) has exited; starting a new one", process_->pid());
     releaseIsolated();
   }
   if (!process_) startProcess();
@@ -207,16 +207,16 @@ std::string ExifToolStayOpen::runCommand(const std::vector<std::string>& argumen
   std::string command;
   for (const auto& argument : arguments) command += argument + '\n';
   command += "-execute" + number + '\n';
-  logger().debug("stay_open command: %s", joinedArguments(arguments).c_str());
+  stayOpenLogger().debug("stay_open command: %s", joinedArguments(arguments).c_str());
   if (!process_->write(command)) {
-    logger().error("execute failed: the process no longer reads its input");
+    stayOpenLogger().error("execute failed: the process no longer reads its input");
     releaseIsolated();
     throw ExifToolError::processNotRunning();
   }
   try {
     return readUntilReady("{ready" + number + "}");
   } catch (const std::exception& error) {
-    logger().error("execute failed: %s", error.what());
+    stayOpenLogger().error("execute failed: %s", error.what());
     throw;
   }
 }
@@ -244,11 +244,11 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
     auto chunk = withStopToken(std::stop_token(), [&] { return output_->next(); });
     if (!chunk) {
       if (*timedOut) {
-        logger().error("readUntilReady: the command outlived its time limit; the process was killed");
+        stayOpenLogger().error("readUntilReady: the command outlived its time limit; the process was killed");
         releaseIsolated();
         throw ExifToolError::timedOut();
       }
-      logger().error("readUntilReady: output stream ended unexpectedly (process died?)");
+      stayOpenLogger().error("readUntilReady: output stream ended unexpectedly (process died?)");
       releaseIsolated();
       throw ExifToolError::processNotRunning();
     }
@@ -261,11 +261,11 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
     break;
   }
   if (isCancelled()) {
-    logger().error("readUntilReady: task was cancelled after draining response");
+    stayOpenLogger().error("readUntilReady: task was cancelled after draining response");
     throw CancellationError();
   }
   if (!isWellFormedUTF8(buffer)) {
-    logger().error("readUntilReady: the response is not UTF-8");
+    stayOpenLogger().error("readUntilReady: the response is not UTF-8");
     throw ExifToolError::standardOutputIsEmpty();
   }
   return trimmed(buffer);
@@ -295,11 +295,11 @@ void ExifToolStayOpen::startProcess() {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       const std::string_view text(bytes, static_cast<std::size_t>(got));
-      if (isWellFormedUTF8(text)) logger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
+      if (isWellFormedUTF8(text)) stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
     }
   }).detach();
 
-  logger().info("stay_open process started (pid %d)", process->pid());
+  stayOpenLogger().info("stay_open process started (pid %d)", process->pid());
   AtExitTerminator::shared().add(process);
   process_ = std::move(process);
   output_.emplace(std::move(stream));
@@ -312,10 +312,10 @@ void ExifToolStayOpen::releaseIsolated() {
     idleTask_.reset();
   }
   if (!process_) {
-    logger().debug("release: no process");
+    stayOpenLogger().debug("release: no process");
     return;
   }
-  logger().info("release: shutting down process (pid %d)", process_->pid());
+  stayOpenLogger().info("release: shutting down process (pid %d)", process_->pid());
   if (process_->isRunning()) process_->write("-stay_open\nFalse\n");
   process_->closeInput();
   // The readers end when the child's pipes close; a child that does not
@@ -383,7 +383,7 @@ void ExifToolStayOpen::scheduleIdleRelease() {
 void ExifToolStayOpen::idleTimeoutElapsed(std::uint64_t generation) {
   // A command may have come (and gone) since the timer woke.
   if (generation != idleGeneration_ || commandInFlight_ || !process_) return;
-  logger().info("idle timeout: releasing process");
+  stayOpenLogger().info("idle timeout: releasing process");
   releaseIsolated();
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using testing::FakeExifTool;
 
-ExifToolError errorOf(ExifToolProcess& runner, const std::vector<std::string>& arguments) {
+ExifToolError processErrorOf(ExifToolProcess& runner, const std::vector<std::string>& arguments) {
   try {
     runner.execute(arguments);
   } catch (const ExifToolError& error) {
@@ -41,7 +41,7 @@ TEST(ExifToolProcess, EmptyOutputRunsThreeTimesThenFails) {
   FakeExifTool fake(R"(open(my $f, '>>', "$dir/runs"); print $f "run\n";)");
   ExifToolProcess runner(fake.script());
   LogCapture logs;
-  EXPECT_EQ(errorOf(runner, {"-x", "a.jpg"}), ExifToolError::standardOutputIsEmpty());
+  EXPECT_EQ(processErrorOf(runner, {"-x", "a.jpg"}), ExifToolError::standardOutputIsEmpty());
   EXPECT_EQ(fake.runs(), 3);
   EXPECT_EQ(logs.messages("ExifTool", "ExifToolProcess"),
             (std::vector<std::string>{"exiftool -x a.jpg",
@@ -66,7 +66,7 @@ TEST(ExifToolProcess, FailuresCarryTheirStatusAndStandardError) {
   for (const auto& c : cases) {
     FakeExifTool fake(c.script);
     ExifToolProcess runner(fake.script());
-    EXPECT_EQ(errorOf(runner, {}), c.expected) << c.script;
+    EXPECT_EQ(processErrorOf(runner, {}), c.expected) << c.script;
   }
 }
 

@@ -18,7 +18,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& databaseLogger() {
   static const Logger instance("LensfunDatabase", "Lensfun");
   return instance;
 }
@@ -28,7 +28,7 @@ locale_t cLocale() {
   return locale;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedValue(std::string_view text) {
   constexpr std::string_view space = " \t\n\r\v\f";
   const auto first = text.find_first_not_of(space);
   if (first == std::string_view::npos) return {};
@@ -216,7 +216,7 @@ void LensfunXMLDelegate::didStartElement(std::string_view name, const Attributes
 }
 
 void LensfunXMLDelegate::foundCharacters(std::string_view raw) {
-  const auto text = trimmed(raw);
+  const auto text = trimmedValue(raw);
   if (text.empty()) return;
   if (currentElement_ == "maker") {
     if (currentMaker_.empty()) currentMaker_ = text;
@@ -281,14 +281,14 @@ void LensfunDatabase::addDocument(std::string_view xml) {
 }
 
 LensfunDatabase LensfunDatabase::load(const std::filesystem::path& folder) {
-  logger().debug("Loading Lensfun database from XML files...");
-  logger().debug("Database path: %s", folder.c_str());
+  databaseLogger().debug("Loading Lensfun database from XML files...");
+  databaseLogger().debug("Database path: %s", folder.c_str());
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().extension() == ".xml") files.push_back(entry.path());
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
-  logger().debug("Found %ld XML files", static_cast<long>(files.size()));
+  databaseLogger().debug("Found %ld XML files", static_cast<long>(files.size()));
 
   LensfunDatabase database;
   for (const auto& file : files) {
@@ -296,11 +296,11 @@ LensfunDatabase LensfunDatabase::load(const std::filesystem::path& folder) {
     try {
       database.addDocument(xml);
     } catch (const FailedToParseError&) {
-      logger().debug("Failed to parse %s", file.filename().c_str());
+      databaseLogger().debug("Failed to parse %s", file.filename().c_str());
       throw;
     }
   }
-  logger().debug("Loaded %ld lenses and %ld cameras from database", static_cast<long>(database.lenses.size()),
+  databaseLogger().debug("Loaded %ld lenses and %ld cameras from database", static_cast<long>(database.lenses.size()),
                  static_cast<long>(database.cameras.size()));
   return database;
 }

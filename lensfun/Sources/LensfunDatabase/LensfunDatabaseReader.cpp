@@ -18,12 +18,12 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& readerLogger() {
   static const Logger instance("LensfunDatabase", "Lensfun");
   return instance;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedField(std::string_view text) {
   constexpr std::string_view space = " \t\n\r\v\f";
   const auto first = text.find_first_not_of(space);
   if (first == std::string_view::npos) return {};
@@ -261,7 +261,7 @@ std::vector<UChar32> lowerCodePoints(std::string_view text) {
 std::optional<CameraLookupResult> searchCamera(const LensfunDatabase& database, std::string_view model,
                                                const std::optional<std::string>& make) {
   using namespace LensfunMatching;
-  logger().debug("Looking for camera: '%.*s' from make: '%s'", static_cast<int>(model.size()), model.data(),
+  readerLogger().debug("Looking for camera: '%.*s' from make: '%s'", static_cast<int>(model.size()), model.data(),
                  make ? make->c_str() : "unknown");
   const bool useMake = make && !make->empty();
   const auto makeTokens = useMake ? tokens(*make) : std::vector<std::string>{};
@@ -293,17 +293,17 @@ std::optional<CameraLookupResult> searchCamera(const LensfunDatabase& database, 
     return a.distance < b.distance;
   });
   if (candidates.empty()) {
-    logger().debug("❌ No camera match found");
+    readerLogger().debug("❌ No camera match found");
     std::set<std::string> makers;
     for (const auto& camera : database.cameras) makers.insert(camera.maker);
-    logger().debug("💡 Available camera makers: %s",
+    readerLogger().debug("💡 Available camera makers: %s",
                    listForm(std::vector<std::string>(makers.begin(), makers.end())).c_str());
     return std::nullopt;
   }
   const auto& best = candidates.front();
   const auto& camera = database.cameras[best.index];
   CameraLookupResult result{camera, std::min(static_cast<float>(best.score) / 200.0f, 1.0f), "database_fuzzy"};
-  logger().debug("✅ Found camera match: %s %s (score: %ld, confidence: %f)", camera.maker.c_str(),
+  readerLogger().debug("✅ Found camera match: %s %s (score: %ld, confidence: %f)", camera.maker.c_str(),
                  camera.model.c_str(), static_cast<long>(best.score), static_cast<double>(result.confidence));
   return result;
 }
@@ -359,18 +359,18 @@ std::optional<CameraLookupResult> LensfunDatabaseReader::findCamera(std::string_
 std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchParameters& p) const {
   using namespace LensfunMatching;
   const auto& lenses = database_->lenses;
-  const std::string model(trimmed(p.lensModel));
+  const std::string model(trimmedField(p.lensModel));
   std::optional<std::string> make = p.lensMake ? p.lensMake : makerOfLensModel(model);
   std::optional<std::string> excludedMaker;
   if (!make && p.cameraMake && !isNative(model, *p.cameraMake)) excludedMaker = p.cameraMake;
-  logger().debug("Looking for lens: '%s' from make: '%s' for mount: '%s'", model.c_str(),
+  readerLogger().debug("Looking for lens: '%s' from make: '%s' for mount: '%s'", model.c_str(),
                  make ? make->c_str() : "unknown", p.cameraMount ? p.cameraMount->c_str() : "any");
 
   std::optional<float> cropFactor;
   if (p.cameraMake && p.cameraModel) {
     if (auto camera = searchCamera(*database_, *p.cameraModel, p.cameraMake)) {
       cropFactor = camera->camera.cropFactor;
-      logger().debug("📷 Camera crop factor: %f", static_cast<double>(*cropFactor));
+      readerLogger().debug("📷 Camera crop factor: %f", static_cast<double>(*cropFactor));
     }
   }
 
@@ -386,7 +386,7 @@ std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchPar
     if (!pool.empty()) {
       std::vector<std::string> sorted(mounts.begin(), mounts.end());
       std::sort(sorted.begin(), sorted.end());
-      logger().debug("🔍 Filtering to %ld lenses with mount(s) '%s'", static_cast<long>(pool.size()),
+      readerLogger().debug("🔍 Filtering to %ld lenses with mount(s) '%s'", static_cast<long>(pool.size()),
                      listForm(sorted).c_str());
     }
   }
@@ -399,8 +399,8 @@ std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchPar
   const auto searchedRange = focalRange(model);
   const auto searchedAperture = aperture(model);
   std::optional<std::string> lowerMake;
-  if (make && !trimmed(*make).empty()) {
-    lowerMake = lowercased(trimmed(*make));
+  if (make && !trimmedField(*make).empty()) {
+    lowerMake = lowercased(trimmedField(*make));
     if (*lowerMake == "lumix") lowerMake = "panasonic";
   }
   std::optional<std::string> lowerExcluded;
@@ -460,19 +460,19 @@ std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchPar
       const std::string name = lens.maker + " " + lens.model;
       if (searchedRange) {
         if (!facts.focalRange) {
-          logger().debug("❌ Rejected unique lens '%s': search has focal length but candidate doesn't", name.c_str());
+          readerLogger().debug("❌ Rejected unique lens '%s': search has focal length but candidate doesn't", name.c_str());
           return std::nullopt;
         }
         const float minRatio = searchedRange->first / facts.focalRange->first;
         if (!strictlyNearOne(minRatio)) {
-          logger().debug("❌ Rejected unique lens '%s': MinFocal mismatch (search: %fmm, candidate: %fmm, ratio: %f)",
+          readerLogger().debug("❌ Rejected unique lens '%s': MinFocal mismatch (search: %fmm, candidate: %fmm, ratio: %f)",
                          name.c_str(), static_cast<double>(searchedRange->first),
                          static_cast<double>(facts.focalRange->first), static_cast<double>(minRatio));
           return std::nullopt;
         }
         const float maxRatio = searchedRange->second / facts.focalRange->second;
         if (!strictlyNearOne(maxRatio)) {
-          logger().debug("❌ Rejected unique lens '%s': MaxFocal mismatch (search: %fmm, candidate: %fmm, ratio: %f)",
+          readerLogger().debug("❌ Rejected unique lens '%s': MaxFocal mismatch (search: %fmm, candidate: %fmm, ratio: %f)",
                          name.c_str(), static_cast<double>(searchedRange->second),
                          static_cast<double>(facts.focalRange->second), static_cast<double>(maxRatio));
           return std::nullopt;
@@ -481,20 +481,20 @@ std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchPar
       if (searchedAperture) {
         const float a = *searchedAperture;
         if (!facts.aperture) {
-          logger().debug("❌ Rejected unique lens '%s': search has aperture (f/%f) but candidate doesn't", name.c_str(),
+          readerLogger().debug("❌ Rejected unique lens '%s': search has aperture (f/%f) but candidate doesn't", name.c_str(),
                          static_cast<double>(a));
           return std::nullopt;
         }
         const float b = *facts.aperture, diff = std::abs(a - b);
         if (!(diff < 0.01f * a)) {
-          logger().debug(
+          readerLogger().debug(
               "❌ Rejected unique lens '%s': aperture mismatch (search: f/%f, candidate: f/%f, diff: %f = %f%%)",
               name.c_str(), static_cast<double>(a), static_cast<double>(b), static_cast<double>(diff),
               static_cast<double>(diff / a * 100));
           return std::nullopt;
         }
       }
-      logger().debug("✅ Found unique lens for mount '%s': %s", p.cameraMount->c_str(), name.c_str());
+      readerLogger().debug("✅ Found unique lens for mount '%s': %s", p.cameraMount->c_str(), name.c_str());
       return pool[0];
     }
     threshold = 10;
@@ -502,16 +502,16 @@ std::optional<std::size_t> LensfunDatabaseReader::searchOnce(const LensSearchPar
   }
   if (best && bestScore > threshold) {
     const auto& lens = lenses[*best];
-    logger().debug("✅ Found lens match: %s %s (score: %ld, threshold: %ld)", lens.maker.c_str(), lens.model.c_str(),
+    readerLogger().debug("✅ Found lens match: %s %s (score: %ld, threshold: %ld)", lens.maker.c_str(), lens.model.c_str(),
                    static_cast<long>(bestScore), static_cast<long>(threshold));
     return best;
   }
-  logger().debug("❌ No suitable lens match found (best score: %ld, threshold: %ld)", static_cast<long>(bestScore),
+  readerLogger().debug("❌ No suitable lens match found (best score: %ld, threshold: %ld)", static_cast<long>(bestScore),
                  static_cast<long>(threshold));
   std::set<std::string> makers;
   for (std::size_t index : pool) makers.insert(lenses[index].maker);
-  logger().debug("💡 Available lens makers: %s", listForm(std::vector<std::string>(makers.begin(), makers.end())).c_str());
-  logger().debug("💡 Lens pool size: %ld (fixed-lens: %s)", static_cast<long>(pool.size()), smallPool ? "true" : "false");
+  readerLogger().debug("💡 Available lens makers: %s", listForm(std::vector<std::string>(makers.begin(), makers.end())).c_str());
+  readerLogger().debug("💡 Lens pool size: %ld (fixed-lens: %s)", static_cast<long>(pool.size()), smallPool ? "true" : "false");
   return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ ImageInteraction photoInteraction(ImageScale scale = ImageScale::InsetOfCanvas::
 }
 
 // Where a content point lies in the drawing area, in points.
-Point placed(const ImageInteraction& interaction, Point contentPoint) {
+Point interactionPlaced(const ImageInteraction& interaction, Point contentPoint) {
   const ImageLayout layout = *interaction.layout();
   const ImageLayout::Calculation c = layout.regularCalculation();
   const double d = layout.canvas.displayScale;
@@ -70,7 +70,7 @@ TEST(ImageInteraction, MoveCarriesTheTouchedContentPointToThePointer) {
   for (const Point q : {Point{310, 180}, Point{-400, 1200}, Point{5000, -3000}}) {
     interaction.move(q);
     EXPECT_EQ(interaction.imagePosition.contentPoint, touched);
-    const Point at = placed(interaction, touched);
+    const Point at = interactionPlaced(interaction, touched);
     EXPECT_LE(std::abs(at.x - q.x), 0.5);
     EXPECT_LE(std::abs(at.y - q.y), 0.5);
   }

@@ -111,7 +111,7 @@ struct Photo {
 };
 
 // Where a content point lies, in points.
-QPointF placed(const Photo& photo, Point contentPoint) {
+QPointF viewPlaced(const Photo& photo, Point contentPoint) {
   const Rect r = *photo.surface()->contentRect();
   return {r.x + contentPoint.x * r.width, r.y + contentPoint.y * r.height};
 }
@@ -196,7 +196,7 @@ TEST(InteractiveImageView, ClicksZoomAboutThePointerAndBack) {
   photo.click({300, 200});
   EXPECT_EQ(photo.preference.get().scaleMode, ImageScalePreference::ScaleMode::scaleOfContent);
   EXPECT_EQ(photo.interaction().imageScale(), ImageScale::native());
-  const QPointF after = placed(photo, clicked);
+  const QPointF after = viewPlaced(photo, clicked);
   EXPECT_LE(std::abs(after.x() - 300), 0.5);  // within a device pixel
   EXPECT_LE(std::abs(after.y() - 200), 0.5);
   EXPECT_DOUBLE_EQ(photo.renderScale.get(), 1);
@@ -242,7 +242,7 @@ TEST(InteractiveImageView, DragsPanOnlyWhileZoomed) {
     QTest::mouseMove(photo.surface(), at);
     EXPECT_TRUE(photo.surface()->draggingInitialOffset());
     EXPECT_EQ(photo.surface()->pointer(), Pointer::closedHand);
-    const QPointF under = placed(photo, grabbed);
+    const QPointF under = viewPlaced(photo, grabbed);
     EXPECT_LE(std::abs(under.x() - at.x()), 0.5) << step;
     EXPECT_LE(std::abs(under.y() - at.y()), 0.5) << step;
   }

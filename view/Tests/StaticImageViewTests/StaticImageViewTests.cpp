@@ -11,7 +11,7 @@
 namespace pelora {
 namespace {
 
-using View = StaticImageView<ProbeGenerator>;
+using StaticView = StaticImageView<ProbeGenerator>;
 
 void saveGrab(QWidget& widget, const char* name) {
   if (const QByteArray dir = qgetenv("PELORA_GRAB_DIR"); !dir.isEmpty()) {
@@ -24,7 +24,7 @@ constexpr StaticImageLoadAnimation fade{.durationMilliseconds = 10'000};
 TEST(StaticImageView, WithoutAGeneratorOnlyTheLoadingViewShows) {
   application();
   // The cache client keeps its test value: any request would be reported.
-  View view(ProbeImage{std::nullopt, {400, 300}}, fade);
+  StaticView view(ProbeImage{std::nullopt, {400, 300}}, fade);
   view.resize(80, 60);
   view.show();
   EXPECT_TRUE(view.isLoading());
@@ -41,7 +41,7 @@ TEST(StaticImageView, TheFirstPictureFadesInAndLaterOnesReplaceIt) {
   application();
   WithPassiveCache cached;
   const ProbeGenerator generator;
-  View view(ProbeImage{generator, {400, 200}}, fade);
+  StaticView view(ProbeImage{generator, {400, 200}}, fade);
   view.resize(100, 100);
   view.show();
   EXPECT_TRUE(view.isLoading());
@@ -78,13 +78,13 @@ TEST(StaticImageView, HeldPicturesShowAtOnceAndReducedMotionSkipsTheFade) {
   const ProbeImage image{generator, {400, 200}};
   image.generateImage({100, 100});
 
-  View held(image, fade);
+  StaticView held(image, fade);
   held.resize(100, 100);
   held.show();
   ASSERT_TRUE(held.cgImage());  // before any generation ends
   EXPECT_EQ(held.imageOpacity(), 1);
 
-  View reduced(ProbeImage{generator, {400, 200}}, fade);
+  StaticView reduced(ProbeImage{generator, {400, 200}}, fade);
   reduced.setReducedMotion(true);
   reduced.resize(60, 60);
   reduced.show();
@@ -100,7 +100,7 @@ TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
   ProbeGenerator generator{.powersOfTwo = true};
   generator.probe->close();
   const ProbeImage image{generator, {4000, 3000}};
-  View view(image);
+  StaticView view(image);
   view.resize(200, 100);  // 0.05 → 0.0625
   view.show();
   const Task<void> first = *view.generationTask();
@@ -132,7 +132,7 @@ TEST(StaticImageView, AFailureIsReportedOnceAndTheLoadingViewStays) {
   WithPassiveCache cached;
   const ProbeGenerator generator;
   generator.probe->outcome = GeneratorProbe::Outcome::failure;
-  View view(ProbeImage{generator, {400, 300}}, fade, [] { return new QLabel("Loading"); });
+  StaticView view(ProbeImage{generator, {400, 300}}, fade, [] { return new QLabel("Loading"); });
   view.resize(100, 100);
   {
     ExpectedIssues issues("Passive display image generation failed: the photo is unreadable");
@@ -152,7 +152,7 @@ TEST(StaticImageView, WithoutAreaNothingIsRequested) {
   const ProbeGenerator generator;
   QWidget window;
   window.resize(100, 100);
-  auto* view = new View(ProbeImage{generator, {400, 300}}, fade, {}, &window);
+  auto* view = new StaticView(ProbeImage{generator, {400, 300}}, fade, {}, &window);
   view->setGeometry(0, 0, 0, 40);
   window.show();
   ASSERT_TRUE(view->isVisible());

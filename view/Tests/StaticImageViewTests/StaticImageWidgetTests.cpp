@@ -11,13 +11,13 @@
 namespace pelora {
 namespace {
 
-using View = StaticImageWidget<ProbeGenerator>;
+using WidgetView = StaticImageWidget<ProbeGenerator>;
 
 // A 4000 × 3000 photo whose pictures come at powers of two of its size.
 ProbeImage photo(const ProbeGenerator& generator) { return {generator, {4000, 3000}}; }
 
 struct Counted {
-  std::shared_ptr<View> view = View::make();
+  std::shared_ptr<WidgetView> view = WidgetView::make();
   int displayChanges = 0;
   Counted() {
     view->onImageDisplayChanged = [this] { ++displayChanges; };
@@ -25,7 +25,7 @@ struct Counted {
 };
 
 TEST(StaticImageWidget, TargetPixelSizeUsesTheWindowScaleOrTwo) {
-  auto view = View::make();
+  auto view = WidgetView::make();
   view->setBounds({100, 50});
   EXPECT_EQ(view->targetPixelSize(), (Size{200, 100}));
   view->setWindowScale(1.0);
@@ -38,7 +38,7 @@ TEST(StaticImageWidget, GeneratesOncePerKeyAndShowsThePicture) {
   WithPassiveCache cached;
   const ProbeGenerator generator{.powersOfTwo = true};
   Counted counted;
-  View& view = *counted.view;
+  WidgetView& view = *counted.view;
   // Without bounds nothing is asked.
   view.setDisplayImage(photo(generator));
   EXPECT_FALSE(view.generationTask());
@@ -81,7 +81,7 @@ TEST(StaticImageWidget, AFailedKeyIsNotTriedAgainForAnEqualImage) {
   const ProbeGenerator generator;
   generator.probe->outcome = GeneratorProbe::Outcome::failure;
   Counted counted;
-  View& view = *counted.view;
+  WidgetView& view = *counted.view;
   view.setBounds({100, 50});
   {
     ExpectedIssues issues("Passive display image generation failed: the photo is unreadable");
@@ -103,7 +103,7 @@ TEST(StaticImageWidget, LeavingTheWindowCancelsAndForgetsTheKey) {
   const ProbeGenerator generator;
   generator.probe->close();
   Counted counted;
-  View& view = *counted.view;
+  WidgetView& view = *counted.view;
   view.setWindowScale(1.0);
   view.setBounds({100, 50});
   view.setDisplayImage(photo(generator));
@@ -130,7 +130,7 @@ TEST(StaticImageWidget, ClearImageEmptiesTheContents) {
   WithPassiveCache cached;
   const ProbeGenerator generator;
   Counted counted;
-  View& view = *counted.view;
+  WidgetView& view = *counted.view;
   view.setBounds({100, 50});
   view.setDisplayImage(photo(generator));
   deliverMainQueue();
@@ -157,7 +157,7 @@ TEST(StaticImageWidget, AViewFreedWhileItsPictureRendersDrawsNothing) {
   int displayChanges = 0;
   std::optional<Task<void>> task;
   {
-    auto view = View::make();
+    auto view = WidgetView::make();
     view->onImageDisplayChanged = [&] { ++displayChanges; };
     view->setBounds({100, 50});
     view->setDisplayImage(photo(generator));
@@ -178,7 +178,7 @@ TEST(StaticImageWidget, ContentModeChangesTheDrawingAtOnce) {
   application();
   WithPassiveCache cached;
   const ProbeGenerator generator;
-  auto view = View::make();
+  auto view = WidgetView::make();
   int repaints = 0;
   view->needsDisplay = [&] { ++repaints; };
   view->setBounds({100, 50});
@@ -211,7 +211,7 @@ TEST(StaticImageWidgetHost, FollowsItsSizeAndVisibility) {
   WithPassiveCache cached;
   const ProbeGenerator generator;
   generator.probe->lowerColor = PixelF{0.1f, 0.2f, 0.9f, 1};
-  auto view = View::make();
+  auto view = WidgetView::make();
   view->setDisplayImage(ProbeImage{generator, {200, 100}});
   StaticImageWidgetHost host(view);
   host.resize(120, 60);

@@ -61,7 +61,7 @@ class GatedAsyncGenerator final : public AsyncDisplayImageGenerating {
   bool open_ = false;
 };
 
-std::shared_ptr<TestScheduler> mainQueue() {
+std::shared_ptr<TestScheduler> generatorMainQueue() {
   return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
 }
 
@@ -179,9 +179,9 @@ TEST(DisplayImageGeneratorService, AsyncResultsLandOnTheMainQueue) {
   EXPECT_TRUE(service->isGenerating());
   service->generateOutputImage();  // same key, task running: nothing new
   generator->open();
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
   EXPECT_FALSE(service->currentDisplayImage());  // not before the main queue runs
-  mainQueue()->run();
+  generatorMainQueue()->run();
   ASSERT_TRUE(service->currentDisplayImage());
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(service->isWaitingForOutputImage.get());
@@ -193,20 +193,20 @@ TEST(DisplayImageGeneratorService, ASupersededGenerationNeverLands) {
   auto service = readyService(old);
   service->generateOutputImage();
   old->open();
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));  // its result is queued
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));  // its result is queued
 
   auto next = std::make_shared<GatedAsyncGenerator>(2);
   service->generator.set(next);
   service->generateOutputImage();  // a new key cancels the old generation
-  mainQueue()->run();
+  generatorMainQueue()->run();
   EXPECT_FALSE(service->currentDisplayImage());
   EXPECT_EQ(service->asyncDidComplete.get(), 0);
   EXPECT_TRUE(service->isGenerating());
 
   next->result = DisplayImage{1, square(2)};
   next->open();
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));
-  mainQueue()->run();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
   ASSERT_TRUE(service->currentDisplayImage());
   EXPECT_EQ(service->currentDisplayImage()->ciImage->extent(), (Rect{0, 0, 2, 2}));
 }
@@ -218,8 +218,8 @@ TEST(DisplayImageGeneratorService, AnAsyncNothingIsLogged) {
   auto service = readyService(generator);
   service->generateOutputImage();
   generator->open();
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));
-  mainQueue()->run();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
   EXPECT_EQ(capture.messages("PhotoEditor", "TiledDisplayView"),
             std::vector<std::string>{"generate async returned nil"});
   EXPECT_FALSE(service->isWaitingForOutputImage.get());

@@ -29,14 +29,14 @@ QApplication& application() {
 
 void processEvents() { application().processEvents(); }
 
-std::shared_ptr<TestScheduler> mainQueue() {
+std::shared_ptr<TestScheduler> frameMainQueue() {
   return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
 }
 
 // Waits for the frame rendered off the main thread and lands it.
 void finishFrame() {
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));
-  mainQueue()->run();
+  ASSERT_TRUE(frameMainQueue()->waitForPending(10s));
+  frameMainQueue()->run();
 }
 
 struct RecordingDrawer final : FrameViewDrawing {
@@ -208,9 +208,9 @@ TEST(DisplayImageView, AFinishedFrameMarksTheViewRenderedUnlessResetMeanwhile) {
   // A placeholder frame reset before it lands does not count for the new content.
   service->setPlaceholder(DisplayImage{1, rect({0, 0, 5, 5}, {1, 0, 0, 1})});
   processEvents();
-  ASSERT_TRUE(mainQueue()->waitForPending(10s));
+  ASSERT_TRUE(frameMainQueue()->waitForPending(10s));
   service->setDidRenderToView(false);
-  mainQueue()->run();
+  frameMainQueue()->run();
   EXPECT_FALSE(service->didRenderToView().get());
   service->setPlaceholder(DisplayImage{1, rect({0, 0, 6, 6}, {1, 0, 0, 1})});
   EXPECT_TRUE(service->placeholderDisplayImage());
