@@ -19,14 +19,14 @@ using namespace pelora;
 
 using bench::timed;
 
-Connection& project() {
+Connection& groupsProject() {
   static const auto connection = testing::makeSidebarSectionsProject();
   return *connection;
 }
 
 void GroupRowsAfterRatingWrite(benchmark::State& state) {
   const testing::SidebarSectionsShape shape;
-  auto& c = project();
+  auto& c = groupsProject();
   const auto first = fetchGroupRows(c, 1);
   if (static_cast<std::int64_t>(first.size()) != shape.groups) {
     state.SkipWithError("the fixture's groups are not all in the rows");

@@ -23,7 +23,7 @@ using namespace pelora;
 
 using bench::timed;
 
-Connection& project() {
+Connection& ratingProject() {
   static const auto connection = [] {
     auto c = testing::makeSidebarSectionsProject();
     c->inTransaction(TransactionKind::immediate, [](Connection& t) { testing::seedSidebarSectionsFacts(t); });
@@ -42,7 +42,7 @@ std::int64_t bareRatingCounts(Connection& c) {
 template <class Request>
 void fetchAfterRatingWrite(benchmark::State& state, const Request& request) {
   const testing::SidebarSectionsShape shape;
-  auto& c = project();
+  auto& c = ratingProject();
   double fetch = 0, bare = 0;
   std::int64_t photo = 1;
   for (auto _ : state) {
@@ -61,7 +61,7 @@ void fetchAfterRatingWrite(benchmark::State& state, const Request& request) {
 }
 
 void StarredCountsAfterRatingWrite(benchmark::State& state) {
-  if (StarredFeature::Counts{1}.fetch(project()).starred == 0) {
+  if (StarredFeature::Counts{1}.fetch(ratingProject()).starred == 0) {
     state.SkipWithError("the fixture has no starred photo");
     return;
   }
@@ -71,14 +71,14 @@ void RejectedCountAfterRatingWrite(benchmark::State& state) {
   fetchAfterRatingWrite(state, RejectedFeature::Counts{1});
 }
 void LastAddedCountAfterRatingWrite(benchmark::State& state) {
-  if (!LastImportFeature::Counts{1}.fetch(project())) {
+  if (!LastImportFeature::Counts{1}.fetch(ratingProject())) {
     state.SkipWithError("the fixture has no import");
     return;
   }
   fetchAfterRatingWrite(state, LastImportFeature::Counts{1});
 }
 void FacetsAfterRatingWrite(benchmark::State& state) {
-  const auto facets = MetadataFacetsRequest{1}.fetch(project());
+  const auto facets = MetadataFacetsRequest{1}.fetch(ratingProject());
   if (facets.cameras.size() != 40 || facets.lenses.size() != 30 || facets.captureDays.size() != 900) {
     state.SkipWithError("the fixture's facts are not all counted");
     return;

@@ -21,7 +21,7 @@ using namespace pelora;
 
 using bench::timed;
 
-Connection& project() {
+Connection& sourcesProject() {
   static const auto connection = [] {
     const testing::SidebarSectionsShape shape;
     auto c = testing::makeSidebarSectionsProject(shape);
@@ -36,7 +36,7 @@ Connection& project() {
 
 template <class Fetch>
 void againstBareCount(benchmark::State& state, Fetch fetch) {
-  auto& c = project();
+  auto& c = sourcesProject();
   double tree = 0, bare = 0;
   for (auto _ : state) {
     const double seconds = timed([&] { benchmark::DoNotOptimize(fetch(c)); });
@@ -53,7 +53,7 @@ void againstBareCount(benchmark::State& state, Fetch fetch) {
 
 void LightroomCatalogTreesFetch(benchmark::State& state) {
   const LightroomCatalogTreesRequest request{1};
-  const auto first = request.fetch(project());
+  const auto first = request.fetch(sourcesProject());
   if (first.size() != 20 || first[0].nodes.size() != 20) {
     state.SkipWithError("the fixture's catalogs are not all in the trees");
     return;
@@ -64,7 +64,7 @@ BENCHMARK(LightroomCatalogTreesFetch)->Unit(benchmark::kMillisecond)->UseManualT
 
 void PhotosCollectionTreeFetch(benchmark::State& state) {
   const PhotosCollectionTreeRequest request{1};
-  const auto first = request.fetch(project());
+  const auto first = request.fetch(sourcesProject());
   if (!first || first->nodes.size() != 50 || first->count == 0) {
     state.SkipWithError("the fixture's albums are not all in the tree");
     return;

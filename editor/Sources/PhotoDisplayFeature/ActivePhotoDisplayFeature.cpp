@@ -16,8 +16,8 @@
 
 namespace pelora {
 
-using F = ActivePhotoDisplayFeature;
-using Action = F::Action;
+using ActiveDisplay = ActivePhotoDisplayFeature;
+using Action = ActiveDisplay::Action;
 using Caching = RenderConfig::CachingMode;
 
 namespace {
@@ -44,7 +44,7 @@ std::stop_callback<std::function<void()>> endOnStop(const std::stop_token& stop,
   return std::stop_callback<std::function<void()>>(stop, std::function<void()>([&stream] { stream.cancel(); }));
 }
 
-Effect<Action> renderingStream(const F::State& state) {
+Effect<Action> renderingStream(const ActiveDisplay::State& state) {
   return Effect<Action>::run([currentItem = state.currentItem, isActive = state.isActive,
                               audition = state.audition](Send<Action> send, std::stop_token stop) {
     // The fold as a stateful map: each item with what came before it.
@@ -61,9 +61,9 @@ Effect<Action> renderingStream(const F::State& state) {
       const auto& [itemAndActive, currentAudition] = *value;
       const auto& [triple, active] = itemAndActive;
       if (!triple.item) {
-        send(F::clearDisplay{});
+        send(ActiveDisplay::clearDisplay{});
       } else if (active) {
-        send(F::renderItem{*triple.item, currentAudition.has_value(), didChangeItem(triple)});
+        send(ActiveDisplay::renderItem{*triple.item, currentAudition.has_value(), didChangeItem(triple)});
       }
     }
   });
@@ -71,7 +71,7 @@ Effect<Action> renderingStream(const F::State& state) {
 
 // Each new upcoming photo (not the one present at the start) is prepared at
 // the scale the display draws at; the next one cancels its preparation.
-Effect<Action> prefetchLoop(const F::State& state) {
+Effect<Action> prefetchLoop(const ActiveDisplay::State& state) {
   return Effect<Action>::run([upcomingItem = state.upcomingItem, renderScale = state.renderScale,
                               dependencies = state.renderService->dependencies](Send<Action>, std::stop_token stop) {
     auto values = upcomingItem.changes();
@@ -102,7 +102,7 @@ Effect<Action> prefetchLoop(const F::State& state) {
   });
 }
 
-Effect<Action> fetchThumbnailEffect(const F::fetchThumbnail& fetch) {
+Effect<Action> fetchThumbnailEffect(const ActiveDisplay::fetchThumbnail& fetch) {
   return Effect<Action>::run([id = fetch.id, reference = fetch.reference](Send<Action> send) {
                            auto thumbnail = dependency<ImageThumbnailClient>().fetchThumbnailImage(reference);
                            if (!thumbnail) return;
@@ -110,18 +110,18 @@ Effect<Action> fetchThumbnailEffect(const F::fetchThumbnail& fetch) {
                                Image::make(std::move(*thumbnail), ColorProfile::named(NamedColorSpace::sRGB));
                            checkCancellation();
                            // The store drops it if the fetch was cancelled before it arrives.
-                           send(F::fetchThumbnailResponse{id, std::move(image)});
+                           send(ActiveDisplay::fetchThumbnailResponse{id, std::move(image)});
                          })
-      .cancellable(F::CancelID::fetchThumbnail, true);
+      .cancellable(ActiveDisplay::CancelID::fetchThumbnail, true);
 }
 
-Effect<Action> reduceRenderItem(F::State& state, const F::renderItem& render) {
+Effect<Action> reduceRenderItem(ActiveDisplay::State& state, const ActiveDisplay::renderItem& render) {
   const ResolvedPhoto& item = render.item;
   if (item.isVolumeOffline || item.isFileMissing) {
     state.image->reset();
     // Also when the item kept its id: an unprocessed photo that went offline
     // must not get its thumbnail shown.
-    return Effect<Action>::cancel(F::CancelID::fetchThumbnail);
+    return Effect<Action>::cancel(ActiveDisplay::CancelID::fetchThumbnail);
   }
   if (isProcessed(item)) {
     if (!render.didChangeItem) {
@@ -129,16 +129,16 @@ Effect<Action> reduceRenderItem(F::State& state, const F::renderItem& render) {
       return Effect<Action>::none();
     }
     state.displayItem(item);
-    return Effect<Action>::cancel(F::CancelID::fetchThumbnail);
+    return Effect<Action>::cancel(ActiveDisplay::CancelID::fetchThumbnail);
   }
   if (!render.didChangeItem) return Effect<Action>::none();
   state.image->reset();
   if (auto reference = item.imageSourceReference())
-    return Effect<Action>::send(F::fetchThumbnail{item.projectItemId, std::move(*reference)});
+    return Effect<Action>::send(ActiveDisplay::fetchThumbnail{item.projectItemId, std::move(*reference)});
   return Effect<Action>::none();
 }
 
-void reduceThumbnail(F::State& state, const F::fetchThumbnailResponse& response) {
+void reduceThumbnail(ActiveDisplay::State& state, const ActiveDisplay::fetchThumbnailResponse& response) {
   const auto current = state.currentItem.get();
   if (!current || current->projectItemId != response.id || isProcessed(*current)) return;
   if (current->isVolumeOffline || current->isFileMissing) return;
@@ -150,7 +150,7 @@ void reduceThumbnail(F::State& state, const F::fetchThumbnailResponse& response)
 
 }  // namespace
 
-F::State::State(SharedReader<bool> isActive, SharedReader<std::optional<ResolvedPhoto>> currentItem,
+ActiveDisplay::State::State(SharedReader<bool> isActive, SharedReader<std::optional<ResolvedPhoto>> currentItem,
                 SharedReader<std::optional<ResolvedPhoto>> upcomingItem, Shared<ZoomSettings> zoomSettings,
                 Shared<double> renderScale)
     : isActive(std::move(isActive)),
@@ -169,9 +169,9 @@ F::State::State(SharedReader<bool> isActive, SharedReader<std::optional<Resolved
       this->renderScale, nullptr);
 }
 
-InteractionState F::State::interactionState() const { return image->interactionState(); }
+InteractionState ActiveDisplay::State::interactionState() const { return image->interactionState(); }
 
-void F::State::restoreInteractionState(const std::optional<InteractionState>& stored) {
+void ActiveDisplay::State::restoreInteractionState(const std::optional<InteractionState>& stored) {
   InteractionState state;
   state.imagePosition = stored ? stored->imagePosition : ImagePosition::center();
   state.lastTouchedPosition = stored ? stored->lastTouchedPosition : ImagePosition::center();
@@ -179,7 +179,7 @@ void F::State::restoreInteractionState(const std::optional<InteractionState>& st
   image->setInteractionState(state);
 }
 
-void F::State::displayItem(const std::optional<ResolvedPhoto>& item) {
+void ActiveDisplay::State::displayItem(const std::optional<ResolvedPhoto>& item) {
   image->reset();
   if (!item || !isProcessed(*item) || item->isVolumeOffline || item->isFileMissing) return;
   const auto config = makeRenderConfig(Caching::maximum, *item, true, audition.get().has_value());
@@ -191,12 +191,12 @@ void F::State::displayItem(const std::optional<ResolvedPhoto>& item) {
   applyRenderConfig(*config);
 }
 
-void F::State::applyRenderConfig(const RenderConfig& config) {
+void ActiveDisplay::State::applyRenderConfig(const RenderConfig& config) {
   renderService->config = config;
   image->setGenerator(renderService->generator());
 }
 
-void F::State::refreshRender(const ResolvedPhoto& item, bool isGlobalAudition) {
+void ActiveDisplay::State::refreshRender(const ResolvedPhoto& item, bool isGlobalAudition) {
   if (item.isVolumeOffline || item.isFileMissing) return;
   const auto config = makeRenderConfig(Caching::maximum, item, true, isGlobalAudition);
   if (!config) return;
@@ -206,7 +206,7 @@ void F::State::refreshRender(const ResolvedPhoto& item, bool isGlobalAudition) {
   applyRenderConfig(*config);
 }
 
-void F::State::showCachedPlaceholder(const RenderConfig& config) {
+void ActiveDisplay::State::showCachedPlaceholder(const RenderConfig& config) {
   withDependencies(renderService->dependencies, [&] {
     try {
       if (auto response = dependency<PhotoRenderingClient>().fulfillAnyForDisplay(config))
@@ -221,13 +221,13 @@ void F::State::showCachedPlaceholder(const RenderConfig& config) {
 // The image model is the display's own object, made with each state: two
 // displays showing the same thing at the same settings are equal whichever
 // model draws them (so two freshly made parents compare equal).
-bool operator==(const F::State& a, const F::State& b) {
+bool operator==(const ActiveDisplay::State& a, const ActiveDisplay::State& b) {
   return a.isActive == b.isActive && a.currentItem == b.currentItem && a.upcomingItem == b.upcomingItem &&
          *a.renderService == *b.renderService && a.zoomSettings == b.zoomSettings && a.audition == b.audition &&
          a.renderScale == b.renderScale;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<Action> ActiveDisplay::reduce(State& state, const Action& action) const {
   return std::visit(
       [&](const auto& a) -> Effect<Action> {
         using A = std::decay_t<decltype(a)>;

@@ -7,9 +7,9 @@
 
 namespace pelora {
 
-using F = PassivePhotoDisplayFeature;
+using PassiveDisplay = PassivePhotoDisplayFeature;
 
-F::State::State(SharedReader<std::optional<ResolvedPhoto>> editableItem, bool isCropEnabled)
+PassiveDisplay::State::State(SharedReader<std::optional<ResolvedPhoto>> editableItem, bool isCropEnabled)
     : editableItem(std::move(editableItem)),
       renderService(std::make_shared<PassiveRenderService>(DependencyValues::current())),
       audition(sharedAudition()),
@@ -17,12 +17,12 @@ F::State::State(SharedReader<std::optional<ResolvedPhoto>> editableItem, bool is
   update(this->editableItem.get());
 }
 
-void F::State::setCropEnabled(bool isCropEnabled) {
+void PassiveDisplay::State::setCropEnabled(bool isCropEnabled) {
   isCropEnabled_ = isCropEnabled;
   update(editableItem.get());
 }
 
-void F::State::update(const std::optional<ResolvedPhoto>& photo) {
+void PassiveDisplay::State::update(const std::optional<ResolvedPhoto>& photo) {
   if (!photo || photo->isVolumeOffline || photo->isFileMissing) return;
   const auto config =
       makeRenderConfig(RenderConfig::CachingMode::minimum, *photo, isCropEnabled_, audition.get().has_value());
@@ -35,12 +35,12 @@ void F::State::update(const std::optional<ResolvedPhoto>& photo) {
   displayImage->generator = renderService->generator();
 }
 
-bool operator==(const F::State& a, const F::State& b) {
+bool operator==(const PassiveDisplay::State& a, const PassiveDisplay::State& b) {
   return a.isCropEnabled_ == b.isCropEnabled_ && a.editableItem == b.editableItem &&
          *a.renderService == *b.renderService && a.displayImage == b.displayImage && a.audition == b.audition;
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<PassiveDisplay::Action> PassiveDisplay::reduce(State& state, const Action& action) const {
   if (std::holds_alternative<editableItemChanged>(action)) {
     state.update(state.editableItem.get());
     return Effect<Action>::none();

@@ -16,7 +16,7 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = ActivePhotoDisplayFeature;
+using ActiveDisplay = ActivePhotoDisplayFeature;
 using testing::rawPhoto;
 using testing::ScriptedRenderService;
 using Caching = RenderConfig::CachingMode;
@@ -55,22 +55,22 @@ struct Display {
       return std::optional<Bitmap>(Bitmap(PixelFormat::rgba8, 40, 30));
     }});
   }
-  F::State state() const {
+  ActiveDisplay::State state() const {
     auto values = DependencyValues::current();
     prepare(values);
-    return withDependencies(values, [&] { return F::State(isActive, current, upcoming, zoom, renderScale); });
+    return withDependencies(values, [&] { return ActiveDisplay::State(isActive, current, upcoming, zoom, renderScale); });
   }
-  std::unique_ptr<TestStore<F>> store() const {
-    return std::make_unique<TestStore<F>>(state(), F{}, [this](DependencyValues& values) { prepare(values); });
+  std::unique_ptr<TestStore<ActiveDisplay>> store() const {
+    return std::make_unique<TestStore<ActiveDisplay>>(state(), ActiveDisplay{}, [this](DependencyValues& values) { prepare(values); });
   }
 };
 
-std::optional<Size> contentSize(const F::State& state) {
+std::optional<Size> contentSize(const ActiveDisplay::State& state) {
   const auto& content = state.image->interaction.get().content;
   if (!content) return std::nullopt;
   return content->sizeInPixels;
 }
-bool hasPlaceholder(const F::State& state) {
+bool hasPlaceholder(const ActiveDisplay::State& state) {
   return state.image->drawer->service->placeholderDisplayImage().has_value();
 }
 
@@ -114,12 +114,12 @@ TEST(ActivePhotoDisplayTests, RenderItemFollowsTheTableOfItemsAndChanges) {
     auto store = display.store();
     const auto reference = *rawPhoto(5).imageSourceReference();
     const bool startsWithFetch = c.item.imageSourceReference().has_value();
-    if (startsWithFetch) store->send(F::fetchThumbnail{5, reference});
-    store->send(F::renderItem{c.item, false, c.didChangeItem});
-    if (c.fetchesAgain) store->receive(F::fetchThumbnail{5, *c.item.imageSourceReference()});
+    if (startsWithFetch) store->send(ActiveDisplay::fetchThumbnail{5, reference});
+    store->send(ActiveDisplay::renderItem{c.item, false, c.didChangeItem});
+    if (c.fetchesAgain) store->receive(ActiveDisplay::fetchThumbnail{5, *c.item.imageSourceReference()});
     store->advance(1s);
-    if (c.earlierFetchArrives || c.fetchesAgain) store->receive<F::fetchThumbnailResponse>();
-    const F::State& state = store->state();
+    if (c.earlierFetchArrives || c.fetchesAgain) store->receive<ActiveDisplay::fetchThumbnailResponse>();
+    const ActiveDisplay::State& state = store->state();
     switch (c.shows) {
       case Shows::nothing:
         EXPECT_EQ(contentSize(state), std::nullopt);
@@ -149,17 +149,17 @@ TEST(ActivePhotoDisplayTests, ReturningBeforeTheThumbnailArrivesDropsItAndDispla
     return std::optional(DisplayRenderResponse{scale, testing::solidImage(600, 400)});
   };
   auto store = display.store();
-  store->send(F::task{});
-  store->receive(F::renderItem{shown, false, true});
+  store->send(ActiveDisplay::task{});
+  store->receive(ActiveDisplay::renderItem{shown, false, true});
   EXPECT_TRUE(hasPlaceholder(store->state()));  // from memory
 
   display.current.set(pending);
-  store->receive(F::renderItem{pending, false, true}, [&](F::State&) { display.current.set(pending); });
-  store->receive(F::fetchThumbnail{2, *pending.imageSourceReference()});
+  store->receive(ActiveDisplay::renderItem{pending, false, true}, [&](ActiveDisplay::State&) { display.current.set(pending); });
+  store->receive(ActiveDisplay::fetchThumbnail{2, *pending.imageSourceReference()});
   EXPECT_FALSE(hasPlaceholder(store->state()));
 
   display.current.set(shown);
-  store->receive(F::renderItem{shown, false, true}, [&](F::State&) { display.current.set(shown); });
+  store->receive(ActiveDisplay::renderItem{shown, false, true}, [&](ActiveDisplay::State&) { display.current.set(shown); });
   store->advance(1s);  // the thumbnail would have arrived now
   EXPECT_EQ(contentSize(store->state()), (Size{6000, 4000}));
   EXPECT_EQ(store->state().renderService->config, shownRequest(shown));
@@ -176,7 +176,7 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
     return std::optional(DisplayRenderResponse{scale, testing::solidImage(600, 400)});
   };
   auto store = display.store();
-  store->send(F::task{});
+  store->send(ActiveDisplay::task{});
   // Inactive: nothing, even for another photo.
   display.current.set(photo);
   store->skipReceivedActions();
@@ -184,21 +184,21 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
 
   // Active again: the latest item, with the latest triple (a change).
   display.isActive.set(true);
-  store->receive(F::renderItem{photo, false, true}, [&](F::State&) { display.isActive.set(true); });
+  store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State&) { display.isActive.set(true); });
   const auto lookups = display.render->fulfilledCalls().size();
   EXPECT_GT(lookups, 0u);
 
   // An audition right after the change repeats the full display.
   auto audition = sharedAudition();
   audition.set(Audition{Audition::Trigger::hold});
-  store->receive(F::renderItem{photo, true, true},
-                 [&](F::State& s) { s.audition.set(Audition{Audition::Trigger::hold}); });
+  store->receive(ActiveDisplay::renderItem{photo, true, true},
+                 [&](ActiveDisplay::State& s) { s.audition.set(Audition{Audition::Trigger::hold}); });
   EXPECT_GT(display.render->fulfilledCalls().size(), lookups);  // looked up a placeholder again
   EXPECT_EQ(store->state().renderService->config, shownRequest(photo, true));
 
   // An edit re-renders over what is shown: no reset, the placeholder stays.
   display.current.set(edit);
-  store->receive(F::renderItem{edit, true, false}, [&](F::State&) { display.current.set(edit); });
+  store->receive(ActiveDisplay::renderItem{edit, true, false}, [&](ActiveDisplay::State&) { display.current.set(edit); });
   EXPECT_TRUE(hasPlaceholder(store->state()));
   EXPECT_EQ(store->state().renderService->config, shownRequest(edit, true));
   EXPECT_EQ(contentSize(store->state()), (Size{3000, 2000}));
@@ -206,7 +206,7 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
   // After that change, ending the audition only re-renders.
   const auto before = display.render->fulfilledCalls().size();
   audition.set(std::nullopt);
-  store->receive(F::renderItem{edit, false, false}, [&](F::State& s) { s.audition.set(std::nullopt); });
+  store->receive(ActiveDisplay::renderItem{edit, false, false}, [&](ActiveDisplay::State& s) { s.audition.set(std::nullopt); });
   EXPECT_EQ(display.render->fulfilledCalls().size(), before);
   EXPECT_EQ(store->state().renderService->config, shownRequest(edit));
 
@@ -215,7 +215,7 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
 
   // No current item clears the display.
   display.current.set(std::nullopt);
-  store->receive(F::clearDisplay{}, [&](F::State&) { display.current.set(std::nullopt); });
+  store->receive(ActiveDisplay::clearDisplay{}, [&](ActiveDisplay::State&) { display.current.set(std::nullopt); });
   EXPECT_FALSE(store->state().image->hasGenerator());
   EXPECT_EQ(contentSize(store->state()), std::nullopt);
   store->skipInFlightEffects();
@@ -236,8 +236,8 @@ TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
   };
   auto store = display.store();
   store->setExhaustivity(Exhaustivity::off);
-  store->send(F::task{});
-  store->receive(F::clearDisplay{});  // no current item
+  store->send(ActiveDisplay::task{});
+  store->receive(ActiveDisplay::clearDisplay{});  // no current item
   // The value present at the start is not prepared, nor one at render scale 0.
   display.upcoming.set(rawPhoto(11));
   store->skipReceivedActions();
@@ -263,7 +263,7 @@ TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
 TEST(ActivePhotoDisplayTests, RestoringTakesPositionsFromTheStateAndTheScaleFromTheZoom) {
   Display display;
   display.zoom.set(ZoomSettings{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct200});
-  F::State state = display.state();
+  ActiveDisplay::State state = display.state();
   InteractionState stored{ImagePosition::named(0.2, 0.3), ImagePosition::named(0.6, 0.7),
                           ImageScale::InsetOfCanvas::small()};
   state.restoreInteractionState(stored);
@@ -295,7 +295,7 @@ TEST(ActivePhotoDisplayTests, ZoomSettingsAndScalePreferenceFollowEachOtherCaseF
       {{Z::Mode::pixels, Z::Inset::large, Z::Pixels::pct400}, P(I::largeInset, M::x4, P::ScaleMode::scaleOfContent)},
   };
   Display display;
-  F::State state = display.state();
+  ActiveDisplay::State state = display.state();
   auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
   int told = 0;
   auto subscription = display.zoom.observe([&](const Z&) { ++told; });

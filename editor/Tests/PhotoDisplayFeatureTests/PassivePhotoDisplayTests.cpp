@@ -8,7 +8,7 @@
 namespace pelora {
 namespace {
 
-using F = PassivePhotoDisplayFeature;
+using PassiveDisplay = PassivePhotoDisplayFeature;
 using testing::croppedRawPhoto;
 using testing::rawPhoto;
 using Caching = RenderConfig::CachingMode;
@@ -19,7 +19,7 @@ RenderConfig stillRequest(const ResolvedPhoto& photo, bool crop, bool audition =
 
 TEST(PassivePhotoDisplayTests, AStateForARenderablePhotoHasItsPictureAtOnce) {
   Shared<std::optional<ResolvedPhoto>> photo{std::optional<ResolvedPhoto>(croppedRawPhoto())};
-  F::State state(photo, true);
+  PassiveDisplay::State state(photo, true);
   ASSERT_TRUE(state.displayImage);
   EXPECT_EQ(state.displayImage->orientedNativeSize, (Size{3000, 2000}));
   ASSERT_TRUE(state.displayImage->generator);
@@ -29,12 +29,12 @@ TEST(PassivePhotoDisplayTests, AStateForARenderablePhotoHasItsPictureAtOnce) {
   ResolvedPhoto noPipeline = rawPhoto();
   noPipeline.inputComponent.reset();
   Shared<std::optional<ResolvedPhoto>> other{std::optional<ResolvedPhoto>(noPipeline)};
-  EXPECT_FALSE(F::State(other, true).displayImage);
+  EXPECT_FALSE(PassiveDisplay::State(other, true).displayImage);
 }
 
 TEST(PassivePhotoDisplayTests, TheCropSwitchChoosesSizeAndGeometry) {
   Shared<std::optional<ResolvedPhoto>> photo{std::optional<ResolvedPhoto>(croppedRawPhoto())};
-  F::State state(photo, true);
+  PassiveDisplay::State state(photo, true);
   const auto cropped = *state.displayImage;
 
   state.setCropEnabled(false);
@@ -51,10 +51,10 @@ TEST(PassivePhotoDisplayTests, TheCropSwitchChoosesSizeAndGeometry) {
 
 TEST(PassivePhotoDisplayTests, ChangesOfThePhotoReachThePictureButAvailabilityAndAuditionAloneDoNot) {
   Shared<std::optional<ResolvedPhoto>> photo{std::optional<ResolvedPhoto>(rawPhoto())};
-  TestStore<F> store(F::State(photo, true));
+  TestStore<PassiveDisplay> store(PassiveDisplay::State(photo, true));
   const auto first = *store.state().displayImage;
-  store.send(F::task{});
-  store.receive(F::editableItemChanged{rawPhoto()});  // the value at the start: nothing new
+  store.send(PassiveDisplay::task{});
+  store.receive(PassiveDisplay::editableItemChanged{rawPhoto()});  // the value at the start: nothing new
 
   // An audition alone changes nothing.
   auto audition = sharedAudition();
@@ -65,7 +65,7 @@ TEST(PassivePhotoDisplayTests, ChangesOfThePhotoReachThePictureButAvailabilityAn
   ResolvedPhoto offline = croppedRawPhoto();
   offline.isVolumeOffline = true;
   photo.set(offline);
-  store.receive(F::editableItemChanged{offline}, [&](F::State& s) {
+  store.receive(PassiveDisplay::editableItemChanged{offline}, [&](PassiveDisplay::State& s) {
     photo.set(offline);
     s.audition.set(Audition{Audition::Trigger::toggle});
   });
@@ -73,7 +73,7 @@ TEST(PassivePhotoDisplayTests, ChangesOfThePhotoReachThePictureButAvailabilityAn
 
   // Back online with an edit: rebuilt, with the audition read now.
   photo.set(croppedRawPhoto());
-  store.receive(F::editableItemChanged{croppedRawPhoto()}, [&](F::State& s) {
+  store.receive(PassiveDisplay::editableItemChanged{croppedRawPhoto()}, [&](PassiveDisplay::State& s) {
     photo.set(croppedRawPhoto());
     s.displayImage->orientedNativeSize = Size{3000, 2000};
     s.displayImage->generator = PassivePhotoGenerator{stillRequest(croppedRawPhoto(), true, true), {}};
