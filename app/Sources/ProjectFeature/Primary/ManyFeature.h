@@ -41,6 +41,13 @@ struct ManyFeature::State {
         Shared<PhotoGridColumns> gridColumns, Shared<PhotoGridMode> gridMode,
         SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
         Shared<bool> isLoadingWorkingSet);
+  // Copied, moved and destroyed in ManyFeature.cpp: the grid's, filters' and
+  // working set's subtrees compile there only.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   PELORA_STATE(State, projectId, grid, filters, items, canvasColor, gridColumns, gridMode, navSession, navConfig,
                 projectItemsCount)

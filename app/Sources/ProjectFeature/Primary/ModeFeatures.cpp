@@ -236,5 +236,15 @@ PELORA_ACTION_DEFINITION(LightboxEditorsFeature)
 PELORA_STATE_DEFINITION(LightboxEditorsFeature)
 PELORA_ACTION_DEFINITION(PhotoEditorsFeature)
 PELORA_STATE_DEFINITION(PhotoEditorsFeature)
+LightboxEditorsFeature::State::State(const State&) = default;
+LightboxEditorsFeature::State::State(State&&) noexcept = default;
+LightboxEditorsFeature::State& LightboxEditorsFeature::State::operator=(const State&) = default;
+LightboxEditorsFeature::State& LightboxEditorsFeature::State::operator=(State&&) noexcept = default;
+LightboxEditorsFeature::State::~State() = default;
+PhotoEditorsFeature::State::State(const State&) = default;
+PhotoEditorsFeature::State::State(State&&) noexcept = default;
+PhotoEditorsFeature::State& PhotoEditorsFeature::State::operator=(const State&) = default;
+PhotoEditorsFeature::State& PhotoEditorsFeature::State::operator=(State&&) noexcept = default;
+PhotoEditorsFeature::State::~State() = default;
 
 }  // namespace pelora

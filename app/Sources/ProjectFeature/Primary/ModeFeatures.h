@@ -55,6 +55,13 @@ struct LightboxEditorsFeature::State {
   State();
   State(std::int64_t projectId, SharedReader<std::optional<std::int64_t>> currentItemId,
         SharedReader<std::optional<ResolvedPhoto>> nextItem, SharedReader<AppWindow> appWindow);
+  // Copied, moved and destroyed in ModeFeatures.cpp: the current and next
+  // items' subtrees compile there only.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   PELORA_STATE(State, projectId, current, next, photoContextMenu, lightboxDisplay, currentItem, currentItemId,
                 nextItem, appWindow, interactionStateCache, zoomSettings)
@@ -130,6 +137,13 @@ struct PhotoEditorsFeature::State {
         SharedReader<std::optional<ResolvedPhoto>> nextItem, Shared<ZoomSettings> zoomSettings,
         Shared<NavSession> navSession, SharedReader<bool> isLoadingWorkingSet,
         std::shared_ptr<ScopesModel> scopesModel);
+  // Copied, moved and destroyed in ModeFeatures.cpp: the photo editors'
+  // subtrees compile there only.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // While a control of the develop editor is being dragged, the render
   // request of the edits it holds; none otherwise, and none without a
