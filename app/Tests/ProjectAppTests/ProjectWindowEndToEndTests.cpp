@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -105,16 +106,16 @@ QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
 QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
 bool hasMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar, title) != nullptr; }
 
-// The visible rename prompt other than `previous`.
-QDialog* renamePrompt(QWidget* window, QDialog* previous = nullptr) {
+// The visible rename prompt other than `previous`. `previous` is watched,
+// not compared by address: once it is deleted, the prompt asked again can be
+// made at the address it had.
+QDialog* renamePrompt(QWidget* window, QPointer<QDialog> previous = {}) {
   QDialog* found = nullptr;
-  eventually(
-      [&] {
-        for (auto* dialog : window->findChildren<QDialog*>("textFieldAlert"))
-          if (dialog != previous && dialog->isVisible()) found = dialog;
-        return found != nullptr;
-      },
-      5s);
+  eventually([&] {
+    for (auto* dialog : window->findChildren<QDialog*>("textFieldAlert"))
+      if (dialog != previous.data() && dialog->isVisible()) found = dialog;
+    return found != nullptr;
+  });
   return found;
 }
 
