@@ -22,7 +22,7 @@
 namespace pelora {
 namespace {
 
-using F = GeometryEditorFeature;
+using GeometryF = GeometryEditorFeature;
 
 class GeometryEditorTest : public ::testing::Test {
  protected:
@@ -47,11 +47,11 @@ class GeometryEditorTest : public ::testing::Test {
     photo.projectEditId = editId;
   }
 
-  std::unique_ptr<TestStore<F>> store(bool withEditRow = true) {
+  std::unique_ptr<TestStore<GeometryF>> store(bool withEditRow = true) {
     ResolvedPhoto opened = photo;
     if (!withEditRow) opened.projectEditId.reset();
     return withDependencies(values, [&] {
-      auto made = std::make_unique<TestStore<F>>(F::State(SharedReader<ResolvedPhoto>::constant(opened)));
+      auto made = std::make_unique<TestStore<GeometryF>>(GeometryF::State(SharedReader<ResolvedPhoto>::constant(opened)));
       made->setExhaustivity(Exhaustivity::off);
       return made;
     });
@@ -63,10 +63,10 @@ class GeometryEditorTest : public ::testing::Test {
           .value_or("?");
     });
   }
-  void dragCrop(TestStore<F>& s, double x) {
+  void dragCrop(TestStore<GeometryF>& s, double x) {
     EffectiveCrop crop;
     crop.crop.center = {x, 0.5};
-    s.send(F::effectiveCropChanged{crop});
+    s.send(GeometryF::effectiveCropChanged{crop});
   }
 
   Database database = testing::openProjectFixtureDatabase();
@@ -78,14 +78,14 @@ class GeometryEditorTest : public ::testing::Test {
 
 TEST_F(GeometryEditorTest, ADragIsWrittenOnceWhenItEndsAsOneStep) {
   auto s = store();
-  s->send(F::task{});
+  s->send(GeometryF::task{});
   s->state().interactionTracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::gesture("crop")); });
   dragCrop(*s, 0.45);
   dragCrop(*s, 0.40);
   s->skipReceivedActions();
   EXPECT_FALSE(manager->canUndo());  // nothing while the pointer is down
   s->state().interactionTracker.withLock([](InteractionTracker& t) { t.end(InteractionID::gesture("crop")); });
-  s->receive<F::commitIfNeeded>();
+  s->receive<GeometryF::commitIfNeeded>();
   EXPECT_EQ(manager->undoActionName(), "Crop");
   EXPECT_EQ(column("cropCenter"), "[0.4,0.5]");
   EXPECT_EQ(s->state().lastCommittedGeometry.crop.settings.value.center, (CropCenter{0.4, 0.5}));
@@ -99,9 +99,9 @@ TEST_F(GeometryEditorTest, ADragIsWrittenOnceWhenItEndsAsOneStep) {
 TEST_F(GeometryEditorTest, AChangeMadeBeforeTheEditorsStreamsDeliverIsWritten) {
   auto s = store();
   dragCrop(*s, 0.45);
-  s->send(F::task{});
-  s->receive<F::editableItemChanged>();
-  s->receive<F::commitIfNeeded>();
+  s->send(GeometryF::task{});
+  s->receive<GeometryF::editableItemChanged>();
+  s->receive<GeometryF::commitIfNeeded>();
   EXPECT_EQ(manager->undoActionName(), "Crop");
   EXPECT_EQ(column("cropCenter"), "[0.45,0.5]");
   s->skipInFlightEffects();
@@ -109,33 +109,33 @@ TEST_F(GeometryEditorTest, AChangeMadeBeforeTheEditorsStreamsDeliverIsWritten) {
 
 TEST_F(GeometryEditorTest, NamedButtonsCommitAtOnceAndResetAllOnlyOnce) {
   auto s = store();
-  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
+  s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{true}});
   EXPECT_EQ(manager->undoActionName(), "Rotate Right");
   EXPECT_EQ(column("cropOrientation"), "right");
-  s->send(F::autoCropChanged{false});
+  s->send(GeometryF::autoCropChanged{false});
   EXPECT_EQ(manager->undoActionName(), "Auto Crop");
   s->state().model.withLock([](GeometryEditorModel& m) { m.perspectiveModel().setQuadPoint({-90, -90}, 0); });
-  s->send(F::resetButtonTapped{});
+  s->send(GeometryF::resetButtonTapped{});
   EXPECT_EQ(manager->undoActionName(), "Reset All Crop");
   EXPECT_EQ(column("cropOrientation"), "up");
   EXPECT_EQ(column("cropIsAutoCrop"), "1");
   EXPECT_FALSE(s->state().model.get().perspectiveModel().hasMovedQuadPoints());
   const std::string before = column("editVersion");
-  s->send(F::resetButtonTapped{});  // the same geometry: nothing written
+  s->send(GeometryF::resetButtonTapped{});  // the same geometry: nothing written
   EXPECT_EQ(column("editVersion"), before);
 
   // The overlay and the tools mode are preferences: no step.
   manager->undo();
   const std::string name = manager->undoActionName();
-  s->send(F::cropMode{CropModeFeature::overlayButtonTapped{}});
-  s->send(F::toolsModePickerButtonTapped{GeometryEditorToolsMode::straighten});
+  s->send(GeometryF::cropMode{CropModeFeature::overlayButtonTapped{}});
+  s->send(GeometryF::toolsModePickerButtonTapped{GeometryEditorToolsMode::straighten});
   EXPECT_EQ(manager->undoActionName(), name);
   EXPECT_EQ(s->state().toolsMode.get(), GeometryEditorToolsMode::straighten);
 }
 
 TEST_F(GeometryEditorTest, APhotoWithoutAnEditRowIsEditedButNothingIsWritten) {
   auto s = store(false);
-  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{false}});
+  s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{false}});
   EXPECT_EQ(s->state().model.get().orientation(), CropOrientation::left);
   EXPECT_FALSE(manager->canUndo());
   EXPECT_EQ(column("cropOrientation"), "NULL");
@@ -143,27 +143,27 @@ TEST_F(GeometryEditorTest, APhotoWithoutAnEditRowIsEditedButNothingIsWritten) {
 
 TEST_F(GeometryEditorTest, ManualPerspectiveNamesItsCommitByWhatChanged) {
   auto s = store();
-  s->send(F::toolsModePickerButtonTapped{GeometryEditorToolsMode::manualPerspective});
+  s->send(GeometryF::toolsModePickerButtonTapped{GeometryEditorToolsMode::manualPerspective});
   dragCrop(*s, 0.45);
-  s->send(F::commitIfNeeded{});
+  s->send(GeometryF::commitIfNeeded{});
   EXPECT_EQ(manager->undoActionName(), "Crop");
-  s->send(F::slidersMode{SlidersModeFeature::warpShearChanged{0.1}});
-  s->send(F::commitIfNeeded{});
+  s->send(GeometryF::slidersMode{SlidersModeFeature::warpShearChanged{0.1}});
+  s->send(GeometryF::commitIfNeeded{});
   EXPECT_EQ(manager->undoActionName(), "Perspective");
 }
 
 TEST_F(GeometryEditorTest, AnUndoneFirstEditResetsTheGuidesAndAResizeScalesThem) {
   auto s = store();
-  s->send(F::viewSizeChanged{2, {600, 400}, {800, 600}});
-  s->send(F::viewSizeChanged{2, {1200, 400}, {1400, 600}});
+  s->send(GeometryF::viewSizeChanged{2, {600, 400}, {800, 600}});
+  s->send(GeometryF::viewSizeChanged{2, {1200, 400}, {1400, 600}});
   const PerspectiveViewModel view = s->state().model.get().perspectiveModel();
   EXPECT_EQ(view.quadPoints().tl, (Point{-200, -100}));  // x doubled
   EXPECT_EQ(view.rotationPoints(), PerspectiveRotationPoints{});
 
-  s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
-  s->send(F::perspectiveMode{PerspectiveModesFeature::quadPointMoved{0, -150, -90}});
+  s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{true}});
+  s->send(GeometryF::perspectiveMode{PerspectiveModesFeature::quadPointMoved{0, -150, -90}});
   ResolvedPhoto undone = photo;  // the stored geometry back at its default
-  s->send(F::editableItemChanged{undone});
+  s->send(GeometryF::editableItemChanged{undone});
   EXPECT_EQ(s->state().model.get().orientation(), CropOrientation::up);
   EXPECT_FALSE(s->state().model.get().perspectiveModel().hasMovedQuadPoints());
 }
@@ -175,12 +175,12 @@ TEST_F(GeometryEditorTest, AFailedWriteIsTriedAgainAtTheNextCommit) {
   });
   {
     ExpectedIssues issue("could not be saved");
-    s->send(F::cropMode{CropModeFeature::orientationButtonTapped{true}});
+    s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{true}});
     EXPECT_EQ(issue.matched(), 1);
   }
   EXPECT_EQ(s->state().lastCommittedGeometry, GeometryComponent{});
   database.write([](Connection& c) { c.executeScript("DROP TRIGGER refuse;"); });
-  s->send(F::commitIfNeeded{});
+  s->send(GeometryF::commitIfNeeded{});
   EXPECT_EQ(column("cropOrientation"), "right");
 }
 

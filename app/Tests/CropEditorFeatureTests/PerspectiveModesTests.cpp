@@ -18,88 +18,88 @@
 namespace pelora {
 namespace {
 
-using F = PerspectiveModesFeature;
-using Finished = F::perspectiveCorrectionCalculationFinished;
+using PerspectiveF = PerspectiveModesFeature;
+using Finished = PerspectiveF::perspectiveCorrectionCalculationFinished;
 
-F::State stateWith(GeometryEditorToolsMode mode, bool sizes = true) {
+PerspectiveF::State stateWith(GeometryEditorToolsMode mode, bool sizes = true) {
   GeometryEditorModel model;
   if (sizes) model.perspectiveModel().setSizes({800, 600}, {600, 400});
   // Converging verticals, as a building shot from below shows them.
   model.perspectiveModel().setQuadPoints({{-80, -100}, {80, -100}, {110, 100}, {-110, 100}});
-  F::State state{Shared<GeometryEditorModel>(model)};
+  PerspectiveF::State state{Shared<GeometryEditorModel>(model)};
   state.toolsMode.set(mode);
   return state;
 }
 
-const GeometryEditorModel model(const TestStore<F>& store) { return store.state().geometryModel.get(); }
+const GeometryEditorModel model(const TestStore<PerspectiveF>& store) { return store.state().geometryModel.get(); }
 
-bool isFinished(const F::Action& a) { return std::holds_alternative<Finished>(a); }
+bool isFinished(const PerspectiveF::Action& a) { return std::holds_alternative<Finished>(a); }
 
 TEST(PerspectiveModes, ApplyingSolvesTheModesParametersAndKeepsTheDesqueeze) {
-  F::State state = stateWith(GeometryEditorToolsMode::fullPerspective);
+  PerspectiveF::State state = stateWith(GeometryEditorToolsMode::fullPerspective);
   state.geometryModel.withLock([](GeometryEditorModel& m) {
     m.modifyComponent([](GeometryComponent& c) { c.perspective.settings.value.desqueeze = 1.33; });
   });
-  TestStore<F> store(std::move(state));
+  TestStore<PerspectiveF> store(std::move(state));
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::confirmButtonTapped{});
+  store.send(PerspectiveF::confirmButtonTapped{});
   store.receive(isFinished);
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  store.receive(PerspectiveF::delegate{PerspectiveF::Delegate::didCalculate{}});
   const PerspectiveWarpSettings full = model(store).perspective();
   EXPECT_GT(std::abs(full.lensShiftV), 1);
   EXPECT_EQ(full.desqueeze, 1.33);
 
   store.state().toolsMode.set(GeometryEditorToolsMode::horizontalPerspective);
-  store.send(F::quadPointMoved{1, 80, -90});  // tilt the top edge a little
-  store.send(F::confirmButtonTapped{});
+  store.send(PerspectiveF::quadPointMoved{1, 80, -90});  // tilt the top edge a little
+  store.send(PerspectiveF::confirmButtonTapped{});
   store.receive(isFinished);
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  store.receive(PerspectiveF::delegate{PerspectiveF::Delegate::didCalculate{}});
   EXPECT_EQ(model(store).perspective().lensShiftV, 0);
   EXPECT_EQ(model(store).perspective().shear, 0);
   EXPECT_EQ(model(store).perspective().desqueeze, 1.33);
 
-  store.send(F::resetButtonTapped{});
+  store.send(PerspectiveF::resetButtonTapped{});
   EXPECT_EQ(model(store).perspective(), PerspectiveWarpSettings::identity());
   EXPECT_FALSE(model(store).perspectiveModel().hasMovedQuadPoints());
   EXPECT_FALSE(hasPerspectiveChanges(model(store)));
 }
 
 TEST(PerspectiveModes, EveryApplyGivesItsOwnResult) {
-  TestStore<F> store(stateWith(GeometryEditorToolsMode::verticalPerspective));
+  TestStore<PerspectiveF> store(stateWith(GeometryEditorToolsMode::verticalPerspective));
   store.setExhaustivity(Exhaustivity::off);
   for (int i = 0; i < 2; ++i) {
-    store.send(F::confirmButtonTapped{});
+    store.send(PerspectiveF::confirmButtonTapped{});
     store.receive(isFinished);
-    store.receive(F::delegate{F::Delegate::didCalculate{}});
+    store.receive(PerspectiveF::delegate{PerspectiveF::Delegate::didCalculate{}});
   }
   EXPECT_EQ(model(store).perspective().lensShiftH, 0);
 }
 
 TEST(PerspectiveModes, ResultsAreLimitedAndGuidesTooCloseChangeNothing) {
-  TestStore<F> store(stateWith(GeometryEditorToolsMode::verticalPerspective));
+  TestStore<PerspectiveF> store(stateWith(GeometryEditorToolsMode::verticalPerspective));
   store.setExhaustivity(Exhaustivity::off);
   store.send(Finished{50, 3, 4, 0.1});
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  store.receive(PerspectiveF::delegate{PerspectiveF::Delegate::didCalculate{}});
   EXPECT_DOUBLE_EQ(model(store).cropSettings().rotation.radians, std::numbers::pi / 4);
   store.send(Finished{-60, 3, 4, 0.1});
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  store.receive(PerspectiveF::delegate{PerspectiveF::Delegate::didCalculate{}});
   EXPECT_DOUBLE_EQ(model(store).cropSettings().rotation.radians, -std::numbers::pi / 4);
   store.send(Finished{std::nan(""), 0, 0, 0});  // not a number: ignored
   EXPECT_DOUBLE_EQ(model(store).cropSettings().rotation.radians, -std::numbers::pi / 4);
 
   // tl and bl within 10 points: no result, the geometry stays as it is.
-  store.send(F::quadPointMoved{3, -80, -95});
-  store.send(F::confirmButtonTapped{});
+  store.send(PerspectiveF::quadPointMoved{3, -80, -95});
+  store.send(PerspectiveF::confirmButtonTapped{});
   store.finish();
   EXPECT_DOUBLE_EQ(model(store).cropSettings().rotation.radians, -std::numbers::pi / 4);
   EXPECT_EQ(model(store).perspective().lensShiftV, 3);
 }
 
 TEST(PerspectiveModes, ApplyBeforeTheSizesIsReported) {
-  TestStore<F> store(stateWith(GeometryEditorToolsMode::fullPerspective, false));
+  TestStore<PerspectiveF> store(stateWith(GeometryEditorToolsMode::fullPerspective, false));
   store.setExhaustivity(Exhaustivity::off);
   ExpectedIssues issue("confirm perspective without valid context");
-  store.send(F::confirmButtonTapped{});
+  store.send(PerspectiveF::confirmButtonTapped{});
   EXPECT_EQ(issue.matched(), 1);
 }
 
@@ -116,16 +116,16 @@ class PerspectiveModesViewTest : public ::testing::Test {
 TEST_F(PerspectiveModesViewTest, MovingAGuideShowsTheButtonsAndTheHintFollowsTheMode) {
   GeometryEditorModel plain;
   plain.perspectiveModel().setSizes({800, 600}, {600, 400});
-  F::State state{Shared<GeometryEditorModel>(plain)};
+  PerspectiveF::State state{Shared<GeometryEditorModel>(plain)};
   state.toolsMode.set(GeometryEditorToolsMode::crop);
-  Store<F> store(std::move(state));
+  Store<PerspectiveF> store(std::move(state));
   PerspectiveModesToolView view(store.view());
   EXPECT_EQ(view.hint()->text(), "Move Guides for Vertical Perspective");
   EXPECT_TRUE(isViewTransparent(view.buttons()));
   store.state().toolsMode.set(GeometryEditorToolsMode::fullPerspective);
   std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run();  // the store hears of it
   EXPECT_EQ(view.hint()->text(), "Move Guides for Full Perspective");
-  store.send(F::quadPointMoved{0, -90, -100});
+  store.send(PerspectiveF::quadPointMoved{0, -90, -100});
   EXPECT_FALSE(isViewTransparent(view.buttons()));
   EXPECT_TRUE(isViewTransparent(view.hint()));
 }

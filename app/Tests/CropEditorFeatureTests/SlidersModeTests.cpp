@@ -16,20 +16,20 @@
 namespace pelora {
 namespace {
 
-using F = SlidersModeFeature;
+using SlidersF = SlidersModeFeature;
 
 TEST(SlidersMode, ValuesAreStoredAsTheyComeAndResetKeepsTheGuides) {
   GeometryEditorModel model;
   model.perspectiveModel().setQuadPoint({-90, -90}, 0);
-  TestStore<F> store(F::State{Shared<GeometryEditorModel>(model)});
+  TestStore<SlidersF> store(SlidersF::State{Shared<GeometryEditorModel>(model)});
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::warpShearChanged{0.25});  // beyond the guide solve's ±0.2, kept
-  store.send(F::warpDesqueezeChanged{1.33});
-  store.send(F::warpLensShiftVChanged{-12});
-  store.send(F::warpLensShiftHChanged{std::nan("")});  // not a number: ignored
+  store.send(SlidersF::warpShearChanged{0.25});  // beyond the guide solve's ±0.2, kept
+  store.send(SlidersF::warpDesqueezeChanged{1.33});
+  store.send(SlidersF::warpLensShiftVChanged{-12});
+  store.send(SlidersF::warpLensShiftHChanged{std::nan("")});  // not a number: ignored
   const auto warp = [&] { return store.state().geometryModel.get().perspective(); };
   EXPECT_EQ(warp(), (PerspectiveWarpSettings{1.33, -12, 0, 0.25}));
-  store.send(F::resetButtonTapped{});
+  store.send(SlidersF::resetButtonTapped{});
   EXPECT_EQ(warp(), PerspectiveWarpSettings::identity());
   EXPECT_TRUE(store.state().geometryModel.get().perspectiveModel().hasMovedQuadPoints());
 }
@@ -45,7 +45,7 @@ class SlidersViewTest : public ::testing::Test {
 };
 
 TEST_F(SlidersViewTest, PresetsDoubleClicksAndTheResetButton) {
-  Store<F> store(F::State{Shared<GeometryEditorModel>(GeometryEditorModel())});
+  Store<SlidersF> store(SlidersF::State{Shared<GeometryEditorModel>(GeometryEditorModel())});
   SlidersModeToolView view(store.view());
   const auto warp = [&] { return store.state().geometryModel.get().perspective(); };
   EXPECT_FALSE(view.resetButton()->isEnabled());
@@ -60,7 +60,7 @@ TEST_F(SlidersViewTest, PresetsDoubleClicksAndTheResetButton) {
   EXPECT_EQ(warp().desqueeze, 1.33);
   EXPECT_TRUE(view.resetButton()->isEnabled());
 
-  store.send(F::warpShearChanged{0.25});
+  store.send(SlidersF::warpShearChanged{0.25});
   QWidget* label = view.shear()->labelWidget();
   ASSERT_TRUE(label);
   QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,

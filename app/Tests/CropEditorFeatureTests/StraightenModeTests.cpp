@@ -21,7 +21,7 @@
 namespace pelora {
 namespace {
 
-using F = StraightenModeFeature;
+using StraightenF = StraightenModeFeature;
 
 Shared<GeometryEditorModel> modelWithSizes(bool sizes = true) {
   GeometryEditorModel model;
@@ -29,84 +29,84 @@ Shared<GeometryEditorModel> modelWithSizes(bool sizes = true) {
   return Shared<GeometryEditorModel>(model);
 }
 
-double rotationOf(const F::State& state) {
+double rotationOf(const StraightenF::State& state) {
   return state.geometryModel.get().cropSettings().rotation.radians;
 }
 
-void expectRotation(F::State& s, double degrees) {
+void expectRotation(StraightenF::State& s, double degrees) {
   s.geometryModel.withLock([&](GeometryEditorModel& m) {
     m.modifyComponent([&](GeometryComponent& c) { c.crop.settings.value.rotation.setDegrees(degrees); });
   });
 }
 
 TEST(StraightenMode, TypedAnglesAreLimitedToFortyFiveDegreesAndNonNumbersIgnored) {
-  TestStore<F> store(F::State{modelWithSizes()});
-  store.send(F::cropRotationDegreesChanged{50}, [](F::State& s) { expectRotation(s, 45); });
+  TestStore<StraightenF> store(StraightenF::State{modelWithSizes()});
+  store.send(StraightenF::cropRotationDegreesChanged{50}, [](StraightenF::State& s) { expectRotation(s, 45); });
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), std::numbers::pi / 4);
-  store.send(F::cropRotationDegreesChanged{-50}, [](F::State& s) { expectRotation(s, -45); });
+  store.send(StraightenF::cropRotationDegreesChanged{-50}, [](StraightenF::State& s) { expectRotation(s, -45); });
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), -std::numbers::pi / 4);
-  store.send(F::cropRotationDegreesChanged{30}, [](F::State& s) { expectRotation(s, 30); });
+  store.send(StraightenF::cropRotationDegreesChanged{30}, [](StraightenF::State& s) { expectRotation(s, 30); });
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), 30 * std::numbers::pi / 180);
-  store.send(F::cropRotationDegreesChanged{std::nan("")});
-  store.send(F::calculationResponse{std::numeric_limits<double>::infinity()});
+  store.send(StraightenF::cropRotationDegreesChanged{std::nan("")});
+  store.send(StraightenF::calculationResponse{std::numeric_limits<double>::infinity()});
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), 30 * std::numbers::pi / 180);
 }
 
 TEST(StraightenMode, AResponseIsStoredAndReportedToTheEditor) {
-  TestStore<F> store(F::State{modelWithSizes()});
-  store.send(F::calculationResponse{30}, [](F::State& s) { expectRotation(s, 30); });
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  TestStore<StraightenF> store(StraightenF::State{modelWithSizes()});
+  store.send(StraightenF::calculationResponse{30}, [](StraightenF::State& s) { expectRotation(s, 30); });
+  store.receive(StraightenF::delegate{StraightenF::Delegate::didCalculate{}});
 }
 
 TEST(StraightenMode, ApplyingTheGuideLevelsThePhoto) {
-  TestStore<F> store(F::State{modelWithSizes()});
+  TestStore<StraightenF> store(StraightenF::State{modelWithSizes()});
   EXPECT_FALSE(store.state().hasChanges());
-  store.send(F::quadPointChanged{1, 100, -20}, [](F::State& s) {
+  store.send(StraightenF::quadPointChanged{1, 100, -20}, [](StraightenF::State& s) {
     s.geometryModel.withLock([](GeometryEditorModel& m) { m.perspectiveModel().setRotationPoint({100, -20}, 1); });
   });
   EXPECT_TRUE(store.state().hasChanges());
   EXPECT_EQ(store.state().geometryModel.get().component(), GeometryComponent{});  // the guide is no edit
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::confirmButtonTapped{});
-  store.receive([](const F::Action& a) { return std::holds_alternative<F::calculationResponse>(a); });
-  store.receive(F::delegate{F::Delegate::didCalculate{}});
+  store.send(StraightenF::confirmButtonTapped{});
+  store.receive([](const StraightenF::Action& a) { return std::holds_alternative<StraightenF::calculationResponse>(a); });
+  store.receive(StraightenF::delegate{StraightenF::Delegate::didCalculate{}});
   EXPECT_NEAR(rotationOf(store.state()) * 180 / std::numbers::pi, std::atan(0.1) * 180 / std::numbers::pi, 0.005);
 
   // Reset: rotation 0, both guide sets home, the warp untouched.
-  store.send(F::resetButtonTapped{});
+  store.send(StraightenF::resetButtonTapped{});
   EXPECT_EQ(rotationOf(store.state()), 0);
   EXPECT_FALSE(store.state().hasChanges());
 }
 
 TEST(StraightenMode, AGuideTooShortOrAnEmptyFitChangesNothing) {
-  TestStore<F> store(F::State{modelWithSizes()});
-  store.send(F::cropRotationDegreesChanged{12}, [](F::State& s) { expectRotation(s, 12); });
-  store.send(F::quadPointChanged{0, -5, 0}, [](F::State& s) {
+  TestStore<StraightenF> store(StraightenF::State{modelWithSizes()});
+  store.send(StraightenF::cropRotationDegreesChanged{12}, [](StraightenF::State& s) { expectRotation(s, 12); });
+  store.send(StraightenF::quadPointChanged{0, -5, 0}, [](StraightenF::State& s) {
     s.geometryModel.withLock([](GeometryEditorModel& m) { m.perspectiveModel().setRotationPoint({-5, 0}, 0); });
   });
-  store.send(F::quadPointCommit{1, 5, 0}, [](F::State& s) {
+  store.send(StraightenF::quadPointCommit{1, 5, 0}, [](StraightenF::State& s) {
     s.geometryModel.withLock([](GeometryEditorModel& m) { m.perspectiveModel().setRotationPoint({5, 0}, 1); });
   });
-  store.send(F::confirmButtonTapped{});  // ends 10 apart: no result, the rotation stays
+  store.send(StraightenF::confirmButtonTapped{});  // ends 10 apart: no result, the rotation stays
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), 12 * std::numbers::pi / 180);
 
   GeometryEditorModel empty;
   empty.perspectiveModel().setSizes({800, 600}, {0, 400});
-  TestStore<F> flat(F::State{Shared<GeometryEditorModel>(empty)});
+  TestStore<StraightenF> flat(StraightenF::State{Shared<GeometryEditorModel>(empty)});
   testing::internal::CaptureStdout();
-  flat.send(F::confirmButtonTapped{});
+  flat.send(StraightenF::confirmButtonTapped{});
   flat.finish();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "DEBUG: optimizeRotationOnly guard failed: count=2, fitSize=(0, 400)\n");
 }
 
 TEST(StraightenMode, ConfirmBeforeTheSizesIsReported) {
-  TestStore<F> store(F::State{modelWithSizes(false)});
+  TestStore<StraightenF> store(StraightenF::State{modelWithSizes(false)});
   ExpectedIssues issue("confirm level without valid context");
-  store.send(F::confirmButtonTapped{});
+  store.send(StraightenF::confirmButtonTapped{});
   EXPECT_EQ(issue.matched(), 1);
   ExpectedIssues index("invalid rotation point 2");
-  store.send(F::quadPointCommit{2, 1, 1});
+  store.send(StraightenF::quadPointCommit{2, 1, 1});
   EXPECT_EQ(index.matched(), 1);
 }
 
@@ -121,7 +121,7 @@ class StraightenViewTest : public ::testing::Test {
 };
 
 TEST_F(StraightenViewTest, TheFieldShowsTheStoredAngleAndTheStepperAddsATenth) {
-  Store<F> store(F::State{modelWithSizes()});
+  Store<StraightenF> store(StraightenF::State{modelWithSizes()});
   StraightenModeToolView view(store.view());
   view.resize(500, 40);
   EXPECT_FALSE(isViewTransparent(view.hint()));
@@ -135,11 +135,11 @@ TEST_F(StraightenViewTest, TheFieldShowsTheStoredAngleAndTheStepperAddsATenth) {
   EXPECT_TRUE(isViewTransparent(view.hint()));
   view.grab().save(QString::fromStdString(testing::TempDir() + "straighten-tools.png"));
 
-  store.send(F::cropRotationDegreesChanged{44.95});
+  store.send(StraightenF::cropRotationDegreesChanged{44.95});
   EXPECT_EQ(view.input()->field()->text(), "45.0");  // one fraction digit
   view.input()->stepUp()->click();                    // 45.05
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), std::numbers::pi / 4);
-  store.send(F::cropRotationDegreesChanged{12.34});
+  store.send(StraightenF::cropRotationDegreesChanged{12.34});
   EXPECT_EQ(view.input()->field()->text(), "12.3");
   view.input()->stepDown()->click();
   EXPECT_NEAR(rotationOf(store.state()) * 180 / std::numbers::pi, 12.24, 1e-9);
@@ -148,7 +148,7 @@ TEST_F(StraightenViewTest, TheFieldShowsTheStoredAngleAndTheStepperAddsATenth) {
 // A typed angle ends with Return in the field, even where the window has a
 // shortcut on Return: the field takes the key and the angle is applied.
 TEST_F(StraightenViewTest, ReturnInTheFieldAppliesTheAngleBeforeAWindowShortcut) {
-  Store<F> store(F::State{modelWithSizes()});
+  Store<StraightenF> store(StraightenF::State{modelWithSizes()});
   QWidget window;
   int shortcuts = 0;
   auto* returnKey = new QAction(&window);

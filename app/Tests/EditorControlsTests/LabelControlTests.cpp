@@ -15,13 +15,13 @@
 namespace pelora {
 namespace {
 
-void altKey(QWidget& target, bool down) {
+void labelAltKey(QWidget& target, bool down) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt,
                   down ? Qt::AltModifier : Qt::NoModifier);
   QApplication::sendEvent(&target, &event);
 }
 
-void mouse(QWidget& target, QEvent::Type type, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+void labelMouse(QWidget& target, QEvent::Type type, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
   const QPointF at(2, 2);
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -50,10 +50,10 @@ struct LabelControlTest : ::testing::Test, testing::WithApplication {
     header = HeaderControlModifier<int>::make(title, ControlBinding<int>::observable(value), 0);
     layout->addWidget(header->row());
     panel.show();
-    altKey(panel, false);
+    labelAltKey(panel, false);
     writes.clear();
   }
-  ~LabelControlTest() override { altKey(panel, false); }
+  ~LabelControlTest() override { labelAltKey(panel, false); }
 
   QColor labelColor() const { return label->palette().color(QPalette::WindowText); }
   QColor tint() const { return PeloraEditorColorSchemeTint(styleEnvironment(label)); }
@@ -74,7 +74,7 @@ TEST_F(LabelControlTest, HighlightsByAltEnabledAndModified) {
   for (const auto& c : cases) {
     value.set(c.modified ? 3 : 0);
     panel.setEnabled(c.enabled);
-    altKey(panel, c.alt);
+    labelAltKey(panel, c.alt);
     const std::string name = std::to_string(c.alt) + std::to_string(c.enabled) + std::to_string(c.modified);
     EXPECT_EQ(labelControl->isTinted(), c.tinted) << name;
     EXPECT_EQ(labelColor() == tint(), c.tinted) << name;
@@ -95,18 +95,18 @@ TEST_F(LabelControlTest, HighlightsByAltEnabledAndModified) {
 TEST_F(LabelControlTest, APressShowsTheDefaultUntilTheRelease) {
   value.set(7);
   writes.clear();
-  altKey(panel, true);
-  mouse(*label, QEvent::MouseButtonPress);
+  labelAltKey(panel, true);
+  labelMouse(*label, QEvent::MouseButtonPress);
   EXPECT_EQ(writes, std::vector<int>{0}) << "the default at mouse-down, before any movement";
   EXPECT_TRUE(labelControl->isActive());
   EXPECT_TRUE(isAuditioning());
   EXPECT_EQ(labelControl->labelOpacity(), 0.5);
   // Still live at the default: its own press keeps the gesture.
   EXPECT_TRUE(labelControl->isPressUnmasked());
-  mouse(*label, QEvent::MouseMove);
-  mouse(*label, QEvent::MouseMove);
+  labelMouse(*label, QEvent::MouseMove);
+  labelMouse(*label, QEvent::MouseMove);
   EXPECT_EQ(writes, std::vector<int>{0});
-  mouse(*label, QEvent::MouseButtonRelease);
+  labelMouse(*label, QEvent::MouseButtonRelease);
   EXPECT_EQ(writes, (std::vector<int>{0, 7}));
   EXPECT_FALSE(labelControl->isActive());
   EXPECT_FALSE(isAuditioning());
@@ -123,10 +123,10 @@ TEST_F(LabelControlTest, NothingHappensWithoutAltOnADefaultValueOrWhenDisabled) 
   for (const auto& c : cases) {
     value.set(c.start);
     panel.setEnabled(c.enabled);
-    altKey(panel, c.alt);
+    labelAltKey(panel, c.alt);
     writes.clear();
-    mouse(*label, QEvent::MouseButtonPress, c.alt ? Qt::AltModifier : Qt::NoModifier);
-    mouse(*label, QEvent::MouseButtonRelease, c.alt ? Qt::AltModifier : Qt::NoModifier);
+    labelMouse(*label, QEvent::MouseButtonPress, c.alt ? Qt::AltModifier : Qt::NoModifier);
+    labelMouse(*label, QEvent::MouseButtonRelease, c.alt ? Qt::AltModifier : Qt::NoModifier);
     EXPECT_TRUE(writes.empty()) << c.alt << c.start << c.enabled;
     EXPECT_FALSE(isAuditioning());
   }
@@ -137,7 +137,7 @@ TEST_F(LabelControlTest, APressCutOffEndsAsAReleaseDoes) {
     const char* name;
     std::function<void(LabelControlTest&)> cut;
   } cuts[] = {
-      {"Alt released first", [](LabelControlTest& t) { altKey(t.panel, false); }},
+      {"Alt released first", [](LabelControlTest& t) { labelAltKey(t.panel, false); }},
       {"label hidden", [](LabelControlTest& t) { t.label->hide(); }},
       {"disabled", [](LabelControlTest& t) { t.panel.setEnabled(false); }},
       {"window deactivated",
@@ -150,16 +150,16 @@ TEST_F(LabelControlTest, APressCutOffEndsAsAReleaseDoes) {
     label->show();
     panel.setEnabled(true);
     value.set(7);
-    altKey(panel, true);
+    labelAltKey(panel, true);
     writes.clear();
-    mouse(*label, QEvent::MouseButtonPress);
+    labelMouse(*label, QEvent::MouseButtonPress);
     ASSERT_TRUE(labelControl->isActive()) << c.name;
     c.cut(*this);
     EXPECT_EQ(writes, (std::vector<int>{0, 7})) << c.name;
     EXPECT_FALSE(labelControl->isActive()) << c.name;
     EXPECT_FALSE(isAuditioning()) << c.name;
     // The release that follows changes nothing more.
-    mouse(*label, QEvent::MouseButtonRelease);
+    labelMouse(*label, QEvent::MouseButtonRelease);
     EXPECT_EQ(writes.size(), 2u) << c.name;
   }
 }
@@ -168,8 +168,8 @@ TEST_F(LabelControlTest, LeavingTheApplicationForgetsAlt) {
   // Alt-Tab: the window manager takes the Tab and the Alt release reaches
   // another application; labels must not stay highlighted meanwhile.
   value.set(7);
-  altKey(panel, true);
-  mouse(*label, QEvent::MouseButtonPress);
+  labelAltKey(panel, true);
+  labelMouse(*label, QEvent::MouseButtonPress);
   ASSERT_TRUE(labelControl->isActive());
   writes.clear();
   QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
@@ -187,8 +187,8 @@ TEST_F(LabelControlTest, LeavingTheApplicationForgetsAlt) {
 
 TEST_F(LabelControlTest, ALabelDestroyedDuringAPressWritesTheValueBack) {
   value.set(7);
-  altKey(panel, true);
-  mouse(*title, QEvent::MouseButtonPress);
+  labelAltKey(panel, true);
+  labelMouse(*title, QEvent::MouseButtonPress);
   ASSERT_TRUE(header->isActive());
   writes.clear();
   delete header->row();
@@ -200,16 +200,16 @@ TEST_F(LabelControlTest, APressCarryingAltAuditionsWithoutAKeyEventBefore) {
   value.set(7);
   writes.clear();
   ASSERT_FALSE(OptionKeyObserver::shared().isPressed());
-  mouse(*label, QEvent::MouseButtonPress, Qt::AltModifier);
+  labelMouse(*label, QEvent::MouseButtonPress, Qt::AltModifier);
   EXPECT_EQ(writes, std::vector<int>{0});
   EXPECT_TRUE(OptionKeyObserver::shared().isPressed()) << "the observer takes it too";
-  mouse(*label, QEvent::MouseButtonRelease);
+  labelMouse(*label, QEvent::MouseButtonRelease);
   EXPECT_EQ(writes, (std::vector<int>{0, 7}));
 }
 
 TEST_F(LabelControlTest, ALabelShownWhileAltIsHeldHighlightsAtOnce) {
   value.set(7);
-  altKey(panel, true);
+  labelAltKey(panel, true);
   QLabel late("Contrast");
   late.hide();
   auto* control = new LabelControlModifier<int>(&late, ControlBinding<int>::observable(value), 0);
@@ -236,21 +236,21 @@ TEST_F(LabelControlTest, WhileLiveThePressIsTheLabelsAlone) {
   auto* control = new LabelControlModifier<int>(&composite, ControlBinding<int>::observable(value), 0);
   composite.show();
   value.set(7);
-  mouse(*inner, QEvent::MouseButtonPress, Qt::NoModifier);
-  mouse(*inner, QEvent::MouseButtonRelease, Qt::NoModifier);
+  labelMouse(*inner, QEvent::MouseButtonPress, Qt::NoModifier);
+  labelMouse(*inner, QEvent::MouseButtonRelease, Qt::NoModifier);
   EXPECT_EQ(innerPresses, 1) << "without Alt the child's gestures work";
-  altKey(composite, true);
-  mouse(*inner, QEvent::MouseButtonPress);
+  labelAltKey(composite, true);
+  labelMouse(*inner, QEvent::MouseButtonPress);
   EXPECT_TRUE(control->isActive());
   EXPECT_EQ(innerPresses, 1) << "with Alt the press is the label's alone";
-  mouse(*inner, QEvent::MouseButtonRelease);
+  labelMouse(*inner, QEvent::MouseButtonRelease);
   EXPECT_EQ(value.get(), 7);
   EXPECT_FALSE(control->isActive());
 }
 
 TEST_F(LabelControlTest, DrawsTheTintAndTheDot) {
   value.set(7);
-  altKey(panel, true);
+  labelAltKey(panel, true);
   panel.resize(160, 60);
   const QImage image = testing::grab(panel);
   image.save(QString::fromStdString(::testing::TempDir()) + "/label-control.png");

@@ -18,7 +18,7 @@
 namespace pelora {
 namespace {
 
-void altKey(QWidget& target, bool down) {
+void sliderAltKey(QWidget& target, bool down) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
   QApplication::sendEvent(&target, &event);
 }
@@ -207,22 +207,22 @@ TEST_F(SliderControlTest, ADoubleClickOnTheLabelWritesTheDefaultUnlessDisabled) 
   doubleClick(*disabled->labelWidget());
   EXPECT_EQ(values.back()->get(), 0.7);
   // Nor does Alt audition it.
-  altKey(panel, true);
+  sliderAltKey(panel, true);
   altMouse(*disabled->labelWidget(), QEvent::MouseButtonPress);
   EXPECT_EQ(values.back()->get(), 0.7);
   EXPECT_FALSE(disabled->auditioning()->isActive());
-  altKey(panel, false);
+  sliderAltKey(panel, false);
 }
 
 TEST_F(SliderControlTest, TheLabelAuditionsItsRow) {
   auto* control = row("Exposure", 0.7);
   settle();
-  altKey(panel, true);
+  sliderAltKey(panel, true);
   altMouse(*control->labelWidget(), QEvent::MouseButtonPress);
   EXPECT_EQ(values.back()->get(), 0.0);
   altMouse(*control->labelWidget(), QEvent::MouseButtonRelease);
   EXPECT_EQ(values.back()->get(), 0.7);
-  altKey(panel, false);
+  sliderAltKey(panel, false);
 }
 
 TEST_F(SliderControlTest, DrawsAGroupOfRealRows) {

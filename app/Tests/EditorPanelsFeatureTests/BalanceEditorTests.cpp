@@ -21,7 +21,7 @@
 namespace pelora {
 namespace {
 
-using F = BalanceEditorFeature;
+using BalanceEditor = BalanceEditorFeature;
 using ID = WhiteBalancePreset::ID;
 
 double& number(BalanceValues& values, BalanceID id) {
@@ -64,13 +64,13 @@ TEST(BalanceEditorTests, AStepChangesOnlyItsAdjustmentByItsConfiguredSizeWithinI
     BalanceValues initial = BalanceValues::defaultValue(c.context);
     number(initial, c.id) = c.from;
     Shared<BalanceValues> values(initial);
-    TestStore<F> store(F::State(values, Shared<BalanceContext>(c.context).reader(), true));
+    TestStore<BalanceEditor> store(BalanceEditor::State(values, Shared<BalanceContext>(c.context).reader(), true));
     if (c.to)
-      store.send(F::stepButtonTapped{c.id, c.direction}, [&](F::State& s) {
+      store.send(BalanceEditor::stepButtonTapped{c.id, c.direction}, [&](BalanceEditor::State& s) {
         s.balanceValues.withLock([&](BalanceValues& v) { number(v, c.id) = *c.to; });
       });
     else
-      store.send(F::stepButtonTapped{c.id, c.direction});
+      store.send(BalanceEditor::stepButtonTapped{c.id, c.direction});
     // Nothing else changes, the step is exact and the flag stays.
     BalanceValues expected = initial;
     number(expected, c.id) = c.to.value_or(c.from);
@@ -82,7 +82,7 @@ TEST(BalanceEditorTests, PresetsWriteTheirNumbersAndAsShotReadsTheContextWhenTap
   Shared<BalanceContext> context(BalanceContext::libRAW(5000, 3));
   BalanceValues initial = BalanceValues::make(false, context.get(), 1.2, 0.5, -0.3, 1.4, 0.02, 4000, -20);
   Shared<BalanceValues> values(initial);
-  TestStore<F> store(F::State(values, context.reader(), true));
+  TestStore<BalanceEditor> store(BalanceEditor::State(values, context.reader(), true));
 
   auto withWhiteBalance = [&](double temperature, double tint) {
     BalanceValues out = initial;
@@ -94,20 +94,20 @@ TEST(BalanceEditorTests, PresetsWriteTheirNumbersAndAsShotReadsTheContextWhenTap
   // with the step that follows.
   BalanceContext changed = context.get();
   auto expect = [&](double temperature, double tint) {
-    return [&, temperature, tint](F::State& s) {
+    return [&, temperature, tint](BalanceEditor::State& s) {
       s.balanceValues.set(withWhiteBalance(temperature, tint));
       context.set(changed);
     };
   };
-  store.send(F::whiteBalanceButtonTapped{ID::daylight}, expect(5500, 10));
+  store.send(BalanceEditor::whiteBalanceButtonTapped{ID::daylight}, expect(5500, 10));
   // A zero tint is a number of the preset, not a missing one.
-  store.send(F::whiteBalanceButtonTapped{ID::tungsten}, expect(2856, 0));
+  store.send(BalanceEditor::whiteBalanceButtonTapped{ID::tungsten}, expect(2856, 0));
   // As shot, and no preset at all, take the context as it reads then.
   context.set(changed = BalanceContext::libRAW(5400, 8));
-  store.send(F::whiteBalanceButtonTapped{ID::asShot}, expect(5400, 8));
-  store.send(F::whiteBalanceButtonTapped{ID::flash}, expect(5500, 0));
+  store.send(BalanceEditor::whiteBalanceButtonTapped{ID::asShot}, expect(5400, 8));
+  store.send(BalanceEditor::whiteBalanceButtonTapped{ID::flash}, expect(5500, 0));
   context.set(changed = BalanceContext::libRAW(6100, -4));
-  store.send(F::whiteBalanceButtonTapped{std::nullopt}, expect(6100, -4));
+  store.send(BalanceEditor::whiteBalanceButtonTapped{std::nullopt}, expect(6100, -4));
   EXPECT_FALSE(values.get().isEnabled);
 }
 
@@ -115,20 +115,20 @@ TEST(BalanceEditorTests, TheSwitchWritesOnlyTheOwnFlagAndAResetEnablesTheDefault
   Shared<bool> layer(false);
   Shared<BalanceContext> context(BalanceContext::ciRAW(5000, 0));
   Shared<BalanceValues> values(BalanceValues::make(false, context.get(), std::nullopt, 1.0));
-  TestStore<F> store(F::State(values, context.reader(), EnabledContext(layer)));
+  TestStore<BalanceEditor> store(BalanceEditor::State(values, context.reader(), EnabledContext(layer)));
 
-  store.send(F::isEnabled{true}, [](F::State& s) { s.setEnabled(true); });
+  store.send(BalanceEditor::isEnabled{true}, [](BalanceEditor::State& s) { s.setEnabled(true); });
   EXPECT_TRUE(values.get().isEnabled);
   EXPECT_FALSE(store.state().isEnabled());
   EXPECT_FALSE(layer.get());
 
   layer.set(true);
-  store.send(F::isEnabled{false}, [&](F::State& s) {
+  store.send(BalanceEditor::isEnabled{false}, [&](BalanceEditor::State& s) {
     s.setEnabled(false);
     layer.set(true);
   });
   EXPECT_TRUE(store.state().isModified());
-  store.send(F::resetButtonTapped{}, [&](F::State& s) { s.balanceValues.set(BalanceValues::defaultValue(context.get())); });
+  store.send(BalanceEditor::resetButtonTapped{}, [&](BalanceEditor::State& s) { s.balanceValues.set(BalanceValues::defaultValue(context.get())); });
   EXPECT_TRUE(values.get().isEnabled);
   EXPECT_TRUE(store.state().isEnabled());
   EXPECT_FALSE(store.state().isModified());
@@ -136,20 +136,20 @@ TEST(BalanceEditorTests, TheSwitchWritesOnlyTheOwnFlagAndAResetEnablesTheDefault
 
 TEST(BalanceEditorTests, SetValueStoresTheWholeValueUnclamped) {
   Shared<BalanceValues> values;
-  TestStore<F> store(F::State(values, Shared<BalanceContext>(BalanceContext::display()).reader(), true));
+  TestStore<BalanceEditor> store(BalanceEditor::State(values, Shared<BalanceContext>(BalanceContext::display()).reader(), true));
   BalanceValues outside;
   outside.exposure.value = 9;
   outside.temperature.value = 7000;
   outside.saturation.value = -1;
   outside.isEnabled = false;
-  store.send(F::setValue{outside}, [&](F::State& s) { s.balanceValues.set(outside); });
+  store.send(BalanceEditor::setValue{outside}, [&](BalanceEditor::State& s) { s.balanceValues.set(outside); });
   EXPECT_EQ(values.get(), outside);
 }
 
 using testing::drainMainQueue;
 using testing::Fixture;
 
-std::string sentSetValue(const BalanceValues& values) { return dumpValue(F::Action(F::setValue{values})); }
+std::string sentSetValue(const BalanceValues& values) { return dumpValue(BalanceEditor::Action(BalanceEditor::setValue{values})); }
 
 // The slider labels of each group of the body, top to bottom.
 std::vector<std::vector<std::string>> groupLabels(QWidget& body) {
@@ -172,7 +172,7 @@ TEST(BalanceEditorViewsTests, TheBodyShowsThreeGroupsAndASliderSendsItsNumberInT
   Shared<BalanceContext> context(BalanceContext::libRAW(5000, 3));
   const BalanceValues initial = BalanceValues::make(true, context.get(), 1.2, 0.5);
   Shared<BalanceValues> values(initial);
-  Fixture<F> f(F::State(values, context.reader(), true));
+  Fixture<BalanceEditor> f(BalanceEditor::State(values, context.reader(), true));
   auto* body = f.show(new BalanceEditorView(f.store->view()));
   EXPECT_EQ(groupLabels(*body), (std::vector<std::vector<std::string>>{
                                     {"Exposure", "Temp", "Tint", "Contrast"}, {"Shadows", "Highlights"}, {"Saturation"}}));
@@ -207,12 +207,12 @@ TEST(BalanceEditorViewsTests, TheBodyShowsThreeGroupsAndASliderSendsItsNumberInT
   f.save("balance-editor-display.png");
 }
 
-void altKey(QWidget& target, bool down) {
+void balanceAltKey(QWidget& target, bool down) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
   QApplication::sendEvent(&target, &event);
 }
 
-void mouse(QWidget& target, QEvent::Type type) {
+void balanceMouse(QWidget& target, QEvent::Type type) {
   const QPointF at(2, 2);
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::AltModifier);
@@ -223,14 +223,14 @@ TEST(BalanceEditorViewsTests, TheHeaderFollowsTheChainAndComparesWithTheContexts
   Shared<bool> layer(false);
   Shared<BalanceContext> context(BalanceContext::libRAW(5000, 3));
   Shared<BalanceValues> values(BalanceValues::defaultValue(context.get()));
-  Fixture<F> f(F::State(values, context.reader(), EnabledContext(layer)));
+  Fixture<BalanceEditor> f(BalanceEditor::State(values, context.reader(), EnabledContext(layer)));
   auto* body = f.show(new BalanceEditorView(f.store->view()));
   auto* toggle = f.show(new BalanceEnabledToggle(f.store->view()));
   auto* reset = f.show(new BalanceResetButton(f.store->view()));
   auto* label = f.show(new BalanceAuditioningLabelViewModifier(f.store->view(), new QLabel("Balance")));
 
   // The balance's own flag on under a parent that is off: all of it reads off.
-  f.store->send(F::isEnabled{true});
+  f.store->send(BalanceEditor::isEnabled{true});
   drainMainQueue();
   EXPECT_TRUE(values.get().isEnabled);
   EXPECT_FALSE(toggle->toggle()->isChecked());
@@ -265,11 +265,11 @@ TEST(BalanceEditorViewsTests, TheHeaderFollowsTheChainAndComparesWithTheContexts
   drainMainQueue();
   const BalanceValues saved = values.get();
   f.sent().clear();
-  altKey(f.panel, true);
-  mouse(*label->modifier()->widget(), QEvent::MouseButtonPress);
+  balanceAltKey(f.panel, true);
+  balanceMouse(*label->modifier()->widget(), QEvent::MouseButtonPress);
   EXPECT_EQ(values.get(), BalanceValues::defaultValue(context.get()));
-  mouse(*label->modifier()->widget(), QEvent::MouseButtonRelease);
-  altKey(f.panel, false);
+  balanceMouse(*label->modifier()->widget(), QEvent::MouseButtonRelease);
+  balanceAltKey(f.panel, false);
   EXPECT_EQ(f.sent(), (std::vector<std::string>{sentSetValue(BalanceValues::defaultValue(context.get())),
                                                 sentSetValue(saved)}));
   EXPECT_EQ(values.get(), saved);
@@ -284,7 +284,7 @@ std::vector<std::string> menuItems(QMenu& menu) {
 TEST(BalanceEditorViewsTests, TheMenuOffersThePresetsInRawContextsOnly) {
   Shared<BalanceContext> context(BalanceContext::display());
   Shared<BalanceValues> values(BalanceValues::defaultValue(context.get()));
-  Fixture<F> f(F::State(values, context.reader(), true));
+  Fixture<BalanceEditor> f(BalanceEditor::State(values, context.reader(), true));
   auto* view = f.show(new BalanceMenu(f.store->view()));
   EXPECT_EQ(view->button(), nullptr);
 
@@ -298,8 +298,8 @@ TEST(BalanceEditorViewsTests, TheMenuOffersThePresetsInRawContextsOnly) {
   f.save("balance-menu.png");
   view->menu()->actions().at(1)->trigger();
   view->menu()->actions().at(2)->trigger();
-  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(F::Action(F::whiteBalanceButtonTapped{ID::asShot})),
-                                                dumpValue(F::Action(F::whiteBalanceButtonTapped{ID::daylight}))}));
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(BalanceEditor::Action(BalanceEditor::whiteBalanceButtonTapped{ID::asShot})),
+                                                dumpValue(BalanceEditor::Action(BalanceEditor::whiteBalanceButtonTapped{ID::daylight}))}));
   EXPECT_EQ(values.get().temperature.value, 5500);
 
   context.set(BalanceContext::display(0.1, 0));

@@ -16,24 +16,24 @@
 namespace pelora {
 namespace {
 
-using F = ColorControlsEditorFeature;
+using ColorControlsEditor = ColorControlsEditorFeature;
 using Dim = ColorControls::Dim;
 
-std::vector<const ColorRangeFeature::State*> rangesOf(const F::State& s) {
+std::vector<const ColorRangeFeature::State*> rangesOf(const ColorControlsEditor::State& s) {
   return {&s.red, &s.skin, &s.yellow, &s.green, &s.cyan, &s.blue, &s.magenta};
 }
 
-F::binding chooseStyle(HueVsStyle style) { return {BindingAction<F::State>::set(&F::State::style, style)}; }
+ColorControlsEditor::binding chooseStyle(HueVsStyle style) { return {BindingAction<ColorControlsEditor::State>::set(&ColorControlsEditor::State::style, style)}; }
 
 TEST(ColorControlsEditor, ANewEditorHoldsItsStyleInEveryRangeAndChoosingOneSetsAllEightAtOnce) {
   Shared<Control<ColorControls>> control;
-  TestStore<F> store(F::State(HueVsStyle::hsl, control, true));
+  TestStore<ColorControlsEditor> store(ColorControlsEditor::State(HueVsStyle::hsl, control, true));
   for (const ColorRangeFeature::State* range : rangesOf(store.state())) EXPECT_EQ(range->style, HueVsStyle::hsl);
   EXPECT_EQ(store.state().skin.name, "Skin");
   EXPECT_EQ(store.state().magenta.keyPath, ColorRangeKeyPath(&ColorControls::magenta));
 
   // The skin range takes the style too, though it never shows it.
-  store.send(chooseStyle(HueVsStyle::sat), [](F::State& s) {
+  store.send(chooseStyle(HueVsStyle::sat), [](ColorControlsEditor::State& s) {
     s.style = HueVsStyle::sat;
     for (ColorRangeFeature::State* range : {&s.red, &s.skin, &s.yellow, &s.green, &s.cyan, &s.blue, &s.magenta})
       range->style = HueVsStyle::sat;
@@ -45,7 +45,7 @@ TEST(ColorControlsEditor, ANewEditorHoldsItsStyleInEveryRangeAndChoosingOneSetsA
 
 TEST(ColorControlsEditor, TwentyTwoSlidersStartAtTheDefaultsWithTheirRanges) {
   Shared<Control<ColorControls>> control;
-  const F::State state(HueVsStyle::hsl, control, true);
+  const ColorControlsEditor::State state(HueVsStyle::hsl, control, true);
   EXPECT_EQ(state.baseSat.currentValue(), 1.0);
   EXPECT_EQ(state.baseSat.range, (ClosedRange{0, 2}));
   for (const ColorRangeFeature::State* range : rangesOf(state)) {
@@ -68,8 +68,8 @@ TEST(ColorControlsEditor, TwentyTwoSlidersStartAtTheDefaultsWithTheirRanges) {
 TEST(ColorControlsEditor, ARangeSliderWritesOnlyItsOwnAmountAndFollowsThreeSwitches) {
   Shared<bool> host(true);
   Shared<Control<ColorControls>> control;
-  TestStore<F> store(F::State(HueVsStyle::hsl, control, EnabledContext(host)));
-  store.send(F::yellow{ColorRangeFeature::sat{ColorRangeFeature::SatSlider::currentValueChanged{1.6}}},
+  TestStore<ColorControlsEditor> store(ColorControlsEditor::State(HueVsStyle::hsl, control, EnabledContext(host)));
+  store.send(ColorControlsEditor::yellow{ColorRangeFeature::sat{ColorRangeFeature::SatSlider::currentValueChanged{1.6}}},
              [&](auto&) { control.withLock([](Control<ColorControls>& c) { c.value.yellow.sat.value.amount = 1.6; }); });
   ColorControls expected;
   expected.yellow.sat.value.amount = 1.6;
@@ -96,11 +96,11 @@ TEST(ColorControlsEditor, ResetOnATurnedOffToolRestoresEveryAmountAndSwitchAndTu
   changed.blue.lum = {{0.5}, false};
   changed.skin.hue.value.amount = -0.2;
   Shared<Control<ColorControls>> control(Control<ColorControls>{changed, false});
-  TestStore<F> store(F::State(HueVsStyle::lum, control, true));
-  store.send(F::resetButtonTapped{}, [&](auto&) { control.set(Control<ColorControls>{}); });
+  TestStore<ColorControlsEditor> store(ColorControlsEditor::State(HueVsStyle::lum, control, true));
+  store.send(ColorControlsEditor::resetButtonTapped{}, [&](auto&) { control.set(Control<ColorControls>{}); });
   // The audition's write keeps the tool's switch.
-  store.send(F::isEnabled{false}, [&](auto&) { control.withLock([](auto& c) { c.isEnabled = false; }); });
-  store.send(F::setValue{changed}, [&](auto&) { control.set(Control<ColorControls>{changed, false}); });
+  store.send(ColorControlsEditor::isEnabled{false}, [&](auto&) { control.withLock([](auto& c) { c.isEnabled = false; }); });
+  store.send(ColorControlsEditor::setValue{changed}, [&](auto&) { control.set(Control<ColorControls>{changed, false}); });
   EXPECT_EQ(store.state().style, HueVsStyle::lum);
 }
 
@@ -134,9 +134,9 @@ TEST(ColorControlsEditor, SliderColorSchemesFollowTheRangeAndTheDimension) {
 struct ToolHolder {
   Shared<Control<ColorControls>> control;
 };
-struct ColorControlsViews : ::testing::Test, ToolHolder, testing::Fixture<F> {
+struct ColorControlsViews : ::testing::Test, ToolHolder, testing::Fixture<ColorControlsEditor> {
   ColorControlsEditorView* view;
-  ColorControlsViews() : Fixture(F::State(HueVsStyle::hsl, control, true)) {
+  ColorControlsViews() : Fixture(ColorControlsEditor::State(HueVsStyle::hsl, control, true)) {
     view = show(new ColorControlsEditorView(store->view()));
   }
   // The rows are no QObject subclasses of their own, so they are found by type.
@@ -227,14 +227,14 @@ TEST_F(ColorControlsViews, TheMenuSendsOnlyBindingsAndChecksTheChosenStyle) {
 TEST_F(ColorControlsViews, TurningTheToolOffDisablesTheBodyAndTheMenuAndKeepsValuesAndStyle) {
   choose("Saturation");
   control.withLock([](Control<ColorControls>& c) { c.value.cyan.sat.value.amount = 0.5; });
-  store->send(F::isEnabled{false});
+  store->send(ColorControlsEditor::isEnabled{false});
   testing::drainMainQueue();
   EXPECT_FALSE(view->styleMenu()->isEnabledTo(view));
   EXPECT_FALSE(view->baseSatRow()->isEnabledTo(view));
   EXPECT_FALSE(view->hueVs()->ranges()[3]->satRow()->isEnabledTo(view));
   EXPECT_EQ(store->state().style, HueVsStyle::sat);
   EXPECT_EQ(control.get().value.cyan.sat.value.amount, 0.5);
-  store->send(F::isEnabled{true});
+  store->send(ColorControlsEditor::isEnabled{true});
   testing::drainMainQueue();
   EXPECT_TRUE(view->styleMenu()->isEnabledTo(view));
 }

@@ -54,7 +54,7 @@ std::vector<MenuItem> items(QMenu& menu) {
 }
 
 // The number a slider row shows (its value label, not the hidden one that sizes it).
-QString shownNumber(QWidget& row) {
+QString controlShownNumber(QWidget& row) {
   for (QLabel* label : row.findChildren<QLabel*>())
     if (dynamic_cast<FloatLabel*>(label) && label->isVisibleTo(&row)) return label->text();
   return {};
@@ -66,13 +66,13 @@ TEST(ControlViewsTests, ASliderRowShowsTheNumberAndFollowsOtherWritersWithoutSen
   Shared<BalanceControl> control(BalanceControl{{6000, 0.25}, true});
   Fixture<Slider> f(Slider::State(control, true, keyPath(&Balance::tint), {-1, 1}, false));
   auto* view = f.show(new SliderControlView<BalanceControl>(f.store->view(), SliderControlLabel::string("Tint")));
-  EXPECT_EQ(shownNumber(*view), "0.25");
+  EXPECT_EQ(controlShownNumber(*view), "0.25");
   ASSERT_TRUE(dynamic_cast<RangedSliderControl*>(view->sliderRow()));
   f.save("editor-panels-slider-row.png");
 
   control.withLock([](BalanceControl& c) { c.value.tint = -0.5; });
   drainMainQueue();
-  EXPECT_EQ(shownNumber(*view), "-0.50");
+  EXPECT_EQ(controlShownNumber(*view), "-0.50");
   EXPECT_TRUE(f.sent().empty());
 
   // A number the user commits reaches the reducer and the control.
@@ -88,7 +88,7 @@ TEST(ControlViewsTests, AMappedSliderRowIsTheMappedControl) {
   Fixture<M> f(M::State(control, true, keyPath(&testing::Radius::amount), false, true));
   auto* view = f.show(new SliderControlView<Control<testing::Radius>>(f.store->view(), SliderControlLabel::string("Radius")));
   EXPECT_TRUE(dynamic_cast<RangeMappedSliderControl*>(view->sliderRow()));
-  EXPECT_EQ(shownNumber(*view), "0.25");
+  EXPECT_EQ(controlShownNumber(*view), "0.25");
 }
 
 TEST(ControlViewsTests, TheRowsMenuReadsEnabledCopyAndResetAndSendsEachAction) {
@@ -134,7 +134,7 @@ TEST(ControlViewsTests, ResetDuringARestShowsTheDefaultAtOnce) {
   auto* view = f.show(new SliderControlView<BalanceControl>(f.store->view(), SliderControlLabel::string("Tint")));
   static_cast<RangedSliderControl*>(view->sliderRow())->input()->input()->commit(0.75);
   drainMainQueue();
-  EXPECT_EQ(shownNumber(*view), "0.75");
+  EXPECT_EQ(controlShownNumber(*view), "0.75");
   EXPECT_EQ(control.get().value.tint, 0.25);
   {
     std::unique_ptr<ControlActions> menu(view->makeContextMenu());
@@ -142,12 +142,12 @@ TEST(ControlViewsTests, ResetDuringARestShowsTheDefaultAtOnce) {
     menu->resetItem()->trigger();
   }
   drainMainQueue();
-  EXPECT_EQ(shownNumber(*view), "0.00");
+  EXPECT_EQ(controlShownNumber(*view), "0.00");
   auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
   clock->advance(std::chrono::seconds(1));
   drainMainQueue();
   EXPECT_EQ(control.get(), BalanceControl::defaultValue());
-  EXPECT_EQ(shownNumber(*view), "0.00");
+  EXPECT_EQ(controlShownNumber(*view), "0.00");
   EXPECT_EQ(f.sent(), (std::vector<std::string>{".currentValueChanged(value: 0.75)", ".resetButtonTapped"}));
 }
 

@@ -169,7 +169,7 @@ TEST(EditorPanelViews, EachEditorShowsItsOwnFourElementsAndACaseChangeSwapsThem)
   f.save("editor-panel-header.png");
 }
 
-bool isAuditioning() { return interactionTracker().get().isActive(auditioningInteraction()); }
+bool panelIsAuditioning() { return interactionTracker().get().isActive(auditioningInteraction()); }
 
 std::string valueOf(const Holder::State& s) {
   return std::visit([](const auto& editor) { return dumpValue(editor.value()); }, s.host.detail);
@@ -234,11 +234,11 @@ TEST(EditorPanelViews, TheHeaderResetsAuditionsAndFollowsTheChain) {
     const std::string saved = valueOf(f.store->state());
     altKey(f.panel, true);
     mouse(press, QEvent::MouseButtonPress);
-    EXPECT_TRUE(isAuditioning());
+    EXPECT_TRUE(panelIsAuditioning());
     EXPECT_EQ(valueOf(f.store->state()), defaultOf(f.store->state()));
     mouse(press, QEvent::MouseButtonRelease);
     altKey(f.panel, false);
-    EXPECT_FALSE(isAuditioning());
+    EXPECT_FALSE(panelIsAuditioning());
     ASSERT_EQ(f.sent().size(), 2u);
     EXPECT_NE(f.sent()[0].find("setValue"), std::string::npos);
     EXPECT_NE(f.sent()[1].find("setValue"), std::string::npos);

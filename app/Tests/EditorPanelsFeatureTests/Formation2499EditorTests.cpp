@@ -14,48 +14,48 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
-using F = Formation2499EditorFeature;
-using FU = FormationUsing2499;
+using Formation2499Editor = Formation2499EditorFeature;
+using Using2499 = FormationUsing2499;
 
 template <class Case>
-F::Action move(double value) {
+Formation2499Editor::Action move(double value) {
   // A slider action's first case is the move.
   using Move = std::variant_alternative_t<0, decltype(Case::action)>;
-  return F::Action(Case{Move{value}});
+  return Formation2499Editor::Action(Case{Move{value}});
 }
 
 struct Child {
   const char* name;
-  F::Action move;
-  std::function<void(FU&)> write;
-  std::function<ClosedRange(const F::State&)> range;
+  Formation2499Editor::Action move;
+  std::function<void(Using2499&)> write;
+  std::function<ClosedRange(const Formation2499Editor::State&)> range;
   ClosedRange expected;
 };
 
 TEST(Formation2499Editor, EachSliderWritesOnlyItsOwnAmountInsideTheFormation) {
   const std::vector<Child> children{
-      {"saturation", move<F::saturation>(1.5), [](FU& u) { u.saturation.value.amount = 1.5; },
-       [](const F::State& s) { return s.saturation.range; }, {0, 2}},
-      {"desaturationRed", move<F::desaturationRed>(0.5), [](FU& u) { u.attenuation.red.value.amount = 0.5; },
-       [](const F::State& s) { return s.desaturationRed.range; }, {0, 1}},
-      {"desaturationGreen", move<F::desaturationGreen>(0.5), [](FU& u) { u.attenuation.green.value.amount = 0.5; },
-       [](const F::State& s) { return s.desaturationGreen.range; }, {0, 1}},
-      {"desaturationBlue", move<F::desaturationBlue>(0.5), [](FU& u) { u.attenuation.blue.value.amount = 0.5; },
-       [](const F::State& s) { return s.desaturationBlue.range; }, {0, 1}},
-      {"density", move<F::density>(1.25), [](FU& u) { u.density.value.amount = 1.25; },
-       [](const F::State& s) { return s.density.range; }, {0, 1.5}},
-      {"baseHueRed", move<F::baseHueRed>(-0.4), [](FU& u) { u.base.red.value.amount = -0.4; },
-       [](const F::State& s) { return s.baseHueRed.range; }, {-0.5, 0.5}},
-      {"baseHueGreen", move<F::baseHueGreen>(-0.4), [](FU& u) { u.base.green.value.amount = -0.4; },
-       [](const F::State& s) { return s.baseHueGreen.range; }, {-0.5, 0.5}},
-      {"baseHueBlue", move<F::baseHueBlue>(-0.4), [](FU& u) { u.base.blue.value.amount = -0.4; },
-       [](const F::State& s) { return s.baseHueBlue.range; }, {-0.5, 0.5}},
-      {"specularHueRed", move<F::specularHueRed>(0.4), [](FU& u) { u.highlights.red.value.amount = 0.4; },
-       [](const F::State& s) { return s.specularHueRed.range; }, {-0.5, 0.5}},
-      {"specularHueGreen", move<F::specularHueGreen>(0.4), [](FU& u) { u.highlights.green.value.amount = 0.4; },
-       [](const F::State& s) { return s.specularHueGreen.range; }, {-0.5, 0.5}},
-      {"specularHueBlue", move<F::specularHueBlue>(0.4), [](FU& u) { u.highlights.blue.value.amount = 0.4; },
-       [](const F::State& s) { return s.specularHueBlue.range; }, {-0.5, 0.5}},
+      {"saturation", move<Formation2499Editor::saturation>(1.5), [](Using2499& u) { u.saturation.value.amount = 1.5; },
+       [](const Formation2499Editor::State& s) { return s.saturation.range; }, {0, 2}},
+      {"desaturationRed", move<Formation2499Editor::desaturationRed>(0.5), [](Using2499& u) { u.attenuation.red.value.amount = 0.5; },
+       [](const Formation2499Editor::State& s) { return s.desaturationRed.range; }, {0, 1}},
+      {"desaturationGreen", move<Formation2499Editor::desaturationGreen>(0.5), [](Using2499& u) { u.attenuation.green.value.amount = 0.5; },
+       [](const Formation2499Editor::State& s) { return s.desaturationGreen.range; }, {0, 1}},
+      {"desaturationBlue", move<Formation2499Editor::desaturationBlue>(0.5), [](Using2499& u) { u.attenuation.blue.value.amount = 0.5; },
+       [](const Formation2499Editor::State& s) { return s.desaturationBlue.range; }, {0, 1}},
+      {"density", move<Formation2499Editor::density>(1.25), [](Using2499& u) { u.density.value.amount = 1.25; },
+       [](const Formation2499Editor::State& s) { return s.density.range; }, {0, 1.5}},
+      {"baseHueRed", move<Formation2499Editor::baseHueRed>(-0.4), [](Using2499& u) { u.base.red.value.amount = -0.4; },
+       [](const Formation2499Editor::State& s) { return s.baseHueRed.range; }, {-0.5, 0.5}},
+      {"baseHueGreen", move<Formation2499Editor::baseHueGreen>(-0.4), [](Using2499& u) { u.base.green.value.amount = -0.4; },
+       [](const Formation2499Editor::State& s) { return s.baseHueGreen.range; }, {-0.5, 0.5}},
+      {"baseHueBlue", move<Formation2499Editor::baseHueBlue>(-0.4), [](Using2499& u) { u.base.blue.value.amount = -0.4; },
+       [](const Formation2499Editor::State& s) { return s.baseHueBlue.range; }, {-0.5, 0.5}},
+      {"specularHueRed", move<Formation2499Editor::specularHueRed>(0.4), [](Using2499& u) { u.highlights.red.value.amount = 0.4; },
+       [](const Formation2499Editor::State& s) { return s.specularHueRed.range; }, {-0.5, 0.5}},
+      {"specularHueGreen", move<Formation2499Editor::specularHueGreen>(0.4), [](Using2499& u) { u.highlights.green.value.amount = 0.4; },
+       [](const Formation2499Editor::State& s) { return s.specularHueGreen.range; }, {-0.5, 0.5}},
+      {"specularHueBlue", move<Formation2499Editor::specularHueBlue>(0.4), [](Using2499& u) { u.highlights.blue.value.amount = 0.4; },
+       [](const Formation2499Editor::State& s) { return s.specularHueBlue.range; }, {-0.5, 0.5}},
   };
   for (const Child& child : children) {
     SCOPED_TRACE(child.name);
@@ -63,7 +63,7 @@ TEST(Formation2499Editor, EachSliderWritesOnlyItsOwnAmountInsideTheFormation) {
     EditFormations start = EditFormations::defaultValue();
     start.usingLUT.inputGamutMapping.value.isOn = false;
     Shared<EditFormations> formations(start);
-    TestStore<F> store(F::State(formations, true));
+    TestStore<Formation2499Editor> store(Formation2499Editor::State(formations, true));
     EXPECT_EQ(child.range(store.state()), child.expected);
     store.send(child.move, [&](auto&) { formations.withLock([&](EditFormations& f) { child.write(f.using2499); }); });
   }
@@ -84,9 +84,9 @@ TEST(Formation2499Editor, FlagsNoRowShowsCountAndResetRestoresThemAndSwitchesThe
     EditFormations changed = start;
     change(changed);
     Shared<EditFormations> formations(changed);
-    TestStore<F> store(F::State(formations, true));
+    TestStore<Formation2499Editor> store(Formation2499Editor::State(formations, true));
     EXPECT_TRUE(store.state().isModified());
-    store.send(F::resetButtonTapped{}, [&](auto&) { formations.set(start); });
+    store.send(Formation2499Editor::resetButtonTapped{}, [&](auto&) { formations.set(start); });
     EXPECT_FALSE(store.state().isModified());
     EXPECT_TRUE(store.state().isEnabled());
   }
@@ -95,7 +95,7 @@ TEST(Formation2499Editor, FlagsNoRowShowsCountAndResetRestoresThemAndSwitchesThe
 TEST(Formation2499EditorView, ThreeSectionsWithTheModelsDefaultsAndChannelColours) {
   Shared<bool> layer(true);
   Shared<EditFormations> formations;
-  Fixture<F> f(F::State(formations, EnabledContext(layer)));
+  Fixture<Formation2499Editor> f(Formation2499Editor::State(formations, EnabledContext(layer)));
   auto* view = f.show(new Formation2499EditorView(f.store->view()));
   const auto groups = testing::stacked(view->stack());
   ASSERT_EQ(groups.size(), 3u);

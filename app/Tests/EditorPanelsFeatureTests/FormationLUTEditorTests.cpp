@@ -27,8 +27,8 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
-using F = FormationLUTEditorFeature;
-using FU = FormationUsingLUT;
+using FormationLUTEditor = FormationLUTEditorFeature;
+using UsingLUT = FormationUsingLUT;
 
 EditFormations withSource(std::optional<ColorCubeSource> source) {
   EditFormations formations = EditFormations::defaultValue();
@@ -61,7 +61,7 @@ TEST(FormationLUTEditor, TheFileIsTakenFromALocationSourceOnlyAndThePickersListE
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Shared<EditFormations> formations(withSource(c.source));
-    const F::State state(formations, true);
+    const FormationLUTEditor::State state(formations, true);
     EXPECT_EQ(state.lutURL, c.lutURL);
     EXPECT_EQ(state.lutFileName(), c.fileName);
     EXPECT_EQ(state.isColorCubeMissing(), !c.source.has_value());
@@ -69,7 +69,7 @@ TEST(FormationLUTEditor, TheFileIsTakenFromALocationSourceOnlyAndThePickersListE
   }
 
   Shared<EditFormations> formations;
-  const F::State state(formations, true);
+  const FormationLUTEditor::State state(formations, true);
   const auto inputLog = texts(state.inputLog.options);
   const auto inputColorSpace = texts(state.inputColorSpace.options);
   const auto outputColorSpace = texts(state.outputColorSpace.options);
@@ -79,7 +79,7 @@ TEST(FormationLUTEditor, TheFileIsTakenFromALocationSourceOnlyAndThePickersListE
   for (const auto* list : {&inputLog, &inputColorSpace, &outputColorSpace}) EXPECT_EQ(list->front(), "None");
   EXPECT_EQ(inputColorSpace[1], "ACES (API)");
   EXPECT_EQ(outputColorSpace[4], "Piecewise sRGB");
-  EXPECT_EQ(state.outputColorSpace.options[4].id, FU::OutputColorSpaceOption::picewiseSRGB);
+  EXPECT_EQ(state.outputColorSpace.options[4].id, UsingLUT::OutputColorSpaceOption::picewiseSRGB);
   // The editor's chain and each setting's own switch.
   EXPECT_EQ(state.inputLog.context.chain().size(), 3u);
   EXPECT_EQ(state.inputGamutMapping.context.chain().size(), 3u);
@@ -90,23 +90,23 @@ TEST(FormationLUTEditor, SettingsWriteOnlyTheirMemberAndResetClearsTheTableButKe
   EditFormations start = withSource(ColorCubeSource::sourceURL(url));
   start.using2499.density.value.amount = 0.5;
   Shared<EditFormations> formations(start);
-  TestStore<F> store(F::State(formations, true));
+  TestStore<FormationLUTEditor> store(FormationLUTEditor::State(formations, true));
 
-  store.send(F::inputColorSpace{F::InputColorSpacePicker::currentValueChanged{FU::InputColorSpaceOption::rec2020}},
+  store.send(FormationLUTEditor::inputColorSpace{FormationLUTEditor::InputColorSpacePicker::currentValueChanged{UsingLUT::InputColorSpaceOption::rec2020}},
              [&](auto&) {
                formations.withLock([](EditFormations& f) {
-                 f.usingLUT.inputColorSpace.value.selection = FU::InputColorSpaceOption::rec2020;
+                 f.usingLUT.inputColorSpace.value.selection = UsingLUT::InputColorSpaceOption::rec2020;
                });
              });
-  store.send(F::inputGamutMapping{F::InputGamutMappingToggle::currentValueChanged{false}}, [&](auto&) {
+  store.send(FormationLUTEditor::inputGamutMapping{FormationLUTEditor::InputGamutMappingToggle::currentValueChanged{false}}, [&](auto&) {
     formations.withLock([](EditFormations& f) { f.usingLUT.inputGamutMapping.value.isOn = false; });
   });
-  store.send(F::isEnabled{false}, [&](auto&) { formations.withLock([](EditFormations& f) { f.isEnabled = false; }); });
+  store.send(FormationLUTEditor::isEnabled{false}, [&](auto&) { formations.withLock([](EditFormations& f) { f.isEnabled = false; }); });
   EXPECT_TRUE(store.state().isModified());
 
   // No delegate message, the file row still names the file; the 2499
   // formation's change stays.
-  store.send(F::resetButtonTapped{}, [&](auto&) {
+  store.send(FormationLUTEditor::resetButtonTapped{}, [&](auto&) {
     formations.withLock([](EditFormations& f) {
       f.usingLUT = FormationUsingLUT::defaultValue();
       f.isEnabled = true;
@@ -137,21 +137,21 @@ struct Recorder {
 struct ImportFixture {
   Shared<EditFormations> formations;
   Recorder recorder;
-  TestStore<F> store;
+  TestStore<FormationLUTEditor> store;
   explicit ImportFixture(ColorCubeClient parser = ColorCubeClient::liveValue(),
                          std::function<PipelineResourcesProviderClient(Recorder&)> provider = {},
                          EditFormations start = EditFormations::defaultValue())
-      : formations(std::move(start)), store(F::State(formations, true), F{}, [&](DependencyValues& values) {
+      : formations(std::move(start)), store(FormationLUTEditor::State(formations, true), FormationLUTEditor{}, [&](DependencyValues& values) {
           values.set<ColorCubeClient>(parser);
           values.set<PipelineResourcesProviderClient>(provider ? provider(recorder) : recorder.client());
         }) {}
 
   // Chooses `url` in the panel: the panel shows, closes, and answers it.
   void choose(const URL& url) {
-    store.send(F::chooseLutButtonTapped{}, [](F::State& s) { s.isFileImporterPresented = true; });
-    store.send(F::binding{BindingAction<F::State>::set(&F::State::isFileImporterPresented, false)},
-               [](F::State& s) { s.isFileImporterPresented = false; });
-    store.send(F::fileImporterResponse{F::Chosen{url}}, [&](F::State& s) {
+    store.send(FormationLUTEditor::chooseLutButtonTapped{}, [](FormationLUTEditor::State& s) { s.isFileImporterPresented = true; });
+    store.send(FormationLUTEditor::binding{BindingAction<FormationLUTEditor::State>::set(&FormationLUTEditor::State::isFileImporterPresented, false)},
+               [](FormationLUTEditor::State& s) { s.isFileImporterPresented = false; });
+    store.send(FormationLUTEditor::fileImporterResponse{FormationLUTEditor::Chosen{url}}, [&](FormationLUTEditor::State& s) {
       s.lutURL = url;
       s.isValidatingLutFile = true;
       formations.withLock([](EditFormations& e) { e.usingLUT.colorCube.value.source.reset(); });
@@ -170,11 +170,11 @@ TEST(FormationLUTImport, AValidTableIsCheckedThenNamedInTheFormationRecordedAndA
   EXPECT_EQ(f.formations.get(), withSource(std::nullopt));
   EXPECT_TRUE(f.store.state().isColorCubeMissing());
 
-  f.store.receive(F::validationResponse{F::Validated{url, cube}}, [&](F::State& s) {
+  f.store.receive(FormationLUTEditor::validationResponse{FormationLUTEditor::Validated{url, cube}}, [&](FormationLUTEditor::State& s) {
     s.isValidatingLutFile = false;
     f.formations.set(withSource(ColorCubeSource::sourceURL(url)));
   });
-  f.store.receive(F::delegate{F::didAddColorCube{url, cube}});
+  f.store.receive(FormationLUTEditor::delegate{FormationLUTEditor::didAddColorCube{url, cube}});
   ASSERT_EQ(f.recorder.recorded.size(), 1u);
   EXPECT_EQ(f.recorder.recorded[0].first, url);
   EXPECT_EQ(f.recorder.recorded[0].second.cubeDimension, 4);
@@ -187,17 +187,17 @@ TEST(FormationLUTImport, AnInvalidFileIsShownInAnAlertAndKeepsItsNameUntilRemove
   const URL url = URL::fileURL((fixtures / "colour/iridas_cube/Demo.cube").string());
   ImportFixture f;
   f.choose(url);
-  f.store.receive(F::validationResponse{F::Failure{"LUT_3D_SIZE was not defined"}}, [](F::State& s) {
+  f.store.receive(FormationLUTEditor::validationResponse{FormationLUTEditor::Failure{"LUT_3D_SIZE was not defined"}}, [](FormationLUTEditor::State& s) {
     s.isValidatingLutFile = false;
-    s.alert = F::Alert{"Invalid LUT File", "LUT_3D_SIZE was not defined\n\nCheck the file and contact us if you need help",
+    s.alert = FormationLUTEditor::Alert{"Invalid LUT File", "LUT_3D_SIZE was not defined\n\nCheck the file and contact us if you need help",
                        {}};
   });
   EXPECT_EQ(f.store.state().lutFileName(), "Demo");
   EXPECT_TRUE(f.store.state().isColorCubeMissing());
-  f.store.send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) { s.alert = std::nullopt; });
+  f.store.send(FormationLUTEditor::alert{PresentationAction<FormationLUTEditor::AlertAction>::dismiss()}, [](FormationLUTEditor::State& s) { s.alert = std::nullopt; });
   // "Remove" forgets the file and tells the parent.
-  f.store.send(F::clearFileButtonTapped{}, [](F::State& s) { s.lutURL.reset(); });
-  f.store.receive(F::delegate{F::didRemoveColorCube{url}});
+  f.store.send(FormationLUTEditor::clearFileButtonTapped{}, [](FormationLUTEditor::State& s) { s.lutURL.reset(); });
+  f.store.receive(FormationLUTEditor::delegate{FormationLUTEditor::didRemoveColorCube{url}});
   EXPECT_TRUE(f.recorder.recorded.empty());
 }
 
@@ -209,7 +209,7 @@ TEST(FormationLUTImport, ARecordingThatFailsIsReportedAndTheFormationKeepsTheFil
   f.recorder.fails = true;
   ExpectedIssues issues("Recording the lookup table Colour_Correct.cube failed: disk full");
   f.choose(url);
-  f.store.receive(F::validationResponse{F::Validated{url, cube}}, [&](F::State& s) {
+  f.store.receive(FormationLUTEditor::validationResponse{FormationLUTEditor::Validated{url, cube}}, [&](FormationLUTEditor::State& s) {
     s.isValidatingLutFile = false;
     f.formations.set(withSource(ColorCubeSource::sourceURL(url)));
   });
@@ -228,18 +228,18 @@ TEST(FormationLUTImport, RemoveDuringTheCheckDropsItsLateResult) {
   const URL url = URL::fileURL("/luts/Late.cube");
   ImportFixture f(held);
   f.choose(url);
-  f.store.send(F::clearFileButtonTapped{}, [](F::State& s) {
+  f.store.send(FormationLUTEditor::clearFileButtonTapped{}, [](FormationLUTEditor::State& s) {
     s.lutURL.reset();
     s.isValidatingLutFile = false;
   });
-  f.store.receive(F::delegate{F::didRemoveColorCube{url}});
+  f.store.receive(FormationLUTEditor::delegate{FormationLUTEditor::didRemoveColorCube{url}});
   // The parse would have answered now; it was cancelled, so nothing lands.
   f.store.advance(std::chrono::seconds(20));
   EXPECT_EQ(f.formations.get(), withSource(std::nullopt));
   EXPECT_TRUE(f.recorder.recorded.empty());
 
   // "Remove" with no file named does nothing.
-  f.store.send(F::clearFileButtonTapped{});
+  f.store.send(FormationLUTEditor::clearFileButtonTapped{});
 }
 
 TEST(FormationLUTImport, AnEditorMadeAgainDuringTheCheckStillTakesItsResult) {
@@ -249,9 +249,9 @@ TEST(FormationLUTImport, AnEditorMadeAgainDuringTheCheckStillTakesItsResult) {
   const ParsedColorCube cube{"Rebuilt", Data(16), 1};
   ImportFixture f;
   EXPECT_FALSE(f.store.state().lutURL);
-  f.store.send(F::validationResponse{F::Validated{url, cube}},
-               [&](F::State&) { f.formations.set(withSource(ColorCubeSource::sourceURL(url))); });
-  f.store.receive(F::delegate{F::didAddColorCube{url, cube}});
+  f.store.send(FormationLUTEditor::validationResponse{FormationLUTEditor::Validated{url, cube}},
+               [&](FormationLUTEditor::State&) { f.formations.set(withSource(ColorCubeSource::sourceURL(url))); });
+  f.store.receive(FormationLUTEditor::delegate{FormationLUTEditor::didAddColorCube{url, cube}});
   ASSERT_EQ(f.recorder.recorded.size(), 1u);
   EXPECT_EQ(f.recorder.recorded[0].first, url);
 }
@@ -259,9 +259,9 @@ TEST(FormationLUTImport, AnEditorMadeAgainDuringTheCheckStillTakesItsResult) {
 TEST(FormationLUTImport, APanelErrorIsReportedAndForgetsTheFileOnly) {
   const ParsedColorCube cube{"Kept", Data(16), 1};
   Shared<EditFormations> formations(withSource(ColorCubeSource::parsed(cube)));
-  TestStore<F> store(F::State(formations, true));
+  TestStore<FormationLUTEditor> store(FormationLUTEditor::State(formations, true));
   ExpectedIssues issues("The lookup table file panel failed: no access");
-  store.send(F::fileImporterResponse{F::Failure{"no access"}});
+  store.send(FormationLUTEditor::fileImporterResponse{FormationLUTEditor::Failure{"no access"}});
   EXPECT_EQ(issues.matched(), 1);
   EXPECT_EQ(formations.get(), withSource(ColorCubeSource::parsed(cube)));
 }
@@ -275,11 +275,11 @@ TEST(FormationLUTImport, TheProjectsProviderKeepsTheTableUnderTheFilesName) {
       projectPipelineResourcesProvider(database, [](const URL&) { return std::optional<URL>(); });
   ImportFixture f(ColorCubeClient::liveValue(), [&](Recorder&) { return provider; });
   f.choose(url);
-  f.store.receive(F::validationResponse{F::Validated{url, cube}}, [&](F::State& s) {
+  f.store.receive(FormationLUTEditor::validationResponse{FormationLUTEditor::Validated{url, cube}}, [&](FormationLUTEditor::State& s) {
     s.isValidatingLutFile = false;
     f.formations.set(withSource(ColorCubeSource::sourceURL(url)));
   });
-  f.store.receive(F::delegate{F::didAddColorCube{url, cube}});
+  f.store.receive(FormationLUTEditor::delegate{FormationLUTEditor::didAddColorCube{url, cube}});
 
   const auto rows = database.read([](Connection& c) { return Select<ImportedLUT>::all().fetchAll(c); });
   ASSERT_EQ(rows.size(), 1u);
@@ -310,9 +310,9 @@ W* named(QWidget& root, const char* name) {
 TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
   Shared<bool> layer(true);
   Shared<EditFormations> formations;
-  Fixture<F> f(F::State(formations, EnabledContext(layer)), heldParse);
+  Fixture<FormationLUTEditor> f(FormationLUTEditor::State(formations, EnabledContext(layer)), heldParse);
   auto* view = f.show(new FormationLUTEditorView(f.store->view()));
-  using InputLog = PickerControlView<Control<FU::InputShaper>, FU::InputShaperOption>;
+  using InputLog = PickerControlView<Control<UsingLUT::InputShaper>, UsingLUT::InputShaperOption>;
   auto* inputLog = testing::ofType<InputLog>(*view).at(0);
   EXPECT_EQ(inputLog->pickerRow()->face()->selectionText().toStdString(), "None");
 
@@ -323,7 +323,7 @@ TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
   EXPECT_FALSE(inputLog->isEnabledTo(view));
   f.save("formation-lut-editor-empty.png");
   QTest::mouseClick(choose, Qt::LeftButton);
-  EXPECT_EQ(f.sent().back(), dumpValue(F::Action(F::chooseLutButtonTapped{})));
+  EXPECT_EQ(f.sent().back(), dumpValue(FormationLUTEditor::Action(FormationLUTEditor::chooseLutButtonTapped{})));
   drainMainQueue();
   // The panel is up (the view is on screen); closing it is the panel's tests' business.
   auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -338,12 +338,12 @@ TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
   f.sent().clear();
   panel->reject();
   drainMainQueue();
-  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(F::Action(
-                          F::binding{BindingAction<F::State>::set(&F::State::isFileImporterPresented, false)}))}));
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(FormationLUTEditor::Action(
+                          FormationLUTEditor::binding{BindingAction<FormationLUTEditor::State>::set(&FormationLUTEditor::State::isFileImporterPresented, false)}))}));
 
   // A file being checked: its name, the busy indicator and "Remove".
   const URL url = URL::fileURL("/luts/Teal.cube");
-  f.store->send(F::fileImporterResponse{F::Chosen{url}});
+  f.store->send(FormationLUTEditor::fileImporterResponse{FormationLUTEditor::Chosen{url}});
   drainMainQueue();
   auto* name = named<QLabel>(*view, "fileName");
   ASSERT_TRUE(name);
@@ -376,17 +376,17 @@ TEST(FormationLUTEditorView, TheFileRowFollowsTheFileAndTheSettingsNeedATable) {
   f.sent().clear();
   QTest::mouseClick(named<QPushButton>(*view, "removeButton"), Qt::LeftButton);
   drainMainQueue();
-  EXPECT_EQ(f.sent().front(), dumpValue(F::Action(F::clearFileButtonTapped{})));
+  EXPECT_EQ(f.sent().front(), dumpValue(FormationLUTEditor::Action(FormationLUTEditor::clearFileButtonTapped{})));
   EXPECT_TRUE(named<QPushButton>(*view, "chooseFileButton"));
   EXPECT_FALSE(inputLog->isEnabledTo(view));
 }
 
 TEST(FormationLUTEditorView, TheInvalidFileAlertHasOneButtonThatDismissesIt) {
   Shared<EditFormations> formations;
-  Fixture<F> f(F::State(formations, true), heldParse);
+  Fixture<FormationLUTEditor> f(FormationLUTEditor::State(formations, true), heldParse);
   auto* view = f.show(new FormationLUTEditorView(f.store->view()));
-  f.store->send(F::fileImporterResponse{F::Chosen{URL::fileURL("/luts/Bad.cube")}});
-  f.store->send(F::validationResponse{F::Failure{"No values found"}});
+  f.store->send(FormationLUTEditor::fileImporterResponse{FormationLUTEditor::Chosen{URL::fileURL("/luts/Bad.cube")}});
+  f.store->send(FormationLUTEditor::validationResponse{FormationLUTEditor::Failure{"No values found"}});
   drainMainQueue();
   auto* box = qobject_cast<QMessageBox*>(view->alertWidget());
   ASSERT_TRUE(box);
@@ -405,10 +405,10 @@ TEST(FormationLUTEditorView, ChoosingAFileInThePanelClosesItThenAnswersTheFile) 
   const auto path = folder.path() / "Warm.cube";
   { std::ofstream(path) << "LUT_3D_SIZE 1\n0 0 0\n"; }
   Shared<EditFormations> formations;
-  Fixture<F> f(F::State(formations, true), heldParse);
+  Fixture<FormationLUTEditor> f(FormationLUTEditor::State(formations, true), heldParse);
   f.show(new FormationLUTEditorView(f.store->view()));
   lastRootDirectory("import:lut").set(Data(folder.path().string()));
-  f.store->send(F::chooseLutButtonTapped{});
+  f.store->send(FormationLUTEditor::chooseLutButtonTapped{});
   drainMainQueue();
   QFileDialog* panel = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -423,8 +423,8 @@ TEST(FormationLUTEditorView, ChoosingAFileInThePanelClosesItThenAnswersTheFile) 
   const URL url = URL::fileURL(path.string(), false);
   EXPECT_EQ(f.sent(),
             (std::vector<std::string>{
-                dumpValue(F::Action(F::binding{BindingAction<F::State>::set(&F::State::isFileImporterPresented, false)})),
-                dumpValue(F::Action(F::fileImporterResponse{F::Chosen{url}}))}));
+                dumpValue(FormationLUTEditor::Action(FormationLUTEditor::binding{BindingAction<FormationLUTEditor::State>::set(&FormationLUTEditor::State::isFileImporterPresented, false)})),
+                dumpValue(FormationLUTEditor::Action(FormationLUTEditor::fileImporterResponse{FormationLUTEditor::Chosen{url}}))}));
   EXPECT_EQ(f.store->state().lutURL, url);
 }
 

@@ -18,9 +18,9 @@ namespace {
 
 using testing::drainMainQueue;
 using testing::Fixture;
-using F = GrainEditorFeature;
+using GrainEditor = GrainEditorFeature;
 
-Grain with(const std::function<void(Grain&)>& change) {
+Grain withGrain(const std::function<void(Grain&)>& change) {
   Grain value = Grain::defaultValue();
   change(value);
   return value;
@@ -32,9 +32,9 @@ void answerQuarter(DependencyValues& values) {
   values.set<RandomNumberGenerator>(RandomNumberGenerator::constant(0.25));
 }
 
-F::Action moveSize(double to) { return F::size{F::Slider<Grain::Size>::currentValueChanged{to}}; }
-F::Action moveSoftness(double to) {
-  return F::preGrainBlur{F::Slider<Grain::PreGrainBlur>::currentValueChanged{to}};
+GrainEditor::Action moveSize(double to) { return GrainEditor::size{GrainEditor::Slider<Grain::Size>::currentValueChanged{to}}; }
+GrainEditor::Action moveSoftness(double to) {
+  return GrainEditor::preGrainBlur{GrainEditor::Slider<Grain::PreGrainBlur>::currentValueChanged{to}};
 }
 
 // The store checks every shared value it sees change: the gesture's start
@@ -51,7 +51,7 @@ struct Audition {
 
 TEST(GrainEditor, SlidersWriteTheirOwnSettingsOverTheSettingsRanges) {
   Shared<Control<Grain>> control;
-  const F::State state(control, true);
+  const GrainEditor::State state(control, true);
   EXPECT_EQ(state.size.range, (ClosedRange{0, 1}));
   EXPECT_EQ(state.blendOverall.range, (ClosedRange{0, 2}));
   EXPECT_EQ(state.blendTonalBias.range, (ClosedRange{-1, 1}));
@@ -59,14 +59,14 @@ TEST(GrainEditor, SlidersWriteTheirOwnSettingsOverTheSettingsRanges) {
   for (const auto* chain : {&state.size.context, &state.blendOverall.context, &state.strengthRed.context})
     EXPECT_EQ(chain->chain().size(), 3u);
 
-  TestStore<F> store(F::State(control, true));
+  TestStore<GrainEditor> store(GrainEditor::State(control, true));
   // The overall strength writes the base amount and keeps its version.
-  store.send(F::blendOverall{F::Slider<Grain::Gains::Base>::currentValueChanged{1.5}}, [&](auto&) {
-    control.set(Control<Grain>{with([](Grain& g) { g.gains.base.value.amount = 1.5; }), true});
+  store.send(GrainEditor::blendOverall{GrainEditor::Slider<Grain::Gains::Base>::currentValueChanged{1.5}}, [&](auto&) {
+    control.set(Control<Grain>{withGrain([](Grain& g) { g.gains.base.value.amount = 1.5; }), true});
   });
   EXPECT_EQ(control.get().value.gains.base.value.version, Grain::Gains::Base::Version::v1);
-  store.send(F::strengthGreen{F::Slider<Grain::Gains::Green>::currentValueChanged{0.5}}, [&](auto&) {
-    control.set(Control<Grain>{with([](Grain& g) {
+  store.send(GrainEditor::strengthGreen{GrainEditor::Slider<Grain::Gains::Green>::currentValueChanged{0.5}}, [&](auto&) {
+    control.set(Control<Grain>{withGrain([](Grain& g) {
                                  g.gains.base.value.amount = 1.5;
                                  g.gains.green.value.amount = 0.5;
                                }),
@@ -75,18 +75,18 @@ TEST(GrainEditor, SlidersWriteTheirOwnSettingsOverTheSettingsRanges) {
 }
 
 TEST(GrainEditor, SizeDrawsANewSeedAndCarriesTheSoftnessWhileAutoSoftenIsOn) {
-  Shared<Control<Grain>> control(Control<Grain>{with([](Grain& g) {
+  Shared<Control<Grain>> control(Control<Grain>{withGrain([](Grain& g) {
                                                   g.size.value.amount = 0.2;
                                                   g.preGrainBlur.value.amount = cube(0.2);
                                                 }),
                                                 true});
-  TestStore<F> store(F::State(control, true), F{}, answerQuarter);
-  const Grain moved = with([](Grain& g) {
+  TestStore<GrainEditor> store(GrainEditor::State(control, true), GrainEditor{}, answerQuarter);
+  const Grain moved = withGrain([](Grain& g) {
     g.seed = 0.25;
     g.size.value.amount = 0.3;
     g.preGrainBlur.value.amount = cube(0.3);
   });
-  store.send(moveSize(0.3), [&](F::State& s) {
+  store.send(moveSize(0.3), [&](GrainEditor::State& s) {
     s.lastPreGrainBlur = cube(0.3);
     control.set(Control<Grain>{moved, true});
   });
@@ -98,12 +98,12 @@ TEST(GrainEditor, SizeDrawsANewSeedAndCarriesTheSoftnessWhileAutoSoftenIsOn) {
 }
 
 TEST(GrainEditor, WithAutoSoftenOffSizeDrawsASeedAndLeavesTheSoftness) {
-  const Grain handSet = with([](Grain& g) {
+  const Grain handSet = withGrain([](Grain& g) {
     g.autoSoften.value.isOn = false;
     g.preGrainBlur.value.amount = 0.4;
   });
   Shared<Control<Grain>> control(Control<Grain>{handSet, true});
-  TestStore<F> store(F::State(control, true), F{}, answerQuarter);
+  TestStore<GrainEditor> store(GrainEditor::State(control, true), GrainEditor{}, answerQuarter);
   store.send(moveSize(0.5), [&](auto&) {
     control.withLock([](Control<Grain>& c) {
       c.value.seed = 0.25;
@@ -114,9 +114,9 @@ TEST(GrainEditor, WithAutoSoftenOffSizeDrawsASeedAndLeavesTheSoftness) {
 }
 
 TEST(GrainEditor, SoftnessByHandSwitchesAutoSoftenOffAndTickingItFollowsTheSize) {
-  Shared<Control<Grain>> control(Control<Grain>{with([](Grain& g) { g.size.value.amount = 0.5; }), true});
-  TestStore<F> store(F::State(control, true));
-  store.send(moveSoftness(0.4), [&](F::State& s) {
+  Shared<Control<Grain>> control(Control<Grain>{withGrain([](Grain& g) { g.size.value.amount = 0.5; }), true});
+  TestStore<GrainEditor> store(GrainEditor::State(control, true));
+  store.send(moveSoftness(0.4), [&](GrainEditor::State& s) {
     s.lastPreGrainBlur = 0.4;
     control.withLock([](Control<Grain>& c) {
       c.value.preGrainBlur.value.amount = 0.4;
@@ -124,20 +124,20 @@ TEST(GrainEditor, SoftnessByHandSwitchesAutoSoftenOffAndTickingItFollowsTheSize)
     });
   });
   // Ticked: the cube of 0.5; the remembered softness stays the hand-set one.
-  store.send(F::autoSoftenValueChanged{true}, [&](auto&) {
+  store.send(GrainEditor::autoSoftenValueChanged{true}, [&](auto&) {
     control.withLock([](Control<Grain>& c) {
       c.value.preGrainBlur.value.amount = 0.125;
       c.value.autoSoften.value.isOn = true;
     });
   });
   // Unticked by hand: the softness stays at the automatic value.
-  store.send(F::autoSoftenValueChanged{false},
+  store.send(GrainEditor::autoSoftenValueChanged{false},
              [&](auto&) { control.withLock([](Control<Grain>& c) { c.value.autoSoften.value.isOn = false; }); });
   EXPECT_EQ(control.get().value.preGrainBlur.value.amount, 0.125);
 }
 
 TEST(GrainEditor, AnAutoSoftenAuditionPutsTheHandSetSoftnessBack) {
-  Shared<Control<Grain>> control(Control<Grain>{with([](Grain& g) {
+  Shared<Control<Grain>> control(Control<Grain>{withGrain([](Grain& g) {
                                                   g.size.value.amount = 0.5;
                                                   g.preGrainBlur.value.amount = 0.4;
                                                   g.autoSoften.value.isOn = false;
@@ -146,17 +146,17 @@ TEST(GrainEditor, AnAutoSoftenAuditionPutsTheHandSetSoftnessBack) {
   // Held before the store is made: the store checks every shared value it
   // sees change, and the gesture is the controls' business, not the editor's.
   Audition held;
-  TestStore<F> store(F::State(control, true));
+  TestStore<GrainEditor> store(GrainEditor::State(control, true));
   EXPECT_EQ(store.state().lastPreGrainBlur, 0.4);
   {
-    store.send(F::autoSoftenValueChanged{true}, [&](auto&) {
+    store.send(GrainEditor::autoSoftenValueChanged{true}, [&](auto&) {
       expectAuditioning();
       control.withLock([](Control<Grain>& c) {
         c.value.autoSoften.value.isOn = true;
         c.value.preGrainBlur.value.amount = 0.125;
       });
     });
-    store.send(F::autoSoftenValueChanged{false}, [&](auto&) {
+    store.send(GrainEditor::autoSoftenValueChanged{false}, [&](auto&) {
       control.withLock([](Control<Grain>& c) {
         c.value.autoSoften.value.isOn = false;
         c.value.preGrainBlur.value.amount = 0.4;
@@ -169,15 +169,15 @@ TEST(GrainEditor, AnAutoSoftenAuditionPutsTheHandSetSoftnessBack) {
 // saved number through the row: the observers must take neither for a
 // change of the user's.
 TEST(GrainEditor, AuditioningTheSizeOrSoftnessRowLeavesTheGrainAsItWas) {
-  const Grain saved = with([](Grain& g) {
+  const Grain saved = withGrain([](Grain& g) {
     g.seed = 0.6;
     g.size.value.amount = 0.4;
     g.preGrainBlur.value.amount = cube(0.4);
   });
   struct Case {
     const char* name;
-    F::Action toDefault;
-    F::Action back;
+    GrainEditor::Action toDefault;
+    GrainEditor::Action back;
   };
   const Case cases[] = {
       {"size", moveSize(0.0), moveSize(0.4)},
@@ -187,7 +187,7 @@ TEST(GrainEditor, AuditioningTheSizeOrSoftnessRowLeavesTheGrainAsItWas) {
     SCOPED_TRACE(c.name);
     Shared<Control<Grain>> control(Control<Grain>{saved, true});
     Audition held;
-    TestStore<F> store(F::State(control, true), F{}, answerQuarter);
+    TestStore<GrainEditor> store(GrainEditor::State(control, true), GrainEditor{}, answerQuarter);
     const double remembered = store.state().lastPreGrainBlur;
     {
       store.send(c.toDefault, [&](auto&) {
@@ -207,43 +207,43 @@ TEST(GrainEditor, AuditioningTheSizeOrSoftnessRowLeavesTheGrainAsItWas) {
 }
 
 TEST(GrainEditor, RowResetsAndHeaderActions) {
-  Shared<Control<Grain>> control(Control<Grain>{with([](Grain& g) {
+  Shared<Control<Grain>> control(Control<Grain>{withGrain([](Grain& g) {
                                                   g.size.value.amount = 0.4;
                                                   g.preGrainBlur.value.amount = cube(0.4);
                                                 }),
                                                 true});
-  TestStore<F> store(F::State(control, true), F{}, answerQuarter);
+  TestStore<GrainEditor> store(GrainEditor::State(control, true), GrainEditor{}, answerQuarter);
   // The Size row's reset: size 0, a new seed, softness 0 — still modified by the seed.
-  store.send(F::size{F::Slider<Grain::Size>::resetButtonTapped{}}, [&](F::State& s) {
+  store.send(GrainEditor::size{GrainEditor::Slider<Grain::Size>::resetButtonTapped{}}, [&](GrainEditor::State& s) {
     s.lastPreGrainBlur = 0;
-    control.set(Control<Grain>{with([](Grain& g) { g.seed = 0.25; }), true});
+    control.set(Control<Grain>{withGrain([](Grain& g) { g.seed = 0.25; }), true});
   });
   EXPECT_TRUE(store.state().isModified());
   // The Softness row's reset at 0 changes nothing: auto-soften stays on.
-  store.send(F::preGrainBlur{F::Slider<Grain::PreGrainBlur>::resetButtonTapped{}});
+  store.send(GrainEditor::preGrainBlur{GrainEditor::Slider<Grain::PreGrainBlur>::resetButtonTapped{}});
 
   // setValue stores its record unchanged, even a softness that is not the cube.
-  const Grain odd = with([](Grain& g) {
+  const Grain odd = withGrain([](Grain& g) {
     g.seed = 0.9;
     g.size.value.amount = 0.5;
     g.preGrainBlur.value.amount = 0.7;
   });
-  store.send(F::setValue{odd}, [&](auto&) { control.set(Control<Grain>{odd, true}); });
+  store.send(GrainEditor::setValue{odd}, [&](auto&) { control.set(Control<Grain>{odd, true}); });
   // Reset of a switched-off tool: seed 0, auto-soften on, softness 0, on.
-  store.send(F::isEnabled{false}, [&](auto&) { control.set(Control<Grain>{odd, false}); });
-  store.send(F::resetButtonTapped{}, [&](auto&) { control.set(Control<Grain>{Grain::defaultValue(), true}); });
+  store.send(GrainEditor::isEnabled{false}, [&](auto&) { control.set(Control<Grain>{odd, false}); });
+  store.send(GrainEditor::resetButtonTapped{}, [&](auto&) { control.set(Control<Grain>{Grain::defaultValue(), true}); });
   EXPECT_FALSE(store.state().isModified());
   // The tool's own flag alone does not count; one setting's flag does.
-  store.send(F::isEnabled{false}, [&](auto&) { control.set(Control<Grain>{Grain::defaultValue(), false}); });
+  store.send(GrainEditor::isEnabled{false}, [&](auto&) { control.set(Control<Grain>{Grain::defaultValue(), false}); });
   EXPECT_FALSE(store.state().isModified());
-  const Grain colourOff = with([](Grain& g) { g.colorGrain.isEnabled = false; });
-  store.send(F::setValue{colourOff}, [&](auto&) { control.set(Control<Grain>{colourOff, false}); });
+  const Grain colourOff = withGrain([](Grain& g) { g.colorGrain.isEnabled = false; });
+  store.send(GrainEditor::setValue{colourOff}, [&](auto&) { control.set(Control<Grain>{colourOff, false}); });
   EXPECT_TRUE(store.state().isModified());
 }
 
 TEST(GrainEditorView, GroupsRowsAndTheFadedSoftness) {
   Shared<Control<Grain>> control;
-  Fixture<F> f(F::State(control, true), answerQuarter);
+  Fixture<GrainEditor> f(GrainEditor::State(control, true), answerQuarter);
   auto* view = f.show(new GrainEditorView(f.store->view()));
   const auto groups = testing::stacked(view->stack());
   ASSERT_EQ(groups.size(), 3u);

@@ -17,7 +17,7 @@ namespace pelora {
 namespace {
 
 using H = LibRAWHighlightsToolFeature;
-using M = LibRAWColorMatrixToolFeature;
+using ColorMatrixTool = LibRAWColorMatrixToolFeature;
 using Option = InputUsingLibRAW::HighlightsModeOption;
 using testing::drainMainQueue;
 using testing::Fixture;
@@ -89,7 +89,7 @@ TEST(LibRAWColorMatrixToolTests, TheOptionsAreBestAvailableThenEachMatrixByType)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto options = M::colorMatrixOptions(c.available);
+    const auto options = ColorMatrixTool::colorMatrixOptions(c.available);
     std::vector<std::string> texts;
     for (const auto& option : options) texts.push_back(option.text);
     EXPECT_EQ(texts, c.texts);
@@ -107,10 +107,10 @@ TEST(LibRAWColorMatrixToolTests, AChoiceStoresTheWholeKeyOrNoneAndNothingElse) {
   setMode(start, Option::clip);
   start.highlightsTint.value.amount = 0.3;
   Shared<InputUsingLibRAW> settings(start);
-  TestStore<M> store(M::State(settings, available, true));
+  TestStore<ColorMatrixTool> store(ColorMatrixTool::State(settings, available, true));
   EXPECT_EQ(store.state().colorMatrix.selectionText(), "Best Available");
 
-  store.send(M::colorMatrix{M::MatrixPicker::currentValueChanged{adobe}}, [&](M::State& s) {
+  store.send(ColorMatrixTool::colorMatrix{ColorMatrixTool::MatrixPicker::currentValueChanged{adobe}}, [&](ColorMatrixTool::State& s) {
     s.control.withLock([&](InputUsingLibRAW& c) { c.colorMatrix.value.selection = adobe; });
   });
   InputUsingLibRAW expected = start;
@@ -118,7 +118,7 @@ TEST(LibRAWColorMatrixToolTests, AChoiceStoresTheWholeKeyOrNoneAndNothingElse) {
   EXPECT_EQ(settings.get(), expected);
   EXPECT_EQ(store.state().colorMatrix.selectionText(), "Adobe");
 
-  store.send(M::colorMatrix{M::MatrixPicker::currentValueChanged{std::nullopt}}, [&](M::State& s) {
+  store.send(ColorMatrixTool::colorMatrix{ColorMatrixTool::MatrixPicker::currentValueChanged{std::nullopt}}, [&](ColorMatrixTool::State& s) {
     s.control.withLock([](InputUsingLibRAW& c) { c.colorMatrix.value.selection.reset(); });
   });
   EXPECT_EQ(settings.get(), start);
@@ -160,7 +160,7 @@ TEST(LibRAWToolViewsTests, DoNothingRemovesTempAndTintAndAnotherModeBringsThemBa
 TEST(LibRAWToolViewsTests, TheColourMatrixGroupShowsAPickerOnlyWithAnAlternative) {
   Shared<InputUsingLibRAW> settings;
   {
-    Fixture<M> f(M::State(settings, std::nullopt, true));
+    Fixture<ColorMatrixTool> f(ColorMatrixTool::State(settings, std::nullopt, true));
     auto* view = f.show(new LibRAWColorMatrixToolView(f.store->view()));
     auto* message = view->content()->findChild<QLabel*>("message");
     ASSERT_TRUE(message);
@@ -170,7 +170,7 @@ TEST(LibRAWToolViewsTests, TheColourMatrixGroupShowsAPickerOnlyWithAnAlternative
   }
   AvailableColorMatrices available;
   available.options.push_back({ColorMatrixKey{std::nullopt, ColorMatrixType::librawBuiltin}, {}});
-  Fixture<M> f(M::State(settings, available, true));
+  Fixture<ColorMatrixTool> f(ColorMatrixTool::State(settings, available, true));
   auto* view = f.show(new LibRAWColorMatrixToolView(f.store->view()));
   auto* row = dynamic_cast<PickerControlView<Control<InputUsingLibRAW::ColorMatrix>, std::optional<ColorMatrixKey>>*>(
       view->content());

@@ -21,7 +21,7 @@ using testing::Fixture;
 using testing::ofType;
 
 // The visible texts under `widget`, in layout order (top to bottom).
-std::vector<std::string> shownTexts(QWidget& widget) {
+std::vector<std::string> rawInputShownTexts(QWidget& widget) {
   std::vector<std::pair<int, std::string>> found;
   for (QLabel* label : widget.findChildren<QLabel*>())
     if (label->isVisibleTo(&widget) && !label->text().isEmpty())
@@ -41,7 +41,7 @@ TEST(RawInputToolViewsTests, TheDenoiseGroupShowsItsThreeRowsAndFollowsItsChain)
   Fixture<DenoiseToolFeature> f(DenoiseToolFeature::State(
       inputs.field(&EditInputs::denoise), EnabledContext(true).appending(inputs.field(&EditInputs::isEnabled))));
   auto* view = f.show(new DenoiseToolView(f.store->view()));
-  const auto texts = shownTexts(*view);
+  const auto texts = rawInputShownTexts(*view);
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[0], "DENOISE");
   for (const char* label : {"Strength", "Achromatic Contribution", "Chromatic Contribution"})
@@ -69,7 +69,7 @@ TEST(RawInputToolViewsTests, TheSourceToolsShowTheirSwitchesAndCaption) {
     Fixture<DNGCorrectionsToolFeature> f(
         DNGCorrectionsToolFeature::State(lens.field(&EditLensCorrections::dngCorrections), true));
     auto* view = f.show(new DNGCorrectionsToolView(f.store->view()));
-    EXPECT_EQ(shownTexts(*view), std::vector<std::string>{"DNG Corrections"});
+    EXPECT_EQ(rawInputShownTexts(*view), std::vector<std::string>{"DNG Corrections"});
     auto rows = ofType<ToggleControlView<Control<DNGCorrections::Stage2>>>(*view);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0]->toggleRow()->checkbox()->isOn());
@@ -82,14 +82,14 @@ TEST(RawInputToolViewsTests, TheSourceToolsShowTheirSwitchesAndCaption) {
     Fixture<EmbeddedCorrectionsToolFeature> f(EmbeddedCorrectionsToolFeature::State(
         lens.field(&EditLensCorrections::embeddedCorrections), EnabledContext(true).appending(lens)));
     auto* view = f.show(new EmbeddedCorrectionsToolView(f.store->view()));
-    EXPECT_EQ(shownTexts(*view), (std::vector<std::string>{"Manufacturer-embedded correction", "Distortion Correction",
+    EXPECT_EQ(rawInputShownTexts(*view), (std::vector<std::string>{"Manufacturer-embedded correction", "Distortion Correction",
                                                            "Vignette Correction"}));
     f.save("raw-input-embedded.png");
     lens.withLock([](EditLensCorrections& l) { l.embeddedCorrections.isEnabled = false; });
     drainMainQueue();
     EXPECT_FALSE(view->isEnabled());
     // The caption stays, whatever the switches say.
-    EXPECT_TRUE(contains(shownTexts(*view), "Manufacturer-embedded correction"));
+    EXPECT_TRUE(contains(rawInputShownTexts(*view), "Manufacturer-embedded correction"));
   }
 }
 

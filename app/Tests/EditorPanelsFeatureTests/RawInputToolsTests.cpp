@@ -13,11 +13,11 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using D = DenoiseToolFeature;
+using DenoiseTool = DenoiseToolFeature;
 
 TEST(DenoiseToolTests, ThreeDebouncedSlidersOverTheUnitRangeAtTheModelsDefaults) {
   Shared<EditInputs> inputs;
-  const D::State state(inputs.field(&EditInputs::denoise), true);
+  const DenoiseTool::State state(inputs.field(&EditInputs::denoise), true);
   EXPECT_EQ(state.blurRadius.currentValue(), 0);
   EXPECT_EQ(state.lumContribution.currentValue(), 0.25);
   EXPECT_EQ(state.chromContribution.currentValue(), 1);
@@ -30,13 +30,13 @@ TEST(DenoiseToolTests, ThreeDebouncedSlidersOverTheUnitRangeAtTheModelsDefaults)
 
 TEST(DenoiseToolTests, StrengthWritesOnlyTheBlurRadiusAfterTheSliderRests) {
   Shared<EditInputs> inputs;
-  TestStore<D> store(D::State(inputs.field(&EditInputs::denoise), true));
-  store.send(D::blurRadius{D::BlurRadiusSlider::currentValueChanged{0.6}},
-             [](D::State& s) { s.blurRadius.debouncingValue = 0.6; });
+  TestStore<DenoiseTool> store(DenoiseTool::State(inputs.field(&EditInputs::denoise), true));
+  store.send(DenoiseTool::blurRadius{DenoiseTool::BlurRadiusSlider::currentValueChanged{0.6}},
+             [](DenoiseTool::State& s) { s.blurRadius.debouncingValue = 0.6; });
   store.advance(499ms);
   EXPECT_EQ(inputs.get(), EditInputs::defaultValue());
   store.advance(1ms);
-  store.receive(D::blurRadius{D::BlurRadiusSlider::currentValueChangedDebounced{0.6}}, [](D::State& s) {
+  store.receive(DenoiseTool::blurRadius{DenoiseTool::BlurRadiusSlider::currentValueChangedDebounced{0.6}}, [](DenoiseTool::State& s) {
     s.blurRadius.debouncingValue.reset();
     s.control.withLock([](Control<Denoise>& c) { c.value.blurRadius.value.amount = 0.6; });
   });
@@ -50,7 +50,7 @@ TEST(DenoiseToolTests, StrengthWritesOnlyTheBlurRadiusAfterTheSliderRests) {
 TEST(DenoiseToolTests, AStrengthRowsChainRunsFromTheRootToItsOwnControl) {
   Shared<EditInputs> inputs;
   const EnabledContext editor = EnabledContext(true).appending(inputs.field(&EditInputs::isEnabled));
-  const D::State state(inputs.field(&EditInputs::denoise), editor);
+  const DenoiseTool::State state(inputs.field(&EditInputs::denoise), editor);
   ASSERT_EQ(state.blurRadius.context.chain().size(), 4u);
 
   struct Case {

@@ -20,9 +20,9 @@ using testing::Fixture;
 using testing::isAuditioning;
 using testing::mouse;
 using testing::ofType;
-using F = SharpenEditorFeature;
+using SharpenEditor = SharpenEditorFeature;
 
-Sharpen with(const std::function<void(Sharpen&)>& change) {
+Sharpen withSharpen(const std::function<void(Sharpen&)>& change) {
   Sharpen value = Sharpen::defaultValue();
   change(value);
   return value;
@@ -31,31 +31,31 @@ Sharpen with(const std::function<void(Sharpen&)>& change) {
 TEST(SharpenEditor, EachChildWritesItsOwnModelFieldOverTheSettingsRange) {
   struct Child {
     const char* name;
-    F::Action move;
+    SharpenEditor::Action move;
     std::function<void(Sharpen&)> write;
     ClosedRange range;
     ClosedRange stateRange;
   };
   Shared<Control<Sharpen>> control;
-  const F::State state(control, true);
+  const SharpenEditor::State state(control, true);
   const std::vector<Child> children{
-      {"strength", F::strength{F::StrengthSlider::currentValueChanged{0.7}},
+      {"strength", SharpenEditor::strength{SharpenEditor::StrengthSlider::currentValueChanged{0.7}},
        [](Sharpen& s) { s.amount.value.amount = 0.7; }, {0, 1}, state.strength.range},
-      {"size", F::size{F::SizeSlider::currentValueChanged{0.7}}, [](Sharpen& s) { s.size.value.amount = 0.7; },
+      {"size", SharpenEditor::size{SharpenEditor::SizeSlider::currentValueChanged{0.7}}, [](Sharpen& s) { s.size.value.amount = 0.7; },
        {0, 1}, state.size.range},
-      {"power", F::power{F::PowerSlider::currentValueChanged{2.5}}, [](Sharpen& s) { s.power.value.amount = 2.5; },
+      {"power", SharpenEditor::power{SharpenEditor::PowerSlider::currentValueChanged{2.5}}, [](Sharpen& s) { s.power.value.amount = 2.5; },
        {0, 3}, state.power.range},
-      {"offset", F::offset{F::OffsetSlider::currentValueChanged{0.7}}, [](Sharpen& s) { s.offset.value.amount = 0.7; },
+      {"offset", SharpenEditor::offset{SharpenEditor::OffsetSlider::currentValueChanged{0.7}}, [](Sharpen& s) { s.offset.value.amount = 0.7; },
        {0, 1}, state.offset.range},
   };
   for (const Child& child : children) {
     SCOPED_TRACE(child.name);
     EXPECT_EQ(child.stateRange, child.range);
     Shared<Control<Sharpen>> fresh;
-    TestStore<F> store(F::State(fresh, true));
+    TestStore<SharpenEditor> store(SharpenEditor::State(fresh, true));
     // Checked whole: another member written fails the step, an effect left
     // running fails the store's end.
-    store.send(child.move, [&](auto&) { fresh.set(Control<Sharpen>{with(child.write), true}); });
+    store.send(child.move, [&](auto&) { fresh.set(Control<Sharpen>{withSharpen(child.write), true}); });
   }
   // Every child: not mapped, not debounced, its chain the editor's and its own flag.
   for (const auto* chain : {&state.strength.context, &state.size.context, &state.power.context, &state.offset.context})
@@ -69,7 +69,7 @@ struct HeaderCase {
   const char* name;
   Control<Sharpen> start;
   bool host;
-  F::Action action;
+  SharpenEditor::Action action;
   Control<Sharpen> after;
   bool modified;  // the reset button is enabled
   bool enabled;   // the switch reads on
@@ -77,30 +77,30 @@ struct HeaderCase {
 
 TEST(SharpenEditor, HeaderActionsAreOneWriteEachAndStartNothing) {
   const Sharpen defaults = Sharpen::defaultValue();
-  const Sharpen offsetOff = with([](Sharpen& s) { s.offset.isEnabled = false; });
-  const Sharpen sizeChanged = with([](Sharpen& s) { s.size.value.amount = 0.2; });
-  const Sharpen changed = with([](Sharpen& s) {
+  const Sharpen offsetOff = withSharpen([](Sharpen& s) { s.offset.isEnabled = false; });
+  const Sharpen sizeChanged = withSharpen([](Sharpen& s) { s.size.value.amount = 0.2; });
+  const Sharpen changed = withSharpen([](Sharpen& s) {
     s.size = {{0.3}, false};
     s.power.value.amount = 2;
     s.amount.value.amount = 0.4;
   });
   const HeaderCase cases[] = {
-      {"reset of a switched-off tool switches it on at its defaults", {changed, false}, true, F::resetButtonTapped{},
+      {"reset of a switched-off tool switches it on at its defaults", {changed, false}, true, SharpenEditor::resetButtonTapped{},
        {defaults, true}, false, true},
-      {"reset at the defaults writes them again", {defaults, true}, true, F::resetButtonTapped{}, {defaults, true},
+      {"reset at the defaults writes them again", {defaults, true}, true, SharpenEditor::resetButtonTapped{}, {defaults, true},
        false, true},
-      {"at the defaults the tool's own switch does not count", {defaults, true}, true, F::isEnabled{false},
+      {"at the defaults the tool's own switch does not count", {defaults, true}, true, SharpenEditor::isEnabled{false},
        {defaults, false}, false, false},
-      {"one setting's switch off counts", {defaults, true}, true, F::setValue{offsetOff}, {offsetOff, true}, true,
+      {"one setting's switch off counts", {defaults, true}, true, SharpenEditor::setValue{offsetOff}, {offsetOff, true}, true,
        true},
-      {"reset switches that setting on again", {offsetOff, true}, true, F::resetButtonTapped{}, {defaults, true},
+      {"reset switches that setting on again", {offsetOff, true}, true, SharpenEditor::resetButtonTapped{}, {defaults, true},
        false, true},
-      {"setValue keeps the tool's switch", {defaults, false}, true, F::setValue{sizeChanged}, {sizeChanged, false},
+      {"setValue keeps the tool's switch", {defaults, false}, true, SharpenEditor::setValue{sizeChanged}, {sizeChanged, false},
        true, false},
-      {"with the host off, the switch writes the tool's flag only", {defaults, false}, false, F::isEnabled{true},
+      {"with the host off, the switch writes the tool's flag only", {defaults, false}, false, SharpenEditor::isEnabled{true},
        {defaults, true}, false, false},
       {"the Frequency row's reset restores 0.1 and its switch, the rest kept", {changed, false}, true,
-       F::size{F::SizeSlider::resetButtonTapped{}}, {with([&](Sharpen& s) {
+       SharpenEditor::size{SharpenEditor::SizeSlider::resetButtonTapped{}}, {withSharpen([&](Sharpen& s) {
           s = changed;
           s.size = {{0.1}, true};
         }),
@@ -111,7 +111,7 @@ TEST(SharpenEditor, HeaderActionsAreOneWriteEachAndStartNothing) {
     SCOPED_TRACE(c.name);
     Shared<bool> host(c.host);
     Shared<Control<Sharpen>> control(c.start);
-    TestStore<F> store(F::State(control, EnabledContext(host)));
+    TestStore<SharpenEditor> store(SharpenEditor::State(control, EnabledContext(host)));
     if (c.after == c.start)
       store.send(c.action);
     else
@@ -124,7 +124,7 @@ TEST(SharpenEditor, HeaderActionsAreOneWriteEachAndStartNothing) {
 
 TEST(SharpenEditorView, FourStandardRowsInOneGroupWithoutHeader) {
   Shared<Control<Sharpen>> control;
-  Fixture<F> f(F::State(control, true));
+  Fixture<SharpenEditor> f(SharpenEditor::State(control, true));
   auto* view = f.show(new SharpenEditorView(f.store->view()));
   const auto groups = testing::stacked(view->stack());
   ASSERT_EQ(groups.size(), 1u);
@@ -144,7 +144,7 @@ TEST(SharpenEditorView, FourStandardRowsInOneGroupWithoutHeader) {
   // its amount and stops at 1.
   testing::plainInput(rows[0])->commit(5);
   testing::plainInput(rows[2])->commit(5);
-  EXPECT_EQ(control.get().value, with([](Sharpen& s) {
+  EXPECT_EQ(control.get().value, withSharpen([](Sharpen& s) {
               s.power.value.amount = 3;
               s.amount.value.amount = 1;
             }));
@@ -166,7 +166,7 @@ TEST(SharpenEditorView, FourStandardRowsInOneGroupWithoutHeader) {
 
 TEST(SharpenEditorView, AnAltPressOnTheTitleAuditionsTheDefaults) {
   Shared<Control<Sharpen>> control;
-  Fixture<F> f(F::State(control, true));
+  Fixture<SharpenEditor> f(SharpenEditor::State(control, true));
   auto* label = f.show(new SharpenAuditioningLabelViewModifier(f.store->view(), new QLabel("Sharpen")));
   QWidget& press = *label->modifier()->widget();
   const auto pressAndRelease = [&](bool alt) {
@@ -188,7 +188,7 @@ TEST(SharpenEditorView, AnAltPressOnTheTitleAuditionsTheDefaults) {
   EXPECT_FALSE(pressAndRelease(true));
   EXPECT_TRUE(f.sent().empty());
 
-  const Sharpen saved = with([](Sharpen& s) { s.size.value.amount = 0.2; });
+  const Sharpen saved = withSharpen([](Sharpen& s) { s.size.value.amount = 0.2; });
   control.withLock([&](Control<Sharpen>& c) { c.value = saved; });
   drainMainQueue();
   // Without Alt, nothing either.
@@ -202,8 +202,8 @@ TEST(SharpenEditorView, AnAltPressOnTheTitleAuditionsTheDefaults) {
   mouse(press, QEvent::MouseButtonRelease);
   altKey(f.panel, false);
   EXPECT_FALSE(isAuditioning());
-  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(F::Action(F::setValue{Sharpen::defaultValue()})),
-                                                dumpValue(F::Action(F::setValue{saved}))}));
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(SharpenEditor::Action(SharpenEditor::setValue{Sharpen::defaultValue()})),
+                                                dumpValue(SharpenEditor::Action(SharpenEditor::setValue{saved}))}));
   EXPECT_EQ(control.get(), (Control<Sharpen>{saved, true}));
 }
 

@@ -60,7 +60,7 @@ LabelInput* input(SliderControlRow* row) {
   return static_cast<RangedSliderControl*>(row)->input()->input();
 }
 
-std::string shownNumber(SliderControlRow* row) {
+std::string toneShownNumber(SliderControlRow* row) {
   return static_cast<FloatLabel*>(input(row)->field()->content())->text().toStdString();
 }
 
@@ -197,7 +197,7 @@ TEST(ContrastEditorView, RowsShowTheirNumbersOnTheShownScale) {
     Shared<Control<Contrast>> control(Control<Contrast>{value, true});
     Fixture<CF> f(CF::State(control, true));
     auto* view = f.show(new ContrastEditorView(f.store->view()));
-    EXPECT_EQ(shownNumber(row(*view, c.label)), c.shown);
+    EXPECT_EQ(toneShownNumber(row(*view, c.label)), c.shown);
   }
 }
 
@@ -433,7 +433,7 @@ TEST(FilmResponseEditorView, TheDefaultRecordAndTheCurvesStrength) {
   ASSERT_EQ(rows.size(), shown.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i]->label().string()->toStdString(), shown[i].first) << i;
-    EXPECT_EQ(shownNumber(rows[i]), shown[i].second) << i;
+    EXPECT_EQ(toneShownNumber(rows[i]), shown[i].second) << i;
   }
   QWidget* strength = ofType<SliderControlView<Control<FilmResponse::BaseCurveMix>>>(*view).at(0);
   EXPECT_FALSE(strength->isEnabled());
@@ -449,13 +449,13 @@ TEST(FilmResponseEditorView, TheDefaultRecordAndTheCurvesStrength) {
   drainMainQueue();
   EXPECT_EQ(control.get().value.baseCurve.value.selection, FilmResponse::BaseCurveOption::cinemaNegative);
   EXPECT_TRUE(strength->isEnabled());
-  EXPECT_EQ(shownNumber(rows[0]), "0.40");
+  EXPECT_EQ(toneShownNumber(rows[0]), "0.40");
   EXPECT_EQ(picker->pickerRow()->face()->selectionText().toStdString(), "Cinema Negative");
   choose("None");
   drainMainQueue();
   EXPECT_FALSE(strength->isEnabled());
   EXPECT_EQ(control.get().value.baseCurveMix.value.amount, 0.4);
-  EXPECT_EQ(shownNumber(rows[0]), "0.40");
+  EXPECT_EQ(toneShownNumber(rows[0]), "0.40");
 }
 
 TEST(FilmResponseEditorView, ResetRestoresEveryMemberAndTheToolsSwitchKeepsTheValues) {

@@ -19,13 +19,13 @@ using testing::drainMainQueue;
 using testing::Fixture;
 using testing::isAuditioning;
 using testing::mouse;
-using F = VignetteEditorFeature;
-using M = VignetteModeFeature;
-using Option = VignetteModeOption;
+using VignetteEditor = VignetteEditorFeature;
+using VignetteModeTool = VignetteModeFeature;
+using VignetteOption = VignetteModeOption;
 using LensMode = Vignette::LensMode;
 using PrintMode = Vignette::PrintMode;
 
-Vignette with(const std::function<void(Vignette&)>& change) {
+Vignette withVignette(const std::function<void(Vignette&)>& change) {
   Vignette value = Vignette::defaultValue();
   change(value);
   return value;
@@ -49,28 +49,28 @@ Shared<Control<Vignette::Mode>> modeOf(const Shared<Control<Vignette>>& control)
 
 // What the editor's state must hold after the stored style changed: the
 // picker's selection and a mode child of the stored case.
-void expectSynced(F::State& s, Option option) {
+void expectSynced(VignetteEditor::State& s, VignetteOption option) {
   s.selection = option;
-  s.mode = M::make(modeOf(s.control), s.context);
+  s.mode = VignetteModeTool::make(modeOf(s.control), s.context);
 }
 
 // The number the style's slider reads, whichever case the child holds.
-double styleAmount(const F::State& s) {
+double styleAmount(const VignetteEditor::State& s) {
   if (const auto* p = std::get_if<PrintModeFeature::State>(&s.mode)) return p->cornerRadius.currentValue();
   return std::get<LensModeFeature::State>(s.mode).aspectRatio.currentValue();
 }
 
-F::Action choose(Option option) { return F::selectionChanged{option}; }
+VignetteEditor::Action choose(VignetteOption option) { return VignetteEditor::selectionChanged{option}; }
 
 TEST(VignetteModes, ChoosingAStyleStartsItFromItsDefault) {
-  Shared<Control<Vignette>> control(Control<Vignette>{with([](Vignette& v) { v.mode.value = lens(0.8); }), true});
-  TestStore<F> store(F::State(control, true));
-  EXPECT_EQ(store.state().selection, Option::lens);
+  Shared<Control<Vignette>> control(Control<Vignette>{withVignette([](Vignette& v) { v.mode.value = lens(0.8); }), true});
+  TestStore<VignetteEditor> store(VignetteEditor::State(control, true));
+  EXPECT_EQ(store.state().selection, VignetteOption::lens);
   EXPECT_DOUBLE_EQ(styleAmount(store.state()), 0.8);
 
-  store.send(choose(Option::print), [&](F::State& s) {
-    control.set(Control<Vignette>{with([](Vignette& v) { v.mode.value = print(0.25); }), true});
-    expectSynced(s, Option::print);
+  store.send(choose(VignetteOption::print), [&](VignetteEditor::State& s) {
+    control.set(Control<Vignette>{withVignette([](Vignette& v) { v.mode.value = print(0.25); }), true});
+    expectSynced(s, VignetteOption::print);
   });
   ASSERT_TRUE(std::holds_alternative<PrintModeFeature::State>(store.state().mode));
   const auto& curvature = std::get<PrintModeFeature::State>(store.state().mode).cornerRadius;
@@ -80,9 +80,9 @@ TEST(VignetteModes, ChoosingAStyleStartsItFromItsDefault) {
   EXPECT_TRUE(store.state().isModified());
 
   // Back to "Optical": the default shape, not the 0.8 left behind.
-  store.send(choose(Option::lens), [&](F::State& s) {
+  store.send(choose(VignetteOption::lens), [&](VignetteEditor::State& s) {
     control.set(Control<Vignette>{Vignette::defaultValue(), true});
-    expectSynced(s, Option::lens);
+    expectSynced(s, VignetteOption::lens);
   });
   EXPECT_EQ(std::get<LensModeFeature::State>(store.state().mode).aspectRatio.range, (ClosedRange{0, 1}));
 }
@@ -94,26 +94,26 @@ TEST(VignetteModes, ReChoosingResetsTheSettingAndTheModeFlagStays) {
     const char* name;
     Vignette::Mode stored;
     bool modeFlag;
-    Option chosen;
+    VignetteOption chosen;
     Vignette::Mode after;
   } cases[] = {
-      {"lens again", lens(0.8), true, Option::lens, lens(0.5)},
-      {"print again", print(0.1), true, Option::print, print(0.25)},
-      {"to print with the mode's flag off", lens(0.3), false, Option::print, print(0.25)},
-      {"to lens with the mode's flag off", print(0.4), false, Option::lens, lens(0.5)},
+      {"lens again", lens(0.8), true, VignetteOption::lens, lens(0.5)},
+      {"print again", print(0.1), true, VignetteOption::print, print(0.25)},
+      {"to print with the mode's flag off", lens(0.3), false, VignetteOption::print, print(0.25)},
+      {"to lens with the mode's flag off", print(0.4), false, VignetteOption::lens, lens(0.5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto stored = [&](const Vignette::Mode& mode) {
-      return Control<Vignette>{with([&](Vignette& v) {
+      return Control<Vignette>{withVignette([&](Vignette& v) {
                                  v.mode = Control<Vignette::Mode>{mode, c.modeFlag};
                                  v.exposure.value.amount = 1.5;
                                }),
                                false};
     };
     Shared<Control<Vignette>> control(stored(c.stored));
-    TestStore<F> store(F::State(control, true));
-    store.send(choose(c.chosen), [&](F::State& s) {
+    TestStore<VignetteEditor> store(VignetteEditor::State(control, true));
+    store.send(choose(c.chosen), [&](VignetteEditor::State& s) {
       control.set(stored(c.after));
       expectSynced(s, c.chosen);
     });
@@ -122,24 +122,24 @@ TEST(VignetteModes, ReChoosingResetsTheSettingAndTheModeFlagStays) {
 
 // The style's slider writes into the stored style and nothing else.
 TEST(VignetteModes, TheStyleSliderWritesTheStoredStyle) {
-  Shared<Control<Vignette>> control(Control<Vignette>{with([](Vignette& v) { v.mode.isEnabled = false; }), true});
-  TestStore<F> store(F::State(control, true));
-  store.send(F::mode{M::lens{LensModeFeature::aspectRatio{LensModeFeature::Slider::currentValueChanged{0.8}}}},
+  Shared<Control<Vignette>> control(Control<Vignette>{withVignette([](Vignette& v) { v.mode.isEnabled = false; }), true});
+  TestStore<VignetteEditor> store(VignetteEditor::State(control, true));
+  store.send(VignetteEditor::mode{VignetteModeTool::lens{LensModeFeature::aspectRatio{LensModeFeature::Slider::currentValueChanged{0.8}}}},
              [&](auto&) {
-               control.set(Control<Vignette>{with([](Vignette& v) {
+               control.set(Control<Vignette>{withVignette([](Vignette& v) {
                                                v.mode = Control<Vignette::Mode>{lens(0.8), false};
                                              }),
                                              true});
              });
-  store.send(choose(Option::print), [&](F::State& s) {
-    control.set(Control<Vignette>{with([](Vignette& v) { v.mode = Control<Vignette::Mode>{print(0.25), false}; }),
+  store.send(choose(VignetteOption::print), [&](VignetteEditor::State& s) {
+    control.set(Control<Vignette>{withVignette([](Vignette& v) { v.mode = Control<Vignette::Mode>{print(0.25), false}; }),
                                   true});
-    expectSynced(s, Option::print);
+    expectSynced(s, VignetteOption::print);
   });
   store.send(
-      F::mode{M::print{PrintModeFeature::cornerRadius{PrintModeFeature::Slider::currentValueChanged{0.4}}}},
+      VignetteEditor::mode{VignetteModeTool::print{PrintModeFeature::cornerRadius{PrintModeFeature::Slider::currentValueChanged{0.4}}}},
       [&](auto&) {
-        control.set(Control<Vignette>{with([](Vignette& v) { v.mode = Control<Vignette::Mode>{print(0.4), false}; }),
+        control.set(Control<Vignette>{withVignette([](Vignette& v) { v.mode = Control<Vignette::Mode>{print(0.4), false}; }),
                                       true});
       });
 }
@@ -147,9 +147,9 @@ TEST(VignetteModes, TheStyleSliderWritesTheStoredStyle) {
 // A case's view over the other stored case reads that case's default and
 // drops its writes, with a report; over its own case it writes through.
 TEST(VignetteModes, ACaseProjectionWritesOnlyItsOwnCase) {
-  Shared<Control<Vignette>> control(Control<Vignette>{with([](Vignette& v) { v.mode.value = lens(0.7); }), true});
-  const Shared<PrintMode> printView = M::printProjection(modeOf(control));
-  const Shared<LensMode> lensView = M::lensProjection(modeOf(control));
+  Shared<Control<Vignette>> control(Control<Vignette>{withVignette([](Vignette& v) { v.mode.value = lens(0.7); }), true});
+  const Shared<PrintMode> printView = VignetteModeTool::printProjection(modeOf(control));
+  const Shared<LensMode> lensView = VignetteModeTool::lensProjection(modeOf(control));
   EXPECT_DOUBLE_EQ(printView.get().cornerRadius.value.amount, 0.25);
   EXPECT_DOUBLE_EQ(lensView.get().aspectRatio.value.amount, 0.7);
   const Control<Vignette> before = control.get();
@@ -189,7 +189,7 @@ TEST(VignetteModes, TheStyleSliderFollowsTheChainAndItsSettingsFlag) {
       if (auto* p = value.mode.value.asPrint()) p->cornerRadius.isEnabled = c.setting;
       Shared<bool> host(c.host);
       Shared<Control<Vignette>> control(Control<Vignette>{value, c.tool});
-      const F::State state(control, EnabledContext(host));
+      const VignetteEditor::State state(control, EnabledContext(host));
       const bool enabled = std::visit(
           [](const auto& s) {
             if constexpr (requires { s.aspectRatio; }) return s.aspectRatio.isEnabled();
@@ -204,27 +204,27 @@ TEST(VignetteModes, TheStyleSliderFollowsTheChainAndItsSettingsFlag) {
 // A reset or a whole-value write that changes the stored style brings the
 // picker and the style's slider along, so the slider never writes nothing.
 TEST(VignetteEditor, ResetAndSetValueKeepThePickerOnTheStoredStyle) {
-  const Vignette printed = with([](Vignette& v) { v.mode.value = print(0.4); });
+  const Vignette printed = withVignette([](Vignette& v) { v.mode.value = print(0.4); });
   Shared<Control<Vignette>> control(Control<Vignette>{printed, true});
-  TestStore<F> store(F::State(control, true));
-  EXPECT_EQ(store.state().selection, Option::print);
+  TestStore<VignetteEditor> store(VignetteEditor::State(control, true));
+  EXPECT_EQ(store.state().selection, VignetteOption::print);
 
-  store.send(F::resetButtonTapped{}, [&](F::State& s) {
+  store.send(VignetteEditor::resetButtonTapped{}, [&](VignetteEditor::State& s) {
     control.set(Control<Vignette>{Vignette::defaultValue(), true});
-    expectSynced(s, Option::lens);
+    expectSynced(s, VignetteOption::lens);
   });
-  store.send(F::setValue{printed}, [&](F::State& s) {
+  store.send(VignetteEditor::setValue{printed}, [&](VignetteEditor::State& s) {
     control.set(Control<Vignette>{printed, true});
-    expectSynced(s, Option::print);
+    expectSynced(s, VignetteOption::print);
   });
   // The same style again: the child stays, reading the new value live.
-  const Vignette other = with([](Vignette& v) { v.mode.value = print(0.1); });
-  store.send(F::setValue{other}, [&](auto&) { control.set(Control<Vignette>{other, true}); });
+  const Vignette other = withVignette([](Vignette& v) { v.mode.value = print(0.1); });
+  store.send(VignetteEditor::setValue{other}, [&](auto&) { control.set(Control<Vignette>{other, true}); });
   EXPECT_DOUBLE_EQ(styleAmount(store.state()), 0.1);
   store.send(
-      F::mode{M::print{PrintModeFeature::cornerRadius{PrintModeFeature::Slider::currentValueChanged{0.3}}}},
+      VignetteEditor::mode{VignetteModeTool::print{PrintModeFeature::cornerRadius{PrintModeFeature::Slider::currentValueChanged{0.3}}}},
       [&](auto&) {
-        control.set(Control<Vignette>{with([](Vignette& v) { v.mode.value = print(0.3); }), true});
+        control.set(Control<Vignette>{withVignette([](Vignette& v) { v.mode.value = print(0.3); }), true});
       });
 }
 
@@ -240,7 +240,7 @@ std::string styleLabel(VignetteEditorView& view) {
 
 TEST(VignetteEditorView, GroupsHeadersAndSchemes) {
   Shared<Control<Vignette>> control;
-  Fixture<F> f(F::State(control, true));
+  Fixture<VignetteEditor> f(VignetteEditor::State(control, true));
   auto* view = f.show(new VignetteEditorView(f.store->view()));
   const auto groups = testing::stacked(view->stack());
   ASSERT_EQ(groups.size(), 3u);
@@ -280,8 +280,8 @@ TEST(VignetteEditorView, GroupsHeadersAndSchemes) {
 // "Print" again still resets it; switching the tool off disables the picker
 // and the style's slider with everything else.
 TEST(VignetteEditorView, ThePickerSwitchesTheStyleAndItsSlider) {
-  Shared<Control<Vignette>> control(Control<Vignette>{with([](Vignette& v) { v.mode.value = lens(0.8); }), true});
-  Fixture<F> f(F::State(control, true));
+  Shared<Control<Vignette>> control(Control<Vignette>{withVignette([](Vignette& v) { v.mode.value = lens(0.8); }), true});
+  Fixture<VignetteEditor> f(VignetteEditor::State(control, true));
   auto* view = f.show(new VignetteEditorView(f.store->view()));
   EXPECT_EQ(styleLabel(*view), "Lens Shape");
   EXPECT_EQ(testing::shownNumber(styleRow(*view->modeView())), "0.80");
@@ -318,9 +318,9 @@ TEST(VignetteEditorView, ThePickerSwitchesTheStyleAndItsSlider) {
 // An Alt-press of the title of a print vignette shows the default (lens)
 // style while held and the print style with its curvature after.
 TEST(VignetteEditorView, AHeaderAuditionOfAPrintVignetteComesBackToPrint) {
-  const Vignette saved = with([](Vignette& v) { v.mode.value = print(0.4); });
+  const Vignette saved = withVignette([](Vignette& v) { v.mode.value = print(0.4); });
   Shared<Control<Vignette>> control(Control<Vignette>{saved, true});
-  Fixture<F> f(F::State(control, true));
+  Fixture<VignetteEditor> f(VignetteEditor::State(control, true));
   auto* view = f.show(new VignetteEditorView(f.store->view()));
   auto* label = f.show(new VignetteAuditioningLabelViewModifier(f.store->view(), new QLabel("Vignette")));
   QWidget& press = *label->modifier()->widget();

@@ -19,7 +19,7 @@
 namespace pelora {
 namespace {
 
-using F = WhiteBalanceEditorFeature;
+using WhiteBalanceEditor = WhiteBalanceEditorFeature;
 using testing::drainMainQueue;
 using testing::Fixture;
 using WB = Control<WhiteBalance>;
@@ -27,7 +27,7 @@ using WB = Control<WhiteBalance>;
 TEST(WhiteBalanceEditorTests, TheSlidersAreLinearUndebouncedAndEachFollowsItsOwnSwitch) {
   Shared<bool> layer(true);
   Shared<WB> control;
-  const F::State state(control, EnabledContext(layer));
+  const WhiteBalanceEditor::State state(control, EnabledContext(layer));
   for (const auto* slider : {&state.temperature.range, &state.tint.range}) {
     EXPECT_EQ(slider->lowerBound, -1.0);
     EXPECT_EQ(slider->upperBound, 1.0);
@@ -46,20 +46,20 @@ TEST(WhiteBalanceEditorTests, TheSlidersAreLinearUndebouncedAndEachFollowsItsOwn
 
 TEST(WhiteBalanceEditorTests, SliderMovesWriteTheirMemberAndHeaderActionsKeepTheirOwn) {
   Shared<WB> control(WB{WhiteBalance::defaultValue(), false});
-  TestStore<F> store(F::State(control, true));
-  store.send(F::tint{F::TintSlider::currentValueChanged{-0.4}},
-             [](F::State& s) { s.control.withLock([](WB& c) { c.value.tint.value.amount = -0.4; }); });
+  TestStore<WhiteBalanceEditor> store(WhiteBalanceEditor::State(control, true));
+  store.send(WhiteBalanceEditor::tint{WhiteBalanceEditor::TintSlider::currentValueChanged{-0.4}},
+             [](WhiteBalanceEditor::State& s) { s.control.withLock([](WB& c) { c.value.tint.value.amount = -0.4; }); });
 
   // A whole value with its settings switched off: the tool's switch stays.
   WhiteBalance off = WhiteBalance::defaultValue();
   off.temperature.isEnabled = false;
   off.tint.isEnabled = false;
-  store.send(F::setValue{off}, [&](F::State& s) { s.control.withLock([&](WB& c) { c.value = off; }); });
+  store.send(WhiteBalanceEditor::setValue{off}, [&](WhiteBalanceEditor::State& s) { s.control.withLock([&](WB& c) { c.value = off; }); });
   EXPECT_FALSE(control.get().isEnabled);
   EXPECT_TRUE(store.state().isModified());
 
   // A reset switches the tool on with both settings on at 0.
-  store.send(F::resetButtonTapped{}, [](F::State& s) { s.control.set(WB{WhiteBalance::defaultValue(), true}); });
+  store.send(WhiteBalanceEditor::resetButtonTapped{}, [](WhiteBalanceEditor::State& s) { s.control.set(WB{WhiteBalance::defaultValue(), true}); });
   EXPECT_FALSE(store.state().isModified());
 }
 
@@ -77,12 +77,12 @@ TEST(ToolEditorCoreTests, AMappedSliderTakesTheSettingsRangeAndScaleAndShowsTheS
   EXPECT_EQ(gain.context.chain().size(), 3u);
 }
 
-void altKey(QWidget& target, bool down) {
+void whiteBalanceAltKey(QWidget& target, bool down) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Alt, down ? Qt::AltModifier : Qt::NoModifier);
   QApplication::sendEvent(&target, &event);
 }
 
-void mouse(QWidget& target, QEvent::Type type, QPointF at = {2, 2}, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+void whiteBalanceMouse(QWidget& target, QEvent::Type type, QPointF at = {2, 2}, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, modifiers);
   QApplication::sendEvent(&target, &event);
@@ -107,7 +107,7 @@ struct Views {
   SliderControlView<Control<WhiteBalance::Tint>>* tint = nullptr;
 };
 
-Views showAll(Fixture<F>& f) {
+Views showAll(Fixture<WhiteBalanceEditor>& f) {
   Views v{f.show(new WhiteBalanceEditorView(f.store->view())), f.show(new WhiteBalanceEnabledToggle(f.store->view())),
           f.show(new WhiteBalanceResetButton(f.store->view())),
           f.show(new WhiteBalanceAuditioningLabelViewModifier(f.store->view(), new QLabel("White Balance")))};
@@ -120,7 +120,7 @@ Views showAll(Fixture<F>& f) {
 
 TEST(WhiteBalanceEditorViewsTests, OneTrailingInlineGroupOfTempAndTintInTheirColours) {
   Shared<WB> control;
-  Fixture<F> f(F::State(control, true));
+  Fixture<WhiteBalanceEditor> f(WhiteBalanceEditor::State(control, true));
   Views v = showAll(f);
   ASSERT_TRUE(v.temperature && v.tint);
   EXPECT_EQ(rowOf(v.temperature)->label().string(), "Temp");
@@ -143,13 +143,13 @@ TEST(WhiteBalanceEditorViewsTests, ASliderTakenToEitherEndStoresTheEndItself) {
   for (bool right : {false, true}) {
     SCOPED_TRACE(right ? "right" : "left");
     Shared<WB> control;
-    Fixture<F> f(F::State(control, true));
+    Fixture<WhiteBalanceEditor> f(WhiteBalanceEditor::State(control, true));
     Views v = showAll(f);
     ResettableSliderWidget* slider = rowOf(v.tint)->slider()->slider();
     ASSERT_TRUE(slider);
     const QPointF at(right ? slider->width() - 1 : 0, slider->height() / 2.0);
-    mouse(*slider, QEvent::MouseButtonPress, at, Qt::NoModifier);
-    mouse(*slider, QEvent::MouseButtonRelease, at, Qt::NoModifier);
+    whiteBalanceMouse(*slider, QEvent::MouseButtonPress, at, Qt::NoModifier);
+    whiteBalanceMouse(*slider, QEvent::MouseButtonRelease, at, Qt::NoModifier);
     drainMainQueue();
     EXPECT_EQ(control.get().value.tint.value.amount, right ? 1.0 : -1.0);
     EXPECT_EQ(control.get().value.temperature, WhiteBalance::defaultValue().temperature);
@@ -158,7 +158,7 @@ TEST(WhiteBalanceEditorViewsTests, ASliderTakenToEitherEndStoresTheEndItself) {
 
 TEST(WhiteBalanceEditorViewsTests, TheHeaderAndRowsFollowTheToolsSwitchAndTheSettingsOwn) {
   Shared<WB> control(WB{WhiteBalance::defaultValue(), false});
-  Fixture<F> f(F::State(control, true));
+  Fixture<WhiteBalanceEditor> f(WhiteBalanceEditor::State(control, true));
   Views v = showAll(f);
   EXPECT_FALSE(v.toggle->toggle()->isChecked());
   EXPECT_FALSE(v.body->stack()->isEnabled());
@@ -183,13 +183,13 @@ TEST(WhiteBalanceEditorViewsTests, TheHeaderAndRowsFollowTheToolsSwitchAndTheSet
   // An Alt-press on the title writes the default, the release the value before.
   const WhiteBalance saved = control.get().value;
   f.sent().clear();
-  altKey(f.panel, true);
-  mouse(*v.label->modifier()->widget(), QEvent::MouseButtonPress);
+  whiteBalanceAltKey(f.panel, true);
+  whiteBalanceMouse(*v.label->modifier()->widget(), QEvent::MouseButtonPress);
   EXPECT_EQ(control.get().value, WhiteBalance::defaultValue());
-  mouse(*v.label->modifier()->widget(), QEvent::MouseButtonRelease);
-  altKey(f.panel, false);
-  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(F::Action(F::setValue{WhiteBalance::defaultValue()})),
-                                                dumpValue(F::Action(F::setValue{saved}))}));
+  whiteBalanceMouse(*v.label->modifier()->widget(), QEvent::MouseButtonRelease);
+  whiteBalanceAltKey(f.panel, false);
+  EXPECT_EQ(f.sent(), (std::vector<std::string>{dumpValue(WhiteBalanceEditor::Action(WhiteBalanceEditor::setValue{WhiteBalance::defaultValue()})),
+                                                dumpValue(WhiteBalanceEditor::Action(WhiteBalanceEditor::setValue{saved}))}));
   EXPECT_EQ(control.get().value, saved);
 
   // A reset of a switched-off tool turns it and the tint back on.

@@ -10,14 +10,14 @@
 namespace pelora {
 namespace {
 
-using F = RatingsFeature;
+using RatingsF = RatingsFeature;
 using S = SidebarItemID;
 
 class RatingsTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TestStore<F>> makeStore(ProjectMode mode = ProjectMode::grid) {
+  std::unique_ptr<TestStore<RatingsF>> makeStore(ProjectMode mode = ProjectMode::grid) {
     navSession = project.run([&] { return Shared<NavSession>(NavSession(mode)); });
-    auto store = project.run([&] { return std::make_unique<TestStore<F>>(F::State(navSession)); });
+    auto store = project.run([&] { return std::make_unique<TestStore<RatingsF>>(RatingsF::State(navSession)); });
     store->setExhaustivity(Exhaustivity::off);
     return store;
   }
@@ -29,16 +29,16 @@ class RatingsTest : public ::testing::Test {
 struct TapCase {
   const char* name;
   const char* stored;  // ratingFilter before, SQL
-  std::vector<F::Action> taps;
+  std::vector<RatingsF::Action> taps;
   std::optional<std::string> expected;  // ratingFilter after
   std::vector<std::string> steps;       // newest last
   const char* sidebar = "NULL";         // sidebarItemId, SQL
 };
 
 TEST_F(RatingsTest, TapsStoreTheNextFilterAsNamedSteps) {
-  const auto star = [](Rating r) { return F::Action(F::ratingButtonTapped{r}); };
-  const F::Action noStar = F::ratingButtonTapped{std::nullopt};
-  const F::Action toggle = F::ratingOperatorButtonTapped{};
+  const auto star = [](Rating r) { return RatingsF::Action(RatingsF::ratingButtonTapped{r}); };
+  const RatingsF::Action noStar = RatingsF::ratingButtonTapped{std::nullopt};
+  const RatingsF::Action toggle = RatingsF::ratingOperatorButtonTapped{};
   const std::vector<TapCase> cases = {
       {"nothing stored: a star filters to it and up", "NULL", {star(Rating::two)}, R"({"atLeast":{"_0":2}})",
        {"Filter to ★★"}},
@@ -74,8 +74,8 @@ TEST_F(RatingsTest, TapsStoreTheNextFilterAsNamedSteps) {
     EXPECT_EQ(project.column("ratingFilter"), c.expected);
     EXPECT_EQ(project.column("isFilteringDisabled"), "0");
     // A star or no-star tap switches to the grid; the operator toggle does not.
-    const bool tapped = std::any_of(c.taps.begin(), c.taps.end(), [](const F::Action& a) {
-      return std::holds_alternative<F::ratingButtonTapped>(a);
+    const bool tapped = std::any_of(c.taps.begin(), c.taps.end(), [](const RatingsF::Action& a) {
+      return std::holds_alternative<RatingsF::ratingButtonTapped>(a);
     });
     EXPECT_EQ(navSession.get().mode(), tapped ? ProjectMode::grid : ProjectMode::single);
     const auto names = project.undoNames();
@@ -87,7 +87,7 @@ TEST_F(RatingsTest, TapsStoreTheNextFilterAsNamedSteps) {
 TEST_F(RatingsTest, TheToggleOnAStarFilterLeavesTheModeAlone) {
   project.store(R"(ratingFilter = '{"exactly":{"_0":4}}')");
   auto store = makeStore(ProjectMode::develop);
-  store->send(F::ratingOperatorButtonTapped{});
+  store->send(RatingsF::ratingOperatorButtonTapped{});
   store->finish();
   EXPECT_EQ(store->state().lastRatingOperator, RatingOperator::atLeast);
   EXPECT_EQ(navSession.get().mode(), ProjectMode::develop);
@@ -124,7 +124,7 @@ TEST(RatingsState, ASidebarItemThatFixesTheRatingShowsItsOwn) {
     NavConfig config;
     config.sidebarItemId = c.item;
     config.ratingFilter = c.stored;
-    F::State state{Shared<NavSession>(NavSession()), SharedFetch<NavConfig>(config)};
+    RatingsF::State state{Shared<NavSession>(NavSession()), SharedFetch<NavConfig>(config)};
     state.lastRatingOperator = c.last;
     EXPECT_EQ(state.ratingFilter(), c.shown);
     EXPECT_EQ(state.ratingOperator(), c.shownOperator);
@@ -140,7 +140,7 @@ TEST_F(RatingsTest, AFailingWriteKeepsTheFilterAndTheSwitchToTheGrid) {
   const auto before = project.undoNames();
   {
     ExpectedIssues issues("refused");
-    store->send(F::ratingButtonTapped{Rating::one});
+    store->send(RatingsF::ratingButtonTapped{Rating::one});
     store->finish();
     EXPECT_EQ(issues.matched(), 1);
   }

@@ -8,10 +8,10 @@
 namespace pelora {
 namespace {
 
-using F = SortFeature;
+using SortF = SortFeature;
 using S = SidebarItemID;
 
-struct ShownCase {
+struct SortShownCase {
   const char* name;
   std::optional<S> item;
   std::optional<WorkingSetSort> stored;
@@ -23,7 +23,7 @@ struct ShownCase {
 };
 
 TEST(SortState, ShowsTheOrderInEffectAndExplainsAFixedOne) {
-  const std::vector<ShownCase> cases = {
+  const std::vector<SortShownCase> cases = {
       {"nothing stored", std::nullopt, std::nullopt, false, WorkingSetSort::originalDateTime, false, false,
        "Sort by: Capture Time"},
       {"rating, reversed", S::allPhotos(), WorkingSetSort::rating, true, WorkingSetSort::rating, true, false,
@@ -37,7 +37,7 @@ TEST(SortState, ShowsTheOrderInEffectAndExplainsAFixedOne) {
     config.sidebarItemId = c.item;
     config.sortOrder = c.stored;
     config.sortInvert = c.invert;
-    const F::State state{SharedFetch<NavConfig>(config)};
+    const SortF::State state{SharedFetch<NavConfig>(config)};
     EXPECT_EQ(state.sortOrder(), c.shown);
     EXPECT_EQ(state.sortInvert(), c.shownInvert);
     EXPECT_EQ(state.isFixed(), c.fixed);
@@ -47,10 +47,10 @@ TEST(SortState, ShowsTheOrderInEffectAndExplainsAFixedOne) {
 
 class SortTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TestStore<F>> makeStore() {
+  std::unique_ptr<TestStore<SortF>> makeStore() {
     auto store = project.run([&] {
       SharedFetch<NavConfig> config(NavConfig{});
-      return std::make_unique<TestStore<F>>(F::State(config));
+      return std::make_unique<TestStore<SortF>>(SortF::State(config));
     });
     store->setExhaustivity(Exhaustivity::off);
     return store;
@@ -61,18 +61,18 @@ class SortTest : public ::testing::Test {
 TEST_F(SortTest, EachChoiceIsAStepThatUndoRestores) {
   project.store("isFilteringDisabled = 1");
   auto store = makeStore();
-  store->send(F::sortOrderChanged{WorkingSetSort::originalFileName});
+  store->send(SortF::sortOrderChanged{WorkingSetSort::originalFileName});
   EXPECT_EQ(project.column("sortOrder"), "originalFileName");
   EXPECT_EQ(project.undoNames().front(), "Sort Photos");
   project.run([&] { project.manager->undo(); });
   EXPECT_EQ(project.column("sortOrder"), std::nullopt);
 
-  store->send(F::sortInvertChanged{true});
+  store->send(SortF::sortInvertChanged{true});
   EXPECT_EQ(project.column("sortInvert"), "1");
   EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Reverse Sort Order"}));
   // The same value again is written, but a write that changes nothing
   // leaves the undo engine nothing to record.
-  store->send(F::sortInvertChanged{true});
+  store->send(SortF::sortInvertChanged{true});
   store->finish();
   EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Reverse Sort Order"}));
   EXPECT_EQ(project.column("isFilteringDisabled"), "1") << "sorting does not switch filtering on";
@@ -82,7 +82,7 @@ TEST_F(SortTest, AFailingWriteIsReportedAndChangesNothing) {
   project.sql("CREATE TRIGGER refuse BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'refused'); END");
   auto store = makeStore();
   ExpectedIssues issues("refused");
-  store->send(F::sortOrderChanged{WorkingSetSort::rating});
+  store->send(SortF::sortOrderChanged{WorkingSetSort::rating});
   store->finish();
   EXPECT_EQ(issues.matched(), 1);
   EXPECT_EQ(project.column("sortOrder"), std::nullopt);

@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::assets;
 
-const RootURL kWatched = RootURL::fromFileSystemPath("/photos/watched");
+const RootURL kQueuedWatched = RootURL::fromFileSystemPath("/photos/watched");
 
-ImportPart slowFiles() { return ImportPart{ImportPart::Files{kWatched, FileScan::folder(), {}}}; }
+ImportPart slowFiles() { return ImportPart{ImportPart::Files{kQueuedWatched, FileScan::folder(), {}}}; }
 
 class ImportBatchQueueTest : public testing::ImportDatabaseTest {
  protected:
@@ -130,7 +130,7 @@ TEST_F(ImportBatchQueueTest, NothingReadableAndVanishedBatches) {
   auto vanished = batchWith({assets({"a"})});
   missing.insert(vanished);
   database.write([](Connection& c) {
-    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kWatched, .watch = FolderWatch::active});
+    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kQueuedWatched, .watch = FolderWatch::active});
   });
   start();
   auto done = finished();
@@ -162,7 +162,7 @@ TEST_F(ImportBatchQueueTest, NothingReadableAndVanishedBatches) {
 
 TEST_F(ImportBatchQueueTest, APlanThatEndsABatchBeingAddedCancelsItFirst) {
   database.write([](Connection& c) {
-    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kWatched, .watch = FolderWatch::active});
+    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kQueuedWatched, .watch = FolderWatch::active});
   });
   start();
   auto watched = database.read([](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT id FROM imports"); });

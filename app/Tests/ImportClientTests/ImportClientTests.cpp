@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const RootURL kWatched = RootURL::fromFileSystemPath("/photos/watched");
+const RootURL kClientWatched = RootURL::fromFileSystemPath("/photos/watched");
 
 class ImportClientTest : public testing::ImportDatabaseTest {
  protected:
@@ -64,11 +64,11 @@ TEST_F(ImportClientTest, CancellingABatchThatIsNotRunning) {
   auto waiting = applePhotosBatch("inProgress");
   database.write([&](Connection& c) {
     c.execute("INSERT INTO importItems (importBatchId, contentType) VALUES (?, 'public.jpeg')", waiting);
-    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kWatched, .watch = FolderWatch::active});
+    insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = kClientWatched, .watch = FolderWatch::active});
   });
   auto watched = database.write([](Connection& c) {
     return insert(c, ImportBatch::Draft{.projectId = 1, .status = ImportBatchStatus::notStarted,
-                                        .request = WatchedFolderRequest{kWatched}});
+                                        .request = WatchedFolderRequest{kClientWatched}});
   });
   auto processing = applePhotosBatch("processing");
 
@@ -130,7 +130,7 @@ TEST_F(ImportClientTest, ReImportAndTransferCopyFailures) {
   auto copy = database.write([](Connection& c) {
     return insert(c, ImportBatch::Draft{.projectId = 1, .status = ImportBatchStatus::notStarted,
                                         .request = TransferCopyRequest{.runId = UUID::fromInteger(9),
-                                                                       .destination = kWatched}});
+                                                                       .destination = kClientWatched}});
   });
   database.write([&](Connection& c) {
     c.execute("INSERT INTO importItems (importBatchId, contentType, status) VALUES (?, 'public.jpeg', 'processed')",

@@ -20,12 +20,12 @@ URL at(const std::string& path) {
 }
 RootURL rootAt(const std::string& path) { return *RootURL::fromRawValue(at(path).absoluteString()); }
 
-const std::set<ContentType> kImages{ContentType(UTType::image())};
+const std::set<ContentType> kPartImages{ContentType(UTType::image())};
 
-ImportPart folderPart(const std::string& root, std::set<ContentType> types = kImages) {
+ImportPart folderPart(const std::string& root, std::set<ContentType> types = kPartImages) {
   return ImportPart{ImportPart::Files{rootAt(root), FileScan::folder(), std::move(types)}};
 }
-ImportPart pickedPart(const std::string& root, std::vector<URL> urls, std::set<ContentType> types = kImages) {
+ImportPart pickedPart(const std::string& root, std::vector<URL> urls, std::set<ContentType> types = kPartImages) {
   return ImportPart{ImportPart::Files{rootAt(root), FileScan::picked(std::move(urls)), std::move(types)}};
 }
 
@@ -47,7 +47,7 @@ TEST(ImportParts, PickedURLsAreGroupedByRootAndFoldersSwallowWhatLiesInside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ImportPart::pickedParts(c.urls, kImages), c.expected);
+    EXPECT_EQ(ImportPart::pickedParts(c.urls, kPartImages), c.expected);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(ImportParts, ADirectoryIsKnownFromTheFileSystemBeforeItsText) {
   const auto& files = std::get<ImportPart::Files>(parts[0].value);
   EXPECT_EQ(files.root, RootURL::fromFileSystemPath((scratch.path() / "Card").string()));
   EXPECT_EQ(files.scan, FileScan::picked({card})) << "a transfer's directory stays a picked URL of its own root";
-  EXPECT_EQ(files.contentTypes, kImages);
+  EXPECT_EQ(files.contentTypes, kPartImages);
 }
 
 TEST(ImportParts, EachRequestKindGivesItsParts) {
@@ -89,9 +89,9 @@ TEST(ImportParts, EachRequestKindGivesItsParts) {
   EXPECT_EQ(ImportPart::parts(ImportRequest(catalog), 1),
             (std::vector<ImportPart>{pickedPart("/A/", {at("/A/x.jpg")}), pickedPart("/B/", {at("/B/y.jpg")})}));
   EXPECT_EQ(ImportPart::parts(ImportRequest(TransferCopyRequest{.runId = runId, .destination = watched}), 1),
-            (std::vector<ImportPart>{ImportPart{ImportPart::Files{watched, FileScan::transferRun(runId), kImages}}}));
+            (std::vector<ImportPart>{ImportPart{ImportPart::Files{watched, FileScan::transferRun(runId), kPartImages}}}));
   EXPECT_EQ(ImportPart::parts(ImportRequest(WatchedFolderRequest{watched}), 1),
-            (std::vector<ImportPart>{ImportPart{ImportPart::Files{watched, FileScan::watchedFolder(), kImages}}}));
+            (std::vector<ImportPart>{ImportPart{ImportPart::Files{watched, FileScan::watchedFolder(), kPartImages}}}));
   EXPECT_EQ(ImportPart::parts(ImportRequest(ApplePhotosImportRequest{}), 1),
             (std::vector<ImportPart>{ImportPart{ImportPart::PhotosAssets{}}}))
       << "no identifiers: one empty part";

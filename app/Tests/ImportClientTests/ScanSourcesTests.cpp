@@ -22,14 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::set<ContentType> kImages{ContentType(UTType::image())};
+const std::set<ContentType> kScannedImages{ContentType(UTType::image())};
 
 void write(const fs::path& path, const std::string& contents = "x") {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << contents;
 }
 
-ImageFileSet::File fileAt(const fs::path& path, const char* type = "public.jpeg") {
+ImageFileSet::File scannedFileAt(const fs::path& path, const char* type = "public.jpeg") {
   return {AbsoluteURL::fromFileSystemPath(path.string()), UTType(type)};
 }
 
@@ -162,21 +162,21 @@ TEST_F(ScanSourcesTest, PickedURLsArriveSortedByPath) {
   write(scratch.path() / "notes.txt");
   auto url = [&](const char* name) { return URL::fileURL((scratch.path() / name).string(), false); };
   consume(inContext([&] {
-    return FileScan::picked({url("b.jpg"), url("notes.txt"), url("a/z.jpg")}).events(RootURL(), kImages);
+    return FileScan::picked({url("b.jpg"), url("notes.txt"), url("a/z.jpg")}).events(RootURL(), kScannedImages);
   }));
   ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
-  EXPECT_EQ(events(), (std::vector<ScanEvent>{ScanEvent::found(fileAt(scratch.path() / "a" / "z.jpg")),
-                                              ScanEvent::found(fileAt(scratch.path() / "b.jpg"))}));
+  EXPECT_EQ(events(), (std::vector<ScanEvent>{ScanEvent::found(scannedFileAt(scratch.path() / "a" / "z.jpg")),
+                                              ScanEvent::found(scannedFileAt(scratch.path() / "b.jpg"))}));
   EXPECT_FALSE(error);
 
   auto everything = FileScan::pickedEvents({url("notes.txt")}, {});
   EXPECT_TRUE(everything.next()) << "an empty accepted set takes every typed file";
-  auto none = FileScan::pickedEvents({}, kImages);
+  auto none = FileScan::pickedEvents({}, kScannedImages);
   EXPECT_FALSE(none.next());
 }
 
 TEST_F(ScanSourcesTest, AMissingTransferRunFailsAtTheFirstRead) {
-  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(RootURL(), kImages); }));
+  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(RootURL(), kScannedImages); }));
   ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
   EXPECT_TRUE(events().empty());
   try {
@@ -196,12 +196,12 @@ TEST_F(ScanSourcesTest, AFinishedRunYieldsItsFilesOnceAndEndsWithoutACommit) {
   deliver("DCIM/IMG_1.JPG");  // listed twice
   deliver("DCIM/IMG_2.JPG");  // never arrived
   closeRun();
-  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(root, kImages); }));
+  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(root, kScannedImages); }));
   ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
   EXPECT_FALSE(error);
   auto got = events();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], ScanEvent::found(fileAt(scratch.path() / "DCIM" / "IMG_1.JPG")));
+  EXPECT_EQ(got[0], ScanEvent::found(scannedFileAt(scratch.path() / "DCIM" / "IMG_1.JPG")));
   EXPECT_TRUE(std::holds_alternative<ScanEvent::Unreadable>(got[1].value)) << "the file that never arrived";
   advance(1s);
   EXPECT_EQ(events().size(), 2u) << "the pending commit went with the stream";
@@ -213,9 +213,9 @@ TEST_F(ScanSourcesTest, ARunningRunCommitsAfterItsLastFilesAndEndsWhenItCloses) 
   write(scratch.path() / "IMG_2.JPG");
   addRun(root, TransferRunStatus::running);
   deliver("IMG_1.JPG");
-  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(root, kImages); }));
+  consume(inContext([&] { return FileScan::transferRun(run.rawValue).events(root, kScannedImages); }));
   ASSERT_TRUE(waitUntil([&] { return events().size() == 1; }));
-  EXPECT_EQ(events(), (std::vector<ScanEvent>{ScanEvent::found(fileAt(scratch.path() / "IMG_1.JPG"))}));
+  EXPECT_EQ(events(), (std::vector<ScanEvent>{ScanEvent::found(scannedFileAt(scratch.path() / "IMG_1.JPG"))}));
   advance(400ms);
   deliver("IMG_2.JPG");
   ASSERT_TRUE(waitUntil([&] { return events().size() == 2; }));
@@ -233,22 +233,22 @@ TEST_F(ScanSourcesTest, ARunningRunCommitsAfterItsLastFilesAndEndsWhenItCloses) 
 TEST_F(ScanSourcesTest, AWatchedFolderReportsFoundArrivedAndChangedFilesEachBatchCommitted) {
   const auto root = RootURL::fromFileSystemPath(scratch.path().string());
   write(scratch.path() / "old.jpg");
-  consume(inContext([&] { return FileScan::watchedFolder().events(root, kImages); }));
+  consume(inContext([&] { return FileScan::watchedFolder().events(root, kScannedImages); }));
   const auto count = [&](const ScanEvent& event) {
     auto all = events();
     return std::count(all.begin(), all.end(), event);
   };
-  ASSERT_TRUE(advancingUntil([&] { return count(ScanEvent::found(fileAt(scratch.path() / "old.jpg"))) == 1; }));
+  ASSERT_TRUE(advancingUntil([&] { return count(ScanEvent::found(scannedFileAt(scratch.path() / "old.jpg"))) == 1; }));
   ASSERT_TRUE(advancingUntil([&] { return count(ScanEvent::commit()) == 1; }));
 
   write(scratch.path() / "Day" / "new.jpg");
   ASSERT_TRUE(
-      advancingUntil([&] { return count(ScanEvent::arrived(fileAt(scratch.path() / "Day" / "new.jpg"))) == 1; }));
+      advancingUntil([&] { return count(ScanEvent::arrived(scannedFileAt(scratch.path() / "Day" / "new.jpg"))) == 1; }));
   ASSERT_TRUE(advancingUntil([&] { return count(ScanEvent::commit()) == 2; }));
 
   write(scratch.path() / "Day" / "new.jpg", "rewritten, and longer");
   ASSERT_TRUE(
-      advancingUntil([&] { return count(ScanEvent::changed(fileAt(scratch.path() / "Day" / "new.jpg"))) == 1; }));
+      advancingUntil([&] { return count(ScanEvent::changed(scannedFileAt(scratch.path() / "Day" / "new.jpg"))) == 1; }));
 
   const auto commits = count(ScanEvent::commit());
   write(scratch.path() / "notes.txt");  // skipped, yet its batch commits

@@ -28,11 +28,11 @@
 namespace pelora {
 namespace {
 
-using F = ImportProcessorFeature;
+using ProcessorF = ImportProcessorFeature;
 using Outcome = ToastEvent::ImportOutcome;
 
 template <class T>
-struct Recorded {
+struct RecordedProcessor {
   std::mutex mutex;
   std::vector<T> values;
   void add(T value) {
@@ -63,8 +63,8 @@ class ImportProcessorTest : public ::testing::Test {
     database.write([](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'One')"); });
   }
 
-  std::unique_ptr<TestStore<F>> makeStore(F::State state = F::State(1)) {
-    auto store = std::make_unique<TestStore<F>>(std::move(state), F{}, [this](DependencyValues& values) {
+  std::unique_ptr<TestStore<ProcessorF>> makeStore(ProcessorF::State state = ProcessorF::State(1)) {
+    auto store = std::make_unique<TestStore<ProcessorF>>(std::move(state), ProcessorF{}, [this](DependencyValues& values) {
       values.set<DefaultDatabaseKey>(database);
       values.set<ToastClient>(ToastClient{.send = [toasts = toasts](ToastEvent event) { toasts->add(event); }});
       ImportClient client;
@@ -87,7 +87,7 @@ class ImportProcessorTest : public ::testing::Test {
     });
     return store;
   }
-  static F::importEvent event(ImportEvent e) { return F::importEvent{std::move(e)}; }
+  static ProcessorF::importEvent event(ImportEvent e) { return ProcessorF::importEvent{std::move(e)}; }
   std::vector<Outcome> toastOutcomes() {
     std::vector<Outcome> outcomes;
     for (const auto& toast : toasts->all())
@@ -114,21 +114,21 @@ class ImportProcessorTest : public ::testing::Test {
 
   std::string folder;
   Database database = openDatabase();
-  std::shared_ptr<Recorded<ToastEvent>> toasts = std::make_shared<Recorded<ToastEvent>>();
-  std::shared_ptr<Recorded<std::int64_t>> cancelled = std::make_shared<Recorded<std::int64_t>>();
-  std::shared_ptr<Recorded<ArrivalCall>> arrivals = std::make_shared<Recorded<ArrivalCall>>();
+  std::shared_ptr<RecordedProcessor<ToastEvent>> toasts = std::make_shared<RecordedProcessor<ToastEvent>>();
+  std::shared_ptr<RecordedProcessor<std::int64_t>> cancelled = std::make_shared<RecordedProcessor<std::int64_t>>();
+  std::shared_ptr<RecordedProcessor<ArrivalCall>> arrivals = std::make_shared<RecordedProcessor<ArrivalCall>>();
   std::shared_ptr<std::optional<RootURL>> failingFolder = std::make_shared<std::optional<RootURL>>();
   std::shared_ptr<std::vector<AsyncStream<ImportEvent>::Continuation>> events =
       std::make_shared<std::vector<AsyncStream<ImportEvent>::Continuation>>();
   std::shared_ptr<std::atomic<bool>> terminated = std::make_shared<std::atomic<bool>>(false);
 };
 
-F::delegate began(SidebarItemID item, std::optional<std::int64_t> projectItem) {
-  return F::delegate{F::Delegate{F::Delegate::didBeginImporting{std::move(item), projectItem}}};
+ProcessorF::delegate began(SidebarItemID item, std::optional<std::int64_t> projectItem) {
+  return ProcessorF::delegate{ProcessorF::Delegate{ProcessorF::Delegate::didBeginImporting{std::move(item), projectItem}}};
 }
 
 TEST_F(ImportProcessorTest, TheFirstPhotoOfABatchInFlightMovesTheWindow) {
-  F::State state(1);
+  ProcessorF::State state(1);
   state.inFlightImportBatchIds = {3};
   auto store = makeStore(state);
   store->send(event(ImportEvent::firstPhoto(4, 7, 120, true)));  // not in flight: nothing
@@ -169,43 +169,43 @@ TEST_F(ImportProcessorTest, AFinishedBatchLeavesTheInFlightSetAndShowsItsToast) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    toasts = std::make_shared<Recorded<ToastEvent>>();
-    F::State state(1);
+    toasts = std::make_shared<RecordedProcessor<ToastEvent>>();
+    ProcessorF::State state(1);
     state.inFlightImportBatchIds = {5, 6};
     auto store = makeStore(state);
-    store->send(event(ImportEvent::finished(5, c.outcome)), [](F::State& s) { s.inFlightImportBatchIds = {6}; });
+    store->send(event(ImportEvent::finished(5, c.outcome)), [](ProcessorF::State& s) { s.inFlightImportBatchIds = {6}; });
     store->finish();
     EXPECT_EQ(toastOutcomes(), c.toast ? std::vector<Outcome>{*c.toast} : std::vector<Outcome>{});
   }
 
-  toasts = std::make_shared<Recorded<ToastEvent>>();
+  toasts = std::make_shared<RecordedProcessor<ToastEvent>>();
   auto store = makeStore();
   store->send(event(ImportEvent::finished(9, ImportBatchOutcome::failed())));  // not in flight: still a toast
   store->finish();
   EXPECT_EQ(toastOutcomes(), std::vector<Outcome>{Outcome::failed()});
 }
 
-AlertState<F::AlertAction> stopAlert() {
+AlertState<ProcessorF::AlertAction> stopAlert() {
   return {"Stop adding images?",
           "Pelora may take some time to process all images. Stopping keeps the images already added.",
-          {ButtonState<F::AlertAction>{"Continue Adding", ButtonRole::none, std::nullopt},
-           ButtonState<F::AlertAction>{"Stop Adding", ButtonRole::cancel, F::AlertAction::cancelConfirmationButtonTapped}}};
+          {ButtonState<ProcessorF::AlertAction>{"Continue Adding", ButtonRole::none, std::nullopt},
+           ButtonState<ProcessorF::AlertAction>{"Stop Adding", ButtonRole::cancel, ProcessorF::AlertAction::cancelConfirmationButtonTapped}}};
 }
-F::alert confirm() {
-  return F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::cancelConfirmationButtonTapped)};
+ProcessorF::alert confirm() {
+  return ProcessorF::alert{PresentationAction<ProcessorF::AlertAction>::presented(ProcessorF::AlertAction::cancelConfirmationButtonTapped)};
 }
 
 TEST_F(ImportProcessorTest, StoppingABatchAsksFirstAndCancelsOnlyTheLastOneAsked) {
   auto store = makeStore();
-  store->send(F::cancelButtonTapped{5}, [](F::State& s) {
+  store->send(ProcessorF::cancelButtonTapped{5}, [](ProcessorF::State& s) {
     s.cancellingBatchId = 5;
     s.alert = stopAlert();
   });
-  store->send(F::cancelButtonTapped{6}, [](F::State& s) {
+  store->send(ProcessorF::cancelButtonTapped{6}, [](ProcessorF::State& s) {
     s.cancellingBatchId = 6;
     s.alert = stopAlert();
   });
-  store->send(confirm(), [](F::State& s) {
+  store->send(confirm(), [](ProcessorF::State& s) {
     s.cancellingBatchId.reset();
     s.alert = std::nullopt;
   });
@@ -215,11 +215,11 @@ TEST_F(ImportProcessorTest, StoppingABatchAsksFirstAndCancelsOnlyTheLastOneAsked
 
 TEST_F(ImportProcessorTest, AConfirmationAfterTheAlertWasDismissedDoesNothing) {
   auto store = makeStore();
-  store->send(F::cancelButtonTapped{5}, [](F::State& s) {
+  store->send(ProcessorF::cancelButtonTapped{5}, [](ProcessorF::State& s) {
     s.cancellingBatchId = 5;
     s.alert = stopAlert();
   });
-  store->send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) {
+  store->send(ProcessorF::alert{PresentationAction<ProcessorF::AlertAction>::dismiss()}, [](ProcessorF::State& s) {
     s.cancellingBatchId.reset();
     s.alert = std::nullopt;
   });
@@ -247,7 +247,7 @@ TEST_F(ImportProcessorTest, WatchedArrivalsApplyTheRulesOncePerFolderInOneWrite)
 
   // A failing folder rolls the whole write back.
   *failingFolder = kB;
-  arrivals = std::make_shared<Recorded<ArrivalCall>>();
+  arrivals = std::make_shared<RecordedProcessor<ArrivalCall>>();
   auto third = makeStore();
   ExpectedIssues failed("the rules failed");
   third->send(event(ImportEvent::watchedArrivals({{15, kA}, {16, kB}})));
@@ -272,12 +272,12 @@ TEST_F(ImportProcessorTest, TheTaskFollowsTheRowsAndTheEngineUntilCancelled) {
     c.execute(R"(INSERT INTO imports (id, projectId, status, request) VALUES (3, 1, 'processing', '{"files":{"_0":{"urls":[],"contentTypes":[]}}}'))");
     c.execute("INSERT INTO importItems (importBatchId, contentType, status) VALUES (3, 'public.jpeg', 'notStarted')");
   });
-  F::State state(1);
+  ProcessorF::State state(1);
   state.inFlightImportBatchIds = {3};
   auto store = makeStore(state);
   store->setExhaustivity(Exhaustivity::off);
   EXPECT_TRUE(store->state().rows.get().empty()) << "no request before the task";
-  auto task = store->send(F::task{});
+  auto task = store->send(ProcessorF::task{});
   ASSERT_EQ(store->state().rows.get().size(), 1u);
   EXPECT_EQ(store->state().rows.get()[0].finishedImportItemsCount, 0);
   ASSERT_EQ(events->size(), 1u) << "the engine runs";
@@ -286,7 +286,7 @@ TEST_F(ImportProcessorTest, TheTaskFollowsTheRowsAndTheEngineUntilCancelled) {
   store->receive(began(SidebarItemID::lastImport(), std::nullopt));
 
   database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed'"); });
-  store->send(F::cancelButtonTapped{3});
+  store->send(ProcessorF::cancelButtonTapped{3});
   EXPECT_EQ(store->state().rows.get()[0].finishedImportItemsCount, 1) << "the rows follow the commits";
 
   task.cancel();
@@ -296,7 +296,7 @@ TEST_F(ImportProcessorTest, TheTaskFollowsTheRowsAndTheEngineUntilCancelled) {
   // the write comes once it has.
   ASSERT_TRUE(waitForCancelledEffects(std::chrono::seconds(10)));
   database.write([](Connection& c) { c.execute("UPDATE imports SET status = 'completed'"); });
-  store->send(F::alert{PresentationAction<F::AlertAction>::dismiss()});
+  store->send(ProcessorF::alert{PresentationAction<ProcessorF::AlertAction>::dismiss()});
   EXPECT_EQ(store->state().rows.get().size(), 1u) << "the rows no longer follow";
 }
 

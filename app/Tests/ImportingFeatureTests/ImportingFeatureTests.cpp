@@ -149,7 +149,7 @@ class ImportingTest : public ::testing::Test {
 };
 
 F::Action dialogDelegate(D::Delegate message) { return F::dialog{D::delegate{std::move(message)}}; }
-F::Action delegate(F::Delegate message) { return F::delegate{std::move(message)}; }
+F::Action importingDelegate(F::Delegate message) { return F::delegate{std::move(message)}; }
 
 TEST_F(ImportingTest, ReImportsRunSideBySideEachWithItsOwnToast) {
   auto store = makeStore();
@@ -183,13 +183,13 @@ TEST_F(ImportingTest, TheDialogsMessagesReachTheProcessorAndTheWindow) {
               [](F::State& s) { s.processor.inFlightImportBatchIds = {7}; });
   store->send(dialogDelegate({D::Delegate::didCreateImportBatch{7}}));
   store->send(dialogDelegate({D::Delegate::didRequestEditImportSource{std::nullopt}}));
-  store->receive(delegate({F::Delegate::didRequestEditImportSource{std::nullopt}}));
+  store->receive(importingDelegate({F::Delegate::didRequestEditImportSource{std::nullopt}}));
   store->send(dialogDelegate({D::Delegate::didRequestEditImportSource{ImportSource::ID(UUID::fromInteger(3))}}));
-  store->receive(delegate({F::Delegate::didRequestEditImportSource{UUID::fromInteger(3)}}));
+  store->receive(importingDelegate({F::Delegate::didRequestEditImportSource{UUID::fromInteger(3)}}));
   store->send(dialogDelegate({D::Delegate::didRequestOpenTransferWindow{}}));
-  store->receive(delegate({F::Delegate::didRequestOpenTransferWindow{}}));
+  store->receive(importingDelegate({F::Delegate::didRequestOpenTransferWindow{}}));
   store->send(F::processor{P::delegate{P::Delegate{P::Delegate::didBeginImporting{SidebarItemID::group(7), 120}}}});
-  store->receive(delegate({F::Delegate::didBeginImporting{SidebarItemID::group(7), 120}}));
+  store->receive(importingDelegate({F::Delegate::didBeginImporting{SidebarItemID::group(7), 120}}));
 }
 
 TEST_F(ImportingTest, OtherChildActionsRunInTheChildOnly) {
@@ -235,9 +235,9 @@ TEST_F(ImportingTest, TheTaskRelaysEveryLaterResultOfTheRowsUntilCancelled) {
   EXPECT_EQ(*progress, 0);
 
   database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed' WHERE id = 1"); });
-  store->receive(delegate({F::Delegate::didChangeProgress{}}));
+  store->receive(importingDelegate({F::Delegate::didChangeProgress{}}));
   database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed'"); });
-  store->receive(delegate({F::Delegate::didChangeProgress{}}));
+  store->receive(importingDelegate({F::Delegate::didChangeProgress{}}));
   store->skipReceivedActions();
   EXPECT_EQ(*progress, 2) << "one per result";
 

@@ -9,8 +9,8 @@
 namespace pelora {
 namespace {
 
-using F = ImportSourcesSetupFeature;
-using D = CatalogDiscoveryFeature;
+using SourcesF = ImportSourcesSetupFeature;
+using DiscoveryF = CatalogDiscoveryFeature;
 using testing::OnboardingEnvironment;
 
 RootURL folder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
@@ -22,7 +22,7 @@ const DiscoveredSource kCatalog{
     "Main", CatalogSource::lightroom({AbsoluteURL::fromFileSystemPath("/home/jo/Lightroom/Main.lrcat"), {}}),
     std::nullopt};
 
-F::Action didFinish() { return F::delegate{F::Delegate{F::Delegate::didFinish{}}}; }
+SourcesF::Action sourcesDidFinish() { return SourcesF::delegate{SourcesF::Delegate{SourcesF::Delegate::didFinish{}}}; }
 
 std::vector<std::string> sourcesByPosition(const OnboardingEnvironment& environment) {
   return environment.settings.read([](Connection& c) {
@@ -30,17 +30,17 @@ std::vector<std::string> sourcesByPosition(const OnboardingEnvironment& environm
   });
 }
 
-std::unique_ptr<TestStore<F>> makeStore(const OnboardingEnvironment& environment) {
-  auto state = environment.run([] { return F::State(); });
-  return environment.store<F>(std::move(state));
+std::unique_ptr<TestStore<SourcesF>> makeSourcesStore(const OnboardingEnvironment& environment) {
+  auto state = environment.run([] { return SourcesF::State(); });
+  return environment.store<SourcesF>(std::move(state));
 }
 
 // The step with a search that found `candidates`, all ticked.
-std::unique_ptr<TestStore<F>> foundStore(const OnboardingEnvironment& environment,
+std::unique_ptr<TestStore<SourcesF>> foundStore(const OnboardingEnvironment& environment,
                                          const std::vector<DiscoveredSource>& candidates) {
-  auto store = makeStore(environment);
-  store->send(F::discovery{D::searchFinished{candidates}}, [&](F::State& s) {
-    s.discovery.search = D::State::Search{D::State::Search::found{candidates}};
+  auto store = makeSourcesStore(environment);
+  store->send(SourcesF::discovery{DiscoveryF::searchFinished{candidates}}, [&](SourcesF::State& s) {
+    s.discovery.search = DiscoveryF::State::Search{DiscoveryF::State::Search::found{candidates}};
     for (const auto& candidate : candidates) s.discovery.selection.insert(candidate.source);
   });
   return store;
@@ -56,7 +56,7 @@ TEST(ImportSourcesSetupFeature, TheDiscoveryStartsWithTheRegisteredSourcesInOrde
       insertPhotosLibrarySource(c);
     });
   });
-  auto store = makeStore(environment);
+  auto store = makeSourcesStore(environment);
   const auto& discovery = store->state().discovery;
   EXPECT_EQ(discovery.existing,
             (std::vector<CatalogSource>{
@@ -72,18 +72,18 @@ TEST(ImportSourcesSetupFeature, AFailedReadIsReportedAndHidesNothing) {
   OnboardingEnvironment environment;
   environment.settings.write([](Connection& c) { c.execute("DROP TABLE importSources"); });
   ExpectedIssues issue("Reading the import sources failed");
-  auto state = environment.run([] { return F::State(); });
+  auto state = environment.run([] { return SourcesF::State(); });
   EXPECT_EQ(issue.matched(), 1);
   EXPECT_TRUE(state.discovery.existing.empty());
 }
 
 TEST(ImportSourcesSetupFeature, ContinueBeforeASearchWritesNothingAndFinishes) {
   OnboardingEnvironment environment;
-  auto store = makeStore(environment);
-  store->send(F::continueButtonTapped{});
-  store->receive(F::discovery{D::addButtonTapped{}});
-  store->receive(F::discovery{D::delegate{D::Delegate{D::Delegate::didAdd{{}}}}});
-  store->receive(didFinish());
+  auto store = makeSourcesStore(environment);
+  store->send(SourcesF::continueButtonTapped{});
+  store->receive(SourcesF::discovery{DiscoveryF::addButtonTapped{}});
+  store->receive(SourcesF::discovery{DiscoveryF::delegate{DiscoveryF::Delegate{DiscoveryF::Delegate::didAdd{{}}}}});
+  store->receive(sourcesDidFinish());
   EXPECT_EQ(environment.count("importSources"), 0);
 }
 
@@ -91,10 +91,10 @@ TEST(ImportSourcesSetupFeature, ContinueRegistersTheTickedSourcesInOrderAfterThe
   OnboardingEnvironment environment;
   environment.run([&] { environment.settings.write([](Connection& c) { insertFolderSource(c, folder("/srv/Old")); }); });
   auto store = foundStore(environment, {kCatalog, kTrip, kLibrary, kCard});
-  store->send(F::continueButtonTapped{});
-  store->receive(F::discovery{D::addButtonTapped{}});
-  store->receive(F::discovery{D::delegate{D::Delegate{D::Delegate::didAdd{{kLibrary, kTrip, kCard, kCatalog}}}}});
-  store->receive(didFinish());
+  store->send(SourcesF::continueButtonTapped{});
+  store->receive(SourcesF::discovery{DiscoveryF::addButtonTapped{}});
+  store->receive(SourcesF::discovery{DiscoveryF::delegate{DiscoveryF::Delegate{DiscoveryF::Delegate::didAdd{{kLibrary, kTrip, kCard, kCatalog}}}}});
+  store->receive(sourcesDidFinish());
   EXPECT_EQ(sourcesByPosition(environment),
             (std::vector<std::string>{"folder Old 0", "photosLibrary Apple Photos 1", "folder Trip 2", "folder DCIM 3",
                                       "lightroomCatalog Main 4"}));
@@ -109,10 +109,10 @@ TEST(ImportSourcesSetupFeature, AFailingInsertionLeavesNoneAndStillFinishes) {
   });
   auto store = foundStore(environment, {kLibrary, kTrip, kCard, kCatalog});
   ExpectedIssues issue("Adding the import sources failed");
-  store->send(F::continueButtonTapped{});
-  store->receive(F::discovery{D::addButtonTapped{}});
-  store->receive(F::discovery{D::delegate{D::Delegate{D::Delegate::didAdd{{kLibrary, kTrip, kCard, kCatalog}}}}});
-  store->receive(didFinish());
+  store->send(SourcesF::continueButtonTapped{});
+  store->receive(SourcesF::discovery{DiscoveryF::addButtonTapped{}});
+  store->receive(SourcesF::discovery{DiscoveryF::delegate{DiscoveryF::Delegate{DiscoveryF::Delegate::didAdd{{kLibrary, kTrip, kCard, kCatalog}}}}});
+  store->receive(sourcesDidFinish());
   EXPECT_EQ(issue.matched(), 1);
   EXPECT_EQ(environment.count("importSources"), 0);
   EXPECT_EQ(environment.count("pathRegistrations"), 0);
@@ -121,12 +121,12 @@ TEST(ImportSourcesSetupFeature, AFailingInsertionLeavesNoneAndStillFinishes) {
 TEST(ImportSourcesSetupFeature, SkipAndACancelOfTheDiscoveryFinishWithoutWriting) {
   OnboardingEnvironment environment;
   auto store = foundStore(environment, {kLibrary, kTrip});
-  store->send(F::skipButtonTapped{});
-  store->receive(didFinish());
-  store->send(F::discovery{D::cancelButtonTapped{}});
-  store->receive(F::discovery{D::delegate{D::Delegate{D::Delegate::didCancel{}}}});
-  store->receive(didFinish());
-  store->send(didFinish());
+  store->send(SourcesF::skipButtonTapped{});
+  store->receive(sourcesDidFinish());
+  store->send(SourcesF::discovery{DiscoveryF::cancelButtonTapped{}});
+  store->receive(SourcesF::discovery{DiscoveryF::delegate{DiscoveryF::Delegate{DiscoveryF::Delegate::didCancel{}}}});
+  store->receive(sourcesDidFinish());
+  store->send(sourcesDidFinish());
   EXPECT_EQ(environment.count("importSources"), 0);
 }
 

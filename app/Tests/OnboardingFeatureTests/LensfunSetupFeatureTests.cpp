@@ -13,7 +13,7 @@
 namespace pelora {
 namespace {
 
-using F = LensfunSetupFeature;
+using LensfunF = LensfunSetupFeature;
 using Response = LensfunInstallationResponse;
 
 Response response(Response::Status status) { return {URL::fileURL("/data/Lensfun", true), status}; }
@@ -33,49 +33,49 @@ auto installing(std::shared_ptr<std::atomic<int>> calls, std::function<Response(
 }
 
 TEST(LensfunSetupFeature, ANewStateWantsAnInstallUntilTheToggleIsOff) {
-  TestStore<F> store(F::State{});
-  EXPECT_EQ(store.state().status, F::Status::missing);
+  TestStore<LensfunF> store(LensfunF::State{});
+  EXPECT_EQ(store.state().status, LensfunF::Status::missing);
   EXPECT_TRUE(store.state().isInstallEnabled);
   EXPECT_FALSE(store.state().alert);
   EXPECT_TRUE(store.state().needsInstall());
-  store.send(F::isInstallToggled{false}, [](F::State& s) { s.isInstallEnabled = false; });
+  store.send(LensfunF::isInstallToggled{false}, [](LensfunF::State& s) { s.isInstallEnabled = false; });
   EXPECT_FALSE(store.state().needsInstall());
-  store.send(F::isInstallToggled{true}, [](F::State& s) { s.isInstallEnabled = true; });
+  store.send(LensfunF::isInstallToggled{true}, [](LensfunF::State& s) { s.isInstallEnabled = true; });
   EXPECT_TRUE(store.state().needsInstall());
 }
 
 TEST(LensfunSetupFeature, AFinishedInstallationIsASuccessWhateverItReports) {
   auto calls = std::make_shared<std::atomic<int>>(0);
-  TestStore<F> store(F::State{}, F{}, installing(calls, [] { return response(Response::Status::missing); }));
-  store.send(F::installButtonTapped{}, [](F::State& s) { s.status = F::Status::installing; });
+  TestStore<LensfunF> store(LensfunF::State{}, LensfunF{}, installing(calls, [] { return response(Response::Status::missing); }));
+  store.send(LensfunF::installButtonTapped{}, [](LensfunF::State& s) { s.status = LensfunF::Status::installing; });
   EXPECT_FALSE(store.state().needsInstall());
   store.advance(std::chrono::seconds(1));
-  store.receive(F::installResponse{TaskResult<Response>::success(response(Response::Status::missing))},
-                [](F::State& s) { s.status = F::Status::success; });
-  store.receive(F::delegate{F::Delegate{F::Delegate::didFinish{}}});
+  store.receive(LensfunF::installResponse{TaskResult<Response>::success(response(Response::Status::missing))},
+                [](LensfunF::State& s) { s.status = LensfunF::Status::success; });
+  store.receive(LensfunF::delegate{LensfunF::Delegate{LensfunF::Delegate::didFinish{}}});
   EXPECT_EQ(calls->load(), 1);
   EXPECT_FALSE(store.state().needsInstall());
 }
 
 TEST(LensfunSetupFeature, AFailureShowsTheAlertAndFinishesOnlyWhenItIsDismissed) {
   auto calls = std::make_shared<std::atomic<int>>(0);
-  TestStore<F> store(F::State{}, F{}, installing(calls, []() -> Response { throw std::runtime_error("offline"); }));
-  store.send(F::installButtonTapped{}, [](F::State& s) { s.status = F::Status::installing; });
+  TestStore<LensfunF> store(LensfunF::State{}, LensfunF{}, installing(calls, []() -> Response { throw std::runtime_error("offline"); }));
+  store.send(LensfunF::installButtonTapped{}, [](LensfunF::State& s) { s.status = LensfunF::Status::installing; });
   // Toggling meanwhile changes the toggle only.
-  store.send(F::isInstallToggled{false}, [](F::State& s) { s.isInstallEnabled = false; });
+  store.send(LensfunF::isInstallToggled{false}, [](LensfunF::State& s) { s.isInstallEnabled = false; });
   ExpectedIssues issue("install lensfun");
   store.advance(std::chrono::seconds(1));
-  store.receive(F::installResponse{TaskResult<Response>::failure(std::make_exception_ptr(std::runtime_error("offline")))},
-                [](F::State& s) {
-                  s.alert = AlertState<F::AlertAction>{"Installing Lensfun Failed", "You can try again later in Settings", {}};
-                  s.status = F::Status::error;
+  store.receive(LensfunF::installResponse{TaskResult<Response>::failure(std::make_exception_ptr(std::runtime_error("offline")))},
+                [](LensfunF::State& s) {
+                  s.alert = AlertState<LensfunF::AlertAction>{"Installing Lensfun Failed", "You can try again later in Settings", {}};
+                  s.status = LensfunF::Status::error;
                 });
   EXPECT_EQ(issue.matched(), 1);
   EXPECT_EQ(calls->load(), 1);
-  store.send(F::isInstallToggled{true}, [](F::State& s) { s.isInstallEnabled = true; });
+  store.send(LensfunF::isInstallToggled{true}, [](LensfunF::State& s) { s.isInstallEnabled = true; });
   EXPECT_FALSE(store.state().needsInstall());
-  store.send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) { s.alert = std::nullopt; });
-  store.receive(F::delegate{F::Delegate{F::Delegate::didFinish{}}});
+  store.send(LensfunF::alert{PresentationAction<LensfunF::AlertAction>::dismiss()}, [](LensfunF::State& s) { s.alert = std::nullopt; });
+  store.receive(LensfunF::delegate{LensfunF::Delegate{LensfunF::Delegate::didFinish{}}});
 }
 
 }  // namespace

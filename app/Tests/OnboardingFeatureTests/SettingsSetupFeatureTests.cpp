@@ -11,12 +11,12 @@
 namespace pelora {
 namespace {
 
-using F = SettingsSetupFeature;
+using SettingsSetupF = SettingsSetupFeature;
 using L = LensfunSetupFeature;
 using P = ProjectSetupFeature;
 using testing::OnboardingEnvironment;
 
-F::Action didFinish(bool createProject) { return F::delegate{F::Delegate{F::Delegate::didFinish{createProject}}}; }
+SettingsSetupF::Action settingsSetupDidFinish(bool createProject) { return SettingsSetupF::delegate{SettingsSetupF::Delegate{SettingsSetupF::Delegate::didFinish{createProject}}}; }
 
 struct Fixture {
   OnboardingEnvironment environment;
@@ -34,10 +34,10 @@ struct Fixture {
       values.set<LensCorrectionsClient>(client);
     };
   }
-  std::unique_ptr<TestStore<F>> store(std::function<void(F::State&)> adjust = {}) {
-    auto state = environment.run([] { return F::State(); });
+  std::unique_ptr<TestStore<SettingsSetupF>> store(std::function<void(SettingsSetupF::State&)> adjust = {}) {
+    auto state = environment.run([] { return SettingsSetupF::State(); });
     if (adjust) adjust(state);
-    return environment.store<F>(std::move(state));
+    return environment.store<SettingsSetupF>(std::move(state));
   }
 };
 
@@ -46,31 +46,31 @@ TEST(SettingsSetupFeature, TheFirstContinueInstallsAndTheReportFollowsTheInstall
   auto store = f.store();
   EXPECT_EQ(store->state().lensfun.status, L::Status::missing);
   EXPECT_TRUE(store->state().lensfun.isInstallEnabled);
-  store->send(F::continueButtonTapped{});
-  store->receive(F::lensfun{L::installButtonTapped{}}, [](F::State& s) { s.lensfun.status = L::Status::installing; });
+  store->send(SettingsSetupF::continueButtonTapped{});
+  store->receive(SettingsSetupF::lensfun{L::installButtonTapped{}}, [](SettingsSetupF::State& s) { s.lensfun.status = L::Status::installing; });
   // Continue while installing does nothing.
   EXPECT_FALSE(store->state().canContinue());
-  store->send(F::continueButtonTapped{});
+  store->send(SettingsSetupF::continueButtonTapped{});
   // The folder became usable during the download: it counts.
-  store->send(F::project{P::pathBindingStatus{PathBindingStatus::Open{}}},
-              [](F::State& s) { s.project.pathBindingStatus = PathBindingStatus::Open{}; });
+  store->send(SettingsSetupF::project{P::pathBindingStatus{PathBindingStatus::Open{}}},
+              [](SettingsSetupF::State& s) { s.project.pathBindingStatus = PathBindingStatus::Open{}; });
   store->advance(std::chrono::seconds(1));
-  store->receive([](const F::Action& a) { return std::holds_alternative<F::lensfun>(a); },
-                 [](F::State& s) { s.lensfun.status = L::Status::success; });
-  store->receive(F::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
-  store->receive(didFinish(true));
+  store->receive([](const SettingsSetupF::Action& a) { return std::holds_alternative<SettingsSetupF::lensfun>(a); },
+                 [](SettingsSetupF::State& s) { s.lensfun.status = L::Status::success; });
+  store->receive(SettingsSetupF::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
+  store->receive(settingsSetupDidFinish(true));
   EXPECT_EQ(f.installs->load(), 1);
 }
 
 TEST(SettingsSetupFeature, WithTheToggleOffOrAfterAnAttemptContinueReportsAtOnce) {
   for (L::Status status : {L::Status::missing, L::Status::success, L::Status::error}) {
     Fixture f;
-    auto store = f.store([&](F::State& s) {
+    auto store = f.store([&](SettingsSetupF::State& s) {
       s.lensfun.status = status;
       s.lensfun.isInstallEnabled = status != L::Status::missing;
     });
-    store->send(F::continueButtonTapped{});
-    store->receive(didFinish(false));
+    store->send(SettingsSetupF::continueButtonTapped{});
+    store->receive(settingsSetupDidFinish(false));
     EXPECT_EQ(f.installs->load(), 0);
   }
 }
@@ -82,19 +82,19 @@ TEST(SettingsSetupFeature, CreateProjectIsTheFoldersReadinessWhenTheLensStepRepo
       {PathBindingStatus::Unresolvable{"gone"}, false}};
   for (const auto& [status, ready] : cases) {
     Fixture f;
-    auto store = f.store([&](F::State& s) { s.project.pathBindingStatus = status; });
-    store->send(F::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
-    store->receive(didFinish(ready));
+    auto store = f.store([&](SettingsSetupF::State& s) { s.project.pathBindingStatus = status; });
+    store->send(SettingsSetupF::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
+    store->receive(settingsSetupDidFinish(ready));
   }
   Fixture f;
-  auto store = f.store([](F::State& s) {
+  auto store = f.store([](SettingsSetupF::State& s) {
     s.project.pathBindingStatus = PathBindingStatus::Open{};
     s.project.fileImporterError = "Could not access folder";
   });
-  store->send(F::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
-  store->receive(didFinish(false));
+  store->send(SettingsSetupF::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}});
+  store->receive(settingsSetupDidFinish(false));
   // A report sent into the step changes nothing.
-  store->send(didFinish(true));
+  store->send(settingsSetupDidFinish(true));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ LookListItem look(std::int64_t id, std::optional<LookShortcut> shortcut, std::op
 
 SelectedLook selecting(std::int64_t id, bool isModified = false) { return SelectedLook::fromLookId(id, isModified); }
 
-struct Calls {
+struct LookCalls {
   std::vector<std::optional<std::int64_t>> selected;
   int next = 0, previous = 0;
   LooksButtonPanel::Callbacks callbacks() {
@@ -37,7 +37,7 @@ std::vector<QString> labels(const LooksButtonPanel& panel) {
 
 TEST(LooksButtonPanelTest, WithoutLooksTheNumberedKeysAreDisabledAndTheBaseIsLit) {
   application();
-  Calls calls;
+  LookCalls calls;
   LooksButtonPanel panel(Content{std::nullopt, {}, NumberRowMode::preferLooks}, calls.callbacks());
   EXPECT_EQ(panel.heading()->text(), "Base");
   ASSERT_EQ(panel.lookButtons().size(), 9u);
@@ -57,7 +57,7 @@ TEST(LooksButtonPanelTest, WithoutLooksTheNumberedKeysAreDisabledAndTheBaseIsLit
 
 TEST(LooksButtonPanelTest, TheModeDecidesTheRowsAndLabels) {
   application();
-  Calls calls;
+  LookCalls calls;
   LooksButtonPanel panel(Content{std::nullopt, {}, NumberRowMode::split}, calls.callbacks());
   environment::setKeyboardLayout(&panel, KeyboardLayout{{{27, "'"}}, {}});
   testing::layOut(panel);
@@ -86,7 +86,7 @@ TEST(LooksButtonPanelTest, TheModeDecidesTheRowsAndLabels) {
 
 TEST(LooksButtonPanelTest, TheSelectedLookLightsItsKeyAndNamesTheHeading) {
   application();
-  Calls calls;
+  LookCalls calls;
   const std::vector<LookListItem> items{look(7, LookShortcut::one, "Warm"), look(8, LookShortcut::two, std::nullopt),
                                         look(9, std::nullopt, "Loose")};
   // A modified look still lights its key.
@@ -118,7 +118,7 @@ TEST(LooksButtonPanelTest, TheSelectedLookLightsItsKeyAndNamesTheHeading) {
 
 TEST(LooksButtonPanelTest, PressesReachTheCallbacks) {
   application();
-  Calls calls;
+  LookCalls calls;
   // Two items with one shortcut: the first decides.
   LooksButtonPanel panel(
       Content{std::nullopt, {look(3, LookShortcut::two, "A"), look(4, LookShortcut::two, "B")},
@@ -137,7 +137,7 @@ TEST(LooksButtonPanelTest, PressesReachTheCallbacks) {
 
 TEST(LooksButtonPanelTest, TheNavigationKeysFollowTheLayout) {
   application();
-  Calls calls;
+  LookCalls calls;
   LooksButtonPanel panel(Content{std::nullopt, {}, NumberRowMode::preferLooks}, calls.callbacks());
   environment::setKeyboardLayout(&panel, KeyboardLayout{{{1, "s"}}, {}});
   EXPECT_EQ(panel.previousLookButton()->text(), "[");

@@ -42,7 +42,7 @@ struct Recorder {
   }
 };
 
-ResolvedPhoto photo(std::optional<std::int64_t> editId, BalanceComponent balance = {}) {
+ResolvedPhoto panelPhoto(std::optional<std::int64_t> editId, BalanceComponent balance = {}) {
   ResolvedPhoto p;
   p.projectItemId = 5;
   p.projectEditId = editId;
@@ -134,15 +134,15 @@ TEST_F(PanelView, ANewEditRowBuildsTheBalanceKeysAfresh) {
   BalanceComponent raised{BalanceContext::display(), BalanceValues::defaultValue(BalanceContext::display())};
   make([&](F::State& s) {
     s.workingSet = withPrimary(5);
-    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(photo(11, raised));
+    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(panelPhoto(11, raised));
   });
   BalanceButtonPanel* first = view->balancePanel();
   EXPECT_TRUE(first->isEnabled());
   raised.values->exposure.value = 0.5;
-  apply([&](F::State& s) { s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(photo(11, raised)); });
+  apply([&](F::State& s) { s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(panelPhoto(11, raised)); });
   EXPECT_EQ(view->balancePanel(), first) << "a value change only redraws";
   EXPECT_TRUE(first->pair(BalanceID::exposure)->upButton()->isActive());
-  apply([&](F::State& s) { s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(photo(12, raised)); });
+  apply([&](F::State& s) { s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(panelPhoto(12, raised)); });
   EXPECT_NE(view->balancePanel(), first);
   EXPECT_TRUE(view->balancePanel()->pair(BalanceID::exposure)->upButton()->isActive());
 
@@ -163,7 +163,7 @@ TEST_F(PanelView, ARawPhotoWithoutValuesShowsItsAsShotBalance) {
   const BalanceContext raw = BalanceContext::ciRAW(5500, 4);
   make([&](F::State& s) {
     s.workingSet = withPrimary(5);
-    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(photo(11, BalanceComponent{raw, std::nullopt}));
+    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(panelPhoto(11, BalanceComponent{raw, std::nullopt}));
   });
   BalanceButtonPanel* balance = view->balancePanel();
   EXPECT_EQ(balance->context(), raw);
@@ -204,7 +204,7 @@ TEST_F(PanelView, TheScopesHeaderShowsTheChoiceWhileOpen) {
 TEST_F(PanelView, LookKeysSendTheLookActions) {
   make([](F::State& s) {
     s.workingSet = withPrimary(5);
-    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(photo(11));
+    s.primaryPhoto = SharedFetch<std::optional<ResolvedPhoto>>(panelPhoto(11));
   });
   EXPECT_TRUE(view->looksPanel()->isEnabled());
   EXPECT_TRUE(view->looksPanel()->baseLookButton()->isActive());

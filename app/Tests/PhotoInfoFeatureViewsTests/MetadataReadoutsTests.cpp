@@ -17,7 +17,7 @@ namespace pelora {
 namespace {
 
 template <class F>
-void inEnglish(F body) {
+void readoutsInEnglish(F body) {
   withDependencies([](DependencyValues& v) { v.set<LocaleKey>(Locale{"en_US"}); }, body);
 }
 
@@ -27,7 +27,7 @@ SourceImage image(std::int64_t id, std::string name, std::optional<ProjectImageR
 
 TEST(MetadataReadouts, LoadingShowsRedactedPlaceholdersUnavailableCollapsesOrKeepsItsLine) {
   viewTestApplication();
-  inEnglish([] {
+  readoutsInEnglish([] {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* date = new MetadataDateView(false, &window);
@@ -71,7 +71,7 @@ TEST(MetadataReadouts, LoadingShowsRedactedPlaceholdersUnavailableCollapsesOrKee
 
 TEST(MetadataReadouts, ARedactedLineIsAFaintBarAsWideAsItsPlaceholder) {
   viewTestApplication();
-  inEnglish([] {
+  readoutsInEnglish([] {
     QWidget window;
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Qt::black);
@@ -111,7 +111,7 @@ TEST(MetadataReadouts, ARedactedLineIsAFaintBarAsWideAsItsPlaceholder) {
 
 TEST(MetadataReadouts, CaptureDateShowsTheRecordedWallClock) {
   viewTestApplication();
-  inEnglish([] {
+  readoutsInEnglish([] {
     MetadataDateView date(true);
     date.setDate(OptionalMetadata<CaptureDateTime>::loaded(
         CaptureDateTime{.year = 2024, .month = 3, .day = 9, .hour = 7, .minute = 5, .second = 3}));

@@ -16,7 +16,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& aboutApplication() {
   static int argc = 1;
   static char name[] = "AboutWindowTests";
   static char* argv[] = {name, nullptr};
@@ -47,7 +47,7 @@ TEST(AboutTexts, FallBackEntryByEntry) {
 }
 
 TEST(AboutWindow, ShowsItsLinesAndOpensTheAcknowledgements) {
-  application();
+  aboutApplication();
   int opened = 0;
   AboutWindow withCopyright({"Pelora", "Version 1.2.3 (456)", "© Sorvanel"}, [&] { ++opened; });
   AboutWindow without({"Pelora", "Version 1.2.3 (456)", std::nullopt}, [] {});
@@ -63,7 +63,7 @@ TEST(AboutWindow, ShowsItsLinesAndOpensTheAcknowledgements) {
 }
 
 TEST(AcknowledgementsWindow, SendsWebLinksToTheBrowserAndKeepsAnchorsInside) {
-  application();
+  aboutApplication();
   testing::TemporaryDirectory folder;
   auto page = folder.path() / "Acknowledgements.html";
   std::ofstream(page) << "<body><p><a href=\"#end\">down</a></p>" << std::string(400, '\n')
@@ -84,7 +84,7 @@ TEST(AcknowledgementsWindow, SendsWebLinksToTheBrowserAndKeepsAnchorsInside) {
 }
 
 TEST(AcknowledgementsWindow, ShowsANoticeWithoutADocumentAndRestoresItsFrame) {
-  application();
+  aboutApplication();
   testing::TemporaryDirectory folder;
   auto frames = (folder.path() / "frames").string();
   WindowFrameStore(frames).save("Acknowledgements", {40, 50, 700, 600});
@@ -97,7 +97,7 @@ TEST(AcknowledgementsWindow, ShowsANoticeWithoutADocumentAndRestoresItsFrame) {
 TEST(AcknowledgementsWindow, TheBuildCarriesTheDocument) {
   auto document = AcknowledgementsWindow::bundledDocument();
   ASSERT_TRUE(document.has_value());
-  application();
+  aboutApplication();
   AcknowledgementsWindow window(document, [](const QUrl&) {}, "");
   window.show();
   if (const char* out = std::getenv("PELORA_GRAB_DIR")) window.grab().save(QString(out) + "/acknowledgements.png");

@@ -10,7 +10,7 @@
 namespace pelora {
 namespace {
 
-void makePackage(const std::filesystem::path& package) {
+void makeRoutedPackage(const std::filesystem::path& package) {
   std::filesystem::create_directories(package);
   std::ofstream(package / "Project.sqlite") << "";
 }
@@ -18,9 +18,9 @@ void makePackage(const std::filesystem::path& package) {
 TEST(OpenURLRouter, TellsProjectsFromPhotosFromEverythingElse) {
   testing::TemporaryDirectory temporary;
   const auto root = temporary.path();
-  makePackage(root / "Trip.peloraproject");
+  makeRoutedPackage(root / "Trip.peloraproject");
   std::filesystem::create_directories(root / "Shoot" / "Exports");
-  makePackage(root / "Shoot" / "Shoot.peloraproject");
+  makeRoutedPackage(root / "Shoot" / "Shoot.peloraproject");
   std::filesystem::create_directories(root / "Photos");
   for (const char* file : {"a.jpg", "b.NEF", "c.mov", "d.txt"}) std::ofstream(root / file) << "x";
 

@@ -28,7 +28,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& shellApplication() {
   static int argc = 1;
   static char name[] = "ShellWindowsTests";
   static char* argv[] = {name, nullptr};
@@ -43,7 +43,7 @@ std::vector<std::string> titles(const QList<QAction*>& actions) {
 }
 
 TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
-  application();
+  shellApplication();
   withDependencies(
       [](DependencyValues& v) { v.set<SettingsDatabaseKey>(openSettingsDatabase()); },
       [] {
@@ -114,7 +114,7 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
 }
 
 TEST(AppMenus, ItemsSendTheirApplicationActionsByName) {
-  application();
+  shellApplication();
   std::vector<std::string> sent;
   withDependencies(
       [&](DependencyValues& v) {
@@ -154,7 +154,7 @@ TEST(AppMenus, TheFeedbackMailEndsWithTheSystemsName) {
 }
 
 TEST(WindowControllers, OnlyTheProjectsWindowIsRestoredAndClosedWindowsShowAgain) {
-  application();
+  shellApplication();
   testing::TemporaryDirectory state;
   setenv("XDG_STATE_HOME", state.path().c_str(), 1);
   withDependencies(
@@ -201,7 +201,7 @@ TEST(WindowControllers, OnlyTheProjectsWindowIsRestoredAndClosedWindowsShowAgain
 }
 
 TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningOne) {
-  application();
+  shellApplication();
   testing::TemporaryDirectory runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   EXPECT_FALSE(SingleInstance::handOff({"/a"}));  // nobody listens yet
@@ -234,7 +234,7 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningOne) {
 // that instance: taking it over would make the running one unreachable and
 // let two processes share the databases.
 TEST(SingleInstance, ASecondServerNeverTakesTheSocketOfALiveOne) {
-  application();
+  shellApplication();
   testing::TemporaryDirectory runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   std::vector<std::vector<std::string>> first, second;

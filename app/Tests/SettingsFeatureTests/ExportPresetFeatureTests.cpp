@@ -16,7 +16,7 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = ExportPresetFeature;
+using PresetF = ExportPresetFeature;
 
 class ExportPresetFeatureTest : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ class ExportPresetFeatureTest : public ::testing::Test {
     store->setExhaustivity(Exhaustivity::off);
     return store;
   }
-  std::unique_ptr<TestStore<F>> editor() {
-    return makeStore<F>([&] { return F::State(preset, false); });
+  std::unique_ptr<TestStore<PresetF>> editor() {
+    return makeStore<PresetF>([&] { return PresetF::State(preset, false); });
   }
   ExportPreset stored() {
     return *database->read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); });
@@ -78,7 +78,7 @@ TEST_F(ExportPresetFeatureTest, KeystrokesWithin100msGiveOneWriteOfTheWholeName)
   std::string typed;
   for (char letter : std::string("Travel")) {
     typed += letter;
-    store->send(F::nameChanged{typed});
+    store->send(PresetF::nameChanged{typed});
     store->advance(60ms);
   }
   EXPECT_EQ(updates(), 0);
@@ -94,14 +94,14 @@ TEST_F(ExportPresetFeatureTest, KeystrokesWithin100msGiveOneWriteOfTheWholeName)
 
 TEST_F(ExportPresetFeatureTest, NamesAreStoredTrimmedAndABlankNameKeepsTheStoredOne) {
   auto store = editor();
-  store->send(F::nameChanged{"  Name  "});
+  store->send(PresetF::nameChanged{"  Name  "});
   store->advance(100ms);
   store->skipReceivedActions();
   EXPECT_EQ(stored().name, "Name");
   EXPECT_EQ(store->state().name.get(), "  Name  ");
 
   database->write([&](Connection& c) { c.execute(R"(UPDATE "exportPresets" SET "formatSettings" = NULL)"); });
-  store->send(F::nameChanged{" \n "});
+  store->send(PresetF::nameChanged{" \n "});
   store->advance(100ms);
   store->skipReceivedActions();
   EXPECT_EQ(stored().name, "Name");
@@ -111,9 +111,9 @@ TEST_F(ExportPresetFeatureTest, NamesAreStoredTrimmedAndABlankNameKeepsTheStored
 TEST_F(ExportPresetFeatureTest, ANameAndAFormatChangeWithin100msGiveOneWriteWithBoth) {
   countUpdates();
   auto store = editor();
-  store->send(F::nameChanged{"Web"});
+  store->send(PresetF::nameChanged{"Web"});
   store->advance(50ms);
-  store->send(F::format{FormatSettingsFeature::formatQualityNumberChanged{80}});
+  store->send(PresetF::format{FormatSettingsFeature::formatQualityNumberChanged{80}});
   store->advance(100ms);
   store->skipReceivedActions();
   EXPECT_EQ(updates(), 1);
@@ -124,9 +124,9 @@ TEST_F(ExportPresetFeatureTest, ANameAndAFormatChangeWithin100msGiveOneWriteWith
 TEST_F(ExportPresetFeatureTest, AppearingAndFileSettingsScheduleNothing) {
   countUpdates();
   auto store = editor();
-  store->send(F::onAppear{}, [](F::State& s) { s.hasAppeared = true; });
-  store->send(F::onAppear{});
-  store->send(F::file{FileSettingsFeature::collisionStrategyChanged{CollisionStrategy::skip}});
+  store->send(PresetF::onAppear{}, [](PresetF::State& s) { s.hasAppeared = true; });
+  store->send(PresetF::onAppear{});
+  store->send(PresetF::file{FileSettingsFeature::collisionStrategyChanged{CollisionStrategy::skip}});
   EXPECT_FALSE(store->state().hasPendingWrite);
   store->advance(200ms);
   store->skipReceivedActions();
@@ -135,7 +135,7 @@ TEST_F(ExportPresetFeatureTest, AppearingAndFileSettingsScheduleNothing) {
 
 TEST_F(ExportPresetFeatureTest, AWriteToADeletedRowIsNoError) {
   auto store = editor();
-  store->send(F::nameChanged{"Gone"});
+  store->send(PresetF::nameChanged{"Gone"});
   database->write([&](Connection& c) { deleteExportPreset(c, preset); });
   store->advance(100ms);
   store->skipReceivedActions();
@@ -169,7 +169,7 @@ TEST_F(ExportPresetFeatureTest, TypingANameThenLeavingThePageAt20msStoresTheName
   };
   store->send(List::path{push});
   row(ExportPresetRowFeature::onAppear{});
-  row(ExportPresetRowFeature::settings{F::nameChanged{"Quick"}});
+  row(ExportPresetRowFeature::settings{PresetF::nameChanged{"Quick"}});
   store->advance(20ms);
   store->send(List::path{Path::popping(id)});
   store->advance(200ms);

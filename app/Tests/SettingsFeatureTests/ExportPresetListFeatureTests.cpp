@@ -15,11 +15,11 @@
 namespace pelora {
 namespace {
 
-using F = ExportPresetListFeature;
-using Path = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
-using Row = ExportPresetRowFeature;
+using PresetListF = ExportPresetListFeature;
+using PresetPath = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
+using PresetRow = ExportPresetRowFeature;
 
-std::int64_t count(Database& database, const std::string& table) {
+std::int64_t countPresetRows(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
@@ -48,8 +48,8 @@ class ExportPresetListFeatureTest : public ::testing::Test {
     };
   }
   void open() {
-    auto state = withDependencies(prepare(), [] { return F::State(); });
-    store = std::make_unique<TestStore<F>>(std::move(state), F{}, prepare());
+    auto state = withDependencies(prepare(), [] { return PresetListF::State(); });
+    store = std::make_unique<TestStore<PresetListF>>(std::move(state), PresetListF{}, prepare());
     store->setExhaustivity(Exhaustivity::off);
     deliver();
   }
@@ -66,26 +66,26 @@ class ExportPresetListFeatureTest : public ::testing::Test {
     for (const auto& listed : store->state().presets.get()) out.push_back(listed.preset.name);
     return out;
   }
-  const Row::State& page(std::size_t index) {
-    return std::get<Row::State>(store->state().path[index]);
+  const PresetRow::State& page(std::size_t index) {
+    return std::get<PresetRow::State>(store->state().path[index]);
   }
   // Sends `action` to the page at `index`.
-  void toPage(std::size_t index, Row::Action action) {
+  void toPage(std::size_t index, PresetRow::Action action) {
     const StackElementID id = store->state().path.ids()[index];
-    store->send(F::path{Path::elementAction(id, ExportPresetListPath::preset{std::move(action)})});
+    store->send(PresetListF::path{PresetPath::elementAction(id, ExportPresetListPath::preset{std::move(action)})});
   }
   StackElementID push(const ExportPreset& preset) {
     auto pushing = withDependencies(prepare(), [&] {
-      return Path::pushing(ExportPresetListPath::State(Row::State(preset, false)));
+      return PresetPath::pushing(ExportPresetListPath::State(PresetRow::State(preset, false)));
     });
-    const StackElementID id = std::get<Path::push>(pushing.value).id;
-    store->send(F::path{pushing});
+    const StackElementID id = std::get<PresetPath::push>(pushing.value).id;
+    store->send(PresetListF::path{pushing});
     return id;
   }
 
   std::filesystem::path file;
   std::optional<Database> database;
-  std::unique_ptr<TestStore<F>> store;
+  std::unique_ptr<TestStore<PresetListF>> store;
 };
 
 TEST_F(ExportPresetListFeatureTest, NewPresetsTakeTheFirstFreeNumberedName) {
@@ -99,7 +99,7 @@ TEST_F(ExportPresetListFeatureTest, NewPresetsTakeTheFirstFreeNumberedName) {
     database->write([](Connection& c) { c.execute(R"(DELETE FROM "exportPresets")"); });
     for (const auto& name : c.stored) insert(name);
     open();
-    store->send(F::addPresetButtonTapped{});
+    store->send(PresetListF::addPresetButtonTapped{});
     ASSERT_EQ(store->state().path.size(), 1u);
     EXPECT_EQ(page(0).preset.name, c.expected);
     EXPECT_TRUE(page(0).isNew);
@@ -111,7 +111,7 @@ TEST_F(ExportPresetListFeatureTest, AddingReplacesOpenPagesWithTheNewPresetsPage
   open();
   push(a);
   push(b);
-  store->send(F::newPresetDeepLinkRequested{});
+  store->send(PresetListF::newPresetDeepLinkRequested{});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_EQ(page(0).preset.name, "New Preset");
   EXPECT_TRUE(page(0).isNew);
@@ -123,12 +123,12 @@ TEST_F(ExportPresetListFeatureTest, EditLinksOpenExactlyTheirPresetOrNothing) {
   open();
   push(a);
   push(a);
-  store->send(F::editPresetDeepLinkRequested{std::nullopt});
+  store->send(PresetListF::editPresetDeepLinkRequested{std::nullopt});
   EXPECT_TRUE(store->state().path.empty());
   push(a);
-  store->send(F::editPresetDeepLinkRequested{ExportPreset::ID(UUID::fromInteger(77))});
+  store->send(PresetListF::editPresetDeepLinkRequested{ExportPreset::ID(UUID::fromInteger(77))});
   EXPECT_TRUE(store->state().path.empty());
-  store->send(F::editPresetDeepLinkRequested{a.id});
+  store->send(PresetListF::editPresetDeepLinkRequested{a.id});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_EQ(page(0).preset, a);
   EXPECT_FALSE(page(0).isNew);
@@ -145,9 +145,9 @@ TEST_F(ExportPresetListFeatureTest, PresetsAreListedInByteOrder) {
 TEST_F(ExportPresetListFeatureTest, RemovalAsksFirstAndCancelDeletesNothing) {
   const auto archival = insert("Archival");
   open();
-  store->send(F::deletePresetButtonTapped{archival});
+  store->send(PresetListF::deletePresetButtonTapped{archival});
   ASSERT_TRUE(store->state().deleteConfirmation);
-  const F::DeleteConfirmation& alert = *store->state().deleteConfirmation;
+  const PresetListF::DeleteConfirmation& alert = *store->state().deleteConfirmation;
   EXPECT_EQ(alert.title, "Remove Archival?");
   EXPECT_EQ(alert.message, "This action cannot be undone.");
   ASSERT_EQ(alert.buttons.size(), 2u);
@@ -155,12 +155,12 @@ TEST_F(ExportPresetListFeatureTest, RemovalAsksFirstAndCancelDeletesNothing) {
   EXPECT_EQ(alert.buttons[0].role, ButtonRole::destructive);
   EXPECT_EQ(alert.buttons[1].label, "Cancel");
   EXPECT_EQ(store->state().pendingDeletionPreset, archival);
-  EXPECT_EQ(count(*database, "exportPresets"), 1);
+  EXPECT_EQ(countPresetRows(*database, "exportPresets"), 1);
 
-  store->send(F::deleteConfirmation{PresentationAction<F::DeleteConfirmationAction>::dismiss()});
+  store->send(PresetListF::deleteConfirmation{PresentationAction<PresetListF::DeleteConfirmationAction>::dismiss()});
   EXPECT_FALSE(store->state().pendingDeletionPreset);
   EXPECT_FALSE(store->state().deleteConfirmation);
-  EXPECT_EQ(count(*database, "exportPresets"), 1);
+  EXPECT_EQ(countPresetRows(*database, "exportPresets"), 1);
 }
 
 TEST_F(ExportPresetListFeatureTest, ConfirmingClosesThePresetsPagesThenDeletesItAndItsUnusedFolder) {
@@ -174,14 +174,14 @@ TEST_F(ExportPresetListFeatureTest, ConfirmingClosesThePresetsPagesThenDeletesIt
   push(other);
   push(archival);
   push(other);
-  store->send(F::deletePresetButtonTapped{archival});
-  store->send(F::deleteConfirmation{
-      PresentationAction<F::DeleteConfirmationAction>::presented(F::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  store->send(PresetListF::deletePresetButtonTapped{archival});
+  store->send(PresetListF::deleteConfirmation{
+      PresentationAction<PresetListF::DeleteConfirmationAction>::presented(PresetListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_EQ(store->state().path.size(), 1u);  // the page below it stays
   EXPECT_FALSE(store->state().pendingDeletionPreset);
   EXPECT_FALSE(store->state().deleteConfirmation);
-  EXPECT_EQ(count(*database, "exportPresets"), 1);
-  EXPECT_EQ(count(*database, "pathRegistrations"), 0);
+  EXPECT_EQ(countPresetRows(*database, "exportPresets"), 1);
+  EXPECT_EQ(countPresetRows(*database, "pathRegistrations"), 0);
   deliver();
   EXPECT_EQ(names(), (std::vector<std::string>{"Other"}));
 }
@@ -192,16 +192,16 @@ TEST_F(ExportPresetListFeatureTest, APagesDeleteButtonAsksWithTheStoredName) {
   push(archival);
   database->write([&](Connection& c) { c.execute(R"(UPDATE "exportPresets" SET "name" = 'Renamed')"); });
   deliver();
-  toPage(0, Row::deleteButtonTapped{});
+  toPage(0, PresetRow::deleteButtonTapped{});
   ASSERT_TRUE(store->state().deleteConfirmation);
   EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Renamed?");
   EXPECT_EQ(store->state().pendingDeletionPreset->name, "Renamed");
 
   // A page whose preset vanished asks nothing.
-  store->send(F::deleteConfirmation{PresentationAction<F::DeleteConfirmationAction>::dismiss()});
+  store->send(PresetListF::deleteConfirmation{PresentationAction<PresetListF::DeleteConfirmationAction>::dismiss()});
   database->write([&](Connection& c) { c.execute(R"(DELETE FROM "exportPresets")"); });
   deliver();
-  toPage(0, Row::deleteButtonTapped{});
+  toPage(0, PresetRow::deleteButtonTapped{});
   EXPECT_FALSE(store->state().deleteConfirmation);
 }
 
@@ -211,25 +211,25 @@ TEST_F(ExportPresetListFeatureTest, AFailingInsertIsARuntimeIssueAndChangesNothi
     c.execute(R"(CREATE TRIGGER refused BEFORE INSERT ON "exportPresets" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
   });
   ExpectedIssues expected("SettingsFeature/ExportPresetListFeature");
-  store->send(F::addPresetButtonTapped{});
+  store->send(PresetListF::addPresetButtonTapped{});
   EXPECT_EQ(expected.matched(), 1);
   EXPECT_TRUE(store->state().path.empty());
-  EXPECT_EQ(count(*database, "exportPresets"), 0);
+  EXPECT_EQ(countPresetRows(*database, "exportPresets"), 0);
 }
 
 TEST_F(ExportPresetListFeatureTest, RowsBuildTheirEditorOnceAndEachHasItsOwnIdentity) {
   const auto archival = insert("Archival");
   open();
   push(archival);
-  toPage(0, Row::onAppear{});
+  toPage(0, PresetRow::onAppear{});
   ASSERT_TRUE(page(0).settings);
   EXPECT_FALSE(page(0).settings->isNew);
-  toPage(0, Row::settings{ExportPresetFeature::nameChanged{"Edited"}});
-  toPage(0, Row::onAppear{});
+  toPage(0, PresetRow::settings{ExportPresetFeature::nameChanged{"Edited"}});
+  toPage(0, PresetRow::onAppear{});
   EXPECT_EQ(page(0).settings->name.get(), "Edited");
 
   const auto [first, second] = withDependencies(prepare(), [&] {
-    return std::pair(Row::State(archival, false), Row::State(archival, false));
+    return std::pair(PresetRow::State(archival, false), PresetRow::State(archival, false));
   });
   EXPECT_NE(first.uuid, second.uuid);
   EXPECT_NE(first, second);
@@ -249,20 +249,20 @@ TEST_F(ExportPresetListFeatureTest, AnUnreadableRowIsListedAndRemovableButNotEdi
   EXPECT_FALSE(presets[0].isReadable);
   EXPECT_TRUE(presets[1].isReadable);
 
-  store->send(F::editPresetDeepLinkRequested{broken.id});
+  store->send(PresetListF::editPresetDeepLinkRequested{broken.id});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_FALSE(page(0).isReadable);
-  toPage(0, Row::onAppear{});
+  toPage(0, PresetRow::onAppear{});
   EXPECT_FALSE(page(0).settings);
   EXPECT_EQ(*database->read([](Connection& c) {
     return c.fetchOne<std::string>(R"(SELECT "formatSettings" FROM "exportPresets" WHERE "name" = 'Broken')");
   }), "{");
 
-  toPage(0, Row::deleteButtonTapped{});
-  store->send(F::deleteConfirmation{
-      PresentationAction<F::DeleteConfirmationAction>::presented(F::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  toPage(0, PresetRow::deleteButtonTapped{});
+  store->send(PresetListF::deleteConfirmation{
+      PresentationAction<PresetListF::DeleteConfirmationAction>::presented(PresetListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_TRUE(store->state().path.empty());
-  EXPECT_EQ(count(*database, "exportPresets"), 1);
+  EXPECT_EQ(countPresetRows(*database, "exportPresets"), 1);
 }
 
 }  // namespace

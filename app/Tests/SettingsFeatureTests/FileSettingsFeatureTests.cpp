@@ -17,9 +17,9 @@
 namespace pelora {
 namespace {
 
-using F = FileSettingsFeature;
+using FileF = FileSettingsFeature;
 
-std::int64_t count(Database& database, const std::string& table) {
+std::int64_t countFileRows(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
@@ -51,26 +51,26 @@ class FileSettingsFeatureTest : public ::testing::Test {
       values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{.handler = [this](std::vector<URL> urls) { revealed = urls; }});
     };
   }
-  std::unique_ptr<TestStore<F>> makeStore() {
-    auto state = withDependencies(prepare(), [&] { return F::State(preset.id); });
-    auto store = std::make_unique<TestStore<F>>(std::move(state), F{}, prepare());
+  std::unique_ptr<TestStore<FileF>> makeStore() {
+    auto state = withDependencies(prepare(), [&] { return FileF::State(preset.id); });
+    auto store = std::make_unique<TestStore<FileF>>(std::move(state), FileF{}, prepare());
     store->setExhaustivity(Exhaustivity::off);
     deliver(*store);  // the first configuration
     return store;
   }
   // Hands the configuration's new results to the state: they arrive on the
   // main queue of the context the state was made in.
-  void deliver(TestStore<F>& store) {
+  void deliver(TestStore<FileF>& store) {
     withDependencies(prepare(), [] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
     store.skipReceivedActions();
   }
   ExportPreset reread() {
     return *database.read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); });
   }
-  static F::fileImporterResult chosen(std::vector<std::string> paths) {
+  static FileF::fileImporterResult chosen(std::vector<std::string> paths) {
     std::vector<URL> urls;
     for (const auto& path : paths) urls.push_back(URL::fileURL(path, true));
-    return F::fileImporterResult{{urls}};
+    return FileF::fileImporterResult{{urls}};
   }
 
   ~FileSettingsFeatureTest() override {
@@ -85,8 +85,8 @@ class FileSettingsFeatureTest : public ::testing::Test {
 
 TEST_F(FileSettingsFeatureTest, OfSeveralChosenFoldersTheFirstCounts) {
   auto store = makeStore();
-  store->send(F::chooseCustomFolderButtonTapped{}, [](F::State& s) { s.isDirectoryPickerPresented = true; });
-  store->send(chosen({"/Exports/A", "/Exports/B", "/Exports/C"}), [](F::State& s) { s.isDirectoryPickerPresented = false; });
+  store->send(FileF::chooseCustomFolderButtonTapped{}, [](FileF::State& s) { s.isDirectoryPickerPresented = true; });
+  store->send(chosen({"/Exports/A", "/Exports/B", "/Exports/C"}), [](FileF::State& s) { s.isDirectoryPickerPresented = false; });
   const auto id = reread().rootPathRegistrationId;
   ASSERT_TRUE(id);
   const auto registration = database.read([&](Connection& c) { return findByKey<PathRegistration>(c, *id); });
@@ -95,9 +95,9 @@ TEST_F(FileSettingsFeatureTest, OfSeveralChosenFoldersTheFirstCounts) {
 
 TEST_F(FileSettingsFeatureTest, AnEmptyChoiceOnlyClosesTheChooser) {
   auto store = makeStore();
-  store->send(F::chooseCustomFolderButtonTapped{}, [](F::State& s) { s.isDirectoryPickerPresented = true; });
-  store->send(chosen({}), [](F::State& s) { s.isDirectoryPickerPresented = false; });
-  EXPECT_EQ(count(database, "pathRegistrations"), 0);
+  store->send(FileF::chooseCustomFolderButtonTapped{}, [](FileF::State& s) { s.isDirectoryPickerPresented = true; });
+  store->send(chosen({}), [](FileF::State& s) { s.isDirectoryPickerPresented = false; });
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 0);
   EXPECT_EQ(reread(), preset);
 }
 
@@ -109,7 +109,7 @@ TEST_F(FileSettingsFeatureTest, TheCurrentFolderAgainWritesNothingAndAnotherRepl
   deliver(*store);
   store->send(chosen({"/Exports/"}));
   EXPECT_EQ(reread().rootPathRegistrationId, first);
-  EXPECT_EQ(count(database, "pathRegistrations"), 1);
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 1);
 
   // A registration this machine has no binding for compares by its original URL.
   database.write([](Connection& c) { c.execute("DELETE FROM pathBindings"); });
@@ -119,8 +119,8 @@ TEST_F(FileSettingsFeatureTest, TheCurrentFolderAgainWritesNothingAndAnotherRepl
   deliver(*store);
   store->send(chosen({"/Elsewhere"}));
   EXPECT_NE(reread().rootPathRegistrationId, first);
-  EXPECT_EQ(count(database, "pathRegistrations"), 1);  // the old one was unused
-  EXPECT_EQ(count(database, "pathBindings"), 1);
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 1);  // the old one was unused
+  EXPECT_EQ(countFileRows(database, "pathBindings"), 1);
 }
 
 TEST_F(FileSettingsFeatureTest, ARegistrationStillInUseSurvivesAFolderChange) {
@@ -132,27 +132,27 @@ TEST_F(FileSettingsFeatureTest, ARegistrationStillInUseSurvivesAFolderChange) {
   });
   deliver(*store);
   store->send(chosen({"/Elsewhere"}));
-  EXPECT_EQ(count(database, "pathRegistrations"), 2);
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 2);
 }
 
 TEST_F(FileSettingsFeatureTest, OrganizingInProjectsClearsTheFolderAndDeletesNothingElse) {
   auto store = makeStore();
-  store->send(F::chooseProjectFolderButtonTapped{});
+  store->send(FileF::chooseProjectFolderButtonTapped{});
   EXPECT_EQ(reread().rootPathRegistrationId, std::nullopt);
   deliver(*store);
   store->send(chosen({"/Exports"}));
   deliver(*store);
-  store->send(F::chooseProjectFolderButtonTapped{});
+  store->send(FileF::chooseProjectFolderButtonTapped{});
   EXPECT_EQ(reread().rootPathRegistrationId, std::nullopt);
-  EXPECT_EQ(count(database, "pathRegistrations"), 0);
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 0);
 }
 
 TEST_F(FileSettingsFeatureTest, NamingAndStrategiesAreStoredAsGiven) {
   auto store = makeStore();
   EXPECT_EQ(store->state().filePath(), "{preset}/{filename}.{ext}");
   EXPECT_EQ(store->state().collisionStrategy(), CollisionStrategy::autoSuffix);
-  store->send(F::filePathChanged{""});
-  store->send(F::collisionStrategyChanged{CollisionStrategy::overwrite});
+  store->send(FileF::filePathChanged{""});
+  store->send(FileF::collisionStrategyChanged{CollisionStrategy::overwrite});
   EXPECT_EQ(reread().relativePathTemplate, ExportPathTemplate{""});
   EXPECT_EQ(reread().collisionStrategy, CollisionStrategy::overwrite);
   deliver(*store);
@@ -162,11 +162,11 @@ TEST_F(FileSettingsFeatureTest, NamingAndStrategiesAreStoredAsGiven) {
 
 TEST_F(FileSettingsFeatureTest, RevealInFileManagerRevealsTheFolderAndNothingInProjects) {
   auto store = makeStore();
-  store->send(F::revealInFileManagerButtonTapped{});
+  store->send(FileF::revealInFileManagerButtonTapped{});
   EXPECT_FALSE(revealed);
   store->send(chosen({"/Exports"}));
   deliver(*store);
-  store->send(F::revealInFileManagerButtonTapped{});
+  store->send(FileF::revealInFileManagerButtonTapped{});
   ASSERT_TRUE(revealed);
   EXPECT_EQ(revealed->front().fileSystemPath(), "/Exports");
 }
@@ -176,11 +176,11 @@ TEST_F(FileSettingsFeatureTest, ADeletedRowMakesEveryChoiceDoNothing) {
   database.write([&](Connection& c) { deleteExportPreset(c, preset); });
   deliver(*store);
   store->send(chosen({"/Exports"}));
-  store->send(F::chooseProjectFolderButtonTapped{});
-  store->send(F::revealInFileManagerButtonTapped{});
-  store->send(F::filePathChanged{"{filename}"});
-  EXPECT_EQ(count(database, "pathRegistrations"), 0);
-  EXPECT_EQ(count(database, "exportPresets"), 0);
+  store->send(FileF::chooseProjectFolderButtonTapped{});
+  store->send(FileF::revealInFileManagerButtonTapped{});
+  store->send(FileF::filePathChanged{"{filename}"});
+  EXPECT_EQ(countFileRows(database, "pathRegistrations"), 0);
+  EXPECT_EQ(countFileRows(database, "exportPresets"), 0);
   EXPECT_FALSE(revealed);
 }
 
@@ -188,13 +188,13 @@ TEST_F(FileSettingsFeatureTest, FailuresAreRuntimeIssuesNamingTheFeature) {
   auto store = makeStore();
   {
     ExpectedIssues expected("SettingsFeature/FileSettingsFeature");
-    store->send(F::fileImporterResult{{std::make_exception_ptr(std::runtime_error("no access"))}});
+    store->send(FileF::fileImporterResult{{std::make_exception_ptr(std::runtime_error("no access"))}});
     EXPECT_EQ(expected.matched(), 1);
   }
   database.write([](Connection& c) { c.execute("DROP TABLE exportPresets"); });
   {
     ExpectedIssues expected("SettingsFeature/FileSettingsFeature");
-    store->send(F::filePathChanged{"x"});
+    store->send(FileF::filePathChanged{"x"});
     EXPECT_EQ(expected.matched(), 1);
   }
   deliver(*store);

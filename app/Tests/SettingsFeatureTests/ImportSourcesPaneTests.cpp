@@ -30,10 +30,10 @@ namespace pelora {
 namespace {
 
 using Catalog = LightroomCatalog;
-using List = ImportSourceListFeature;
+using SourceListF = ImportSourceListFeature;
 using Folder = FolderSourceFeature;
 using LR = LightroomCatalogSourceFeature;
-using Path = StackAction<ImportSourceListPath::State, ImportSourceListPath::Action>;
+using SourcePath = StackAction<ImportSourceListPath::State, ImportSourceListPath::Action>;
 
 RootURL folder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
 
@@ -343,41 +343,41 @@ TEST_F(ImportSourcesPaneTest, ADeliveryOfAnotherCatalogReplacesTheMappingEditorA
 // --- The list
 
 TEST_F(ImportSourcesPaneTest, AddingRegistersByThePendingKindAndApplePhotosOnce) {
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::addFolderButtonTapped{});
-  EXPECT_EQ(store->state().importing, List::Importing::folder);
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::addFolderButtonTapped{});
+  EXPECT_EQ(store->state().importing, SourceListF::Importing::folder);
   EXPECT_TRUE(store->state().isImporting);
-  store->send(List::fileImported{URL::fileURL("/P/Trips", DirectoryHint::isDirectory)});
-  store->send(List::importerPresentationChanged{false});
-  store->send(List::addLightroomCatalogButtonTapped{});
-  store->send(List::fileImported{URL::fileURL("/P/Main.lrcat", DirectoryHint::notDirectory)});
-  store->send(List::fileImported{std::string("cancelled")});
-  store->send(List::addPhotosLibraryButtonTapped{});
-  store->send(List::addPhotosLibraryButtonTapped{});
+  store->send(SourceListF::fileImported{URL::fileURL("/P/Trips", DirectoryHint::isDirectory)});
+  store->send(SourceListF::importerPresentationChanged{false});
+  store->send(SourceListF::addLightroomCatalogButtonTapped{});
+  store->send(SourceListF::fileImported{URL::fileURL("/P/Main.lrcat", DirectoryHint::notDirectory)});
+  store->send(SourceListF::fileImported{std::string("cancelled")});
+  store->send(SourceListF::addPhotosLibraryButtonTapped{});
+  store->send(SourceListF::addPhotosLibraryButtonTapped{});
   deliver(*store);
   const auto sources = store->state().sources.get();
   ASSERT_EQ(sources.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<LocatedImportSource::Location::Folder>(sources[0].location.value));
   EXPECT_TRUE(std::holds_alternative<LocatedImportSource::Location::LightroomCatalogFile>(sources[1].location.value));
   EXPECT_EQ(sources[2].name, "Apple Photos");
-  EXPECT_EQ(store->state().importing, List::Importing::lightroomCatalog) << "kept after the chooser";
+  EXPECT_EQ(store->state().importing, SourceListF::Importing::lightroomCatalog) << "kept after the chooser";
 }
 
 TEST_F(ImportSourcesPaneTest, RenamingTrimsAndSkipsBlankOrUnchangedNames) {
   const auto row = addFolder("/P/Trips");
-  auto store = open<List>(here([] { return List::State(); }));
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
   const auto other = addFolder("/P/Other");
   deliver(*store);
-  store->send(List::renameButtonTapped{row.id});
-  store->send(List::renameSubmitted{other.id, "Nope"});
+  store->send(SourceListF::renameButtonTapped{row.id});
+  store->send(SourceListF::renameSubmitted{other.id, "Nope"});
   EXPECT_EQ(store->state().renaming, row.id) << "a submit for another row is ignored";
   for (const char* text : {"   ", " Trips\n"}) {
-    store->send(List::renameSubmitted{row.id, text});
+    store->send(SourceListF::renameSubmitted{row.id, text});
     EXPECT_FALSE(store->state().renaming);
-    store->send(List::renameButtonTapped{row.id});
+    store->send(SourceListF::renameButtonTapped{row.id});
   }
   EXPECT_EQ(storedName(row.id), "Trips");
-  store->send(List::renameSubmitted{row.id, "  Holidays "});
+  store->send(SourceListF::renameSubmitted{row.id, "  Holidays "});
   EXPECT_EQ(storedName(row.id), "Holidays");
   EXPECT_EQ(storedName(other.id), "Other");
 }
@@ -390,8 +390,8 @@ TEST_F(ImportSourcesPaneTest, MovingTheLastOfThreeToTheTopRenumbersFromZero) {
     connection.execute("UPDATE importSources SET position = position * 10 + 5");
     return 0;
   });
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::sourcesMoved{{2}, 0});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::sourcesMoved{{2}, 0});
   const auto names = database->read(
       [&](Connection& connection) { return connection.fetchAll<std::string>("SELECT name FROM importSources ORDER BY position"); });
   const auto positions = database->read([&](Connection& connection) {
@@ -403,15 +403,15 @@ TEST_F(ImportSourcesPaneTest, MovingTheLastOfThreeToTheTopRenumbersFromZero) {
 }
 
 TEST_F(ImportSourcesPaneTest, MovingTheFirstOfThreeToTheEndRenumbersAndTheFirstSourceTakesZero) {
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::addFolderButtonTapped{});
-  store->send(List::fileImported{URL::fileURL("/P/A", DirectoryHint::isDirectory)});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::addFolderButtonTapped{});
+  store->send(SourceListF::fileImported{URL::fileURL("/P/A", DirectoryHint::isDirectory)});
   EXPECT_EQ(database->read([](Connection& c) { return c.fetchAll<std::int64_t>("SELECT position FROM importSources"); }),
             std::vector<std::int64_t>{0});
   addFolder("/P/B");
   addFolder("/P/C");
   deliver(*store);
-  store->send(List::sourcesMoved{{0}, 3});
+  store->send(SourceListF::sourcesMoved{{0}, 3});
   const auto rows = database->read([](Connection& c) {
     return c.fetchAll<std::string>("SELECT name || ':' || position FROM importSources ORDER BY position");
   });
@@ -427,18 +427,18 @@ TEST_F(ImportSourcesPaneTest, ConfirmingARemovalPopsItsPageAndDeletesTheRowButNo
     renameImportSource(c, row.id, "Trips");
     return 0;
   });
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::selectionChanged{row.id});
-  store->send(List::editSourceButtonTapped{row.id});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::selectionChanged{row.id});
+  store->send(SourceListF::editSourceButtonTapped{row.id});
   ASSERT_EQ(store->state().path.size(), 1u);
   const StackElementID page = store->state().path.ids()[0];
-  store->send(List::path{Path::elementAction(page, ImportSourceListPath::folder{Folder::deleteButtonTapped{}})});
+  store->send(SourceListF::path{SourcePath::elementAction(page, ImportSourceListPath::folder{Folder::deleteButtonTapped{}})});
   ASSERT_TRUE(store->state().deleteConfirmation);
   EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Trips?");
   EXPECT_EQ(store->state().deleteConfirmation->message,
             "It will no longer be a choice when adding images. Nothing on disk is changed.");
-  store->send(List::deleteConfirmation{PresentationAction<List::DeleteConfirmationAction>::presented(
-      List::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  store->send(SourceListF::deleteConfirmation{PresentationAction<SourceListF::DeleteConfirmationAction>::presented(
+      SourceListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_TRUE(store->state().path.empty());
   EXPECT_FALSE(store->state().selection);
   EXPECT_FALSE(store->state().pendingDeletion);
@@ -452,23 +452,23 @@ TEST_F(ImportSourcesPaneTest, ConfirmingARemovalPopsItsPageAndDeletesTheRowButNo
 TEST_F(ImportSourcesPaneTest, TheDeepLinkOpensAnEditorBeforeTheListLoadsAndApplePhotosHasNone) {
   const auto row = addCatalog("/P/Main.lrcat");
   const auto photos = write<ImportSource>([](Connection& c) { return insertPhotosLibrarySource(c); });
-  auto store = std::make_unique<TestStore<List>>(here([] { return List::State(); }), List{}, prepare());
+  auto store = std::make_unique<TestStore<SourceListF>>(here([] { return SourceListF::State(); }), SourceListF{}, prepare());
   store->setExhaustivity(Exhaustivity::off);
   ASSERT_TRUE(store->state().sources.get().empty()) << "not delivered yet";
-  store->send(List::editSourceDeepLinkRequested{row.id});
+  store->send(SourceListF::editSourceDeepLinkRequested{row.id});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<LR::State>(store->state().path[0]));
   deliver(*store);
-  store->send(List::editSourceButtonTapped{photos.id});
+  store->send(SourceListF::editSourceButtonTapped{photos.id});
   EXPECT_TRUE(store->state().path.empty());
-  store->send(List::editSourceDeepLinkRequested{std::nullopt});
+  store->send(SourceListF::editSourceDeepLinkRequested{std::nullopt});
   EXPECT_TRUE(store->state().path.empty());
   store->skipInFlightEffects();
 }
 
 TEST_F(ImportSourcesPaneTest, DiscoveredSourcesAreAddedTogetherOrNotAtAll) {
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::searchMyMacButtonTapped{});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::searchMyMacButtonTapped{});
   ASSERT_TRUE(store->state().discovery);
   // The second insert is refused: the transaction adds none of them.
   write<int>([](Connection& c) {
@@ -480,7 +480,7 @@ TEST_F(ImportSourcesPaneTest, DiscoveredSourcesAreAddedTogetherOrNotAtAll) {
     return DiscoveredSource{"", CatalogSource::folder(folder(path)), std::nullopt};
   };
   ExpectedIssues failure("Adding the discovered sources failed");
-  store->send(List::discovery{PresentationAction<CatalogDiscoveryFeature::Action>::presented(CatalogDiscoveryFeature::delegate{
+  store->send(SourceListF::discovery{PresentationAction<CatalogDiscoveryFeature::Action>::presented(CatalogDiscoveryFeature::delegate{
       {CatalogDiscoveryFeature::Delegate::didAdd{{discovered("/P/Trips"), discovered("/P/Refused"), discovered("/P/Third")}}}})});
   EXPECT_FALSE(store->state().discovery);
   EXPECT_EQ(failure.matched(), 1);
@@ -503,8 +503,8 @@ TEST_F(ImportSourcesPaneTest, TrackingWarnsOfMissingFoldersAndRootsAndRestartsOn
     log->roots["/P/Offline.lrcat"] = {{"/R/1/", false}};
     log->offline[*located(offline.id).pathBindingId] = std::string("Card");
   }
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::task{});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::task{});
   deliver(*store);
   const auto& state = store->state();
   EXPECT_EQ(state.warning(unbound.id), "Missing on this computer. Choose its location.");
@@ -551,12 +551,12 @@ TEST_F(ImportSourcesPaneTest, WithNoSourcesTheFirstListEmptiesBothDictionariesAn
     deleteImportSource(c, gone.id);
     return 0;
   });
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::sourceStatusChanged{gone.id, PathBindingStatus::Missing{}});
-  store->send(List::unavailableRootsCounted{gone.id, 2});
-  store->send(List::task{});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::sourceStatusChanged{gone.id, PathBindingStatus::Missing{}});
+  store->send(SourceListF::unavailableRootsCounted{gone.id, 2});
+  store->send(SourceListF::task{});
   here([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
-  store->receive(List::sourcesChanged{{}});
+  store->receive(SourceListF::sourcesChanged{{}});
   EXPECT_TRUE(store->state().statuses.empty());
   EXPECT_TRUE(store->state().unavailableRootCounts.empty());
   {
@@ -576,8 +576,8 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
     std::lock_guard lock(log->mutex);
     log->roots["/P/Main.lrcat"] = {{"/R/1/", true}};
   }
-  auto store = open<List>(here([] { return List::State(); }));
-  store->send(List::task{});
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
+  store->send(SourceListF::task{});
   deliverUntil(*store, [&] {
     std::lock_guard lock(log->mutex);
     return store->state().unavailableRootCounts.contains(catalog.id) && store->state().statuses.size() == 3 &&
@@ -586,7 +586,7 @@ TEST_F(ImportSourcesPaneTest, RemovingOrAddingRestartsEveryFollowerAndAMappedRoo
   EXPECT_EQ(store->state().unavailableRootCounts.at(catalog.id), 0) << "every root is there";
   EXPECT_EQ(store->state().warning(catalog.id), std::nullopt);
   EXPECT_FALSE(store->state().statuses.contains(photos.id));
-  store->send(List::revealInFileManagerButtonTapped{photos.id});
+  store->send(SourceListF::revealInFileManagerButtonTapped{photos.id});
   {
     std::lock_guard lock(log->mutex);
     EXPECT_TRUE(log->revealed.empty()) << "Apple Photos has nothing to reveal";
@@ -652,9 +652,9 @@ TEST_F(ImportSourcesPaneTest, ACatalogThatCannotBeOpenedIsAnIssueAndOneWhoseRoot
     log->unopenable.insert("/P/Locked.lrcat");
     log->unreadable.insert("/P/Unreadable.lrcat");
   }
-  auto store = open<List>(here([] { return List::State(); }));
+  auto store = open<SourceListF>(here([] { return SourceListF::State(); }));
   ExpectedIssues issue("Opening the catalog /P/Locked.lrcat failed");
-  store->send(List::task{});
+  store->send(SourceListF::task{});
   deliver(*store);
   store->skipInFlightEffects();
   EXPECT_EQ(issue.matched(), 1);

@@ -7,25 +7,25 @@
 namespace pelora {
 namespace {
 
-using F = KeyboardSettingsFeature;
+using KeysF = KeyboardSettingsFeature;
 
 TEST(KeyboardSettingsFeature, NoStoredValuesReadAsTheDefaults) {
-  TestStore<F> store(withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::test); },
-                                      [] { return F::State(); }));
+  TestStore<KeysF> store(withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::test); },
+                                      [] { return KeysF::State(); }));
   EXPECT_EQ(store.state().numberRowMode.get(), NumberRowMode::preferRatings);
   EXPECT_FALSE(store.state().toggleRatingOnRepeat.get());
   EXPECT_FALSE(store.state().toggleLookOnRepeat.get());
 }
 
 TEST(KeyboardSettingsFeature, EachChoiceWritesItsSharedValue) {
-  TestStore<F> store(withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::test); },
-                                      [] { return F::State(); }));
-  store.send(F::numberRowModeChanged{NumberRowMode::split},
-             [](F::State& s) { s.numberRowMode.set(NumberRowMode::split); });
-  store.send(F::toggleRatingOnRepeatChanged{true}, [](F::State& s) { s.toggleRatingOnRepeat.set(true); });
-  store.send(F::toggleLookOnRepeatChanged{true}, [](F::State& s) { s.toggleLookOnRepeat.set(true); });
+  TestStore<KeysF> store(withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::test); },
+                                      [] { return KeysF::State(); }));
+  store.send(KeysF::numberRowModeChanged{NumberRowMode::split},
+             [](KeysF::State& s) { s.numberRowMode.set(NumberRowMode::split); });
+  store.send(KeysF::toggleRatingOnRepeatChanged{true}, [](KeysF::State& s) { s.toggleRatingOnRepeat.set(true); });
+  store.send(KeysF::toggleLookOnRepeatChanged{true}, [](KeysF::State& s) { s.toggleLookOnRepeat.set(true); });
   // The value already stored changes nothing.
-  store.send(F::toggleLookOnRepeatChanged{true});
+  store.send(KeysF::toggleLookOnRepeatChanged{true});
   // Every holder of the key sees the write.
   EXPECT_EQ(SharedReaderKey::numberRowMode().get(), NumberRowMode::split);
 }

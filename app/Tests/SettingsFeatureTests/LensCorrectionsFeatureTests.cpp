@@ -15,8 +15,8 @@
 namespace pelora {
 namespace {
 
-using F = LensCorrectionsFeature;
-using Status = F::InstallationStatus;
+using LensF = LensCorrectionsFeature;
+using Status = LensF::InstallationStatus;
 using Response = LensfunInstallationResponse;
 
 const Response installedHere{URL::fileURL("/data/Lensfun", true), Response::Status::installed};
@@ -28,8 +28,8 @@ struct Client {
   std::optional<Response> reloadAnswer;   // none: the reload throws
   std::shared_ptr<std::vector<URL>> revealed = std::make_shared<std::vector<URL>>();
 
-  std::unique_ptr<TestStore<F>> store(F::State state = {}) const {
-    return std::make_unique<TestStore<F>>(state, F{}, [this](DependencyValues& v) {
+  std::unique_ptr<TestStore<LensF>> store(LensF::State state = {}) const {
+    return std::make_unique<TestStore<LensF>>(state, LensF{}, [this](DependencyValues& v) {
       LensCorrectionsClient client = LensCorrectionsClient::testValue();
       client.lensfunInstallation = [current = current] { return current; };
       client.updateLensfunInstallation = [answer = installAnswer] {
@@ -52,8 +52,8 @@ TEST(LensCorrectionsFeature, TaskTakesTheInstalledStateAndMissingIsItsOwnStatus)
   for (const Response& answer : {installedHere, missingHere}) {
     Client client{.current = answer};
     auto store = client.store();
-    store->send(F::task{});
-    store->receive(F::lensfunResponse{answer}, [&](F::State& s) {
+    store->send(LensF::task{});
+    store->receive(LensF::lensfunResponse{answer}, [&](LensF::State& s) {
       s.response = answer;
       s.status = answer.status == Response::Status::installed ? Status::installed : Status::missing;
     });
@@ -63,8 +63,8 @@ TEST(LensCorrectionsFeature, TaskTakesTheInstalledStateAndMissingIsItsOwnStatus)
 TEST(LensCorrectionsFeature, AnInstallAnsweringMissingEndsMissing) {
   Client client{.installAnswer = missingHere};
   auto store = client.store();
-  store->send(F::installButtonTapped{}, [](F::State& s) { s.status = Status::installing; });
-  store->receive(F::installResponse{F::Outcome::success(missingHere)}, [](F::State& s) {
+  store->send(LensF::installButtonTapped{}, [](LensF::State& s) { s.status = Status::installing; });
+  store->receive(LensF::installResponse{LensF::Outcome::success(missingHere)}, [](LensF::State& s) {
     s.status = Status::missing;
     s.response = missingHere;
   });
@@ -72,20 +72,20 @@ TEST(LensCorrectionsFeature, AnInstallAnsweringMissingEndsMissing) {
 
 TEST(LensCorrectionsFeature, FailuresKeepTheLastResponseSoItsFolderCanStillBeShown) {
   Client client;  // install and reload both throw
-  auto store = client.store(F::State{Status::installed, installedHere});
+  auto store = client.store(LensF::State{Status::installed, installedHere});
   {
     ExpectedIssues issue("lensfun install");
-    store->send(F::installButtonTapped{}, [](F::State& s) { s.status = Status::installing; });
-    store->receive<F::installResponse>([](F::State& s) { s.status = Status::installError; });
+    store->send(LensF::installButtonTapped{}, [](LensF::State& s) { s.status = Status::installing; });
+    store->receive<LensF::installResponse>([](LensF::State& s) { s.status = Status::installError; });
     EXPECT_EQ(issue.matched(), 1);
   }
   {
     ExpectedIssues issue("lensfun reload");
-    store->send(F::reloadButtonTapped{}, [](F::State& s) { s.status = Status::installing; });
-    store->receive<F::reloadResponse>([](F::State& s) { s.status = Status::reloadError; });
+    store->send(LensF::reloadButtonTapped{}, [](LensF::State& s) { s.status = Status::installing; });
+    store->receive<LensF::reloadResponse>([](LensF::State& s) { s.status = Status::reloadError; });
     EXPECT_EQ(issue.matched(), 1);
   }
-  store->send(F::revealInFileManagerButtonTapped{});
+  store->send(LensF::revealInFileManagerButtonTapped{});
   store->finish();
   EXPECT_EQ(*client.revealed, std::vector<URL>{installedHere.url});
 }
@@ -93,14 +93,14 @@ TEST(LensCorrectionsFeature, FailuresKeepTheLastResponseSoItsFolderCanStillBeSho
 TEST(LensCorrectionsFeature, RevealInFileManagerWithoutAResponseDoesNothing) {
   Client client;
   auto store = client.store();
-  store->send(F::revealInFileManagerButtonTapped{});
+  store->send(LensF::revealInFileManagerButtonTapped{});
   store->finish();
   EXPECT_TRUE(client.revealed->empty());
 }
 
 TEST(LensCorrectionsFeature, ATaskAnswerAfterTheViewLeftIsDropped) {
   // The client answers only after a second; the view leaves before that.
-  TestStore<F> store(F::State{}, F{}, [](DependencyValues& v) {
+  TestStore<LensF> store(LensF::State{}, LensF{}, [](DependencyValues& v) {
     LensCorrectionsClient client = LensCorrectionsClient::testValue();
     client.lensfunInstallation = [] {
       dependency<ContinuousClockKey>()->sleep(std::chrono::seconds(1));
@@ -108,15 +108,15 @@ TEST(LensCorrectionsFeature, ATaskAnswerAfterTheViewLeftIsDropped) {
     };
     v.set<LensCorrectionsClient>(client);
   });
-  StoreTask task = store.send(F::task{});
+  StoreTask task = store.send(LensF::task{});
   task.cancel();
   store.advance(std::chrono::seconds(2));
   store.finish();
-  EXPECT_EQ(store.state(), F::State{});
+  EXPECT_EQ(store.state(), LensF::State{});
 }
 
 TEST(LensCorrectionsFeature, StatesWithOneFolderButAnotherStatusDiffer) {
-  EXPECT_FALSE((F::State{Status::installed, installedHere}) == (F::State{Status::installed, missingHere}));
+  EXPECT_FALSE((LensF::State{Status::installed, installedHere}) == (LensF::State{Status::installed, missingHere}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace pelora {
 namespace {
 
-using F = PerformanceSettingsFeature;
+using PerformanceF = PerformanceSettingsFeature;
 using namespace std::chrono_literals;
 constexpr std::int64_t GiB = gibibyte;
 
@@ -46,13 +46,13 @@ struct CountingClient {
   }
 };
 
-F::State makeState() {
+PerformanceF::State makeState() {
   return withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::test); },
-                          [] { return F::State(); });
+                          [] { return PerformanceF::State(); });
 }
 
-std::unique_ptr<TestStore<F>> makeStore(const CountingClient& counting, F::State state = makeState()) {
-  auto store = std::make_unique<TestStore<F>>(std::move(state), F{}, [client = counting.client()](DependencyValues& v) {
+std::unique_ptr<TestStore<PerformanceF>> makeStore(const CountingClient& counting, PerformanceF::State state = makeState()) {
+  auto store = std::make_unique<TestStore<PerformanceF>>(std::move(state), PerformanceF{}, [client = counting.client()](DependencyValues& v) {
     v.set<CacheBudgetClient>(client);
   });
   store->setExhaustivity(Exhaustivity::off);
@@ -60,7 +60,7 @@ std::unique_ptr<TestStore<F>> makeStore(const CountingClient& counting, F::State
 }
 
 TEST(PerformanceSettingsFeature, BudgetsOfASixteenGibibyteMachineWithNothingStored) {
-  F::State state = makeState();
+  PerformanceF::State state = makeState();
   EXPECT_EQ(state.memoryBudget(), (MemoryCacheBudget{{1 * GiB, 8 * GiB}, 1 * GiB, 4 * GiB}));
   EXPECT_EQ(state.concurrencyBudget(), (ConcurrencyBudget{{1, 4}, 1, 2}));
   EXPECT_EQ(state.diskBudget(), std::nullopt);
@@ -79,7 +79,7 @@ TEST(PerformanceSettingsFeature, BudgetsOfASixteenGibibyteMachineWithNothingStor
 TEST(PerformanceSettingsFeature, PollsSampleAtOnceThenEverySecondAndEveryTenSeconds) {
   CountingClient counting;
   auto store = makeStore(counting);
-  store->send(F::task{}, [](F::State& s) { s.isVisible = true; });
+  store->send(PerformanceF::task{}, [](PerformanceF::State& s) { s.isVisible = true; });
   store->skipReceivedActions();
   EXPECT_EQ(*counting.samples, 1);
   EXPECT_EQ(*counting.diskReads, 1);
@@ -96,7 +96,7 @@ TEST(PerformanceSettingsFeature, PollsSampleAtOnceThenEverySecondAndEveryTenSeco
   EXPECT_EQ(store->state().sample.footprint, 11);
 
   // A second task replaces both polls: one of each keeps running.
-  store->send(F::task{});
+  store->send(PerformanceF::task{});
   store->skipReceivedActions();
   EXPECT_EQ(*counting.samples, 12);
   EXPECT_EQ(*counting.diskReads, 3);
@@ -106,7 +106,7 @@ TEST(PerformanceSettingsFeature, PollsSampleAtOnceThenEverySecondAndEveryTenSeco
   EXPECT_EQ(*counting.diskReads, 4);
 
   // Leaving stops both; nothing is read or sent afterwards.
-  store->send(F::onDisappear{}, [](F::State& s) { s.isVisible = false; });
+  store->send(PerformanceF::onDisappear{}, [](PerformanceF::State& s) { s.isVisible = false; });
   store->advance(30s);
   store->skipReceivedActions();
   EXPECT_EQ(*counting.samples, 22);
@@ -116,26 +116,26 @@ TEST(PerformanceSettingsFeature, PollsSampleAtOnceThenEverySecondAndEveryTenSeco
 TEST(PerformanceSettingsFeature, PollingWaitsForTheWindowAndStopsWhenItCloses) {
   CountingClient counting;
   auto store = makeStore(counting);
-  store->send(F::windowVisibilityChanged{false}, [](F::State& s) { s.isWindowVisible = false; });
-  store->send(F::task{}, [](F::State& s) { s.isVisible = true; });
+  store->send(PerformanceF::windowVisibilityChanged{false}, [](PerformanceF::State& s) { s.isWindowVisible = false; });
+  store->send(PerformanceF::task{}, [](PerformanceF::State& s) { s.isVisible = true; });
   store->advance(20s);
   EXPECT_EQ(*counting.samples, 0);
   EXPECT_EQ(*counting.diskReads, 0);
 
-  store->send(F::windowVisibilityChanged{true}, [](F::State& s) { s.isWindowVisible = true; });
+  store->send(PerformanceF::windowVisibilityChanged{true}, [](PerformanceF::State& s) { s.isWindowVisible = true; });
   store->skipReceivedActions();
   EXPECT_EQ(*counting.samples, 1);
   EXPECT_EQ(*counting.diskReads, 1);
 
-  store->send(F::windowVisibilityChanged{false}, [](F::State& s) { s.isWindowVisible = false; });
+  store->send(PerformanceF::windowVisibilityChanged{false}, [](PerformanceF::State& s) { s.isWindowVisible = false; });
   store->advance(30s);
   store->skipReceivedActions();
   EXPECT_EQ(*counting.samples, 1);
   EXPECT_EQ(*counting.diskReads, 1);
 
   // The window shown again while the pane is off screen starts nothing.
-  store->send(F::onDisappear{}, [](F::State& s) { s.isVisible = false; });
-  store->send(F::windowVisibilityChanged{true}, [](F::State& s) { s.isWindowVisible = true; });
+  store->send(PerformanceF::onDisappear{}, [](PerformanceF::State& s) { s.isVisible = false; });
+  store->send(PerformanceF::windowVisibilityChanged{true}, [](PerformanceF::State& s) { s.isWindowVisible = true; });
   store->advance(30s);
   EXPECT_EQ(*counting.samples, 1);
 }
@@ -145,18 +145,18 @@ TEST(PerformanceSettingsFeature, ACommitWritesEveryPendingDragAndRefreshesTheDis
   auto store = makeStore(counting);
   store->setExhaustivity(Exhaustivity::on);
   // Nothing dragged: nothing written, nothing started.
-  store->send(F::memorySizeCommitted{});
-  store->send(F::memorySizeDragged{3 * GiB}, [](F::State& s) { s.draggingMemorySize = 3 * GiB; });
-  store->send(F::diskSizeDragged{20 * GiB}, [](F::State& s) { s.draggingDiskSize = 20 * GiB; });
-  store->send(F::concurrencyCommitted{}, [](F::State& s) {
+  store->send(PerformanceF::memorySizeCommitted{});
+  store->send(PerformanceF::memorySizeDragged{3 * GiB}, [](PerformanceF::State& s) { s.draggingMemorySize = 3 * GiB; });
+  store->send(PerformanceF::diskSizeDragged{20 * GiB}, [](PerformanceF::State& s) { s.draggingDiskSize = 20 * GiB; });
+  store->send(PerformanceF::concurrencyCommitted{}, [](PerformanceF::State& s) {
     s.draggingMemorySize.reset();
     s.draggingDiskSize.reset();
     s.memorySize.set(3 * GiB);
     s.diskSize.set(20 * GiB);
   });
-  store->receive(F::diskUsageUpdated{DiskCacheUsage{.bytesUsed = 7 * GiB, .fileCount = 1,
+  store->receive(PerformanceF::diskUsageUpdated{DiskCacheUsage{.bytesUsed = 7 * GiB, .fileCount = 1,
                                                     .volumeCapacityBytes = 1000 * GiB}},
-                 [](F::State& s) {
+                 [](PerformanceF::State& s) {
                    s.diskUsage = DiskCacheUsage{.bytesUsed = 7 * GiB, .fileCount = 1,
                                                 .volumeCapacityBytes = 1000 * GiB};
                  });
@@ -164,8 +164,8 @@ TEST(PerformanceSettingsFeature, ACommitWritesEveryPendingDragAndRefreshesTheDis
   EXPECT_EQ(*counting.diskReads, 1);
 
   // The concurrency slider alone: written, no effect.
-  store->send(F::concurrencyDragged{3}, [](F::State& s) { s.draggingConcurrency = 3; });
-  store->send(F::concurrencyCommitted{}, [](F::State& s) {
+  store->send(PerformanceF::concurrencyDragged{3}, [](PerformanceF::State& s) { s.draggingConcurrency = 3; });
+  store->send(PerformanceF::concurrencyCommitted{}, [](PerformanceF::State& s) {
     s.draggingConcurrency.reset();
     s.concurrency.set(3);
   });
@@ -175,30 +175,30 @@ TEST(PerformanceSettingsFeature, ACommitWritesEveryPendingDragAndRefreshesTheDis
 TEST(PerformanceSettingsFeature, ResetRemovesTheKeysAndKeepsAPendingDrag) {
   CountingClient counting;
   auto preferences = UserPreferences::inMemory();
-  F::State state = withDependencies(
+  PerformanceF::State state = withDependencies(
       [&](DependencyValues& v) {
         v.setContext(DependencyContext::test);
         v.set<UserPreferencesKey>(preferences);
       },
-      [] { return F::State(); });
+      [] { return PerformanceF::State(); });
   auto store = makeStore(counting, std::move(state));
   store->setExhaustivity(Exhaustivity::on);
-  store->send(F::concurrencyDragged{2}, [](F::State& s) { s.draggingConcurrency = 2; });
-  store->send(F::concurrencyCommitted{}, [](F::State& s) {
+  store->send(PerformanceF::concurrencyDragged{2}, [](PerformanceF::State& s) { s.draggingConcurrency = 2; });
+  store->send(PerformanceF::concurrencyCommitted{}, [](PerformanceF::State& s) {
     s.draggingConcurrency.reset();
     s.concurrency.set(2);
   });
   // A value equal to the default is stored as that number.
   EXPECT_EQ(preferences->text(std::string(imageProcessingConcurrencyKey)), "2");
-  store->send(F::memorySizeDragged{5 * GiB}, [](F::State& s) { s.draggingMemorySize = 5 * GiB; });
-  store->send(F::resetToDefaultsButtonTapped{}, [](F::State& s) { s.concurrency.set(std::nullopt); });
+  store->send(PerformanceF::memorySizeDragged{5 * GiB}, [](PerformanceF::State& s) { s.draggingMemorySize = 5 * GiB; });
+  store->send(PerformanceF::resetToDefaultsButtonTapped{}, [](PerformanceF::State& s) { s.concurrency.set(std::nullopt); });
   // Removed, not stored as a sentinel.
   EXPECT_EQ(preferences->text(std::string(imageProcessingConcurrencyKey)), std::nullopt);
   EXPECT_EQ(preferences->text(std::string(memoryCacheSizeBytesKey)), std::nullopt);
   EXPECT_EQ(preferences->text(std::string(diskCacheSizeBytesKey)), std::nullopt);
   EXPECT_EQ(store->state().concurrencyBudget().currentValue, 2);
   // The pending drag survives the reset and the next commit writes it.
-  store->send(F::diskSizeCommitted{}, [](F::State& s) {
+  store->send(PerformanceF::diskSizeCommitted{}, [](PerformanceF::State& s) {
     s.draggingMemorySize.reset();
     s.memorySize.set(5 * GiB);
   });
@@ -209,8 +209,8 @@ TEST(PerformanceSettingsFeature, ClearingMemorySendsOneFreshSample) {
   CountingClient counting;
   auto store = makeStore(counting);
   store->setExhaustivity(Exhaustivity::on);
-  store->send(F::clearMemoryButtonTapped{});
-  store->receive<F::sampleUpdated>([](F::State& s) { s.sample.footprint = 1; });
+  store->send(PerformanceF::clearMemoryButtonTapped{});
+  store->receive<PerformanceF::sampleUpdated>([](PerformanceF::State& s) { s.sample.footprint = 1; });
   EXPECT_EQ(*counting.memoryClears, 1);
 }
 
@@ -221,19 +221,19 @@ TEST(PerformanceSettingsFeature, TheDiskIsEmptiedOnlyAfterConfirmingAndMeasuredE
     counting.clearDiskFails = fails;
     auto store = makeStore(counting);
     store->setExhaustivity(Exhaustivity::on);
-    store->send(F::clearDiskButtonTapped{}, [](F::State& s) { s.confirmClearDisk = F::confirmClearDiskAlert(); });
+    store->send(PerformanceF::clearDiskButtonTapped{}, [](PerformanceF::State& s) { s.confirmClearDisk = PerformanceF::confirmClearDiskAlert(); });
     EXPECT_EQ(store->state().confirmClearDisk->title, "Empty the disk cache?");
     // Cancel only closes the alert.
-    store->send(F::confirmClearDisk{PresentationAction<F::ConfirmClearDiskAction>::dismiss()},
-                [](F::State& s) { s.confirmClearDisk = std::nullopt; });
+    store->send(PerformanceF::confirmClearDisk{PresentationAction<PerformanceF::ConfirmClearDiskAction>::dismiss()},
+                [](PerformanceF::State& s) { s.confirmClearDisk = std::nullopt; });
     EXPECT_EQ(*counting.diskClears, 0);
 
-    store->send(F::clearDiskButtonTapped{}, [](F::State& s) { s.confirmClearDisk = F::confirmClearDiskAlert(); });
+    store->send(PerformanceF::clearDiskButtonTapped{}, [](PerformanceF::State& s) { s.confirmClearDisk = PerformanceF::confirmClearDiskAlert(); });
     ExpectedIssues issue("disk is read-only");
-    store->send(F::confirmClearDisk{PresentationAction<F::ConfirmClearDiskAction>::presented(
-                    F::ConfirmClearDiskAction{F::ConfirmClearDiskAction::confirmed{}})},
-                [](F::State& s) { s.confirmClearDisk = std::nullopt; });
-    store->receive<F::diskUsageUpdated>([](F::State& s) {
+    store->send(PerformanceF::confirmClearDisk{PresentationAction<PerformanceF::ConfirmClearDiskAction>::presented(
+                    PerformanceF::ConfirmClearDiskAction{PerformanceF::ConfirmClearDiskAction::confirmed{}})},
+                [](PerformanceF::State& s) { s.confirmClearDisk = std::nullopt; });
+    store->receive<PerformanceF::diskUsageUpdated>([](PerformanceF::State& s) {
       s.diskUsage = DiskCacheUsage{.bytesUsed = 7 * GiB, .fileCount = 1, .volumeCapacityBytes = 1000 * GiB};
     });
     EXPECT_EQ(*counting.diskClears, 1);
@@ -248,8 +248,8 @@ TEST(PerformanceSettingsFeature, TheRunningBudgetsObserverAppliesACommittedMemor
   CountingClient counting;
   auto store = makeStore(counting);
   store->setExhaustivity(Exhaustivity::on);
-  store->send(F::memorySizeDragged{3 * GiB}, [](F::State& s) { s.draggingMemorySize = 3 * GiB; });
-  store->send(F::memorySizeCommitted{}, [](F::State& s) {
+  store->send(PerformanceF::memorySizeDragged{3 * GiB}, [](PerformanceF::State& s) { s.draggingMemorySize = 3 * GiB; });
+  store->send(PerformanceF::memorySizeCommitted{}, [](PerformanceF::State& s) {
     s.draggingMemorySize.reset();
     s.memorySize.set(3 * GiB);
   });

@@ -19,9 +19,9 @@
 namespace pelora {
 namespace {
 
-using F = ProjectTemplatesFeature;
+using TemplatesF = ProjectTemplatesFeature;
 
-std::int64_t count(Database& database, const std::string& table) {
+std::int64_t countTemplateRows(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
@@ -57,8 +57,8 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
     };
   }
   void open() {
-    auto state = withDependencies(prepare(), [] { return F::State(); });
-    store = std::make_unique<TestStore<F>>(std::move(state), F{}, prepare());
+    auto state = withDependencies(prepare(), [] { return TemplatesF::State(); });
+    store = std::make_unique<TestStore<TemplatesF>>(std::move(state), TemplatesF{}, prepare());
     store->setExhaustivity(Exhaustivity::off);
     deliver();
   }
@@ -80,15 +80,15 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
   ProjectTemplate stored() {
     return database->read([](Connection& c) { return Select<ProjectTemplate>::all().fetchAll(c).front(); });
   }
-  static F::fileImporterResult chosen(std::vector<std::string> paths) {
+  static TemplatesF::fileImporterResult chosen(std::vector<std::string> paths) {
     std::vector<URL> urls;
     for (const auto& path : paths) urls.push_back(URL::fileURL(path, true));
-    return F::fileImporterResult{{urls}};
+    return TemplatesF::fileImporterResult{{urls}};
   }
 
   std::filesystem::path file;
   std::optional<Database> database;
-  std::unique_ptr<TestStore<F>> store;
+  std::unique_ptr<TestStore<TemplatesF>> store;
   std::optional<std::vector<URL>> revealed;
   // The binding states the status stream follows; the test value when unset.
   std::function<AsyncStream<PathBindingState>(const PathBinding::ID&)> states;
@@ -96,26 +96,26 @@ class ProjectTemplatesFeatureTest : public ::testing::Test {
 
 TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefaultIsMade) {
   open();
-  store->send(F::askForNameEveryTimeChanged{true});
-  store->send(F::canvasColorChanged{CanvasColor::white});
-  store->send(F::gridColumnsChanged{7});
-  store->send(F::filePathChanged{"{name}"});
-  store->send(F::filterFieldToggled{FilterField::lens, true});
-  store->send(F::sortInvertChanged{true});
-  store->send(F::sortOrderChanged{WorkingSetSort::rating});
-  store->send(F::revealInFileManagerButtonTapped{});
-  store->send(F::locationButtonTapped{});
+  store->send(TemplatesF::askForNameEveryTimeChanged{true});
+  store->send(TemplatesF::canvasColorChanged{CanvasColor::white});
+  store->send(TemplatesF::gridColumnsChanged{7});
+  store->send(TemplatesF::filePathChanged{"{name}"});
+  store->send(TemplatesF::filterFieldToggled{FilterField::lens, true});
+  store->send(TemplatesF::sortInvertChanged{true});
+  store->send(TemplatesF::sortOrderChanged{WorkingSetSort::rating});
+  store->send(TemplatesF::revealInFileManagerButtonTapped{});
+  store->send(TemplatesF::locationButtonTapped{});
   store->send(chosen({"/Projects"}));
   EXPECT_FALSE(store->state().isDirectoryPickerPresented);
-  EXPECT_EQ(count(*database, "projectTemplates"), 0);
-  EXPECT_EQ(count(*database, "pathRegistrations"), 0);
+  EXPECT_EQ(countTemplateRows(*database, "projectTemplates"), 0);
+  EXPECT_EQ(countTemplateRows(*database, "pathRegistrations"), 0);
   EXPECT_FALSE(revealed);
 
-  store->send(F::createDefaultTemplate{});
-  store->send(F::createDefaultTemplate{});
-  EXPECT_EQ(count(*database, "projectTemplates"), 1);
+  store->send(TemplatesF::createDefaultTemplate{});
+  store->send(TemplatesF::createDefaultTemplate{});
+  EXPECT_EQ(countTemplateRows(*database, "projectTemplates"), 1);
   deliver();
-  const F::State& s = store->state();
+  const TemplatesF::State& s = store->state();
   ASSERT_TRUE(s.configuration.get());
   EXPECT_EQ(s.configuration.get()->projectTemplate.name, "Default");
   EXPECT_EQ(s.filePath(), "{date} {name}");
@@ -128,7 +128,7 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutATemplateNothingIsWrittenUntilTheDefa
 }
 
 TEST_F(ProjectTemplatesFeatureTest, ANewStateReadsTheDefaultsAndEachStoredValueWinsOnItsOwn) {
-  const F::State fresh = withDependencies(prepare(), [] { return F::State(); });
+  const TemplatesF::State fresh = withDependencies(prepare(), [] { return TemplatesF::State(); });
   EXPECT_FALSE(fresh.configuration.get());
   EXPECT_FALSE(fresh.isDirectoryPickerPresented);
   EXPECT_FALSE(fresh.fileImporterError);
@@ -142,12 +142,12 @@ TEST_F(ProjectTemplatesFeatureTest, ANewStateReadsTheDefaultsAndEachStoredValueW
 
   createDefault();
   open();
-  store->send(F::canvasColorChanged{CanvasColor::black});
-  store->send(F::sortOrderChanged{WorkingSetSort::rating});
-  store->send(F::askForNameEveryTimeChanged{true});
+  store->send(TemplatesF::canvasColorChanged{CanvasColor::black});
+  store->send(TemplatesF::sortOrderChanged{WorkingSetSort::rating});
+  store->send(TemplatesF::askForNameEveryTimeChanged{true});
   database->write([](Connection& c) { c.execute(R"(UPDATE "projectTemplates" SET "defaultGridColumns" = NULL)"); });
   deliver();
-  const F::State& s = store->state();
+  const TemplatesF::State& s = store->state();
   ASSERT_TRUE(s.configuration.get());
   EXPECT_EQ(s.gridColumns(), 4) << "absent, while the other fields are set";
   EXPECT_EQ(s.canvasColor(), CanvasColor::black);
@@ -159,17 +159,17 @@ TEST_F(ProjectTemplatesFeatureTest, ANewStateReadsTheDefaultsAndEachStoredValueW
 TEST_F(ProjectTemplatesFeatureTest, EachEditIsOneColumnWrittenAsGiven) {
   createDefault();
   open();
-  store->send(F::filterFieldToggled{FilterField::lens, true});
+  store->send(TemplatesF::filterFieldToggled{FilterField::lens, true});
   EXPECT_EQ(stored().defaultFilterFields, std::set<FilterField>{FilterField::lens});
   deliver();
-  store->send(F::filterFieldToggled{FilterField::lens, false});
+  store->send(TemplatesF::filterFieldToggled{FilterField::lens, false});
   EXPECT_EQ(stored().defaultFilterFields, std::set<FilterField>{});  // empty, not NULL
-  store->send(F::filePathChanged{""});
-  store->send(F::gridColumnsChanged{7});
-  store->send(F::canvasColorChanged{CanvasColor::black});
-  store->send(F::sortOrderChanged{WorkingSetSort::rating});
-  store->send(F::sortInvertChanged{true});
-  store->send(F::askForNameEveryTimeChanged{true});
+  store->send(TemplatesF::filePathChanged{""});
+  store->send(TemplatesF::gridColumnsChanged{7});
+  store->send(TemplatesF::canvasColorChanged{CanvasColor::black});
+  store->send(TemplatesF::sortOrderChanged{WorkingSetSort::rating});
+  store->send(TemplatesF::sortInvertChanged{true});
+  store->send(TemplatesF::askForNameEveryTimeChanged{true});
   const ProjectTemplate t = stored();
   EXPECT_EQ(t.relativePathTemplate, ProjectPathTemplate{""});
   EXPECT_EQ(t.defaultGridColumns, 7);
@@ -183,14 +183,14 @@ TEST_F(ProjectTemplatesFeatureTest, EachEditIsOneColumnWrittenAsGiven) {
 
   // A template row gone is no error; a failing write is a runtime issue.
   database->write([](Connection& c) { c.execute(R"(DELETE FROM "projectTemplates")"); });
-  store->send(F::gridColumnsChanged{3});
+  store->send(TemplatesF::gridColumnsChanged{3});
   database->write([](Connection& c) {
     c.execute(R"(CREATE TRIGGER refused BEFORE UPDATE ON "projectTemplates" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
   });
   createDefault();
   deliver();
   ExpectedIssues expected("SettingsFeature/ProjectTemplatesFeature");
-  store->send(F::gridColumnsChanged{5});
+  store->send(TemplatesF::gridColumnsChanged{5});
   EXPECT_EQ(expected.matched(), 1);
 }
 
@@ -198,12 +198,12 @@ TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsRegisteredAnewAndAFailureShow
   createDefault();
   open();
   const auto before = stored().rootPathRegistrationId;
-  store->send(F::locationButtonTapped{});
+  store->send(TemplatesF::locationButtonTapped{});
   EXPECT_TRUE(store->state().isDirectoryPickerPresented);
   store->send(chosen({"/Projects/A", "/Projects/B"}));
   EXPECT_FALSE(store->state().isDirectoryPickerPresented);
   EXPECT_NE(stored().rootPathRegistrationId, before);
-  EXPECT_EQ(count(*database, "pathRegistrations"), 1);  // the old one was unused
+  EXPECT_EQ(countTemplateRows(*database, "pathRegistrations"), 1);  // the old one was unused
   deliver();
   EXPECT_EQ(store->state().configuration.get()->pathRegistration.originalUrl, RootURL::fromFileSystemPath("/Projects/A"));
 
@@ -220,11 +220,11 @@ TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsRegisteredAnewAndAFailureShow
   // Nothing but closing for an empty choice or one that is no file.
   const auto current = stored().rootPathRegistrationId;
   store->send(chosen({}));
-  store->send(F::fileImporterResult{{std::vector<URL>{*URL::fromString("https://example.com/folder/")}}});
+  store->send(TemplatesF::fileImporterResult{{std::vector<URL>{*URL::fromString("https://example.com/folder/")}}});
   EXPECT_EQ(stored().rootPathRegistrationId, current);
 
   ExpectedIssues expected("project template settings file picker");
-  store->send(F::fileImporterResult{{std::make_exception_ptr(std::runtime_error("no access"))}});
+  store->send(TemplatesF::fileImporterResult{{std::make_exception_ptr(std::runtime_error("no access"))}});
   EXPECT_EQ(expected.matched(), 1);
   EXPECT_EQ(store->state().fileImporterError, "Could not access folder");
 }
@@ -233,16 +233,16 @@ TEST_F(ProjectTemplatesFeatureTest, WithoutABindingHereTheStatusIsMissingAndTheR
   createDefault();
   database->write([](Connection& c) { c.execute(R"(DELETE FROM "pathBindings")"); });
   open();
-  store->send(F::task{});
-  store->receive(F::observeBinding{std::nullopt});
-  store->receive(F::pathBindingStatus{PathBindingStatus::Missing{}},
-                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Missing{}; });
+  store->send(TemplatesF::task{});
+  store->receive(TemplatesF::observeBinding{std::nullopt});
+  store->receive(TemplatesF::pathBindingStatus{PathBindingStatus::Missing{}},
+                 [](TemplatesF::State& s) { s.pathBindingStatus = PathBindingStatus::Missing{}; });
   EXPECT_EQ(store->state().pathBindingStatus.projectsFolderMessage(),
             "A projects folder isn't set up on this machine. Please choose a different location in Settings.");
   // A change that keeps the binding sends no new observation.
-  store->send(F::gridColumnsChanged{6});
+  store->send(TemplatesF::gridColumnsChanged{6});
   deliver();
-  store->send(F::revealInFileManagerButtonTapped{});
+  store->send(TemplatesF::revealInFileManagerButtonTapped{});
   store->skipInFlightEffects();
   store->skipReceivedActions();
   ASSERT_TRUE(revealed);
@@ -260,16 +260,16 @@ TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsFollowedAndTheOldOneNoLongerH
   };
   createDefault();
   open();
-  store->send(F::task{});
-  store->receive(F::observeBinding{storedBinding()});
-  store->receive(F::pathBindingStatus{PathBindingStatus::Offline{"Card 1"}},
-                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 1"}; });
+  store->send(TemplatesF::task{});
+  store->receive(TemplatesF::observeBinding{storedBinding()});
+  store->receive(TemplatesF::pathBindingStatus{PathBindingStatus::Offline{"Card 1"}},
+                 [](TemplatesF::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 1"}; });
 
   store->send(chosen({"/Projects/B"}));
   runMainQueue();
-  store->receive(F::observeBinding{storedBinding()});
-  store->receive(F::pathBindingStatus{PathBindingStatus::Offline{"Card 2"}},
-                 [](F::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 2"}; });
+  store->receive(TemplatesF::observeBinding{storedBinding()});
+  store->receive(TemplatesF::pathBindingStatus{PathBindingStatus::Offline{"Card 2"}},
+                 [](TemplatesF::State& s) { s.pathBindingStatus = PathBindingStatus::Offline{"Card 2"}; });
   ASSERT_EQ(held->size(), 2u);
   // The old binding's next state reaches nobody.
   (*held)[0].yield(PathBindingState{PathBindingState::Offline{"Late"}});
@@ -277,7 +277,7 @@ TEST_F(ProjectTemplatesFeatureTest, AChosenFolderIsFollowedAndTheOldOneNoLongerH
   EXPECT_EQ(store->state().pathBindingStatus, PathBindingStatus{PathBindingStatus::Offline{"Card 2"}});
 
   // Leaving the pane ends the new one's observation too.
-  store->send(F::onDisappear{});
+  store->send(TemplatesF::onDisappear{});
   (*held)[1].yield(PathBindingState{PathBindingState::Offline{"After"}});
   store->skipReceivedActions();
   EXPECT_EQ(store->state().pathBindingStatus, PathBindingStatus{PathBindingStatus::Offline{"Card 2"}});

@@ -10,7 +10,7 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = TransferPresetFeature;
+using TransferF = TransferPresetFeature;
 using Form = TransferSettingsFeature;
 
 URL folderURL(const std::string& path) { return RootURL::fromFileSystemPath(path).url(); }
@@ -21,12 +21,12 @@ class TransferPresetFeatureTest : public testing::TransferPaneTest {
   TransferPreset create(const std::string& pathTemplate, std::vector<std::string> folders = {}) {
     return TransferPaneTest::create("Card", pathTemplate, folders);
   }
-  F::State make(const TransferPreset& preset, bool isNew = false) {
-    return here([&] { return F::State(preset, isNew); });
+  TransferF::State make(const TransferPreset& preset, bool isNew = false) {
+    return here([&] { return TransferF::State(preset, isNew); });
   }
-  std::unique_ptr<TestStore<F>> editor(const TransferPreset& preset) { return open<F>(make(preset)); }
+  std::unique_ptr<TestStore<TransferF>> editor(const TransferPreset& preset) { return open<TransferF>(make(preset)); }
   // Moves the clock and reduces the writes that came due.
-  void wait(TestStore<F>& store, std::chrono::milliseconds duration) {
+  void wait(TestStore<TransferF>& store, std::chrono::milliseconds duration) {
     store.advance(duration);
     store.skipReceivedActions();
   }
@@ -36,7 +36,7 @@ TEST_F(TransferPresetFeatureTest, WithoutAConfigurationTheFormTakesTheDefaults) 
   TransferPreset unknown;
   unknown.name = "Gone";
   for (bool isNew : {false, true}) {
-    const F::State state = make(unknown, isNew);
+    const TransferF::State state = make(unknown, isNew);
     ASSERT_TRUE(state.settings);
     EXPECT_TRUE(state.settings->rootURLs.empty());
     EXPECT_EQ(state.settings->templateText, "{path}/{original}");
@@ -55,7 +55,7 @@ TEST_F(TransferPresetFeatureTest, AStoredPresetGivesItsTemplatePoliciesAndFolder
   };
   for (const Case& c : {Case{"", "{path}/{original}"}, Case{"  ", "{path}/{original}"},
                         Case{"  a/{path} ", "  a/{path} "}}) {
-    const F::State state = make(create(c.stored));
+    const TransferF::State state = make(create(c.stored));
     EXPECT_EQ(state.settings->templateText, c.shown) << "stored: '" << c.stored << "'";
     EXPECT_EQ(state.settings->copiedFilePolicy, CopiedFilePolicy::verifySourceAndDestination);
     EXPECT_EQ(state.settings->existingFilePolicy, ExistingFilePolicy::verifyByContent);
@@ -67,26 +67,26 @@ TEST_F(TransferPresetFeatureTest, AStoredPresetGivesItsTemplatePoliciesAndFolder
     c.execute(R"(UPDATE "pathBindings" SET "currentUrl" = 'file:///Moved/A/' WHERE "currentUrl" = 'file:///Cards/A/')");
     c.execute(R"(DELETE FROM "pathBindings" WHERE "currentUrl" = 'file:///Cards/B/')");
   });
-  const F::State state = make(preset);
+  const TransferF::State state = make(preset);
   EXPECT_EQ(state.settings->rootURLs.elements(),
             (std::vector<RootURL>{RootURL::fromFileSystemPath("/Moved/A"), RootURL::fromFileSystemPath("/Cards/B")}));
 }
 
 TEST_F(TransferPresetFeatureTest, OnlyAChangedNameReachesTheNameHook) {
   auto calls = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
-  F feature;
-  feature.onNameChange = [calls](const std::string& from, const std::string& to, F::State&) {
+  TransferF feature;
+  feature.onNameChange = [calls](const std::string& from, const std::string& to, TransferF::State&) {
     calls->emplace_back(from, to);
-    return Effect<F::Action>::none();
+    return Effect<TransferF::Action>::none();
   };
-  auto store = open<F>(make(create("{original}")), feature);
-  store->send(F::settings{Form::copiedFilePolicyChanged{CopiedFilePolicy::skipVerification}});
+  auto store = open<TransferF>(make(create("{original}")), feature);
+  store->send(TransferF::settings{Form::copiedFilePolicyChanged{CopiedFilePolicy::skipVerification}});
   EXPECT_EQ(store->state().settings->copiedFilePolicy, CopiedFilePolicy::skipVerification);
-  store->send(F::onAppear{});
+  store->send(TransferF::onAppear{});
   EXPECT_TRUE(store->state().hasAppeared);
   EXPECT_TRUE(calls->empty());
-  store->send(F::nameChanged{"Trip"});
-  store->send(F::nameChanged{"Trip"});
+  store->send(TransferF::nameChanged{"Trip"});
+  store->send(TransferF::nameChanged{"Trip"});
   EXPECT_EQ(*calls, (std::vector<std::pair<std::string, std::string>>{{"Card", "Trip"}}));
   EXPECT_EQ(store->state().name.get(), "Trip");
   store->skipInFlightEffects();
@@ -99,7 +99,7 @@ TEST_F(TransferPresetFeatureTest, QuickKeystrokesWriteTheWholeNameOnce100msAfter
   std::string typed;
   for (char letter : std::string("Travel")) {
     typed += letter;
-    store->send(F::nameChanged{typed});
+    store->send(TransferF::nameChanged{typed});
     wait(*store, 60ms);
   }
   EXPECT_TRUE(updates().empty());
@@ -115,17 +115,17 @@ TEST_F(TransferPresetFeatureTest, NamesAreStoredTrimmedAndABlankOrUnchangedNameW
   countUpdates();
   auto store = editor(preset);
   // The name it already holds: no debounce at all.
-  store->send(F::nameChanged{"Card"});
+  store->send(TransferF::nameChanged{"Card"});
   wait(*store, 200ms);
   EXPECT_TRUE(updates().empty());
 
-  store->send(F::nameChanged{" Trip \n"});
+  store->send(TransferF::nameChanged{" Trip \n"});
   wait(*store, 100ms);
   EXPECT_EQ(stored(preset.id)->name, "Trip");
   EXPECT_EQ(store->state().name.get(), " Trip \n") << "the field keeps what was typed";
 
   for (const std::string blank : {"", "  \t"}) {
-    store->send(F::nameChanged{blank});
+    store->send(TransferF::nameChanged{blank});
     wait(*store, 100ms);
     EXPECT_EQ(stored(preset.id)->name, "Trip");
     EXPECT_EQ(store->state().name.get(), blank);
@@ -137,9 +137,9 @@ TEST_F(TransferPresetFeatureTest, ANameAndAFormChangeWithin100msGiveOneWriteOfEa
   const TransferPreset preset = create("{original}");
   countUpdates();
   auto store = editor(preset);
-  store->send(F::nameChanged{"Weddings"});
+  store->send(TransferF::nameChanged{"Weddings"});
   wait(*store, 50ms);
-  store->send(F::settings{Form::existingFilePolicyChanged{ExistingFilePolicy::verifyBySize}});
+  store->send(TransferF::settings{Form::existingFilePolicyChanged{ExistingFilePolicy::verifyBySize}});
   wait(*store, 50ms);
   EXPECT_EQ(updates(), (std::vector<std::int64_t>{1})) << "the form's change did not delay the name";
   wait(*store, 50ms);
@@ -158,8 +158,8 @@ TEST_F(TransferPresetFeatureTest, DestinationsAreStoredInTheFormsOrderAndUnusedF
     return count("SELECT count(*) FROM pathRegistrations WHERE originalUrl = '" + fileURL(path) + "'");
   };
 
-  store->send(F::settings{Form::removeDestinationTapped{RootURL::fromFileSystemPath("/A")}});
-  store->send(F::settings{Form::fileImporterResponse{TransferContextFeature::ImporterResult::success(
+  store->send(TransferF::settings{Form::removeDestinationTapped{RootURL::fromFileSystemPath("/A")}});
+  store->send(TransferF::settings{Form::fileImporterResponse{TransferContextFeature::ImporterResult::success(
       {folderURL("/C"), folderURL("/Shared")})}});
   wait(*store, 100ms);
   EXPECT_EQ(destinations(preset.id),
@@ -168,7 +168,7 @@ TEST_F(TransferPresetFeatureTest, DestinationsAreStoredInTheFormsOrderAndUnusedF
   EXPECT_EQ(registrations("/Shared"), 2) << "another preset's folder is registered anew";
   EXPECT_EQ(destinations(other.id), (std::vector<std::string>{"0 " + fileURL("/Shared")}));
 
-  store->send(F::settings{Form::removeDestinationTapped{RootURL::fromFileSystemPath("/Shared")}});
+  store->send(TransferF::settings{Form::removeDestinationTapped{RootURL::fromFileSystemPath("/Shared")}});
   wait(*store, 100ms);
   EXPECT_EQ(registrations("/Shared"), 1) << "the other preset's registration stays";
   EXPECT_EQ(destinations(preset.id).size(), 2u);
@@ -185,7 +185,7 @@ TEST_F(TransferPresetFeatureTest, RevealingADestinationWritesTheUnchangedValuesA
   };
   const auto kept = ids();
   auto store = editor(preset);
-  store->send(F::settings{Form::revealInFileManagerButtonTapped{RootURL::fromFileSystemPath("/B")}});
+  store->send(TransferF::settings{Form::revealInFileManagerButtonTapped{RootURL::fromFileSystemPath("/B")}});
   wait(*store, 99ms);
   EXPECT_TRUE(updates().empty());
   wait(*store, 1ms);
@@ -200,7 +200,7 @@ TEST_F(TransferPresetFeatureTest, RevealingADestinationWritesTheUnchangedValuesA
 TEST_F(TransferPresetFeatureTest, AnEmptyTemplateIsStoredEmptyAndReadsAsTheDefault) {
   const TransferPreset preset = create("{tags}/{original}");
   auto store = editor(preset);
-  store->send(F::settings{Form::templateTextChanged{""}});
+  store->send(TransferF::settings{Form::templateTextChanged{""}});
   wait(*store, 100ms);
   EXPECT_EQ(stored(preset.id)->relativePathTemplate, TransferPathTemplate{""});
   EXPECT_EQ(store->state().settings->templateText, "");
@@ -218,14 +218,14 @@ TEST_F(TransferPresetFeatureTest, ARefusedWriteIsAnIssueAndTheNextChangeWritesAg
   auto store = editor(preset);
   {
     ExpectedIssues issue("SettingsFeature/TransferPresetFeature");
-    store->send(F::nameChanged{"Trip"});
+    store->send(TransferF::nameChanged{"Trip"});
     wait(*store, 100ms);
     EXPECT_EQ(issue.matched(), 1);
   }
   EXPECT_EQ(store->state().name.get(), "Trip");
   EXPECT_EQ(stored(preset.id)->name, "Card");
   database->write([](Connection& c) { c.execute("DELETE FROM refuse"); });
-  store->send(F::nameChanged{"Trips"});
+  store->send(TransferF::nameChanged{"Trips"});
   wait(*store, 100ms);
   EXPECT_EQ(stored(preset.id)->name, "Trips");
 }
@@ -233,10 +233,10 @@ TEST_F(TransferPresetFeatureTest, ARefusedWriteIsAnIssueAndTheNextChangeWritesAg
 TEST_F(TransferPresetFeatureTest, ADeletedPresetGivesWayToNoFormAndItsWaitingWritesDoNothing) {
   const TransferPreset preset = create("{original}", {"/A"});
   auto store = editor(preset);
-  store->send(F::task{});
+  store->send(TransferF::task{});
   deliver(*store);
-  store->send(F::nameChanged{"Trip"});
-  store->send(F::settings{Form::copiedFilePolicyChanged{CopiedFilePolicy::skipVerification}});
+  store->send(TransferF::nameChanged{"Trip"});
+  store->send(TransferF::settings{Form::copiedFilePolicyChanged{CopiedFilePolicy::skipVerification}});
   database->write([&](Connection& c) { deleteTransferPreset(c, preset.id); });
   deliverUntil(*store, [&] { return !store->state().settings.has_value(); });
   EXPECT_FALSE(store->state().settings.has_value());
@@ -244,7 +244,7 @@ TEST_F(TransferPresetFeatureTest, ADeletedPresetGivesWayToNoFormAndItsWaitingWri
   {
     // A form action without a form is not reduced by the form.
     ExpectedIssues ignored("held no state");
-    store->send(F::settings{Form::templateTextChanged{"{original}"}});
+    store->send(TransferF::settings{Form::templateTextChanged{"{original}"}});
     EXPECT_EQ(ignored.matched(), 1);
   }
   wait(*store, 100ms);
@@ -257,17 +257,17 @@ TEST_F(TransferPresetFeatureTest, ADeletedPresetGivesWayToNoFormAndItsWaitingWri
 TEST_F(TransferPresetFeatureTest, AStoredChangeNeverReplacesTheFormButAPresetBackAfterNoneDoes) {
   const TransferPreset preset = create("{original}");
   auto store = editor(preset);
-  store->send(F::settings{Form::templateTextChanged{"{path}"}});
-  store->send(F::configurationChanged{here([&] {
+  store->send(TransferF::settings{Form::templateTextChanged{"{path}"}});
+  store->send(TransferF::configurationChanged{here([&] {
     return database->read([&](Connection& c) { return TransferConfigurationRequest(preset.id).fetch(c); });
   })});
   EXPECT_EQ(store->state().settings->templateText, "{path}") << "the echo of a write keeps the form";
   auto configuration = here([&] {
     return database->read([&](Connection& c) { return TransferConfigurationRequest(preset.id).fetch(c); });
   });
-  store->send(F::configurationChanged{std::nullopt});
+  store->send(TransferF::configurationChanged{std::nullopt});
   EXPECT_FALSE(store->state().settings.has_value());
-  store->send(F::configurationChanged{configuration});
+  store->send(TransferF::configurationChanged{configuration});
   ASSERT_TRUE(store->state().settings.has_value());
   EXPECT_EQ(store->state().settings->templateText, "{original}");
   store->skipInFlightEffects();

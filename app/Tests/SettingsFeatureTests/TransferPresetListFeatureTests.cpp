@@ -11,26 +11,26 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using List = TransferPresetListFeature;
-using Row = TransferPresetRowFeature;
+using TransferListF = TransferPresetListFeature;
+using TransferRow = TransferPresetRowFeature;
 using Editor = TransferPresetFeature;
-using Path = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
+using TransferPath = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
 
 class TransferPresetListFeatureTest : public testing::TransferPaneTest {
  protected:
-  std::unique_ptr<TestStore<List>> pane() {
-    auto store = open<List>(here([] { return List::State(); }));
+  std::unique_ptr<TestStore<TransferListF>> pane() {
+    auto store = open<TransferListF>(here([] { return TransferListF::State(); }));
     deliverUntil(*store, [&] { return store->state().presets.get().size() == storedNames().size(); });
     return store;
   }
-  static const Row::State& page(const List::State& state, std::size_t index = 0) {
-    return std::get<Row::State>(state.path.elements[index].state);
+  static const TransferRow::State& page(const TransferListF::State& state, std::size_t index = 0) {
+    return std::get<TransferRow::State>(state.path.elements[index].state);
   }
-  static StackElementID pageId(const List::State& state, std::size_t index = 0) {
+  static StackElementID pageId(const TransferListF::State& state, std::size_t index = 0) {
     return state.path.elements[index].id;
   }
-  static List::Action onPage(const List::State& state, Row::Action action) {
-    return List::path{Path::elementAction(pageId(state), TransferPresetListPath::Action(TransferPresetListPath::preset{std::move(action)}))};
+  static TransferListF::Action onPage(const TransferListF::State& state, TransferRow::Action action) {
+    return TransferListF::path{TransferPath::elementAction(pageId(state), TransferPresetListPath::Action(TransferPresetListPath::preset{std::move(action)}))};
   }
 };
 
@@ -44,9 +44,9 @@ TEST_F(TransferPresetListFeatureTest, AddingStoresMyTransferUnderTheFirstFreeNum
     database->write([](Connection& connection) { connection.execute(R"(DELETE FROM "transferPresets")"); });
     for (const auto& name : c.stored) create(name);
     auto store = pane();
-    store->send(List::addPresetButtonTapped{});
+    store->send(TransferListF::addPresetButtonTapped{});
     ASSERT_EQ(store->state().path.size(), 1u);
-    const Row::State& row = page(store->state());
+    const TransferRow::State& row = page(store->state());
     EXPECT_EQ(row.preset.name, c.added);
     EXPECT_TRUE(row.isNew);
     EXPECT_FALSE(row.settings.has_value());
@@ -62,13 +62,13 @@ TEST_F(TransferPresetListFeatureTest, AddingStoresMyTransferUnderTheFirstFreeNum
 TEST_F(TransferPresetListFeatureTest, AddingWhileAPageIsOpenLeavesOnlyTheNewPage) {
   const TransferPreset trip = create("Trip");
   auto store = pane();
-  store->send(List::editPresetDeepLinkRequested{trip.id});
-  store->send(onPage(store->state(), Row::onAppear{}));
-  store->send(List::newPresetDeepLinkRequested{});
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
+  store->send(onPage(store->state(), TransferRow::onAppear{}));
+  store->send(TransferListF::newPresetDeepLinkRequested{});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_EQ(page(store->state()).preset.name, "My Transfer");
   EXPECT_TRUE(page(store->state()).isNew);
-  store->send(onPage(store->state(), Row::onAppear{}));
+  store->send(onPage(store->state(), TransferRow::onAppear{}));
   EXPECT_TRUE(page(store->state()).settings->isNew);
   store->skipInFlightEffects();
 }
@@ -78,12 +78,12 @@ TEST_F(TransferPresetListFeatureTest, TheEditDeepLinkOpensAKnownPresetOnlyAndAlw
   auto store = pane();
   for (const std::optional<TransferPreset::ID>& id :
        {std::optional<TransferPreset::ID>{}, TransferPreset::ID::fromString("00000000-0000-4000-8000-0000000000AB")}) {
-    store->send(List::addPresetButtonTapped{});
+    store->send(TransferListF::addPresetButtonTapped{});
     ASSERT_EQ(store->state().path.size(), 1u);
-    store->send(List::editPresetDeepLinkRequested{id});
+    store->send(TransferListF::editPresetDeepLinkRequested{id});
     EXPECT_TRUE(store->state().path.empty());
   }
-  store->send(List::editPresetDeepLinkRequested{trip.id});
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_EQ(page(store->state()).preset, trip);
   EXPECT_FALSE(page(store->state()).isNew);
@@ -92,16 +92,16 @@ TEST_F(TransferPresetListFeatureTest, TheEditDeepLinkOpensAKnownPresetOnlyAndAlw
 TEST_F(TransferPresetListFeatureTest, APageMakesItsEditorOnItsFirstAppearanceOnly) {
   const TransferPreset trip = create("Trip");
   auto store = pane();
-  store->send(List::editPresetDeepLinkRequested{trip.id});
-  store->send(onPage(store->state(), Row::onAppear{}));
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
+  store->send(onPage(store->state(), TransferRow::onAppear{}));
   ASSERT_TRUE(page(store->state()).settings.has_value());
-  store->send(onPage(store->state(), Row::settings{Editor::nameChanged{"Trips"}}));
-  store->send(onPage(store->state(), Row::onAppear{}));
+  store->send(onPage(store->state(), TransferRow::settings{Editor::nameChanged{"Trips"}}));
+  store->send(onPage(store->state(), TransferRow::onAppear{}));
   EXPECT_EQ(page(store->state()).settings->name.get(), "Trips") << "shown again, the editor keeps its state";
   EXPECT_EQ(page(store->state()).preset.name, "Trip");
 
   // Leaving the page ends its editor, the waiting write included.
-  store->send(List::path{Path::popFrom(pageId(store->state()))});
+  store->send(TransferListF::path{TransferPath::popFrom(pageId(store->state()))});
   EXPECT_TRUE(store->state().path.empty());
   store->advance(200ms);
   store->skipReceivedActions();
@@ -112,13 +112,13 @@ TEST_F(TransferPresetListFeatureTest, ConfirmingTheOpenPresetsRemovalPopsItsPage
   const TransferPreset trip = create("Trip", "{original}", {"/Trips"});
   const TransferPreset keep = create("Keep");
   auto store = pane();
-  store->send(List::editPresetDeepLinkRequested{trip.id});
-  store->send(onPage(store->state(), Row::onAppear{}));
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
+  store->send(onPage(store->state(), TransferRow::onAppear{}));
   // A rename stored by the editor names the confirmation, once listed.
-  store->send(onPage(store->state(), Row::settings{Editor::nameChanged{"Trip 2025"}}));
+  store->send(onPage(store->state(), TransferRow::settings{Editor::nameChanged{"Trip 2025"}}));
   store->advance(100ms);
   deliverUntil(*store, [&] { return store->state().presets.get().back().name == "Trip 2025"; });
-  store->send(onPage(store->state(), Row::deleteButtonTapped{}));
+  store->send(onPage(store->state(), TransferRow::deleteButtonTapped{}));
   ASSERT_TRUE(store->state().deleteConfirmation);
   EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Trip 2025?");
   EXPECT_EQ(store->state().deleteConfirmation->message, "This action cannot be undone.");
@@ -130,9 +130,9 @@ TEST_F(TransferPresetListFeatureTest, ConfirmingTheOpenPresetsRemovalPopsItsPage
   EXPECT_EQ(page(store->state()).preset.name, "Trip");
 
   // A pending settings write must not outlive the deletion.
-  store->send(onPage(store->state(), Row::settings{Editor::settings{TransferSettingsFeature::templateTextChanged{"x"}}}));
-  store->send(List::deleteConfirmation{PresentationAction<List::DeleteConfirmationAction>::presented(
-      List::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  store->send(onPage(store->state(), TransferRow::settings{Editor::settings{TransferSettingsFeature::templateTextChanged{"x"}}}));
+  store->send(TransferListF::deleteConfirmation{PresentationAction<TransferListF::DeleteConfirmationAction>::presented(
+      TransferListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_TRUE(store->state().path.empty());
   EXPECT_FALSE(store->state().deleteConfirmation);
   EXPECT_FALSE(store->state().pendingDeletionPreset);
@@ -144,14 +144,14 @@ TEST_F(TransferPresetListFeatureTest, ConfirmingTheOpenPresetsRemovalPopsItsPage
 
   // From the list: the path stays empty; a confirmation without a pending
   // preset does nothing.
-  store->send(List::deletePresetButtonTapped{keep});
-  store->send(List::deleteConfirmation{PresentationAction<List::DeleteConfirmationAction>::presented(
-      List::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  store->send(TransferListF::deletePresetButtonTapped{keep});
+  store->send(TransferListF::deleteConfirmation{PresentationAction<TransferListF::DeleteConfirmationAction>::presented(
+      TransferListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_TRUE(store->state().path.empty());
   EXPECT_TRUE(storedNames().empty());
   ExpectedIssues stray("presented nothing");
-  store->send(List::deleteConfirmation{PresentationAction<List::DeleteConfirmationAction>::presented(
-      List::DeleteConfirmationAction::confirmDeleteButtonTapped)});
+  store->send(TransferListF::deleteConfirmation{PresentationAction<TransferListF::DeleteConfirmationAction>::presented(
+      TransferListF::DeleteConfirmationAction::confirmDeleteButtonTapped)});
   EXPECT_EQ(stray.matched(), 1);
   EXPECT_FALSE(store->state().pendingDeletionPreset);
 }
@@ -159,18 +159,18 @@ TEST_F(TransferPresetListFeatureTest, ConfirmingTheOpenPresetsRemovalPopsItsPage
 TEST_F(TransferPresetListFeatureTest, DismissingDeletesNothingAndAPageOfAnUnlistedPresetAsksNothing) {
   const TransferPreset trip = create("Trip");
   auto store = pane();
-  store->send(List::deletePresetButtonTapped{trip});
+  store->send(TransferListF::deletePresetButtonTapped{trip});
   EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Trip?");
-  store->send(List::deleteConfirmation{PresentationAction<List::DeleteConfirmationAction>::dismiss()});
+  store->send(TransferListF::deleteConfirmation{PresentationAction<TransferListF::DeleteConfirmationAction>::dismiss()});
   EXPECT_FALSE(store->state().pendingDeletionPreset);
   EXPECT_FALSE(store->state().deleteConfirmation);
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"Trip"}));
 
   // The row went elsewhere while its page stayed open.
-  store->send(List::editPresetDeepLinkRequested{trip.id});
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
   database->write([&](Connection& c) { deleteTransferPreset(c, trip.id); });
   deliverUntil(*store, [&] { return store->state().presets.get().empty(); });
-  store->send(onPage(store->state(), Row::deleteButtonTapped{}));
+  store->send(onPage(store->state(), TransferRow::deleteButtonTapped{}));
   EXPECT_FALSE(store->state().deleteConfirmation);
   EXPECT_FALSE(store->state().pendingDeletionPreset);
 }
@@ -180,22 +180,22 @@ TEST_F(TransferPresetListFeatureTest, TheCameraCardPreferenceIsOnUntilTurnedOffA
   EXPECT_TRUE(store->state().openTransferWhenCameraCardDetected.get());
   const Shared<bool> transferWindow = here([] { return SharedReaderKey::openTransferWhenCameraCardDetected(); });
   EXPECT_TRUE(transferWindow.get());
-  store->send(List::openTransferWhenCameraCardDetectedChanged{false});
+  store->send(TransferListF::openTransferWhenCameraCardDetectedChanged{false});
   EXPECT_FALSE(store->state().openTransferWhenCameraCardDetected.get());
   EXPECT_FALSE(transferWindow.get());
-  store->send(List::openTransferWhenCameraCardDetectedChanged{true});
+  store->send(TransferListF::openTransferWhenCameraCardDetectedChanged{true});
   EXPECT_TRUE(transferWindow.get());
 }
 
 TEST_F(TransferPresetListFeatureTest, AFailedInsertIsAnIssueAndLeavesTheStack) {
   const TransferPreset trip = create("Trip");
   auto store = pane();
-  store->send(List::editPresetDeepLinkRequested{trip.id});
+  store->send(TransferListF::editPresetDeepLinkRequested{trip.id});
   database->write([](Connection& c) {
     c.execute("CREATE TRIGGER refused BEFORE INSERT ON transferPresets BEGIN SELECT RAISE(ABORT, 'full'); END");
   });
   ExpectedIssues issue("SettingsFeature/TransferPresetListFeature");
-  store->send(List::addPresetButtonTapped{});
+  store->send(TransferListF::addPresetButtonTapped{});
   EXPECT_EQ(issue.matched(), 1);
   ASSERT_EQ(store->state().path.size(), 1u);
   EXPECT_EQ(page(store->state()).preset, trip);

@@ -29,8 +29,8 @@
 namespace pelora {
 namespace {
 
-using F = FormatSettingsFeature;
-using List = ExportPresetListFeature;
+using FormatF = FormatSettingsFeature;
+using PresetListF = ExportPresetListFeature;
 
 // A feature that notes the case of every action it reduces.
 template <class Feature>
@@ -67,7 +67,7 @@ class FormatSettingsViewTest : public ::testing::Test {
     store.reset();
   }
   void open(ExportFormat format) {
-    store = std::make_unique<Store<Recording<F>>>(F::State(Shared<ExportFormat>(format)), recording);
+    store = std::make_unique<Store<Recording<FormatF>>>(FormatF::State(Shared<ExportFormat>(format)), recording);
     view = std::make_unique<FormatSettingsView>(store->view(), pane.get());
     view->resize(600, 420);
     view->show();
@@ -86,9 +86,9 @@ class FormatSettingsViewTest : public ::testing::Test {
     emit box->activated(index);
   }
 
-  Recording<F> recording;
+  Recording<FormatF> recording;
   std::unique_ptr<QWidget> pane;
-  std::unique_ptr<Store<Recording<F>>> store;
+  std::unique_ptr<Store<Recording<FormatF>>> store;
   std::unique_ptr<FormatSettingsView> view;
 };
 
@@ -187,7 +187,7 @@ class ExportPresetListViewTest : public ::testing::Test {
   }
   void open() {
     store = withDependencies(prepare(), [&] {
-      return std::make_unique<Store<Recording<List>>>(List::State(), recording, prepare());
+      return std::make_unique<Store<Recording<PresetListF>>>(PresetListF::State(), recording, prepare());
     });
     view = std::make_unique<ExportPresetListView>(store->view());
     view->resize(640, 560);
@@ -204,8 +204,8 @@ class ExportPresetListViewTest : public ::testing::Test {
 
   std::filesystem::path file;
   std::optional<Database> database;
-  Recording<List> recording;
-  std::unique_ptr<Store<Recording<List>>> store;
+  Recording<PresetListF> recording;
+  std::unique_ptr<Store<Recording<PresetListF>>> store;
   std::unique_ptr<ExportPresetListView> view;
 };
 

@@ -29,20 +29,20 @@
 namespace pelora {
 namespace {
 
-using F = ExportPresetFeature;
+using PresetF = ExportPresetFeature;
 using File = FileSettingsFeature;
 
 // The editor, noting the case of every file settings action it reduces.
 struct RecordingEditor {
-  using State = F::State;
-  using Action = F::Action;
+  using State = PresetF::State;
+  using Action = PresetF::Action;
   std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
   Effect<Action> reduce(State& state, const Action& action) const {
-    if (const auto* file = std::get_if<F::file>(&action))
+    if (const auto* file = std::get_if<PresetF::file>(&action))
       actions->push_back(describeCase(file->action));
     else
       actions->push_back(describeCase(action));
-    return F{}.reduce(state, action);
+    return PresetF{}.reduce(state, action);
   }
 };
 
@@ -82,7 +82,7 @@ class ExportPresetViewTest : public ::testing::Test {
   }
   void open(bool isNew = false) {
     store = withDependencies(prepare(), [&] {
-      return std::make_unique<Store<RecordingEditor>>(F::State(preset, isNew), recording, prepare());
+      return std::make_unique<Store<RecordingEditor>>(PresetF::State(preset, isNew), recording, prepare());
     });
     view = std::make_unique<ExportPresetView>(store->view(), pane.get());
     view->resize(600, 560);
@@ -161,7 +161,7 @@ TEST_F(ExportPresetViewTest, EveryEditOfTheNameIsSentWhole) {
 
 TEST_F(ExportPresetViewTest, WithoutAConfigurationOnlyExistingFilesShows) {
   store = withDependencies(prepare(), [&] {
-    return std::make_unique<Store<RecordingEditor>>(F::State(preset, false), recording, prepare());
+    return std::make_unique<Store<RecordingEditor>>(PresetF::State(preset, false), recording, prepare());
   });
   view = std::make_unique<ExportPresetView>(store->view(), pane.get());
   view->show();  // before the query delivers

@@ -31,16 +31,16 @@
 namespace pelora {
 namespace {
 
-using List = ImportSourceListFeature;
+using SourceListF = ImportSourceListFeature;
 
 // The pane with every action it was sent noted by case.
 struct RecordingList {
-  using State = List::State;
-  using Action = List::Action;
+  using State = SourceListF::State;
+  using Action = SourceListF::Action;
   std::shared_ptr<std::vector<Action>> actions = std::make_shared<std::vector<Action>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     actions->push_back(action);
-    return List{}.reduce(state, action);
+    return SourceListF{}.reduce(state, action);
   }
   template <class Case>
   int count() const {
@@ -86,7 +86,7 @@ class ImportSourceListViewTest : public ::testing::Test {
   }
   void open() {
     store = withDependencies(prepare(), [&] {
-      return std::make_unique<Store<RecordingList>>(List::State(), recording, prepare(), QtMainQueue::make());
+      return std::make_unique<Store<RecordingList>>(SourceListF::State(), recording, prepare(), QtMainQueue::make());
     });
     view = std::make_unique<ImportSourceListView>(store->view());
     view->resize(640, 480);
@@ -119,7 +119,7 @@ TEST_F(ImportSourceListViewTest, AnEmptyListOffersOnlyAddSources) {
   EXPECT_FALSE(view->removeButton()->isEnabled());
   EXPECT_FALSE(view->editButton()->isEnabled());
   view->addSourcesButton()->click();
-  EXPECT_EQ(recording.count<List::searchMyMacButtonTapped>(), 1);
+  EXPECT_EQ(recording.count<SourceListF::searchMyMacButtonTapped>(), 1);
 }
 
 TEST_F(ImportSourceListViewTest, ApplePhotosSelectedCanBeRemovedButNotEdited) {
@@ -146,7 +146,7 @@ TEST_F(ImportSourceListViewTest, ApplePhotosSelectedCanBeRemovedButNotEdited) {
   QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rect.center());
   QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, rect.center());
   deliver();
-  EXPECT_EQ(recording.count<List::editSourceButtonTapped>(), 1);
+  EXPECT_EQ(recording.count<SourceListF::editSourceButtonTapped>(), 1);
   EXPECT_TRUE(store->state().path.empty());
 }
 
@@ -157,8 +157,8 @@ TEST_F(ImportSourceListViewTest, ADroppedRowIsReportedAndTheOrderComesFromTheSto
   auto name = [&](int row) { return view->list()->model()->index(row, 0).data().toString(); };
   ASSERT_EQ(name(0), "A");
   view->list()->moveRow(1, 0);
-  EXPECT_EQ(recording.count<List::sourcesMoved>(), 1);
-  EXPECT_EQ(std::get<List::sourcesMoved>(recording.actions->back()), (List::sourcesMoved{{1}, 0}));
+  EXPECT_EQ(recording.count<SourceListF::sourcesMoved>(), 1);
+  EXPECT_EQ(std::get<SourceListF::sourcesMoved>(recording.actions->back()), (SourceListF::sourcesMoved{{1}, 0}));
   EXPECT_EQ(name(0), "A") << "the list does not reorder itself";
   deliver();
   EXPECT_EQ(name(0), "B") << "the stored order, delivered";
@@ -197,7 +197,7 @@ TEST_F(ImportSourceListViewTest, ALongNameUnderHomeShowsATildePathAndItsFullName
 TEST_F(ImportSourceListViewTest, AnOfflineSourcePageShowsItsWarning) {
   const auto row = write<ImportSource>([](Connection& c) { return insertFolderSource(c, RootURL::fromFileSystemPath("/P/Trips")); });
   open();
-  store->send(List::Action{List::editSourceButtonTapped{row.id}});
+  store->send(SourceListF::Action{SourceListF::editSourceButtonTapped{row.id}});
   deliver();
   auto* page = dynamic_cast<FolderSourceView*>(view->page());
   ASSERT_TRUE(page);

@@ -12,14 +12,14 @@
 namespace pelora {
 namespace {
 
-using F = LensCorrectionsFeature;
-using Status = F::InstallationStatus;
+using LensF = LensCorrectionsFeature;
+using Status = LensF::InstallationStatus;
 using Response = LensfunInstallationResponse;
 
 // A store without effects: the view is shown for each state as it stands.
 struct StillLensCorrections {
-  using State = F::State;
-  using Action = F::Action;
+  using State = LensF::State;
+  using Action = LensF::Action;
   std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
   Effect<Action> reduce(State&, const Action& action) const {
     actions->push_back(describeCase(action));
@@ -30,7 +30,7 @@ struct StillLensCorrections {
 class LensCorrectionsViewTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::application(); }
-  void open(F::State state) {
+  void open(LensF::State state) {
     view.reset();
     store = std::make_unique<Store<StillLensCorrections>>(state, feature);
     view = std::make_unique<LensCorrectionsView>(store->view());
@@ -55,7 +55,7 @@ const Response installed{URL::fileURL("/data/Lensfun", true), Response::Status::
 
 TEST_F(LensCorrectionsViewTest, EachStatusShowsItsIndicator) {
   struct Case {
-    F::State state;
+    LensF::State state;
     std::string shown;
     bool revealInFileManagerEnabled;
   };

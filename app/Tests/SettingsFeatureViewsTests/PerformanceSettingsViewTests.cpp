@@ -16,18 +16,18 @@
 namespace pelora {
 namespace {
 
-using F = PerformanceSettingsFeature;
+using PerformanceF = PerformanceSettingsFeature;
 constexpr std::int64_t GiB = gibibyte;
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 
 // The pane's feature, keeping every action it reduces.
 struct RecordingPerformance {
-  using State = F::State;
-  using Action = F::Action;
+  using State = PerformanceF::State;
+  using Action = PerformanceF::Action;
   std::shared_ptr<std::vector<Action>> actions = std::make_shared<std::vector<Action>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     actions->push_back(action);
-    return F{}.reduce(state, action);
+    return PerformanceF{}.reduce(state, action);
   }
 };
 
@@ -41,7 +41,7 @@ class PerformanceSettingsViewTest : public ::testing::Test {
 
   // A pane whose client answers `sample` and `disk` however often it is
   // asked, so what the view shows does not depend on when the polls run.
-  void open(F::Sample shown, std::optional<DiskCacheUsage> disk) {
+  void open(PerformanceF::Sample shown, std::optional<DiskCacheUsage> disk) {
     sample = shown;
     diskUsage = disk;
     auto prepare = [this](DependencyValues& values) {
@@ -54,7 +54,7 @@ class PerformanceSettingsViewTest : public ::testing::Test {
       client.clearDiskCache = [] {};
       values.set<CacheBudgetClient>(client);
     };
-    F::State state = withDependencies(prepare, [] { return F::State(); });
+    PerformanceF::State state = withDependencies(prepare, [] { return PerformanceF::State(); });
     state.sample = sample;
     state.diskUsage = diskUsage;
     store = withDependencies(prepare, [&] { return std::make_unique<Store<RecordingPerformance>>(state, recording, prepare); });
@@ -63,10 +63,10 @@ class PerformanceSettingsViewTest : public ::testing::Test {
     view->show();
     QCoreApplication::processEvents();
   }
-  std::vector<F::Action> takeActions() { return std::exchange(*recording.actions, {}); }
+  std::vector<PerformanceF::Action> takeActions() { return std::exchange(*recording.actions, {}); }
 
-  static F::Sample busySample(std::int64_t inFlight, std::int64_t waiting) {
-    F::Sample s;
+  static PerformanceF::Sample busySample(std::int64_t inFlight, std::int64_t waiting) {
+    PerformanceF::Sample s;
     s.memoryCaches.nativeWorking1k.bytesUsed = 256 * MiB;
     s.memoryCaches.nativeLarger.bytesUsed = 512 * MiB;
     s.memoryCaches.display.bytesUsed = 256 * MiB;
@@ -76,7 +76,7 @@ class PerformanceSettingsViewTest : public ::testing::Test {
     return s;
   }
 
-  F::Sample sample;
+  PerformanceF::Sample sample;
   std::optional<DiskCacheUsage> diskUsage;
   RecordingPerformance recording;
   std::unique_ptr<Store<RecordingPerformance>> store;
@@ -133,9 +133,9 @@ TEST_F(PerformanceSettingsViewTest, DraggingPastEitherEndSendsOnlyValuesOnTheGri
   slider->setSliderDown(false);
   std::vector<std::int64_t> sent;
   int commits = 0;
-  for (const F::Action& action : takeActions()) {
-    if (const auto* dragged = std::get_if<F::diskSizeDragged>(&action)) sent.push_back(dragged->bytes);
-    if (std::holds_alternative<F::diskSizeCommitted>(action)) ++commits;
+  for (const PerformanceF::Action& action : takeActions()) {
+    if (const auto* dragged = std::get_if<PerformanceF::diskSizeDragged>(&action)) sent.push_back(dragged->bytes);
+    if (std::holds_alternative<PerformanceF::diskSizeCommitted>(action)) ++commits;
   }
   ASSERT_FALSE(sent.empty());
   for (std::int64_t bytes : sent) {
@@ -156,8 +156,8 @@ TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
   QTest::keyClick(view->concurrencySlider()->slider(), Qt::Key_Right);
   const auto actions = takeActions();
   ASSERT_EQ(actions.size(), 2u);
-  EXPECT_EQ(actions[0], F::Action(F::concurrencyDragged{3}));
-  EXPECT_EQ(actions[1], F::Action(F::concurrencyCommitted{}));
+  EXPECT_EQ(actions[0], PerformanceF::Action(PerformanceF::concurrencyDragged{3}));
+  EXPECT_EQ(actions[1], PerformanceF::Action(PerformanceF::concurrencyCommitted{}));
   EXPECT_EQ(store->state().concurrency.get(), 3);
   EXPECT_EQ(view->concurrencySlider()->label()->text(), "Max 3 images at a time");
 }
@@ -180,8 +180,8 @@ TEST_F(PerformanceSettingsViewTest, ClearingTheDiskAsksFirstAndCancelSendsNoConf
   testing::grab(box, "performance-pane-alert");
   cancel->click();
   QCoreApplication::processEvents();
-  for (const F::Action& action : takeActions()) {
-    if (const auto* confirm = std::get_if<F::confirmClearDisk>(&action)) {
+  for (const PerformanceF::Action& action : takeActions()) {
+    if (const auto* confirm = std::get_if<PerformanceF::confirmClearDisk>(&action)) {
       EXPECT_TRUE(confirm->action.isDismiss());
     }
   }

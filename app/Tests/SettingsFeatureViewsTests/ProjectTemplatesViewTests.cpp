@@ -34,16 +34,16 @@
 namespace pelora {
 namespace {
 
-using F = ProjectTemplatesFeature;
+using TemplatesF = ProjectTemplatesFeature;
 using Pane = ProjectTemplatesView;
 
 struct RecordingPane {
-  using State = F::State;
-  using Action = F::Action;
+  using State = TemplatesF::State;
+  using Action = TemplatesF::Action;
   std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     actions->push_back(describeCase(action));
-    return F{}.reduce(state, action);
+    return TemplatesF{}.reduce(state, action);
   }
 };
 
@@ -117,7 +117,7 @@ class ProjectTemplatesViewTest : public ::testing::Test {
   // `deliverAll` false: shown before the query has delivered anything.
   void open(bool deliverAll = true) {
     store = withDependencies(prepare(), [&] {
-      return std::make_unique<Store<RecordingPane>>(F::State(), recording, prepare());
+      return std::make_unique<Store<RecordingPane>>(TemplatesF::State(), recording, prepare());
     });
     view = std::make_unique<Pane>(store->view(), window.get());
     view->resize(640, 620);
@@ -149,7 +149,7 @@ class ProjectTemplatesViewTest : public ::testing::Test {
     return database->read([](Connection& c) { return Select<ProjectTemplate>::all().fetchAll(c).front(); });
   }
   void choose(const std::string& path) {
-    store->send(F::fileImporterResult{{std::vector<URL>{URL::fileURL(path, true)}}});
+    store->send(TemplatesF::fileImporterResult{{std::vector<URL>{URL::fileURL(path, true)}}});
     deliver();
   }
   std::vector<std::string>& actions() { return *recording.actions; }
@@ -309,7 +309,7 @@ TEST_F(ProjectTemplatesViewTest, TheFolderShowsItsPathAndTheWarningThatApplies) 
   testing::grab(view.get(), "project-templates-view-missing");
 
   // A failed choice wins over the folder's status.
-  store->send(F::pathBindingStatus{PathBindingStatus::Offline{"Card"}});
+  store->send(TemplatesF::pathBindingStatus{PathBindingStatus::Offline{"Card"}});
   deliver();
   EXPECT_EQ(naming().warningText()->text(),
             "\"Card\" isn't connected. Reconnect it, or choose a different location in Settings.");

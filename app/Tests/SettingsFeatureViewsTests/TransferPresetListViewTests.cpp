@@ -36,17 +36,17 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using List = TransferPresetListFeature;
+using TransferListF = TransferPresetListFeature;
 
 // The pane, noting the case of every action it reduces (and, for element
 // actions, the page's action).
-struct RecordingList {
-  using State = List::State;
-  using Action = List::Action;
+struct RecordingTransferList {
+  using State = TransferListF::State;
+  using Action = TransferListF::Action;
   std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     actions->push_back(dumpValue(action).substr(0, dumpValue(action).find('(')));
-    return List{}.reduce(state, action);
+    return TransferListF{}.reduce(state, action);
   }
 };
 
@@ -80,7 +80,7 @@ class TransferPresetListViewTest : public ::testing::Test {
   }
   void open() {
     store = withDependencies(prepare(), [&] {
-      return std::make_unique<Store<RecordingList>>(List::State(), recording, prepare());
+      return std::make_unique<Store<RecordingTransferList>>(TransferListF::State(), recording, prepare());
     });
     view = std::make_unique<TransferPresetListView>(store->view());
     view->resize(640, 640);
@@ -128,8 +128,8 @@ class TransferPresetListViewTest : public ::testing::Test {
   std::shared_ptr<TestClock> clock = TestClock::make();
   std::filesystem::path file;
   std::optional<Database> database;
-  RecordingList recording;
-  std::unique_ptr<Store<RecordingList>> store;
+  RecordingTransferList recording;
+  std::unique_ptr<Store<RecordingTransferList>> store;
   std::unique_ptr<TransferPresetListView> view;
 };
 
@@ -162,7 +162,7 @@ TEST_F(TransferPresetListViewTest, AnEmptyTableShowsOnlyNoPresetsAndANewPresetOp
   testing::grab(view.get(), "transfer-preset-page");
 
   // Taking the token out hides the hint.
-  store->send(List::path{StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>::elementAction(
+  store->send(TransferListF::path{StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>::elementAction(
       store->state().path.elements[0].id,
       TransferPresetListPath::preset{TransferPresetRowFeature::settings{
           TransferPresetFeature::settings{TransferSettingsFeature::templateTextChanged{"{path}/{original}"}}}})});

@@ -16,14 +16,14 @@ using Unavailability = FolderTree::Unavailability;
 // The user "u" with the home folder /home/u; "~" in a path stands for it.
 const FolderTree::Places places{RootURL::fromFileSystemPath("/home/u"), "u"};
 
-RootURL R(std::string path) {
+RootURL treeRoot(std::string path) {
   if (path.starts_with("~")) path = "/home/u" + path.substr(1);
   return RootURL::fromFileSystemPath(path);
 }
 
 FolderTree::File file(const std::string& folder, const std::string& anchor,
                       std::optional<Unavailability> unavailability = std::nullopt) {
-  return {R(folder), R(anchor), unavailability};
+  return {treeRoot(folder), treeRoot(anchor), unavailability};
 }
 std::vector<FolderTree::File> files(int n, const std::string& folder, const std::string& anchor,
                                     std::optional<Unavailability> unavailability = std::nullopt) {
@@ -85,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TreeCase{"EmptyChainCollapsesUnderSingleRoot",
                  {file("~/Pictures/2024/Trip/", "~/Pictures/"), file("~/Pictures/2023/", "~/Pictures/")},
-                 {{R("~/Pictures/"), std::nullopt, false}},
+                 {{treeRoot("~/Pictures/"), std::nullopt, false}},
                  "Pictures 0/2 [2023 1/0, 2024/Trip 1/0]"},
         TreeCase{"SiblingImportFoldersMergeIntoTheirParent",
                  {file("~/Pictures/A/", "~/Pictures/A/"), file("~/Pictures/B/", "~/Pictures/B/")},
-                 {{R("~/Pictures/A/"), std::nullopt, false}, {R("~/Pictures/B/"), std::nullopt, false}},
+                 {{treeRoot("~/Pictures/A/"), std::nullopt, false}, {treeRoot("~/Pictures/B/"), std::nullopt, false}},
                  "Pictures 0/2 [A 1/0, B 1/0]"},
         TreeCase{"SingleVolumeFolderIsNamedWithItsParent",
                  {file("/media/u/Card/DCIM/", "/media/u/Card/DCIM/")},
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Cam:volume 0/1 [A 1/0], Card:volume 0/1 [C 1/0], Disk:volume 0/1 [B 1/0]"},
         TreeCase{"WatchedFolderWithoutFilesKeepsAnUncollapsedNode",
                  {file("~/P/a/", "~/P/"), file("~/P/W/sub/", "~/P/")},
-                 {{R("~/P/"), std::nullopt, false}, {R("~/P/W/"), FolderWatch::active, false}},
+                 {{treeRoot("~/P/"), std::nullopt, false}, {treeRoot("~/P/W/"), FolderWatch::active, false}},
                  "P 0/2 [a 1/0, W 0/1 @active [sub 1/0]]"},
         TreeCase{"FolderWithFilesAndOneSubfolderStays",
                  join(files(1, "~/P/x/", "~/P/"), files(1, "~/P/x/y/", "~/P/"), files(1, "~/P/z/", "~/P/")),
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "P 1/3 !missing1 [s 2/0 !offline, t 1/0]"},
         TreeCase{"FolderRecordedOfflineIsOfflineWhateverItsFiles",
                  files(2, "~/P/", "~/P/"),
-                 {{R("~/P/"), FolderWatch::paused, true}},
+                 {{treeRoot("~/P/"), FolderWatch::paused, true}},
                  "P 2/0 @paused !offline"},
         TreeCase{"ChildrenInLocalizedStandardOrder",
                  {file("~/P/Day 10/", "~/P/"), file("~/P/Day 9/", "~/P/"), file("~/P/Banana/", "~/P/"),
@@ -152,25 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FolderTree, NodeLookupFindsChainEndsButNotCollapsedFolders) {
   FolderTree tree({file("~/Pictures/2024/Trip/", "~/Pictures/"), file("~/Pictures/2023/", "~/Pictures/")},
                   {}, std::nullopt, true, places);
-  EXPECT_EQ(tree.node(R("~/Pictures/2024/")), nullptr);
-  ASSERT_NE(tree.node(R("~/Pictures/2024/Trip/")), nullptr);
-  EXPECT_EQ(tree.node(R("~/Pictures/2024/Trip/"))->name, "2024/Trip");
-  ASSERT_NE(tree.node(R("~/Pictures/")), nullptr);
-  EXPECT_EQ(tree.node(R("~/Pictures/"))->kind, Kind::folder);
+  EXPECT_EQ(tree.node(treeRoot("~/Pictures/2024/")), nullptr);
+  ASSERT_NE(tree.node(treeRoot("~/Pictures/2024/Trip/")), nullptr);
+  EXPECT_EQ(tree.node(treeRoot("~/Pictures/2024/Trip/"))->name, "2024/Trip");
+  ASSERT_NE(tree.node(treeRoot("~/Pictures/")), nullptr);
+  EXPECT_EQ(tree.node(treeRoot("~/Pictures/"))->kind, Kind::folder);
 }
 
 TEST(FolderTree, IncludedFolderGetsANodeOfCountZero) {
   auto only = files(2, "~/P/a/", "~/P/");
   FolderTree without(only, {}, std::nullopt, true, places);
-  EXPECT_EQ(without.node(R("~/P/b/")), nullptr);
-  FolderTree with(only, {}, R("~/P/b/"), true, places);
-  ASSERT_NE(with.node(R("~/P/b/")), nullptr);
-  EXPECT_EQ(with.node(R("~/P/b/"))->totalCount(), 0);
+  EXPECT_EQ(without.node(treeRoot("~/P/b/")), nullptr);
+  FolderTree with(only, {}, treeRoot("~/P/b/"), true, places);
+  ASSERT_NE(with.node(treeRoot("~/P/b/")), nullptr);
+  EXPECT_EQ(with.node(treeRoot("~/P/b/"))->totalCount(), 0);
   EXPECT_EQ(describe(with.nodes), "P 0/2 [a 2/0, b 0/0]");
 }
 
 TEST(FolderTree, EmptyInputGivesNoNodes) {
-  FolderTree tree({}, {{R("~/P/"), std::nullopt, false}}, std::nullopt, true, places);
+  FolderTree tree({}, {{treeRoot("~/P/"), std::nullopt, false}}, std::nullopt, true, places);
   EXPECT_TRUE(tree.nodes.empty());
   EXPECT_EQ(tree.totalCount(), 0);
 }
@@ -190,8 +190,8 @@ TEST(FolderTree, DomainsOfLinuxPlaces) {
                                          {"/media/u/", "/", "Computer", Kind::disk},
                                          {"/home/other/", "/", "Computer", Kind::disk},
                                          {"/opt/shots/", "/", "Computer", Kind::disk}}) {
-    auto domain = FolderTree::Domain::of(R(c.folder), places);
-    EXPECT_EQ(domain, (FolderTree::Domain{R(c.root), c.name, c.kind})) << c.folder;
+    auto domain = FolderTree::Domain::of(treeRoot(c.folder), places);
+    EXPECT_EQ(domain, (FolderTree::Domain{treeRoot(c.root), c.name, c.kind})) << c.folder;
   }
 }
 
@@ -204,8 +204,8 @@ TEST(FolderTree, HomeOfTheFileSystemRootIsNoHome) {
   auto home = FolderTree::Places::current();
   ::setenv("HOME", saved.c_str(), 1);
   EXPECT_EQ(current.home, std::nullopt);
-  EXPECT_EQ(FolderTree::Domain::of(R("/opt/x/"), current).kind, Kind::disk);
-  EXPECT_EQ(home.home, R("~/"));
+  EXPECT_EQ(FolderTree::Domain::of(treeRoot("/opt/x/"), current).kind, Kind::disk);
+  EXPECT_EQ(home.home, treeRoot("~/"));
 }
 
 TEST(FolderTree, UncompactedBuildKeepsChains) {

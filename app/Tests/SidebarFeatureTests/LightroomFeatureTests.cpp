@@ -12,14 +12,14 @@ namespace pelora {
 namespace {
 
 using I = SidebarItemID;
-using Tree = LightroomCatalogTree;
-using Kind = Tree::Kind;
+using LightroomTree = LightroomCatalogTree;
+using LightroomKind = LightroomTree::Kind;
 
 std::string catalogText(const std::string& fileName) {
   return AbsoluteURL::fromFileSystemPath("/lr/" + fileName).rawValue();
 }
 
-int countStatement(unsigned, void* context, void*, void* sql) {
+int countLightroomStatement(unsigned, void* context, void*, void* sql) {
   if (!std::string_view(static_cast<const char*>(sql)).starts_with("--")) ++*static_cast<int*>(context);
   return 0;
 }
@@ -47,18 +47,18 @@ class LightroomTest : public testing::SidebarFixture {
       return c.lastInsertedRowID();
     });
   }
-  std::vector<Tree> fetch(int& statements) {
+  std::vector<LightroomTree> fetch(int& statements) {
     return project.run([&] {
       LightroomCatalogTreesRequest request{1};
       return project.database.read([&](Connection& c) {
-        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &countStatement, &statements);
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &countLightroomStatement, &statements);
         auto trees = request.fetch(c);
         sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
         return trees;
       });
     });
   }
-  static std::vector<std::string> names(const std::vector<Tree::Node>& nodes) {
+  static std::vector<std::string> names(const std::vector<LightroomTree::Node>& nodes) {
     std::vector<std::string> out;
     for (const auto& node : nodes) out.push_back(node.name);
     return out;
@@ -73,7 +73,7 @@ TEST_F(LightroomTest, AProjectWithoutCatalogImportsCostsOneStatement) {
   // Collections recorded without a photo from their catalog do not count.
   collection(catalogText("A.lrcat"), "Picks", "collection");
   int statements = 0;
-  EXPECT_EQ(fetch(statements), std::vector<Tree>{});
+  EXPECT_EQ(fetch(statements), std::vector<LightroomTree>{});
   EXPECT_EQ(statements, 1);
 }
 
@@ -95,20 +95,20 @@ TEST_F(LightroomTest, CatalogsAndCollectionsAreNamedCountedAndOrdered) {
   ASSERT_EQ(trees.size(), 4u);
   EXPECT_EQ((std::vector<std::string>{trees[0].name, trees[1].name, trees[2].name, trees[3].name}),
             (std::vector<std::string>{"a2", "a10", "B", "Wedding 2024"}));
-  const Tree& tree = trees[3];
+  const LightroomTree& tree = trees[3];
   EXPECT_EQ(tree.id.rawValue(), wedding);
   EXPECT_EQ(tree.path, "/lr/Wedding 2024.lrcat");
   EXPECT_EQ(tree.count, 2);
-  const std::vector<Tree::Node> expected = {
-      {quick, "Quick Collection", Kind::quickCollection, 0, {}},
+  const std::vector<LightroomTree::Node> expected = {
+      {quick, "Quick Collection", LightroomKind::quickCollection, 0, {}},
       {set,
        "apple",
-       Kind::collectionSet,
+       LightroomKind::collectionSet,
        0,
-       {{kids, "Kids", Kind::collection, 1, {}},
-        {same1, "Same", Kind::collection, 0, {}},
-        {same2, "Same", Kind::collection, 0, {}}}},
-      {zebra, "Zebra", Kind::collection, 2, {}},
+       {{kids, "Kids", LightroomKind::collection, 1, {}},
+        {same1, "Same", LightroomKind::collection, 0, {}},
+        {same2, "Same", LightroomKind::collection, 0, {}}}},
+      {zebra, "Zebra", LightroomKind::collection, 2, {}},
   };
   EXPECT_EQ(tree.nodes, expected);
   EXPECT_EQ(trees[0].count, 1);
@@ -126,16 +126,16 @@ TEST_F(LightroomTest, AStoredCatalogURLThatDoesNotParseIsNamedByItsText) {
 }
 
 TEST(LightroomCatalogTreePruning, KeepsCountedNodesTheirParentsAndTheSelection) {
-  using N = Tree::Node;
+  using N = LightroomTree::Node;
   const auto url = AbsoluteURL::fromFileSystemPath("/lr/A.lrcat");
   // A rejected-only collection (count 0), a set of count 0 whose child has
   // photos, and a catalog that counts nothing.
-  const Tree counted{url, "A", 3, {N{1, "Rejected only", Kind::collection, 0, {}},
-                                   N{2, "Set", Kind::collectionSet, 0, {N{3, "Picks", Kind::collection, 3, {}}}}}};
-  const Tree empty{url, "A", 0, {N{1, "Rejected only", Kind::collection, 0, {}}}};
+  const LightroomTree counted{url, "A", 3, {N{1, "Rejected only", LightroomKind::collection, 0, {}},
+                                   N{2, "Set", LightroomKind::collectionSet, 0, {N{3, "Picks", LightroomKind::collection, 3, {}}}}}};
+  const LightroomTree empty{url, "A", 0, {N{1, "Rejected only", LightroomKind::collection, 0, {}}}};
   struct Case {
     const char* name;
-    const Tree& tree;
+    const LightroomTree& tree;
     I selected;
     std::optional<std::vector<std::int64_t>> topLevel;  // nothing: the catalog goes
   };
@@ -188,8 +188,8 @@ TEST_F(LightroomTest, TheStateFollowsTheProjectAndThisMachinesImportSources) {
   const auto found = lightroom.collection(picks);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->catalog, catalog);
-  EXPECT_EQ(found->kind, Kind::collection);
-  EXPECT_EQ(lightroom.collection(set)->kind, Kind::collectionSet);
+  EXPECT_EQ(found->kind, LightroomKind::collection);
+  EXPECT_EQ(lightroom.collection(set)->kind, LightroomKind::collectionSet);
   EXPECT_EQ(lightroom.collection(999), std::nullopt);
 
   project.sql("UPDATE projectItems SET rating = -1 WHERE id = " + std::to_string(rejected));

@@ -22,11 +22,11 @@ using Camera = ImportItemFactsCamera;
 using testing::ItemFacts;
 
 // The tree as indented lines "title count".
-std::string outline(const std::vector<MetadataFacetNode>& nodes, int depth = 0) {
+std::string facetOutline(const std::vector<MetadataFacetNode>& nodes, int depth = 0) {
   std::string text;
   for (const auto& node : nodes) {
     text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.title + " " + std::to_string(node.count) + "\n";
-    text += outline(node.children, depth + 1);
+    text += facetOutline(node.children, depth + 1);
   }
   return text;
 }
@@ -116,7 +116,7 @@ TEST_F(MetadataTree, DatesRunNewestFirstTitledInTheLocaleOnTheStoredDay) {
   for (const auto& zone : {TimeZone::gmt(), *TimeZone::named("Pacific/Kiritimati")}) {
     SCOPED_TRACE(zone.identifier());
     withDependencies([&](DependencyValues& v) { v.set<TimeZoneKey>(zone); },
-                     [&] { EXPECT_EQ(outline(MetadataFacetNode::make(facets, I::allPhotos())), expected); });
+                     [&] { EXPECT_EQ(facetOutline(MetadataFacetNode::make(facets, I::allPhotos())), expected); });
   }
   if (saved)
     setenv("TZ", savedZone.c_str(), 1);
@@ -177,7 +177,7 @@ TEST_F(MetadataTree, CamerasAreOneRowPerMakeOrOneRowForALoneCamera) {
     SCOPED_TRACE(c.name);
     MetadataFacets facets;
     facets.cameras = c.cameras;
-    EXPECT_EQ(outline(MetadataFacetNode::make(facets, c.selected)), c.expected);
+    EXPECT_EQ(facetOutline(MetadataFacetNode::make(facets, c.selected)), c.expected);
   }
   MetadataFacets two;
   two.cameras = {{{"Acme", "Acme X1"}, 2}, {{"Acme", "Acme X2"}, 1}};
@@ -196,7 +196,7 @@ TEST_F(MetadataTree, RootsLensesAndFileTypesKeepTheirOrder) {
                       {ContentType("public.jpeg"), 3}};
   facets.cameras = {{{"Acme", "Acme X1"}, 1}};
   facets.captureDays = {{{2024, 1, 1}, 1}};
-  EXPECT_EQ(outline(MetadataFacetNode::make(facets, I::allPhotos())),
+  EXPECT_EQ(facetOutline(MetadataFacetNode::make(facets, I::allPhotos())),
             "Dates 1\n  2024 1\n    January 1\n      Jan 1, 2024 1\n"
             "Cameras 1\n  Acme X1 1\n"
             "Lenses 4\n  EF 24-70 2\n  ef 50 1\n  EF 100-400 1\n"
@@ -234,7 +234,7 @@ TEST_F(MetadataTree, TheSelectionKeepsItsRowWithoutPhotos) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outline(MetadataFacetNode::make(c.facets, c.selected)), c.expected);
+    EXPECT_EQ(facetOutline(MetadataFacetNode::make(c.facets, c.selected)), c.expected);
   }
 }
 

@@ -11,11 +11,11 @@ namespace {
 
 using I = SidebarItemID;
 using P = PhotosLibraryFeature;
-using Tree = PhotosCollectionTree;
-using Kind = Tree::Kind;
+using LibraryTree = PhotosCollectionTree;
+using LibraryKind = LibraryTree::Kind;
 using Id = PhotosCollectionLocalIdentifier;
 
-int countStatement(unsigned, void* context, void*, void* sql) {
+int countLibraryStatement(unsigned, void* context, void*, void* sql) {
   if (!std::string_view(static_cast<const char*>(sql)).starts_with("--")) ++*static_cast<int*>(context);
   return 0;
 }
@@ -42,9 +42,9 @@ class PhotosLibraryTest : public testing::SidebarFixture {
     });
     return project.photo({item}, rating);
   }
-  std::optional<Tree> fetch(int& statements) {
+  std::optional<LibraryTree> fetch(int& statements) {
     return project.database.read([&](Connection& c) {
-      sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &countStatement, &statements);
+      sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &countLibraryStatement, &statements);
       auto tree = PhotosCollectionTreeRequest{1}.fetch(c);
       sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
       return tree;
@@ -78,11 +78,11 @@ TEST_F(PhotosLibraryTest, AlbumsKeepTheLibrarysOrderAndCountTheirPhotos) {
   const auto tree = fetch(statements);
   EXPECT_EQ(statements, 4);
   ASSERT_TRUE(tree);
-  const Tree expected{3,
-                      {{Id{"trips"}, "Trips", Kind::folder, 0,
-                        {{Id{"zurich"}, "Zurich", Kind::album, 2, {}}, {Id{"athens"}, "Athens", Kind::album, 0, {}}}},
-                       {Id{"beach"}, "Beach", Kind::album, 1, {}},
-                       {Id{"empty"}, "Empty", Kind::album, 0, {}}}};
+  const LibraryTree expected{3,
+                      {{Id{"trips"}, "Trips", LibraryKind::folder, 0,
+                        {{Id{"zurich"}, "Zurich", LibraryKind::album, 2, {}}, {Id{"athens"}, "Athens", LibraryKind::album, 0, {}}}},
+                       {Id{"beach"}, "Beach", LibraryKind::album, 1, {}},
+                       {Id{"empty"}, "Empty", LibraryKind::album, 0, {}}}};
   EXPECT_EQ(*tree, expected);
 
   // Shown: the folder for its album, without its empty album and without
@@ -108,7 +108,7 @@ TEST_F(PhotosLibraryTest, AllPhotosRejectedCountZeroAndTheRowGoesUnlessSelected)
   EXPECT_EQ(tree->count, 0);
   EXPECT_EQ(tree->nodes.at(0).count, 0);
   EXPECT_EQ(tree->pruned(I::allPhotos()), std::nullopt);
-  EXPECT_EQ(tree->pruned(I{I::PhotosLibrary{}}), (Tree{0, {}}));
+  EXPECT_EQ(tree->pruned(I{I::PhotosLibrary{}}), (LibraryTree{0, {}}));
   // Keeping a photo brings the row back: the tree is observed.
   project.sql("UPDATE projectItems SET rating = 0");
   deliver();

@@ -9,7 +9,7 @@ namespace pelora {
 namespace {
 
 using F = SidebarFeature;
-using S = StarredFeature;
+using Stars = StarredFeature;
 using R = RejectedFeature;
 using Ids = std::vector<std::int64_t>;
 
@@ -21,9 +21,9 @@ ProjectItemsDropAction dropped(const std::vector<Ids>& payloads) {
   for (const auto& ids : payloads) items.push_back({UUID::random(), ids});
   return ProjectItemsDropAction::drop(std::move(items));
 }
-F::Action onStarred(ProjectItemsDropAction action) { return F::starred{S::dropDestination{photos(std::move(action))}}; }
+F::Action onStarred(ProjectItemsDropAction action) { return F::starred{Stars::dropDestination{photos(std::move(action))}}; }
 F::Action onRating(Rating rating, ProjectItemsDropAction action) {
-  return F::starred{S::ratingDropDestination{rating, photos(std::move(action))}};
+  return F::starred{Stars::ratingDropDestination{rating, photos(std::move(action))}};
 }
 F::Action onRejected(ProjectItemsDropAction action) {
   return F::rejected{R::dropDestination{photos(std::move(action))}};
@@ -65,7 +65,7 @@ TEST_F(RatingSectionsTest, CountsLeaveOutUnratedAndRejectedPhotosAndFollowChange
 
   // Another project's photos count for neither.
   project.database.read([](Connection& c) {
-    EXPECT_EQ(S::Counts{2}.fetch(c), RatingCounts());
+    EXPECT_EQ(Stars::Counts{2}.fetch(c), RatingCounts());
     EXPECT_EQ(R::Counts{2}.fetch(c), 0);
   });
   store->finish();

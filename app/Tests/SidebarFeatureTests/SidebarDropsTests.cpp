@@ -17,7 +17,7 @@ using Op = SidebarDropValidation::Operation;
 const UUID kProject = UUID::fromInteger(1);
 const UUID kOtherProject = UUID::fromInteger(2);
 
-L::Row row(I id, L::DropKinds accepts, std::vector<L::Row> children = {}) {
+L::Row dropRow(I id, L::DropKinds accepts, std::vector<L::Row> children = {}) {
   L::Row made;
   made.id = std::move(id);
   made.title = "Row";
@@ -33,18 +33,18 @@ L outline() {
   list.sections.push_back(
       {S::library,
        std::nullopt,
-       {row(I::allPhotos(), photos), row(I{I::Starred{}}, photos, {row(I::rating(Rating::five), photos)}),
-        row(I::lastImport(), L::DropKinds::none())},
+       {dropRow(I::allPhotos(), photos), dropRow(I{I::Starred{}}, photos, {dropRow(I::rating(Rating::five), photos)}),
+        dropRow(I::lastImport(), L::DropKinds::none())},
        false});
   list.sections.push_back({S::groups,
                            "Groups",
-                           {row(I::group(42), photos | L::DropKinds::urls()), row(I::group(7), photos | L::DropKinds::urls())},
+                           {dropRow(I::group(42), photos | L::DropKinds::urls()), dropRow(I::group(7), photos | L::DropKinds::urls())},
                            true});
   list.sections.push_back(
       {S::sources,
        "Sources",
-       {row(I{I::Folders{}}, L::DropKinds::none(),
-            {row(I::folder(*RootURL::fromRawValue("file:///data/Trip/")), L::DropKinds::none())})},
+       {dropRow(I{I::Folders{}}, L::DropKinds::none(),
+            {dropRow(I::folder(*RootURL::fromRawValue("file:///data/Trip/")), L::DropKinds::none())})},
        false});
   return list;
 }

@@ -11,7 +11,7 @@ namespace {
 using L = SidebarList;
 using I = SidebarItemID;
 
-RootURL root(const std::string& path) { return *RootURL::fromRawValue("file://" + path); }
+RootURL folderRootURL(const std::string& path) { return *RootURL::fromRawValue("file://" + path); }
 
 template <class T>
 void setFetched(SharedFetch<T>& field, T value) {
@@ -110,7 +110,7 @@ TEST(SidebarListBuilder, GroupRowsAreRenamableTakePhotosAndFilesAndMarkTheTarget
 
 TEST(SidebarListBuilder, ASelectedFolderKeepsItsRowAndTheFoldersRow) {
   SidebarFeature::State state;
-  const RootURL gone = root("/data/Gone/");
+  const RootURL gone = folderRootURL("/data/Gone/");
   EXPECT_EQ(sidebarList(state).row(I{I::Folders{}}), nullptr);
 
   select(state, I::folder(gone));
@@ -129,12 +129,12 @@ TEST(SidebarListBuilder, ASelectedFolderKeepsItsRowAndTheFoldersRow) {
 TEST(SidebarListBuilder, FolderRowsCarryCountsTooltipsAndDimOnlyNestedOfflineFolders) {
   using S = FolderTree::Status;
   FolderTree tree;
-  FolderTree::Node nested{root("/media/me/Card/DCIM/"), FolderTree::Kind::folder, "DCIM", 3, 2, {}, S::volumeOffline(),
+  FolderTree::Node nested{folderRootURL("/media/me/Card/DCIM/"), FolderTree::Kind::folder, "DCIM", 3, 2, {}, S::volumeOffline(),
                           std::nullopt};
-  tree.nodes.push_back({root("/media/me/Card/"), FolderTree::Kind::volume, "Card", 0, 5, {nested}, S::volumeOffline(),
+  tree.nodes.push_back({folderRootURL("/media/me/Card/"), FolderTree::Kind::volume, "Card", 0, 5, {nested}, S::volumeOffline(),
                         std::nullopt});
   tree.nodes.push_back(
-      {root("/data/"), FolderTree::Kind::disk, "Computer", 1, 0, {}, std::nullopt, FolderWatch::active});
+      {folderRootURL("/data/"), FolderTree::Kind::disk, "Computer", 1, 0, {}, std::nullopt, FolderWatch::active});
 
   const L::Section sources = sidebarRows::sources(tree, std::nullopt, {});
   ASSERT_EQ(sources.rows.size(), 1u);
@@ -145,7 +145,7 @@ TEST(SidebarListBuilder, FolderRowsCarryCountsTooltipsAndDimOnlyNestedOfflineFol
   EXPECT_FALSE(card.isDimmed);
   EXPECT_EQ(card.icon, L::Icon::system("externaldrive.badge.xmark", L::Color::warningOrange()));
   EXPECT_EQ(card.badge, 5);
-  EXPECT_EQ(card.toolTip, root("/media/me/Card/").path());
+  EXPECT_EQ(card.toolTip, folderRootURL("/media/me/Card/").path());
   ASSERT_EQ(card.children.size(), 1u);
   EXPECT_TRUE(card.children[0].isDimmed);
   EXPECT_EQ(card.children[0].icon, L::Icon::system("folder", L::Color::gray55()));
@@ -163,7 +163,7 @@ TEST(SidebarListBuilder, SourcesListFoldersThenApplePhotosThenVisibleCatalogsInO
   using PK = PhotosCollectionTree::Kind;
   SidebarFeature::State state;
   setFetched(state.folders.folderFiles,
-             FolderFiles({{root("/data/Trip/"), root("/data/Trip/"), std::nullopt}}, {{root("/data/Trip/"), {}, false}}));
+             FolderFiles({{folderRootURL("/data/Trip/"), folderRootURL("/data/Trip/"), std::nullopt}}, {{folderRootURL("/data/Trip/"), {}, false}}));
   setFetched(state.photosLibrary.tree,
              std::optional<PhotosCollectionTree>(PhotosCollectionTree{
                  4, {PN{{"f"}, "Trips", PK::folder, 4, {PN{{"a"}, "Rome", PK::album, 4, {}}}}}}));
@@ -242,9 +242,9 @@ TEST(SidebarListBuilder, MetadataSectionAppearsWithFacetsAndBadgesEveryRow) {
   const auto nodes = MetadataFacetNode::make(facets, I::allPhotos());
   ASSERT_FALSE(nodes.empty());
   expectRowsMirrorNodes(metadata.rows, nodes);
-  for (const auto& root : metadata.rows) {
-    EXPECT_NE(root.icon, std::nullopt) << root.title;
-    EXPECT_GT(root.badge.value_or(0), 0) << root.title;
+  for (const auto& folderRootURL : metadata.rows) {
+    EXPECT_NE(folderRootURL.icon, std::nullopt) << folderRootURL.title;
+    EXPECT_GT(folderRootURL.badge.value_or(0), 0) << folderRootURL.title;
   }
 }
 

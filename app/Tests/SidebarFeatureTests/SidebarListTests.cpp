@@ -12,9 +12,9 @@ namespace {
 using L = SidebarList;
 using I = SidebarItemID;
 
-RootURL root(const std::string& path) { return *RootURL::fromRawValue("file://" + path); }
+RootURL listRoot(const std::string& path) { return *RootURL::fromRawValue("file://" + path); }
 
-L::Row row(I id, std::vector<L::Row> children = {}, std::int64_t badge = 0) {
+L::Row listRow(I id, std::vector<L::Row> children = {}, std::int64_t badge = 0) {
   L::Row made;
   made.id = std::move(id);
   made.title = "Row";
@@ -27,14 +27,14 @@ L::Row row(I id, std::vector<L::Row> children = {}, std::int64_t badge = 0) {
 // folder tree.
 L sample() {
   L list;
-  list.sections.push_back({L::SectionID::library, std::nullopt, {row(I::allPhotos()), row(I{I::Starred{}})}, false});
-  list.sections.push_back({L::SectionID::groups, "Groups", {row(I::group(1)), row(I::group(2))}, true});
+  list.sections.push_back({L::SectionID::library, std::nullopt, {listRow(I::allPhotos()), listRow(I{I::Starred{}})}, false});
+  list.sections.push_back({L::SectionID::groups, "Groups", {listRow(I::group(1)), listRow(I::group(2))}, true});
   list.sections.push_back(
       {L::SectionID::sources,
        "Sources",
-       {row(I{I::Folders{}},
-            {row(I::folder(root("/a/")), {row(I::folder(root("/a/b/")), {row(I::folder(root("/a/b/c/")), {}, 7)})}),
-             row(I::folder(root("/d/")))})},
+       {listRow(I{I::Folders{}},
+            {listRow(I::folder(listRoot("/a/")), {listRow(I::folder(listRoot("/a/b/")), {listRow(I::folder(listRoot("/a/b/c/")), {}, 7)})}),
+             listRow(I::folder(listRoot("/d/")))})},
        false});
   return list;
 }
@@ -64,7 +64,7 @@ TEST(SidebarList, EqualityAndShapeTellContentChangesFromStructuralOnes) {
       {"another Groups title", [](L& l) { l.sections[1].title = "Sets"; }, true},
       {"a section no longer reorderable", [](L& l) { l.sections[1].isReorderable = false; }, false},
       {"two rows swapped", [](L& l) { std::swap(l.sections[1].rows[0], l.sections[1].rows[1]); }, false},
-      {"a row added", [](L& l) { l.sections[1].rows.push_back(row(I::group(3))); }, false},
+      {"a row added", [](L& l) { l.sections[1].rows.push_back(listRow(I::group(3))); }, false},
       {"a row removed", [](L& l) { l.sections[0].rows.pop_back(); }, false},
       {"a row moved under another parent",
        [](L& l) {
@@ -95,12 +95,12 @@ TEST(SidebarList, ShapeHoldsIdsNestingAndHeaders) {
   EXPECT_TRUE(shape[1].hasTitle);
   EXPECT_TRUE(shape[1].isReorderable);
   EXPECT_EQ(shape[1].rows[1].id, I::group(2));
-  EXPECT_EQ(shape[2].rows[0].children[0].children[0].children[0].id, I::folder(root("/a/b/c/")));
+  EXPECT_EQ(shape[2].rows[0].children[0].children[0].children[0].id, I::folder(listRoot("/a/b/c/")));
 }
 
 TEST(SidebarList, LooksUpRowsAndTheirSectionAtAnyDepth) {
   const L list = sample();
-  const I nested = I::folder(root("/a/b/c/"));
+  const I nested = I::folder(listRoot("/a/b/c/"));
   ASSERT_NE(list.row(nested), nullptr);
   EXPECT_EQ(list.row(nested)->badge, 7);
   EXPECT_EQ(list.sectionOf(nested)->id, L::SectionID::sources);
@@ -158,7 +158,7 @@ TEST(SidebarListIcon, FolderIconFollowsStatusThenWatchThenKind) {
   };
   for (const auto& c : cases) {
     FolderTree::Node node;
-    node.id = root("/x/");
+    node.id = listRoot("/x/");
     node.kind = c.kind;
     node.status = c.status;
     node.watch = c.watch;

@@ -16,9 +16,9 @@
 namespace pelora {
 namespace {
 
-using F = FoldersFeature;
+using FoldersF = FoldersFeature;
 
-QApplication& application() {
+QApplication& panelsApplication() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
@@ -31,22 +31,22 @@ QApplication& application() {
 // The Folders section's reducer for everything but the two panel answers,
 // which are only noted: what the panels send is what is checked.
 struct Recording {
-  using State = F::State;
-  using Action = F::Action;
+  using State = FoldersF::State;
+  using Action = FoldersF::Action;
   std::shared_ptr<std::vector<Action>> sent = std::make_shared<std::vector<Action>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     sent->push_back(action);
-    if (std::holds_alternative<F::locatePickerResponse>(action) ||
-        std::holds_alternative<F::watchPickerResponse>(action))
+    if (std::holds_alternative<FoldersF::locatePickerResponse>(action) ||
+        std::holds_alternative<FoldersF::watchPickerResponse>(action))
       return Effect<Action>::none();
-    return F{}.reduce(state, action);
+    return FoldersF{}.reduce(state, action);
   }
 };
 
-F::State initialState() {
-  F::State state;
+FoldersF::State initialState() {
+  FoldersF::State state;
   state.lastDirectory =
-      Shared<std::optional<Data>>(SharedKey::preference(lastRootDirectoryKey(F::locatePanelIdentifier)), std::nullopt);
+      Shared<std::optional<Data>>(SharedKey::preference(lastRootDirectoryKey(FoldersF::locatePanelIdentifier)), std::nullopt);
   return state;
 }
 
@@ -75,10 +75,10 @@ struct Fixture {
     settle();
   }
   void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  std::vector<F::Action> take() { return std::exchange(*recording.sent, {}); }
+  std::vector<FoldersF::Action> take() { return std::exchange(*recording.sent, {}); }
   RootURL at(const std::string& name) const { return RootURL::fromFileSystemPath((folder.path() / name).string()); }
 
-  QApplication& app = application();
+  QApplication& app = panelsApplication();
   testing::TemporaryDirectory folder;
   Recording recording;
   Store<Recording> store;
@@ -88,9 +88,9 @@ struct Fixture {
 TEST(FolderPanels, TheLocatePanelOpensAtTheNearestFolderLeftAndAnswersTheChoice) {
   Fixture f;
   // Remembered from an earlier use, and forgotten when locating begins.
-  lastRootDirectory(F::locatePanelIdentifier).set(Data(std::string_view("/tmp")));
+  lastRootDirectory(FoldersF::locatePanelIdentifier).set(Data(std::string_view("/tmp")));
   const RootURL gone = f.at("Gone/Day 1");
-  f.store.send(F::locateButtonTapped{gone});
+  f.store.send(FoldersF::locateButtonTapped{gone});
   QFileDialog* panel = f.panel();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->windowTitle(), "Choose where this folder is now");
@@ -102,11 +102,11 @@ TEST(FolderPanels, TheLocatePanelOpensAtTheNearestFolderLeftAndAnswersTheChoice)
   if (const char* out = std::getenv("PELORA_GRAB_DIR")) panel->grab().save(QString(out) + "/locate-panel.png");
 
   f.choose(panel, "Trip");
-  EXPECT_EQ(f.take(), (std::vector<F::Action>{
-                          F::locateButtonTapped{gone}, F::locatePickerIsPresented{false},
-                          F::locatePickerResponse{F::PickedURLs{{f.at("Trip").url()}}}}));
+  EXPECT_EQ(f.take(), (std::vector<FoldersF::Action>{
+                          FoldersF::locateButtonTapped{gone}, FoldersF::locatePickerIsPresented{false},
+                          FoldersF::locatePickerResponse{FoldersF::PickedURLs{{f.at("Trip").url()}}}}));
   // The panel remembers where it was for its next use.
-  const auto remembered = lastRootDirectory(F::locatePanelIdentifier).get();
+  const auto remembered = lastRootDirectory(FoldersF::locatePanelIdentifier).get();
   ASSERT_TRUE(remembered);
   EXPECT_EQ(std::string(remembered->view()), f.folder.path().string());
   EXPECT_FALSE(f.store.state().isLocatePickerPresented);
@@ -114,38 +114,38 @@ TEST(FolderPanels, TheLocatePanelOpensAtTheNearestFolderLeftAndAnswersTheChoice)
 
 TEST(FolderPanels, CancellingTheLocatePanelSendsTheCancellation) {
   Fixture f;
-  f.store.send(F::locateButtonTapped{f.at("Trip")});
+  f.store.send(FoldersF::locateButtonTapped{f.at("Trip")});
   QFileDialog* panel = f.panel();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->directory().absolutePath().toStdString(), (f.folder.path() / "Trip").string());
   f.cancel(panel);
-  EXPECT_EQ(f.take(), (std::vector<F::Action>{F::locateButtonTapped{f.at("Trip")}, F::locatePickerIsPresented{false},
-                                              F::locatePickerCancelled{}}));
+  EXPECT_EQ(f.take(), (std::vector<FoldersF::Action>{FoldersF::locateButtonTapped{f.at("Trip")}, FoldersF::locatePickerIsPresented{false},
+                                              FoldersF::locatePickerCancelled{}}));
   EXPECT_EQ(f.store.state().locating, std::nullopt);
   EXPECT_FALSE(f.panel());
 }
 
 TEST(FolderPanels, TheWatchPanelAnswersOnlyAChoice) {
   Fixture f;
-  f.store.send(F::addWatchedFolderButtonTapped{});
+  f.store.send(FoldersF::addWatchedFolderButtonTapped{});
   QFileDialog* panel = f.panel();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->windowTitle(), "Choose a folder to add images from as they arrive");
   EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Watch Folder");
   EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
   f.cancel(panel);
-  EXPECT_EQ(f.take(), (std::vector<F::Action>{F::addWatchedFolderButtonTapped{}, F::watchPickerIsPresented{false}}));
+  EXPECT_EQ(f.take(), (std::vector<FoldersF::Action>{FoldersF::addWatchedFolderButtonTapped{}, FoldersF::watchPickerIsPresented{false}}));
 
-  f.store.send(F::addWatchedFolderButtonTapped{});
+  f.store.send(FoldersF::addWatchedFolderButtonTapped{});
   panel = f.panel();
   ASSERT_TRUE(panel);
   panel->setDirectory(QString::fromStdString(f.folder.path().string()));
   f.choose(panel, "Trip");
-  EXPECT_EQ(f.take(), (std::vector<F::Action>{F::addWatchedFolderButtonTapped{}, F::watchPickerIsPresented{false},
-                                              F::watchPickerResponse{F::PickedURLs{{f.at("Trip").url()}}}}));
+  EXPECT_EQ(f.take(), (std::vector<FoldersF::Action>{FoldersF::addWatchedFolderButtonTapped{}, FoldersF::watchPickerIsPresented{false},
+                                              FoldersF::watchPickerResponse{FoldersF::PickedURLs{{f.at("Trip").url()}}}}));
   EXPECT_FALSE(f.store.state().isWatchPickerPresented);
   // Its folder is remembered under its own identifier, not the locate panel's.
-  EXPECT_TRUE(lastRootDirectory(F::watchPanelIdentifier).get());
+  EXPECT_TRUE(lastRootDirectory(FoldersF::watchPanelIdentifier).get());
 }
 
 }  // namespace

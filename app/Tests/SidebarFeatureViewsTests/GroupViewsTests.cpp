@@ -24,7 +24,7 @@ namespace {
 using G = GroupsFeature;
 using Ids = std::vector<std::int64_t>;
 
-QApplication& application() {
+QApplication& groupsApplication() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "SidebarFeatureViewsTests";
@@ -70,7 +70,7 @@ struct Recorder {
   }
 };
 
-void apply(Store<Recorder>& store, const Recorder& recorder, G::State state) {
+void applyGroups(Store<Recorder>& store, const Recorder& recorder, G::State state) {
   *recorder.next = std::move(state);
   store.send(G::renameBegan{});
 }
@@ -156,7 +156,7 @@ TEST(GroupMenus, TheCollectKeyIsThePositionOfB) {
 }
 
 TEST(GroupMenus, TheWindowMenusFollowTheGroupsTheTargetAndTheScope) {
-  application();
+  groupsApplication();
   struct Case {
     const char* name;
     G::State state;
@@ -202,7 +202,7 @@ TEST(GroupMenus, TheWindowMenusFollowTheGroupsTheTargetAndTheScope) {
 // Qt takes a lone "&" in an item's text as the mark of a mnemonic; the
 // user sees the text as Qt strips it.
 TEST(GroupMenus, GroupNamesWithAnAmpersandReadAsTyped) {
-  application();
+  groupsApplication();
   const std::vector<G::Row> rows = {{1, "R&D", 0, 2, true}, {2, "Tom & Ann", 1, 0, false}};
   Recorder recorder;
   Store<Recorder> store(groupsState(rows, {5}, {5}), recorder);
@@ -222,7 +222,7 @@ TEST(GroupMenus, GroupNamesWithAnAmpersandReadAsTyped) {
 }
 
 TEST(GroupMenus, TheWindowMenusSendTheSectionsActionsAndFollowChanges) {
-  application();
+  groupsApplication();
   Recorder recorder;
   Store<Recorder> store(groupsState({}, {}, {5}), recorder);
   QMenu menu;
@@ -230,7 +230,7 @@ TEST(GroupMenus, TheWindowMenusSendTheSectionsActionsAndFollowChanges) {
   addGroupWindowMenus(&menu, store.view(), {}, usKeyboard());
   find(&menu, "Collect into Group\u2026")->trigger();
 
-  apply(store, recorder, groupsState(twoGroups, {}, {5}));
+  applyGroups(store, recorder, groupsState(twoGroups, {}, {5}));
   EXPECT_EQ(describe(&menu)[0], "Filter");
   find(&menu, "Collect into/Trip")->trigger();
   find(&menu, "Collect into/Family")->trigger();
@@ -242,7 +242,7 @@ TEST(GroupMenus, TheWindowMenusSendTheSectionsActionsAndFollowChanges) {
                                                     G::addToGroupButtonTapped{2}, G::newGroupButtonTapped{}}));
 
   // The groups went away: the single item is back, the submenus gone.
-  apply(store, recorder, groupsState({}));
+  applyGroups(store, recorder, groupsState({}));
   EXPECT_EQ(describe(&menu), (std::vector<std::string>{"Filter", "Collect into Group\u2026 [key]", "-"}));
 }
 
@@ -259,7 +259,7 @@ struct AlertFixture {
   }
   void propose(G::NewGroupState proposal) { store.send(G::newGroupChanged{std::move(proposal)}); }
 
-  QApplication& app = application();
+  QApplication& app = groupsApplication();
   Recorder recorder;
   Store<Recorder> store;
   QWidget window;

@@ -21,7 +21,7 @@ MenuItem<A> item(std::string title, A action, bool enabled = true, MenuItemRole 
 
 // "title" or "title (disabled)", separators as "-", for readable failures.
 template <class A>
-std::vector<std::string> titles(const std::vector<MenuItem<A>>& items) {
+std::vector<std::string> menuTitles(const std::vector<MenuItem<A>>& items) {
   std::vector<std::string> out;
   for (const auto& entry : items) out.push_back(entry.isSeparator ? "-" : entry.title + (entry.enabled ? "" : " (off)"));
   return out;
@@ -81,7 +81,7 @@ TEST(LightroomMenus, AddItemsFollowTheCatalogsImportSourceAndTheCollectionsKind)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto menu = lightroomCollectionRowMenu(c.state, c.collection);
-    EXPECT_EQ(titles(menu), titles(c.expected));
+    EXPECT_EQ(menuTitles(menu), menuTitles(c.expected));
     EXPECT_EQ(menu, c.expected);
   }
 }
@@ -127,7 +127,7 @@ TEST(PhotosLibraryMenus, FoldersCannotBeShownInPhotosAndNothingIsEverDisabled) {
     SCOPED_TRACE(c.name);
     const auto expected = menu(c.collection, c.isFolder);
     const auto actual = photosCollectionRowMenu(c.state, c.collection);
-    EXPECT_EQ(titles(actual), titles(expected));
+    EXPECT_EQ(menuTitles(actual), menuTitles(expected));
     EXPECT_EQ(actual, expected);
   }
 }
