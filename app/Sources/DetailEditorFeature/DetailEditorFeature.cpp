@@ -8,9 +8,9 @@
 
 namespace pelora {
 
-using F = DetailEditorFeature;
+using DetailEditor = DetailEditorFeature;
 
-F::State::State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem,
+DetailEditor::State::State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem,
                 Shared<double> sidebarWidth, Shared<double> inspectorWidth, std::shared_ptr<ScopesModel> scopesModel,
                 Shared<bool> isScopesExpanded, Shared<ScopeKind> scopeSelection)
     : projectId(projectId),
@@ -26,16 +26,16 @@ F::State::State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto
   editList->updateEditors();
 }
 
-F::State::State(const State&) = default;
-F::State::State(State&&) noexcept = default;
-F::State& F::State::operator=(const State&) = default;
-F::State& F::State::operator=(State&&) noexcept = default;
-F::State::~State() = default;
+DetailEditor::State::State(const State&) = default;
+DetailEditor::State::State(State&&) noexcept = default;
+DetailEditor::State& DetailEditor::State::operator=(const State&) = default;
+DetailEditor::State& DetailEditor::State::operator=(State&&) noexcept = default;
+DetailEditor::State::~State() = default;
 
-bool F::State::hasUncommittedEdits() const { return editList->hasUncommittedEdits(); }
-const CommittedEdits& F::State::lastCommittedEdits() const { return editList->editors.lastCommitted; }
+bool DetailEditor::State::hasUncommittedEdits() const { return editList->hasUncommittedEdits(); }
+const CommittedEdits& DetailEditor::State::lastCommittedEdits() const { return editList->editors.lastCommitted; }
 
-std::optional<RenderConfig> F::State::interactiveRenderConfig() const {
+std::optional<RenderConfig> DetailEditor::State::interactiveRenderConfig() const {
   if (!interactionTracker.get().isInteracting()) return std::nullopt;
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return std::nullopt;
@@ -61,38 +61,38 @@ std::optional<RenderConfig> F::State::interactiveRenderConfig() const {
 namespace {
 
 // Each distinct value of the photo, the current one first, until cancelled.
-Effect<F::Action> observeEditableItem(SharedReader<std::optional<ResolvedPhoto>> item) {
-  return Effect<F::Action>::run([item = std::move(item)](Send<F::Action> send, std::stop_token stop) {
+Effect<DetailEditor::Action> observeEditableItem(SharedReader<std::optional<ResolvedPhoto>> item) {
+  return Effect<DetailEditor::Action>::run([item = std::move(item)](Send<DetailEditor::Action> send, std::stop_token stop) {
     auto stream = item.changes();
     std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
     std::optional<std::optional<ResolvedPhoto>> last;
     while (auto value = stream.next()) {
       if (last && *last == *value) continue;
-      send(F::editableItemChanged{*value});
+      send(DetailEditor::editableItemChanged{*value});
       last = std::move(value);
     }
   });
 }
 
-Effect<F::Action> reduceRoot(F::State& state, const F::Action& action) {
-  if (std::holds_alternative<F::task>(action)) return observeEditableItem(state.editableItem);
-  if (std::holds_alternative<F::editableItemChanged>(action)) {
+Effect<DetailEditor::Action> reduceRoot(DetailEditor::State& state, const DetailEditor::Action& action) {
+  if (std::holds_alternative<DetailEditor::task>(action)) return observeEditableItem(state.editableItem);
+  if (std::holds_alternative<DetailEditor::editableItemChanged>(action)) {
     // The edit list reads the photo from its own reader, which already holds
     // the new value; both rebuilds land as one change of the state.
     EditListFeature::State& list = *state.editList;
     list.update();
     list.updateEditors();
   }
-  return Effect<F::Action>::none();
+  return Effect<DetailEditor::Action>::none();
 }
 
 }  // namespace
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<DetailEditor::Action> DetailEditor::reduce(State& state, const Action& action) const {
   static const auto body =
-      combine(scope<F>(&State::editList, &editList::action, IndirectFeature<EditListFeature>{}),
-              scope<F>(&State::looksList, &looksList::action, LooksListFeature{}),
-              scope<F>(&State::scopesHeader, &scopesHeader::action, ScopesHeaderFeature{}), reducer<F>(&reduceRoot));
+      combine(scope<DetailEditor>(&State::editList, &editList::action, IndirectFeature<EditListFeature>{}),
+              scope<DetailEditor>(&State::looksList, &looksList::action, LooksListFeature{}),
+              scope<DetailEditor>(&State::scopesHeader, &scopesHeader::action, ScopesHeaderFeature{}), reducer<DetailEditor>(&reduceRoot));
   return body.reduce(state, action);
 }
 

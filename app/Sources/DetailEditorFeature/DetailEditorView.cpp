@@ -10,15 +10,15 @@
 
 namespace pelora {
 
-using F = DetailEditorFeature;
+using DetailEditor = DetailEditorFeature;
 
 QWidget* makeLooksListColumn(const DetailEditorStore& store) {
-  return new LooksListView(store.scope(&F::State::looksList, &F::looksList::action));
+  return new LooksListView(store.scope(&DetailEditor::State::looksList, &DetailEditor::looksList::action));
 }
 
 std::pair<QWidget*, QWidget*> makeEditListColumn(const DetailEditorStore& store) {
-  return {new ScopesHeaderView(store.scope(&F::State::scopesHeader, &F::scopesHeader::action)),
-          new EditListView(scopeIndirect(store, &F::State::editList, &F::editList::action))};
+  return {new ScopesHeaderView(store.scope(&DetailEditor::State::scopesHeader, &DetailEditor::scopesHeader::action)),
+          new EditListView(scopeIndirect(store, &DetailEditor::State::editList, &DetailEditor::editList::action))};
 }
 
 DetailEditorView::DetailEditorView(DetailEditorStore store, QWidget* parent)
@@ -31,7 +31,7 @@ DetailEditorView::DetailEditorView(DetailEditorStore store, std::pair<QWidget*, 
                               dependency<ContinuousClockKey>(), parent),
       store_(std::move(store)) {
   setObjectName("DetailEditorView");
-  task_ = new ViewTask(this, [this] { return store_.send(F::task{}); });
+  task_ = new ViewTask(this, [this] { return store_.send(DetailEditor::task{}); });
 }
 
 }  // namespace pelora

@@ -9,7 +9,7 @@
 
 namespace pelora {
 
-using F = EditListFeature;
+using EditList = EditListFeature;
 
 namespace {
 
@@ -17,7 +17,7 @@ bool isCollapsible(const EditLayer& layer) {
   return !layer.kind.is<LookLayer>() && !layer.kind.is<LookFormationLayer>() && !layer.kind.is<LookNodeLayer>();
 }
 
-void setAllExpanded(F::State& state, bool isExpanded) {
+void setAllExpanded(EditList::State& state, bool isExpanded) {
   const std::vector<EditLayer> rows = state.collapsibleLayers();
   state.layerStates.withLock([&](LayerStates& states) {
     for (const auto& row : rows) states.setExpanded(isExpanded, row.id());
@@ -28,7 +28,7 @@ void setAllExpanded(F::State& state, bool isExpanded) {
 
 // Every component of the default scopes back to its default; the input
 // type stays.
-void resetEdits(const F::State& state) {
+void resetEdits(const EditList::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("resetEdits precondition 1");
@@ -43,8 +43,8 @@ void resetEdits(const F::State& state) {
 }
 
 // Whether a child action reports a change of the photo's layers.
-bool changesLayers(const F::Action& action) {
-  if (const auto* stack = std::get_if<F::imageStack>(&action)) {
+bool changesLayers(const EditList::Action& action) {
+  if (const auto* stack = std::get_if<EditList::imageStack>(&action)) {
     if (const auto* added = std::get_if<ImageStackFeature::addLayer>(&stack->action))
       return std::holds_alternative<AddLayerFeature::delegate>(added->action);
     if (const auto* rows = std::get_if<ImageStackFeature::graphLayers>(&stack->action)) {
@@ -54,38 +54,38 @@ bool changesLayers(const F::Action& action) {
       if (const auto* look = std::get_if<ImageStackLayerFeature::look>(&row))
         return std::holds_alternative<LookLayerFeature::delegate>(look->action);
     }
-  } else if (const auto* input = std::get_if<F::inputLayer>(&action)) {
+  } else if (const auto* input = std::get_if<EditList::inputLayer>(&action)) {
     if (const auto* picker = std::get_if<InputLayerFeature::inputPicker>(&input->action))
       return std::holds_alternative<InputPickerFeature::delegate>(picker->action);
   }
   return false;
 }
 
-Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
-  if (std::holds_alternative<F::collapseAllButtonTapped>(action)) {
+Effect<EditList::Action> reduceEditListOwn(EditList::State& state, const EditList::Action& action) {
+  if (std::holds_alternative<EditList::collapseAllButtonTapped>(action)) {
     setAllExpanded(state, false);
-  } else if (std::holds_alternative<F::expandAllButtonTapped>(action)) {
+  } else if (std::holds_alternative<EditList::expandAllButtonTapped>(action)) {
     setAllExpanded(state, true);
-  } else if (std::holds_alternative<F::resetButtonTapped>(action)) {
+  } else if (std::holds_alternative<EditList::resetButtonTapped>(action)) {
     resetEdits(state);
-  } else if (std::holds_alternative<F::_update>(action)) {
+  } else if (std::holds_alternative<EditList::_update>(action)) {
     state.update();
     state.updateEditors();
   } else if (changesLayers(action)) {
     state.updateEditors();
   }
-  return Effect<F::Action>::none();
+  return Effect<EditList::Action>::none();
 }
 
 }  // namespace
 
-F::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPhoto>> item)
+EditList::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPhoto>> item)
     : projectId(id), editors(item), imageStack(id, item), editableItem(item), layerStates(editListLayers()) {
   update();
   updateEditors();
 }
 
-void F::State::update() {
+void EditList::State::update() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   std::optional<PipelineDescriptor> descriptor;
   if (photo) {
@@ -107,12 +107,12 @@ void F::State::update() {
   imageStack.update();
 }
 
-void F::State::updateEditors() {
+void EditList::State::updateEditors() {
   editors.reloadFromEditableItem();
   editors.synchronizeEditors(layers());
 }
 
-std::vector<EditLayer> F::State::layers() const {
+std::vector<EditLayer> EditList::State::layers() const {
   std::vector<EditLayer> rows;
   if (inputLayer) rows.push_back(EditLayer{EditLayerKind{inputLayer->layer}});
   if (balanceLayer) rows.push_back(EditLayer{EditLayerKind{balanceLayer->layer}});
@@ -125,32 +125,32 @@ std::vector<EditLayer> F::State::layers() const {
   return rows;
 }
 
-std::vector<EditLayer> F::State::collapsibleLayers() const {
+std::vector<EditLayer> EditList::State::collapsibleLayers() const {
   std::vector<EditLayer> rows = layers();
   std::erase_if(rows, [](const EditLayer& layer) { return !isCollapsible(layer); });
   return rows;
 }
 
-bool F::State::hasExpandedLayer() const {
+bool EditList::State::hasExpandedLayer() const {
   const auto rows = collapsibleLayers();
   return std::any_of(rows.begin(), rows.end(), [](const EditLayer& l) { return l.kind.isExpanded(); });
 }
 
-bool F::State::hasCollapsedLayer() const {
+bool EditList::State::hasCollapsedLayer() const {
   const auto rows = collapsibleLayers();
   return std::any_of(rows.begin(), rows.end(), [](const EditLayer& l) { return !l.kind.isExpanded(); });
 }
 
-std::optional<EffectiveValue<Edits>> F::State::effectiveEdits() const {
+std::optional<EffectiveValue<Edits>> EditList::State::effectiveEdits() const {
   const std::optional<Edits> document = editors.editDocument();
   if (!document) return std::nullopt;
   return EffectiveValue<Edits>(*document, document->isEnabled, true);
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<F>(&State::editors, &editors::action, LayerEditorsFeature{}),
-                                   scope<F>(&State::imageStack, &imageStack::action, ImageStackFeature{}),
-                                   reducer<F>(&reduceOwn)
+Effect<EditList::Action> EditList::reduce(State& state, const Action& action) const {
+  static const auto body = combine(scope<EditList>(&State::editors, &editors::action, LayerEditorsFeature{}),
+                                   scope<EditList>(&State::imageStack, &imageStack::action, ImageStackFeature{}),
+                                   reducer<EditList>(&reduceEditListOwn)
                                        .ifLet(&State::balanceLayer, &balanceLayer::action, BalanceLayerFeature{})
                                        .ifLet(&State::inputLayer, &inputLayer::action, InputLayerFeature{}));
   return body.reduce(state, action);

@@ -14,7 +14,7 @@
 
 namespace pelora {
 
-using F = EditListFeature;
+using EditList = EditListFeature;
 
 EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   auto* layout = new QVBoxLayout(this);
@@ -23,7 +23,7 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
   layout->addWidget(stack);
   setChickletDirection(this, ChickletDirection::labelLeading);
   peloraEditorColorScheme(this, PeloraEditorColorScheme::dark);
-  const LayerEditorsStore editors = store_.scope(&F::State::editors, &F::editors::action);
+  const LayerEditorsStore editors = store_.scope(&EditList::State::editors, &EditList::editors::action);
 
   // The header. Both icons are in the button, one hidden, so its size holds.
   auto* button = new ChickletPrimaryActionButton(QString());
@@ -37,9 +37,9 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
   expansion_ = button;
   connect(button, &QAbstractButton::clicked, this, [this] {
     if (store_.state().hasExpandedLayer())
-      store_.send(F::collapseAllButtonTapped{});
+      store_.send(EditList::collapseAllButtonTapped{});
     else
-      store_.send(F::expandAllButtonTapped{});
+      store_.send(EditList::expandAllButtonTapped{});
   });
   auto* title = new QLabel(QStringLiteral("Image Pipeline"));
   QFont font = title->font();
@@ -56,7 +56,7 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
   header_ = header;
   stack->addRow(header_);
   headerObservation_ = store_.observe(
-      [](const F::State& s) { return std::pair(s.hasExpandedLayer(), s.hasCollapsedLayer()); },
+      [](const EditList::State& s) { return std::pair(s.hasExpandedLayer(), s.hasCollapsedLayer()); },
       [this](const std::pair<bool, bool>& flags) {
         compressIcon_->setVisible(flags.first);
         expandIcon_->setVisible(!flags.first);
@@ -69,10 +69,10 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
   rowsLayout->setContentsMargins(0, 0, 0, 0);
   rowsLayout->setSpacing(3);
   stack->addRow(rows);
-  imageStack_ = new ImageStackView(store_.scope(&F::State::imageStack, &F::imageStack::action), editors);
+  imageStack_ = new ImageStackView(store_.scope(&EditList::State::imageStack, &EditList::imageStack::action), editors);
   stack->addRow(imageStack_);
   rowsObservation_ = store_.observe(
-      [](const F::State& s) {
+      [](const EditList::State& s) {
         return std::pair(s.inputLayer ? std::optional(s.inputLayer->layer.pipelineInput) : std::nullopt,
                          s.balanceLayer.has_value());
       },
@@ -80,15 +80,15 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
         delete std::exchange(inputRow_, nullptr);
         delete std::exchange(balanceRow_, nullptr);
         if (present.first)
-          if (auto input = store_.scopeOptional(&F::State::inputLayer, &F::inputLayer::action))
+          if (auto input = store_.scopeOptional(&EditList::State::inputLayer, &EditList::inputLayer::action))
             rowsLayout->addWidget(inputRow_ = new InputLayerView(*input, editors));
         if (present.second)
-          if (auto balance = store_.scopeOptional(&F::State::balanceLayer, &F::balanceLayer::action))
+          if (auto balance = store_.scopeOptional(&EditList::State::balanceLayer, &EditList::balanceLayer::action))
             rowsLayout->addWidget(balanceRow_ = new BalanceLayerView(*balance, editors));
       });
 
   // The commit pipeline runs while the column is on screen.
-  new ViewTask(this, [this] { return store_.send(F::editors{LayerEditorsFeature::task{}}); });
+  new ViewTask(this, [this] { return store_.send(EditList::editors{LayerEditorsFeature::task{}}); });
 }
 
 bool EditListView::showsCompress() const { return compressIcon_->isVisibleTo(expansion_); }
@@ -96,7 +96,7 @@ bool EditListView::showsCompress() const { return compressIcon_->isVisibleTo(exp
 QMenu* EditListView::makeHeaderMenu() {
   auto* menu = new QMenu(this);
   connect(menu->addAction(QStringLiteral("Reset")), &QAction::triggered, this,
-          [this] { store_.send(F::resetButtonTapped{}); });
+          [this] { store_.send(EditList::resetButtonTapped{}); });
   return menu;
 }
 

@@ -13,7 +13,7 @@
 
 namespace pelora {
 
-using F = LooksListFeature;
+using LooksListF = LooksListFeature;
 
 LookExportResult writeLookExport(const LookDocument& document, const URL& file) {
   try {
@@ -38,8 +38,8 @@ LooksListView::LooksListView(LooksListStore store, QWidget* parent) : QWidget(pa
   stack->addRow(organizer_);
   layout->addWidget(stack);
   layout->addStretch(1);
-  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
-  exporting_ = store_.observe([](const F::State& s) { return s.exportingLook.has_value(); },
+  alertHost_ = makeAlertHost(store_, &LooksListF::State::alert, &LooksListF::alert::action, this);
+  exporting_ = store_.observe([](const LooksListF::State& s) { return s.exportingLook.has_value(); },
                               [this](bool isExporting) { presentExport(isExporting); });
 }
 
@@ -76,13 +76,13 @@ void LooksListView::presentExport(bool isPresented) {
   if (auto name = suggestedLookFileName(document)) dialog->selectFile(QString::fromStdString(*name));
   dialog_ = dialog;
   connect(dialog, &QFileDialog::fileSelected, this, [this, document](const QString& path) {
-    store_.send(F::lookExportResult{writeLookExport(document, URL::fileURL(path.toStdString(), false))});
+    store_.send(LooksListF::lookExportResult{writeLookExport(document, URL::fileURL(path.toStdString(), false))});
   });
   connect(dialog, &QDialog::finished, this, [this, dialog](int) {
     if (dialog_ != dialog) return;
     dialog_.clear();
     dialog->deleteLater();
-    store_.send(F::lookExportIsPresented{false});
+    store_.send(LooksListF::lookExportIsPresented{false});
   });
   dialog->open();
 }

@@ -13,14 +13,14 @@
 namespace pelora {
 
 namespace style = detail_editor_style;
-using F = ScopesHeaderFeature;
+using ScopesHeader = ScopesHeaderFeature;
 
 ScopesHeaderView::ScopeButton::ScopeButton(ScopeKind scope, Store store, QWidget* parent)
     : QAbstractButton(parent), scope_(scope) {
   setText(QString::fromUtf8(label(scope).data(), qsizetype(label(scope).size())));
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  connect(this, &QAbstractButton::clicked, this, [this, store] { store.send(F::selectedScopeChanged{scope_}); });
+  connect(this, &QAbstractButton::clicked, this, [this, store] { store.send(ScopesHeader::selectedScopeChanged{scope_}); });
 }
 
 void ScopesHeaderView::ScopeButton::setPrimary(bool isPrimary) {
@@ -41,7 +41,7 @@ void ScopesHeaderView::ScopeButton::paintEvent(QPaintEvent*) {
 ScopesHeaderView::ScopesHeaderView(Store store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  const FlagWrite write = [store = store_](bool value) { store.send(F::isExpandedChanged{value}); };
+  const FlagWrite write = [store = store_](bool value) { store.send(ScopesHeader::isExpandedChanged{value}); };
   auto* titles = new QWidget;
   auto* titleRow = new QHBoxLayout(titles);
   titleRow->setContentsMargins(0, 0, 0, 0);
@@ -58,19 +58,19 @@ ScopesHeaderView::ScopesHeaderView(Store store, QWidget* parent) : QWidget(paren
     auto* box = new QVBoxLayout(padded);
     box->setContentsMargins(style::scopeDetailSides, style::scopeDetailTop, style::scopeDetailSides,
                             style::scopeDetailBottom);
-    box->addWidget(new ScopesView(store.scope(&F::State::scopes, &F::scopes::action)));
+    box->addWidget(new ScopesView(store.scope(&ScopesHeader::State::scopes, &ScopesHeader::scopes::action)));
     return padded;
   });
   layout->addWidget(row_);
   setChickletStyle(row_, ChickletStyle::primary(false));
-  expansionObservation_ = store_.observe([](const F::State& s) { return s.isExpanded.get(); },
+  expansionObservation_ = store_.observe([](const ScopesHeader::State& s) { return s.isExpanded.get(); },
                                          [this](bool) { refresh(); });
-  selectionObservation_ = store_.observe([](const F::State& s) { return s.selection.get(); },
+  selectionObservation_ = store_.observe([](const ScopesHeader::State& s) { return s.selection.get(); },
                                          [this](ScopeKind) { refresh(); });
 }
 
 void ScopesHeaderView::refresh() {
-  const F::State& state = store_.state();
+  const ScopesHeader::State& state = store_.state();
   const bool expanded = state.isExpanded.get();
   const ScopeKind selection = state.selection.get();
   row_->setExpanded(expanded);

@@ -14,8 +14,8 @@
 
 namespace pelora {
 
-using F = ImageStackFeature;
-using Row = ImageStackLayerFeature::State;
+using ImageStack = ImageStackFeature;
+using StackRowState = ImageStackLayerFeature::State;
 
 namespace {
 
@@ -39,7 +39,7 @@ std::optional<std::int64_t> selectedLookId(const ResolvedPhoto& photo) {
 }
 
 // Both graphs and a new edit version, as one step, in an effect.
-Effect<F::Action> writeGraphs(const std::string& name, std::int64_t editId, const IntermediateComponent& component) {
+Effect<ImageStack::Action> writeGraphs(const std::string& name, std::int64_t editId, const IntermediateComponent& component) {
   return image_stack::write(name, [editId, component](Connection& c) {
     SQLAssignments set = ProjectEdit::Updates::setIntermediateComponent(component);
     set.push_back(ProjectEdit::stampNewEditVersion());
@@ -47,23 +47,23 @@ Effect<F::Action> writeGraphs(const std::string& name, std::int64_t editId, cons
   });
 }
 
-Effect<F::Action> move(F::State& state, const F::move& request) {
+Effect<ImageStack::Action> move(ImageStack::State& state, const ImageStack::move& request) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
-  if (!photo || !photo->projectEditId) return Effect<F::Action>::none();
+  if (!photo || !photo->projectEditId) return Effect<ImageStack::Action>::none();
   std::vector<std::size_t> source = request.source;
   std::sort(source.begin(), source.end());
   source.erase(std::unique(source.begin(), source.end()), source.end());
   source.erase(std::remove_if(source.begin(), source.end(), [&](std::size_t i) { return i >= state.graphLayers.size(); }),
                source.end());
-  if (source.empty()) return Effect<F::Action>::none();
-  std::vector<Row> moved, kept;
+  if (source.empty()) return Effect<ImageStack::Action>::none();
+  std::vector<StackRowState> moved, kept;
   for (std::size_t i = 0; i < state.graphLayers.size(); ++i)
     (std::binary_search(source.begin(), source.end(), i) ? moved : kept).push_back(state.graphLayers[i]);
   const std::size_t destination = std::min(request.destination, state.graphLayers.size());
   const auto before = static_cast<std::size_t>(
       std::count_if(source.begin(), source.end(), [&](std::size_t i) { return i < destination; }));
   kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(destination - before), moved.begin(), moved.end());
-  state.graphLayers = IdentifiedArray<Row>(kept);
+  state.graphLayers = IdentifiedArray<StackRowState>(kept);
 
   std::vector<UUID> nodeIds;
   std::optional<std::size_t> lookIndex;
@@ -76,19 +76,19 @@ Effect<F::Action> move(F::State& state, const F::move& request) {
   return writeGraphs("Reorder Layers", *photo->projectEditId, component);
 }
 
-Effect<F::Action> duplicate(F::State& state, const EditLayer::ID& id) {
+Effect<ImageStack::Action> duplicate(ImageStack::State& state, const EditLayer::ID& id) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const auto* nodeId = id.as<edit_layer_id::node>();
   if (!nodeId || !photo || !photo->projectEditId) {
     reportIssue("duplicateNode precondition 1");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
   IntermediateComponent component = photo->intermediateComponent;
   const auto found = AnyGraphNode::find(nodeId->nodeId, component);
   const auto row = state.graphLayers.indexOf(id);
   if (!found || !row) {
     reportIssue("duplicateNode precondition 2");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
   const IntermediateNode copy = found->node.duplicate(dependency<UUIDGenerator>()(), true);
   IntermediateGraph& graph =
@@ -96,16 +96,16 @@ Effect<F::Action> duplicate(F::State& state, const EditLayer::ID& id) {
   graph.nodes.insert(copy, static_cast<std::size_t>(found->index) + 1);
   const NodeLayer layer{copy.id, copy.name, true, std::nullopt};
   state.layerStates.withLock([&](LayerStates& states) { states.update(EditLayer{EditLayerKind{layer}}); });
-  state.graphLayers.insert(Row::node(NodeLayerFeature::State{layer, state.layerStates}), *row + 1);
+  state.graphLayers.insert(StackRowState::node(NodeLayerFeature::State{layer, state.layerStates}), *row + 1);
   return writeGraphs("Duplicate Layer", *photo->projectEditId, component);
 }
 
-Effect<F::Action> remove(F::State& state, const EditLayer::ID& id) {
+Effect<ImageStack::Action> remove(ImageStack::State& state, const EditLayer::ID& id) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const auto* nodeId = id.as<edit_layer_id::node>();
   if (!nodeId || !photo || !photo->projectEditId) {
     reportIssue("removeNode precondition 1");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
   IntermediateComponent component = photo->intermediateComponent;
   removeNode(component, nodeId->nodeId);
@@ -115,13 +115,13 @@ Effect<F::Action> remove(F::State& state, const EditLayer::ID& id) {
 
 // The look turned into the photo's own formation and own nodes (copied
 // under new ids at the end of the pre-look graph).
-Effect<F::Action> modifyLook(const F::State& state, const EditLayer::ID& id) {
+Effect<ImageStack::Action> modifyLook(const ImageStack::State& state, const EditLayer::ID& id) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const auto* look = id.as<edit_layer_id::look>();
   const std::optional<PipelineDescriptor> descriptor = photo ? descriptorOf(*photo) : std::nullopt;
   if (!look || !photo || !photo->projectEditId || look->lookId != selectedLookId(*photo) || !descriptor) {
     reportIssue("modifyLook precondition 1");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
   const ResolvedLook resolved = photo->resolvedLook();
   const FormationComponent formation{std::nullopt, resolved.formationType.value_or(formationOf(*descriptor)),
@@ -145,7 +145,7 @@ Effect<F::Action> modifyLook(const F::State& state, const EditLayer::ID& id) {
 
 // Back to the project's default look, without an own formation or nodes,
 // at once.
-void resetStack(const F::State& state) {
+void resetStack(const ImageStack::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("resetEdits precondition 1");
@@ -159,7 +159,7 @@ void resetStack(const F::State& state) {
   });
 }
 
-Effect<F::Action> rowRequest(F::State& state, const F::graphLayers& request) {
+Effect<ImageStack::Action> rowRequest(ImageStack::State& state, const ImageStack::graphLayers& request) {
   const auto& [id, action] = request.action;
   if (const auto* node = std::get_if<ImageStackLayerFeature::node>(&action)) {
     if (const auto* message = std::get_if<NodeLayerFeature::delegate>(&node->action)) {
@@ -170,43 +170,43 @@ Effect<F::Action> rowRequest(F::State& state, const F::graphLayers& request) {
   } else if (const auto* look = std::get_if<ImageStackLayerFeature::look>(&action)) {
     if (std::holds_alternative<LookLayerFeature::delegate>(look->action)) return modifyLook(state, id);
   }
-  return Effect<F::Action>::none();
+  return Effect<ImageStack::Action>::none();
 }
 
-Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
-  if (const auto* added = std::get_if<F::addLayer>(&action)) {
+Effect<ImageStack::Action> reduceImageStackOwn(ImageStack::State& state, const ImageStack::Action& action) {
+  if (const auto* added = std::get_if<ImageStack::addLayer>(&action)) {
     if (const auto* message = std::get_if<AddLayerFeature::delegate>(&added->action)) {
       const UUID node = std::get<AddLayerFeature::Delegate::didAddLayer>(message->message).nodeId;
       state.layerStates.withLock([&](LayerStates& states) { states.setExpanded(true, EditLayer::ID::node(node)); });
     }
-  } else if (const auto* rows = std::get_if<F::graphLayers>(&action)) {
+  } else if (const auto* rows = std::get_if<ImageStack::graphLayers>(&action)) {
     return rowRequest(state, *rows);
-  } else if (const auto* request = std::get_if<F::move>(&action)) {
+  } else if (const auto* request = std::get_if<ImageStack::move>(&action)) {
     return move(state, *request);
-  } else if (const auto* confirmed = std::get_if<F::saveAsLookConfirmed>(&action)) {
+  } else if (const auto* confirmed = std::get_if<ImageStack::saveAsLookConfirmed>(&action)) {
     return image_stack::saveAsLook(state, confirmed->name);
-  } else if (const auto* alert = std::get_if<F::lookSaveAlert>(&action)) {
+  } else if (const auto* alert = std::get_if<ImageStack::lookSaveAlert>(&action)) {
     if (alert->action.presentedAction()) return image_stack::saveLook(state);
-  } else if (std::holds_alternative<F::saveLookButtonTapped>(action)) {
+  } else if (std::holds_alternative<ImageStack::saveLookButtonTapped>(action)) {
     return image_stack::saveLookButtonTapped(state);
-  } else if (std::holds_alternative<F::saveAsLookButtonTapped>(action)) {
+  } else if (std::holds_alternative<ImageStack::saveAsLookButtonTapped>(action)) {
     image_stack::saveAsLookButtonTapped(state);
-  } else if (std::holds_alternative<F::resetButtonTapped>(action)) {
+  } else if (std::holds_alternative<ImageStack::resetButtonTapped>(action)) {
     resetStack(state);
-  } else if (std::holds_alternative<F::_update>(action)) {
+  } else if (std::holds_alternative<ImageStack::_update>(action)) {
     state.update();
   }
-  return Effect<F::Action>::none();
+  return Effect<ImageStack::Action>::none();
 }
 
 }  // namespace
 
-F::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPhoto>> item)
+ImageStack::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPhoto>> item)
     : projectId(id), addLayer{item}, editableItem(item), layerStates(editListLayers()) {
   update();
 }
 
-void F::State::update() {
+void ImageStack::State::update() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   const std::optional<PipelineDescriptor> descriptor = photo ? descriptorOf(*photo) : std::nullopt;
   if (!photo || !descriptor) {
@@ -229,7 +229,7 @@ void F::State::update() {
     formationLayer.reset();
   }
 
-  std::vector<Row> rows = Row::nodeRows(photo->intermediateComponent.preLookGraph, layerStates);
+  std::vector<StackRowState> rows = StackRowState::nodeRows(photo->intermediateComponent.preLookGraph, layerStates);
   if (!ownsFormation(lookType)) {
     const ResolvedLook look = photo->resolvedLook();
     const bool openLook = look.formationType && look.formationType->isOpenDomain();
@@ -238,31 +238,31 @@ void F::State::update() {
       LookLayerFeature::State row{editableItem, LookLayer{lookId, photo->lookName()}, std::nullopt, {}, layerStates};
       if (open || openLook) row.formationLayer = LookFormationLayer{lookId, input, formation, look.formationType};
       for (const auto& node : look.graph.nodes) row.nodeLayers.push_back(LookNodeLayer{lookId, node.id, node.name});
-      rows.push_back(Row::look(std::move(row)));
+      rows.push_back(StackRowState::look(std::move(row)));
     }
   }
-  for (auto& row : Row::nodeRows(photo->intermediateComponent.postLookGraph, layerStates))
+  for (auto& row : StackRowState::nodeRows(photo->intermediateComponent.postLookGraph, layerStates))
     rows.push_back(std::move(row));
   for (auto& row : rows) {
     if (auto* look = row.asLook()) look->restoreExpansion(states.layers);
     if (auto* node = row.asNode()) node->restoreExpansion(states.layers);
   }
-  IdentifiedArray<Row> built(std::move(rows));
+  IdentifiedArray<StackRowState> built(std::move(rows));
   // An equal assignment would still tell observers of a change.
   if (!(built.elements() == graphLayers.elements())) graphLayers = std::move(built);
 }
 
-bool F::State::hasStackEdits() const {
+bool ImageStack::State::hasStackEdits() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return false;
   if (ownsFormation(photo->lookEditsType())) return true;
   return photo->intermediateComponent.preLookGraph.nodes.size() + photo->intermediateComponent.postLookGraph.nodes.size() > 0;
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<ImageStack::Action> ImageStack::reduce(State& state, const Action& action) const {
   static const auto body =
-      combine(bindingReducer<F>(&binding::action), scope<F>(&State::addLayer, &addLayer::action, AddLayerFeature{}),
-              reducer<F>(&reduceOwn)
+      combine(bindingReducer<ImageStack>(&binding::action), scope<ImageStack>(&State::addLayer, &addLayer::action, AddLayerFeature{}),
+              reducer<ImageStack>(&reduceImageStackOwn)
                   .ifLet(&State::formationLayer, &formationLayer::action, FormationLayerFeature{})
                   .forEach(&State::graphLayers, &graphLayers::action, ImageStackLayerFeature{})
                   .ifLet(&State::lookSaveAlert, &lookSaveAlert::action));

@@ -5,31 +5,31 @@
 
 namespace pelora {
 
-using F = ImageStackLayerFeature;
+using ImageStackLayer = ImageStackLayerFeature;
 
-F::State::State(LookLayerFeature::State row) : variant(std::move(row)), id(std::get<0>(*this).id()) {}
-F::State::State(NodeLayerFeature::State row) : variant(std::move(row)), id(std::get<1>(*this).id()) {}
+ImageStackLayer::State::State(LookLayerFeature::State row) : variant(std::move(row)), id(std::get<0>(*this).id()) {}
+ImageStackLayer::State::State(NodeLayerFeature::State row) : variant(std::move(row)), id(std::get<1>(*this).id()) {}
 
-bool F::State::operator==(const State& other) const {
+bool ImageStackLayer::State::operator==(const State& other) const {
   return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
 }
 
-void F::State::peloraDump(std::string& out, const State& state) {
+void ImageStackLayer::State::peloraDump(std::string& out, const State& state) {
   ::pelora::dumpInto(out, static_cast<const variant&>(state));
 }
 
-void F::State::peloraDiff(std::vector<std::string>& lines, const std::string& path, const State& a, const State& b) {
+void ImageStackLayer::State::peloraDiff(std::vector<std::string>& lines, const std::string& path, const State& a, const State& b) {
   ::pelora::diffInto(lines, path, static_cast<const variant&>(a), static_cast<const variant&>(b));
 }
 
-std::vector<F::State> F::State::nodeRows(const IntermediateGraph& graph, const Shared<LayerStates>& layerStates) {
+std::vector<ImageStackLayer::State> ImageStackLayer::State::nodeRows(const IntermediateGraph& graph, const Shared<LayerStates>& layerStates) {
   std::vector<State> rows;
   for (const auto& node : graph.nodes)
     rows.push_back(State::node(NodeLayerFeature::State{NodeLayer{node.id, node.name}, layerStates}));
   return rows;
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<ImageStackLayer::Action> ImageStackLayer::reduce(State& state, const Action& action) const {
   if (const auto* a = std::get_if<look>(&action)) {
     if (auto* row = state.asLook())
       return LookLayerFeature{}.reduce(*row, a->action).map([](LookLayerFeature::Action child) {

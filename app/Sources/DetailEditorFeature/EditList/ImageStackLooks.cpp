@@ -15,9 +15,9 @@
 
 namespace pelora {
 
-using F = ImageStackFeature;
+using ImageStack = ImageStackFeature;
 
-AlertState<F::LookSaveAlertAction> F::updateLookAlert(const std::string& lookName, std::int64_t otherPhotoCount) {
+AlertState<ImageStack::LookSaveAlertAction> ImageStack::updateLookAlert(const std::string& lookName, std::int64_t otherPhotoCount) {
   AlertState<LookSaveAlertAction> alert;
   alert.title = "Update " + lookName + "?";
   alert.message = "Updating will modify " + countedNoun(otherPhotoCount, "other photo") + " in this project";
@@ -26,7 +26,7 @@ AlertState<F::LookSaveAlertAction> F::updateLookAlert(const std::string& lookNam
   return alert;
 }
 
-std::int64_t F::countPhotosUsingLook(std::int64_t lookId) {
+std::int64_t ImageStack::countPhotosUsingLook(std::int64_t lookId) {
   try {
     return dependency<DefaultDatabaseKey>().read([&](Connection& c) {
       const SQLFragment uses = projectEditUsesLook(lookId);
@@ -41,7 +41,7 @@ std::int64_t F::countPhotosUsingLook(std::int64_t lookId) {
   return 0;
 }
 
-ResolvedLook F::savedLook(const ResolvedPhoto& photo) {
+ResolvedLook ImageStack::savedLook(const ResolvedPhoto& photo) {
   const ResolvedLook look = photo.resolvedLook();
   ResolvedLook saved{look.formationType, look.formations, IntermediateGraph::defaultValue()};
   auto put = [&](const IntermediateGraph& graph) {
@@ -60,8 +60,8 @@ ResolvedLook F::savedLook(const ResolvedPhoto& photo) {
 
 namespace image_stack {
 
-Effect<F::Action> write(std::string name, std::function<void(Connection&)> operation) {
-  return Effect<F::Action>::run([name = std::move(name), operation = std::move(operation)](Send<F::Action>) {
+Effect<ImageStack::Action> write(std::string name, std::function<void(Connection&)> operation) {
+  return Effect<ImageStack::Action>::run([name = std::move(name), operation = std::move(operation)](Send<ImageStack::Action>) {
     try {
       undoable(name, [&] { dependency<DefaultDatabaseKey>().write([&](Connection& c) { operation(c); }); });
     } catch (const CancellationError&) {
@@ -91,29 +91,29 @@ std::optional<std::int64_t> referencedLookId(const ResolvedPhoto& photo) {
 
 }  // namespace
 
-Effect<F::Action> saveLookButtonTapped(F::State& state) {
+Effect<ImageStack::Action> saveLookButtonTapped(ImageStack::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const std::optional<std::int64_t> lookId = photo ? referencedLookId(*photo) : std::nullopt;
   if (!lookId) {
     reportIssue("Cannot save look without a referencedLookId");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
-  const std::int64_t others = F::countPhotosUsingLook(*lookId) - 1;
+  const std::int64_t others = ImageStack::countPhotosUsingLook(*lookId) - 1;
   if (others > 0) {
-    state.lookSaveAlert = F::updateLookAlert(photo->referencedLookName.value_or("Look"), others);
-    return Effect<F::Action>::none();
+    state.lookSaveAlert = ImageStack::updateLookAlert(photo->referencedLookName.value_or("Look"), others);
+    return Effect<ImageStack::Action>::none();
   }
   return saveLook(state);
 }
 
-Effect<F::Action> saveLook(const F::State& state) {
+Effect<ImageStack::Action> saveLook(const ImageStack::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const std::optional<std::int64_t> lookId = photo ? referencedLookId(*photo) : std::nullopt;
   if (!photo || !photo->projectEditId || !lookId) {
     reportIssue("saveLook precondition 1");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
-  const ResolvedLook saved = F::savedLook(*photo);
+  const ResolvedLook saved = ImageStack::savedLook(*photo);
   const std::int64_t editId = *photo->projectEditId;
   return write("Save Look", [saved, editId, lookId = *lookId](Connection& c) {
     execute(c, updateStatement<ProjectLook>(ProjectLook::Updates::setResolvedLook(saved),
@@ -122,24 +122,24 @@ Effect<F::Action> saveLook(const F::State& state) {
   });
 }
 
-void saveAsLookButtonTapped(F::State& state) {
+void saveAsLookButtonTapped(ImageStack::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const std::optional<std::string> name = photo ? photo->referencedLookName : std::nullopt;
-  state.creatingLook = F::CreatingLookState{name ? *name + " Copy" : "Untitled"};
+  state.creatingLook = ImageStack::CreatingLookState{name ? *name + " Copy" : "Untitled"};
 }
 
-Effect<F::Action> saveAsLook(const F::State& state, const std::string& typed) {
+Effect<ImageStack::Action> saveAsLook(const ImageStack::State& state, const std::string& typed) {
   // The naming alert sends the name trimmed and nothing for an empty one;
   // the same holds for a name from anywhere else.
   const auto first = typed.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return Effect<F::Action>::none();
+  if (first == std::string::npos) return Effect<ImageStack::Action>::none();
   const std::string name = typed.substr(first, typed.find_last_not_of(" \t\r\n") - first + 1);
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("saveAsLook precondition 1");
-    return Effect<F::Action>::none();
+    return Effect<ImageStack::Action>::none();
   }
-  const ResolvedLook saved = F::savedLook(*photo);
+  const ResolvedLook saved = ImageStack::savedLook(*photo);
   const std::int64_t editId = *photo->projectEditId;
   return write("Save As Look", [saved, editId, name, projectId = state.projectId](Connection& c) {
     ProjectLook::Draft draft;

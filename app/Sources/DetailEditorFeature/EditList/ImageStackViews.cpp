@@ -20,8 +20,8 @@
 
 namespace pelora {
 
-using F = ImageStackFeature;
-using Row = ImageStackLayerFeature;
+using ImageStack = ImageStackFeature;
+using StackRow = ImageStackLayerFeature;
 
 namespace {
 
@@ -62,7 +62,7 @@ ImageStackHeaderView::ImageStackHeaderView(ImageStackStore store, QWidget* paren
   // Whether the stack has edits of its own, and the look an update names.
   using Offer = std::pair<bool, std::optional<std::string>>;
   observation_ = store_.observe(
-      [](const F::State& s) {
+      [](const ImageStack::State& s) {
         Offer offer{s.hasStackEdits(), std::nullopt};
         if (const auto photo = s.editableItem.get()) {
           const LookEditsType type = photo->lookEditsType();
@@ -77,12 +77,12 @@ ImageStackHeaderView::ImageStackHeaderView(ImageStackStore store, QWidget* paren
         menu_->clear();
         QAction* create = menu_->addAction(QStringLiteral("New Look\u2026"));
         create->setEnabled(hasStackEdits);
-        connect(create, &QAction::triggered, this, [this] { store_.send(F::saveAsLookButtonTapped{}); });
+        connect(create, &QAction::triggered, this, [this] { store_.send(ImageStack::saveAsLookButtonTapped{}); });
         if (updateName) {
           QAction* update =
               menu_->addAction(QStringLiteral("Update \u201C%1\u201D").arg(QString::fromStdString(*updateName)));
           update->setEnabled(hasStackEdits);
-          connect(update, &QAction::triggered, this, [this] { store_.send(F::saveLookButtonTapped{}); });
+          connect(update, &QAction::triggered, this, [this] { store_.send(ImageStack::saveLookButtonTapped{}); });
         }
         saveLook_->setEnabled(hasStackEdits);
         fade->setOpacity(hasStackEdits ? 1.0 : 0.5);
@@ -92,7 +92,7 @@ ImageStackHeaderView::ImageStackHeaderView(ImageStackStore store, QWidget* paren
 QMenu* ImageStackHeaderView::makeContextMenu() {
   auto* menu = new QMenu(this);
   connect(menu->addAction(QStringLiteral("Reset")), &QAction::triggered, this,
-          [this] { store_.send(F::resetButtonTapped{}); });
+          [this] { store_.send(ImageStack::resetButtonTapped{}); });
   return menu;
 }
 
@@ -102,7 +102,7 @@ AddLayerButtonView::AddLayerButtonView(ImageStackStore store, QWidget* parent) :
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   menu_ = new QMenu(this);
-  new AddLayerView(store.scope(&F::State::addLayer, &F::addLayer::action), menu_);
+  new AddLayerView(store.scope(&ImageStack::State::addLayer, &ImageStack::addLayer::action), menu_);
   auto* button = new QToolButton;
   button->setText(QStringLiteral("Add Layer"));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -124,8 +124,8 @@ AddLayerButtonView::AddLayerButtonView(ImageStackStore store, QWidget* parent) :
 // --- Rows
 
 QWidget* makeImageStackLayerView(const ImageStackRowStore& row, const LayerEditorsStore& editors) {
-  if (auto look = row.scopeCase<LookLayerFeature::State>(&Row::look::action)) return new LookLayerView(*look, editors);
-  if (auto node = row.scopeCase<NodeLayerFeature::State>(&Row::node::action)) return new NodeLayerView(*node, editors);
+  if (auto look = row.scopeCase<LookLayerFeature::State>(&StackRow::look::action)) return new LookLayerView(*look, editors);
+  if (auto node = row.scopeCase<NodeLayerFeature::State>(&StackRow::node::action)) return new NodeLayerView(*node, editors);
   return new QWidget;
 }
 
@@ -155,7 +155,7 @@ ImageStackListView::ImageStackListView(ImageStackStore store, LayerEditorsStore 
   layout->addWidget(appendDivider_);
   if (footer) layout->addWidget(footer);
   observation_ = store_.observe(
-      [](const F::State& s) {
+      [](const ImageStack::State& s) {
         std::vector<EditLayer::ID> ids;
         for (const auto& row : s.graphLayers) ids.push_back(row.id);
         return ids;
@@ -169,7 +169,7 @@ void ImageStackListView::rebuild(const std::vector<EditLayer::ID>& ids) {
   for (auto& row : rows_) delete row->widget;
   rows_.clear();
   for (const auto& id : ids) {
-    auto rowStore = store_.scopeElement(&F::State::graphLayers, &F::graphLayers::action, id);
+    auto rowStore = store_.scopeElement(&ImageStack::State::graphLayers, &ImageStack::graphLayers::action, id);
     if (!rowStore) continue;
     auto row = std::make_unique<Row>();
     row->id = id;
@@ -290,7 +290,7 @@ bool ImageStackListView::performDrop() {
     if (!target) return false;
     destination = *target;
   }
-  store_.send(F::move{{*source}, destination});
+  store_.send(ImageStack::move{{*source}, destination});
   return true;
 }
 
@@ -348,31 +348,31 @@ ImageStackView::ImageStackView(ImageStackStore store, LayerEditorsStore editors,
   stack->addRow(header_);
   list_ = new ImageStackListView(store_, editors_, headerStack_, new AddLayerButtonView(store_));
   layout->addWidget(list_);
-  formation_ = store_.observe([](const F::State& s) { return s.formationLayer.has_value(); },
+  formation_ = store_.observe([](const ImageStack::State& s) { return s.formationLayer.has_value(); },
                               [this, stack](bool present) {
                                 delete std::exchange(formationRow_, nullptr);
                                 if (!present) return;
-                                auto row = store_.scopeOptional(&F::State::formationLayer, &F::formationLayer::action);
+                                auto row = store_.scopeOptional(&ImageStack::State::formationLayer, &ImageStack::formationLayer::action);
                                 if (!row) return;
                                 formationRow_ = new FormationLayerView(*row, editors_);
                                 stack->addRow(formationRow_);
                               });
   // The naming alert of a new look; "Create" sends the trimmed name.
-  textFieldAlert<F::CreatingLookState>(
-      this, store_, [](const F::State& s) { return s.creatingLook; },
-      F::Action(F::binding{BindingAction<F::State>::set(&F::State::creatingLook, std::nullopt)}),
-      TextFieldAlert<F::CreatingLookState>{
-          .title = [](const F::CreatingLookState&) { return std::string("Create New Look"); },
+  textFieldAlert<ImageStack::CreatingLookState>(
+      this, store_, [](const ImageStack::State& s) { return s.creatingLook; },
+      ImageStack::Action(ImageStack::binding{BindingAction<ImageStack::State>::set(&ImageStack::State::creatingLook, std::nullopt)}),
+      TextFieldAlert<ImageStack::CreatingLookState>{
+          .title = [](const ImageStack::CreatingLookState&) { return std::string("Create New Look"); },
           .message = std::string("The Look will be added to this project."),
-          .confirmTitle = [](const F::CreatingLookState&) { return std::string("Create"); },
-          .initialText = [](const F::CreatingLookState& s) { return s.name; },
+          .confirmTitle = [](const ImageStack::CreatingLookState&) { return std::string("Create"); },
+          .initialText = [](const ImageStack::CreatingLookState& s) { return s.name; },
           // No selection: the caret after the proposal.
           .selection = [](const std::string& text) {
             return std::optional(TextSelection{static_cast<int>(QString::fromStdString(text).size()), 0});
           },
-          .onConfirm = [store = store_](const F::CreatingLookState&,
-                                        const std::string& name) { store.send(F::saveAsLookConfirmed{name}); }});
-  alertHost_ = makeAlertHost(store_, &F::State::lookSaveAlert, &F::lookSaveAlert::action, this);
+          .onConfirm = [store = store_](const ImageStack::CreatingLookState&,
+                                        const std::string& name) { store.send(ImageStack::saveAsLookConfirmed{name}); }});
+  alertHost_ = makeAlertHost(store_, &ImageStack::State::lookSaveAlert, &ImageStack::lookSaveAlert::action, this);
 }
 
 ImageStackView::~ImageStackView() = default;

@@ -18,7 +18,7 @@
 
 namespace pelora {
 
-using F = LayerEditorsFeature;
+using LayerEditors = LayerEditorsFeature;
 
 DefaultLookComponent defaultLookPlaceholder() {
   return DefaultLookComponent{std::nullopt, EditFormations::defaultValue(), IntermediateGraph::defaultValue()};
@@ -74,13 +74,13 @@ const IntermediateNode* findLookNode(const std::optional<Look>& look, const UUID
 // The panel of `layer`: none (outer) when an item it needs is absent, none
 // (inner) when its builder gives none for the layer's kind. With
 // `checkOnly`, only whether the items are present: an inner none.
-std::optional<std::optional<F::Editor::State>> makeEditor(const F::State& state, const ResolvedPhoto& photo,
+std::optional<std::optional<LayerEditors::Editor::State>> makeEditor(const LayerEditors::State& state, const ResolvedPhoto& photo,
                                                           const EditLayer& layer, bool checkOnly) {
-  using Made = std::optional<std::optional<F::Editor::State>>;
+  using Made = std::optional<std::optional<LayerEditors::Editor::State>>;
   const EditLayer::ID id = layer.id();
   const CommittedEdits edits = state.currentEdits.get();
   const EnabledContext& context = state.isEnabled;
-  const Made present = Made(std::optional<F::Editor::State>());
+  const Made present = Made(std::optional<LayerEditors::Editor::State>());
   return std::visit(
       [&]<class Record>(const Record& record) -> Made {
         if constexpr (std::is_same_v<Record, InputLayer>) {
@@ -91,7 +91,7 @@ std::optional<std::optional<F::Editor::State>> makeEditor(const F::State& state,
               [fallback = *photo.pipelineImageMetadata](const std::optional<ResolvedPhoto>& p) {
                 return p && p->pipelineImageMetadata ? *p->pipelineImageMetadata : fallback;
               });
-          return Made(F::Editor::State::input(id, record.pipelineInput, input.field(&InputComponent::inputs),
+          return Made(LayerEditors::Editor::State::input(id, record.pipelineInput, input.field(&InputComponent::inputs),
                                               input.field(&InputComponent::lensCorrectionType),
                                               input.field(&InputComponent::lensCorrections), metadata,
                                               photo.resolvedColorMatrices(), context));
@@ -104,13 +104,13 @@ std::optional<std::optional<F::Editor::State>> makeEditor(const F::State& state,
               [fallback = *photo.balanceComponent.context](const std::optional<ResolvedPhoto>& p) {
                 return p && p->balanceComponent.context ? *p->balanceComponent.context : fallback;
               });
-          return Made(F::Editor::State::balance(id, values, balanceContext, context));
+          return Made(LayerEditors::Editor::State::balance(id, values, balanceContext, context));
         } else if constexpr (std::is_same_v<Record, FormationLayer>) {
           if (!edits.formation) return std::nullopt;
           if (checkOnly) return present;
           const Shared<FormationComponent> formation =
               unwrapped(state.currentEdits.field(&CommittedEdits::formation), *edits.formation);
-          return Made(F::Editor::State::formation(id, record.pipelineFormation,
+          return Made(LayerEditors::Editor::State::formation(id, record.pipelineFormation,
                                                   formation.field(&FormationComponent::formations), context));
         } else if constexpr (std::is_same_v<Record, LookLayer>) {
           return present;  // never a panel
@@ -121,35 +121,35 @@ std::optional<std::optional<F::Editor::State>> makeEditor(const F::State& state,
             if (!look) return std::nullopt;
             if (checkOnly) return present;
             const Shared<ReferencedLookComponent> shared = unwrapped(state.referencedLookComponent, *look);
-            return Made(F::Editor::State::formation(id, type, shared.field(&ReferencedLookComponent::formations),
+            return Made(LayerEditors::Editor::State::formation(id, type, shared.field(&ReferencedLookComponent::formations),
                                                     context));
           }
           const auto look = state.defaultLookComponent.get();
           if (!look) return std::nullopt;
           if (checkOnly) return present;
           const Shared<DefaultLookComponent> shared = unwrapped(state.defaultLookComponent, *look);
-          return Made(F::Editor::State::formation(id, type, shared.field(&DefaultLookComponent::formations), context));
+          return Made(LayerEditors::Editor::State::formation(id, type, shared.field(&DefaultLookComponent::formations), context));
         } else if constexpr (std::is_same_v<Record, LookNodeLayer>) {
           if (record.lookId) {
             const auto look = state.referencedLookComponent.get();
             const IntermediateNode* node = findLookNode(look, record.nodeId);
             if (!node) return std::nullopt;
             if (checkOnly) return present;
-            return Made(F::Editor::State::node(id, lookNode(state.referencedLookComponent, record.nodeId, *node),
+            return Made(LayerEditors::Editor::State::node(id, lookNode(state.referencedLookComponent, record.nodeId, *node),
                                                context));
           }
           const auto look = state.defaultLookComponent.get();
           const IntermediateNode* node = findLookNode(look, record.nodeId);
           if (!node) return std::nullopt;
           if (checkOnly) return present;
-          return Made(F::Editor::State::node(id, lookNode(state.defaultLookComponent, record.nodeId, *node), context));
+          return Made(LayerEditors::Editor::State::node(id, lookNode(state.defaultLookComponent, record.nodeId, *node), context));
         } else {
           static_assert(std::is_same_v<Record, NodeLayer>);
           if (!edits.intermediate) return std::nullopt;
           const auto found = AnyGraphNode::find(record.nodeId, *edits.intermediate);
           if (!found) return std::nullopt;
           if (checkOnly) return present;
-          return Made(F::Editor::State::node(id, ownNode(state.currentEdits, *edits.intermediate, *found), context));
+          return Made(LayerEditors::Editor::State::node(id, ownNode(state.currentEdits, *edits.intermediate, *found), context));
         }
       },
       layer.kind.value);
@@ -160,7 +160,7 @@ std::optional<std::optional<F::Editor::State>> makeEditor(const F::State& state,
 // last written. A failed write (not a cancellation) is reported and puts
 // back what was last written, so the edits stay pending and go with the
 // next change.
-void commit(F::State& state, const F::commitIfNeeded& request) {
+void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& request) {
   // Made for the photo as it was before a reload: another photo's row, or a
   // row an undo has just put back.
   if (request.reload != state.workingCopy.get().reload) return;
@@ -202,46 +202,46 @@ void commit(F::State& state, const F::commitIfNeeded& request) {
 // the first pair is skipped, and a pair passes while no interaction is in
 // progress, only when its edits differ from those that passed last.
 struct Pairing {
-  Pairing(Shared<F::WorkingCopy> copy, SharedReader<InteractionTracker> tracker)
+  Pairing(Shared<LayerEditors::WorkingCopy> copy, SharedReader<InteractionTracker> tracker)
       : copy(std::move(copy)), tracker(std::move(tracker)) {}
 
   std::mutex mutex;
-  const Shared<F::WorkingCopy> copy;
+  const Shared<LayerEditors::WorkingCopy> copy;
   const SharedReader<InteractionTracker> tracker;
   bool copyStarted = false;
   bool trackerStarted = false;
   bool skippedFirst = false;
   std::optional<CommittedEdits> lastPassed;
 
-  std::optional<F::Action> update() {
+  std::optional<LayerEditors::Action> update() {
     if (!copyStarted || !trackerStarted) return std::nullopt;
     if (!std::exchange(skippedFirst, true)) return std::nullopt;
     // A pair that held at one moment: the copy read on both sides of the
     // tracker. A drag's edits are made after it begins and its last one
     // before it ends, so an idle tracker is never paired with an edit from
     // the middle of a drag.
-    F::WorkingCopy now = copy.get();
+    LayerEditors::WorkingCopy now = copy.get();
     bool interacting = false;
     for (;;) {
       interacting = tracker.get().isInteracting();
-      F::WorkingCopy again = copy.get();
+      LayerEditors::WorkingCopy again = copy.get();
       if (again == now) break;
       now = std::move(again);
     }
     if (interacting) return std::nullopt;
     if (lastPassed == now.edits) return std::nullopt;
     lastPassed = now.edits;
-    return F::Action{F::commitIfNeeded{std::move(now.edits), now.reload}};
+    return LayerEditors::Action{LayerEditors::commitIfNeeded{std::move(now.edits), now.reload}};
   }
 };
 
-Effect<F::Action> commitPipeline(const F::State& state) {
+Effect<LayerEditors::Action> commitPipeline(const LayerEditors::State& state) {
   auto pairing = std::make_shared<Pairing>(state.workingCopy, state.interactionTracker);
-  auto copies = Effect<F::Action>::run([copy = state.workingCopy, pairing](Send<F::Action> send, std::stop_token stop) {
+  auto copies = Effect<LayerEditors::Action>::run([copy = state.workingCopy, pairing](Send<LayerEditors::Action> send, std::stop_token stop) {
     auto stream = copy.changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     while (stream.next()) {
-      std::optional<F::Action> action;
+      std::optional<LayerEditors::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
         pairing->copyStarted = true;
@@ -250,12 +250,12 @@ Effect<F::Action> commitPipeline(const F::State& state) {
       if (action) send(std::move(*action));
     }
   });
-  auto trackers = Effect<F::Action>::run([tracker = state.interactionTracker, pairing](Send<F::Action> send,
+  auto trackers = Effect<LayerEditors::Action>::run([tracker = state.interactionTracker, pairing](Send<LayerEditors::Action> send,
                                                                                        std::stop_token stop) {
     auto stream = tracker.changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     while (stream.next()) {
-      std::optional<F::Action> action;
+      std::optional<LayerEditors::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
         pairing->trackerStarted = true;
@@ -264,21 +264,21 @@ Effect<F::Action> commitPipeline(const F::State& state) {
       if (action) send(std::move(*action));
     }
   });
-  return Effect<F::Action>::merge(std::move(copies), std::move(trackers));
+  return Effect<LayerEditors::Action>::merge(std::move(copies), std::move(trackers));
 }
 
-Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
-  if (const auto* request = std::get_if<F::commitIfNeeded>(&action)) {
+Effect<LayerEditors::Action> reduceLayerEditorsOwn(LayerEditors::State& state, const LayerEditors::Action& action) {
+  if (const auto* request = std::get_if<LayerEditors::commitIfNeeded>(&action)) {
     commit(state, *request);
-  } else if (std::holds_alternative<F::task>(action)) {
+  } else if (std::holds_alternative<LayerEditors::task>(action)) {
     return commitPipeline(state);
   }
-  return Effect<F::Action>::none();
+  return Effect<LayerEditors::Action>::none();
 }
 
 }  // namespace
 
-F::State::State(SharedReader<std::optional<ResolvedPhoto>> item)
+LayerEditors::State::State(SharedReader<std::optional<ResolvedPhoto>> item)
     : isEnabled(EnabledContext::constant(true)),
       editableItem(item),
       workingCopy(WorkingCopy{CommittedEdits::of(item.get()), 0}),
@@ -288,7 +288,7 @@ F::State::State(SharedReader<std::optional<ResolvedPhoto>> item)
       interactionTracker(pelora::interactionTracker()),
       lastCommitted(CommittedEdits::of(item.get())) {}
 
-void F::State::reloadFromEditableItem() {
+void LayerEditors::State::reloadFromEditableItem() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   lastCommitted = CommittedEdits::of(photo);
   // The edits and the new count in one change: the pipeline never pairs
@@ -301,7 +301,7 @@ void F::State::reloadFromEditableItem() {
   defaultLookComponent.set(photo ? std::optional(defaultLookPlaceholder()) : std::nullopt);
 }
 
-bool F::State::editorFits(const EditLayer::ID& id, const PipelineDescriptor& pipeline) const {
+bool LayerEditors::State::editorFits(const EditLayer::ID& id, const PipelineDescriptor& pipeline) const {
   const Editor::State* panel = editors.find(id);
   if (!panel) return false;
   const auto open = pipeline.asOpenDomain();
@@ -315,7 +315,7 @@ bool F::State::editorFits(const EditLayer::ID& id, const PipelineDescriptor& pip
   }
 }
 
-void F::State::synchronizeEditor(const EditLayer& layer) {
+void LayerEditors::State::synchronizeEditor(const EditLayer& layer) {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return;
   const Edits stored = photo->editingComponents().makeEdits();
@@ -337,7 +337,7 @@ void F::State::synchronizeEditor(const EditLayer& layer) {
     editors.append(std::move(**made));
 }
 
-void F::State::synchronizeEditors(const std::vector<EditLayer>& layers) {
+void LayerEditors::State::synchronizeEditors(const std::vector<EditLayer>& layers) {
   std::vector<EditLayer::ID> removed;
   for (const auto& panel : editors) {
     const bool present =
@@ -348,7 +348,7 @@ void F::State::synchronizeEditors(const std::vector<EditLayer>& layers) {
   for (const auto& id : removed) editors.remove(id);
 }
 
-std::optional<Edits> F::State::editDocument() const {
+std::optional<Edits> LayerEditors::State::editDocument() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return std::nullopt;
   EditingComponents components = photo->editingComponents();
@@ -364,8 +364,8 @@ std::optional<Edits> F::State::editDocument() const {
   return components.makeEdits();
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = reducer<F>(&reduceOwn).forEach(&State::editors, &editor::action, Editor{});
+Effect<LayerEditors::Action> LayerEditors::reduce(State& state, const Action& action) const {
+  static const auto body = reducer<LayerEditors>(&reduceLayerEditorsOwn).forEach(&State::editors, &editor::action, Editor{});
   return body.reduce(state, action);
 }
 

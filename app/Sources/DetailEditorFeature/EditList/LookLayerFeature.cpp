@@ -9,16 +9,16 @@
 
 namespace pelora {
 
-using F = LookLayerFeature;
+using LookLayerF = LookLayerFeature;
 
-std::vector<EditLayer> F::State::layers() const {
+std::vector<EditLayer> LookLayerF::State::layers() const {
   std::vector<EditLayer> rows{EditLayer{EditLayerKind{layer}}};
   if (formationLayer) rows.push_back(EditLayer{EditLayerKind{*formationLayer}});
   for (const auto& node : nodeLayers) rows.push_back(EditLayer{EditLayerKind{node}});
   return rows;
 }
 
-void F::State::restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers) {
+void LookLayerF::State::restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers) {
   const auto entry = layers.find(id());
   layer.isExpanded = entry != layers.end() && entry->second.isExpanded;
 }
@@ -26,7 +26,7 @@ void F::State::restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value
 namespace {
 
 // The photo back on the project's default look: its look reference goes.
-void resetLook(const F::State& state) {
+void resetLook(const LookLayerF::State& state) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("resetEdits precondition 1");
@@ -38,7 +38,7 @@ void resetLook(const F::State& state) {
 
 }  // namespace
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<LookLayerF::Action> LookLayerF::reduce(State& state, const Action& action) const {
   if (const auto* expanded = std::get_if<isExpanded>(&action)) {
     state.layer.isExpanded = expanded->value;
     state.layerStates.withLock([&](LayerStates& states) { states.setExpanded(expanded->value, state.id()); });

@@ -4,14 +4,14 @@
 
 namespace pelora {
 
-using F = NodeLayerFeature;
+using NodeLayerF = NodeLayerFeature;
 
-void F::State::restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers) {
+void NodeLayerF::State::restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers) {
   const auto entry = layers.find(id());
   layer.isExpanded = entry != layers.end() && entry->second.isExpanded;
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<NodeLayerF::Action> NodeLayerF::reduce(State& state, const Action& action) const {
   if (const auto* expanded = std::get_if<isExpanded>(&action)) {
     state.layer.isExpanded = expanded->value;
     state.layerStates.withLock([&](LayerStates& states) { states.setExpanded(expanded->value, state.id()); });

@@ -8,9 +8,9 @@
 
 namespace pelora {
 
-using F = AddLayerFeature;
+using AddLayer = AddLayerFeature;
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<AddLayer::Action> AddLayer::reduce(State& state, const Action& action) const {
   if (action.index() == 0) return Effect<Action>::none();  // a delegate message
   // The tapped cases follow the tools' order.
   const auto kind = IntermediateNode::allKinds[action.index() - 1];

@@ -10,7 +10,7 @@
 
 namespace pelora {
 
-using F = FormationPickerFeature;
+using FormationPicker = FormationPickerFeature;
 
 std::string FormationOption::title() const {
   if (type == PipelineFormationType::using2499()) return "Pelora 2499";
@@ -18,7 +18,7 @@ std::string FormationOption::title() const {
   return "No Image Formation";
 }
 
-std::optional<PipelineFormationType> F::State::selection() const {
+std::optional<PipelineFormationType> FormationPicker::State::selection() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return std::nullopt;
   const Edits edits = photo->editingComponents().makeEdits();
@@ -28,7 +28,7 @@ std::optional<PipelineFormationType> F::State::selection() const {
   return descriptor->formationType();
 }
 
-std::vector<FormationOption> F::State::formationOptions() const {
+std::vector<FormationOption> FormationPicker::State::formationOptions() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return {};
   std::vector<FormationOption> options;
@@ -39,38 +39,38 @@ std::vector<FormationOption> F::State::formationOptions() const {
 
 namespace {
 
-Effect<F::Action> select(const F::State& state, const std::optional<PipelineFormationType>& type) {
+Effect<FormationPicker::Action> selectFormation(const FormationPicker::State& state, const std::optional<PipelineFormationType>& type) {
   if (!type) {
     reportIssue("selected a nil formation type");
-    return Effect<F::Action>::none();
+    return Effect<FormationPicker::Action>::none();
   }
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("missing item or id");
-    return Effect<F::Action>::none();
+    return Effect<FormationPicker::Action>::none();
   }
   const LookEditsType look = photo->lookEditsType();
   if (look == LookEditsType::defaultLook || look == LookEditsType::referencedLook) {
     reportIssue("cannot modify formation for defualt or referenced look");
-    return Effect<F::Action>::none();
+    return Effect<FormationPicker::Action>::none();
   }
   const auto supported = photo->availableFormationTypes();
   if (std::find(supported.begin(), supported.end(), *type) == supported.end()) {
     reportIssue("unsupported formation type");
-    return Effect<F::Action>::none();
+    return Effect<FormationPicker::Action>::none();
   }
   // The formations keep the settings of each kind side by side: switching
   // back finds the earlier ones.
   writeEditRow("Change Formation", *photo->projectEditId, [&] {
     return SQLAssignments{assign("editsFormationType", boundJSON(type))};
   });
-  return Effect<F::Action>::send(F::delegate{F::Delegate::didChangeFormation{}});
+  return Effect<FormationPicker::Action>::send(FormationPicker::delegate{FormationPicker::Delegate::didChangeFormation{}});
 }
 
 }  // namespace
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  if (const auto* picked = std::get_if<selectionChanged>(&action)) return select(state, picked->type);
+Effect<FormationPicker::Action> FormationPicker::reduce(State& state, const Action& action) const {
+  if (const auto* picked = std::get_if<selectionChanged>(&action)) return selectFormation(state, picked->type);
   return Effect<Action>::none();
 }
 

@@ -12,7 +12,7 @@
 
 namespace pelora {
 
-using F = InputPickerFeature;
+using InputPicker = InputPickerFeature;
 
 std::string InputOption::title() const {
   if (type == PipelineInputType::usingCIRAW()) return "Apple RAW";
@@ -20,7 +20,7 @@ std::string InputOption::title() const {
   return "JPG Image";
 }
 
-std::optional<PipelineInputType> F::State::selection() const {
+std::optional<PipelineInputType> InputPicker::State::selection() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return std::nullopt;
   const Edits edits = photo->editingComponents().makeEdits();
@@ -30,7 +30,7 @@ std::optional<PipelineInputType> F::State::selection() const {
   return descriptor->inputType();
 }
 
-std::vector<InputOption> F::State::inputOptions() const {
+std::vector<InputOption> InputPicker::State::inputOptions() const {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   if (!photo) return {};
   std::vector<InputOption> options;
@@ -41,24 +41,24 @@ std::vector<InputOption> F::State::inputOptions() const {
 
 namespace {
 
-Effect<F::Action> select(const F::State& state, const std::optional<PipelineInputType>& type) {
+Effect<InputPicker::Action> selectInput(const InputPicker::State& state, const std::optional<PipelineInputType>& type) {
   if (!type) {
     reportIssue("selected a nil input type");
-    return Effect<F::Action>::none();
+    return Effect<InputPicker::Action>::none();
   }
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) {
     reportIssue("missing item or id");
-    return Effect<F::Action>::none();
+    return Effect<InputPicker::Action>::none();
   }
   const auto supported = photo->availableInputTypes();
   if (std::find(supported.begin(), supported.end(), *type) == supported.end()) {
     reportIssue("unsupported input type");
-    return Effect<F::Action>::none();
+    return Effect<InputPicker::Action>::none();
   }
   if (!photo->pipelineImageMetadata) {
     reportIssue("could not get pipeline image metadata");
-    return Effect<F::Action>::none();
+    return Effect<InputPicker::Action>::none();
   }
   const Edits edits = photo->editingComponents().makeEdits();
   const auto transform = photo->cameraToSRGBTransform(EffectiveValue<Edits>(edits, edits.isEnabled, true));
@@ -67,7 +67,7 @@ Effect<F::Action> select(const F::State& state, const std::optional<PipelineInpu
     context = BalanceContext::make(*type, photo->pipelineImageMetadata->renderingConfig(transform));
   } catch (const std::exception&) {
     reportIssue("could not create balance context");
-    return Effect<F::Action>::none();
+    return Effect<InputPicker::Action>::none();
   }
   // The input type and the balance it implies change in one step.
   BalanceComponent balance = photo->balanceComponent;
@@ -78,13 +78,13 @@ Effect<F::Action> select(const F::State& state, const std::optional<PipelineInpu
     for (auto& a : ProjectEdit::Updates::setBalanceValues(balance.values)) set.push_back(std::move(a));
     return set;
   });
-  return Effect<F::Action>::send(F::delegate{F::Delegate::didChangeInput{}});
+  return Effect<InputPicker::Action>::send(InputPicker::delegate{InputPicker::Delegate::didChangeInput{}});
 }
 
 }  // namespace
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  if (const auto* picked = std::get_if<selectionChanged>(&action)) return select(state, picked->type);
+Effect<InputPicker::Action> InputPicker::reduce(State& state, const Action& action) const {
+  if (const auto* picked = std::get_if<selectionChanged>(&action)) return selectInput(state, picked->type);
   return Effect<Action>::none();
 }
 
