@@ -12,7 +12,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& alertApplication() {
   static int argc = 1;
   static char name[] = "DialogHelpersTests";
   static char* argv[] = {name, nullptr};
@@ -46,8 +46,8 @@ struct Renaming {
   }
 };
 
-struct Fixture {
-  explicit Fixture(std::optional<std::string> initial = std::nullopt,
+struct AlertFixture {
+  explicit AlertFixture(std::optional<std::string> initial = std::nullopt,
                    std::optional<std::string> message = std::nullopt)
       : store(Renaming::State{std::move(initial)}) {
     window.resize(400, 300);
@@ -67,7 +67,7 @@ struct Fixture {
   }
   QLineEdit* field() { return dialog()->findChild<QLineEdit*>("textField"); }
 
-  QApplication& app = application();
+  QApplication& app = alertApplication();
   Store<Renaming> store;
   QWidget window;
   QWidget* panel = nullptr;
@@ -76,7 +76,7 @@ struct Fixture {
 };
 
 TEST(TextFieldAlertTests, ConfirmingHandsOverTheTrimmedTextThenClearsTheItem) {
-  Fixture f;
+  AlertFixture f;
   f.window.show();
   f.store.send(Renaming::rename{"Trip"});
   QDialog* dialog = f.dialog();
@@ -106,7 +106,7 @@ TEST(TextFieldAlertTests, CancelEscapeAndAnEmptyTextClearTheItemWithoutConfirmin
   };
   for (const auto& [name, close] : closings) {
     SCOPED_TRACE(name);
-    Fixture f(std::nullopt, "Photos keep their files.");
+    AlertFixture f(std::nullopt, "Photos keep their files.");
     f.window.show();
     f.store.send(Renaming::rename{"Trip"});
     ASSERT_NE(f.dialog(), nullptr);
@@ -118,7 +118,7 @@ TEST(TextFieldAlertTests, CancelEscapeAndAnEmptyTextClearTheItemWithoutConfirmin
 }
 
 TEST(TextFieldAlertTests, ReturnConfirmsWithTheDefaultButton) {
-  Fixture f;
+  AlertFixture f;
   f.window.show();
   f.store.send(Renaming::rename{"Trip"});
   ASSERT_NE(f.dialog(), nullptr);
@@ -141,7 +141,7 @@ TEST(TextFieldAlertTests, TheSelectionCountsUTF16UnitsAndSelectsAllWithoutARange
       {TextSelection{8, 100}, "2024", 12},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    AlertFixture f;
     f.selection = c.selection;
     f.window.show();
     f.store.send(Renaming::rename{"Caf\u00E9 \U0001F4F7"});
@@ -152,14 +152,14 @@ TEST(TextFieldAlertTests, TheSelectionCountsUTF16UnitsAndSelectsAllWithoutARange
 }
 
 TEST(TextFieldAlertTests, AnItemPresentWhenBoundShowsNothingEvenOnceShown) {
-  Fixture f("Trip");
+  AlertFixture f("Trip");
   f.window.show();
   EXPECT_EQ(f.dialog(), nullptr);
   EXPECT_EQ(f.store.state().renaming, "Trip");
 }
 
 TEST(TextFieldAlertTests, ARequestMadeWhileHiddenShowsWhenTheWidgetIsShown) {
-  Fixture f;
+  AlertFixture f;
   f.store.send(Renaming::rename{"Trip"});
   EXPECT_EQ(f.dialog(), nullptr);
   f.window.show();
@@ -167,7 +167,7 @@ TEST(TextFieldAlertTests, ARequestMadeWhileHiddenShowsWhenTheWidgetIsShown) {
   EXPECT_EQ(f.field()->text(), "Trip 2024");
 
   // A request withdrawn while hidden never shows.
-  Fixture g;
+  AlertFixture g;
   g.store.send(Renaming::rename{"Trip"});
   g.store.send(Renaming::dismissed{});
   g.window.show();

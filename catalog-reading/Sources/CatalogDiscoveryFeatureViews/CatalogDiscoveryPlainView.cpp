@@ -23,10 +23,9 @@ namespace Style = CatalogDiscoveryStyle;
 
 namespace {
 
-using F = CatalogDiscoveryFeature;
 using Page = CatalogDiscoveryPlainView::Page;
 
-Page pageOf(const F::State& state) {
+Page pageOf(const CatalogDiscoveryFeature::State& state) {
   if (!state.search) return Page::search;
   if (state.isSearching()) return Page::searching;
   return state.candidates().empty() ? Page::empty : Page::list;
@@ -167,7 +166,7 @@ class CatalogDiscoveryPlainView::SearchView final : public QWidget {
     explanation->setWordWrap(true);
     layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addWidget(explanation);
-    QObject::connect(button, &QPushButton::clicked, this, [store] { store.send(F::searchButtonTapped{}); });
+    QObject::connect(button, &QPushButton::clicked, this, [store] { store.send(CatalogDiscoveryFeature::searchButtonTapped{}); });
   }
   QPushButton* button = nullptr;
 };
@@ -186,7 +185,7 @@ class CatalogDiscoveryPlainView::EmptyResultsView final : public QWidget {
       text->setWordWrap(true);
       layout->addWidget(text);
     }
-    bindings_.observe(store, this, [](const F::State& s) { return s.existing.empty(); },
+    bindings_.observe(store, this, [](const CatalogDiscoveryFeature::State& s) { return s.existing.empty(); },
                       [headline, message](QWidget*, bool nothingRegistered) {
                         headline->setText(nothingRegistered ? Style::localized("No sources found")
                                                             : Style::localized("No new sources were found"));
@@ -241,8 +240,8 @@ CatalogDiscoveryPlainView::CandidateToggle::CandidateToggle(CatalogDiscoveryStor
   layout->addWidget(row_, 1);
   const CatalogSource source = candidate_.source;
   bindings_.checked(
-      checkBox_, store_, [source](const F::State& s) { return s.isSelected(source); },
-      [source](bool isOn) { return F::Action{F::candidateToggled{source, isOn}}; });
+      checkBox_, store_, [source](const CatalogDiscoveryFeature::State& s) { return s.isSelected(source); },
+      [source](bool isOn) { return CatalogDiscoveryFeature::Action{CatalogDiscoveryFeature::candidateToggled{source, isOn}}; });
 }
 
 void CatalogDiscoveryPlainView::CandidateToggle::mousePressEvent(QMouseEvent* event) {
@@ -253,7 +252,7 @@ void CatalogDiscoveryPlainView::CandidateToggle::mousePressEvent(QMouseEvent* ev
 void CatalogDiscoveryPlainView::CandidateToggle::mouseReleaseEvent(QMouseEvent* event) {
   // A click anywhere on the row toggles it; the tick follows the state.
   if (std::exchange(pressed_, false) && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    store_.send(F::candidateToggled{candidate_.source, !store_.state().isSelected(candidate_.source)});
+    store_.send(CatalogDiscoveryFeature::candidateToggled{candidate_.source, !store_.state().isSelected(candidate_.source)});
   event->accept();
 }
 
@@ -280,7 +279,7 @@ CatalogDiscoveryPlainView::CandidateList::CandidateList(CatalogDiscoveryStore st
   outer->addWidget(scroll_);
   bindings_.observe(
       store_, this,
-      [](const F::State& s) {
+      [](const CatalogDiscoveryFeature::State& s) {
         return Sections{s.photosLibraryCandidate(), s.folderCandidates(), s.lightroomCandidates()};
       },
       [](CandidateList* list, const Sections& sections) { list->rebuild(sections); });

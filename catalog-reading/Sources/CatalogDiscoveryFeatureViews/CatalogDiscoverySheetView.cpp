@@ -15,7 +15,6 @@ namespace pelora {
 namespace Style = CatalogDiscoveryStyle;
 
 namespace {
-using F = CatalogDiscoveryFeature;
 }  // namespace
 
 // The title bar: "Add Sources" at the leading edge over the window's colour.
@@ -81,9 +80,9 @@ CatalogDiscoverySheetView::CatalogDiscoverySheetView(CatalogDiscoveryStore store
   add_ = footer->add;
   layout->addWidget(footer);
 
-  bindings_.clicked(cancel_, store_, F::Action{F::cancelButtonTapped{}});
-  bindings_.clicked(add_, store_, F::Action{F::addButtonTapped{}});
-  bindings_.enabled(add_, store_, [](const F::State& s) { return !s.selectedCandidates().empty(); });
+  bindings_.clicked(cancel_, store_, CatalogDiscoveryFeature::Action{CatalogDiscoveryFeature::cancelButtonTapped{}});
+  bindings_.clicked(add_, store_, CatalogDiscoveryFeature::Action{CatalogDiscoveryFeature::addButtonTapped{}});
+  bindings_.enabled(add_, store_, [](const CatalogDiscoveryFeature::State& s) { return !s.selectedCandidates().empty(); });
 }
 
 void CatalogDiscoverySheetView::keyPressEvent(QKeyEvent* event) {

@@ -8,13 +8,12 @@ namespace pelora {
 
 namespace {
 
-using F = CatalogPickerFeature;
-using Action = F::Action;
-using Destination = F::Destination;
+using CatalogPickerAction = CatalogPickerFeature::Action;
+using Destination = CatalogPickerFeature::Destination;
 
-Effect<Action> sendDelegate(F::Delegate message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<CatalogPickerAction> sendCatalogPickerDelegate(CatalogPickerFeature::Delegate message) { return Effect<CatalogPickerAction>::send(CatalogPickerFeature::delegate{std::move(message)}); }
 
-Effect<Action> reduceChildMessage(F::State& state, const Destination::Action& child) {
+Effect<CatalogPickerAction> reduceChildMessage(CatalogPickerFeature::State& state, const Destination::Action& child) {
   if (const auto* folder = std::get_if<Destination::folder>(&child)) {
     const auto* message = std::get_if<FolderPickerFeature::delegate>(&folder->action);
     if (!message) return {};
@@ -45,33 +44,33 @@ Effect<Action> reduceChildMessage(F::State& state, const Destination::Action& ch
   return {};
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
-  if (const auto* presentation = std::get_if<F::destination>(&action)) {
+Effect<CatalogPickerAction> reduceCatalogPickerOwn(CatalogPickerFeature::State& state, const CatalogPickerAction& action) {
+  if (const auto* presentation = std::get_if<CatalogPickerFeature::destination>(&action)) {
     if (const auto* child = presentation->action.presentedAction()) return reduceChildMessage(state, *child);
     return {};
   }
-  if (const auto* changed = std::get_if<F::photosLibraryPresentationChanged>(&action)) {
+  if (const auto* changed = std::get_if<CatalogPickerFeature::photosLibraryPresentationChanged>(&action)) {
     state.isPhotosLibraryPresented = changed->isPresented;
     if (changed->isPresented) return {};
-    if (state.photosSelection.empty()) return sendDelegate({F::Delegate::didCancel{}});
-    return sendDelegate({F::Delegate::didImport{CatalogSelection::photosAssets(state.photosSelection), state.sourceId}});
+    if (state.photosSelection.empty()) return sendCatalogPickerDelegate({CatalogPickerFeature::Delegate::didCancel{}});
+    return sendCatalogPickerDelegate({CatalogPickerFeature::Delegate::didImport{CatalogSelection::photosAssets(state.photosSelection), state.sourceId}});
   }
-  if (const auto* changed = std::get_if<F::photosSelectionChanged>(&action)) {
+  if (const auto* changed = std::get_if<CatalogPickerFeature::photosSelectionChanged>(&action)) {
     state.photosSelection = changed->selection;
     return {};
   }
-  if (std::holds_alternative<F::destinationDismissed>(action)) {
-    if (!state.pendingImport) return sendDelegate({F::Delegate::didCancel{}});
+  if (std::holds_alternative<CatalogPickerFeature::destinationDismissed>(action)) {
+    if (!state.pendingImport) return sendCatalogPickerDelegate({CatalogPickerFeature::Delegate::didCancel{}});
     CatalogSelection selection = std::move(*state.pendingImport);
     state.pendingImport.reset();
-    return sendDelegate({F::Delegate::didImport{std::move(selection), state.sourceId}});
+    return sendCatalogPickerDelegate({CatalogPickerFeature::Delegate::didImport{std::move(selection), state.sourceId}});
   }
   return {};
 }
 
 }  // namespace
 
-F::State::State(const CatalogPickerSource& source) : sourceId(source.id) {
+CatalogPickerFeature::State::State(const CatalogPickerSource& source) : sourceId(source.id) {
   if (const auto* catalog = std::get_if<CatalogSource::Lightroom>(&source.source.value)) {
     destination = Destination::State(LightroomPickerFeature::State(catalog->mapping, source.name));
   } else if (const auto* folder = std::get_if<CatalogSource::Folder>(&source.source.value)) {
@@ -87,8 +86,8 @@ Effect<Destination::Action> Destination::reduce(State& state, const Action& acti
   return body.reduce(state, action);
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = reducer<F>(&reduceOwn).ifLet(&State::destination, &destination::action, Destination{});
+Effect<CatalogPickerAction> CatalogPickerFeature::reduce(State& state, const CatalogPickerAction& action) const {
+  static const auto body = reducer<CatalogPickerFeature>(&reduceCatalogPickerOwn).ifLet(&State::destination, &destination::action, Destination{});
   return body.reduce(state, action);
 }
 

@@ -13,8 +13,7 @@ namespace pelora {
 
 namespace {
 
-using F = CatalogPickerFeature;
-using D = F::Destination;
+using D = CatalogPickerFeature::Destination;
 
 // A dialog holding `content` edge to edge.
 QDialog* sheetHolding(QWidget* content, QWidget* parentWindow, const char* name) {
@@ -37,11 +36,11 @@ CatalogPickerView::CatalogPickerView(CatalogPickerStore store, QWidget* host)
   setAttribute(Qt::WA_NoSystemBackground);
   setFixedSize(0, 0);
   auto dismissed = [store = store_] {
-    if (store.isAvailable()) store.send(F::destinationDismissed{});
+    if (store.isAvailable()) store.send(CatalogPickerFeature::destinationDismissed{});
   };
   lightroom_ = std::make_unique<SheetPresenter<LightroomPickerFeature::State, LightroomPickerFeature::Action>>(
       this,
-      presentedCase<LightroomPickerFeature::State>(store_, &F::State::destination, &F::destination::action,
+      presentedCase<LightroomPickerFeature::State>(store_, &CatalogPickerFeature::State::destination, &CatalogPickerFeature::destination::action,
                                                    &D::lightroom::action),
       [](LightroomPickerSheetView::Store child, QWidget* parentWindow) {
         return sheetHolding(new LightroomPickerSheetView(std::move(child)), parentWindow, "LightroomPickerSheet");
@@ -49,13 +48,13 @@ CatalogPickerView::CatalogPickerView(CatalogPickerStore store, QWidget* host)
       dismissed);
   folder_ = std::make_unique<SheetPresenter<FolderPickerFeature::State, FolderPickerFeature::Action>>(
       this,
-      presentedCase<FolderPickerFeature::State>(store_, &F::State::destination, &F::destination::action,
+      presentedCase<FolderPickerFeature::State>(store_, &CatalogPickerFeature::State::destination, &CatalogPickerFeature::destination::action,
                                                 &D::folder::action),
       [](FolderPickerSheetView::Store child, QWidget* parentWindow) {
         return sheetHolding(new FolderPickerSheetView(std::move(child)), parentWindow, "FolderPickerSheet");
       },
       dismissed);
-  photosToken_ = store_.observe([](const F::State& s) { return s.isPhotosLibraryPresented; },
+  photosToken_ = store_.observe([](const CatalogPickerFeature::State& s) { return s.isPhotosLibraryPresented; },
                                 [this](bool isPresented) { showPhotosPicker(isPresented); });
 }
 
@@ -95,11 +94,11 @@ void CatalogPickerView::showPhotosPicker(bool isPresented) {
     return new PhotosPickerDialog(
         library,
         [store](const std::vector<PhotosAssetLocalIdentifier>& selection) {
-          if (store.isAvailable()) store.send(F::photosSelectionChanged{selection});
+          if (store.isAvailable()) store.send(CatalogPickerFeature::photosSelectionChanged{selection});
         },
         [store, self] {
           if (self) self->photos_.clear();
-          if (store.isAvailable()) store.send(F::photosLibraryPresentationChanged{false});
+          if (store.isAvailable()) store.send(CatalogPickerFeature::photosLibraryPresentationChanged{false});
         },
         window());
   });

@@ -22,7 +22,6 @@ namespace pelora {
 
 namespace {
 
-using F = SourceListFeature;
 
 constexpr qreal kSymbolWidth = 20;
 constexpr qreal kLabelSpacing = 5;
@@ -93,7 +92,7 @@ class ActiveOpacity final : public QObject {
   QWidget* content_;
 };
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QString sourceListText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -103,9 +102,9 @@ SourceButton::SourceButton(SourceListStore store, CatalogPickerSource source, QW
     : QAbstractButton(parent), store_(std::move(store)), source_(std::move(source)) {
   setObjectName("SourceButton");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setText(qText(source_.name));
-  setAccessibleName(qText(source_.name));
-  connect(this, &QAbstractButton::clicked, this, [this] { store_.send(F::sourceTapped{source_}); });
+  setText(sourceListText(source_.name));
+  setAccessibleName(sourceListText(source_.name));
+  connect(this, &QAbstractButton::clicked, this, [this] { store_.send(SourceListFeature::sourceTapped{source_}); });
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (QMenu* menu = makeContextMenu(this)) {
@@ -117,8 +116,8 @@ SourceButton::SourceButton(SourceListStore store, CatalogPickerSource source, QW
 
 void SourceButton::setSource(CatalogPickerSource source) {
   source_ = std::move(source);
-  setText(qText(source_.name));
-  setAccessibleName(qText(source_.name));
+  setText(sourceListText(source_.name));
+  setAccessibleName(sourceListText(source_.name));
   updateGeometry();
   update();
 }
@@ -129,13 +128,13 @@ void SourceButton::setProminentFill(std::optional<QColor> fill) {
   update();
 }
 
-std::vector<MenuItem<F::Action>> SourceButton::contextMenuItems() const {
-  const F::State* state = store_.currentState();
+std::vector<MenuItem<SourceListFeature::Action>> SourceButton::contextMenuItems() const {
+  const SourceListFeature::State* state = store_.currentState();
   const CatalogSourceKind kind = source_.source.kind();
   if (!state || !state->canEditSources || kind == CatalogSourceKind::photosLibrary) return {};
-  MenuItem<F::Action> edit;
+  MenuItem<SourceListFeature::Action> edit;
   edit.title = "Edit\u2026";
-  edit.action = F::editButtonTapped{source_.id};
+  edit.action = SourceListFeature::editButtonTapped{source_.id};
   return {edit};
 }
 
@@ -144,7 +143,7 @@ QMenu* SourceButton::makeContextMenu(QWidget* parent) {
   if (items.empty()) return nullptr;
   auto* menu = new QMenu(parent);
   menu->setObjectName("SourceButtonContextMenu");
-  fillMenu(menu, items, [store = store_](const F::Action& action) { store.send(action); });
+  fillMenu(menu, items, [store = store_](const SourceListFeature::Action& action) { store.send(action); });
   return menu;
 }
 
@@ -195,7 +194,7 @@ SourceListPlainView::SourceListPlainView(SourceListStore store, QWidget* parent)
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(kListSpacing);
   layout_->setAlignment(Qt::AlignTop);
-  bindings_.observe(store_, this, [](const F::State& s) { return s.sources.get(); },
+  bindings_.observe(store_, this, [](const SourceListFeature::State& s) { return s.sources.get(); },
                     [](SourceListPlainView* view, const std::vector<CatalogPickerSource>& sources) {
                       view->show(sources);
                     });
@@ -267,7 +266,7 @@ SourceListSheetView::SourceListSheetView(SourceListStore store, QWidget* parent)
   headerRow->addStretch(1);
   closeButton_ = new CloseSymbolButton(header);
   headerRow->addWidget(closeButton_);
-  bindings_.clicked(closeButton_, store_, F::Action{F::cancelButtonTapped{}});
+  bindings_.clicked(closeButton_, store_, SourceListFeature::Action{SourceListFeature::cancelButtonTapped{}});
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, closeButton_, &QAbstractButton::click);
@@ -298,7 +297,7 @@ SourceListSheetView::SourceListSheetView(SourceListStore store, QWidget* parent)
                                             qColor(standard.foregroundPrimary).name()));
   emptyStack->addWidget(addSourcesButton_, 0, Qt::AlignHCenter);
   emptyStack->addStretch(1);
-  bindings_.clicked(addSourcesButton_, store_, F::Action{F::editButtonTapped{std::nullopt}});
+  bindings_.clicked(addSourcesButton_, store_, SourceListFeature::Action{SourceListFeature::editButtonTapped{std::nullopt}});
   content_->addWidget(empty);
 
   scroll_ = new QScrollArea(content_);
@@ -337,10 +336,10 @@ SourceListSheetView::SourceListSheetView(SourceListStore store, QWidget* parent)
   barRow->addStretch(1);
   barRow->addWidget(manageSourcesButton_);
   barRow->addStretch(1);
-  bindings_.clicked(manageSourcesButton_, store_, F::Action{F::editButtonTapped{std::nullopt}});
+  bindings_.clicked(manageSourcesButton_, store_, SourceListFeature::Action{SourceListFeature::editButtonTapped{std::nullopt}});
   stack->addWidget(bottomBar_);
 
-  bindings_.observe(store_, this, [](const F::State& s) { return std::make_pair(s.sources.get().empty(), s.canEditSources); },
+  bindings_.observe(store_, this, [](const SourceListFeature::State& s) { return std::make_pair(s.sources.get().empty(), s.canEditSources); },
                     [](SourceListSheetView* view, const std::pair<bool, bool>& shape) {
                       const auto [isEmpty, canEdit] = shape;
                       view->content_->setCurrentIndex(isEmpty ? 0 : 1);

@@ -9,8 +9,7 @@
 namespace pelora {
 namespace {
 
-using F = CatalogPickerFeature;
-using D = F::Destination;
+using D = CatalogPickerFeature::Destination;
 using FolderDelegate = FolderPickerFeature::Delegate;
 using LightroomDelegate = LightroomPickerFeature::Delegate;
 
@@ -29,35 +28,35 @@ CatalogPickerSource photosSource() { return {kSourceId, "Apple Photos", CatalogS
 AbsoluteURL file(const char* path) { return AbsoluteURL::fromFileSystemPath(path); }
 PhotosAssetLocalIdentifier asset(const char* id) { return PhotosAssetLocalIdentifier{id}; }
 
-F::Action folderMessage(FolderDelegate message) {
-  return F::destination{PresentationAction<D::Action>::presented(D::folder{FolderPickerFeature::delegate{message}})};
+CatalogPickerFeature::Action folderMessage(FolderDelegate message) {
+  return CatalogPickerFeature::destination{PresentationAction<D::Action>::presented(D::folder{FolderPickerFeature::delegate{message}})};
 }
-F::Action lightroomMessage(LightroomDelegate message) {
-  return F::destination{
+CatalogPickerFeature::Action lightroomMessage(LightroomDelegate message) {
+  return CatalogPickerFeature::destination{
       PresentationAction<D::Action>::presented(D::lightroom{LightroomPickerFeature::delegate{message}})};
 }
-F::Action didImport(CatalogSelection selection) {
-  return F::delegate{{F::Delegate::didImport{std::move(selection), kSourceId}}};
+CatalogPickerFeature::Action didImport(CatalogSelection selection) {
+  return CatalogPickerFeature::delegate{{CatalogPickerFeature::Delegate::didImport{std::move(selection), kSourceId}}};
 }
-const F::Action didCancel = F::delegate{{F::Delegate::didCancel{}}};
+const CatalogPickerFeature::Action didCancel = CatalogPickerFeature::delegate{{CatalogPickerFeature::Delegate::didCancel{}}};
 
 TEST(CatalogPickerFeature, NewStatesOpenTheChildOfTheirSourceKind) {
-  const F::State folder(folderSource());
+  const CatalogPickerFeature::State folder(folderSource());
   ASSERT_TRUE(folder.destination);
   EXPECT_EQ(std::get<FolderPickerFeature::State>(*folder.destination),
             FolderPickerFeature::State(RootURL::fromFileSystemPath("/Photos/Trip"), "Trip"));
   EXPECT_FALSE(folder.isPhotosLibraryPresented);
 
-  const F::State lightroom(lightroomSource());
+  const CatalogPickerFeature::State lightroom(lightroomSource());
   ASSERT_TRUE(lightroom.destination);
   EXPECT_EQ(std::get<LightroomPickerFeature::State>(*lightroom.destination),
             LightroomPickerFeature::State(familyCatalog(), "Family"));
   EXPECT_FALSE(lightroom.isPhotosLibraryPresented);
 
-  const F::State photos(photosSource());
+  const CatalogPickerFeature::State photos(photosSource());
   EXPECT_FALSE(photos.destination);
   EXPECT_TRUE(photos.isPhotosLibraryPresented);
-  for (const F::State* state : {&folder, &lightroom, &photos}) {
+  for (const CatalogPickerFeature::State* state : {&folder, &lightroom, &photos}) {
     EXPECT_EQ(state->sourceId, kSourceId);
     EXPECT_FALSE(state->pendingImport);
     EXPECT_TRUE(state->photosSelection.empty());
@@ -65,17 +64,17 @@ TEST(CatalogPickerFeature, NewStatesOpenTheChildOfTheirSourceKind) {
 }
 
 TEST(CatalogPickerFeature, ThePhotosPickerClosedWithNothingCancelsOnce) {
-  TestStore<F> store{F::State(photosSource())};
-  store.send(F::photosLibraryPresentationChanged{false}, [](F::State& s) { s.isPhotosLibraryPresented = false; });
+  TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(photosSource())};
+  store.send(CatalogPickerFeature::photosLibraryPresentationChanged{false}, [](CatalogPickerFeature::State& s) { s.isPhotosLibraryPresented = false; });
   store.receive(didCancel);
 }
 
 TEST(CatalogPickerFeature, ThePhotosPickerHandsBackItsSelectionInOrderWhenItCloses) {
-  TestStore<F> store{F::State(photosSource())};
-  store.send(F::photosLibraryPresentationChanged{true});
+  TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(photosSource())};
+  store.send(CatalogPickerFeature::photosLibraryPresentationChanged{true});
   const std::vector<PhotosAssetLocalIdentifier> chosen{asset("c/L0/001"), asset("a/L0/001"), asset("b/L0/001")};
-  store.send(F::photosSelectionChanged{chosen}, [&](F::State& s) { s.photosSelection = chosen; });
-  store.send(F::photosLibraryPresentationChanged{false}, [](F::State& s) { s.isPhotosLibraryPresented = false; });
+  store.send(CatalogPickerFeature::photosSelectionChanged{chosen}, [&](CatalogPickerFeature::State& s) { s.photosSelection = chosen; });
+  store.send(CatalogPickerFeature::photosLibraryPresentationChanged{false}, [](CatalogPickerFeature::State& s) { s.isPhotosLibraryPresented = false; });
   store.receive(didImport(CatalogSelection::photosAssets(chosen)));
 }
 
@@ -87,63 +86,63 @@ TEST(CatalogPickerFeature, AFolderPickParksItsFilesUntilTheSheetHasClosed) {
   for (const Case& c : {Case{"two files", {file("/Photos/Trip/A.JPG"), file("/Photos/Trip/B.NEF")}},
                         Case{"no file", {}}}) {
     SCOPED_TRACE(c.name);
-    TestStore<F> store{F::State(folderSource())};
-    store.send(folderMessage({FolderDelegate::didAdd{c.files}}), [&](F::State& s) {
+    TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(folderSource())};
+    store.send(folderMessage({FolderDelegate::didAdd{c.files}}), [&](CatalogPickerFeature::State& s) {
       s.destination = std::nullopt;
       s.pendingImport = CatalogSelection::files(c.files);
     });
-    store.send(F::destinationDismissed{}, [](F::State& s) { s.pendingImport = std::nullopt; });
+    store.send(CatalogPickerFeature::destinationDismissed{}, [](CatalogPickerFeature::State& s) { s.pendingImport = std::nullopt; });
     store.receive(didImport(CatalogSelection::files(c.files)));
     // Nothing is parked any more: a second report cancels.
-    store.send(F::destinationDismissed{});
+    store.send(CatalogPickerFeature::destinationDismissed{});
     store.receive(didCancel);
   }
 }
 
 TEST(CatalogPickerFeature, ACancelledOrDismissedSheetEndsInOneCancel) {
   {
-    TestStore<F> store{F::State(folderSource())};
-    store.send(folderMessage({FolderDelegate::didCancel{}}), [](F::State& s) { s.destination = std::nullopt; });
-    store.send(F::destinationDismissed{});
+    TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(folderSource())};
+    store.send(folderMessage({FolderDelegate::didCancel{}}), [](CatalogPickerFeature::State& s) { s.destination = std::nullopt; });
+    store.send(CatalogPickerFeature::destinationDismissed{});
     store.receive(didCancel);
   }
   {
-    TestStore<F> store{F::State(lightroomSource())};
-    store.send(lightroomMessage({LightroomDelegate::didCancel{}}), [](F::State& s) { s.destination = std::nullopt; });
-    store.send(F::destinationDismissed{});
+    TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(lightroomSource())};
+    store.send(lightroomMessage({LightroomDelegate::didCancel{}}), [](CatalogPickerFeature::State& s) { s.destination = std::nullopt; });
+    store.send(CatalogPickerFeature::destinationDismissed{});
     store.receive(didCancel);
   }
   {
-    TestStore<F> store{F::State(folderSource())};
-    store.send(F::destination{PresentationAction<D::Action>::dismiss()},
-               [](F::State& s) { s.destination = std::nullopt; });
-    store.send(F::destinationDismissed{});
+    TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(folderSource())};
+    store.send(CatalogPickerFeature::destination{PresentationAction<D::Action>::dismiss()},
+               [](CatalogPickerFeature::State& s) { s.destination = std::nullopt; });
+    store.send(CatalogPickerFeature::destinationDismissed{});
     store.receive(didCancel);
   }
 }
 
 TEST(CatalogPickerFeature, ALightroomPickCarriesTheCatalogAndTheFilesUnchanged) {
-  TestStore<F> store{F::State(lightroomSource())};
+  TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(lightroomSource())};
   const std::vector<LightroomPhotoFile> files{
       {file("/Volumes/Photos/A.NEF"), 7}, {file("/Volumes/Photos/A.JPG"), 7}, {file("/Volumes/Photos/B.NEF"), 9}};
   const auto selection = CatalogSelection::lightroomPhotos(familyCatalog().url, files);
-  store.send(lightroomMessage({LightroomDelegate::didAdd{files}}), [&](F::State& s) {
+  store.send(lightroomMessage({LightroomDelegate::didAdd{files}}), [&](CatalogPickerFeature::State& s) {
     s.destination = std::nullopt;
     s.pendingImport = selection;
   });
-  store.send(F::destinationDismissed{}, [](F::State& s) { s.pendingImport = std::nullopt; });
+  store.send(CatalogPickerFeature::destinationDismissed{}, [](CatalogPickerFeature::State& s) { s.pendingImport = std::nullopt; });
   store.receive(didImport(selection));
 }
 
 TEST(CatalogPickerFeature, ALightroomPickWhileNothingIsPresentedParksNothing) {
-  TestStore<F> store{F::State(lightroomSource())};
-  store.send(lightroomMessage({LightroomDelegate::didCancel{}}), [](F::State& s) { s.destination = std::nullopt; });
+  TestStore<CatalogPickerFeature> store{CatalogPickerFeature::State(lightroomSource())};
+  store.send(lightroomMessage({LightroomDelegate::didCancel{}}), [](CatalogPickerFeature::State& s) { s.destination = std::nullopt; });
   {
     ExpectedIssues ignored("presented nothing");
     store.send(lightroomMessage({LightroomDelegate::didAdd{{{file("/Volumes/Photos/A.NEF"), 7}}}}));
     EXPECT_EQ(ignored.matched(), 1);
   }
-  store.send(F::destinationDismissed{});
+  store.send(CatalogPickerFeature::destinationDismissed{});
   store.receive(didCancel);
 }
 

@@ -47,18 +47,18 @@ TEST(FolderCatalogClient, SyncReportsOnceAfterTheComparisonAndAfterEveryBatchOfA
   EXPECT_EQ(f.sync(), (std::vector<Progress>{{0, 0, 0}})) << "an unchanged folder";
 }
 
-FolderCatalog::File file(const RootURL& root, const std::string& name) {
+FolderCatalog::File catalogFile(const RootURL& root, const std::string& name) {
   return {root, *RelativeURL::fromPath(name), *UTType::fromFilenameExtension(fs::path(name).extension().string().substr(1)),
           1, Date()};
 }
 
 TEST(FolderCatalogClient, APhotoShowsItsFirstImageThatIsNoRAWAndListsItsFiles) {
   const RootURL root = RootURL::fromFileSystemPath("/Volumes/Card");
-  FolderPickerPhoto pair{{{{file(root, "A.NEF"), std::nullopt}, {file(root, "A.JPG"), std::nullopt}}, std::nullopt}, true};
+  FolderPickerPhoto pair{{{{catalogFile(root, "A.NEF"), std::nullopt}, {catalogFile(root, "A.JPG"), std::nullopt}}, std::nullopt}, true};
   EXPECT_EQ(pair.thumbnail(), URL::fileURL("/Volumes/Card/A.JPG"));
   EXPECT_EQ(pair.toolTip(), "A.NEF\nA.JPG");
   EXPECT_EQ(pair.id(), AbsoluteURL::fromFileSystemPath("/Volumes/Card/A.NEF"));
-  FolderPickerPhoto raw{{{{file(root, "B.NEF"), std::nullopt}}, std::nullopt}, false};
+  FolderPickerPhoto raw{{{{catalogFile(root, "B.NEF"), std::nullopt}}, std::nullopt}, false};
   EXPECT_EQ(raw.thumbnail(), URL::fileURL("/Volumes/Card/B.NEF"));
   EXPECT_EQ(raw.toolTip(), "B.NEF\nUnavailable");
 }

@@ -18,8 +18,7 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = FolderPickerFeature;
-using Grid = FolderGridFeature;
+using FolderGrid = FolderGridFeature;
 using Progress = FolderCatalogReader::SyncProgress;
 
 const RootURL kRoot = RootURL::fromFileSystemPath("/Volumes/Card");
@@ -32,14 +31,14 @@ FolderPickerPhoto photo(const std::string& name, const UTType& type = UTType::jp
 }
 // What an earlier opening left in the preferences.
 void storePosition(const FolderPickerPosition& position) {
-  dependency<UserPreferencesKey>()->setText(F::positionKey(kRoot), encodeJSON(position.rawValue()));
+  dependency<UserPreferencesKey>()->setText(FolderPickerFeature::positionKey(kRoot), encodeJSON(position.rawValue()));
 }
 
 AbsoluteURL urlOf(const std::string& name) { return AbsoluteURL::fromFileSystemPath("/Volumes/Card/" + name); }
 
 // A client over fixed contents and no photos that notes when each contents
 // read starts (on the test clock) and how many syncs run at once.
-struct FakeClient {
+struct FakeFolderClient {
   struct Log {
     std::mutex mutex;
     std::vector<Clock::Duration> readStarts;
@@ -78,95 +77,95 @@ struct FakeClient {
 };
 
 TEST(FolderPickerFeature, WithoutAStoredPositionTheGridGetsAllAndTheFolderItsName) {
-  const F::State state(*RootURL::fromRawValue("file:///Volumes/Card%201/"));
+  const FolderPickerFeature::State state(*RootURL::fromRawValue("file:///Volumes/Card%201/"));
   EXPECT_EQ(state.name, "Card 1");
   EXPECT_EQ(state.sidebar.selection, FolderSidebarItem::all());
   EXPECT_EQ(state.grid.filter, FolderCatalog::Filter{});
   EXPECT_EQ(state.grid.sort, (PhotoSort{PhotoSort::Field::captureTime, false}));
   EXPECT_FALSE(state.grid.scope);
-  EXPECT_EQ(F::State(kRoot, "Card Dumps").name, "Card Dumps");
+  EXPECT_EQ(FolderPickerFeature::State(kRoot, "Card Dumps").name, "Card Dumps");
 }
 
 TEST(FolderPickerFeature, AStoredPositionIsRestoredAndScopedEvenWhenItsFolderIsGone) {
   storePosition({FolderSidebarItem::folder("2024/Trip"), FolderCatalog::Filter{3},
                  PhotoSort{PhotoSort::Field::fileName, true}});
-  FakeClient fake;
+  FakeFolderClient fake;
   fake.sync = [](const auto&) { dependency<ContinuousClockKey>()->sleep(1s); };
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
   EXPECT_EQ(store.state().sidebar.selection, FolderSidebarItem::folder("2024/Trip"));
   EXPECT_EQ(store.state().grid.filter.minimumRating, 3);
   EXPECT_EQ(store.state().grid.sort, (PhotoSort{PhotoSort::Field::fileName, true}));
 
   // Loading writes no position: the store would see the shared value change.
-  store.send(F::task{}, [](F::State& s) { s.syncStatus = F::SyncStatus::scanning(); });
-  store.receive(F::contentsLoaded{kContents}, [](F::State& s) {
+  store.send(FolderPickerFeature::task{}, [](FolderPickerFeature::State& s) { s.syncStatus = FolderPickerFeature::SyncStatus::scanning(); });
+  store.receive(FolderPickerFeature::contentsLoaded{kContents}, [](FolderPickerFeature::State& s) {
     s.sidebar = FolderSidebarFeature::State("Card", kContents);
     s.sidebar.selection = FolderSidebarItem::folder("2024/Trip");
   });
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
-                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
+                [](FolderPickerFeature::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
   store.advance(1s);
-  store.receive(F::synced{}, [](F::State& s) { s.syncStatus.reset(); });
-  store.receive(F::contentsLoaded{kContents});
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::synced{}, [](FolderPickerFeature::State& s) { s.syncStatus.reset(); });
+  store.receive(FolderPickerFeature::contentsLoaded{kContents});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
 }
 
 TEST(FolderPickerFeature, AnAbsentStoredSelectionGivesTheGridNoScopeAfterEveryRead) {
   storePosition({std::nullopt, FolderCatalog::Filter{}, PhotoSort{PhotoSort::Field::captureTime, false}});
-  FakeClient fake;
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  FakeFolderClient fake;
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::task{});
-  store.receive(F::grid{Grid::scopeChanged{std::nullopt}});
-  store.receive(F::grid{Grid::scopeChanged{std::nullopt}});
+  store.send(FolderPickerFeature::task{});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{std::nullopt}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{std::nullopt}});
   store.skipReceivedActions();
   EXPECT_FALSE(store.state().sidebar.selection);
   EXPECT_FALSE(store.state().grid.scope);
 }
 
 TEST(FolderPickerFeature, TheUsersChoicesAreRememberedAndAnEqualSelectionStillReloads) {
-  FakeClient fake;
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  FakeFolderClient fake;
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
   const auto trip = FolderSidebarItem::folder("2024/Trip");
-  store.send(F::sidebar{FolderSidebarFeature::selectionChanged{trip}}, [&](F::State& s) {
+  store.send(FolderPickerFeature::sidebar{FolderSidebarFeature::selectionChanged{trip}}, [&](FolderPickerFeature::State& s) {
     s.sidebar.selection = trip;
     s.position.withLock([&](FolderPickerPosition& p) { p.selection = trip; });
   });
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
-                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}},
+                [](FolderPickerFeature::State& s) { s.grid.scope = FolderCatalog::Scope::folder("2024/Trip"); });
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
   // The same row again: the position is written again (unchanged) and the grid reloads.
-  store.send(F::sidebar{FolderSidebarFeature::selectionChanged{trip}});
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.send(FolderPickerFeature::sidebar{FolderSidebarFeature::selectionChanged{trip}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::folder("2024/Trip")}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
 
-  store.send(F::grid{Grid::filterChanged{{2}}}, [](F::State& s) {
+  store.send(FolderPickerFeature::grid{FolderGrid::filterChanged{{2}}}, [](FolderPickerFeature::State& s) {
     s.grid.filter.minimumRating = 2;
     s.position.withLock([](FolderPickerPosition& p) { p.filter.minimumRating = 2; });
   });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
   const PhotoSort byName{PhotoSort::Field::fileName, true};
-  store.send(F::grid{Grid::sortChanged{byName}}, [&](F::State& s) {
+  store.send(FolderPickerFeature::grid{FolderGrid::sortChanged{byName}}, [&](FolderPickerFeature::State& s) {
     s.grid.sort = byName;
     s.position.withLock([&](FolderPickerPosition& p) { p.sort = byName; });
   });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
 }
 
 TEST(FolderPickerFeature, ProgressReportsReadTheContentsAtMostOncePerThrottleWindow) {
   // Each read takes 0.2 s; a report comes every 0.1 s.
-  FakeClient fake;
+  FakeFolderClient fake;
   fake.contents = [] {
     dependency<ContinuousClockKey>()->sleep(200ms);
     return kContents;
   };
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
   for (int report = 0; report <= 25; ++report) {
     store.skipReceivedActions();
-    store.send(F::syncProgressed{{report, 0, 100}});
+    store.send(FolderPickerFeature::syncProgressed{{report, 0, 100}});
     EXPECT_TRUE(store.state().isReloadThrottled);
     store.advance(100ms);
   }
@@ -174,100 +173,100 @@ TEST(FolderPickerFeature, ProgressReportsReadTheContentsAtMostOncePerThrottleWin
   std::lock_guard lock(fake.log->mutex);
   EXPECT_EQ(fake.log->readStarts, (std::vector<Clock::Duration>{0ms, 1200ms, 2400ms}))
       << "a read at the first report, the next at the first report 1 s after the read ended";
-  EXPECT_EQ(store.state().syncStatus, F::SyncStatus::reading({25, 0, 100})) << "every report shows";
+  EXPECT_EQ(store.state().syncStatus, FolderPickerFeature::SyncStatus::reading({25, 0, 100})) << "every report shows";
   store.skipInFlightEffects();
 }
 
 TEST(FolderPickerFeature, ASyncEndingWhileAReloadSleepsCancelsItAndReadsOnceMore) {
-  FakeClient fake;
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
-  store.send(F::syncProgressed{{0, 0, 0}}, [](F::State& s) {
-    s.syncStatus = F::SyncStatus::reading({0, 0, 0});
+  FakeFolderClient fake;
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
+  store.send(FolderPickerFeature::syncProgressed{{0, 0, 0}}, [](FolderPickerFeature::State& s) {
+    s.syncStatus = FolderPickerFeature::SyncStatus::reading({0, 0, 0});
     s.isReloadThrottled = true;
   });
-  store.receive(F::contentsLoaded{kContents}, [](F::State& s) { s.sidebar = FolderSidebarFeature::State("Card", kContents); });
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}},
-                [](F::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::contentsLoaded{kContents}, [](FolderPickerFeature::State& s) { s.sidebar = FolderSidebarFeature::State("Card", kContents); });
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::all()}},
+                [](FolderPickerFeature::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
   store.advance(500ms);
-  store.send(F::synced{}, [](F::State& s) {
+  store.send(FolderPickerFeature::synced{}, [](FolderPickerFeature::State& s) {
     s.syncStatus.reset();
     s.isReloadThrottled = false;
   });
-  store.receive(F::contentsLoaded{kContents});
-  store.receive(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}});
-  store.receive(F::grid{Grid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
+  store.receive(FolderPickerFeature::contentsLoaded{kContents});
+  store.receive(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::all()}});
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::vector<FolderPickerPhoto>{}}});
   // No reloadThrottleEnded ever comes: the store would report it unreceived.
   store.advance(5s);
   EXPECT_EQ(fake.log->readStarts.size(), 2u);
 }
 
 TEST(FolderPickerFeature, TheHeaderShowsTheShareReadOrASpinnerBeforeTheFirstReport) {
-  F::State state(kRoot);
+  FolderPickerFeature::State state(kRoot);
   EXPECT_EQ(state.headerProgress(), std::nullopt);
-  state.syncStatus = F::SyncStatus::scanning();
+  state.syncStatus = FolderPickerFeature::SyncStatus::scanning();
   EXPECT_EQ(state.headerProgress(), HeaderProgress::indeterminate());
-  state.syncStatus = F::SyncStatus::reading({50, 10, 200});
+  state.syncStatus = FolderPickerFeature::SyncStatus::reading({50, 10, 200});
   EXPECT_EQ(state.headerProgress(), HeaderProgress::done(0.25)) << "failed files play no part";
-  state.syncStatus = F::SyncStatus::reading({0, 0, 0});
+  state.syncStatus = FolderPickerFeature::SyncStatus::reading({0, 0, 0});
   EXPECT_EQ(state.headerProgress(), std::nullopt);
 }
 
 TEST(FolderPickerFeature, AFailingFirstReadClosesThePickerAndNeverSyncs) {
-  FakeClient fake;
+  FakeFolderClient fake;
   fake.contents = []() -> FolderCatalog::Contents { throw std::runtime_error("The folder index could not be opened: full"); };
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
-  store.send(F::task{}, [](F::State& s) { s.syncStatus = F::SyncStatus::scanning(); });
-  store.receive(F::contentsLoaded{std::string("The folder index could not be opened: full")}, [](F::State& s) {
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
+  store.send(FolderPickerFeature::task{}, [](FolderPickerFeature::State& s) { s.syncStatus = FolderPickerFeature::SyncStatus::scanning(); });
+  store.receive(FolderPickerFeature::contentsLoaded{std::string("The folder index could not be opened: full")}, [](FolderPickerFeature::State& s) {
     s.syncStatus.reset();
-    s.alert = AlertState<F::AlertAction>{"The folder could not be read.",
+    s.alert = AlertState<FolderPickerFeature::AlertAction>{"The folder could not be read.",
                                          "The folder index could not be opened: full",
-                                         {{"Close", ButtonRole::none, F::AlertAction::closeButtonTapped}}};
+                                         {{"Close", ButtonRole::none, FolderPickerFeature::AlertAction::closeButtonTapped}}};
   });
   EXPECT_EQ(fake.log->syncCalls, 0);
-  store.send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::closeButtonTapped)},
-             [](F::State& s) { s.alert = std::nullopt; });
-  store.receive(F::delegate{{F::Delegate::didCancel{}}});
+  store.send(FolderPickerFeature::alert{PresentationAction<FolderPickerFeature::AlertAction>::presented(FolderPickerFeature::AlertAction::closeButtonTapped)},
+             [](FolderPickerFeature::State& s) { s.alert = std::nullopt; });
+  store.receive(FolderPickerFeature::delegate{{FolderPickerFeature::Delegate::didCancel{}}});
 }
 
 TEST(FolderPickerFeature, AFailedSyncOrPhotoLoadShowsAnAlertWithoutButtons) {
-  FakeClient fake;
+  FakeFolderClient fake;
   fake.sync = [](const auto&) { throw std::runtime_error("The card was removed."); };
   {
-    TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+    TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
     store.setExhaustivity(Exhaustivity::off);
-    store.send(F::task{});
-    store.receive(F::synced{std::string("The card was removed.")}, [](F::State& s) {
+    store.send(FolderPickerFeature::task{});
+    store.receive(FolderPickerFeature::synced{std::string("The card was removed.")}, [](FolderPickerFeature::State& s) {
       s.syncStatus.reset();
-      s.alert = AlertState<F::AlertAction>{"The folder could not be read.", "The card was removed.", {}};
+      s.alert = AlertState<FolderPickerFeature::AlertAction>{"The folder could not be read.", "The card was removed.", {}};
     });
     store.skipReceivedActions();
     EXPECT_EQ(fake.log->readStarts.size(), 1u) << "no final read after a failed sync";
   }
   fake.photos = []() -> std::vector<FolderPickerPhoto> { throw std::runtime_error("The disk went away."); };
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
-  store.send(F::grid{Grid::scopeChanged{FolderCatalog::Scope::all()}},
-             [](F::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
-  store.receive(F::grid{Grid::photosLoaded{std::string("The disk went away.")}}, [](F::State& s) {
-    s.alert = AlertState<F::AlertAction>{"The photos could not be read.", "The disk went away.", {}};
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
+  store.send(FolderPickerFeature::grid{FolderGrid::scopeChanged{FolderCatalog::Scope::all()}},
+             [](FolderPickerFeature::State& s) { s.grid.scope = FolderCatalog::Scope::all(); });
+  store.receive(FolderPickerFeature::grid{FolderGrid::photosLoaded{std::string("The disk went away.")}}, [](FolderPickerFeature::State& s) {
+    s.alert = AlertState<FolderPickerFeature::AlertAction>{"The photos could not be read.", "The disk went away.", {}};
   });
 }
 
 TEST(FolderPickerFeature, AddSendsEveryImageFileOfTheChosenPhotosAndCancelCancels) {
-  F::State initial(kRoot);
+  FolderPickerFeature::State initial(kRoot);
   FolderPickerPhoto pair = photo("A.NEF", UTType::rawImage());
   pair.photo.images.push_back({FolderCatalog::File{kRoot, *RelativeURL::fromPath("A.JPG"), UTType::jpeg(), 1, Date()},
                                std::nullopt});
   initial.grid.selection = {photo("B.JPG"), pair};
-  TestStore<F> store(initial);
-  store.send(F::addButtonTapped{});
-  store.receive(F::delegate{{F::Delegate::didAdd{{urlOf("B.JPG"), urlOf("A.NEF"), urlOf("A.JPG")}}}});
-  store.send(F::cancelButtonTapped{});
-  store.receive(F::delegate{{F::Delegate::didCancel{}}});
+  TestStore<FolderPickerFeature> store(initial);
+  store.send(FolderPickerFeature::addButtonTapped{});
+  store.receive(FolderPickerFeature::delegate{{FolderPickerFeature::Delegate::didAdd{{urlOf("B.JPG"), urlOf("A.NEF"), urlOf("A.JPG")}}}});
+  store.send(FolderPickerFeature::cancelButtonTapped{});
+  store.receive(FolderPickerFeature::delegate{{FolderPickerFeature::Delegate::didCancel{}}});
 }
 
 TEST(FolderPickerFeature, ASecondTaskLeavesOneSynchronisationRunning) {
-  FakeClient fake;
+  FakeFolderClient fake;
   auto cancelled = std::make_shared<std::atomic<int>>(0);
   fake.sync = [cancelled](const auto&) {
     try {
@@ -277,11 +276,11 @@ TEST(FolderPickerFeature, ASecondTaskLeavesOneSynchronisationRunning) {
       throw;
     }
   };
-  TestStore<F> store(F::State(kRoot), F{}, fake.prepare());
+  TestStore<FolderPickerFeature> store(FolderPickerFeature::State(kRoot), FolderPickerFeature{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::task{});
+  store.send(FolderPickerFeature::task{});
   store.skipReceivedActions();
-  store.send(F::task{});
+  store.send(FolderPickerFeature::task{});
   store.skipReceivedActions();
   // The first sync learns of its cancellation on its worker: it has
   // stopped once its effect's body has returned.
@@ -290,7 +289,7 @@ TEST(FolderPickerFeature, ASecondTaskLeavesOneSynchronisationRunning) {
   EXPECT_EQ(*cancelled, 1) << "the first sync was stopped";
   EXPECT_EQ(fake.log->syncsRunning, 1);
   store.advance(10s);
-  store.receive(F::synced{});
+  store.receive(FolderPickerFeature::synced{});
   store.skipReceivedActions();
   EXPECT_EQ(fake.log->readStarts.size(), 3u) << "two first reads and one final read";
 }

@@ -6,8 +6,8 @@
 namespace pelora {
 namespace {
 
-using Item = FolderSidebarItem;
-using State = FolderSidebarFeature::State;
+using FolderItem = FolderSidebarItem;
+using FolderState = FolderSidebarFeature::State;
 
 TEST(FolderNode, BuildsEveryFolderAboveAListedOneAndAddsTheCountsUpTheTree) {
   const FolderNode root = FolderNode::makeTree("Card", {{"", 4}, {"2024/Trip", 10}, {"2024/Trip 2/Raw", 3}});
@@ -42,37 +42,37 @@ TEST(FolderSidebarFeature, MakesItsSectionsFromTheContents) {
   contents.captureDays = {{{2024, 2, 29}, 2}};
   contents.undatedPhotoCount = 1;
   contents.ratings = {{6, 1}, {3, 1}, {-2, 1}, {-1, 1}};
-  const State state("Card", contents);
+  const FolderState state("Card", contents);
   ASSERT_EQ(state.folders.size(), 1u);
   EXPECT_EQ(state.ratings, (std::vector<FolderCatalog::RatingCount>{{3, 1}, {-1, 1}}));
   EXPECT_TRUE(state.showsRatings());
   ASSERT_EQ(state.years.size(), 1u);
   EXPECT_EQ(state.years[0].photoCount, 2);
   EXPECT_EQ(state.undatedPhotoCount, 1);
-  EXPECT_EQ(state.selection, Item::all());
+  EXPECT_EQ(state.selection, FolderItem::all());
 
   FolderCatalog::Contents unrated;
   unrated.ratings = {{0, 5}};
-  EXPECT_FALSE(State("Card", unrated).showsRatings());
+  EXPECT_FALSE(FolderState("Card", unrated).showsRatings());
   unrated.ratings = {{-1, 5}};
-  EXPECT_TRUE(State("Card", unrated).showsRatings());
+  EXPECT_TRUE(FolderState("Card", unrated).showsRatings());
 }
 
 TEST(FolderSidebarFeature, TurnsTheSelectionIntoTheGridsScope) {
-  State state;
+  FolderState state;
   EXPECT_EQ(state.scope(), FolderCatalog::Scope::all());
   struct Case {
-    std::optional<Item> selection;
+    std::optional<FolderItem> selection;
     std::optional<FolderCatalog::Scope> scope;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt},
-      {Item::undated(), FolderCatalog::Scope::undated()},
-      {Item::folder("2024/Trip"), FolderCatalog::Scope::folder("2024/Trip")},
-      {Item::rating(-1), FolderCatalog::Scope::rating(-1)},
-      {Item::date(DateTreeItem::year(2024)), FolderCatalog::Scope::captureDays({2024, 1, 1}, {2024, 12, 31})},
-      {Item::date(DateTreeItem::month(2024, 2)), FolderCatalog::Scope::captureDays({2024, 2, 1}, {2024, 2, 29})},
-      {Item::date(DateTreeItem::day({2024, 3, 5})), FolderCatalog::Scope::captureDays({2024, 3, 5}, {2024, 3, 5})},
+      {FolderItem::undated(), FolderCatalog::Scope::undated()},
+      {FolderItem::folder("2024/Trip"), FolderCatalog::Scope::folder("2024/Trip")},
+      {FolderItem::rating(-1), FolderCatalog::Scope::rating(-1)},
+      {FolderItem::date(DateTreeItem::year(2024)), FolderCatalog::Scope::captureDays({2024, 1, 1}, {2024, 12, 31})},
+      {FolderItem::date(DateTreeItem::month(2024, 2)), FolderCatalog::Scope::captureDays({2024, 2, 1}, {2024, 2, 29})},
+      {FolderItem::date(DateTreeItem::day({2024, 3, 5})), FolderCatalog::Scope::captureDays({2024, 3, 5}, {2024, 3, 5})},
   };
   for (const auto& c : cases) {
     FolderSidebarFeature{}.reduce(state, FolderSidebarFeature::selectionChanged{c.selection});
@@ -82,23 +82,23 @@ TEST(FolderSidebarFeature, TurnsTheSelectionIntoTheGridsScope) {
 }
 
 TEST(FolderSidebarItem, CodesOneCaseKeyWithItsPayloadUnderUnderscoreZero) {
-  EXPECT_EQ(decodeJSON<Item>(R"({"rating":{"_0":3}})"), Item::rating(3));
-  EXPECT_EQ(encodeJSON(Item::date(DateTreeItem::month(2024, 3))), R"({"date":{"_0":{"month":{"year":2024,"month":3}}}})");
-  EXPECT_EQ(encodeJSON(Item::all()), R"({"all":{}})");
-  EXPECT_EQ(encodeJSON(Item::folder("2024/Trip")), R"({"folder":{"_0":"2024/Trip"}})");
-  EXPECT_EQ(decodeJSON<Item>(R"({"all":{},"note":{}})"), Item::all());
+  EXPECT_EQ(decodeJSON<FolderItem>(R"({"rating":{"_0":3}})"), FolderItem::rating(3));
+  EXPECT_EQ(encodeJSON(FolderItem::date(DateTreeItem::month(2024, 3))), R"({"date":{"_0":{"month":{"year":2024,"month":3}}}})");
+  EXPECT_EQ(encodeJSON(FolderItem::all()), R"({"all":{}})");
+  EXPECT_EQ(encodeJSON(FolderItem::folder("2024/Trip")), R"({"folder":{"_0":"2024/Trip"}})");
+  EXPECT_EQ(decodeJSON<FolderItem>(R"({"all":{},"note":{}})"), FolderItem::all());
   for (const char* bad : {R"({"all":{},"folder":{"_0":"x"}})", "{}"}) {
     try {
-      decodeJSON<Item>(bad);
+      decodeJSON<FolderItem>(bad);
       ADD_FAILURE() << bad << " decoded";
     } catch (const DecodingError& error) {
       EXPECT_NE(std::string(error.what()).find("Invalid number of keys found, expected one."), std::string::npos) << bad;
     }
   }
-  EXPECT_THROW(decodeJSON<Item>(R"({"rating":{}})"), DecodingError);
-  for (const Item& item : {Item::all(), Item::folder("a/b"), Item::date(DateTreeItem::day({2023, 2, 28})), Item::rating(0),
-                           Item::undated()})
-    EXPECT_EQ(decodeJSON<Item>(encodeJSON(item)), item);
+  EXPECT_THROW(decodeJSON<FolderItem>(R"({"rating":{}})"), DecodingError);
+  for (const FolderItem& item : {FolderItem::all(), FolderItem::folder("a/b"), FolderItem::date(DateTreeItem::day({2023, 2, 28})), FolderItem::rating(0),
+                           FolderItem::undated()})
+    EXPECT_EQ(decodeJSON<FolderItem>(encodeJSON(item)), item);
 }
 
 }  // namespace

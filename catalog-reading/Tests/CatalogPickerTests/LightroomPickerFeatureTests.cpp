@@ -19,12 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Catalog = LightroomCatalog;
-using Grid = LightroomGridFeature;
-using F = LightroomPickerFeature;
+using LightroomGrid = LightroomGridFeature;
 using Kind = Catalog::Collection::Kind;
 
-const AbsoluteURL kCatalog = AbsoluteURL::fromFileSystemPath("/Volumes/Photos/Main Catalog.lrcat");
-const Catalog::Root kRoot{1, "2024", "/Pictures/2024/"};
+const AbsoluteURL kPickedCatalog = AbsoluteURL::fromFileSystemPath("/Volumes/Photos/Main Catalog.lrcat");
+const Catalog::Root kLightroomRoot{1, "2024", "/Pictures/2024/"};
 
 LightroomPickerPhoto pickerPhoto(std::int64_t id, const std::string& path, std::vector<std::string> sidecars = {}) {
   Catalog::Photo photo;
@@ -37,7 +36,7 @@ LightroomPickerPhoto pickerPhoto(std::int64_t id, const std::string& path, std::
 AbsoluteURL fileAt(const std::string& path) { return AbsoluteURL::fromFileSystemPath("/Pictures/2024/" + path); }
 
 // A client over one catalog that counts opens, closes and snapshots.
-struct FakeClient {
+struct FakeLightroomClient {
   struct Log {
     std::atomic<int> opens = 0, closes = 0, snapshots = 0, openNow = 0, rootReads = 0;
     std::mutex mutex;
@@ -54,7 +53,7 @@ struct FakeClient {
   bool contentsFails = false;
   LightroomCatalogContents contents;
   std::function<std::vector<LightroomRootLocation>(const Catalog::Mapping&)> roots = [](const Catalog::Mapping& mapping) {
-    return std::vector<LightroomRootLocation>{{kRoot, mapping.location(kRoot), mapping.rootLocations.contains(kRoot.absolutePath)}};
+    return std::vector<LightroomRootLocation>{{kLightroomRoot, mapping.location(kLightroomRoot), mapping.rootLocations.contains(kLightroomRoot.absolutePath)}};
   };
 
   std::function<void(DependencyValues&)> prepare() const {
@@ -89,8 +88,8 @@ struct FakeClient {
 };
 
 TEST(LightroomPickerFeature, KeysThePositionByTheCatalogsEncodedPathAndNamesItByItsFile) {
-  EXPECT_EQ(F::positionKey(kCatalog), "CatalogPickerLightroom:/Volumes/Photos/Main%20Catalog%2Elrcat");
-  const F::State state(Catalog::Mapping{kCatalog, {}});
+  EXPECT_EQ(LightroomPickerFeature::positionKey(kPickedCatalog), "CatalogPickerLightroom:/Volumes/Photos/Main%20Catalog%2Elrcat");
+  const LightroomPickerFeature::State state(Catalog::Mapping{kPickedCatalog, {}});
   EXPECT_EQ(state.name, "Main Catalog");
   EXPECT_EQ(state.sidebar.selection, LightroomSidebarItem::all());
   EXPECT_EQ(state.grid.filter, openLightroomFilter());
@@ -101,15 +100,15 @@ TEST(LightroomPickerFeature, KeysThePositionByTheCatalogsEncodedPathAndNamesItBy
 TEST(LightroomPickerFeature, ARememberedCollectionThatIsGoneShowsEverythingAndStaysRemembered) {
   const LightroomPickerPosition stored{LightroomSidebarItem::collection(7), openLightroomFilter(),
                                        PhotoSort{PhotoSort::Field::fileName, true}};
-  dependency<UserPreferencesKey>()->setText(F::positionKey(kCatalog), encodeJSON(stored.rawValue()));
-  FakeClient fake;
+  dependency<UserPreferencesKey>()->setText(LightroomPickerFeature::positionKey(kPickedCatalog), encodeJSON(stored.rawValue()));
+  FakeLightroomClient fake;
   fake.contents.collections = {{2, std::nullopt, "Norway", Kind::collection, 4}};
-  TestStore<F> store(F::State(Catalog::Mapping{kCatalog, {}}, "Main"), F{}, fake.prepare());
+  TestStore<LightroomPickerFeature> store(LightroomPickerFeature::State(Catalog::Mapping{kPickedCatalog, {}}, "Main"), LightroomPickerFeature{}, fake.prepare());
   EXPECT_EQ(store.state().sidebar.selection, LightroomSidebarItem::collection(7));
-  store.send(F::task{});
-  store.receive(F::contentsLoaded{fake.contents}, [&](F::State& s) { s.sidebar = LightroomSidebarFeature::State(fake.contents); });
-  store.receive(F::grid{Grid::scopeChanged{Catalog::Scope::all()}}, [](F::State& s) { s.grid.scope = Catalog::Scope::all(); });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
+  store.send(LightroomPickerFeature::task{});
+  store.receive(LightroomPickerFeature::contentsLoaded{fake.contents}, [&](LightroomPickerFeature::State& s) { s.sidebar = LightroomSidebarFeature::State(fake.contents); });
+  store.receive(LightroomPickerFeature::grid{LightroomGrid::scopeChanged{Catalog::Scope::all()}}, [](LightroomPickerFeature::State& s) { s.grid.scope = Catalog::Scope::all(); });
+  store.receive(LightroomPickerFeature::grid{LightroomGrid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
   EXPECT_EQ(store.state().position.get(), stored) << "the fallback is not written";
   EXPECT_EQ(fake.log->closes, 0);
   store.skipInFlightEffects();
@@ -117,30 +116,30 @@ TEST(LightroomPickerFeature, ARememberedCollectionThatIsGoneShowsEverythingAndSt
 }
 
 TEST(LightroomPickerFeature, AFailedOpenAlertsAndNeverCloses) {
-  FakeClient fake;
+  FakeLightroomClient fake;
   fake.openFails = true;
-  TestStore<F> store(F::State(Catalog::Mapping{kCatalog, {}}, "Main"), F{}, fake.prepare());
-  store.send(F::task{});
-  store.receive(F::contentsLoaded{std::string("The catalog is open in Lightroom Classic and can't be read.")},
-                [](F::State& s) {
-                  s.alert = AlertState<F::AlertAction>{"The catalog could not be opened.",
+  TestStore<LightroomPickerFeature> store(LightroomPickerFeature::State(Catalog::Mapping{kPickedCatalog, {}}, "Main"), LightroomPickerFeature{}, fake.prepare());
+  store.send(LightroomPickerFeature::task{});
+  store.receive(LightroomPickerFeature::contentsLoaded{std::string("The catalog is open in Lightroom Classic and can't be read.")},
+                [](LightroomPickerFeature::State& s) {
+                  s.alert = AlertState<LightroomPickerFeature::AlertAction>{"The catalog could not be opened.",
                                                        "The catalog is open in Lightroom Classic and can't be read.",
-                                                       {{"Close", ButtonRole::none, F::AlertAction::closeButtonTapped}}};
+                                                       {{"Close", ButtonRole::none, LightroomPickerFeature::AlertAction::closeButtonTapped}}};
                 });
-  store.send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::closeButtonTapped)},
-             [](F::State& s) { s.alert = std::nullopt; });
-  store.receive(F::delegate{{F::Delegate::didCancel{}}});
+  store.send(LightroomPickerFeature::alert{PresentationAction<LightroomPickerFeature::AlertAction>::presented(LightroomPickerFeature::AlertAction::closeButtonTapped)},
+             [](LightroomPickerFeature::State& s) { s.alert = std::nullopt; });
+  store.receive(LightroomPickerFeature::delegate{{LightroomPickerFeature::Delegate::didCancel{}}});
   store.finish();
   EXPECT_EQ(fake.log->closes, 0);
 }
 
 TEST(LightroomPickerFeature, ContentsFailingAfterAnOpenClosesOnceOnDismissal) {
-  FakeClient fake;
+  FakeLightroomClient fake;
   fake.contentsFails = true;
-  TestStore<F> store(F::State(Catalog::Mapping{kCatalog, {}}, "Main"), F{}, fake.prepare());
+  TestStore<LightroomPickerFeature> store(LightroomPickerFeature::State(Catalog::Mapping{kPickedCatalog, {}}, "Main"), LightroomPickerFeature{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
-  store.send(F::task{});
-  store.receive(F::contentsLoaded{std::string("The catalog is damaged.")});
+  store.send(LightroomPickerFeature::task{});
+  store.receive(LightroomPickerFeature::contentsLoaded{std::string("The catalog is damaged.")});
   EXPECT_EQ(store.state().alert->title, "The catalog could not be opened.");
   EXPECT_EQ(fake.log->closes, 0);
   store.skipInFlightEffects();
@@ -149,81 +148,81 @@ TEST(LightroomPickerFeature, ContentsFailingAfterAnOpenClosesOnceOnDismissal) {
 }
 
 TEST(LightroomPickerFeature, AddSendsEachChosenPhotosMasterAndSidecarsButNoXMP) {
-  F::State initial(Catalog::Mapping{kCatalog, {}}, "Main");
+  LightroomPickerFeature::State initial(Catalog::Mapping{kPickedCatalog, {}}, "Main");
   auto withoutFile = pickerPhoto(9, "C.NEF");
   withoutFile.file.reset();
   initial.grid.selection = {pickerPhoto(5, "A.NEF", {"JPG", "xmp"}), pickerPhoto(6, "B.NEF"), withoutFile};
-  TestStore<F> store(initial);
-  store.send(F::addButtonTapped{});
-  store.receive(F::delegate{{F::Delegate::didAdd{{{fileAt("A.NEF"), 5}, {fileAt("A.JPG"), 5}, {fileAt("B.NEF"), 6}}}}});
+  TestStore<LightroomPickerFeature> store(initial);
+  store.send(LightroomPickerFeature::addButtonTapped{});
+  store.receive(LightroomPickerFeature::delegate{{LightroomPickerFeature::Delegate::didAdd{{{fileAt("A.NEF"), 5}, {fileAt("A.JPG"), 5}, {fileAt("B.NEF"), 6}}}}});
 }
 
 TEST(LightroomPickerFeature, TheUsersChoicesAreRememberedAndAPhotoLoadFailureAlerts) {
-  FakeClient fake;
-  TestStore<F> store(F::State(Catalog::Mapping{kCatalog, {}}, "Main"), F{}, fake.prepare());
-  store.send(F::sidebar{LightroomSidebarFeature::selectionChanged{LightroomSidebarItem::rating(3)}}, [](F::State& s) {
+  FakeLightroomClient fake;
+  TestStore<LightroomPickerFeature> store(LightroomPickerFeature::State(Catalog::Mapping{kPickedCatalog, {}}, "Main"), LightroomPickerFeature{}, fake.prepare());
+  store.send(LightroomPickerFeature::sidebar{LightroomSidebarFeature::selectionChanged{LightroomSidebarItem::rating(3)}}, [](LightroomPickerFeature::State& s) {
     s.sidebar.selection = LightroomSidebarItem::rating(3);
     s.position.withLock([](LightroomPickerPosition& p) { p.selection = LightroomSidebarItem::rating(3); });
   });
-  store.receive(F::grid{Grid::scopeChanged{Catalog::Scope::rating(3)}}, [](F::State& s) { s.grid.scope = Catalog::Scope::rating(3); });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
+  store.receive(LightroomPickerFeature::grid{LightroomGrid::scopeChanged{Catalog::Scope::rating(3)}}, [](LightroomPickerFeature::State& s) { s.grid.scope = Catalog::Scope::rating(3); });
+  store.receive(LightroomPickerFeature::grid{LightroomGrid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
   Catalog::Filter picked = openLightroomFilter();
   picked.flags = {Catalog::Flag::picked};
-  store.send(F::grid{Grid::filterChanged{picked}}, [&](F::State& s) {
+  store.send(LightroomPickerFeature::grid{LightroomGrid::filterChanged{picked}}, [&](LightroomPickerFeature::State& s) {
     s.grid.filter = picked;
     s.position.withLock([&](LightroomPickerPosition& p) { p.filter = picked; });
   });
-  store.receive(F::grid{Grid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
-  store.send(F::grid{Grid::photosLoaded{std::string("The snapshot is gone.")}}, [](F::State& s) {
-    s.alert = AlertState<F::AlertAction>{"The photos could not be read.", "The snapshot is gone.", {}};
+  store.receive(LightroomPickerFeature::grid{LightroomGrid::photosLoaded{std::vector<LightroomPickerPhoto>{}}});
+  store.send(LightroomPickerFeature::grid{LightroomGrid::photosLoaded{std::string("The snapshot is gone.")}}, [](LightroomPickerFeature::State& s) {
+    s.alert = AlertState<LightroomPickerFeature::AlertAction>{"The photos could not be read.", "The snapshot is gone.", {}};
   });
 }
 
 TEST(LightroomGridFeature, FiltersInForceAndAFailedLoadEmptiesThePhotos) {
-  Grid::State state(Catalog::Mapping{kCatalog, {}});
+  LightroomGrid::State state(Catalog::Mapping{kPickedCatalog, {}});
   EXPECT_FALSE(state.isFiltered());
   state.filter.flags = {Catalog::Flag::rejected, std::nullopt, Catalog::Flag::picked};
   EXPECT_FALSE(state.isFiltered()) << "sets compare by content";
   state.filter.colorLabels = std::set<std::string>{"Blue"};
   EXPECT_TRUE(state.isFiltered());
 
-  FakeClient fake;
-  Grid::State initial(Catalog::Mapping{kCatalog, {}});
+  FakeLightroomClient fake;
+  LightroomGrid::State initial(Catalog::Mapping{kPickedCatalog, {}});
   initial.photos = {pickerPhoto(1, "A.NEF")};
-  TestStore<Grid> store(initial, Grid{}, fake.prepare());
-  store.send(Grid::scopeChanged{std::nullopt});
-  store.receive(Grid::photosLoaded{std::vector<LightroomPickerPhoto>{}}, [](Grid::State& s) { s.photos.clear(); });
+  TestStore<LightroomGrid> store(initial, LightroomGrid{}, fake.prepare());
+  store.send(LightroomGrid::scopeChanged{std::nullopt});
+  store.receive(LightroomGrid::photosLoaded{std::vector<LightroomPickerPhoto>{}}, [](LightroomGrid::State& s) { s.photos.clear(); });
 }
 
 using M = LightroomCatalogMappingFeature;
 
 TEST(LightroomCatalogMappingFeature, LocatingStoresTheFolderUnderTheRootsPathAndReloads) {
-  FakeClient fake;
-  TestStore<M> store(M::State(Catalog::Mapping{kCatalog, {}}), M{}, fake.prepare());
+  FakeLightroomClient fake;
+  TestStore<M> store(M::State(Catalog::Mapping{kPickedCatalog, {}}), M{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
   store.send(M::task{});
-  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
+  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kLightroomRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
   EXPECT_EQ(store.state().missingRootCount(), 1);
 
   store.send(M::locationChosen{URL::fileURL("/Volumes/New/2024", true)});  // nobody asked: nothing happens
   EXPECT_TRUE(store.state().mapping.rootLocations.empty());
-  store.send(M::locateButtonTapped{kRoot}, [](M::State& s) {
-    s.locating = kRoot;
+  store.send(M::locateButtonTapped{kLightroomRoot}, [](M::State& s) {
+    s.locating = kLightroomRoot;
     s.isLocating = true;
   });
   store.send(M::locationChosen{URL::fileURL("/Volumes/New/2024", true)}, [](M::State& s) {
     s.locating.reset();
-    s.mapping.rootLocations[kRoot.absolutePath] = RootURL::fromFileSystemPath("/Volumes/New/2024");
+    s.mapping.rootLocations[kLightroomRoot.absolutePath] = RootURL::fromFileSystemPath("/Volumes/New/2024");
   });
-  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}}});
+  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kLightroomRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}}});
   store.send(M::locatingChanged{false});
-  EXPECT_TRUE(store.state().isMapped(kRoot));
+  EXPECT_TRUE(store.state().isMapped(kLightroomRoot));
   EXPECT_EQ(store.state().missingRootCount(), 0);
-  store.send(M::resetButtonTapped{kRoot}, [](M::State& s) { s.mapping.rootLocations.clear(); });
-  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
-  store.send(M::resetButtonTapped{kRoot});  // no override: still a reload
-  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
-  store.send(M::locateButtonTapped{kRoot});
+  store.send(M::resetButtonTapped{kLightroomRoot}, [](M::State& s) { s.mapping.rootLocations.clear(); });
+  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kLightroomRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
+  store.send(M::resetButtonTapped{kLightroomRoot});  // no override: still a reload
+  store.receive(M::rootsLoaded{std::vector<LightroomRootLocation>{{kLightroomRoot, RootURL::fromFileSystemPath("/Pictures/2024"), false}}});
+  store.send(M::locateButtonTapped{kLightroomRoot});
   store.send(M::locationChosen{URL::fileURL("/Volumes/New/2024", true)});
   store.skipReceivedActions();
   EXPECT_EQ(fake.log->opens, 1) << "one open held throughout";
@@ -234,19 +233,19 @@ TEST(LightroomCatalogMappingFeature, LocatingStoresTheFolderUnderTheRootsPathAnd
 }
 
 TEST(LightroomCatalogMappingFeature, OfTwoQuickResetsOnlyTheSecondLands) {
-  FakeClient fake;
+  FakeLightroomClient fake;
   auto reads = std::make_shared<std::atomic<int>>(0);
   fake.roots = [reads](const Catalog::Mapping& mapping) {
     const int read = ++*reads;
     if (read == 2) dependency<ContinuousClockKey>()->sleep(10s);  // the first reset's read is still running
-    return std::vector<LightroomRootLocation>{{{read, "", "/Pictures/2024/"}, mapping.location(kRoot), true}};
+    return std::vector<LightroomRootLocation>{{{read, "", "/Pictures/2024/"}, mapping.location(kLightroomRoot), true}};
   };
-  TestStore<M> store(M::State(Catalog::Mapping{kCatalog, {}}), M{}, fake.prepare());
+  TestStore<M> store(M::State(Catalog::Mapping{kPickedCatalog, {}}), M{}, fake.prepare());
   store.setExhaustivity(Exhaustivity::off);
   store.send(M::task{});
   store.skipReceivedActions();
-  store.send(M::resetButtonTapped{kRoot});
-  store.send(M::resetButtonTapped{kRoot});
+  store.send(M::resetButtonTapped{kLightroomRoot});
+  store.send(M::resetButtonTapped{kLightroomRoot});
   store.advance(10s);
   store.skipReceivedActions();
   ASSERT_EQ(store.state().roots.size(), 1u);
@@ -255,9 +254,9 @@ TEST(LightroomCatalogMappingFeature, OfTwoQuickResetsOnlyTheSecondLands) {
 }
 
 TEST(LightroomCatalogMappingFeature, AFailedOpenShowsItsErrorAndNeverCloses) {
-  FakeClient fake;
+  FakeLightroomClient fake;
   fake.openFails = true;
-  TestStore<M> store(M::State(Catalog::Mapping{kCatalog, {}}), M{}, fake.prepare());
+  TestStore<M> store(M::State(Catalog::Mapping{kPickedCatalog, {}}), M{}, fake.prepare());
   store.send(M::task{});
   store.receive(M::rootsLoaded{std::string("The catalog is open in Lightroom Classic and can't be read.")},
                 [](M::State& s) { s.failure = "The catalog is open in Lightroom Classic and can't be read."; });
@@ -267,10 +266,10 @@ TEST(LightroomCatalogMappingFeature, AFailedOpenShowsItsErrorAndNeverCloses) {
 
 TEST(LightroomCatalogMappingFeature, RevealInFileManagerRevealsTheResolvedFolder) {
   auto shown = std::make_shared<std::vector<AbsoluteURL>>();
-  TestStore<M> store(M::State(Catalog::Mapping{kCatalog, {}}), M{}, [shown](DependencyValues& values) {
+  TestStore<M> store(M::State(Catalog::Mapping{kPickedCatalog, {}}), M{}, [shown](DependencyValues& values) {
     values.set<FileManagerClient>({[shown](std::vector<AbsoluteURL> urls) { *shown = std::move(urls); }});
   });
-  store.send(M::revealInFileManagerButtonTapped{{kRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}});
+  store.send(M::revealInFileManagerButtonTapped{{kLightroomRoot, RootURL::fromFileSystemPath("/Volumes/New/2024"), true}});
   store.finish();
   EXPECT_EQ(*shown, std::vector<AbsoluteURL>{AbsoluteURL::fromFileSystemPath("/Volumes/New/2024")});
 }

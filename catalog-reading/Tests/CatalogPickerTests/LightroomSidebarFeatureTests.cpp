@@ -7,42 +7,42 @@
 namespace pelora {
 namespace {
 
-using Item = LightroomSidebarItem;
-using State = LightroomSidebarFeature::State;
+using CollectionItem = LightroomSidebarItem;
+using CollectionState = LightroomSidebarFeature::State;
 using Catalog = LightroomCatalog;
 using Kind = Catalog::Collection::Kind;
 
 TEST(LightroomSidebarItem, CodesAsOneCaseKeyWithThePayloadUnderUnderscoreZero) {
-  const std::vector<std::pair<Item, std::string>> table{
-      {Item::all(), R"({"all":{}})"},
-      {Item::undated(), R"({"undated":{}})"},
-      {Item::collection(12), R"({"collection":{"_0":12}})"},
-      {Item::colorLabel("Red"), R"({"colorLabel":{"_0":"Red"}})"},
-      {Item::flag(Catalog::Flag::picked), R"({"flag":{"_0":{"picked":{}}}})"},
-      {Item::flag(std::nullopt), R"({"flag":{}})"},
-      {Item::rating(3), R"({"rating":{"_0":3}})"},
-      {Item::root(4), R"({"root":{"_0":4}})"},
-      {Item::date(DateTreeItem::month(2024, 5)), R"({"date":{"_0":{"month":{"year":2024,"month":5}}}})"},
-      {Item::date(DateTreeItem::day({2024, 5, 17})), R"({"date":{"_0":{"day":{"_0":{"year":2024,"month":5,"day":17}}}}})"},
+  const std::vector<std::pair<CollectionItem, std::string>> table{
+      {CollectionItem::all(), R"({"all":{}})"},
+      {CollectionItem::undated(), R"({"undated":{}})"},
+      {CollectionItem::collection(12), R"({"collection":{"_0":12}})"},
+      {CollectionItem::colorLabel("Red"), R"({"colorLabel":{"_0":"Red"}})"},
+      {CollectionItem::flag(Catalog::Flag::picked), R"({"flag":{"_0":{"picked":{}}}})"},
+      {CollectionItem::flag(std::nullopt), R"({"flag":{}})"},
+      {CollectionItem::rating(3), R"({"rating":{"_0":3}})"},
+      {CollectionItem::root(4), R"({"root":{"_0":4}})"},
+      {CollectionItem::date(DateTreeItem::month(2024, 5)), R"({"date":{"_0":{"month":{"year":2024,"month":5}}}})"},
+      {CollectionItem::date(DateTreeItem::day({2024, 5, 17})), R"({"date":{"_0":{"day":{"_0":{"year":2024,"month":5,"day":17}}}}})"},
   };
   for (const auto& [item, json] : table) {
     SCOPED_TRACE(json);
     EXPECT_EQ(encodeJSON(item), json);
-    EXPECT_EQ(decodeJSON<Item>(json), item);
+    EXPECT_EQ(decodeJSON<CollectionItem>(json), item);
   }
-  for (const auto& item : {Item::flag(Catalog::Flag::rejected), Item::date(DateTreeItem::year(2023))})
-    EXPECT_EQ(decodeJSON<Item>(encodeJSON(item)), item);
-  EXPECT_EQ(decodeJSON<Item>(R"({"all":{},"note":1})"), Item::all()) << "keys that are no case are not counted";
+  for (const auto& item : {CollectionItem::flag(Catalog::Flag::rejected), CollectionItem::date(DateTreeItem::year(2023))})
+    EXPECT_EQ(decodeJSON<CollectionItem>(encodeJSON(item)), item);
+  EXPECT_EQ(decodeJSON<CollectionItem>(R"({"all":{},"note":1})"), CollectionItem::all()) << "keys that are no case are not counted";
   for (const char* json : {R"({"all":{},"undated":{}})", R"({})"}) {
     try {
-      decodeJSON<Item>(json);
+      decodeJSON<CollectionItem>(json);
       ADD_FAILURE() << json << " decoded";
     } catch (const DecodingError& error) {
       EXPECT_NE(std::string(error.what()).find("Invalid number of keys found, expected one."), std::string::npos)
           << error.what();
     }
   }
-  EXPECT_THROW(decodeJSON<Item>(R"({"rating":{}})"), DecodingError) << "a missing payload";
+  EXPECT_THROW(decodeJSON<CollectionItem>(R"({"rating":{}})"), DecodingError) << "a missing payload";
 }
 
 Catalog::Collection collection(std::int64_t id, std::optional<std::int64_t> parent, std::string name, Kind kind,
@@ -79,27 +79,27 @@ TEST(LightroomSidebarFeature, ScopesTheSelectionAndNoneForWhatIsGone) {
   LightroomCatalogContents contents;
   contents.roots = {{{4, "2024", "/Pictures/2024/"}, RootURL::fromFileSystemPath("/Pictures/2024"), true}};
   contents.collections = {collection(1, std::nullopt, "Trips", Kind::collectionSet), collection(2, 1, "Norway", Kind::collection)};
-  State state(contents);
-  EXPECT_EQ(state.selection, Item::all());
+  CollectionState state(contents);
+  EXPECT_EQ(state.selection, CollectionItem::all());
   EXPECT_EQ(state.scope(), Catalog::Scope::all());
   struct Case {
-    Item item;
+    CollectionItem item;
     std::optional<Catalog::Scope> scope;
   };
   const std::vector<Case> cases{
-      {Item::collection(1), Catalog::Scope::collections({1, 2})},
-      {Item::collection(2), Catalog::Scope::collections({2})},
-      {Item::collection(3), std::nullopt},
-      {Item::root(4), Catalog::Scope::root(4)},
-      {Item::root(5), std::nullopt},
-      {Item::date(DateTreeItem::month(2023, 2)), Catalog::Scope::captureDays({2023, 2, 1}, {2023, 2, 28})},
-      {Item::date(DateTreeItem::month(2024, 2)), Catalog::Scope::captureDays({2024, 2, 1}, {2024, 2, 29})},
-      {Item::date(DateTreeItem::year(2024)), Catalog::Scope::captureDays({2024, 1, 1}, {2024, 12, 31})},
-      {Item::date(DateTreeItem::month(2024, 13)), std::nullopt},
-      {Item::flag(std::nullopt), Catalog::Scope::flag(std::nullopt)},
-      {Item::colorLabel("Red"), Catalog::Scope::colorLabel("Red")},
-      {Item::rating(3), Catalog::Scope::rating(3)},
-      {Item::undated(), Catalog::Scope::undated()},
+      {CollectionItem::collection(1), Catalog::Scope::collections({1, 2})},
+      {CollectionItem::collection(2), Catalog::Scope::collections({2})},
+      {CollectionItem::collection(3), std::nullopt},
+      {CollectionItem::root(4), Catalog::Scope::root(4)},
+      {CollectionItem::root(5), std::nullopt},
+      {CollectionItem::date(DateTreeItem::month(2023, 2)), Catalog::Scope::captureDays({2023, 2, 1}, {2023, 2, 28})},
+      {CollectionItem::date(DateTreeItem::month(2024, 2)), Catalog::Scope::captureDays({2024, 2, 1}, {2024, 2, 29})},
+      {CollectionItem::date(DateTreeItem::year(2024)), Catalog::Scope::captureDays({2024, 1, 1}, {2024, 12, 31})},
+      {CollectionItem::date(DateTreeItem::month(2024, 13)), std::nullopt},
+      {CollectionItem::flag(std::nullopt), Catalog::Scope::flag(std::nullopt)},
+      {CollectionItem::colorLabel("Red"), Catalog::Scope::colorLabel("Red")},
+      {CollectionItem::rating(3), Catalog::Scope::rating(3)},
+      {CollectionItem::undated(), Catalog::Scope::undated()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(encodeJSON(c.item));
@@ -111,7 +111,7 @@ TEST(LightroomSidebarFeature, ScopesTheSelectionAndNoneForWhatIsGone) {
 }
 
 TEST(LightroomSidebarFeature, ListsFlagsRatingsAndLabelsInTheirOrder) {
-  State state;
+  CollectionState state;
   state.photoCounts.flags = {{Catalog::Flag::picked, 3}, {std::nullopt, 10}};
   state.photoCounts.ratings = {{0, 7}, {2, 1}, {5, 4}, {6, 1}};
   state.photoCounts.colorLabels = {{"Purple", 1}, {"Red", 2}, {"Orange", 3}, {"Apricot", 4}, {"red", 5}};

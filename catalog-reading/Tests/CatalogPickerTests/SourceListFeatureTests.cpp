@@ -8,16 +8,15 @@
 namespace pelora {
 namespace {
 
-using F = SourceListFeature;
 
 TEST(SourceListFeature, NoActionChangesTheStateOrStartsAnEffect) {
   const CatalogPickerSource trip{UUID::random(), "Trip", CatalogSource::folder(RootURL::fromFileSystemPath("/Trip"))};
   Shared<std::vector<CatalogPickerSource>> sources(std::vector<CatalogPickerSource>{trip});
-  TestStore<F> store{F::State(sources.reader(), true)};
-  store.send(F::sourceTapped{trip});
-  store.send(F::editButtonTapped{trip.id});
-  store.send(F::editButtonTapped{std::nullopt});
-  store.send(F::cancelButtonTapped{});
+  TestStore<SourceListFeature> store{SourceListFeature::State(sources.reader(), true)};
+  store.send(SourceListFeature::sourceTapped{trip});
+  store.send(SourceListFeature::editButtonTapped{trip.id});
+  store.send(SourceListFeature::editButtonTapped{std::nullopt});
+  store.send(SourceListFeature::cancelButtonTapped{});
 }
 
 TEST(CatalogPickerStyles, TheDefaultIsTheStandardValueAndEveryColourCounts) {

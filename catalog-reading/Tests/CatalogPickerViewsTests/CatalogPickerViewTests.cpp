@@ -24,7 +24,6 @@ namespace pelora {
 namespace {
 
 using testing::PickerHost;
-using F = CatalogPickerFeature;
 
 const UUID kSourceId = *UUID::fromString("6B29FC40-CA47-1067-B31D-00DD010662DA");
 
@@ -35,7 +34,7 @@ CatalogPickerSource folderSource(const std::filesystem::path& root) {
 // A host state presenting a picker for `source`.
 PickerHost::State presenting(const CatalogPickerSource& source) {
   PickerHost::State state;
-  state.picker = F::State(source);
+  state.picker = CatalogPickerFeature::State(source);
   return state;
 }
 
@@ -125,12 +124,12 @@ TEST(CatalogPickerView, ClosingTheSheetByAnyMeansSendsOneDismissalAfterItClosed)
         case Means::windowManager: sheet->close(); break;
       }
       // Not yet: the report comes from the event loop, after the close.
-      EXPECT_EQ(f.host.count<F::destinationDismissed>(), 0);
+      EXPECT_EQ(f.host.count<CatalogPickerFeature::destinationDismissed>(), 0);
       EXPECT_TRUE(!watched || !watched->isVisible());
       testing::settle();
-      EXPECT_EQ(f.host.count<F::destinationDismissed>(), 1);
+      EXPECT_EQ(f.host.count<CatalogPickerFeature::destinationDismissed>(), 1);
       ASSERT_EQ(f.host.delegates().size(), 1u);
-      EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(f.host.delegates()[0].value));
+      EXPECT_TRUE(std::holds_alternative<CatalogPickerFeature::Delegate::didCancel>(f.host.delegates()[0].value));
       // The host took the picker away; its view went with it.
       EXPECT_FALSE(f.store.state().picker);
       EXPECT_EQ(f.view(), nullptr);
@@ -171,9 +170,9 @@ TEST(CatalogPickerView, AddingFromTheFolderSheetImportsEveryFileOfTheChosenPhoto
     testing::saveGrab(*f.view()->folderSheet(), "FolderPickerSheet");
     content->addButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.host.delegates().empty(); }));
-    EXPECT_EQ(f.host.count<F::destinationDismissed>(), 1);
+    EXPECT_EQ(f.host.count<CatalogPickerFeature::destinationDismissed>(), 1);
     const auto delegates = f.host.delegates();
-    const auto* imported = std::get_if<F::Delegate::didImport>(&delegates[0].value);
+    const auto* imported = std::get_if<CatalogPickerFeature::Delegate::didImport>(&delegates[0].value);
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->from, kSourceId);
     const auto* files = std::get_if<CatalogSelection::Files>(&imported->selection.value);
@@ -211,7 +210,7 @@ TEST(CatalogPickerView, ThePhotosPickerReportsItsSelectionInTheOrderOfChoosing) 
     testing::settle();
     ASSERT_EQ(f.host.delegates().size(), 1u);
     EXPECT_EQ(f.host.delegates()[0].value,
-              (decltype(F::Delegate::value){F::Delegate::didImport{CatalogSelection::photosAssets({assets[2], assets[0]}), kSourceId}}));
+              (decltype(CatalogPickerFeature::Delegate::value){CatalogPickerFeature::Delegate::didImport{CatalogSelection::photosAssets({assets[2], assets[0]}), kSourceId}}));
     EXPECT_EQ(f.view(), nullptr);
   });
 }
@@ -231,7 +230,7 @@ TEST(CatalogPickerView, ACancelledPhotosPickHandsBackNothing) {
     picker->cancelButton()->click();
     testing::settle();
     ASSERT_EQ(f.host.delegates().size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(f.host.delegates()[0].value));
+    EXPECT_TRUE(std::holds_alternative<CatalogPickerFeature::Delegate::didCancel>(f.host.delegates()[0].value));
   });
 }
 

@@ -21,7 +21,6 @@
 namespace pelora {
 namespace {
 
-using F = FolderPickerFeature;
 
 const RootURL kRoot = RootURL::fromFileSystemPath("/Volumes/Card");
 
@@ -32,18 +31,18 @@ FolderPickerPhoto photo(const std::string& name) {
 }
 
 // The picker with every action it was sent noted.
-struct Recording {
-  using State = F::State;
-  using Action = F::Action;
+struct PickerRecording {
+  using State = FolderPickerFeature::State;
+  using Action = FolderPickerFeature::Action;
   std::shared_ptr<std::vector<Action>> seen = std::make_shared<std::vector<Action>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     seen->push_back(action);
-    return F{}.reduce(state, action);
+    return FolderPickerFeature{}.reduce(state, action);
   }
-  std::vector<F::Delegate> delegates() const {
-    std::vector<F::Delegate> messages;
+  std::vector<FolderPickerFeature::Delegate> delegates() const {
+    std::vector<FolderPickerFeature::Delegate> messages;
     for (const auto& action : *seen)
-      if (const auto* message = std::get_if<F::delegate>(&action)) messages.push_back(message->message);
+      if (const auto* message = std::get_if<FolderPickerFeature::delegate>(&action)) messages.push_back(message->message);
     return messages;
   }
 };
@@ -79,12 +78,12 @@ FolderCatalogClient fakeClient(std::function<FolderCatalog::Contents()> contents
 
 struct PickerFixture {
   QApplication& app = testing::application();
-  Recording recording;
-  Store<Recording> store;
+  PickerRecording recording;
+  Store<PickerRecording> store;
   std::unique_ptr<FolderPickerView> view;
 
   explicit PickerFixture(FolderCatalogClient client)
-      : store(F::State(kRoot, "Card Dumps"), recording,
+      : store(FolderPickerFeature::State(kRoot, "Card Dumps"), recording,
               [client](DependencyValues& values) { values.set<FolderCatalogClient>(client); }, QtMainQueue::make()) {
     view = std::make_unique<FolderPickerView>(store.view());
     styleCatalogPicker(view.get(), CatalogPickerStyles::standard());
@@ -120,9 +119,9 @@ TEST(FolderPickerView, PutsTheSidebarBesideTheGridAndTheActionBarOverTheGridsBot
   testing::settle();
   const auto delegates = f.recording.delegates();
   ASSERT_EQ(delegates.size(), 2u);
-  EXPECT_EQ(delegates[0].value, (decltype(F::Delegate::value){F::Delegate::didAdd{{AbsoluteURL::fromFileSystemPath(
+  EXPECT_EQ(delegates[0].value, (decltype(FolderPickerFeature::Delegate::value){FolderPickerFeature::Delegate::didAdd{{AbsoluteURL::fromFileSystemPath(
                                     "/Volumes/Card/B.JPG")}}}));
-  EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(delegates[1].value));
+  EXPECT_TRUE(std::holds_alternative<FolderPickerFeature::Delegate::didCancel>(delegates[1].value));
 }
 
 TEST(FolderPickerView, ShowsTheSyncsProgressInTheHeader) {
@@ -134,7 +133,7 @@ TEST(FolderPickerView, ShowsTheSyncsProgressInTheHeader) {
   EXPECT_FALSE(header->spinner()->isHidden()) << "scanning until the first report";
   EXPECT_TRUE(header->bar()->isHidden());
   beforeReport.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.store.state().syncStatus != F::SyncStatus::scanning(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.store.state().syncStatus != FolderPickerFeature::SyncStatus::scanning(); }));
   testing::settle();
   EXPECT_TRUE(header->spinner()->isHidden());
   EXPECT_FALSE(header->bar()->isHidden());
@@ -163,7 +162,7 @@ TEST(FolderPickerView, AFolderThatCannotBeReadShowsAClosingAlert) {
   testing::settle();
   const auto delegates = f.recording.delegates();
   ASSERT_EQ(delegates.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<F::Delegate::didCancel>(delegates[0].value));
+  EXPECT_TRUE(std::holds_alternative<FolderPickerFeature::Delegate::didCancel>(delegates[0].value));
   EXPECT_FALSE(f.store.state().alert);
 }
 

@@ -13,8 +13,7 @@
 namespace pelora {
 namespace {
 
-using F = FolderSidebarFeature;
-using Item = FolderSidebarItem;
+using FolderItem = FolderSidebarItem;
 
 FolderCatalog::Contents sampleContents(std::vector<FolderCatalog::RatingCount> ratings) {
   FolderCatalog::Contents contents;
@@ -27,10 +26,10 @@ FolderCatalog::Contents sampleContents(std::vector<FolderCatalog::RatingCount> r
 
 struct Sidebar {
   QApplication& app = testing::application();
-  Store<F> store;
+  Store<FolderSidebarFeature> store;
   FolderSidebarView view;
 
-  explicit Sidebar(const F::State& state) : store(state, F{}, {}, QtMainQueue::make()), view(store.view()) {
+  explicit Sidebar(const FolderSidebarFeature::State& state) : store(state, FolderSidebarFeature{}, {}, QtMainQueue::make()), view(store.view()) {
     styleCatalogPicker(&view, CatalogPickerStyles::standard());
     view.resize(260, 520);
     view.show();
@@ -44,24 +43,24 @@ struct Sidebar {
 };
 
 TEST(FolderSidebarView, ShowsFoldersRatingsAndDatesAndSendsTheChosenRow) {
-  Sidebar s(F::State("Card Dumps", sampleContents({{0, 2}, {3, 9}, {-1, 1}})));
+  Sidebar s(FolderSidebarFeature::State("Card Dumps", sampleContents({{0, 2}, {3, 9}, {-1, 1}})));
   EXPECT_EQ(s.sections(), (QStringList{"Folders", "Ratings", "Dates"}));
-  QStandardItem* root = s.view.row(Item::all());
+  QStandardItem* root = s.view.row(FolderItem::all());
   ASSERT_TRUE(root);
   EXPECT_EQ(root->text(), "Card Dumps");
   EXPECT_EQ(root->data(SidebarRoles::count).toLongLong(), 17);
   EXPECT_TRUE(s.view.tree()->selectionModel()->isSelected(s.view.model()->indexFromItem(root))) << "all selected first";
-  QStandardItem* trip2 = s.view.row(Item::folder("2024/Trip 2"));
+  QStandardItem* trip2 = s.view.row(FolderItem::folder("2024/Trip 2"));
   ASSERT_TRUE(trip2);
   EXPECT_EQ(trip2->text(), "Trip 2");
-  EXPECT_EQ(s.view.row(Item::rating(3))->text(), QString::fromUtf8("★★★"));
-  EXPECT_EQ(s.view.row(Item::rating(-1))->text(), "Rejected");
-  EXPECT_EQ(s.view.row(Item::rating(0))->data(SidebarRoles::symbol).toString(), "star");
-  EXPECT_FALSE(s.view.row(Item::undated())) << "no undated photos";
+  EXPECT_EQ(s.view.row(FolderItem::rating(3))->text(), QString::fromUtf8("★★★"));
+  EXPECT_EQ(s.view.row(FolderItem::rating(-1))->text(), "Rejected");
+  EXPECT_EQ(s.view.row(FolderItem::rating(0))->data(SidebarRoles::symbol).toString(), "star");
+  EXPECT_FALSE(s.view.row(FolderItem::undated())) << "no undated photos";
 
   s.view.tree()->selectionModel()->setCurrentIndex(s.view.model()->indexFromItem(trip2), QItemSelectionModel::ClearAndSelect);
   testing::settle();
-  EXPECT_EQ(s.store.state().selection, Item::folder("2024/Trip 2"));
+  EXPECT_EQ(s.store.state().selection, FolderItem::folder("2024/Trip 2"));
   EXPECT_EQ(s.store.state().scope(), FolderCatalog::Scope::folder("2024/Trip 2"));
   s.view.tree()->selectionModel()->clearSelection();
   testing::settle();
@@ -70,11 +69,11 @@ TEST(FolderSidebarView, ShowsFoldersRatingsAndDatesAndSendsTheChosenRow) {
 }
 
 TEST(FolderSidebarView, HidesRatingsWhenOnlyUnratedPhotosOccurAndFollowsTheState) {
-  Sidebar s(F::State("Card", sampleContents({{0, 17}})));
+  Sidebar s(FolderSidebarFeature::State("Card", sampleContents({{0, 17}})));
   EXPECT_EQ(s.sections(), (QStringList{"Folders", "Dates"}));
-  s.store.send(F::selectionChanged{Item::date(DateTreeItem::day({2024, 3, 2}))});
+  s.store.send(FolderSidebarFeature::selectionChanged{FolderItem::date(DateTreeItem::day({2024, 3, 2}))});
   testing::settle();
-  QStandardItem* day = s.view.row(Item::date(DateTreeItem::day({2024, 3, 2})));
+  QStandardItem* day = s.view.row(FolderItem::date(DateTreeItem::day({2024, 3, 2})));
   ASSERT_TRUE(day);
   EXPECT_EQ(day->text(), "Mar 2");
   EXPECT_TRUE(s.view.tree()->selectionModel()->isSelected(s.view.model()->indexFromItem(day)));

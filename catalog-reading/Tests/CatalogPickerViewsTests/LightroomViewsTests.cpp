@@ -30,7 +30,7 @@ namespace {
 
 using Catalog = LightroomCatalog;
 using Kind = Catalog::Collection::Kind;
-using Item = LightroomSidebarItem;
+using CollectionItem = LightroomSidebarItem;
 
 const AbsoluteURL kCatalog = AbsoluteURL::fromFileSystemPath("/Volumes/Photos/Main.lrcat");
 
@@ -66,12 +66,12 @@ LightroomCatalogContents sidebarContents() {
 
 TEST(LightroomSidebarView, ShowsEverySectionWithItsRowsBadgesAndSymbols) {
   SidebarFixture f{LightroomSidebarFeature::State(sidebarContents())};
-  QStandardItem* all = f.view.row(Item::all());
+  QStandardItem* all = f.view.row(CollectionItem::all());
   ASSERT_TRUE(all);
   EXPECT_EQ(all->text(), "All Photographs");
   EXPECT_EQ(all->data(SidebarRoles::count).toLongLong(), 13);
   ASSERT_TRUE(f.view.section("Folders"));
-  QStandardItem* missing = f.view.row(Item::root(2));
+  QStandardItem* missing = f.view.row(CollectionItem::root(2));
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->text(), "Trips") << "an empty name: the last folder of the path";
   EXPECT_EQ(missing->data(SidebarRoles::symbol).toString(), "exclamationmark.triangle");
@@ -98,7 +98,7 @@ TEST(LightroomSidebarView, ShowsEverySectionWithItsRowsBadgesAndSymbols) {
 
   f.view.tree()->setCurrentIndex(f.view.model()->indexFromItem(collections->child(1)));
   testing::settle();
-  EXPECT_EQ(f.store.state().selection, Item::collection(5));
+  EXPECT_EQ(f.store.state().selection, CollectionItem::collection(5));
 
   SidebarFixture empty{LightroomSidebarFeature::State(LightroomCatalogContents{})};
   EXPECT_FALSE(empty.view.section("Folders"));
@@ -265,7 +265,7 @@ TEST(LightroomPickerSheet, AddsTheChosenPhotosOfARealCatalogWithTheirNumbers) {
         ASSERT_TRUE(content);
         PhotoGrid* grid = content->picker()->grid()->grid();
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->entries().size() == 2; }, 10000));
-        EXPECT_TRUE(content->picker()->sidebar()->row(Item::flag(Catalog::Flag::picked)));
+        EXPECT_TRUE(content->picker()->sidebar()->row(CollectionItem::flag(Catalog::Flag::picked)));
         grid->handleClick(0, false);
         grid->handleClick(1, true);
         testing::settle();

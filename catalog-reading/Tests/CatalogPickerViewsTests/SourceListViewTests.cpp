@@ -22,16 +22,15 @@
 namespace pelora {
 namespace {
 
-using F = SourceListFeature;
 
 // The source list's reducer, noting what it is sent.
-struct Recording {
-  using State = F::State;
-  using Action = F::Action;
+struct SourceListRecording {
+  using State = SourceListFeature::State;
+  using Action = SourceListFeature::Action;
   std::shared_ptr<std::vector<Action>> sent = std::make_shared<std::vector<Action>>();
   Effect<Action> reduce(State& state, const Action& action) const {
     sent->push_back(action);
-    return F{}.reduce(state, action);
+    return SourceListFeature{}.reduce(state, action);
   }
 };
 
@@ -45,19 +44,19 @@ std::vector<CatalogPickerSource> threeSources() {
 
 struct Fixture {
   explicit Fixture(std::vector<CatalogPickerSource> initial, bool canEdit)
-      : sources(std::move(initial)), store(F::State(sources.reader(), canEdit), recording, {}, QtMainQueue::make()) {
+      : sources(std::move(initial)), store(SourceListFeature::State(sources.reader(), canEdit), recording, {}, QtMainQueue::make()) {
     sheet = std::make_unique<SourceListSheetView>(store.view());
     sheet->show();
     QApplication::setActiveWindow(sheet.get());
     testing::settle();
   }
-  std::vector<F::Action> take() { return std::exchange(*recording.sent, {}); }
+  std::vector<SourceListFeature::Action> take() { return std::exchange(*recording.sent, {}); }
   QPoint centre(QWidget* widget) const { return widget->rect().center(); }
 
   QApplication& app = testing::application();
   Shared<std::vector<CatalogPickerSource>> sources;
-  Recording recording;
-  Store<Recording> store;
+  SourceListRecording recording;
+  Store<SourceListRecording> store;
   std::unique_ptr<SourceListSheetView> sheet;
 };
 
@@ -78,8 +77,8 @@ TEST(SourceListSheetView, WithoutSourcesItOffersAddSourcesAndNoBar) {
     EXPECT_FALSE(f.sheet->bottomBar()->isVisible());
     testing::saveGrab(*f.sheet, canEdit ? "SourceListSheetEmpty" : "SourceListSheetEmptyNoEditing");
     QTest::mouseClick(f.sheet->addSourcesButton(), Qt::LeftButton);
-    EXPECT_EQ(f.take(), std::vector<F::Action>{F::editButtonTapped{std::nullopt}});
-    EXPECT_EQ(f.store.state(), F::State(f.sources.reader(), canEdit));
+    EXPECT_EQ(f.take(), std::vector<SourceListFeature::Action>{SourceListFeature::editButtonTapped{std::nullopt}});
+    EXPECT_EQ(f.store.state(), SourceListFeature::State(f.sources.reader(), canEdit));
   }
 }
 
@@ -98,7 +97,7 @@ TEST(SourceListSheetView, SourcesShowAsButtonsInOrderWithEditingWhereItApplies) 
   testing::saveGrab(*f.sheet, "SourceListSheet");
 
   QTest::mouseClick(buttons[1], Qt::LeftButton);
-  EXPECT_EQ(f.take(), std::vector<F::Action>{F::sourceTapped{sources[1]}});
+  EXPECT_EQ(f.take(), std::vector<SourceListFeature::Action>{SourceListFeature::sourceTapped{sources[1]}});
 
   for (int i : {0, 1}) {
     std::unique_ptr<QMenu> menu(buttons[std::size_t(i)]->makeContextMenu(nullptr));
@@ -106,13 +105,13 @@ TEST(SourceListSheetView, SourcesShowAsButtonsInOrderWithEditingWhereItApplies) 
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), "Edit\u2026");
     menu->actions()[0]->trigger();
-    EXPECT_EQ(f.take(), std::vector<F::Action>{F::editButtonTapped{sources[std::size_t(i)].id}});
+    EXPECT_EQ(f.take(), std::vector<SourceListFeature::Action>{SourceListFeature::editButtonTapped{sources[std::size_t(i)].id}});
   }
   EXPECT_EQ(buttons[2]->makeContextMenu(nullptr), nullptr) << "nothing to edit on the photo library";
 
   QTest::mouseClick(f.sheet->manageSourcesButton(), Qt::LeftButton);
-  EXPECT_EQ(f.take(), std::vector<F::Action>{F::editButtonTapped{std::nullopt}});
-  EXPECT_EQ(f.store.state(), F::State(f.sources.reader(), true));
+  EXPECT_EQ(f.take(), std::vector<SourceListFeature::Action>{SourceListFeature::editButtonTapped{std::nullopt}});
+  EXPECT_EQ(f.store.state(), SourceListFeature::State(f.sources.reader(), true));
 }
 
 TEST(SourceListSheetView, WithoutEditingThereIsNoEditItemNorManageSources) {
@@ -127,7 +126,7 @@ TEST(SourceListSheetView, EscapeAndTheCloseSymbolOnlySendCancel) {
   Fixture f(threeSources(), true);
   QTest::keyClick(f.sheet.get(), Qt::Key_Escape);
   QTest::mouseClick(f.sheet->closeButton(), Qt::LeftButton);
-  EXPECT_EQ(f.take(), (std::vector<F::Action>{F::cancelButtonTapped{}, F::cancelButtonTapped{}}));
+  EXPECT_EQ(f.take(), (std::vector<SourceListFeature::Action>{SourceListFeature::cancelButtonTapped{}, SourceListFeature::cancelButtonTapped{}}));
   EXPECT_TRUE(f.sheet->isVisible());
 }
 
@@ -173,20 +172,20 @@ TEST(SourceListSheetView, AnInactiveWindowDrawsTheListAtHalfStrengthKeepingTheFi
 // A host holding the list in a presentation, as the import dialog does.
 struct Host {
   struct State {
-    Presentation<F::State> sourceList;
+    Presentation<SourceListFeature::State> sourceList;
     PELORA_RECORD(State, sourceList)
   };
   struct sourceList {
-    PresentationAction<F::Action> action;
+    PresentationAction<SourceListFeature::Action> action;
     PELORA_UNLABELLED_CASE(sourceList, "sourceList", action)
   };
   using Action = std::variant<sourceList>;
   Effect<Action> reduce(State& state, const Action& action) const {
     const auto body = reducer<Host>([](State& s, const Action& a) -> Effect<Action> {
                         const auto* child = std::get<sourceList>(a).action.presentedAction();
-                        if (child && std::holds_alternative<F::cancelButtonTapped>(*child)) s.sourceList = std::nullopt;
+                        if (child && std::holds_alternative<SourceListFeature::cancelButtonTapped>(*child)) s.sourceList = std::nullopt;
                         return {};
-                      }).ifLet(&State::sourceList, &sourceList::action, F{});
+                      }).ifLet(&State::sourceList, &sourceList::action, SourceListFeature{});
     return body.reduce(state, action);
   }
 };
@@ -195,7 +194,7 @@ TEST(SourceListSheet, IsShownWindowModallyAndReportsItsCloseAfterward) {
   testing::application();
   Shared<std::vector<CatalogPickerSource>> sources(threeSources());
   Host::State initial;
-  initial.sourceList = F::State(sources.reader(), true);
+  initial.sourceList = SourceListFeature::State(sources.reader(), true);
   Store<Host> store(initial, Host{}, {}, QtMainQueue::make());
   QWidget window;
   window.show();

@@ -34,7 +34,7 @@ std::optional<ImportItemFactsCaptureDay> ImportItemFactsCaptureDay::fromCaptureD
 
 namespace {
 
-std::string lowercased(std::string_view text, const icu::Locale& locale) {
+std::string lowercasedInLocale(std::string_view text, const icu::Locale& locale) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
       .toLower(locale)
@@ -53,7 +53,7 @@ std::string ImportItemFactsCamera::displayName() const {
     word = std::string_view(make).substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
   icu::Locale locale(dependency<LocaleKey>().identifier.c_str());
-  if (lowercased(*model, locale).find(lowercased(word, locale)) != std::string::npos) return *model;
+  if (lowercasedInLocale(*model, locale).find(lowercasedInLocale(word, locale)) != std::string::npos) return *model;
   return make + " " + *model;
 }
 
@@ -92,25 +92,25 @@ std::string importItemFactsFileTypeDisplayName(const ContentType& contentType) {
 }
 
 namespace {
-SQLFragment facts(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
+SQLFragment facetFactColumn(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
 }  // namespace
 
 SQLFragment importItemFactsCameraCondition(const std::string& make, const std::optional<std::string>& model) {
-  SQLFragment condition = facts("cameraMake") + " = " + SQLFragment::value(make);
-  if (model) condition += " AND " + facts("cameraModel") + " = " + SQLFragment::value(*model);
+  SQLFragment condition = facetFactColumn("cameraMake") + " = " + SQLFragment::value(make);
+  if (model) condition += " AND " + facetFactColumn("cameraModel") + " = " + SQLFragment::value(*model);
   return condition;
 }
 
 SQLFragment importItemFactsCapturePeriodCondition(const CaptureDatePeriod& period) {
-  return facts("captureDay") + " GLOB " + SQLFragment::value(period.prefixText() + "*");
+  return facetFactColumn("captureDay") + " GLOB " + SQLFragment::value(period.prefixText() + "*");
 }
 
 SQLFragment importItemFactsCamerasCondition(const std::set<ImportItemFactsCamera>& cameras) {
   SQLFragment condition = sqlFalse();
   for (const auto& camera : cameras) {
     DatabaseValue model = camera.model ? DatabaseValue(*camera.model) : DatabaseValue();
-    condition += " OR (" + facts("cameraMake") + " = " + SQLFragment::value(camera.make) + " AND " +
-                 facts("cameraModel") + " IS " + SQLFragment::value(model) + ")";
+    condition += " OR (" + facetFactColumn("cameraMake") + " = " + SQLFragment::value(camera.make) + " AND " +
+                 facetFactColumn("cameraModel") + " IS " + SQLFragment::value(model) + ")";
   }
   return condition;
 }

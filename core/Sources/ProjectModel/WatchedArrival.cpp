@@ -23,16 +23,16 @@ struct Candidate {
   std::int64_t projectId = 0;
 };
 
-SQLFragment items(std::string_view column) { return SQLFragment::column("projectItems", column); }
+SQLFragment arrivalItemColumn(std::string_view column) { return SQLFragment::column("projectItems", column); }
 
 // The photos of the project in the folder (at any depth) that are not
 // rejected and whose primary image has a current edit: the photos whose
 // adjustments an arrival may take and that count as lying between.
 SQLFragment editedPhotosOfFolder(std::int64_t projectId, const RootURL& folder) {
-  return items("projectId") + " = " + SQLFragment::value(projectId) + " AND " + projectItemSQL::isNotRejected() +
+  return arrivalItemColumn("projectId") + " = " + SQLFragment::value(projectId) + " AND " + projectItemSQL::isNotRejected() +
          " AND " + projectItemSQL::folderCondition(folder) + " AND EXISTS (SELECT 1 FROM " +
          SQLFragment::table("projectEdits") + " WHERE " + SQLFragment::column("projectEdits", "projectImageId") +
-         " IS " + items("primaryImageId") + " AND " + ProjectEdit::isCurrent() + ")";
+         " IS " + arrivalItemColumn("primaryImageId") + " AND " + ProjectEdit::isCurrent() + ")";
 }
 
 std::vector<DatabaseValue> idValues(const std::vector<Candidate>& candidates) {
@@ -44,9 +44,9 @@ std::vector<DatabaseValue> idValues(const std::vector<Candidate>& candidates) {
 void pasteFromPrevious(Connection& connection, std::int64_t imageId, std::int64_t projectItemId,
                        std::int64_t projectId, const RootURL& folder, const EditingScopes& scopes) {
   const auto previous = fetchOne<std::int64_t>(
-      connection, "SELECT " + items("id") + " FROM " + SQLFragment::table("projectItems") + " WHERE " +
-                      editedPhotosOfFolder(projectId, folder) + " AND " + items("id") + " < " +
-                      SQLFragment::value(projectItemId) + " ORDER BY " + items("id") + " DESC LIMIT 1");
+      connection, "SELECT " + arrivalItemColumn("id") + " FROM " + SQLFragment::table("projectItems") + " WHERE " +
+                      editedPhotosOfFolder(projectId, folder) + " AND " + arrivalItemColumn("id") + " < " +
+                      SQLFragment::value(projectItemId) + " ORDER BY " + arrivalItemColumn("id") + " DESC LIMIT 1");
   if (!previous) return;
   const auto photo = ResolvedPhotoRequest{*previous}.fetch(connection);
   if (!photo) return;
@@ -67,7 +67,7 @@ std::optional<std::int64_t> advanceTarget(Connection& connection, const std::vec
   const std::int64_t projectId = candidates.front().projectId;
   const auto query = ProjectFilterQuery::fromNavConfig(navConfig, projectId);
   const auto visible = fetchAll<std::int64_t>(
-      connection, query.filteredQuery().where(inList(items("id"), idValues(candidates))).select({items("id")}));
+      connection, query.filteredQuery().where(inList(arrivalItemColumn("id"), idValues(candidates))).select({arrivalItemColumn("id")}));
   if (visible.empty()) return std::nullopt;
   const std::int64_t target = *std::max_element(visible.begin(), visible.end());
 
@@ -76,9 +76,9 @@ std::optional<std::int64_t> advanceTarget(Connection& connection, const std::vec
   if (!primary) return target;
   if (*primary >= target) return std::nullopt;
   const auto between = fetchOne<std::int64_t>(
-      connection, "SELECT " + items("id") + " FROM " + SQLFragment::table("projectItems") + " WHERE " +
-                      editedPhotosOfFolder(projectId, folder) + " AND " + items("id") + " > " +
-                      SQLFragment::value(*primary) + " AND NOT (" + inList(items("id"), idValues(candidates)) +
+      connection, "SELECT " + arrivalItemColumn("id") + " FROM " + SQLFragment::table("projectItems") + " WHERE " +
+                      editedPhotosOfFolder(projectId, folder) + " AND " + arrivalItemColumn("id") + " > " +
+                      SQLFragment::value(*primary) + " AND NOT (" + inList(arrivalItemColumn("id"), idValues(candidates)) +
                       ") LIMIT 1");
   if (between) return std::nullopt;
   return target;

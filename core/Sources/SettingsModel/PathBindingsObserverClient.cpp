@@ -9,7 +9,7 @@
 namespace pelora {
 namespace {
 
-PathBindingsObserverClient over(std::shared_ptr<PathsObserver> observer) {
+PathBindingsObserverClient pathBindingsOver(std::shared_ptr<PathsObserver> observer) {
   PathBindingsObserverClient client;
   client.run = [observer] { observer->run(); };
   client.pathBindingStates = [observer](const PathBinding::ID& id) { return observer->pathBindingStates(id); };
@@ -34,9 +34,9 @@ AsyncStream<PathBindingStatus> PathBindingsObserverClient::statusStream(
   });
 }
 
-PathBindingsObserverClient PathBindingsObserverClient::liveValue() { return over(PathsObserver::make()); }
+PathBindingsObserverClient PathBindingsObserverClient::liveValue() { return pathBindingsOver(PathsObserver::make()); }
 
-PathBindingsObserverClient PathBindingsObserverClient::previewValue() { return over(PathsObserver::make()); }
+PathBindingsObserverClient PathBindingsObserverClient::previewValue() { return pathBindingsOver(PathsObserver::make()); }
 
 PathBindingsObserverClient PathBindingsObserverClient::testValue() {
   PathBindingsObserverClient client;

@@ -11,7 +11,7 @@
 namespace pelora {
 namespace {
 
-ProjectConfigurationsObserverClient over(std::shared_ptr<ProjectConfigurationsObserver> observer) {
+ProjectConfigurationsObserverClient configurationsOver(std::shared_ptr<ProjectConfigurationsObserver> observer) {
   ProjectConfigurationsObserverClient client;
   client.run = [observer] {
     withStopToken(std::stop_token{}, [&] { runOn(*observer->mainQueue(), [&] { observer->start(); }); });
@@ -31,11 +31,11 @@ ProjectConfigurationsObserverClient over(std::shared_ptr<ProjectConfigurationsOb
 }  // namespace
 
 ProjectConfigurationsObserverClient ProjectConfigurationsObserverClient::liveValue() {
-  return over(ProjectConfigurationsObserver::make());
+  return configurationsOver(ProjectConfigurationsObserver::make());
 }
 
 ProjectConfigurationsObserverClient ProjectConfigurationsObserverClient::previewValue() {
-  return over(ProjectConfigurationsObserver::make());
+  return configurationsOver(ProjectConfigurationsObserver::make());
 }
 
 ProjectConfigurationsObserverClient ProjectConfigurationsObserverClient::testValue() {

@@ -19,13 +19,13 @@
 namespace pelora {
 namespace {
 
-struct Harness {
+struct ExportHarness {
   testing::TemporaryDirectory directory;
   DependencyValues values = DependencyValues::current();
   LiveRenderServices services;
   PhotoRenderingClient client;
 
-  Harness() {
+  ExportHarness() {
     values.set<NativeDomainClient>(liveNativeDomainClient());
     values.set<NativeDomainTaskLocalCacheClient>(liveNativeDomainTaskLocalCacheClient());
     values.set<CameraSupportClient>(CameraSupportClient::liveValue());
@@ -92,7 +92,7 @@ bool samePixels(const Bitmap& a, const Bitmap& b) {
 }
 
 TEST(ExportRender, APhotosInformationAndItsExportUnpackTheFileOnce) {
-  const Harness harness;
+  const ExportHarness harness;
   const auto reference = harness.photo("once.dng", 96, 64, 0);
   const std::uint64_t before = libRAWUnpackCount();
   const Bitmap pixels = harness.exportPixels(reference);
@@ -105,7 +105,7 @@ TEST(ExportRender, APhotosInformationAndItsExportUnpackTheFileOnce) {
 // from the pixel memory; what an earlier, larger photo left in them never
 // shows in the next one.
 TEST(ExportRender, AnExportAfterALargerPhotoGivesThePixelsOfAFreshProcess) {
-  const Harness harness;
+  const ExportHarness harness;
   const auto large = harness.photo("large.dng", 900, 760, 1.0);
   const auto small = harness.photo("small.dng", 800, 700, 0.0);  // planes of at least the pooled minimum
   PixelMemory::releaseKept();

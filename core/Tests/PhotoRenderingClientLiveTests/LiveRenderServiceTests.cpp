@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 64, kHeight = 48;
 
-struct TempFolder {
+struct LiveTempFolder {
   fs::path path = fs::temp_directory_path() / ("live-render-" + std::to_string(::getpid()) + "-" +
                                                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
+  LiveTempFolder() { fs::create_directories(path); }
+  ~LiveTempFolder() { fs::remove_all(path); }
 };
 
 // A 2 × 2 × 2 identity cube.
@@ -40,8 +40,8 @@ constexpr std::string_view kIdentityCube =
 // disk proxies always exist (a flat grey at the photo's size, placed away
 // from the origin) and are counted; the decoder answers the photo's size and
 // decodes to an image whose properties carry an orientation.
-struct Harness {
-  TempFolder folder;
+struct LiveHarness {
+  LiveTempFolder folder;
   fs::path photo = folder.path / "photo.jpg";
   std::vector<PipelineOption> options{{PixelSize(kWidth, kHeight), PipelineInputType::displayDomainInput()}};
 
@@ -57,7 +57,7 @@ struct Harness {
   LiveRenderServices services;
   PhotoRenderingClient client;
 
-  Harness() {
+  LiveHarness() {
     std::ofstream(photo) << "bytes";
     values = DependencyValues::current();
     CameraSupportClient support;
@@ -150,7 +150,7 @@ void expectAtOrigin(const DisplayRenderResponse& response, double width, double 
 }
 
 TEST(LiveRenderServiceTests, DisplayWithoutNativeSizeIsAbsentOrMissingNativeSizeError) {
-  Harness h;
+  LiveHarness h;
   RenderConfig config = h.display();
   config.config.ciImage.reset();
   config.config.libRAW = LibRAWRenderingConfig::make(PixelSize(kWidth, kHeight), ImageOrientation::up, 0, RGBGains{},
@@ -164,7 +164,7 @@ TEST(LiveRenderServiceTests, DisplayWithoutNativeSizeIsAbsentOrMissingNativeSize
 }
 
 TEST(LiveRenderServiceTests, DisplayRendersResolveOnceThenFulfilFromMemory) {
-  Harness h;
+  LiveHarness h;
   const RenderConfig config = h.display();
   h.run([&] {
     // Before the source was ever resolved nothing is read.
@@ -190,7 +190,7 @@ TEST(LiveRenderServiceTests, DisplayRendersResolveOnceThenFulfilFromMemory) {
 }
 
 TEST(LiveRenderServiceTests, LookupTablesAreLoadedByResolveAndThenServeFulfil) {
-  Harness h;
+  LiveHarness h;
   const RenderConfig config = h.lut();
   h.run([&] {
     ASSERT_TRUE(h.client.resolveImageSource(config.source));
@@ -212,7 +212,7 @@ TEST(LiveRenderServiceTests, LookupTablesAreLoadedByResolveAndThenServeFulfil) {
 }
 
 TEST(LiveRenderServiceTests, GrainTexturesAreSharedOnlyByMaximumCaching) {
-  Harness h;
+  LiveHarness h;
   RenderConfig config = h.display(withGrain());
   h.run([&] {
     config.caching = RenderConfig::CachingMode::minimum;
@@ -230,7 +230,7 @@ TEST(LiveRenderServiceTests, GrainTexturesAreSharedOnlyByMaximumCaching) {
 // pool thread, that work must leave the thread unattached, or the test main
 // reports oneTBB's workers still in use at exit.
 TEST(LiveRenderServiceTests, RendersStartedOnPoolThreadsRunOnThreadsOfTheirOwn) {
-  Harness h;
+  LiveHarness h;
   RenderConfig config = h.display(withGrain());
   config.caching = RenderConfig::CachingMode::maximum;
   const Task<bool> task([&] {
@@ -243,7 +243,7 @@ TEST(LiveRenderServiceTests, RendersStartedOnPoolThreadsRunOnThreadsOfTheirOwn) 
 }
 
 TEST(LiveRenderServiceTests, ClearCacheEmptiesProxiesAndGrainButKeepsSourcesAndTables) {
-  Harness h;
+  LiveHarness h;
   RenderConfig config = h.lut();
   config.edits.base.intermediates = withGrain().intermediates;
   config.caching = RenderConfig::CachingMode::maximum;
@@ -270,7 +270,7 @@ TEST(LiveRenderServiceTests, ClearCacheEmptiesProxiesAndGrainButKeepsSourcesAndT
 }
 
 TEST(LiveRenderServiceTests, CacheLimitsShowAtOnce) {
-  Harness h;
+  LiveHarness h;
   h.client.setCacheLimits({1000, 2000});
   const NativeDomainProxyCacheUsage usage = h.client.getCacheUsage();
   EXPECT_EQ(usage.working1k.bytesLimit, 1000);
@@ -278,7 +278,7 @@ TEST(LiveRenderServiceTests, CacheLimitsShowAtOnce) {
 }
 
 TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline) {
-  Harness h;
+  LiveHarness h;
   h.run([&] {
     const auto imported = h.client.performImport(h.reference());
     ASSERT_TRUE(imported);
@@ -306,7 +306,7 @@ TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline
 }
 
 TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {
-  Harness h;
+  LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;
   std::vector<std::pair<std::string, Priority>> seen;
   const auto record = [&](std::string what) {
@@ -341,7 +341,7 @@ TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMad
 }
 
 TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrientation) {
-  Harness h;
+  LiveHarness h;
   h.run([&] {
     for (auto caching : {RenderConfig::CachingMode::minimum, RenderConfig::CachingMode::maximum}) {
       RenderConfig config = h.display(withGrain());
@@ -366,7 +366,7 @@ TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrient
 }
 
 TEST(LiveRenderServiceTests, LensCorrectionsAreReadFromTheOpenedFileOnly) {
-  Harness h;
+  LiveHarness h;
   LensCorrectionsClient lens;
   lens.readLensCorrectionsMetadata = [](const ImageSourceFile& file) {
     LensCorrectionsMetadata metadata;
@@ -389,7 +389,7 @@ TEST(LiveRenderServiceTests, LensCorrectionsAreReadFromTheOpenedFileOnly) {
 }
 
 TEST(LiveRenderServiceTests, MemoryRequestTakesDecodeSettingsOnlyFromAnEditInEffect) {
-  Harness h;
+  LiveHarness h;
   Edits edits = Edits::defaultValue();
   edits.lensCorrectionType = LensCorrectionType::dng();
   edits.geometry.perspective.value.settings.value.shear = 0.2;
@@ -416,7 +416,7 @@ TEST(LiveRenderServiceTests, MemoryRequestTakesDecodeSettingsOnlyFromAnEditInEff
 }
 
 TEST(LiveRenderServiceTests, TheRegistryKeepsTheRecordItBuilt) {
-  Harness h;
+  LiveHarness h;
   registerPhotoRenderingClientLiveValue();
   DependencyValues live = h.values;
   live.setContext(DependencyContext::live);
@@ -431,7 +431,7 @@ TEST(LiveRenderServiceTests, TheRegistryKeepsTheRecordItBuilt) {
 }
 
 TEST(LiveRenderServiceTests, SidewaysJPEGIsImportedAndDisplayedAtItsTurnedSize) {
-  Harness h;
+  LiveHarness h;
   const fs::path jpeg = h.folder.path / "sideways.jpg";
   testing::writeJPEG(jpeg, {.width = 40, .height = 24, .red = 200, .green = 60, .blue = 30, .orientation = 6});
   const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(jpeg.string()));

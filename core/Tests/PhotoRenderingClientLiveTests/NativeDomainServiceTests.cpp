@@ -43,7 +43,7 @@ NativeDomainService makeService(Recorder& recorder) {
   return {std::make_shared<NativeDomainProxyCache>(1 << 20, 1 << 20, recorder.client()), ImageSourceService{}};
 }
 
-NativeDomainProxyReadMemoryRequest memoryRequest(const ImageSourceReference& reference) {
+NativeDomainProxyReadMemoryRequest memoryRequestFor(const ImageSourceReference& reference) {
   NativeDomainProxyReadMemoryRequest r{PipelineInputType::displayDomainInput(),
                                        reference,
                                        {},
@@ -76,7 +76,7 @@ TEST(NativeDomainServiceTests, MemoryProxiesNeedAResolvedSource) {
   Photo photo;
   Recorder recorder;
   const auto service = makeService(recorder);
-  const auto request = memoryRequest(photo.reference());
+  const auto request = memoryRequestFor(photo.reference());
   EXPECT_FALSE(service.fulfill(request));
 
   const auto resolved = service.resolve(request);
@@ -91,7 +91,7 @@ TEST(NativeDomainServiceTests, MemoryProxiesNeedAResolvedSource) {
   EXPECT_FALSE(service.fulfill(denoised));
 
   const auto gone = ImageSourceReference::fromFileURL(URL::fileURL("/nonexistent/photo.jpg"));
-  EXPECT_FALSE(service.resolve(memoryRequest(gone)));
+  EXPECT_FALSE(service.resolve(memoryRequestFor(gone)));
   EXPECT_EQ(recorder.reads.size(), 1u);
 }
 

@@ -10,7 +10,7 @@
 namespace pelora {
 namespace {
 
-constexpr std::string_view kCategory = "ResouresClient.ResourceService";
+constexpr std::string_view kPipelineCategory = "ResouresClient.ResourceService";
 
 ColorCubeSource sourceOf(const char* bytes) { return ColorCubeSource::sourceData(Data(std::string_view(bytes))); }
 
@@ -67,7 +67,7 @@ TEST(PipelineResourceServiceTests, EqualSourcesLoadOnceAndFulfilFromTheCache) {
   const PipelineResourceService copy = service;
   EXPECT_TRUE(copy.fulfill(request, false));
 
-  const auto lines = capture.messages("PhotoEditor", kCategory);
+  const auto lines = capture.messages("PhotoEditor", kPipelineCategory);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Fulfilling 1/3 colorCube(" + a.description() + ") failed, returning nil");
   EXPECT_EQ(lines[1], "Resolving 3 requests");
@@ -91,14 +91,14 @@ TEST(PipelineResourceServiceTests, CancellationBeforeTheFirstAndAfterTheLastRequ
     early.request_stop();
     LogCapture capture;
     EXPECT_THROW(withStopToken(early.get_token(), [&] { return service.resolve(request); }), CancellationError);
-    EXPECT_EQ(capture.messages("PhotoEditor", kCategory),
+    EXPECT_EQ(capture.messages("PhotoEditor", kPipelineCategory),
               (std::vector<std::string>{"Resolving 2 requests", "❌ Resolve was cancelled on 1/2"}));
     EXPECT_EQ(*loader.parses, 0);
   }
   const auto single = requestOf({sourceOf("x")});
   LogCapture capture;
   EXPECT_THROW(withStopToken(stop.get_token(), [&] { return service.resolve(single); }), CancellationError);
-  EXPECT_EQ(capture.messages("PhotoEditor", kCategory).back(), "❌ Resolve was cancelled after all requests");
+  EXPECT_EQ(capture.messages("PhotoEditor", kPipelineCategory).back(), "❌ Resolve was cancelled after all requests");
   EXPECT_TRUE(service.fulfill(single, true));
 }
 

@@ -9,7 +9,7 @@
 namespace pelora {
 namespace {
 
-RootURL root(const std::string& path) { return RootURL::fromFileSystemPath(path); }
+RootURL relocationRoot(const std::string& path) { return RootURL::fromFileSystemPath(path); }
 
 class FolderRelocationTest : public ProjectDatabaseTest {
  protected:
@@ -18,7 +18,7 @@ class FolderRelocationTest : public ProjectDatabaseTest {
     batch = insert(*connection, ImportBatch::Draft{.projectId = 1});
   }
   std::int64_t folder(const std::string& path) {
-    return ImportFolder::findOrInsert(*connection, root(path), 1, std::nullopt, std::nullopt);
+    return ImportFolder::findOrInsert(*connection, relocationRoot(path), 1, std::nullopt, std::nullopt);
   }
   std::int64_t file(std::int64_t folderId, const std::optional<std::string>& relative) {
     connection->execute("INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType) "
@@ -30,7 +30,7 @@ class FolderRelocationTest : public ProjectDatabaseTest {
   FolderRelocation plan(const std::string& from, const std::string& to, std::set<std::string> readable) {
     DependencyValues values = DependencyValues::current();
     values.set<IsFileReadableKey>([readable](const URL& url) { return readable.contains(url.path()); });
-    return withDependencies(values, [&] { return FolderRelocation::make(*connection, 1, root(from), root(to)); });
+    return withDependencies(values, [&] { return FolderRelocation::make(*connection, 1, relocationRoot(from), relocationRoot(to)); });
   }
   std::string rootOf(std::int64_t folderId) {
     return *connection->fetchOne<std::string>("SELECT rootUrl FROM importFolders WHERE id = ?", folderId);
@@ -59,20 +59,20 @@ TEST_F(FolderRelocationTest, AFolderMovesWholeOnOneFoundFileWithTheEmptyFoldersO
   const auto relocation = plan("/P/Trip", "/Q/Trip", {"/Q/Trip/Day 1/c.jpg"});
   ASSERT_EQ(relocation.movedFolders.size(), 2u);
   EXPECT_EQ(relocation.movedFolders[0].folderId, day);
-  EXPECT_EQ(relocation.movedFolders[0].newRootUrl, root("/Q/Trip/Day 1"));
+  EXPECT_EQ(relocation.movedFolders[0].newRootUrl, relocationRoot("/Q/Trip/Day 1"));
   EXPECT_EQ(relocation.movedFolders[0].fileCount, 3);
   EXPECT_EQ(relocation.movedFolders[1].folderId, trip);  // empty, on the way to Day 1
   EXPECT_EQ(relocation.unmatchedFolderCount, 1);
-  EXPECT_EQ(relocation.stayingFolderUrls, (std::vector<RootURL>{root("/P/Trip/Empty"), root("/P/Trip/Lost")}));
+  EXPECT_EQ(relocation.stayingFolderUrls, (std::vector<RootURL>{relocationRoot("/P/Trip/Empty"), relocationRoot("/P/Trip/Lost")}));
   EXPECT_EQ(relocation.movedFileCount(), 3);
 
   const auto holders = relocation.apply(*connection);
   EXPECT_EQ(holders, (std::map<std::int64_t, std::int64_t>{{day, day}, {trip, trip}}));
-  EXPECT_EQ(rootOf(day), root("/Q/Trip/Day 1").rawValue());
-  EXPECT_EQ(rootOf(trip), root("/Q/Trip").rawValue());
-  EXPECT_EQ(rootOf(empty), root("/P/Trip/Empty").rawValue());
-  EXPECT_EQ(rootOf(lost), root("/P/Trip/Lost").rawValue());
-  EXPECT_EQ(rootOf(sibling), root("/P/Trip 2").rawValue());
+  EXPECT_EQ(rootOf(day), relocationRoot("/Q/Trip/Day 1").rawValue());
+  EXPECT_EQ(rootOf(trip), relocationRoot("/Q/Trip").rawValue());
+  EXPECT_EQ(rootOf(empty), relocationRoot("/P/Trip/Empty").rawValue());
+  EXPECT_EQ(rootOf(lost), relocationRoot("/P/Trip/Lost").rawValue());
+  EXPECT_EQ(rootOf(sibling), relocationRoot("/P/Trip 2").rawValue());
 }
 
 TEST_F(FolderRelocationTest, ItemsOfAnEnclosingFolderSplitOffOnlyWhenOneIsFound) {
@@ -92,9 +92,9 @@ TEST_F(FolderRelocationTest, ItemsOfAnEnclosingFolderSplitOffOnlyWhenOneIsFound)
   EXPECT_EQ(relocation.movedItems[0].relativeUrl.rawValue(), "a.jpg");
   EXPECT_EQ(relocation.unmatchedFolderCount, 0);
   relocation.apply(*connection);
-  EXPECT_EQ(locationOf(inDay), root("/Q/Day 1").rawValue() + "a.jpg");
-  EXPECT_EQ(locationOf(deeper), root("/Q/Day 1").rawValue() + "raw/b.dng");
-  EXPECT_EQ(locationOf(other), root("/P").rawValue() + "Trip/Day%202/c.jpg");
+  EXPECT_EQ(locationOf(inDay), relocationRoot("/Q/Day 1").rawValue() + "a.jpg");
+  EXPECT_EQ(locationOf(deeper), relocationRoot("/Q/Day 1").rawValue() + "raw/b.dng");
+  EXPECT_EQ(locationOf(other), relocationRoot("/P").rawValue() + "Trip/Day%202/c.jpg");
 }
 
 TEST_F(FolderRelocationTest, AnUnrelatedFolderGivesAnEmptyPlanThatWritesNothing) {
@@ -113,16 +113,16 @@ TEST_F(FolderRelocationTest, PlanningOneFolderMovesOnlyItsRow) {
   file(trip, "a.jpg");
   file(trip, "b.jpg");
   file(day, "c.jpg");
-  auto plan = FolderRelocation::planFolder(*connection, 1, root("/photos/trip"), root("/photos/trip 2024"), std::nullopt);
+  auto plan = FolderRelocation::planFolder(*connection, 1, relocationRoot("/photos/trip"), relocationRoot("/photos/trip 2024"), std::nullopt);
   ASSERT_EQ(plan.movedFolders.size(), 1u);
   EXPECT_EQ(plan.movedFolders[0],
-            (FolderRelocation::MovedFolder{trip, root("/photos/trip"), root("/photos/trip 2024"), 2, std::nullopt}));
-  EXPECT_EQ(plan.stayingFolderUrls, std::vector<RootURL>{root("/photos/trip/day1")});
+            (FolderRelocation::MovedFolder{trip, relocationRoot("/photos/trip"), relocationRoot("/photos/trip 2024"), 2, std::nullopt}));
+  EXPECT_EQ(plan.stayingFolderUrls, std::vector<RootURL>{relocationRoot("/photos/trip/day1")});
   EXPECT_TRUE(plan.movedItems.empty());
-  EXPECT_EQ(plan.relocatedURL(root("/photos/trip/day1").rawValue()), std::nullopt) << "a sub-folder stays";
-  EXPECT_EQ(plan.relocatedURL(root("/photos/trip").rawValue()), root("/photos/trip 2024"));
+  EXPECT_EQ(plan.relocatedURL(relocationRoot("/photos/trip/day1").rawValue()), std::nullopt) << "a sub-folder stays";
+  EXPECT_EQ(plan.relocatedURL(relocationRoot("/photos/trip").rawValue()), relocationRoot("/photos/trip 2024"));
 
-  EXPECT_TRUE(FolderRelocation::planFolder(*connection, 1, root("/nowhere"), root("/else"), std::nullopt).isEmpty());
+  EXPECT_TRUE(FolderRelocation::planFolder(*connection, 1, relocationRoot("/nowhere"), relocationRoot("/else"), std::nullopt).isEmpty());
 }
 
 TEST(IsFileReadable, TheLiveValueTestsTheFileAndTheTestValueIsFalse) {

@@ -10,7 +10,7 @@ namespace pelora {
 namespace {
 
 using Ids = std::vector<std::int64_t>;
-const UUID kRun = UUID::fromInteger(7);
+const UUID kLifecycleRun = UUID::fromInteger(7);
 
 class ImportBatchLifecycle : public ProjectDatabaseTest {
  protected:
@@ -176,17 +176,17 @@ TEST_F(ImportBatchLifecycle, CancellingDropsUnprocessedItemsAndCompletes) {
 
 TEST_F(ImportBatchLifecycle, EndingATransferCopyRunEndsItsUnfinishedBatches) {
   auto destination = RootURL::fromFileSystemPath("/Pictures/In");
-  auto empty = batch(ImportBatchStatus::notStarted, TransferCopyRequest{kRun, destination});
-  auto filled = batch(ImportBatchStatus::importing, TransferCopyRequest{kRun, destination});
+  auto empty = batch(ImportBatchStatus::notStarted, TransferCopyRequest{kLifecycleRun, destination});
+  auto filled = batch(ImportBatchStatus::importing, TransferCopyRequest{kLifecycleRun, destination});
   item(filled, ImportItemStatus::notStarted);
-  auto processing = batch(ImportBatchStatus::processing, TransferCopyRequest{kRun, destination});
+  auto processing = batch(ImportBatchStatus::processing, TransferCopyRequest{kLifecycleRun, destination});
   auto otherRun = batch(ImportBatchStatus::notStarted, TransferCopyRequest{UUID::fromInteger(8), destination});
   auto files = batch(ImportBatchStatus::notStarted);
 
-  auto ids = ImportBatch::unfinishedTransferCopyBatchIds(*connection, kRun);
+  auto ids = ImportBatch::unfinishedTransferCopyBatchIds(*connection, kLifecycleRun);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (Ids{empty, filled}));
-  auto outcomes = ImportBatch::endTransferCopyRun(*connection, kRun, ImportBatchEnd::failed("Card removed"));
+  auto outcomes = ImportBatch::endTransferCopyRun(*connection, kLifecycleRun, ImportBatchEnd::failed("Card removed"));
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), ImportBatchEnded::kept()), 1);
   EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), ImportBatchEnded::removed()), 1);
@@ -198,7 +198,7 @@ TEST_F(ImportBatchLifecycle, EndingATransferCopyRunEndsItsUnfinishedBatches) {
 
   // A request that does not decode among the unfinished batches fails the whole look-up.
   connection->execute("UPDATE imports SET request = '{}' WHERE id = ?", files);
-  EXPECT_THROW(ImportBatch::unfinishedTransferCopyBatchIds(*connection, kRun), DecodingError);
+  EXPECT_THROW(ImportBatch::unfinishedTransferCopyBatchIds(*connection, kLifecycleRun), DecodingError);
 }
 
 TEST_F(ImportBatchLifecycle, StatusConditions) {

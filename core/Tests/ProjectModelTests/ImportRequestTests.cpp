@@ -12,8 +12,8 @@ namespace pelora {
 namespace {
 
 URL url(const char* text) { return *URL::fromString(text); }
-RootURL root(const char* path) { return RootURL::fromFileSystemPath(path); }
-const UUID kRun = *UUID::fromString("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
+RootURL requestRoot(const char* path) { return RootURL::fromFileSystemPath(path); }
+const UUID kRequestRun = *UUID::fromString("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
 
 TEST(ImportRequests, DocumentsWithoutExactlyOneKindFailWithTheKeyCountError) {
   for (const char* json : {R"({"files":{"_0":{"urls":[],"contentTypes":[]}},"watchedFolder":{"_0":{"folder":"file:///a/"}}})",
@@ -42,7 +42,7 @@ TEST(ImportRequests, KeysThatNameNoKindAndNullOptionalsAreIgnored) {
 // Each kind: its document as written, and reading it gives the value back.
 TEST(ImportRequests, EachKindIsStoredAsItsDocument) {
   LightroomCatalogPhotosImportRequest photos{url("file:///lr/Cat.lrcat"), {{url("file:///p/a%20b.dng"), 42}}};
-  TransferWatchRequest watch{kRun, url("file:///Volumes/Card/"), "Wedding",
+  TransferWatchRequest watch{kRequestRun, url("file:///Volumes/Card/"), "Wedding",
                              ArrivalTime{Date::fromSecondsSince1970(1700000000), -3600}, std::nullopt, 12};
   struct Case {
     ImportRequest request;
@@ -65,11 +65,11 @@ TEST(ImportRequests, EachKindIsStoredAsItsDocument) {
        R"({"transferWatch":{"_0":{"runId":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","folder":"file:///Volumes/Card/",)"
        R"("eventName":"Wedding","arrivedAfter":{"date":"2023-11-14 22:13:20.000","offsetFromLocal":-3600.0},)"
        R"("expectedFileCount":12}}})"},
-      {TransferCopyRequest{kRun, root("/Pictures/In"), std::nullopt, std::nullopt},
+      {TransferCopyRequest{kRequestRun, requestRoot("/Pictures/In"), std::nullopt, std::nullopt},
        R"({"transferCopy":{"_0":{"runId":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","destination":"file:///Pictures/In/"}}})"},
       {ApplePhotosImportRequest{{{"A/L0/001"}, {"B/L0/001"}}},
        R"({"applePhotos":{"_0":{"assetLocalIdentifiers":["A/L0/001","B/L0/001"]}}})"},
-      {WatchedFolderRequest{root("/Pictures/Hot Folder")},
+      {WatchedFolderRequest{requestRoot("/Pictures/Hot Folder")},
        R"({"watchedFolder":{"_0":{"folder":"file:///Pictures/Hot%20Folder/"}}})"},
   };
   for (const auto& c : cases) {
@@ -81,7 +81,7 @@ TEST(ImportRequests, EachKindIsStoredAsItsDocument) {
 TEST(ImportRequests, RunIdsReadInEitherCaseAndSetsCompareAsSets) {
   auto lower = decodeJSON<ImportRequest>(
       R"({"transferCopy":{"_0":{"runId":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","destination":"file:///d/"}}})");
-  EXPECT_EQ(lower, ImportRequest(TransferCopyRequest{kRun, root("/d"), std::nullopt, std::nullopt}));
+  EXPECT_EQ(lower, ImportRequest(TransferCopyRequest{kRequestRun, requestRoot("/d"), std::nullopt, std::nullopt}));
 
   auto reordered = decodeJSON<ImportRequest>(
       R"({"files":{"_0":{"urls":["file:///a/"],"contentTypes":["public.tiff","public.jpeg","public.tiff"]}}})");
@@ -114,11 +114,11 @@ TEST(ImportRequests, ProposedGroupNames) {
       {TransferImportRequest{{url("file:///Card/DCIM/100CANON/IMG_1.CR3")}, ""}, "100CANON"},
       {TransferImportRequest{{url("file:///Card/DCIM/100CANON/IMG_1.CR3")}, "Wedding"}, "Wedding"},
       {TransferImportRequest{{}, std::nullopt}, dated},
-      {TransferWatchRequest{kRun, url("file:///Card/Inbox/"), ""}, "Inbox"},
-      {TransferWatchRequest{kRun, url("file:///Card/Inbox/"), "Wedding"}, "Wedding"},
-      {TransferCopyRequest{kRun, root("/Pictures/Copies"), std::nullopt}, "Copies"},
-      {TransferCopyRequest{kRun, root("/Pictures/Copies"), "Wedding"}, "Wedding"},
-      {WatchedFolderRequest{root("/Pictures/Hot Folder")}, "Hot Folder"},
+      {TransferWatchRequest{kRequestRun, url("file:///Card/Inbox/"), ""}, "Inbox"},
+      {TransferWatchRequest{kRequestRun, url("file:///Card/Inbox/"), "Wedding"}, "Wedding"},
+      {TransferCopyRequest{kRequestRun, requestRoot("/Pictures/Copies"), std::nullopt}, "Copies"},
+      {TransferCopyRequest{kRequestRun, requestRoot("/Pictures/Copies"), "Wedding"}, "Wedding"},
+      {WatchedFolderRequest{requestRoot("/Pictures/Hot Folder")}, "Hot Folder"},
   };
   withDependencies([](DependencyValues& v) { v.set<LocaleKey>(Locale{"de_DE"}); },
                    [&] {
@@ -136,7 +136,7 @@ TEST_F(WatchedFolderBatches, AreRecognisedByTheTopLevelKeyOfTheStoredRequest) {
   EXPECT_EQ(ImportBatch::isWatchedFolder().text, R"(json_type("imports"."request", '$.watchedFolder') IS NOT NULL)");
   EXPECT_TRUE(ImportBatch::isWatchedFolder().arguments.empty());
 
-  auto watched = insert(*connection, ImportBatch::Draft{.projectId = 1, .request = WatchedFolderRequest{root("/w")}});
+  auto watched = insert(*connection, ImportBatch::Draft{.projectId = 1, .request = WatchedFolderRequest{requestRoot("/w")}});
   auto files = insert(*connection, ImportBatch::Draft{
                                        .projectId = 1,
                                        .request = FilesImportRequest{{url("file:///watchedFolder/")}, {}}});
@@ -148,7 +148,7 @@ TEST_F(WatchedFolderBatches, AreRecognisedByTheTopLevelKeyOfTheStoredRequest) {
   };
   EXPECT_EQ(ids(ImportBatch::isWatchedFolder().text), std::vector<std::int64_t>{watched});
   EXPECT_EQ(ids("NOT " + ImportBatch::isWatchedFolder().text), std::vector<std::int64_t>{files});
-  EXPECT_EQ(findByKey<ImportBatch>(*connection, watched)->request, ImportRequest(WatchedFolderRequest{root("/w")}));
+  EXPECT_EQ(findByKey<ImportBatch>(*connection, watched)->request, ImportRequest(WatchedFolderRequest{requestRoot("/w")}));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace pelora {
 namespace {
 
 template <class T>
-std::vector<std::string> keysOf(const T& value) {
+std::vector<std::string> jsonKeysOf(const T& value) {
   std::vector<std::string> keys;
   Json json = toJson(value);
   for (const auto& [key, member] : json.items()) keys.push_back(key);
@@ -25,22 +25,22 @@ T roundTrip(const T& value) {
 
 TEST(RecordJSON, AbsentOptionalsAreLeftOut) {
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(keysOf(ImportBatch{.id = 1, .projectId = 1}),
+  EXPECT_EQ(jsonKeysOf(ImportBatch{.id = 1, .projectId = 1}),
             (Keys{"id", "projectId", "status", "request", "didCreateGroup"}));
-  EXPECT_EQ(keysOf(ImportItem{.id = 1, .importBatchId = 2, .contentType = ContentType("public.jpeg")}),
+  EXPECT_EQ(jsonKeysOf(ImportItem{.id = 1, .importBatchId = 2, .contentType = ContentType("public.jpeg")}),
             (Keys{"id", "dataVersion", "importBatchId", "contentType", "status"}));
-  EXPECT_EQ(keysOf(ImportFolder{.id = 1, .projectId = 1, .rootUrl = RootURL::fromFileSystemPath("/photos")}),
+  EXPECT_EQ(jsonKeysOf(ImportFolder{.id = 1, .projectId = 1, .rootUrl = RootURL::fromFileSystemPath("/photos")}),
             (Keys{"id", "projectId", "rootUrl"}));
-  EXPECT_EQ(keysOf(ImportedLUT{.id = 1, .key = "Film.cube", .name = "Film", .sourceData = Data{}}),
+  EXPECT_EQ(jsonKeysOf(ImportedLUT{.id = 1, .key = "Film.cube", .name = "Film", .sourceData = Data{}}),
             (Keys{"id", "key", "name", "sourceData"}));
-  EXPECT_EQ(keysOf(ProjectEdit{.id = 1, .projectImageId = 2}),
+  EXPECT_EQ(jsonKeysOf(ProjectEdit{.id = 1, .projectImageId = 2}),
             (Keys{"id", "dataVersion", "editVersion", "projectImageId", "balanceComponentFields",
                   "formationComponentFields", "geometryComponentFields", "inputComponentFields",
                   "intermediateComponentFields"}));
-  EXPECT_EQ(keysOf(ProjectLook{.id = 1, .projectId = 1}),
+  EXPECT_EQ(jsonKeysOf(ProjectLook{.id = 1, .projectId = 1}),
             (Keys{"id", "projectId", "dataVersion", "position", "editVersion", "lookComponentFields"}));
-  EXPECT_EQ(keysOf(ProjectItem{.id = 1, .projectId = 1}), (Keys{"id", "projectId", "rating"}));
-  EXPECT_EQ(keysOf(ProjectImage{.id = 1, .importItemId = 2, .projectItemId = 3}),
+  EXPECT_EQ(jsonKeysOf(ProjectItem{.id = 1, .projectId = 1}), (Keys{"id", "projectId", "rating"}));
+  EXPECT_EQ(jsonKeysOf(ProjectImage{.id = 1, .importItemId = 2, .projectItemId = 3}),
             (Keys{"id", "importItemId", "projectItemId"}));
 }
 

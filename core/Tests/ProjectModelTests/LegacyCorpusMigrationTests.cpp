@@ -25,7 +25,7 @@ class LegacyCorpusMigration : public DataMigrationTest {
   }
 };
 
-std::string corpusRoot(LegacyDocumentKind kind, std::uint64_t seed = 3) {
+std::string legacyCorpusRoot(LegacyDocumentKind kind, std::uint64_t seed = 3) {
   return pelora::testing::randomLegacyStoredRoot(kind, seed).text;
 }
 
@@ -143,7 +143,7 @@ TEST_F(LegacyCorpusMigration, ADamagedDocumentLeavesOnlyItsRowBehind) {
   auto before = insertEdit(photo.image, 0, false);
   auto damaged = insertEdit(photo.image, 0, false);
   auto after = insertEdit(photo.image, 0);
-  for (auto edit : {before, after}) setLegacy(edit, "_pipelineImageDocument", corpusRoot(LegacyDocumentKind::imageGraph));
+  for (auto edit : {before, after}) setLegacy(edit, "_pipelineImageDocument", legacyCorpusRoot(LegacyDocumentKind::imageGraph));
   setLegacy(damaged, "_pipelineImageDocument", broken);
   ExpectedIssues issue("ProjectEdit_v0 migration error for id=" + std::to_string(damaged) +
                        ": typeMismatch at '_pipelineImageDocument.realValue.graph.nodes[1].tool': Invalid number of "

@@ -15,7 +15,7 @@
 namespace pelora {
 namespace {
 
-using Kind = LightroomCatalog::Collection::Kind;
+using CollectionKind = LightroomCatalog::Collection::Kind;
 using Rows = std::vector<std::tuple<std::int64_t, std::int64_t, std::optional<std::int64_t>, std::string>>;
 
 class LightroomCollections : public ProjectDatabaseTest {
@@ -53,10 +53,10 @@ class LightroomCollections : public ProjectDatabaseTest {
 
 TEST_F(LightroomCollections, FirstSyncStoresParentsBeforeChildrenAndLinksOnlyKnownParents) {
   auto tree = LightroomCollectionTree::sync(*connection, 1, catalog,
-                                            {{1, std::nullopt, "S", Kind::collectionSet, 0},
-                                             {2, 1, "A", Kind::collection, 4},
-                                             {3, 9, "B", Kind::quickCollection, 1},
-                                             {4, 4, "Self", Kind::collection, 0}});
+                                            {{1, std::nullopt, "S", CollectionKind::collectionSet, 0},
+                                             {2, 1, "A", CollectionKind::collection, 4},
+                                             {3, 9, "B", CollectionKind::quickCollection, 1},
+                                             {4, 4, "Self", CollectionKind::collection, 0}});
   EXPECT_EQ(tree.parents, (std::map<std::int64_t, std::int64_t>{{2, 1}}));
   ASSERT_EQ(tree.ids.size(), 3u);
   // A collection that is its own parent is unreachable from the top.
@@ -71,14 +71,14 @@ TEST_F(LightroomCollections, FirstSyncStoresParentsBeforeChildrenAndLinksOnlyKno
 TEST_F(LightroomCollections, ResyncKeepsRowsMovesThemAndSendsTheSidebarToTheCatalog) {
   auto first = LightroomCollectionTree::sync(
       *connection, 1, catalog,
-      {{1, std::nullopt, "S", Kind::collectionSet, 0}, {2, 1, "A", Kind::collection, 0},
-       {3, std::nullopt, "B", Kind::collectionSet, 0}});
+      {{1, std::nullopt, "S", CollectionKind::collectionSet, 0}, {2, 1, "A", CollectionKind::collection, 0},
+       {3, std::nullopt, "B", CollectionKind::collectionSet, 0}});
   auto photo = insertPhoto();
   LightroomCatalogPhoto{7, {2}}.record(*connection, 1, catalog, photo.item, first);
   connection->execute("UPDATE projects SET sidebarItemId = ?", encodeColumnJSON(SidebarItemID::lightroomCollection(first.ids[1])));
 
   auto second = LightroomCollectionTree::sync(
-      *connection, 1, catalog, {{3, std::nullopt, "B", Kind::collectionSet, 0}, {2, 3, "A2", Kind::collection, 0}});
+      *connection, 1, catalog, {{3, std::nullopt, "B", CollectionKind::collectionSet, 0}, {2, 3, "A2", CollectionKind::collection, 0}});
   EXPECT_EQ(second.ids, (std::map<std::int64_t, std::int64_t>{{2, first.ids[2]}, {3, first.ids[3]}}));
   EXPECT_EQ(rows(catalog), (Rows{{first.ids[2], 2, first.ids[3], "A2"}, {first.ids[3], 3, std::nullopt, "B"}}));
   // S's membership went with its row.
@@ -87,7 +87,7 @@ TEST_F(LightroomCollections, ResyncKeepsRowsMovesThemAndSendsTheSidebarToTheCata
 
   // A sidebar on a collection that survives is left alone.
   connection->execute("UPDATE projects SET sidebarItemId = ?", encodeColumnJSON(SidebarItemID::lightroomCollection(first.ids[2])));
-  LightroomCollectionTree::sync(*connection, 1, catalog, {{2, std::nullopt, "A", Kind::collection, 0}});
+  LightroomCollectionTree::sync(*connection, 1, catalog, {{2, std::nullopt, "A", CollectionKind::collection, 0}});
   EXPECT_EQ(NavConfig::projectQuery().fetchOne(*connection)->sidebarItemId,
             SidebarItemID::lightroomCollection(first.ids[2]));
 }
@@ -101,9 +101,9 @@ TEST_F(LightroomCollections, EmptyCatalogWithNoRowsRunsOnlyTheFirstSelect) {
 
 TEST_F(LightroomCollections, RecordingReplacesIdentityAndRebuildsOnlyThisCatalogsMemberships) {
   auto tree = LightroomCollectionTree::sync(
-      *connection, 1, catalog, {{1, std::nullopt, "S", Kind::collectionSet, 0}, {2, 1, "A", Kind::collection, 0},
-                                {5, std::nullopt, "C", Kind::collection, 0}});
-  auto otherTree = LightroomCollectionTree::sync(*connection, 1, other, {{1, std::nullopt, "O", Kind::collection, 0}});
+      *connection, 1, catalog, {{1, std::nullopt, "S", CollectionKind::collectionSet, 0}, {2, 1, "A", CollectionKind::collection, 0},
+                                {5, std::nullopt, "C", CollectionKind::collection, 0}});
+  auto otherTree = LightroomCollectionTree::sync(*connection, 1, other, {{1, std::nullopt, "O", CollectionKind::collection, 0}});
   auto photo = insertPhoto();
   LightroomCatalogPhoto{11, {1}}.record(*connection, 1, other, photo.item, otherTree);
 

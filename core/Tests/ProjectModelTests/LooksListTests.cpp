@@ -16,7 +16,7 @@ namespace {
 
 using Ids = std::vector<std::int64_t>;
 
-Ids ids(const std::vector<LookListItem>& items) {
+Ids lookIds(const std::vector<LookListItem>& items) {
   Ids out;
   for (const auto& i : items) out.push_back(i.lookId);
   return out;
@@ -84,9 +84,9 @@ TEST_F(LooksListTest, FetchSplitsAndOrdersTheLooks) {
   look(0, LookShortcut::two, "Elsewhere too", 2);
 
   auto value = LooksList{1}.fetch(*connection);
-  EXPECT_EQ(ids(value.shortcuts), (Ids{one, three}));
-  EXPECT_EQ(ids(value.items), (Ids{alpha, bravo, unnamed, at2}));  // an unnamed look first at equal positions
-  EXPECT_EQ(ids(value.allItems()), (Ids{one, three, alpha, bravo, unnamed, at2}));
+  EXPECT_EQ(lookIds(value.shortcuts), (Ids{one, three}));
+  EXPECT_EQ(lookIds(value.items), (Ids{alpha, bravo, unnamed, at2}));  // an unnamed look first at equal positions
+  EXPECT_EQ(lookIds(value.allItems()), (Ids{one, three, alpha, bravo, unnamed, at2}));
   EXPECT_EQ(value.items[2].name(), "Untitled");
   EXPECT_EQ(value.items[2].document.name, std::nullopt);
   EXPECT_EQ(value.shortcuts[1].name(), "Three");
@@ -166,12 +166,12 @@ TEST_F(LooksListTest, RepeatedMovesIntoOneGapKeepTheLooksOrdered) {
   // shortcut) between the first look and the previously placed one, halving
   // that gap, until the gap runs out and the list is renumbered.
   for (int move = 0; move < 60; ++move) {
-    auto displayed = ids(LooksList{1}.fetch(*connection).items);
+    auto displayed = lookIds(LooksList{1}.fetch(*connection).items);
     auto moving = look(100, LookShortcut::one);
     ProjectLook::reposition(*connection, moving, 1, displayed);
     displayed.insert(displayed.begin() + 1, moving);
     auto value = LooksList{1}.fetch(*connection);
-    ASSERT_EQ(ids(value.items), displayed) << "move " << move;
+    ASSERT_EQ(lookIds(value.items), displayed) << "move " << move;
     ASSERT_TRUE(value.shortcuts.empty());
     for (std::size_t i = 1; i < displayed.size(); ++i)
       ASSERT_LT(positionOf(displayed[i - 1]), positionOf(displayed[i])) << "move " << move << ", look " << i;
@@ -231,7 +231,7 @@ TEST(LooksListObservation, DeliversOneValueForASwap) {
   ASSERT_TRUE(waitFor(3));
   std::lock_guard lock(mutex);
   ASSERT_EQ(values.size(), 3u);
-  EXPECT_EQ(ids(values[1].shortcuts), (Ids{b, a}));
+  EXPECT_EQ(lookIds(values[1].shortcuts), (Ids{b, a}));
   EXPECT_EQ(values[1].shortcuts[0].shortcut, LookShortcut::one);
   EXPECT_EQ(values[2].shortcuts[0].name(), "B");
 }

@@ -15,14 +15,14 @@
 namespace pelora {
 namespace {
 
-using Kind = PhotosLibraryCollection::Kind;
+using MirroredKind = PhotosLibraryCollection::Kind;
 using Assets = std::set<PhotosAssetLocalIdentifier>;
 
 PhotosLibraryCollection album(std::string id, Assets assets) {
-  return {{id}, "Album " + id, Kind::album, std::move(assets), {}};
+  return {{id}, "Album " + id, MirroredKind::album, std::move(assets), {}};
 }
 PhotosLibraryCollection folder(std::string id, std::vector<PhotosLibraryCollection> children) {
-  return {{id}, "Folder " + id, Kind::folder, {}, std::move(children)};
+  return {{id}, "Folder " + id, MirroredKind::folder, {}, std::move(children)};
 }
 
 class PhotosMirror : public ::testing::Test {
@@ -72,7 +72,7 @@ TEST_F(PhotosMirror, ATreeOfTheAlbumsThatHoldProjectPhotosParentsFirst) {
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"F", "A", "G", "B", "C"}));
-  EXPECT_EQ(rows[0].kind, Kind::folder);
+  EXPECT_EQ(rows[0].kind, MirroredKind::folder);
   using M = std::vector<std::tuple<std::string, std::string>>;
   EXPECT_EQ(memberships(), (M{{"A", "1"}, {"B", "1"}, {"B", "2"}, {"C", "3"}, {"F", "1"}, {"F", "2"}, {"G", "1"},
                               {"G", "2"}}));

@@ -16,7 +16,7 @@ namespace {
 
 using pelora::testing::LegacyDocumentKind;
 
-std::string corpusRoot(LegacyDocumentKind kind, std::uint64_t seed = 3) {
+std::string editCorpusRoot(LegacyDocumentKind kind, std::uint64_t seed = 3) {
   return pelora::testing::randomLegacyStoredRoot(kind, seed).text;
 }
 
@@ -39,9 +39,9 @@ class ProjectEditMigration : public DataMigrationTest {
 
 TEST_F(ProjectEditMigration, Version0WritesExactlyTheColumnsOfItsDocuments) {
   auto photo = insertPhoto();
-  auto inputs = corpusRoot(LegacyDocumentKind::inputs);
-  auto image = corpusRoot(LegacyDocumentKind::imageGraph);
-  auto look = corpusRoot(LegacyDocumentKind::look);
+  auto inputs = editCorpusRoot(LegacyDocumentKind::inputs);
+  auto image = editCorpusRoot(LegacyDocumentKind::imageGraph);
+  auto look = editCorpusRoot(LegacyDocumentKind::look);
   auto formationType = encodeColumnJSON(PipelineFormationType::usingLUT());
   struct Case {
     bool inputs, image, look;
@@ -79,7 +79,7 @@ TEST_F(ProjectEditMigration, Version0WritesExactlyTheColumnsOfItsDocuments) {
 
 TEST_F(ProjectEditMigration, Version0ReadsOnlyTheRealValue) {
   auto photo = insertPhoto();
-  auto root = v0::decodeStoredRoot<v0::PipelineInputsDocument>(corpusRoot(LegacyDocumentKind::inputs, 11));
+  auto root = v0::decodeStoredRoot<v0::PipelineInputsDocument>(editCorpusRoot(LegacyDocumentKind::inputs, 11));
   auto realTwice = v0::CodableStateRoot<v0::PipelineInputsDocument>{root.realValue, root.realValue};
   auto a = insertEdit(photo.image, 0, false);
   auto b = insertEdit(photo.image, 0, false);

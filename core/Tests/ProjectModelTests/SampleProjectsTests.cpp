@@ -27,7 +27,7 @@ std::string rows(const Database& database, const std::string& table) {
   });
 }
 
-Ids ids(const Database& database, const std::string& sql) {
+Ids queriedIds(const Database& database, const std::string& sql) {
   return database.read([&](Connection& c) { return c.fetchAll<std::int64_t>(sql); });
 }
 
@@ -42,7 +42,7 @@ TEST(SampleProjects, TheEmptyProjectIsInstalledAsTheDefaultDatabase) {
   auto installed = values.get<DefaultDatabaseKey>();
   EXPECT_EQ(installed.read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projects"); }),
             "Empty Project");
-  EXPECT_EQ(ids(database, "SELECT count(*) FROM importItems"), Ids{0});
+  EXPECT_EQ(queriedIds(database, "SELECT count(*) FROM importItems"), Ids{0});
 }
 
 TEST(SampleProjects, PhotoSamplesOfOneFileEqualTheirCountedFormButForTheName) {
@@ -65,11 +65,11 @@ TEST(SampleProjects, PhotoSamplesOfOneFileEqualTheirCountedFormButForTheName) {
     auto item = *single.read([](Connection& c) { return findByKey<ImportItem>(c, 1); });
     EXPECT_EQ(std::get<ImportItemFile>(*item.location).relativeUrl.rawValue(), pair.relativeUrl);
     EXPECT_EQ(item.contentType.identifier, pair.contentType);
-    EXPECT_EQ(ids(single, "SELECT count(*) FROM importItemFacts WHERE importItemId = 1"), Ids{1});
+    EXPECT_EQ(queriedIds(single, "SELECT count(*) FROM importItemFacts WHERE importItemId = 1"), Ids{1});
   }
   DependencyValues values = DependencyValues::current();
   auto files = prepareProjectWithJPGFilesPreview(values, 3);
-  EXPECT_EQ(ids(files, "SELECT id FROM projectEdits ORDER BY id"), (Ids{1, 2, 3}));
+  EXPECT_EQ(queriedIds(files, "SELECT id FROM projectEdits ORDER BY id"), (Ids{1, 2, 3}));
   EXPECT_EQ(rows(files, "projects").find("'Project with JPG Files'") != std::string::npos, true);
 }
 
@@ -95,26 +95,26 @@ TEST(SampleProjects, TheJPGSampleReferencesTheSampleFolder) {
 TEST(SampleProjects, TheCulledProject) {
   DependencyValues values = DependencyValues::current();
   auto database = prepareCulledProjectPreview(values);
-  EXPECT_EQ(ids(database, "SELECT id FROM importItems ORDER BY id"), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 19}));
-  EXPECT_EQ(ids(database, "SELECT importItemId FROM importItemFacts ORDER BY importItemId"),
+  EXPECT_EQ(queriedIds(database, "SELECT id FROM importItems ORDER BY id"), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 19}));
+  EXPECT_EQ(queriedIds(database, "SELECT importItemId FROM importItemFacts ORDER BY importItemId"),
             (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 19}));
-  EXPECT_EQ(ids(database, "SELECT rating FROM projectItems ORDER BY id"), (Ids{0, 1, 2, -1, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(ids(database, "SELECT projectGroupId FROM projectGroupsItems WHERE projectItemId = 4 ORDER BY 1"),
+  EXPECT_EQ(queriedIds(database, "SELECT rating FROM projectItems ORDER BY id"), (Ids{0, 1, 2, -1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(queriedIds(database, "SELECT projectGroupId FROM projectGroupsItems WHERE projectItemId = 4 ORDER BY 1"),
             (Ids{1, 2, 3}));
-  EXPECT_EQ(ids(database, "SELECT count(*) FROM projectGroupsItems WHERE projectGroupId = 4"), Ids{0});
-  EXPECT_EQ(ids(database, "SELECT position FROM projectGroups ORDER BY id"), (Ids{1, 2, 3, 4}));
-  EXPECT_EQ(ids(database, "SELECT id FROM projectGroups WHERE isTargetGroup"), Ids{1});
-  EXPECT_EQ(ids(database, "SELECT projectItemId FROM projectImages WHERE role = 'raw' ORDER BY id"),
+  EXPECT_EQ(queriedIds(database, "SELECT count(*) FROM projectGroupsItems WHERE projectGroupId = 4"), Ids{0});
+  EXPECT_EQ(queriedIds(database, "SELECT position FROM projectGroups ORDER BY id"), (Ids{1, 2, 3, 4}));
+  EXPECT_EQ(queriedIds(database, "SELECT id FROM projectGroups WHERE isTargetGroup"), Ids{1});
+  EXPECT_EQ(queriedIds(database, "SELECT projectItemId FROM projectImages WHERE role = 'raw' ORDER BY id"),
             (Ids{7, 8, 9}));
-  EXPECT_EQ(ids(database, "SELECT primaryImageId FROM projectItems WHERE id >= 7 ORDER BY id"), (Ids{7, 8, 9}));
-  EXPECT_EQ(ids(database, "SELECT count(*) FROM projectEdits"), Ids{0});
+  EXPECT_EQ(queriedIds(database, "SELECT primaryImageId FROM projectItems WHERE id >= 7 ORDER BY id"), (Ids{7, 8, 9}));
+  EXPECT_EQ(queriedIds(database, "SELECT count(*) FROM projectEdits"), Ids{0});
 }
 
 TEST(SampleProjects, SampleLooksAndExtraRAWPhotosJoinAnExistingProject) {
   DependencyValues values = DependencyValues::current();
   auto database = prepareEmptyProjectPreview(values);
   database.write(seedSampleLooks);
-  EXPECT_EQ(ids(database, "SELECT id FROM projectLooks ORDER BY position DESC"), (Ids{1, 2, 3, 4, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(queriedIds(database, "SELECT id FROM projectLooks ORDER BY position DESC"), (Ids{1, 2, 3, 4, 6, 7, 8, 9, 10}));
   auto positions = database.read([](Connection& c) {
     return std::pair(*c.fetchOne<double>("SELECT position FROM projectLooks WHERE id = 1"),
                      *c.fetchOne<double>("SELECT position FROM projectLooks WHERE id = 10"));
@@ -130,8 +130,8 @@ TEST(SampleProjects, SampleLooksAndExtraRAWPhotosJoinAnExistingProject) {
     c.execute(R"(INSERT INTO importFolders (id, projectId, rootUrl) VALUES (1, 1, 'file:///samples/'))");
     seedRAWPhotos(c, 2, 5);
   });
-  EXPECT_EQ(ids(database, "SELECT importBatchId FROM importItems ORDER BY id"), (Ids{5, 5}));
-  EXPECT_EQ(ids(database, "SELECT count(*) FROM projectEdits"), Ids{0});
+  EXPECT_EQ(queriedIds(database, "SELECT importBatchId FROM importItems ORDER BY id"), (Ids{5, 5}));
+  EXPECT_EQ(queriedIds(database, "SELECT count(*) FROM projectEdits"), Ids{0});
 }
 
 TEST(SampleProjects, SeedingFailsOnTakenIdsAndMissingOwnersLeavingNothing) {
@@ -147,8 +147,8 @@ TEST(SampleProjects, SeedingFailsOnTakenIdsAndMissingOwnersLeavingNothing) {
   EXPECT_ANY_THROW(bare.write([](Connection& c) { seedRAWPhotos(c, 1, 1); }));
   bare.write(seedEmptyProject);
   EXPECT_ANY_THROW(bare.write([](Connection& c) { seedRAWPhotos(c, 1, 1); }));  // no batch 1, no folder 1
-  EXPECT_EQ(ids(bare, "SELECT count(*) FROM projectLooks"), Ids{0});
-  EXPECT_EQ(ids(bare, "SELECT count(*) FROM importItems"), Ids{0});
+  EXPECT_EQ(queriedIds(bare, "SELECT count(*) FROM projectLooks"), Ids{0});
+  EXPECT_EQ(queriedIds(bare, "SELECT count(*) FROM importItems"), Ids{0});
 }
 
 TEST(SampleProjectsDeathTest, ACountBelowOneStops) {

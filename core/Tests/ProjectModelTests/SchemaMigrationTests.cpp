@@ -401,7 +401,7 @@ std::map<std::string, std::string> describeSchema(Connection& c) {
   return tables;
 }
 
-std::vector<std::string> keysOf(const std::map<std::string, std::string>& map) {
+std::vector<std::string> mapKeysOf(const std::map<std::string, std::string>& map) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : map) keys.push_back(key);
   return keys;
@@ -415,7 +415,7 @@ TEST(SchemaMigrations, ANewDatabaseReachesTheCurrentSchema) {
 
   auto want = describeSchema(*expected);
   auto got = describeSchema(*migrated);
-  ASSERT_EQ(keysOf(got), keysOf(want));
+  ASSERT_EQ(mapKeysOf(got), mapKeysOf(want));
   for (const auto& [table, description] : want) EXPECT_EQ(got[table], description) << table;
 
   auto projectItems = *migrated->fetchOne<std::string>("SELECT sql FROM sqlite_master WHERE name = 'projectItems'");

@@ -10,7 +10,7 @@ namespace {
 using testing::onTestMachine;
 using F = ExportFormat;
 
-std::int64_t rowCount(Database& database, const std::string& table) {
+std::int64_t exportRowCount(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
@@ -56,7 +56,7 @@ TEST(ExportConfiguration, AnEmptyDatabaseGetsTheThreeBuiltInPresetsOnce) {
     c.execute("DELETE FROM exportPresets WHERE name <> 'Web'");
     createDefaultExportPresetsIfNeeded(c);
   });
-  EXPECT_EQ(rowCount(database, "exportPresets"), 1);
+  EXPECT_EQ(exportRowCount(database, "exportPresets"), 1);
 }
 
 TEST(ExportConfiguration, PresetsResolveTheirFolderForTheMachineAndFillInDefaults) {
@@ -114,13 +114,13 @@ TEST(ExportConfiguration, FolderEditsKeepRegistrationsTidy) {
       EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT total_changes()"), before);
     });
     EXPECT_EQ(reread().rootPathRegistrationId, first);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(exportRowCount(database, "pathRegistrations"), 1);
 
     // A new folder replaces and prunes the old registration...
     database.write([&](Connection& c) { setExportPresetRootFolder(c, RootURL::fromFileSystemPath("/New"), preset); });
     preset = reread();
     EXPECT_NE(preset.rootPathRegistrationId, first);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(exportRowCount(database, "pathRegistrations"), 1);
     // ...unless something else still refers to it.
     database.write([&](Connection& c) {
       insertReturning(c, ExportPreset::Draft{.name = "Other", .rootPathRegistrationId = preset.rootPathRegistrationId});
@@ -128,16 +128,16 @@ TEST(ExportConfiguration, FolderEditsKeepRegistrationsTidy) {
     });
     preset = reread();
     EXPECT_EQ(preset.rootPathRegistrationId, std::nullopt);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(exportRowCount(database, "pathRegistrations"), 1);
 
     database.write([&](Connection& c) {
       auto other = Select<ExportPreset>::all().where("name = 'Other'").fetchOne(c);
       deleteExportPreset(c, *other);
       deleteExportPreset(c, preset);
     });
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 0);
-    EXPECT_EQ(rowCount(database, "pathBindings"), 0);
-    EXPECT_EQ(rowCount(database, "exportPresets"), 0);
+    EXPECT_EQ(exportRowCount(database, "pathRegistrations"), 0);
+    EXPECT_EQ(exportRowCount(database, "pathBindings"), 0);
+    EXPECT_EQ(exportRowCount(database, "exportPresets"), 0);
   });
 }
 

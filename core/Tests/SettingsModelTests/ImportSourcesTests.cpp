@@ -11,11 +11,11 @@ namespace {
 using testing::onTestMachine;
 using Location = LocatedImportSource::Location;
 
-std::int64_t rowCount(Database& database, const std::string& table) {
+std::int64_t sourceRowCount(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
-RootURL folder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
+RootURL sourceFolder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
 
 std::vector<std::string> namesByPosition(Database& database) {
   return database.read([](Connection& c) {
@@ -27,7 +27,7 @@ TEST(ImportSources, AddingSourcesNamesThemAndAppendsThemInOrder) {
   Database database = testing::migratedSettingsDatabase();
   onTestMachine({}, [&] {
     database.write([](Connection& c) {
-      auto first = insertImportSource(c, CatalogSource::folder(folder("/Photos/2024")));
+      auto first = insertImportSource(c, CatalogSource::folder(sourceFolder("/Photos/2024")));
       EXPECT_EQ(first.name, "2024");
       EXPECT_EQ(first.position, 0);
       auto catalog = insertImportSource(c, CatalogSource::lightroom({AbsoluteURL::fromFileSystemPath("/LR/Family.lrcat"), {}}));
@@ -38,10 +38,10 @@ TEST(ImportSources, AddingSourcesNamesThemAndAppendsThemInOrder) {
       EXPECT_EQ(photos.pathRegistrationId, std::nullopt);
       EXPECT_EQ(insertPhotosLibrarySource(c), photos);
       deleteImportSource(c, catalog.id);
-      EXPECT_EQ(insertFolderSource(c, folder("/Photos/2024")).position, 3) << "after the gap, the largest plus one";
+      EXPECT_EQ(insertFolderSource(c, sourceFolder("/Photos/2024")).position, 3) << "after the gap, the largest plus one";
     });
-    EXPECT_EQ(rowCount(database, "importSources"), 3);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 2) << "the same folder twice: two registrations";
+    EXPECT_EQ(sourceRowCount(database, "importSources"), 3);
+    EXPECT_EQ(sourceRowCount(database, "pathRegistrations"), 2) << "the same folder twice: two registrations";
   });
 }
 
@@ -49,7 +49,7 @@ TEST(ImportSources, MovingRenumbersWithoutBreakingUniqueness) {
   Database database = testing::migratedSettingsDatabase();
   onTestMachine({}, [&] {
     database.write([](Connection& c) {
-      for (const char* path : {"/first", "/second", "/last"}) insertFolderSource(c, folder(path));
+      for (const char* path : {"/first", "/second", "/last"}) insertFolderSource(c, sourceFolder(path));
       moveImportSources(c, {2}, 0);
     });
     EXPECT_EQ(namesByPosition(database), (std::vector<std::string>{"last", "first", "second"}));
@@ -69,35 +69,35 @@ TEST(ImportSources, SourcesAreLocatedForTheMachineInPositionOrder) {
   Database database = testing::migratedSettingsDatabase();
   ImportSource here, elsewhere, catalog, photos;
   onTestMachine({.id = "machine-b"}, [&] {
-    elsewhere = database.write([](Connection& c) { return insertFolderSource(c, folder("/Elsewhere")); });
+    elsewhere = database.write([](Connection& c) { return insertFolderSource(c, sourceFolder("/Elsewhere")); });
   });
   onTestMachine({}, [&] {
     database.write([&](Connection& c) {
       photos = insertPhotosLibrarySource(c);
-      here = insertFolderSource(c, folder("/Here"));
-      relocateImportSource(c, here.id, folder("/Here/Moved"));
-      catalog = insertLightroomCatalogSource(c, folder("/LR/Travel.lrcat"));
-      mapLightroomRoot(c, catalog.id, "C:\\Photos", folder("/mnt/photos"));
-      mapLightroomRoot(c, catalog.id, "D:\\Old", folder("/mnt/old"));
-      mapLightroomRoot(c, here.id, "X", folder("/x"));  // not a catalog: nothing
+      here = insertFolderSource(c, sourceFolder("/Here"));
+      relocateImportSource(c, here.id, sourceFolder("/Here/Moved"));
+      catalog = insertLightroomCatalogSource(c, sourceFolder("/LR/Travel.lrcat"));
+      mapLightroomRoot(c, catalog.id, "C:\\Photos", sourceFolder("/mnt/photos"));
+      mapLightroomRoot(c, catalog.id, "D:\\Old", sourceFolder("/mnt/old"));
+      mapLightroomRoot(c, here.id, "X", sourceFolder("/x"));  // not a catalog: nothing
       c.execute("INSERT INTO importSources (kind, name, position) VALUES ('folder', 'Orphan', 99)");
     });
   });
   onTestMachine({.id = "machine-b"}, [&] {
-    database.write([&](Connection& c) { mapLightroomRoot(c, catalog.id, "E:\\Other", folder("/b/other")); });
+    database.write([&](Connection& c) { mapLightroomRoot(c, catalog.id, "E:\\Other", sourceFolder("/b/other")); });
   });
   onTestMachine({}, [&] {
     auto located = database.read([](Connection& c) { return LocatedImportSourcesRequest().fetch(c); });
     ASSERT_EQ(located.size(), 4u) << "the source without registration is left out";
     EXPECT_EQ(located[0].id, elsewhere.id);
-    EXPECT_EQ(located[0].location, Location{Location::Folder{folder("/Elsewhere")}});
+    EXPECT_EQ(located[0].location, Location{Location::Folder{sourceFolder("/Elsewhere")}});
     EXPECT_EQ(located[0].pathBindingId, std::nullopt);
     EXPECT_EQ(located[1].location, Location{Location::PhotosLibrary{}});
-    EXPECT_EQ(located[2].location, Location{Location::Folder{folder("/Here/Moved")}});
+    EXPECT_EQ(located[2].location, Location{Location::Folder{sourceFolder("/Here/Moved")}});
     EXPECT_TRUE(located[2].pathBindingId);
     auto expectedCatalog = Location::LightroomCatalogFile{
         AbsoluteURL::fromFileSystemPath("/LR/Travel.lrcat"),
-        {{"C:\\Photos", folder("/mnt/photos")}, {"D:\\Old", folder("/mnt/old")}}};
+        {{"C:\\Photos", sourceFolder("/mnt/photos")}, {"D:\\Old", sourceFolder("/mnt/old")}}};
     EXPECT_EQ(located[3].location, Location{expectedCatalog});
     EXPECT_EQ(expectedCatalog.url.rawValue().back(), 't');
 
@@ -106,7 +106,7 @@ TEST(ImportSources, SourcesAreLocatedForTheMachineInPositionOrder) {
     EXPECT_EQ(found->first.id, catalog.id);
     EXPECT_EQ(found->second.rootLocations.size(), 2u);
     EXPECT_FALSE(LocatedImportSource::findLightroomCatalog(AbsoluteURL::fromFileSystemPath("/LR/Other.lrcat"), located));
-    EXPECT_EQ(located[2].catalogSource(), CatalogSource::folder(folder("/Here/Moved")));
+    EXPECT_EQ(located[2].catalogSource(), CatalogSource::folder(sourceFolder("/Here/Moved")));
 
     EXPECT_EQ(database.read([&](Connection& c) { return LocatedImportSourceRequest(here.id).fetch(c); }), located[2]);
     auto orphan = database.read([](Connection& c) { return *c.fetchOne<ImportSource::ID>("SELECT id FROM importSources WHERE name = 'Orphan'"); });
@@ -121,20 +121,20 @@ TEST(ImportSources, BindingKeepsTheMachineNameAndDeletingPrunesUnusedRegistratio
   ImportSource catalog, folderSource;
   onTestMachine({.id = "machine-a", .name = "Studio"}, [&] {
     database.write([&](Connection& c) {
-      catalog = insertLightroomCatalogSource(c, folder("/LR/Family.lrcat"));
-      mapLightroomRoot(c, catalog.id, "/Volumes/Photos", folder("/media/Photos"));
-      mapLightroomRoot(c, catalog.id, "/Volumes/Shared", folder("/media/Shared"));
-      folderSource = insertFolderSource(c, folder("/Shared"));
+      catalog = insertLightroomCatalogSource(c, sourceFolder("/LR/Family.lrcat"));
+      mapLightroomRoot(c, catalog.id, "/Volumes/Photos", sourceFolder("/media/Photos"));
+      mapLightroomRoot(c, catalog.id, "/Volumes/Shared", sourceFolder("/media/Shared"));
+      folderSource = insertFolderSource(c, sourceFolder("/Shared"));
     });
   });
   onTestMachine({.id = "machine-b", .name = "Laptop"}, [&] {
-    database.write([&](Connection& c) { relocateImportSource(c, folderSource.id, folder("/b/Shared")); });
+    database.write([&](Connection& c) { relocateImportSource(c, folderSource.id, sourceFolder("/b/Shared")); });
   });
   onTestMachine({.id = "machine-b", .name = "Renamed"}, [&] {
-    database.write([&](Connection& c) { relocateImportSource(c, folderSource.id, folder("/b/Shared2")); });
+    database.write([&](Connection& c) { relocateImportSource(c, folderSource.id, sourceFolder("/b/Shared2")); });
     auto binding = database.read([&](Connection& c) { return localBinding(c, *folderSource.pathRegistrationId); });
     ASSERT_TRUE(binding);
-    EXPECT_EQ(binding->currentUrl, folder("/b/Shared2"));
+    EXPECT_EQ(binding->currentUrl, sourceFolder("/b/Shared2"));
     EXPECT_EQ(binding->machineName, "Laptop");
   });
   onTestMachine({}, [&] {
@@ -146,10 +146,10 @@ TEST(ImportSources, BindingKeepsTheMachineNameAndDeletingPrunesUnusedRegistratio
       unmapLightroomRoot(c, catalog.id, "/nowhere");
       deleteImportSource(c, catalog.id);
     });
-    EXPECT_EQ(rowCount(database, "lightroomCatalogRoots"), 0);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 2) << "the preset's and the folder source's";
+    EXPECT_EQ(sourceRowCount(database, "lightroomCatalogRoots"), 0);
+    EXPECT_EQ(sourceRowCount(database, "pathRegistrations"), 2) << "the preset's and the folder source's";
     database.write([&](Connection& c) { deleteImportSource(c, folderSource.id); });
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(sourceRowCount(database, "pathRegistrations"), 1);
   });
 }
 

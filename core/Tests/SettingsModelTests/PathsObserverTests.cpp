@@ -23,16 +23,16 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kPatience = 10s;
+constexpr auto kPathsPatience = 10s;
 
-// The next element, waited for at most `kPatience`; the stream is cancelled
+// The next element, waited for at most `kPathsPatience`; the stream is cancelled
 // when it does not come.
 template <class T>
 std::optional<T> nextWithin(AsyncStream<T>& stream) {
   auto promise = std::make_shared<std::promise<std::optional<T>>>();
   auto future = promise->get_future();
   Task<void> task([&stream, promise] { promise->set_value(stream.next()); });
-  if (future.wait_for(kPatience) != std::future_status::ready) {
+  if (future.wait_for(kPathsPatience) != std::future_status::ready) {
     task.cancel();
     task.wait();
     ADD_FAILURE() << "no element came";
@@ -97,7 +97,7 @@ class PathsObserverTest : public ::testing::Test {
   // which it does last when it starts.
   bool waitForStarts(std::size_t count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, kPatience, [&] { return volumeChanges.size() >= count; });
+    return changed.wait_for(lock, kPathsPatience, [&] { return volumeChanges.size() >= count; });
   }
 
   Database database = testing::migratedSettingsDatabase();
@@ -172,7 +172,7 @@ TEST_F(PathsObserverTest, RunKeepsThisMachinesBindingsLiveUntilCancelled) {
     });
     lock.unlock();
     std::unique_lock endLock(endMutex);
-    EXPECT_TRUE(endChanged.wait_for(endLock, kPatience, [&] { return volumesEnded; })) << "the volume task ended";
+    EXPECT_TRUE(endChanged.wait_for(endLock, kPathsPatience, [&] { return volumesEnded; })) << "the volume task ended";
   }
 
   // It runs again, from the stored rows.
@@ -203,7 +203,7 @@ TEST_F(PathsObserverTest, AFailedReadOfTheBindingsIsLoggedAndTheNextCommitIsFoll
       return message.rfind("bindings observation error: ", 0) == 0;
     });
   };
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  auto deadline = std::chrono::steady_clock::now() + kPathsPatience;
   while (!loggedError() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(loggedError());
 
@@ -255,7 +255,7 @@ TEST(PathBindingsObserverClient, StatusStreamsFollowTheStatesAndEndTheirSubscrip
   // The consumer stops: the state stream ends with it.
   statuses.cancel();
   std::unique_lock lock(mutex);
-  EXPECT_TRUE(ended.wait_for(lock, kPatience, [&] { return subscriptionEnded; }));
+  EXPECT_TRUE(ended.wait_for(lock, kPathsPatience, [&] { return subscriptionEnded; }));
 }
 
 TEST(PathBindingsObserverClient, TheTestValueReportsEachOperation) {

@@ -19,7 +19,7 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kPatience = 10s;
+constexpr auto kConfigurationsPatience = 10s;
 using Event = ProjectConfigurationEvent;
 
 // The events a subscriber has received so far, and whether its stream ended.
@@ -87,10 +87,10 @@ class ProjectConfigurationsObserverTest : public ::testing::Test {
   }
 
   // Runs the main queue's jobs as they come until `done` holds (it may turn
-  // true on another thread), for at most `kPatience`.
+  // true on another thread), for at most `kConfigurationsPatience`.
   template <class Predicate>
   bool pumpUntil(Predicate done) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    auto deadline = std::chrono::steady_clock::now() + kConfigurationsPatience;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       if (scheduler->waitForPending(5ms)) scheduler->run();
@@ -150,7 +150,7 @@ TEST_F(ProjectConfigurationsObserverTest, SubscribersGetSnapshotsAndEveryBinding
   // Two configurations share one binding, so one subscription.
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return !feeds.empty(); }));
+    ASSERT_TRUE(changed.wait_for(lock, kConfigurationsPatience, [&] { return !feeds.empty(); }));
   }
   EXPECT_EQ(feedCount(), 1u);
   auto feed = feeds.front().second;

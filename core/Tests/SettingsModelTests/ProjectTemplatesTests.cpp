@@ -19,7 +19,7 @@ namespace {
 using testing::onTestMachine;
 using testing::TestMachine;
 
-std::int64_t rowCount(Database& database, const std::string& table) {
+std::int64_t templateRowCount(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
@@ -60,9 +60,9 @@ TEST(ProjectTemplates, FirstLaunchCreatesTheChannelsProjectsFolderAndTheDefaultT
           EXPECT_EQ(binding->currentUrl, registration->originalUrl);
 
           database.write([](Connection& c) { createDefaultProjectTemplateIfNeeded(c); });
-          EXPECT_EQ(rowCount(database, "projectTemplates"), 1);
-          EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
-          EXPECT_EQ(rowCount(database, "pathBindings"), 1);
+          EXPECT_EQ(templateRowCount(database, "projectTemplates"), 1);
+          EXPECT_EQ(templateRowCount(database, "pathRegistrations"), 1);
+          EXPECT_EQ(templateRowCount(database, "pathBindings"), 1);
         });
   });
 }
@@ -80,7 +80,7 @@ TEST(ProjectTemplates, AFolderThatCannotBeCreatedIsReportedAndTheTemplateMadeAll
           ExpectedIssues expected("read-only");
           database.write([](Connection& c) { createDefaultProjectTemplateIfNeeded(c); });
           EXPECT_EQ(expected.matched(), 1);
-          EXPECT_EQ(rowCount(database, "projectTemplates"), 1);
+          EXPECT_EQ(templateRowCount(database, "projectTemplates"), 1);
         });
   });
 }
@@ -98,7 +98,7 @@ TEST(ProjectTemplates, SettingTheProjectsFolderPrunesOnlyRegistrationsNothingEls
       EXPECT_EQ(findByKey<PathBinding>(c, binding)->pathRegistrationId, again.rootPathRegistrationId);
       setProjectsFolder(c, again, RootURL::fromFileSystemPath("/Second"));
     });
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(templateRowCount(database, "pathRegistrations"), 1);
 
     // A registration an export preset still names stays.
     database.write([&](Connection& c) {
@@ -106,8 +106,8 @@ TEST(ProjectTemplates, SettingTheProjectsFolderPrunesOnlyRegistrationsNothingEls
       insertReturning(c, ExportPreset::Draft{.name = "P", .rootPathRegistrationId = current.rootPathRegistrationId});
       setProjectsFolder(c, current, RootURL::fromFileSystemPath("/Third"));
     });
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 2);
-    EXPECT_EQ(rowCount(database, "pathBindings"), 2);
+    EXPECT_EQ(templateRowCount(database, "pathRegistrations"), 2);
+    EXPECT_EQ(templateRowCount(database, "pathBindings"), 2);
   });
 }
 
@@ -154,8 +154,8 @@ TEST(SettingsDefaults, LaunchCreatesTemplateAndPresetsInOneWriteAndReportsFailur
         },
         [&] {
           createSettingsDefaults(database);
-          EXPECT_EQ(rowCount(database, "projectTemplates"), 1);
-          EXPECT_EQ(rowCount(database, "exportPresets"), 3);
+          EXPECT_EQ(templateRowCount(database, "projectTemplates"), 1);
+          EXPECT_EQ(templateRowCount(database, "exportPresets"), 3);
 
           Database empty = Database::inMemory(settingsDatabaseConfiguration());
           ExpectedIssues expected("Could not create the default settings");

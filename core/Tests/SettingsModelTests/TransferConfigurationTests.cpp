@@ -10,11 +10,11 @@ namespace {
 
 using testing::onTestMachine;
 
-std::int64_t rowCount(Database& database, const std::string& table) {
+std::int64_t transferRowCount(Database& database, const std::string& table) {
   return *database.read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
 }
 
-RootURL folder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
+RootURL destinationFolder(const std::string& path) { return RootURL::fromFileSystemPath(path); }
 
 TransferPreset create(Connection& c, const std::string& name) {
   return createTransferPreset(c, name, {"{exif:year}/{exif:date} {tags}/{original}"},
@@ -30,7 +30,7 @@ TEST(TransferConfiguration, PresetsListByNameWithDestinationsInPositionOrder) {
       return create(c, "beta");
     });
     database.write([&](Connection& c) {
-      replaceTransferPresetDestinations(c, beta.id, {folder("/B"), folder("/A")});
+      replaceTransferPresetDestinations(c, beta.id, {destinationFolder("/B"), destinationFolder("/A")});
       // Positions need not start at 0 or follow one another.
       c.execute("UPDATE transferPresetDestinations SET position = position * 10 + 5");
     });
@@ -40,7 +40,7 @@ TEST(TransferConfiguration, PresetsListByNameWithDestinationsInPositionOrder) {
     EXPECT_EQ(all[1].transferPreset.name, "alpha");
     EXPECT_EQ(all[2].transferPreset.name, "beta");
     EXPECT_TRUE(all[0].destinations.empty());
-    EXPECT_EQ(all[2].destinationURLs(), (std::vector<RootURL>{folder("/B"), folder("/A")}));
+    EXPECT_EQ(all[2].destinationURLs(), (std::vector<RootURL>{destinationFolder("/B"), destinationFolder("/A")}));
     EXPECT_EQ(database.read([&](Connection& c) { return TransferConfigurationRequest(beta.id).fetch(c); }), all[2]);
     EXPECT_EQ(database.read([](Connection& c) { return TransferConfigurationRequest(TransferPreset::ID{}).fetch(c); }),
               std::nullopt);
@@ -49,7 +49,7 @@ TEST(TransferConfiguration, PresetsListByNameWithDestinationsInPositionOrder) {
   onTestMachine({.id = "machine-b"}, [&] {
     auto all = database.read([](Connection& c) { return TransferConfigurations().fetch(c); });
     EXPECT_EQ(all[2].destinations[0].pathBinding, std::nullopt);
-    EXPECT_EQ(all[2].destinationURLs(), (std::vector<RootURL>{folder("/B"), folder("/A")}));
+    EXPECT_EQ(all[2].destinationURLs(), (std::vector<RootURL>{destinationFolder("/B"), destinationFolder("/A")}));
   });
 }
 
@@ -96,7 +96,7 @@ TEST(TransferConfiguration, SavingKeepsRegistrationsOfFoldersThatStayAndPrunesTh
       });
     };
     database.write([&](Connection& c) {
-      saveTransferPresetSettings(c, preset.id, {folder("/A"), folder("/B"), folder("/C")}, {""},
+      saveTransferPresetSettings(c, preset.id, {destinationFolder("/A"), destinationFolder("/B"), destinationFolder("/C")}, {""},
                                  CopiedFilePolicy::skipVerification, ExistingFilePolicy::verifyByContent);
     });
     auto first = registrations();
@@ -106,27 +106,27 @@ TEST(TransferConfiguration, SavingKeepsRegistrationsOfFoldersThatStayAndPrunesTh
     EXPECT_EQ(saved.copiedFilePolicy, CopiedFilePolicy::skipVerification);
 
     // Reordered: the same registrations at new positions.
-    database.write([&](Connection& c) { replaceTransferPresetDestinations(c, preset.id, {folder("/C"), folder("/A"), folder("/B")}); });
+    database.write([&](Connection& c) { replaceTransferPresetDestinations(c, preset.id, {destinationFolder("/C"), destinationFolder("/A"), destinationFolder("/B")}); });
     EXPECT_EQ(registrations(), (std::vector<std::string>{first[2], first[0], first[1]}));
 
     // A moved folder matches by this machine's binding, not where it was
     // registered; a folder at the old location counts as new.
     database.write([&](Connection& c) {
-      c.execute("UPDATE pathBindings SET currentUrl = ? WHERE pathRegistrationId = ?", folder("/A2"), first[0]);
-      replaceTransferPresetDestinations(c, preset.id, {folder("/A2"), folder("/A")});
+      c.execute("UPDATE pathBindings SET currentUrl = ? WHERE pathRegistrationId = ?", destinationFolder("/A2"), first[0]);
+      replaceTransferPresetDestinations(c, preset.id, {destinationFolder("/A2"), destinationFolder("/A")});
     });
     auto moved = registrations();
     EXPECT_EQ(moved[0], first[0]);
     EXPECT_NE(moved[1], first[0]);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 2) << "/B and /C were pruned";
+    EXPECT_EQ(transferRowCount(database, "pathRegistrations"), 2) << "/B and /C were pruned";
 
     // A registration the project template also uses stays.
     database.write([&](Connection& c) {
       c.execute("INSERT INTO projectTemplates (name, rootPathRegistrationId) VALUES ('T', ?)", moved[1]);
       replaceTransferPresetDestinations(c, preset.id, {});
     });
-    EXPECT_EQ(rowCount(database, "transferPresetDestinations"), 0);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(transferRowCount(database, "transferPresetDestinations"), 0);
+    EXPECT_EQ(transferRowCount(database, "pathRegistrations"), 1);
   });
 }
 
@@ -136,16 +136,16 @@ TEST(TransferConfiguration, DeletingAPresetPrunesOnlyItsOwnRegistrations) {
     database.write([&](Connection& c) {
       auto one = create(c, "One");
       auto two = create(c, "Two");
-      replaceTransferPresetDestinations(c, one.id, {folder("/Own"), folder("/Shared")});
+      replaceTransferPresetDestinations(c, one.id, {destinationFolder("/Own"), destinationFolder("/Shared")});
       auto shared = c.fetchOne<std::string>(
           "SELECT pathRegistrationId FROM transferPresetDestinations WHERE position = 1");
       c.execute("INSERT INTO transferPresetDestinations (transferPresetId, pathRegistrationId, position) VALUES (?, ?, 0)",
                 two.id, *shared);
       deleteTransferPreset(c, one.id);
     });
-    EXPECT_EQ(rowCount(database, "transferPresets"), 1);
-    EXPECT_EQ(rowCount(database, "pathRegistrations"), 1);
-    EXPECT_EQ(rowCount(database, "pathBindings"), 1);
+    EXPECT_EQ(transferRowCount(database, "transferPresets"), 1);
+    EXPECT_EQ(transferRowCount(database, "pathRegistrations"), 1);
+    EXPECT_EQ(transferRowCount(database, "pathBindings"), 1);
   });
 }
 

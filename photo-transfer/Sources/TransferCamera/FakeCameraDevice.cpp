@@ -11,25 +11,25 @@ namespace {
 
 const char* const kUnplugged = "The camera was disconnected.";
 
-std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+std::uint32_t readFake32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   std::uint32_t value = 0;
   for (int index = 3; index >= 0; --index) value = (value << 8) | bytes[offset + index];
   return value;
 }
 
-void put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+void putFake32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
   for (int index = 0; index < 4; ++index) bytes[offset + index] = static_cast<std::uint8_t>(value >> (8 * index));
 }
 
 // An OK response container to `command` with one parameter.
 std::vector<std::uint8_t> okResponse(const std::vector<std::uint8_t>& command, std::uint32_t parameter) {
   std::vector<std::uint8_t> response(16, 0);
-  put32(response, 0, 16);
+  putFake32(response, 0, 16);
   response[4] = 3;
   response[6] = 0x01;
   response[7] = 0x20;
-  if (command.size() >= 12) put32(response, 8, read32(command, 8));
-  put32(response, 12, parameter);
+  if (command.size() >= 12) putFake32(response, 8, readFake32(command, 8));
+  putFake32(response, 12, parameter);
   return response;
 }
 
@@ -201,7 +201,7 @@ void FakeCameraDevice::sendPTPCommand(std::vector<std::uint8_t> command, PTPComp
     } else if (ptpResponse_) {
       response = *ptpResponse_;
     } else {
-      bool folders = command.size() >= 20 && read32(command, 16) == 0x3001;
+      bool folders = command.size() >= 20 && readFake32(command, 16) == 0x3001;
       auto count = folders ? folderObjects_ : allObjects_;
       if (count)
         response = okResponse(command, static_cast<std::uint32_t>(*count));

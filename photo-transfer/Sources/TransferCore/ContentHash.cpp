@@ -12,18 +12,18 @@ namespace pelora {
 
 namespace {
 
-std::string pathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
+std::string hashPathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
 
-std::string describe(const ContentHashError::Case& value) {
+std::string describeHashError(const ContentHashError::Case& value) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, ContentHashError::CloseFailed>)
-          return "Could not close " + pathText(c.url) + ": " + c.message;
+          return "Could not close " + hashPathText(c.url) + ": " + c.message;
         else if constexpr (std::is_same_v<C, ContentHashError::ReadFailed>)
-          return "Could not read " + pathText(c.url) + ": " + c.message;
+          return "Could not read " + hashPathText(c.url) + ": " + c.message;
         else if constexpr (std::is_same_v<C, ContentHashError::SizeChanged>)
-          return pathText(c.url) + " changed size while it was read: it held " + std::to_string(c.expected) +
+          return hashPathText(c.url) + " changed size while it was read: it held " + std::to_string(c.expected) +
                  " bytes when opened and " + std::to_string(c.read) + " were read";
         else
           return "Hashing was cancelled";
@@ -152,7 +152,7 @@ MakeHasher makeSHA256Hasher() {
 // ---------------------------------------------------------------------------
 // ContentHashError
 
-ContentHashError::ContentHashError(Case value) : value_(std::move(value)), description_(describe(value_)) {}
+ContentHashError::ContentHashError(Case value) : value_(std::move(value)), description_(describeHashError(value_)) {}
 
 ContentHashError contentHashError(const FileReaderError& error) {
   return std::visit(

@@ -18,7 +18,7 @@ namespace pelora {
 
 namespace {
 
-DestinationFileWriterError translate(const FileWriterError& error) {
+DestinationFileWriterError translateWriterError(const FileWriterError& error) {
   return std::visit(
       [](const auto& c) {
         using C = std::decay_t<decltype(c)>;
@@ -78,7 +78,7 @@ DestinationFileWriter::DestinationFileWriter(URL url) : url_(std::move(url)), st
   try {
     writer_ = std::make_unique<FileWriter>(stagingURL_);
   } catch (const FileWriterError& error) {
-    error_ = translate(error);
+    error_ = translateWriterError(error);
   }
 }
 
@@ -93,7 +93,7 @@ void DestinationFileWriter::write(std::span<const std::uint8_t> chunk) {
   try {
     writer_->write(chunk);
   } catch (const FileWriterError& error) {
-    fail(translate(error));
+    fail(translateWriterError(error));
   }
 }
 
@@ -103,7 +103,7 @@ void DestinationFileWriter::finish() {
     writer_->flush();
     writer_->close();
   } catch (const FileWriterError& error) {
-    fail(translate(error));
+    fail(translateWriterError(error));
   }
 }
 

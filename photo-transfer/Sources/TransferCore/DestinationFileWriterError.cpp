@@ -6,9 +6,9 @@ namespace pelora {
 
 namespace {
 
-std::string errorText(int code) { return std::generic_category().message(code); }
+std::string destinationErrorText(int code) { return std::generic_category().message(code); }
 
-std::string describe(const DestinationFileWriterError::Case& value) {
+std::string describeDestinationError(const DestinationFileWriterError::Case& value) {
   using E = DestinationFileWriterError;
   return std::visit(
       [](const auto& c) -> std::string {
@@ -20,9 +20,9 @@ std::string describe(const DestinationFileWriterError::Case& value) {
         else if constexpr (std::is_same_v<C, E::CloseFailed>)
           return "Could not close the copy: " + c.message;
         else if constexpr (std::is_same_v<C, E::FlushFailed>)
-          return "Could not flush the copy to its device: " + errorText(c.code);
+          return "Could not flush the copy to its device: " + destinationErrorText(c.code);
         else if constexpr (std::is_same_v<C, E::PromoteFailed>)
-          return "Could not give the copy its name: " + errorText(c.code);
+          return "Could not give the copy its name: " + destinationErrorText(c.code);
         else if constexpr (std::is_same_v<C, E::VerificationFailed>) {
           if (const auto* unreadable = std::get_if<E::Verification::Unreadable>(&c.verification.value))
             return "Could not read the copy back: " + unreadable->message;
@@ -36,7 +36,7 @@ std::string describe(const DestinationFileWriterError::Case& value) {
 }  // namespace
 
 DestinationFileWriterError::DestinationFileWriterError(Case value)
-    : value_(std::move(value)), description_(describe(value_)) {}
+    : value_(std::move(value)), description_(describeDestinationError(value_)) {}
 
 void DestinationFileWriterError::hashInto(Hasher& hasher) const {
   hasher.combineBits(value_.index());

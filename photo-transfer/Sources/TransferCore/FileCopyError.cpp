@@ -7,9 +7,9 @@ namespace pelora {
 
 namespace {
 
-std::string pathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
+std::string copyPathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
 
-std::string describe(const SourceFileReaderError::Case& value) {
+std::string describeCopyError(const SourceFileReaderError::Case& value) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
@@ -25,21 +25,21 @@ std::string describe(const SourceFileReaderError::Case& value) {
       value);
 }
 
-std::string describe(const FileCopyError::Case& value) {
+std::string describeCopyError(const FileCopyError::Case& value) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, FileCopyError::Cancelled>)
           return "The copy was cancelled";
         else if constexpr (std::is_same_v<C, FileCopyError::SourceTruncated>)
-          return pathText(c.url) + " ended after " + std::to_string(c.read) + " of " + std::to_string(c.expected) +
+          return copyPathText(c.url) + " ended after " + std::to_string(c.read) + " of " + std::to_string(c.expected) +
                  " bytes";
         else if constexpr (std::is_same_v<C, FileCopyError::SourceUnreadable>)
-          return "Could not read " + pathText(c.url) + ": " + c.message;
+          return "Could not read " + copyPathText(c.url) + ": " + c.message;
         else if constexpr (std::is_same_v<C, FileCopyError::SourceUnstable>)
-          return pathText(c.url) + " changed while it was copied";
+          return copyPathText(c.url) + " changed while it was copied";
         else
-          return "Could not name the copy of " + pathText(c.url) + ": " + c.message;
+          return "Could not name the copy of " + copyPathText(c.url) + ": " + c.message;
       },
       value);
 }
@@ -70,9 +70,9 @@ std::string decodeMessage(const Decoder& decoder) {
 
 }  // namespace
 
-SourceFileReaderError::SourceFileReaderError(Case value) : value_(std::move(value)), description_(describe(value_)) {}
+SourceFileReaderError::SourceFileReaderError(Case value) : value_(std::move(value)), description_(describeCopyError(value_)) {}
 
-FileCopyError::FileCopyError(Case value) : value_(std::move(value)), description_(describe(value_)) {}
+FileCopyError::FileCopyError(Case value) : value_(std::move(value)), description_(describeCopyError(value_)) {}
 
 FileCopyError::FileCopyError(const SourceFileReaderError& error, const URL& url)
     : FileCopyError(fromReaderError(error, url)) {}

@@ -11,9 +11,9 @@ namespace pelora {
 
 namespace {
 
-std::string errorText(int code) { return std::generic_category().message(code); }
+std::string readerErrorText(int code) { return std::generic_category().message(code); }
 
-std::string describe(const FileReaderError::Case& value) {
+std::string describeReaderError(const FileReaderError::Case& value) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
@@ -31,7 +31,7 @@ std::string describe(const FileReaderError::Case& value) {
 
 }  // namespace
 
-FileReaderError::FileReaderError(Case value) : value_(std::move(value)), description_(describe(value_)) {}
+FileReaderError::FileReaderError(Case value) : value_(std::move(value)), description_(describeReaderError(value_)) {}
 
 const URL& FileReaderError::url() const {
   return std::visit([](const auto& c) -> const URL& { return c.url; }, value_);
@@ -42,14 +42,14 @@ FileReader::FileReader(URL url) : url_(std::move(url)) {
   do {
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) throw FileReaderError::readFailed(url_, errorText(errno));
+  if (descriptor_ < 0) throw FileReaderError::readFailed(url_, readerErrorText(errno));
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) {
     int code = errno;
     ::close(descriptor_);
     descriptor_ = -1;
     closed_ = true;
-    throw FileReaderError::readFailed(url_, errorText(code));
+    throw FileReaderError::readFailed(url_, readerErrorText(code));
   }
   byteCount_ = static_cast<std::int64_t>(status.st_size);
   modified_ = Date::fromSecondsSince1970(static_cast<double>(status.st_mtim.tv_sec) +
@@ -77,14 +77,14 @@ FileReader::~FileReader() {
 }
 
 std::optional<std::vector<std::uint8_t>> FileReader::read(std::size_t count) {
-  if (closed_) throw FileReaderError::readFailed(url_, errorText(EBADF));
+  if (closed_) throw FileReaderError::readFailed(url_, readerErrorText(EBADF));
   std::vector<std::uint8_t> chunk(count);
   std::size_t filled = 0;
   while (filled < count) {
     ssize_t n = ::read(descriptor_, chunk.data() + filled, count - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw FileReaderError::readFailed(url_, errorText(errno));
+      throw FileReaderError::readFailed(url_, readerErrorText(errno));
     }
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
@@ -107,7 +107,7 @@ void FileReader::close() {
   descriptor_ = -1;
   // Linux releases the descriptor even when close reports EINTR; retrying
   // could close a descriptor another thread has opened since.
-  if (::close(descriptor) != 0 && errno != EINTR) throw FileReaderError::closeFailed(url_, errorText(errno));
+  if (::close(descriptor) != 0 && errno != EINTR) throw FileReaderError::closeFailed(url_, readerErrorText(errno));
 }
 
 }  // namespace pelora

@@ -11,34 +11,34 @@ namespace pelora {
 
 namespace {
 
-std::string errorText(int code) { return std::generic_category().message(code); }
+std::string writerErrorText(int code) { return std::generic_category().message(code); }
 
-std::string pathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
+std::string writerPathText(const URL& url) { return url.isFileURL() ? url.fileSystemPath() : url.absoluteString(); }
 
-std::string describe(const FileWriterError::Case& value) {
+std::string describeWriterError(const FileWriterError::Case& value) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, FileWriterError::CloseFailed>)
-          return "Could not close " + pathText(c.url) + ": " + c.message;
+          return "Could not close " + writerPathText(c.url) + ": " + c.message;
         else if constexpr (std::is_same_v<C, FileWriterError::WriteFailed>)
-          return "Could not write " + pathText(c.url) + ": " + c.message;
+          return "Could not write " + writerPathText(c.url) + ": " + c.message;
         else
-          return "Could not flush a file to its storage device: " + errorText(c.code);
+          return "Could not flush a file to its storage device: " + writerErrorText(c.code);
       },
       value);
 }
 
 }  // namespace
 
-FileWriterError::FileWriterError(Case value) : value_(std::move(value)), description_(describe(value_)) {}
+FileWriterError::FileWriterError(Case value) : value_(std::move(value)), description_(describeWriterError(value_)) {}
 
 FileWriter::FileWriter(URL url) : url_(std::move(url)) {
   std::string path = url_.fileSystemPath();
   do {
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) throw FileWriterError::writeFailed(url_, errorText(errno));
+  if (descriptor_ < 0) throw FileWriterError::writeFailed(url_, writerErrorText(errno));
 }
 
 FileWriter::FileWriter(FileWriter&& other) noexcept
@@ -55,17 +55,17 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::write(std::span<const std::uint8_t> bytes) {
-  if (closed_) throw FileWriterError::writeFailed(url_, errorText(EBADF));
+  if (closed_) throw FileWriterError::writeFailed(url_, writerErrorText(EBADF));
   const std::uint8_t* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(descriptor_, next, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw FileWriterError::writeFailed(url_, errorText(errno));
+      throw FileWriterError::writeFailed(url_, writerErrorText(errno));
     }
     // A write of zero bytes to a regular file means the device takes no more.
-    if (n == 0) throw FileWriterError::writeFailed(url_, errorText(ENOSPC));
+    if (n == 0) throw FileWriterError::writeFailed(url_, writerErrorText(ENOSPC));
     next += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -89,7 +89,7 @@ void FileWriter::close() {
   descriptor_ = -1;
   // Linux releases the descriptor even when close reports EINTR; retrying
   // could close a descriptor another thread has opened since.
-  if (::close(descriptor) != 0 && errno != EINTR) throw FileWriterError::closeFailed(url_, errorText(errno));
+  if (::close(descriptor) != 0 && errno != EINTR) throw FileWriterError::closeFailed(url_, writerErrorText(errno));
 }
 
 }  // namespace pelora

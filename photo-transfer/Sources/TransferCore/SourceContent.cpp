@@ -12,7 +12,7 @@ namespace pelora {
 
 namespace {
 
-SourceFileReaderError translate(const FileReaderError& error) {
+SourceFileReaderError translateReaderError(const FileReaderError& error) {
   return std::visit(
       [](const auto& c) {
         using C = std::decay_t<decltype(c)>;
@@ -41,7 +41,7 @@ std::unique_ptr<SourceFileStream> FileContent::open() const {
   try {
     return std::make_unique<FileStream>(FileReader(url_));
   } catch (const FileReaderError& error) {
-    throw translate(error);
+    throw translateReaderError(error);
   }
 }
 
@@ -49,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> FileStream::read(std::int64_t count) {
   try {
     return reader_.read(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
   } catch (const FileReaderError& error) {
-    throw translate(error);
+    throw translateReaderError(error);
   }
 }
 

@@ -10,7 +10,7 @@ namespace pelora {
 
 namespace {
 
-std::string pathKey(const SourceFile& file) {
+std::string scannedPathKey(const SourceFile& file) {
   if (file.root.cameraSource()) return file.path.path();
   return file.url().fileSystemPath();
 }
@@ -46,7 +46,7 @@ SourceScan::SourceScan(SourceRoot root, std::vector<Entry> entries)
   std::vector<Keyed> keyed;
   keyed.reserve(this->entries.size());
   for (auto& entry : this->entries) {
-    std::string path = pathKey(entry.file);
+    std::string path = scannedPathKey(entry.file);
     std::string slot = slotKey(entry.file);
     keyed.push_back({std::move(path), std::move(slot), std::move(entry)});
   }

@@ -8,7 +8,7 @@ namespace pelora {
 
 namespace {
 
-std::string pathKey(const SourceFile& file) {
+std::string surveyedPathKey(const SourceFile& file) {
   if (file.root.cameraSource()) return file.path.path();
   auto normalised = AbsoluteURL::fromRawValue(file.url().absoluteString());
   return normalised ? normalised->path() : file.url().fileSystemPath();
@@ -18,7 +18,7 @@ std::map<std::string, std::int64_t> photoPositionsOf(const std::vector<SourceFil
   std::map<std::string, std::int64_t> positions;
   std::unordered_map<std::string, std::int64_t> stems;
   for (const SourceFile& file : included) {
-    std::string key = pathKey(file);
+    std::string key = surveyedPathKey(file);
     auto [stem, added] = stems.try_emplace(deletingPathExtension(key), std::int64_t(stems.size()) + 1);
     positions[key] = stem->second;
   }
@@ -84,7 +84,7 @@ std::int64_t SourceSurvey::includedByteCount() const {
 }
 
 std::int64_t SourceSurvey::photoPosition(const SourceFile& file) const {
-  auto found = photoPositions.find(pathKey(file));
+  auto found = photoPositions.find(surveyedPathKey(file));
   return found == photoPositions.end() ? 1 : found->second;
 }
 

@@ -4,12 +4,11 @@ namespace pelora {
 
 namespace {
 
-using F = SettingsPickerFeature;
 
-Effect<F::Action> report(F::Delegate message) { return Effect<F::Action>::send(F::delegate{std::move(message)}); }
+Effect<SettingsPickerFeature::Action> report(SettingsPickerFeature::Delegate message) { return Effect<SettingsPickerFeature::Action>::send(SettingsPickerFeature::delegate{std::move(message)}); }
 
-Effect<F::Action> reportSelection(const F::State& state) {
-  return report({F::Delegate::didChangeSelectedOption{state.selectedOption()}});
+Effect<SettingsPickerFeature::Action> reportSelection(const SettingsPickerFeature::State& state) {
+  return report({SettingsPickerFeature::Delegate::didChangeSelectedOption{state.selectedOption()}});
 }
 
 }  // namespace

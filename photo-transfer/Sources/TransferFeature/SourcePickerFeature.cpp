@@ -14,8 +14,7 @@ namespace pelora {
 
 namespace {
 
-using F = SourcePickerFeature;
-using Action = F::Action;
+using SourcePickerAction = SourcePickerFeature::Action;
 
 std::optional<SourceRoot> folderRoot(const URL& url) {
   auto root = RootURL::fromURL(url);
@@ -23,14 +22,14 @@ std::optional<SourceRoot> folderRoot(const URL& url) {
   return SourceRoot::folder(std::move(*root));
 }
 
-Effect<Action> tell(std::optional<SourceRoot> source) {
-  return Effect<Action>::send(F::delegate{F::Delegate::didChangeSource{std::move(source)}});
+Effect<SourcePickerAction> tellSourceChanged(std::optional<SourceRoot> source) {
+  return Effect<SourcePickerAction>::send(SourcePickerFeature::delegate{SourcePickerFeature::Delegate::didChangeSource{std::move(source)}});
 }
 
 // A notice now and after every change the stream reports, while it lasts.
 template <class Change>
-Effect<Action> follow(std::function<AsyncStream<Change>()> changes, Action notice) {
-  return Effect<Action>::run([changes = std::move(changes), notice](Send<Action> send, std::stop_token stop) {
+Effect<SourcePickerAction> follow(std::function<AsyncStream<Change>()> changes, SourcePickerAction notice) {
+  return Effect<SourcePickerAction>::run([changes = std::move(changes), notice](Send<SourcePickerAction> send, std::stop_token stop) {
     send(notice);
     auto stream = changes();
     for (const auto& change : stream) {
@@ -41,8 +40,8 @@ Effect<Action> follow(std::function<AsyncStream<Change>()> changes, Action notic
   });
 }
 
-Effect<Action> listVolumes() {
-  return Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+Effect<SourcePickerAction> listVolumes() {
+  return Effect<SourcePickerAction>::run([](Send<SourcePickerAction> send, std::stop_token stop) {
            std::vector<SourceVolume> cards;
            try {
              for (auto& volume : dependency<SourceVolumeClient>().mountedVolumes())
@@ -53,22 +52,22 @@ Effect<Action> listVolumes() {
              cards.clear();
            }
            if (stop.stop_requested()) return;
-           send(F::volumesLoaded{std::move(cards)});
+           send(SourcePickerFeature::volumesLoaded{std::move(cards)});
          })
-      .cancellable(F::CancelID::loadVolumes, /*cancelInFlight=*/true);
+      .cancellable(SourcePickerFeature::CancelID::loadVolumes, /*cancelInFlight=*/true);
 }
 
-Effect<Action> listCameras() {
-  return Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+Effect<SourcePickerAction> listCameras() {
+  return Effect<SourcePickerAction>::run([](Send<SourcePickerAction> send, std::stop_token stop) {
            auto cameras = dependency<SourceCameraClient>().connectedCameras();
            if (stop.stop_requested()) return;
-           send(F::camerasLoaded{std::move(cameras)});
+           send(SourcePickerFeature::camerasLoaded{std::move(cameras)});
          })
-      .cancellable(F::CancelID::loadCameras, /*cancelInFlight=*/true);
+      .cancellable(SourcePickerFeature::CancelID::loadCameras, /*cancelInFlight=*/true);
 }
 
-Effect<Action> loadSlots(std::string cameraID) {
-  return Effect<Action>::run([cameraID = std::move(cameraID)](Send<Action> send, std::stop_token stop) {
+Effect<SourcePickerAction> loadSlots(std::string cameraID) {
+  return Effect<SourcePickerAction>::run([cameraID = std::move(cameraID)](Send<SourcePickerAction> send, std::stop_token stop) {
     std::vector<std::string> names;
     try {
       for (const auto& source : dependency<SourceCameraClient>().slots(cameraID))
@@ -78,21 +77,21 @@ Effect<Action> loadSlots(std::string cameraID) {
       return;
     }
     if (stop.stop_requested()) return;
-    send(F::slotsLoaded{cameraID, std::move(names)});
+    send(SourcePickerFeature::slotsLoaded{cameraID, std::move(names)});
   });
 }
 
-bool isCameraConnected(const F::State& state, const std::string& id) {
+bool isCameraConnected(const SourcePickerFeature::State& state, const std::string& id) {
   return std::any_of(state.cameras.begin(), state.cameras.end(), [&](const auto& c) { return c.id == id; });
 }
 
-bool isListedCard(const F::State& state, const SourceRoot& root) {
+bool isListedCard(const SourcePickerFeature::State& state, const SourceRoot& root) {
   if (!state.volumes) return false;
   return std::any_of(state.volumes->begin(), state.volumes->end(),
                      [&](const SourceVolume& volume) { return folderRoot(volume.url) == root; });
 }
 
-Effect<Action> reconcileSelection(F::State& state) {
+Effect<SourcePickerAction> reconcileSelection(SourcePickerFeature::State& state) {
   const auto old = state.selection;
   const auto available = state.availableRoots();
   if (state.selection) {
@@ -113,21 +112,21 @@ Effect<Action> reconcileSelection(F::State& state) {
     }
   }
   if (old == state.selection) return {};
-  return tell(state.selection);
+  return tellSourceChanged(state.selection);
 }
 
-Effect<Action> camerasArrived(F::State& state, std::vector<ConnectedCamera> cameras) {
+Effect<SourcePickerAction> camerasArrived(SourcePickerFeature::State& state, std::vector<ConnectedCamera> cameras) {
   std::vector<std::string> arrived;
   for (const auto& camera : cameras)
     if (!isCameraConnected(state, camera.id)) arrived.push_back(camera.id);
   state.cameras = std::move(cameras);
   std::erase_if(state.slotNames, [&](const auto& entry) { return !isCameraConnected(state, entry.first); });
-  std::vector<Effect<Action>> effects{reconcileSelection(state)};
+  std::vector<Effect<SourcePickerAction>> effects{reconcileSelection(state)};
   for (auto& id : arrived) effects.push_back(loadSlots(std::move(id)));
-  return Effect<Action>::merge(std::move(effects));
+  return Effect<SourcePickerAction>::merge(std::move(effects));
 }
 
-Effect<Action> folderChosen(F::State& state, const F::ImporterResult& result) {
+Effect<SourcePickerAction> folderChosen(SourcePickerFeature::State& state, const SourcePickerFeature::ImporterResult& result) {
   state.isChoosingFolder = false;
   if (result.error) {
     reportIssue("source importer: " + *result.error);
@@ -143,52 +142,52 @@ Effect<Action> folderChosen(F::State& state, const F::ImporterResult& result) {
   if (!listed) state.folders.push_back(url);
   state.selection = root;
   state.lastUsedFolder.set(url);
-  return tell(state.selection);
+  return tellSourceChanged(state.selection);
 }
 
-Effect<Action> reduceAction(F::State& state, const Action& action) {
+Effect<SourcePickerAction> reduceSourcePicker(SourcePickerFeature::State& state, const SourcePickerAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<SourcePickerAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::task>) {
+        if constexpr (std::is_same_v<A, SourcePickerFeature::task>) {
           return follow<SourceVolumeClient::Change>([] { return dependency<SourceVolumeClient>().changes(); },
-                                                    F::volumesDidChange{});
-        } else if constexpr (std::is_same_v<A, F::camerasTask>) {
+                                                    SourcePickerFeature::volumesDidChange{});
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::camerasTask>) {
           return follow<SourceCameraClient::Change>([] { return dependency<SourceCameraClient>().changes(); },
-                                                    F::camerasDidChange{});
-        } else if constexpr (std::is_same_v<A, F::volumesDidChange>) {
+                                                    SourcePickerFeature::camerasDidChange{});
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::volumesDidChange>) {
           return listVolumes();
-        } else if constexpr (std::is_same_v<A, F::camerasDidChange>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::camerasDidChange>) {
           return listCameras();
-        } else if constexpr (std::is_same_v<A, F::volumesLoaded>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::volumesLoaded>) {
           state.volumes = a.volumes;
           return reconcileSelection(state);
-        } else if constexpr (std::is_same_v<A, F::camerasLoaded>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::camerasLoaded>) {
           return camerasArrived(state, a.cameras);
-        } else if constexpr (std::is_same_v<A, F::slotsLoaded>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::slotsLoaded>) {
           if (isCameraConnected(state, a.cameraID)) state.slotNames[a.cameraID] = a.slotNames;
-        } else if constexpr (std::is_same_v<A, F::sourceCameraButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::sourceCameraButtonTapped>) {
           state.selection = SourceRoot::camera({a.cameraID, a.slotName});
-          return tell(state.selection);
-        } else if constexpr (std::is_same_v<A, F::sourceFolderButtonTapped>) {
+          return tellSourceChanged(state.selection);
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::sourceFolderButtonTapped>) {
           auto root = folderRoot(a.url);
           if (!root) return {};
           state.selection = std::move(root);
-          return tell(state.selection);
-        } else if constexpr (std::is_same_v<A, F::chooseFolderButtonTapped>) {
+          return tellSourceChanged(state.selection);
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::chooseFolderButtonTapped>) {
           state.isChoosingFolder = true;
-        } else if constexpr (std::is_same_v<A, F::isChoosingFolder>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::isChoosingFolder>) {
           state.isChoosingFolder = a.value;
-        } else if constexpr (std::is_same_v<A, F::sourceImporterCancelled>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::sourceImporterCancelled>) {
           state.isChoosingFolder = false;
-        } else if constexpr (std::is_same_v<A, F::sourceImporterResponse>) {
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::sourceImporterResponse>) {
           return folderChosen(state, a.result);
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, SourcePickerFeature::revealInFileManagerButtonTapped>) {
+          return Effect<SourcePickerAction>::run([url = a.url](Send<SourcePickerAction>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const SourcePickerAction::variant&>(action));
 }
 
 }  // namespace
@@ -230,8 +229,8 @@ std::optional<SourcePickerFeature::SelectedSource> SourcePickerFeature::State::s
   return std::nullopt;
 }
 
-Effect<Action> SourcePickerFeature::reduce(State& state, const Action& action) const {
-  return reduceAction(state, action);
+Effect<SourcePickerAction> SourcePickerFeature::reduce(State& state, const SourcePickerAction& action) const {
+  return reduceSourcePicker(state, action);
 }
 
 PELORA_ACTION_DEFINITION(SourcePickerFeature)

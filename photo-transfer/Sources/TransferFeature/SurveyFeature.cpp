@@ -14,88 +14,87 @@ namespace pelora {
 
 namespace {
 
-using F = SurveyFeature;
-using Action = F::Action;
+using SurveyAction = SurveyFeature::Action;
 
-Effect<Action> startSurvey(F::State& state) {
+Effect<SurveyAction> startSurvey(SurveyFeature::State& state) {
   state.selection.setSurvey(std::nullopt);
   state.failure.reset();
   state.cameraListingProgress.reset();
   auto request = state.surveyRequest();
-  auto survey = Effect<Action>::run([request](Send<Action> send, std::stop_token stop) {
-                  F::SurveyResult result;
+  auto survey = Effect<SurveyAction>::run([request](Send<SurveyAction> send, std::stop_token stop) {
+                  SurveyFeature::SurveyResult result;
                   try {
-                    result = F::SurveyResult::success(
+                    result = SurveyFeature::SurveyResult::success(
                         dependency<TransferClient>().survey(request, dependency<TransferLedgerKey>()));
                   } catch (...) {
-                    result = F::SurveyResult::failure(describeError(std::current_exception()));
+                    result = SurveyFeature::SurveyResult::failure(describeError(std::current_exception()));
                   }
                   if (stop.stop_requested()) return;
-                  send(F::surveyResponse{std::move(result)});
-                }).cancellable(F::CancelID::survey, /*cancelInFlight=*/true);
-  Effect<Action> camera = Effect<Action>::cancel(F::CancelID::cameraListingProgress);
+                  send(SurveyFeature::surveyResponse{std::move(result)});
+                }).cancellable(SurveyFeature::CancelID::survey, /*cancelInFlight=*/true);
+  Effect<SurveyAction> camera = Effect<SurveyAction>::cancel(SurveyFeature::CancelID::cameraListingProgress);
   if (const auto* source = state.source.cameraSource()) {
-    camera = Effect<Action>::run([id = source->cameraID](Send<Action> send, std::stop_token stop) {
+    camera = Effect<SurveyAction>::run([id = source->cameraID](Send<SurveyAction> send, std::stop_token stop) {
                auto progress = dependency<SourceCameraClient>().listingProgress(id);
                for (const auto& value : progress) {
                  if (stop.stop_requested()) return;
-                 send(F::cameraListingProgressChanged{value});
+                 send(SurveyFeature::cameraListingProgressChanged{value});
                }
-             }).cancellable(F::CancelID::cameraListingProgress, /*cancelInFlight=*/true);
+             }).cancellable(SurveyFeature::CancelID::cameraListingProgress, /*cancelInFlight=*/true);
   }
-  return Effect<Action>::merge(std::move(survey), std::move(camera));
+  return Effect<SurveyAction>::merge(std::move(survey), std::move(camera));
 }
 
-Effect<Action> surveyAnswered(F::State& state, const F::SurveyResult& result) {
+Effect<SurveyAction> surveyAnswered(SurveyFeature::State& state, const SurveyFeature::SurveyResult& result) {
   state.cameraListingProgress.reset();
-  auto stopProgress = Effect<Action>::cancel(F::CancelID::cameraListingProgress);
+  auto stopProgress = Effect<SurveyAction>::cancel(SurveyFeature::CancelID::cameraListingProgress);
   if (!result.survey) {
     state.selection.setSurvey(std::nullopt);
     state.failure = result.error;
     return stopProgress;
   }
   state.selection.setSurvey(result.survey);
-  return Effect<Action>::merge(std::move(stopProgress),
-                               Effect<Action>::send(F::delegate{F::Delegate::didCompleteSurvey{*result.survey}}));
+  return Effect<SurveyAction>::merge(std::move(stopProgress),
+                               Effect<SurveyAction>::send(SurveyFeature::delegate{SurveyFeature::Delegate::didCompleteSurvey{*result.survey}}));
 }
 
-Effect<Action> reduceAction(F::State& state, const Action& action) {
+Effect<SurveyAction> reduceSurvey(SurveyFeature::State& state, const SurveyAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<SurveyAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::task>) {
+        if constexpr (std::is_same_v<A, SurveyFeature::task>) {
           return startSurvey(state);
-        } else if constexpr (std::is_same_v<A, F::destinationsChanged>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::destinationsChanged>) {
           state.destinations = a.destinations;
           return startSurvey(state);
-        } else if constexpr (std::is_same_v<A, F::isIncrementalToggled>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::isIncrementalToggled>) {
           state.isIncremental.set(a.value);
           return startSurvey(state);
-        } else if constexpr (std::is_same_v<A, F::isRAWToggled>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::isRAWToggled>) {
           state.includesRAW.set(a.value);
           return startSurvey(state);
-        } else if constexpr (std::is_same_v<A, F::isImageToggled>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::isImageToggled>) {
           state.includesSOOC.set(a.value);
           return startSurvey(state);
-        } else if constexpr (std::is_same_v<A, F::surveyResponse>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::surveyResponse>) {
           return surveyAnswered(state, a.result);
-        } else if constexpr (std::is_same_v<A, F::cameraListingProgressChanged>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::cameraListingProgressChanged>) {
           state.cameraListingProgress = a.progress;
-        } else if constexpr (std::is_same_v<A, F::fileClicked>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::fileClicked>) {
           state.selection.click(a.url);
-        } else if constexpr (std::is_same_v<A, F::fileCommandClicked>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::fileCommandClicked>) {
           state.selection.commandClick(a.url);
-        } else if constexpr (std::is_same_v<A, F::fileShiftClicked>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::fileShiftClicked>) {
           state.selection.shiftClick(a.url);
-        } else if constexpr (std::is_same_v<A, F::gridBackgroundClicked> ||
-                             std::is_same_v<A, F::clearSelectionButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, SurveyFeature::gridBackgroundClicked> ||
+                             std::is_same_v<A, SurveyFeature::clearSelectionButtonTapped>) {
           state.selection.clear();
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, SurveyFeature::revealInFileManagerButtonTapped>) {
+          return Effect<SurveyAction>::run([url = a.url](Send<SurveyAction>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const SurveyAction::variant&>(action));
 }
 
 }  // namespace
@@ -148,7 +147,7 @@ std::int64_t SurveyFeature::State::coverageCount(const PriorDeliveryCoverage& co
   return count;
 }
 
-Effect<Action> SurveyFeature::reduce(State& state, const Action& action) const { return reduceAction(state, action); }
+Effect<SurveyAction> SurveyFeature::reduce(State& state, const SurveyAction& action) const { return reduceSurvey(state, action); }
 
 PELORA_ACTION_DEFINITION(SurveyFeature)
 PELORA_STATE_DEFINITION(SurveyFeature)

@@ -14,36 +14,35 @@ namespace pelora {
 
 namespace {
 
-using F = TransferFeature;
-using Action = F::Action;
+using TransferAction = TransferFeature::Action;
 
 const Logger& logger() {
   static const Logger instance("TransferFeature");
   return instance;
 }
 
-Effect<Action> tell(F::Delegate::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<TransferAction> tellTransferDelegate(TransferFeature::Delegate::Case message) { return Effect<TransferAction>::send(TransferFeature::delegate{std::move(message)}); }
 
 // Only the answer for the latest destinations arrives.
-Effect<Action> resolveVolumes(std::vector<RootURL> destinations) {
-  return Effect<Action>::run([destinations = std::move(destinations)](Send<Action> send, std::stop_token stop) {
-           F::VolumesResult result;
+Effect<TransferAction> resolveVolumes(std::vector<RootURL> destinations) {
+  return Effect<TransferAction>::run([destinations = std::move(destinations)](Send<TransferAction> send, std::stop_token stop) {
+           TransferFeature::VolumesResult result;
            try {
-             result = F::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
+             result = TransferFeature::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
            } catch (...) {
-             result = F::VolumesResult::failure(describeError(std::current_exception()));
+             result = TransferFeature::VolumesResult::failure(describeError(std::current_exception()));
            }
            if (stop.stop_requested()) return;
-           send(F::destinationVolumesResolved{std::move(result)});
+           send(TransferFeature::destinationVolumesResolved{std::move(result)});
          })
-      .cancellable(F::CancelID::volumes, /*cancelInFlight=*/true);
+      .cancellable(TransferFeature::CancelID::volumes, /*cancelInFlight=*/true);
 }
 
-Effect<Action> toSurvey(SurveyFeature::Action action) {
-  return Effect<Action>::send(F::survey{PresentationAction<SurveyFeature::Action>::presented(std::move(action))});
+Effect<TransferAction> toSurvey(SurveyFeature::Action action) {
+  return Effect<TransferAction>::send(TransferFeature::survey{PresentationAction<SurveyFeature::Action>::presented(std::move(action))});
 }
 
-Effect<Action> sourceChanged(F::State& state, const std::optional<SourceRoot>& source) {
+Effect<TransferAction> sourceChanged(TransferFeature::State& state, const std::optional<SourceRoot>& source) {
   std::optional<SourceRoot> old;
   if (state.survey) old = state.survey->source;
   if (old == source) return {};
@@ -55,30 +54,30 @@ Effect<Action> sourceChanged(F::State& state, const std::optional<SourceRoot>& s
   return {};
 }
 
-Effect<Action> presetChosen(F::State& state, const SettingsPickerFeature::Delegate& message) {
+Effect<TransferAction> presetChosen(TransferFeature::State& state, const SettingsPickerFeature::Delegate& message) {
   using D = SettingsPickerFeature::Delegate;
   if (const auto* changed = std::get_if<D::didChangeSelectedOption>(&message.value)) {
     TransferSettings settings = changed->option ? changed->option->settings : TransferSettings{};
     state.destinationPicker.urls = settings.destinations;
-    return Effect<Action>::send(F::updateSettings{std::move(settings)});
+    return Effect<TransferAction>::send(TransferFeature::updateSettings{std::move(settings)});
   }
   if (const auto* edit = std::get_if<D::didRequestEditPreset>(&message.value))
-    return tell(F::Delegate::didRequestEditPreset{edit->id});
-  return tell(F::Delegate::didRequestNewPreset{});
+    return tellTransferDelegate(TransferFeature::Delegate::didRequestEditPreset{edit->id});
+  return tellTransferDelegate(TransferFeature::Delegate::didRequestNewPreset{});
 }
 
-Effect<Action> updateSettings(F::State& state, TransferSettings settings) {
+Effect<TransferAction> updateSettings(TransferFeature::State& state, TransferSettings settings) {
   const bool sameDestinations = settings.destinations == state.settings.destinations;
   state.settings = std::move(settings);
   // An unreachable destination is tried again when its preset is chosen again.
   if (sameDestinations && !state.destinationVolumesError) return {};
   auto effect = resolveVolumes(state.settings.destinations);
   if (state.survey && !sameDestinations)
-    effect = Effect<Action>::merge(std::move(effect), toSurvey(SurveyFeature::destinationsChanged{state.settings.destinations}));
+    effect = Effect<TransferAction>::merge(std::move(effect), toSurvey(SurveyFeature::destinationsChanged{state.settings.destinations}));
   return effect;
 }
 
-void volumesResolved(F::State& state, const F::VolumesResult& result) {
+void volumesResolved(TransferFeature::State& state, const TransferFeature::VolumesResult& result) {
   if (result.volumes) {
     state.destinationVolumes = result.volumes;
     state.destinationVolumesError.reset();
@@ -90,7 +89,7 @@ void volumesResolved(F::State& state, const F::VolumesResult& result) {
   state.destinationVolumesError = result.error;
 }
 
-Effect<Action> beginTransfer(F::State& state, TransferRunID runID) {
+Effect<TransferAction> beginTransfer(TransferFeature::State& state, TransferRunID runID) {
   if (state.runner) return {};
   auto survey = state.currentSurvey();
   if (!survey || survey->included.empty()) return {};
@@ -100,23 +99,23 @@ Effect<Action> beginTransfer(F::State& state, TransferRunID runID) {
   return {};
 }
 
-Effect<Action> runnerSaid(F::State& state, const TransferRunnerFeature::Delegate::Case& message) {
+Effect<TransferAction> runnerSaid(TransferFeature::State& state, const TransferRunnerFeature::Delegate::Case& message) {
   using D = TransferRunnerFeature::Delegate;
   return std::visit(
-      [&](const auto& m) -> Effect<Action> {
+      [&](const auto& m) -> Effect<TransferAction> {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, D::didOpen>) {
-          return tell(F::Delegate::didBeginTransfer{m.opening, m.survey});
+          return tellTransferDelegate(TransferFeature::Delegate::didBeginTransfer{m.opening, m.survey});
         } else if constexpr (std::is_same_v<M, D::didDeliver>) {
           state.runner = std::nullopt;
-          return tell(F::Delegate::didFinishTransfer{m.delivery});
+          return tellTransferDelegate(TransferFeature::Delegate::didFinishTransfer{m.delivery});
         } else if constexpr (std::is_same_v<M, D::didFailToRecord>) {
-          return tell(F::Delegate::didFailToRecord{m.failure});
+          return tellTransferDelegate(TransferFeature::Delegate::didFailToRecord{m.failure});
         } else if constexpr (std::is_same_v<M, D::didCancel>) {
           state.runner = std::nullopt;
-          return tell(F::Delegate::didCancelTransfer{});
+          return tellTransferDelegate(TransferFeature::Delegate::didCancelTransfer{});
         } else if constexpr (std::is_same_v<M, D::didDeclineCancel>) {
-          return tell(F::Delegate::didDeclineCancelTransfer{});
+          return tellTransferDelegate(TransferFeature::Delegate::didDeclineCancelTransfer{});
         } else {
           // A run that ended with its source pulled or cancelled by the
           // engine reaches the form only here: the embedder must still learn
@@ -126,50 +125,50 @@ Effect<Action> runnerSaid(F::State& state, const TransferRunnerFeature::Delegate
                              ((*summary)->status == TransferRunStatus::sourceRemoved ||
                               (*summary)->status == TransferRunStatus::cancelled);
           state.runner = std::nullopt;
-          if (ended) return tell(F::Delegate::didCancelTransfer{});
+          if (ended) return tellTransferDelegate(TransferFeature::Delegate::didCancelTransfer{});
           return {};
         }
       },
       message);
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<TransferAction> reduceTransferOwn(TransferFeature::State& state, const TransferAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::sourcePicker>) {
+        if constexpr (std::is_same_v<A, TransferFeature::sourcePicker>) {
           if (const auto* d = std::get_if<SourcePickerFeature::delegate>(&a.action))
             return sourceChanged(state, std::get<SourcePickerFeature::Delegate::didChangeSource>(d->message).source);
-        } else if constexpr (std::is_same_v<A, F::settingsPicker>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::settingsPicker>) {
           if (const auto* d = std::get_if<SettingsPickerFeature::delegate>(&a.action)) return presetChosen(state, d->message);
-        } else if constexpr (std::is_same_v<A, F::updateSettings>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::updateSettings>) {
           return updateSettings(state, a.settings);
-        } else if constexpr (std::is_same_v<A, F::survey>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::survey>) {
           const auto* child = a.action.presentedAction();
           if (const auto* d = child ? std::get_if<SurveyFeature::delegate>(child) : nullptr) {
             const auto& completed = std::get<SurveyFeature::Delegate::didCompleteSurvey>(d->message);
-            return Effect<Action>::merge(resolveVolumes(state.settings.destinations),
-                                         tell(F::Delegate::didCompleteSurvey{completed.survey}));
+            return Effect<TransferAction>::merge(resolveVolumes(state.settings.destinations),
+                                         tellTransferDelegate(TransferFeature::Delegate::didCompleteSurvey{completed.survey}));
           }
-        } else if constexpr (std::is_same_v<A, F::destinationVolumesResolved>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::destinationVolumesResolved>) {
           volumesResolved(state, a.result);
-        } else if constexpr (std::is_same_v<A, F::startTransferButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::startTransferButtonTapped>) {
           if (state.canStartTransfer())
-            return Effect<Action>::send(F::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
-        } else if constexpr (std::is_same_v<A, F::beginTransfer>) {
+            return Effect<TransferAction>::send(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
+        } else if constexpr (std::is_same_v<A, TransferFeature::beginTransfer>) {
           return beginTransfer(state, a.runID);
-        } else if constexpr (std::is_same_v<A, F::cancelRunningTransfer>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::cancelRunningTransfer>) {
           if (state.runner)
-            return Effect<Action>::send(F::runner{PresentationAction<TransferRunnerFeature::Action>::presented(
+            return Effect<TransferAction>::send(TransferFeature::runner{PresentationAction<TransferRunnerFeature::Action>::presented(
                 TransferRunnerFeature::cancelButtonTapped{})});
-        } else if constexpr (std::is_same_v<A, F::runner>) {
+        } else if constexpr (std::is_same_v<A, TransferFeature::runner>) {
           const auto* child = a.action.presentedAction();
           if (const auto* d = child ? std::get_if<TransferRunnerFeature::delegate>(child) : nullptr)
             return runnerSaid(state, d->message);
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferAction::variant&>(action));
 }
 
 }  // namespace
@@ -215,13 +214,13 @@ bool TransferFeature::State::canStartTransfer() const {
   return survey && destinationsReady() && !isTransferring() && !survey->included.empty();
 }
 
-Effect<Action> TransferFeature::reduce(State& state, const Action& action) const {
+Effect<TransferAction> TransferFeature::reduce(State& state, const TransferAction& action) const {
   static const auto body = combine(
-      scope<F>(&State::context, &context::action, TransferContextFeature{}),
-      scope<F>(&State::destinationPicker, &destinationPicker::action, DestinationPickerFeature{}),
-      scope<F>(&State::sourcePicker, &sourcePicker::action, SourcePickerFeature{}),
-      scope<F>(&State::settingsPicker, &settingsPicker::action, SettingsPickerFeature{}),
-      reducer<F>(&reduceOwn)
+      scope<TransferFeature>(&State::context, &context::action, TransferContextFeature{}),
+      scope<TransferFeature>(&State::destinationPicker, &destinationPicker::action, DestinationPickerFeature{}),
+      scope<TransferFeature>(&State::sourcePicker, &sourcePicker::action, SourcePickerFeature{}),
+      scope<TransferFeature>(&State::settingsPicker, &settingsPicker::action, SettingsPickerFeature{}),
+      reducer<TransferFeature>(&reduceTransferOwn)
           .ifLet(&State::survey, &survey::action, SurveyFeature{})
           .ifLet(&State::runner, &runner::action, TransferRunnerFeature{}));
   return body.reduce(state, action);

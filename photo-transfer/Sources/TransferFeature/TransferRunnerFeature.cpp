@@ -24,11 +24,10 @@ void Dumper<TransferRunnerFeature::Entry>::dump(std::string& out, const Transfer
 
 namespace {
 
-using F = TransferRunnerFeature;
-using Action = F::Action;
-using D = F::Delegate;
+using TransferRunnerAction = TransferRunnerFeature::Action;
+using D = TransferRunnerFeature::Delegate;
 
-Effect<Action> tell(D::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<TransferRunnerAction> tellRunnerDelegate(D::Case message) { return Effect<TransferRunnerAction>::send(TransferRunnerFeature::delegate{std::move(message)}); }
 
 // Carried out with a token nobody cancels: the form removes the runner as
 // soon as it hears of the delivery, and the photographer still expects the
@@ -50,19 +49,19 @@ void performNextStep(const TransferNextStep& step, const std::vector<URL>& urls)
   });
 }
 
-Effect<Action> copy(F::State& state) {
+Effect<TransferRunnerAction> copy(TransferRunnerFeature::State& state) {
   if (state.copyStarted) return {};
   state.copyStarted = true;
   CopyRequest request{state.runID, state.survey, state.settings, state.context};
-  return Effect<Action>::run([request = std::move(request)](Send<Action> send) {
+  return Effect<TransferRunnerAction>::run([request = std::move(request)](Send<TransferRunnerAction> send) {
            const auto ledger = dependency<TransferLedgerKey>();
            auto events = dependency<TransferClient>().copy(request, ledger);
-           while (auto next = events.next()) send(F::event{std::move(*next)});
+           while (auto next = events.next()) send(TransferRunnerFeature::event{std::move(*next)});
          })
-      .cancellable(F::CancelID::transfer);
+      .cancellable(TransferRunnerFeature::CancelID::transfer);
 }
 
-Effect<Action> delivered(F::State& state, const TransferDelivery& delivery) {
+Effect<TransferRunnerAction> delivered(TransferRunnerFeature::State& state, const TransferDelivery& delivery) {
   state.current.reset();
   state.summary = TransferSummary::of(delivery);
   if (delivery.status == TransferRunStatus::cancelled || delivery.status == TransferRunStatus::sourceRemoved)
@@ -72,19 +71,19 @@ Effect<Action> delivered(F::State& state, const TransferDelivery& delivery) {
   if (const auto* first = delivery.firstDestination()) urls = delivery.deliveredURLs(first->root);
   // Not under the copy's identifier: confirming a cancel must not lose a
   // delivery already made, and the step runs once the form let go of us.
-  return Effect<Action>::run([delivery, step = state.context.nextStep, urls = std::move(urls)](Send<Action> send) {
-    send(F::delegate{D::didDeliver{delivery}});
+  return Effect<TransferRunnerAction>::run([delivery, step = state.context.nextStep, urls = std::move(urls)](Send<TransferRunnerAction> send) {
+    send(TransferRunnerFeature::delegate{D::didDeliver{delivery}});
     if (step && !urls.empty()) performNextStep(*step, urls);
   });
 }
 
-Effect<Action> fold(F::State& state, const TransferEvent& event) {
+Effect<TransferRunnerAction> fold(TransferRunnerFeature::State& state, const TransferEvent& event) {
   return std::visit(
-      [&](const auto& e) -> Effect<Action> {
+      [&](const auto& e) -> Effect<TransferRunnerAction> {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, TransferEvent::Opened>) {
           state.opening = e.opening;
-          return tell(D::didOpen{e.opening, state.survey});
+          return tellRunnerDelegate(D::didOpen{e.opening, state.survey});
         } else if constexpr (std::is_same_v<E, TransferEvent::Started>) {
           state.current = e.file;
         } else if constexpr (std::is_same_v<E, TransferEvent::Progress>) {
@@ -97,40 +96,40 @@ Effect<Action> fold(F::State& state, const TransferEvent& event) {
           if (auto* entry = state.entries.find(id))
             entry->delivery = e.delivery;
           else
-            state.entries.insert(F::Entry{std::move(id), e.delivery}, 0);
+            state.entries.insert(TransferRunnerFeature::Entry{std::move(id), e.delivery}, 0);
           state.totals.add(e.delivery);
         } else if constexpr (std::is_same_v<E, TransferEvent::Delivered>) {
           return delivered(state, e.delivery);
         } else {
           state.recordingFailures.push_back(e.failure);
-          return tell(D::didFailToRecord{e.failure});
+          return tellRunnerDelegate(D::didFailToRecord{e.failure});
         }
         return {};
       },
       event.value);
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<TransferRunnerAction> reduceRunnerOwn(TransferRunnerFeature::State& state, const TransferRunnerAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferRunnerAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::task>) {
+        if constexpr (std::is_same_v<A, TransferRunnerFeature::task>) {
           return copy(state);
-        } else if constexpr (std::is_same_v<A, F::event>) {
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::event>) {
           return fold(state, a.value);
-        } else if constexpr (std::is_same_v<A, F::cancelButtonTapped>) {
-          if (state.isRunning()) state.cancelConfirmation = F::cancelAlert();
-        } else if constexpr (std::is_same_v<A, F::cancelConfirmation>) {
-          if (a.action.isDismiss()) return tell(D::didDeclineCancel{});
-          return Effect<Action>::concatenate(Effect<Action>::cancel(F::CancelID::transfer), tell(D::didCancel{}));
-        } else if constexpr (std::is_same_v<A, F::doneButtonTapped>) {
-          if (!state.isRunning()) return tell(D::didDismiss{});
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = a.url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::cancelButtonTapped>) {
+          if (state.isRunning()) state.cancelConfirmation = TransferRunnerFeature::cancelAlert();
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::cancelConfirmation>) {
+          if (a.action.isDismiss()) return tellRunnerDelegate(D::didDeclineCancel{});
+          return Effect<TransferRunnerAction>::concatenate(Effect<TransferRunnerAction>::cancel(TransferRunnerFeature::CancelID::transfer), tellRunnerDelegate(D::didCancel{}));
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::doneButtonTapped>) {
+          if (!state.isRunning()) return tellRunnerDelegate(D::didDismiss{});
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::revealInFileManagerButtonTapped>) {
+          return Effect<TransferRunnerAction>::run([url = a.url](Send<TransferRunnerAction>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferRunnerAction::variant&>(action));
 }
 
 }  // namespace
@@ -168,9 +167,9 @@ TransferRunnerFeature::CancelAlert TransferRunnerFeature::cancelAlert() {
                   ButtonState<CancelConfirmation>{.label = "Continue Transfer", .role = ButtonRole::cancel}}};
 }
 
-Effect<Action> TransferRunnerFeature::reduce(State& state, const Action& action) const {
+Effect<TransferRunnerAction> TransferRunnerFeature::reduce(State& state, const TransferRunnerAction& action) const {
   static const auto body =
-      reducer<F>(&reduceOwn).ifLet(&State::cancelConfirmation, &cancelConfirmation::action);
+      reducer<TransferRunnerFeature>(&reduceRunnerOwn).ifLet(&State::cancelConfirmation, &cancelConfirmation::action);
   return body.reduce(state, action);
 }
 

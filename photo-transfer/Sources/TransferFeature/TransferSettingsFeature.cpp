@@ -10,8 +10,7 @@ namespace pelora {
 
 namespace {
 
-using F = TransferSettingsFeature;
-using Action = F::Action;
+using TransferSettingsAction = TransferSettingsFeature::Action;
 
 bool sameRoot(const RootURL& a, const RootURL& b) { return a.rawValue() == b.rawValue(); }
 
@@ -45,9 +44,9 @@ TransferSettings TransferSettingsFeature::State::settings() const {
   return {rootURLs.elements(), TransferPathTemplate{templateText}, copiedFilePolicy, existingFilePolicy};
 }
 
-Effect<Action> TransferSettingsFeature::reduce(State& state, const Action& action) const {
+Effect<TransferSettingsAction> TransferSettingsFeature::reduce(State& state, const TransferSettingsAction& action) const {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferSettingsAction> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, copiedFilePolicyChanged>) {
           state.copiedFilePolicy = a.policy;
@@ -72,11 +71,11 @@ Effect<Action> TransferSettingsFeature::reduce(State& state, const Action& actio
         } else if constexpr (std::is_same_v<A, removeDestinationTapped>) {
           state.rootURLs.erase(a.root);
         } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = a.root.url()](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+          return Effect<TransferSettingsAction>::run([url = a.root.url()](Send<TransferSettingsAction>) { dependency<RevealInFileManagerKey>()(url); });
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferSettingsAction::variant&>(action));
 }
 
 PELORA_ACTION_DEFINITION(TransferSettingsFeature)

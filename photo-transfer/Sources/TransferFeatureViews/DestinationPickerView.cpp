@@ -16,7 +16,6 @@ namespace pelora {
 
 namespace {
 
-using F = DestinationPickerFeature;
 
 // A destination line with its own "Show in File Manager", which carries its root.
 class DestinationLine final : public QWidget {
@@ -25,7 +24,7 @@ class DestinationLine final : public QWidget {
       : QWidget(parent), root_(root), view_(std::move(view)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto texts = F::labelTexts(root);
+    const auto texts = DestinationPickerFeature::labelTexts(root);
     label_ = new TargetLabel(drawFolderSymbol, QString::fromStdString(texts.name), QString::fromStdString(texts.path),
                              this);
     layout->addWidget(label_);
@@ -36,7 +35,7 @@ class DestinationLine final : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu;
     auto* reveal = menu.addAction(tr("Show in File Manager"));
-    connect(reveal, &QAction::triggered, this, [this] { view_.send(F::revealInFileManagerButtonTapped{root_}); });
+    connect(reveal, &QAction::triggered, this, [this] { view_.send(DestinationPickerFeature::revealInFileManagerButtonTapped{root_}); });
     menu.exec(event->globalPos());
   }
 
@@ -70,7 +69,7 @@ DestinationPickerView::DestinationPickerView(View view, QWidget* parent) : QWidg
   section->addHeaderText(tr("Copy to Destination"));
   box_ = new GroupedBox;
   section->addContent(box_);
-  bindings_.observe(view_, this, [](const F::State& s) { return s.urls; },
+  bindings_.observe(view_, this, [](const DestinationPickerFeature::State& s) { return s.urls; },
                     [](DestinationPickerView* self, const std::vector<RootURL>& urls) { self->rebuild(urls); });
 }
 

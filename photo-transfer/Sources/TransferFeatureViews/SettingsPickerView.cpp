@@ -11,7 +11,6 @@
 namespace pelora {
 
 namespace {
-using F = SettingsPickerFeature;
 }
 
 SettingsPickerView::SettingsPickerView(View view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
@@ -36,11 +35,11 @@ SettingsPickerView::SettingsPickerView(View view, QWidget* parent) : QWidget(par
   rowLayout->addWidget(gearButton_);
   section->addContent(row);
 
-  connect(gearButton_, &QToolButton::clicked, this, [this] { view_.send(F::editPresetsButtonTapped{}); });
+  connect(gearButton_, &QToolButton::clicked, this, [this] { view_.send(SettingsPickerFeature::editPresetsButtonTapped{}); });
   bindings_.observe(view_, this,
-                    [](const F::State& s) { return std::make_pair(s.options.get(), s.selection); },
+                    [](const SettingsPickerFeature::State& s) { return std::make_pair(s.options.get(), s.selection); },
                     [](SettingsPickerView* self, const auto&) { self->rebuildMenu(); });
-  attachTask(this, view_, F::Action(F::task{}));
+  attachTask(this, view_, SettingsPickerFeature::Action(SettingsPickerFeature::task{}));
 }
 
 void SettingsPickerView::rebuildMenu() {
@@ -56,11 +55,11 @@ void SettingsPickerView::rebuildMenu() {
     action->setCheckable(true);
     action->setChecked(state.selection == option.id);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, id = option.id] { view_.send(F::selectionChanged{id}); });
+    connect(action, &QAction::triggered, this, [this, id = option.id] { view_.send(SettingsPickerFeature::selectionChanged{id}); });
   }
   menu_->addSeparator();
   auto* newPreset = menu_->addAction(tr("New Preset\u2026"));
-  connect(newPreset, &QAction::triggered, this, [this] { view_.send(F::newPresetButtonTapped{}); });
+  connect(newPreset, &QAction::triggered, this, [this] { view_.send(SettingsPickerFeature::newPresetButtonTapped{}); });
 }
 
 }  // namespace pelora

@@ -14,7 +14,6 @@ namespace pelora {
 
 namespace {
 
-using F = SourcePickerFeature;
 
 std::string volumeTitle(const SourceVolume& volume) {
   return volume.name ? *volume.name : volume.url.lastPathComponent();
@@ -25,13 +24,13 @@ std::string encodedPath(const URL& url) { return std::string(url.encodedPath());
 
 }  // namespace
 
-SourceLabel SourceLabel::of(const F::SelectedSource& source) {
+SourceLabel SourceLabel::of(const SourcePickerFeature::SelectedSource& source) {
   return std::visit(
       [](const auto& s) -> SourceLabel {
         using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, F::SelectedSource::Folder>) {
+        if constexpr (std::is_same_v<S, SourcePickerFeature::SelectedSource::Folder>) {
           return {drawFolderSymbol, s.url.lastPathComponent(), s.url.fileSystemPath(), encodedPath(s.url)};
-        } else if constexpr (std::is_same_v<S, F::SelectedSource::Volume>) {
+        } else if constexpr (std::is_same_v<S, SourcePickerFeature::SelectedSource::Volume>) {
           std::optional<std::string> usage;
           if (s.volume.totalCapacity && s.volume.availableCapacity)
             usage = formatByteCount(*s.volume.totalCapacity - *s.volume.availableCapacity) + " used of " +
@@ -68,8 +67,8 @@ SourcePickerView::SourcePickerView(View view, QWidget* parent) : QWidget(parent)
   });
   section->addContent(menu_);
 
-  bindings_.observe(view_, this, [](const F::State& s) { return s.selectedSource(); },
-                    [](SourcePickerView* self, const std::optional<F::SelectedSource>& source) {
+  bindings_.observe(view_, this, [](const SourcePickerFeature::State& s) { return s.selectedSource(); },
+                    [](SourcePickerView* self, const std::optional<SourcePickerFeature::SelectedSource>& source) {
                       self->warning_->setVisible(!source);
                       const auto label = source ? SourceLabel::of(*source) : SourceLabel::none();
                       self->menu_->setLabel(label.icon, QString::fromStdString(label.title),
@@ -77,28 +76,28 @@ SourcePickerView::SourcePickerView(View view, QWidget* parent) : QWidget(parent)
                                                            : std::nullopt);
                       self->menu_->setToolTip(label.toolTip ? QString::fromStdString(*label.toolTip) : QString());
                     });
-  bindings_.observe(view_, this, [](const F::State& s) { return s.volumes.has_value(); },
+  bindings_.observe(view_, this, [](const SourcePickerFeature::State& s) { return s.volumes.has_value(); },
                     [](SourcePickerView* self, bool listed) {
                       self->busy_->setVisible(!listed);
                       self->menu_->setVisible(listed);
                     });
   bindings_.observe(view_, this,
-                    [](const F::State& s) { return std::make_tuple(s.volumes, s.cameras, s.slotNames, s.folders); },
+                    [](const SourcePickerFeature::State& s) { return std::make_tuple(s.volumes, s.cameras, s.slotNames, s.folders); },
                     [](SourcePickerView* self, const auto&) { self->rebuildMenu(); });
   fileOpenPanel(
-      this, view_, [](const F::State& s) { return s.isChoosingFolder; },
-      [](bool shown) { return F::Action(F::isChoosingFolder{shown}); },
+      this, view_, [](const SourcePickerFeature::State& s) { return s.isChoosingFolder; },
+      [](bool shown) { return SourcePickerFeature::Action(SourcePickerFeature::isChoosingFolder{shown}); },
       FileOpenPanelRequest{.identifier = "transfer:src", .choosesDirectories = true},
-      [](std::vector<URL> urls) { return F::Action(F::sourceImporterResponse{F::ImporterResult::success(std::move(urls))}); });
-  attachTask(this, view_, F::Action(F::task{}));
-  attachTask(this, view_, F::Action(F::camerasTask{}));
+      [](std::vector<URL> urls) { return SourcePickerFeature::Action(SourcePickerFeature::sourceImporterResponse{SourcePickerFeature::ImporterResult::success(std::move(urls))}); });
+  attachTask(this, view_, SourcePickerFeature::Action(SourcePickerFeature::task{}));
+  attachTask(this, view_, SourcePickerFeature::Action(SourcePickerFeature::camerasTask{}));
 }
 
 void SourcePickerView::rebuildMenu() {
   const auto& state = view_.state();
   sourceMenu_->clear();
   const QColor color = styleEnvironment(this).foreground(HierarchicalLevel::primary);
-  auto entry = [&](SymbolDrawing icon, const std::string& title, F::Action action) {
+  auto entry = [&](SymbolDrawing icon, const std::string& title, SourcePickerFeature::Action action) {
     auto* item = sourceMenu_->addAction(symbolIcon(icon, color), menuEntryText(title));
     connect(item, &QAction::triggered, this, [this, action] { view_.send(action); });
   };
@@ -107,25 +106,25 @@ void SourcePickerView::rebuildMenu() {
     sourceMenu_->addAction(tr("No SD cards detected"))->setEnabled(false);
   } else {
     sourceMenu_->addSection(tr("SD Cards"));
-    for (const auto& volume : volumes) entry(drawCardSymbol, volumeTitle(volume), F::sourceFolderButtonTapped{volume.url});
+    for (const auto& volume : volumes) entry(drawCardSymbol, volumeTitle(volume), SourcePickerFeature::sourceFolderButtonTapped{volume.url});
   }
   if (!state.cameras.empty()) {
     sourceMenu_->addSection(tr("Cameras"));
     for (const auto& camera : state.cameras) {
-      entry(drawCameraSymbol, cameraTitle(camera), F::sourceCameraButtonTapped{camera.id, std::nullopt});
+      entry(drawCameraSymbol, cameraTitle(camera), SourcePickerFeature::sourceCameraButtonTapped{camera.id, std::nullopt});
       auto slots = state.slotNames.find(camera.id);
       if (slots == state.slotNames.end() || slots->second.size() < 2) continue;
       for (const auto& slot : slots->second)
-        entry(drawCardSymbol, cameraTitle(camera) + ": " + slot, F::sourceCameraButtonTapped{camera.id, slot});
+        entry(drawCardSymbol, cameraTitle(camera) + ": " + slot, SourcePickerFeature::sourceCameraButtonTapped{camera.id, slot});
     }
   }
   if (!state.folders.empty()) {
     sourceMenu_->addSection(tr("Folders"));
-    for (const auto& folder : state.folders) entry(drawFolderSymbol, folder.lastPathComponent(), F::sourceFolderButtonTapped{folder});
+    for (const auto& folder : state.folders) entry(drawFolderSymbol, folder.lastPathComponent(), SourcePickerFeature::sourceFolderButtonTapped{folder});
   }
   sourceMenu_->addSeparator();
   auto* choose = sourceMenu_->addAction(tr("Choose Folder\u2026"));
-  connect(choose, &QAction::triggered, this, [this] { view_.send(F::chooseFolderButtonTapped{}); });
+  connect(choose, &QAction::triggered, this, [this] { view_.send(SourcePickerFeature::chooseFolderButtonTapped{}); });
 }
 
 QMenu* SourcePickerView::makeContextMenu(QWidget* parent) const {
@@ -135,7 +134,7 @@ QMenu* SourcePickerView::makeContextMenu(QWidget* parent) const {
   auto* menu = new QMenu(parent);
   auto* reveal = menu->addAction(tr("Show in File Manager"));
   connect(reveal, &QAction::triggered, menu, [view = view_, url = root->url()] {
-    view.send(F::revealInFileManagerButtonTapped{url});
+    view.send(SourcePickerFeature::revealInFileManagerButtonTapped{url});
   });
   return menu;
 }

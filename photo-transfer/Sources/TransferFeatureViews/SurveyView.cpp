@@ -29,12 +29,11 @@ namespace pelora {
 
 namespace {
 
-using F = SurveyFeature;
 
-QColor primaryOf(const QWidget* widget) { return styleEnvironment(widget).foreground(HierarchicalLevel::primary); }
-QColor secondaryOf(const QWidget* widget) { return styleEnvironment(widget).foreground(HierarchicalLevel::secondary); }
+QColor surveyPrimaryOf(const QWidget* widget) { return styleEnvironment(widget).foreground(HierarchicalLevel::primary); }
+QColor surveySecondaryOf(const QWidget* widget) { return styleEnvironment(widget).foreground(HierarchicalLevel::secondary); }
 
-std::vector<SurveyCell> cellsOf(const F::State& state) {
+std::vector<SurveyCell> cellsOf(const SurveyFeature::State& state) {
   std::vector<SurveyCell> cells;
   const auto& survey = state.selection.survey;
   if (!survey) return cells;
@@ -56,7 +55,7 @@ class Separator final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    QColor color = primaryOf(this);
+    QColor color = surveyPrimaryOf(this);
     color.setAlphaF(0.15f);
     painter.fillRect(rect(), color);
   }
@@ -96,13 +95,13 @@ class SummaryLines final : public QWidget {
     auto draw = [&](const QString& text, const QFont& font) {
       QFontMetrics metrics(font);
       if (redacted_) {
-        QColor bar = primaryOf(this);
+        QColor bar = surveyPrimaryOf(this);
         bar.setAlphaF(0.12f);
         const int width = std::min(width_(), metrics.horizontalAdvance(text));
         painter.fillPath(continuousRoundedRect(QRectF(0, top + 2, width, line - 4), 3), bar);
       } else {
         painter.setFont(font);
-        painter.setPen(primaryOf(this));
+        painter.setPen(surveyPrimaryOf(this));
         painter.drawText(QRect(0, top, width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(text, Qt::ElideMiddle, width()));
       }
@@ -192,7 +191,7 @@ class SurveyGridView::Delegate final : public QStyledItemDelegate {
       const QRectF target = ThumbnailView::fitted(QSizeF(picture->size()), square);
       painter->drawImage(target, *picture);
     } else {
-      QColor faint = primaryOf(grid_);
+      QColor faint = surveyPrimaryOf(grid_);
       faint.setAlphaF(0.03f);
       painter->fillRect(square, faint);
     }
@@ -201,15 +200,15 @@ class SurveyGridView::Delegate final : public QStyledItemDelegate {
     QRectF nameRect(box.left(), square.bottom() + 3, box.width(), QFontMetricsF(font).height());
     if (cell->delivered) {
       paintSymbolDrawing(*painter, drawClockSymbol, QRectF(nameRect.left(), nameRect.top(), nameRect.height(), nameRect.height()),
-                         secondaryOf(grid_), 1.5, SymbolLayer::painter);
+                         surveySecondaryOf(grid_), 1.5, SymbolLayer::painter);
       nameRect.adjust(nameRect.height() + 3, 0, 0, 0);
     }
-    painter->setPen(primaryOf(grid_));
+    painter->setPen(surveyPrimaryOf(grid_));
     const QString name = QString::fromStdString(cell->id.fileName());
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, nameRect.width()));
     if (cell->isSelected) {
-      painter->setPen(QPen(primaryOf(grid_), 1));
+      painter->setPen(QPen(surveyPrimaryOf(grid_), 1));
       painter->setBrush(Qt::NoBrush);
       painter->drawRect(QRectF(option.rect).adjusted(4.5, 4.5, -4.5, -4.5));
     }
@@ -281,7 +280,7 @@ SurveyGridView::SurveyGridView(SurveyStore store, ThumbnailLoader* loader, QWidg
   setModel(model_);
   delegate_ = new Delegate(this, loader ? loader : &ThumbnailLoader::shared());
   setItemDelegate(delegate_);
-  token_ = model_->bind(store_, [](const F::State& s) { return IdentifiedArray<SurveyCell>(cellsOf(s)); });
+  token_ = model_->bind(store_, [](const SurveyFeature::State& s) { return IdentifiedArray<SurveyCell>(cellsOf(s)); });
 }
 
 SurveyGridView::~SurveyGridView() { delegate_->cancelAll(); }
@@ -293,13 +292,13 @@ const SurveyCell* SurveyGridView::cellAt(const QPoint& point) const {
   return index.isValid() ? model_->element(index.row()) : nullptr;
 }
 
-std::optional<F::Action> SurveyGridView::clickAction(const QPoint& point, Qt::KeyboardModifiers modifiers) const {
+std::optional<SurveyFeature::Action> SurveyGridView::clickAction(const QPoint& point, Qt::KeyboardModifiers modifiers) const {
   const auto* cell = cellAt(point);
-  if (!cell) return F::Action(F::gridBackgroundClicked{});
+  if (!cell) return SurveyFeature::Action(SurveyFeature::gridBackgroundClicked{});
   const URL url = cell->id.url();
-  if (modifiers & Qt::ShiftModifier) return F::Action(F::fileShiftClicked{url});
-  if (modifiers & Qt::ControlModifier) return F::Action(F::fileCommandClicked{url});
-  return F::Action(F::fileClicked{url});
+  if (modifiers & Qt::ShiftModifier) return SurveyFeature::Action(SurveyFeature::fileShiftClicked{url});
+  if (modifiers & Qt::ControlModifier) return SurveyFeature::Action(SurveyFeature::fileCommandClicked{url});
+  return SurveyFeature::Action(SurveyFeature::fileClicked{url});
 }
 
 std::vector<std::string> SurveyGridView::contextMenuEntries(const SourceFile& file) {
@@ -367,7 +366,7 @@ void SurveyGridView::contextMenuEvent(QContextMenuEvent* event) {
   if (!cell || contextMenuEntries(cell->id).empty()) return;
   QMenu menu;
   auto* reveal = menu.addAction(tr("Show in File Manager"));
-  connect(reveal, &QAction::triggered, this, [this, url = cell->id.url()] { store_.send(F::revealInFileManagerButtonTapped{url}); });
+  connect(reveal, &QAction::triggered, this, [this, url = cell->id.url()] { store_.send(SurveyFeature::revealInFileManagerButtonTapped{url}); });
   menu.exec(event->globalPos());
 }
 
@@ -420,10 +419,10 @@ class SurveyView::ProgressBar final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor track = primaryOf(this);
+    QColor track = surveyPrimaryOf(this);
     track.setAlphaF(0.15f);
     painter.fillPath(continuousRoundedRect(QRectF(rect()), 3), track);
-    painter.fillPath(continuousRoundedRect(QRectF(0, 0, width() * fraction_, height()), 3), primaryOf(this));
+    painter.fillPath(continuousRoundedRect(QRectF(0, 0, width() * fraction_, height()), 3), surveyPrimaryOf(this));
   }
 
  private:
@@ -502,17 +501,17 @@ SurveyView::SurveyView(View view, TransferStyles styles, QWidget* parent, Thumbn
       view_.send(makeAction(on));
     });
   };
-  follow(raw_, [](const F::State& s) { return s.isRAWIncluded(); }, [](bool on) { return F::Action(F::isRAWToggled{on}); });
-  follow(image_, [](const F::State& s) { return s.isImageIncluded(); },
-         [](bool on) { return F::Action(F::isImageToggled{on}); });
-  follow(incremental_, [](const F::State& s) { return s.isIncremental.get(); },
-         [](bool on) { return F::Action(F::isIncrementalToggled{on}); });
-  connect(clear_, &QPushButton::clicked, this, [this] { view_.send(F::clearSelectionButtonTapped{}); });
-  bindings_.observe(view_, clear_, [](const F::State& s) { return !s.selection.urls.empty(); },
+  follow(raw_, [](const SurveyFeature::State& s) { return s.isRAWIncluded(); }, [](bool on) { return SurveyFeature::Action(SurveyFeature::isRAWToggled{on}); });
+  follow(image_, [](const SurveyFeature::State& s) { return s.isImageIncluded(); },
+         [](bool on) { return SurveyFeature::Action(SurveyFeature::isImageToggled{on}); });
+  follow(incremental_, [](const SurveyFeature::State& s) { return s.isIncremental.get(); },
+         [](bool on) { return SurveyFeature::Action(SurveyFeature::isIncrementalToggled{on}); });
+  connect(clear_, &QPushButton::clicked, this, [this] { view_.send(SurveyFeature::clearSelectionButtonTapped{}); });
+  bindings_.observe(view_, clear_, [](const SurveyFeature::State& s) { return !s.selection.urls.empty(); },
                     [](QPushButton* button, bool hasSelection) { setViewOpacity(button, hasSelection); });
   bindings_.observe(
       view_, lines,
-      [](const F::State& s) {
+      [](const SurveyFeature::State& s) {
         const auto& current = s.selection.current;
         const std::int64_t chosen = current ? std::int64_t(current->included.size()) : 0;
         const std::int64_t bytes = current ? current->includedByteCount() : 0;
@@ -530,14 +529,14 @@ SurveyView::SurveyView(View view, TransferStyles styles, QWidget* parent, Thumbn
       });
   bindings_.observe(
       view_, this,
-      [](const F::State& s) {
+      [](const SurveyFeature::State& s) {
         return std::make_tuple(s.isSurveying(), s.cameraListingProgress, s.failure, s.totalFileCount(),
                                s.selection.survey ? s.selection.survey->included.size() : std::size_t(0),
                                s.coverageCount(PriorDeliveryCoverage::fullCoverage()));
       },
       [](SurveyView* self, const auto&) { self->showContent(); });
-  attachTask(this, view_, [](const F::State& s) { return s.source; },
-             [](const SourceRoot&) { return F::Action(F::task{}); });
+  attachTask(this, view_, [](const SurveyFeature::State& s) { return s.source; },
+             [](const SourceRoot&) { return SurveyFeature::Action(SurveyFeature::task{}); });
 }
 
 void SurveyView::showContent() {

@@ -17,7 +17,6 @@ namespace pelora {
 
 namespace {
 
-using F = TransferContextFeature;
 
 std::vector<std::string> splitPaths(const char* value, const char* fallback) {
   std::string text = value && *value ? value : fallback;
@@ -52,7 +51,7 @@ bool TagsField::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && view_.state().suggestedTags()) {
-      view_.send(F::suggestedTagsAccepted{});
+      view_.send(TransferContextFeature::suggestedTagsAccepted{});
       return true;
     }
   }
@@ -88,11 +87,11 @@ TransferContextTemplateFields::TransferContextTemplateFields(TransferContextView
   rowLayout->addWidget(field_, 1);
   section->addContent(row_);
 
-  bindings_.text(field_, view_, [](const F::State& s) { return s.tags; },
-                 [](std::string text) { return F::Action(F::tagsChanged{std::move(text)}); });
-  bindings_.observe(view_, field_, [](const F::State& s) { return s.tagsPlaceholder(); },
+  bindings_.text(field_, view_, [](const TransferContextFeature::State& s) { return s.tags; },
+                 [](std::string text) { return TransferContextFeature::Action(TransferContextFeature::tagsChanged{std::move(text)}); });
+  bindings_.observe(view_, field_, [](const TransferContextFeature::State& s) { return s.tagsPlaceholder(); },
                     [](TagsField* field, const std::string& text) { field->setPlaceholderText(QString::fromStdString(text)); });
-  bindings_.observe(view_, warning_, [](const F::State& s) { return s.isTagsMissing(); },
+  bindings_.observe(view_, warning_, [](const TransferContextFeature::State& s) { return s.isTagsMissing(); },
                     [](WarningIcon* icon, bool missing) { icon->setVisible(missing); });
   setTemplate(std::move(pathTemplate));
 }
@@ -124,15 +123,15 @@ TransferContextNextStepSection::TransferContextNextStepSection(TransferContextVi
   setText(tr("Post Processing"));
   menu_ = new QMenu(this);
   setMenu(menu_);
-  bindings_.observe(view_, this, [](const F::State& s) { return s.nextStep; },
+  bindings_.observe(view_, this, [](const TransferContextFeature::State& s) { return s.nextStep; },
                     [](TransferContextNextStepSection* self, const auto&) { self->rebuildMenu(); });
   fileOpenPanel(
-      this, view_, [](const F::State& s) { return s.isChoosingApplication; },
-      [](bool shown) { return F::Action(F::isChoosingApplication{shown}); },
+      this, view_, [](const TransferContextFeature::State& s) { return s.isChoosingApplication; },
+      [](bool shown) { return TransferContextFeature::Action(TransferContextFeature::isChoosingApplication{shown}); },
       FileOpenPanelRequest{.identifier = "transfer:next:app",
                            .allowedExtensions = {"desktop"},
                            .directory = applicationsDirectory()},
-      [](std::vector<URL> urls) { return F::Action(F::applicationImporterResponse{F::ImporterResult::success(std::move(urls))}); });
+      [](std::vector<URL> urls) { return TransferContextFeature::Action(TransferContextFeature::applicationImporterResponse{TransferContextFeature::ImporterResult::success(std::move(urls))}); });
 }
 
 void TransferContextNextStepSection::rebuildMenu() {
@@ -145,18 +144,18 @@ void TransferContextNextStepSection::rebuildMenu() {
     action->setCheckable(true);
     action->setChecked(step == choice);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, choice] { view_.send(F::nextStepChanged{choice}); });
+    connect(action, &QAction::triggered, this, [this, choice] { view_.send(TransferContextFeature::nextStepChanged{choice}); });
   };
   add(tr("Do Nothing"), std::nullopt);
   add(tr("Show in File Manager"), TransferNextStep::reveal());
   menu_->addSeparator();
   if (step) {
     if (const auto* open = std::get_if<TransferNextStep::Open>(&step->value))
-      add(tr("Open in ") + QString::fromStdString(F::applicationName(open->application)), step);
+      add(tr("Open in ") + QString::fromStdString(TransferContextFeature::applicationName(open->application)), step);
   }
   menu_->addSeparator();
   auto* choose = menu_->addAction(tr("Choose Application\u2026"));
-  connect(choose, &QAction::triggered, this, [this] { view_.send(F::chooseApplicationButtonTapped{}); });
+  connect(choose, &QAction::triggered, this, [this] { view_.send(TransferContextFeature::chooseApplicationButtonTapped{}); });
 }
 
 }  // namespace pelora

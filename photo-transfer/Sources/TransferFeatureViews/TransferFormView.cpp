@@ -24,7 +24,6 @@ namespace pelora {
 
 namespace {
 
-using F = TransferFeature;
 
 // The tint of the confirmation row.
 const QColor& confirmationTint() {
@@ -88,7 +87,7 @@ QWidget* noSourcePlaceholder(QWidget* parent) {
   return placeholder;
 }
 
-bool usesTags(const F::State& state) { return state.templateValue().usesTags(); }
+bool usesTags(const TransferFeature::State& state) { return state.templateValue().usesTags(); }
 
 }  // namespace
 
@@ -96,8 +95,8 @@ StartTransferButton::StartTransferButton(TransferFormStore view, QWidget* parent
     : QPushButton(tr("Start Transfer"), parent), view_(std::move(view)) {
   setDefault(true);
   setAutoDefault(false);
-  bindings_.enabled(this, view_, [](const F::State& s) { return s.canStartTransfer(); });
-  connect(this, &QPushButton::clicked, this, [this] { view_.send(F::startTransferButtonTapped{}); });
+  bindings_.enabled(this, view_, [](const TransferFeature::State& s) { return s.canStartTransfer(); });
+  connect(this, &QPushButton::clicked, this, [this] { view_.send(TransferFeature::startTransferButtonTapped{}); });
 }
 
 QSize StartTransferButton::sizeHint() const { return prominentButtonSize(*this, false); }
@@ -111,7 +110,7 @@ ConfirmationView::ConfirmationView(TransferFormStore view, QWidget* parent) : QW
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(20);
-  row->addWidget(new TransferContextNextStepSection(view.scope(&F::State::context, &F::context::action), this));
+  row->addWidget(new TransferContextNextStepSection(view.scope(&TransferFeature::State::context, &TransferFeature::context::action), this));
   start_ = new StartTransferButton(view, this);
   row->addWidget(start_);
 }
@@ -121,27 +120,27 @@ FormView::FormView(TransferFormStore view, QWidget* parent) : QWidget(parent), v
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(20);
   settingsPicker_ =
-      new SettingsPickerView(view_.scope(&F::State::settingsPicker, &F::settingsPicker::action), this);
+      new SettingsPickerView(view_.scope(&TransferFeature::State::settingsPicker, &TransferFeature::settingsPicker::action), this);
   column->addWidget(settingsPicker_);
-  tagsRow_ = new TransferContextTemplateFields(view_.scope(&F::State::context, &F::context::action),
+  tagsRow_ = new TransferContextTemplateFields(view_.scope(&TransferFeature::State::context, &TransferFeature::context::action),
                                                view_.state().templateValue(), this);
   column->addWidget(tagsRow_);
   auto* pickers = new QHBoxLayout;
   pickers->setSpacing(10);
-  sourcePicker_ = new SourcePickerView(view_.scope(&F::State::sourcePicker, &F::sourcePicker::action), this);
+  sourcePicker_ = new SourcePickerView(view_.scope(&TransferFeature::State::sourcePicker, &TransferFeature::sourcePicker::action), this);
   pickers->addWidget(sourcePicker_, 1, Qt::AlignTop);
   destinationPicker_ =
-      new DestinationPickerView(view_.scope(&F::State::destinationPicker, &F::destinationPicker::action), this);
+      new DestinationPickerView(view_.scope(&TransferFeature::State::destinationPicker, &TransferFeature::destinationPicker::action), this);
   pickers->addWidget(destinationPicker_, 1, Qt::AlignTop);
   column->addLayout(pickers);
 
-  bindings_.observe(view_, this, [](const F::State& s) { return s.templateValue().rawValue; },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return s.templateValue().rawValue; },
                     [](FormView* self, const std::string&) {
                       const auto& state = self->view_.state();
                       self->tagsRow_->setTemplate(state.templateValue());
                       self->tagsRow_->setVisible(usesTags(state));
                     });
-  bindings_.observe(view_, this, [](const F::State& s) { return s.settingsPicker.selectedOption().has_value(); },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return s.settingsPicker.selectedOption().has_value(); },
                     [](FormView* self, bool chosen) { self->destinationPicker_->setVisible(chosen); });
 }
 
@@ -229,15 +228,15 @@ TransferFormView::TransferFormView(TransferFormStore view, Confirmation confirma
     });
   }
 
-  bindings_.observe(view_, this, [](const F::State& s) { return std::make_pair(s.survey.identity(), s.isTransferring()); },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return std::make_pair(s.survey.identity(), s.isTransferring()); },
                     [](TransferFormView* self, const auto&) { self->rebuildImages(); });
-  bindings_.observe(view_, this, [](const F::State& s) { return s.runner.identity(); },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return s.runner.identity(); },
                     [](TransferFormView* self, std::uint64_t) { self->rebuildFooter(); });
-  bindings_.observe(view_, this, [](const F::State& s) { return footerProblems(s.problems(), usesTags(s)); },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return footerProblems(s.problems(), usesTags(s)); },
                     [](TransferFormView* self, const std::vector<TransferProblem>& problems) {
                       self->problems_->setProblems(problems);
                     });
-  bindings_.observe(view_, this, [](const F::State& s) { return s.isTransferring(); },
+  bindings_.observe(view_, this, [](const TransferFeature::State& s) { return s.isTransferring(); },
                     [](TransferFormView* self, bool running) {
                       self->card_->setEnabled(!running);
                       for (auto* shortcut : self->startShortcuts_) shortcut->setEnabled(!running);
@@ -251,11 +250,11 @@ void TransferFormView::rebuildImages() {
     imagesContent_->deleteLater();
     imagesContent_ = nullptr;
   }
-  if (auto runner = view_.scopePresented(&F::State::runner, &F::runner::action)) {
+  if (auto runner = view_.scopePresented(&TransferFeature::State::runner, &TransferFeature::runner::action)) {
     auto* logs = new TransferLogsView(*runner, images_, loader_);
     logs->setContentsMargins(20, 0, 20, 0);
     imagesContent_ = logs;
-  } else if (auto survey = view_.scopePresented(&F::State::survey, &F::survey::action)) {
+  } else if (auto survey = view_.scopePresented(&TransferFeature::State::survey, &TransferFeature::survey::action)) {
     imagesContent_ = new SurveyView(*survey, TransferStyles::dark(), images_, loader_);
   } else {
     imagesContent_ = noSourcePlaceholder(images_);
@@ -269,7 +268,7 @@ void TransferFormView::rebuildFooter() {
     runnerHeader_->deleteLater();
     runnerHeader_ = nullptr;
   }
-  auto runner = view_.scopePresented(&F::State::runner, &F::runner::action);
+  auto runner = view_.scopePresented(&TransferFeature::State::runner, &TransferFeature::runner::action);
   idleFooter_->setVisible(!runner);
   if (runner) {
     runnerHeader_ = new TransferRunnerView(*runner, footer_);

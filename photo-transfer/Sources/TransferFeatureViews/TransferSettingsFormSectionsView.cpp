@@ -25,7 +25,6 @@ namespace pelora {
 
 namespace {
 
-using F = TransferSettingsFeature;
 
 // A section header: its title, then the problems box.
 QWidget* headerWith(const QString& title, QWidget* problems, QWidget* parent) {
@@ -113,8 +112,8 @@ std::vector<TransferProblem> TransferSettingsFormSectionsView::headerProblems(
   return shown;
 }
 
-F::Action TransferSettingsFormSectionsView::chosenFolders(std::vector<URL> urls) {
-  return F::Action(F::fileImporterResponse{F::ImporterResult::success(std::move(urls))});
+TransferSettingsFeature::Action TransferSettingsFormSectionsView::chosenFolders(std::vector<URL> urls) {
+  return TransferSettingsFeature::Action(TransferSettingsFeature::fileImporterResponse{TransferSettingsFeature::ImporterResult::success(std::move(urls))});
 }
 
 TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, std::optional<DestinationVolumes> volumes,
@@ -156,12 +155,12 @@ TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, s
   destinations->addFooterItem(footer_);
   layout->addWidget(destinations);
   for (auto* button : {chooseButton_, addButton_})
-    connect(button, &QPushButton::clicked, this, [this] { store_.send(F::addDestinationButtonTapped{}); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.rootURLs; },
+    connect(button, &QPushButton::clicked, this, [this] { store_.send(TransferSettingsFeature::addDestinationButtonTapped{}); });
+  bindings_.observe(store_, this, [](const TransferSettingsFeature::State& s) { return s.rootURLs; },
                     [](TransferSettingsFormSectionsView* self, const OrderedRootURLs& roots) { self->rebuildRows(roots); });
   fileOpenPanel(
-      this, store_, [](const F::State& s) { return s.isChoosingDestination; },
-      [](bool shown) { return F::Action(F::isChoosingDestination{shown}); },
+      this, store_, [](const TransferSettingsFeature::State& s) { return s.isChoosingDestination; },
+      [](bool shown) { return TransferSettingsFeature::Action(TransferSettingsFeature::isChoosingDestination{shown}); },
       FileOpenPanelRequest{.identifier = "transfer:dst", .choosesDirectories = true, .allowsMultipleSelection = true},
       [](std::vector<URL> urls) { return chosenFolders(std::move(urls)); });
 
@@ -179,8 +178,8 @@ TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, s
   templateField_->setFieldStyle(styleEnvironment(this).value<TokenTemplateFieldStyleKey>());
   fieldLayout->addWidget(templateField_);
   layout->addWidget(organize);
-  templateField_->setOnTextChanged([this](const std::string& text) { store_.send(F::templateTextChanged{text}); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.templateText; },
+  templateField_->setOnTextChanged([this](const std::string& text) { store_.send(TransferSettingsFeature::templateTextChanged{text}); });
+  bindings_.observe(store_, this, [](const TransferSettingsFeature::State& s) { return s.templateText; },
                     [](TransferSettingsFormSectionsView* self, const std::string& text) {
                       const QString value = QString::fromStdString(text);
                       if (self->templateField_->text() != value) self->templateField_->setText(value);
@@ -202,14 +201,14 @@ TransferSettingsFormSectionsView::TransferSettingsFormSectionsView(View store, s
   layout->addWidget(verification);
   layout->addStretch();
   connect(copiedPicker_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::copiedFilePolicyChanged{static_cast<CopiedFilePolicy>(index)});
+    store_.send(TransferSettingsFeature::copiedFilePolicyChanged{static_cast<CopiedFilePolicy>(index)});
   });
   connect(existingPicker_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::existingFilePolicyChanged{static_cast<ExistingFilePolicy>(index)});
+    store_.send(TransferSettingsFeature::existingFilePolicyChanged{static_cast<ExistingFilePolicy>(index)});
   });
-  bindings_.observe(store_, this, [](const F::State& s) { return static_cast<int>(s.copiedFilePolicy); },
+  bindings_.observe(store_, this, [](const TransferSettingsFeature::State& s) { return static_cast<int>(s.copiedFilePolicy); },
                     [](TransferSettingsFormSectionsView* self, int index) { self->copiedPicker_->setCurrentIndex(index); });
-  bindings_.observe(store_, this, [](const F::State& s) { return static_cast<int>(s.existingFilePolicy); },
+  bindings_.observe(store_, this, [](const TransferSettingsFeature::State& s) { return static_cast<int>(s.existingFilePolicy); },
                     [](TransferSettingsFormSectionsView* self, int index) { self->existingPicker_->setCurrentIndex(index); });
 }
 
@@ -229,12 +228,12 @@ void TransferSettingsFormSectionsView::rebuildRows(const OrderedRootURLs& roots)
     std::optional<DestinationVolume> volume;
     if (volumes_)
       if (const auto* found = volumes_->volume(root)) volume = *found;
-    auto* row = new DestinationRowView(root.url(), volume, [this, root] { store_.send(F::removeDestinationTapped{root}); });
+    auto* row = new DestinationRowView(root.url(), volume, [this, root] { store_.send(TransferSettingsFeature::removeDestinationTapped{root}); });
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, row, [this, row, root](const QPoint& point) {
       QMenu menu;
       auto* reveal = menu.addAction(tr("Show in File Manager"));
-      connect(reveal, &QAction::triggered, this, [this, root] { store_.send(F::revealInFileManagerButtonTapped{root}); });
+      connect(reveal, &QAction::triggered, this, [this, root] { store_.send(TransferSettingsFeature::revealInFileManagerButtonTapped{root}); });
       menu.exec(row->mapToGlobal(point));
     });
     rows_->addWidget(row);

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> patterned(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-struct NamePlacement {
+struct DirectoryNamePlacement {
   struct Inputs {
     friend bool operator==(const Inputs&, const Inputs&) = default;
   };
@@ -119,7 +119,7 @@ TEST_F(DirectoryCameraTest, ACopyRunFromTheCameraDeliversTheOriginalBytes) {
   auto root = RootURL::fromFileSystemPath((temporary.path() / "Photos").string());
   TransferRunner runner(FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 256 * 1024,
                                    makeSHA256Hasher()},
-                        1 << 20, NamePlacement{}, provider);
+                        1 << 20, DirectoryNamePlacement{}, provider);
   auto delivery = runner.run(SourceSurvey(scan.root, files, {}, {}, {}), {root}, TransferRunID::random(),
                              [](const TransferEvent&) {});
   EXPECT_EQ(delivery.status, TransferRunStatus::completed);

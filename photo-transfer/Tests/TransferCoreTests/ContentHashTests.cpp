@@ -26,7 +26,7 @@ void writeFile(const fs::path& path, const std::string& contents) { std::ofstrea
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-ContentHash hashOf(const std::string& text) { return ContentHash::of(bytesOf(text), makeSHA256Hasher()); }
+ContentHash hashOfText(const std::string& text) { return ContentHash::of(bytesOf(text), makeSHA256Hasher()); }
 
 TEST(ContentHash, AnEmptyFileHashesWithoutReportingProgress) {
   testing::TemporaryDirectory temporary;
@@ -45,7 +45,7 @@ TEST(ContentHash, AFileIsHashedChunkByChunkWithProgressPerChunk) {
   std::vector<std::size_t> reports;
   ContentHash hash = ContentHash::ofFile(URL::fileURL((temporary.path() / "f").string()), 4, makeSHA256Hasher(),
                                          [&](std::size_t n) { reports.push_back(n); });
-  EXPECT_EQ(hash, hashOf("abcdefghij"));
+  EXPECT_EQ(hash, hashOfText("abcdefghij"));
   EXPECT_EQ(reports, (std::vector<std::size_t>{4, 4, 2}));
 }
 
@@ -111,7 +111,7 @@ TEST(ContentHash, CancellationIsCheckedAfterEachChunkRead) {
 }
 
 TEST(ContentHash, HexIsLowerCaseTwoDigitsPerByteAndReadsBack) {
-  ContentHash hash = hashOf("abc");
+  ContentHash hash = hashOfText("abc");
   EXPECT_EQ(hash.bytes.size(), 32u);
   EXPECT_EQ(hash.hex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(ContentHash::fromHex(hash.hex()), hash);
@@ -126,15 +126,15 @@ TEST(ContentHash, HexIsLowerCaseTwoDigitsPerByteAndReadsBack) {
 }
 
 TEST(ContentHash, EqualBytesAreEqualAndHashAlike) {
-  std::unordered_set<ContentHash> set{hashOf("a"), hashOf("a"), hashOf("b")};
+  std::unordered_set<ContentHash> set{hashOfText("a"), hashOfText("a"), hashOfText("b")};
   EXPECT_EQ(set.size(), 2u);
-  EXPECT_EQ(std::hash<ContentHash>()(hashOf("a")), std::hash<ContentHash>()(*ContentHash::fromHex(hashOf("a").hex())));
+  EXPECT_EQ(std::hash<ContentHash>()(hashOfText("a")), std::hash<ContentHash>()(*ContentHash::fromHex(hashOfText("a").hex())));
 }
 
 TEST(ContentHash, CodesItsBytesAsAnArrayOfNumbers) {
   ContentHash hash{ContentHash::Algorithm::sha256, {0, 1, 255}};
   EXPECT_EQ(encodeJSON(hash), R"({"algorithm":"sha256","bytes":[0,1,255]})");
-  EXPECT_EQ(decodeJSON<ContentHash>(encodeJSON(hashOf("x"))), hashOf("x"));
+  EXPECT_EQ(decodeJSON<ContentHash>(encodeJSON(hashOfText("x"))), hashOfText("x"));
   EXPECT_THROW(decodeJSON<ContentHash>(R"({"algorithm":"md5","bytes":[1]})"), DecodingError);
   EXPECT_THROW(decodeJSON<ContentHash>(R"({"algorithm":"sha256"})"), DecodingError);
   EXPECT_THROW(decodeJSON<ContentHash>(R"({"algorithm":"sha256","bytes":"00ff"})"), DecodingError);
@@ -143,12 +143,12 @@ TEST(ContentHash, CodesItsBytesAsAnArrayOfNumbers) {
 TEST(SHA256Hasher, FinalizingLeavesTheHasherRunningAndACopyCarriesTheState) {
   SHA256Hasher hasher;
   hasher.update(bytesOf("ab"));
-  EXPECT_EQ(hasher.finalize(), hashOf("ab"));
+  EXPECT_EQ(hasher.finalize(), hashOfText("ab"));
   SHA256Hasher copy = hasher;
   hasher.update(bytesOf("c"));
   copy.update(bytesOf("d"));
-  EXPECT_EQ(hasher.finalize(), hashOf("abc"));
-  EXPECT_EQ(copy.finalize(), hashOf("abd"));
+  EXPECT_EQ(hasher.finalize(), hashOfText("abc"));
+  EXPECT_EQ(copy.finalize(), hashOfText("abd"));
   EXPECT_EQ(hasher.algorithm(), ContentHash::Algorithm::sha256);
 }
 

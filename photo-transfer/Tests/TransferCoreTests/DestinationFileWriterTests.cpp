@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Verification = DestinationFileWriterError::Verification;
 
-void writeFile(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+void writeDestinationFile(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,7 +31,7 @@ std::string readFile(const fs::path& path) {
   return out.str();
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOfText(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Every name in a folder tree, relative to it, in order.
 std::vector<std::string> listing(const fs::path& folder) {
@@ -49,11 +49,11 @@ class DestinationFileWriterTest : public ::testing::Test {
 
   // Writes `contents` in chunks of 3 bytes and finishes.
   static void copy(DestinationFileWriter& writer, const std::string& contents) {
-    for (std::size_t i = 0; i < contents.size(); i += 3) writer.write(bytesOf(contents.substr(i, 3)));
+    for (std::size_t i = 0; i < contents.size(); i += 3) writer.write(bytesOfText(contents.substr(i, 3)));
     writer.finish();
   }
   static ContentHash hashOf(const std::string& contents) {
-    return ContentHash::of(bytesOf(contents), makeSHA256Hasher());
+    return ContentHash::of(bytesOfText(contents), makeSHA256Hasher());
   }
 
  private:
@@ -103,12 +103,12 @@ TEST_F(DestinationFileWriterTest, AnEmptySourceIsPromoted) {
 }
 
 TEST_F(DestinationFileWriterTest, AFolderThatCannotBeCreatedFailsWithNoStagingFile) {
-  writeFile(path("blocker"), "a file where a folder would go");
+  writeDestinationFile(path("blocker"), "a file where a folder would go");
   DestinationFileWriter writer(url("blocker/sub/IMG.JPG"));
   ASSERT_TRUE(writer.error());
   EXPECT_TRUE(std::holds_alternative<DestinationFileWriterError::WriteFailed>(writer.error()->value()));
   EXPECT_FALSE(writer.writer());
-  writer.write(bytesOf("ignored"));
+  writer.write(bytesOfText("ignored"));
   writer.finish();
   writer.promote(std::nullopt);
   EXPECT_EQ(listing(path("")), (std::vector<std::string>{"blocker"}));
@@ -117,7 +117,7 @@ TEST_F(DestinationFileWriterTest, AFolderThatCannotBeCreatedFailsWithNoStagingFi
 TEST_F(DestinationFileWriterTest, AFileThatAppearsAtTheFinalNameIsKeptAndTheCopyRemoved) {
   DestinationFileWriter writer(url("IMG.JPG"));
   copy(writer, "the copy");
-  writeFile(path("IMG.JPG"), "someone else's");
+  writeDestinationFile(path("IMG.JPG"), "someone else's");
   writer.promote(std::nullopt);
   EXPECT_EQ(writer.error(), DestinationFileWriterError::unexpectedFileAppeared());
   EXPECT_EQ(readFile(path("IMG.JPG")), "someone else's");
@@ -179,13 +179,13 @@ TEST_F(DestinationFileWriterTest, CancelledReadBackThrowsAndRecordsNothing) {
 
 TEST_F(DestinationFileWriterTest, TheFirstFailureIsKeptAndLaterWorkIgnored) {
   DestinationFileWriter writer(url("IMG.JPG"));
-  writer.write(bytesOf("abc"));
+  writer.write(bytesOfText("abc"));
   writer.fail(DestinationFileWriterError::flushFailed(EIO));
   writer.fail(DestinationFileWriterError::writeFailed("later"));
   writer.abandon();
   EXPECT_EQ(writer.error(), DestinationFileWriterError::flushFailed(EIO));
   EXPECT_TRUE(writer.writer()->closed());
-  writer.write(bytesOf("def"));
+  writer.write(bytesOfText("def"));
   writer.finish();
   writer.promote(std::nullopt);
   EXPECT_EQ(listing(path("")), std::vector<std::string>{});
@@ -283,7 +283,7 @@ TEST_F(DestinationFileWriterTest, PromotionFallsBackToALinkAndThenToACheckedRena
   for (const auto& c : cases) {
     fs::remove_all(path("out"));
     fs::create_directory(path("out"));
-    if (c.finalTaken) writeFile(path("out/IMG.JPG"), "taken");
+    if (c.finalTaken) writeDestinationFile(path("out/IMG.JPG"), "taken");
     DestinationFileWriter writer(url("out/IMG.JPG"));
     copy(writer, "copy");
     RefusingFileSystem fileSystem(c.renameExclusively, c.link);

@@ -29,7 +29,7 @@ using testing::MemoryContent;
 using testing::patternBytes;
 using Outcome = DestinationCopyResult::Outcome;
 
-void writeFile(const fs::path& path, const std::string& contents) {
+void writeSourceFile(const fs::path& path, const std::string& contents) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
 }
@@ -194,7 +194,7 @@ TEST_F(FileCopierTest, ExistingFilesAreComparedBySizeWithoutBeingOpenedOrByConte
     if (c.existing.empty())
       fs::create_directories(path("A/" + name));
     else
-      writeFile(path("A/" + name), c.existing);
+      writeSourceFile(path("A/" + name), c.existing);
     auto content = std::make_shared<MemoryContent>(bytes);
     auto result = copier(CopiedFilePolicy::verifyDestination, c.policy)
                       .copy(content, {url("A/" + name)}, std::nullopt, recording());
@@ -291,7 +291,7 @@ TEST_F(FileCopierTest, AFileAppearingAtTheDestinationDuringTheCopyIsLeftAloneAsA
   auto content = source();
   bool placed = false;
   auto intruding = [&](const CopyProgress&) {
-    if (!std::exchange(placed, true)) writeFile(path("B/2026/IMG_0001.JPG"), "someone else's");
+    if (!std::exchange(placed, true)) writeSourceFile(path("B/2026/IMG_0001.JPG"), "someone else's");
   };
   auto result = copier(CopiedFilePolicy::verifyDestination).copy(content, three(), std::nullopt, intruding);
   EXPECT_EQ(result.destinations[0].outcome, Outcome::created());
@@ -304,7 +304,7 @@ TEST_F(FileCopierTest, AFileAppearingAtTheDestinationDuringTheCopyIsLeftAloneAsA
 }
 
 TEST_F(FileCopierTest, WhenNoStagedFileCanBeMadeTheSourceIsStillReadToItsEnd) {
-  writeFile(path("blocker"), "a file where a folder should be");
+  writeSourceFile(path("blocker"), "a file where a folder should be");
   auto content = source();
   auto result = copier(CopiedFilePolicy::verifyDestination)
                     .copy(content, {url("blocker/a.JPG"), url("blocker/b.JPG")}, std::nullopt, recording());

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+void writeLocalFile(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
 
-std::string readFile(const fs::path& path) {
+std::string readLocalFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream out;
   out << in.rdbuf();
@@ -40,7 +40,7 @@ class LocalFiles : public ::testing::Test {
 };
 
 TEST_F(LocalFiles, AReaderReadsChunksAndTakesSizeAndDateAtOpening) {
-  writeFile(path("f"), "abcdefghij");
+  writeLocalFile(path("f"), "abcdefghij");
   struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 250000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
   FileReader reader(url("f"));
@@ -54,13 +54,13 @@ TEST_F(LocalFiles, AReaderReadsChunksAndTakesSizeAndDateAtOpening) {
 }
 
 TEST_F(LocalFiles, AnEmptyFileEndsAtOnce) {
-  writeFile(path("empty"), "");
+  writeLocalFile(path("empty"), "");
   FileReader reader(url("empty"));
   EXPECT_FALSE(reader.read(4));
 }
 
 TEST_F(LocalFiles, AFileThatGrowsAfterOpeningIsReadToItsNewEndAndThenReported) {
-  writeFile(path("f"), "abcdef");
+  writeLocalFile(path("f"), "abcdef");
   FileReader reader(url("f"));
   std::ofstream(path("f"), std::ios::binary | std::ios::app) << "0123456789";
   std::string read;
@@ -74,7 +74,7 @@ TEST_F(LocalFiles, AFileThatGrowsAfterOpeningIsReadToItsNewEndAndThenReported) {
 }
 
 TEST_F(LocalFiles, AFileTruncatedAfterOpeningEndsEarlyAndIsReported) {
-  writeFile(path("f"), "abcdef");
+  writeLocalFile(path("f"), "abcdef");
   FileReader reader(url("f"));
   fs::resize_file(path("f"), 2);
   EXPECT_EQ(text(*reader.read(4)), "ab");
@@ -96,7 +96,7 @@ TEST_F(LocalFiles, OpeningAMissingFileFailsWithTheSystemsText) {
 }
 
 TEST_F(LocalFiles, ClosingTwiceDoesNothingTheSecondTime) {
-  writeFile(path("f"), "x");
+  writeLocalFile(path("f"), "x");
   FileReader reader(url("f"));
   reader.close();
   EXPECT_TRUE(reader.closed());
@@ -115,13 +115,13 @@ TEST_F(LocalFiles, AWriterCreatesWritesAndFlushesANewFile) {
     writer.flush();
     writer.close();
   }
-  std::string contents = readFile(path("new"));
+  std::string contents = readLocalFile(path("new"));
   ASSERT_EQ(contents.size(), 100003u);
   EXPECT_EQ(contents.substr(99999), std::string("\x07\x01\x02\x03", 4));
 }
 
 TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
-  writeFile(path("taken"), "keep");
+  writeLocalFile(path("taken"), "keep");
   fs::create_directory(path("folder"));
   for (const char* name : {"taken", "folder"}) {
     try {
@@ -131,7 +131,7 @@ TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
       EXPECT_EQ(error, FileWriterError::writeFailed(url(name), "File exists")) << name;
     }
   }
-  EXPECT_EQ(readFile(path("taken")), "keep");
+  EXPECT_EQ(readLocalFile(path("taken")), "keep");
   EXPECT_TRUE(fs::is_directory(path("folder")));
 }
 

@@ -27,7 +27,7 @@ using testing::patternBytes;
 
 constexpr std::int64_t MiB = 1 << 20;
 
-SourceFileReaderError caught(const std::function<void()>& body) {
+SourceFileReaderError caughtReadError(const std::function<void()>& body) {
   try {
     body();
   } catch (const SourceFileReaderError& error) {
@@ -131,18 +131,18 @@ TEST(RangeStream, AnErrorWinsOverBytesAndAnAnswerOfNeitherIsUnreadable) {
     completion(std::vector<std::uint8_t>(10), std::make_exception_ptr(std::runtime_error("The camera was unplugged.")));
   };
   RangeStream failing(100, std::nullopt, camera.request());
-  EXPECT_EQ(caught([&] { failing.read(10); }), SourceFileReaderError::unreadable("The camera was unplugged."));
+  EXPECT_EQ(caughtReadError([&] { failing.read(10); }), SourceFileReaderError::unreadable("The camera was unplugged."));
 
   camera.answer = [](const FakeCamera::Asked&, RangeCompletion& completion) { completion(std::nullopt, nullptr); };
   RangeStream silent(100, std::nullopt, camera.request());
-  EXPECT_EQ(caught([&] { silent.read(10); }),
+  EXPECT_EQ(caughtReadError([&] { silent.read(10); }),
             SourceFileReaderError::unreadable("No data and no error were returned."));
 
   // A device that drops the completion unanswered does not hang the reader.
   ExpectedIssues issues("dropped without being resumed");
   camera.answer = [](const FakeCamera::Asked&, RangeCompletion& completion) { completion = nullptr; };
   RangeStream dropped(100, std::nullopt, camera.request());
-  EXPECT_EQ(caught([&] { dropped.read(10); }),
+  EXPECT_EQ(caughtReadError([&] { dropped.read(10); }),
             SourceFileReaderError::unreadable("No data and no error were returned."));
   EXPECT_EQ(issues.matched(), 1);
 }
@@ -191,14 +191,14 @@ TEST_F(FolderContent, AFolderFileIsReadThroughItsFileURLWithItsSizeAndDate) {
 TEST_F(FolderContent, AMissingFileIsUnreadableWithTheSystemsMessage) {
   FolderContentProvider provider;
   auto content = provider.content(file("gone.JPG"));
-  EXPECT_EQ(caught([&] { content->open(); }), SourceFileReaderError::unreadable("No such file or directory"));
+  EXPECT_EQ(caughtReadError([&] { content->open(); }), SourceFileReaderError::unreadable("No such file or directory"));
 }
 
 TEST_F(FolderContent, AFileThatGrewWhileReadIsTruncatedAtTheEnd) {
   std::ofstream(path("a"), std::ios::binary) << "abcd";
   auto stream = FolderContentProvider().content(file("a"))->open();
   std::ofstream(path("a"), std::ios::binary | std::ios::app) << "ef";
-  EXPECT_EQ(caught([&] { chunkSizes(*stream, 100); }), SourceFileReaderError::truncated(4, 6));
+  EXPECT_EQ(caughtReadError([&] { chunkSizes(*stream, 100); }), SourceFileReaderError::truncated(4, 6));
 }
 
 TEST_F(FolderContent, CamerasAreNotFolderFilesAndAGoneRootIsUnavailable) {
@@ -208,14 +208,14 @@ TEST_F(FolderContent, CamerasAreNotFolderFilesAndAGoneRootIsUnavailable) {
   EXPECT_FALSE(provider.isAvailable(camera));
   EXPECT_TRUE(provider.isAvailable(SourceRoot::folder(root())));
   EXPECT_FALSE(provider.isAvailable(SourceRoot::folder(root().appendingDirectory("ejected"))));
-  EXPECT_EQ(caught([&] { provider.requireContent({camera, *RelativeURL::fromPath("A.JPG"), 1, std::nullopt}); }),
+  EXPECT_EQ(caughtReadError([&] { provider.requireContent({camera, *RelativeURL::fromPath("A.JPG"), 1, std::nullopt}); }),
             SourceFileReaderError::unreadable("The source does not hold this file."));
 }
 
 // ---------------------------------------------------------------------------
 // The source file reader
 
-ContentHash hashOf(const std::vector<std::uint8_t>& bytes) { return ContentHash::of(bytes, makeSHA256Hasher()); }
+ContentHash contentHashOf(const std::vector<std::uint8_t>& bytes) { return ContentHash::of(bytes, makeSHA256Hasher()); }
 
 TEST(SourceFileReader, ReadsInChunksAndHashesOnTheWay) {
   auto content = std::make_shared<MemoryContent>(patternBytes(10));
@@ -226,7 +226,7 @@ TEST(SourceFileReader, ReadsInChunksAndHashesOnTheWay) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{4, 4, 2}));
   EXPECT_TRUE(reader.hasFinalHash());
   EXPECT_FALSE(reader.next());  // the end stays the end, the hash stays
-  EXPECT_EQ(reader.contentHash(), hashOf(content->bytes()));
+  EXPECT_EQ(reader.contentHash(), contentHashOf(content->bytes()));
   EXPECT_EQ(content->log()->opens, 1);
 }
 
@@ -234,14 +234,14 @@ TEST(SourceFileReader, AnEmptyFileEndsAtOnceWithTheHashOfNothing) {
   auto content = std::make_shared<MemoryContent>(std::vector<std::uint8_t>{});
   SourceFileReader reader(content, 4, makeSHA256Hasher());
   EXPECT_FALSE(reader.next());
-  EXPECT_EQ(reader.contentHash(), hashOf({}));
+  EXPECT_EQ(reader.contentHash(), contentHashOf({}));
 }
 
 TEST(SourceFileReader, BeforeTheEndTheHashComesFromAFreshReadingThatLeavesThisOneWhereItWas) {
   auto content = std::make_shared<MemoryContent>(patternBytes(10));
   SourceFileReader reader(content, 4, makeSHA256Hasher());
   ASSERT_TRUE(reader.next());
-  EXPECT_EQ(reader.contentHash(), hashOf(content->bytes()));
+  EXPECT_EQ(reader.contentHash(), contentHashOf(content->bytes()));
   EXPECT_EQ(content->log()->opens, 2);
   EXPECT_EQ(content->log()->closes, 1);  // the fresh stream
   EXPECT_EQ(reader.next()->size(), 4u);  // the first stream goes on from byte 4
@@ -255,14 +255,14 @@ TEST(SourceFileReader, AStreamEndingShortOrLongIsTruncatedAtTheEnd) {
   reader.next();
   reader.next();
   reader.next();
-  EXPECT_EQ(caught([&] { reader.next(); }), SourceFileReaderError::truncated(100, 90));
-  EXPECT_EQ(caught([&] { reader.contentHash(); }), SourceFileReaderError::truncated(100, 90));
+  EXPECT_EQ(caughtReadError([&] { reader.next(); }), SourceFileReaderError::truncated(100, 90));
+  EXPECT_EQ(caughtReadError([&] { reader.contentHash(); }), SourceFileReaderError::truncated(100, 90));
 
   auto longContent = std::make_shared<MemoryContent>(patternBytes(120));
   longContent->announced = 100;
   SourceFileReader longer(longContent, 1000, makeSHA256Hasher());
   longer.next();
-  EXPECT_EQ(caught([&] { longer.next(); }), SourceFileReaderError::truncated(100, 120));
+  EXPECT_EQ(caughtReadError([&] { longer.next(); }), SourceFileReaderError::truncated(100, 120));
 }
 
 TEST(SourceFileReader, ConfirmingReadsTheSourceAgainAndTellsAChangedOne) {
@@ -277,7 +277,7 @@ TEST(SourceFileReader, ConfirmingReadsTheSourceAgainAndTellsAChangedOne) {
   EXPECT_EQ(content->log()->closes, 1);
 
   content->bytes()[3] ^= 1;
-  EXPECT_EQ(caught([&] { reader.confirmUnchanged(reader.contentHash(), nullptr); }), SourceFileReaderError::unstable());
+  EXPECT_EQ(caughtReadError([&] { reader.confirmUnchanged(reader.contentHash(), nullptr); }), SourceFileReaderError::unstable());
   EXPECT_EQ(content->log()->closes, 2);
 }
 
@@ -288,7 +288,7 @@ TEST(SourceFileReader, ConfirmingStopsWhenTheTaskIsCancelledAfterTheFirstChunk) 
   stop.request_stop();
   std::int64_t before = content->log()->bytesRead;
   withStopToken(stop.get_token(), [&] {
-    EXPECT_EQ(caught([&] { reader.confirmUnchanged(hashOf(content->bytes()), nullptr); }),
+    EXPECT_EQ(caughtReadError([&] { reader.confirmUnchanged(contentHashOf(content->bytes()), nullptr); }),
               SourceFileReaderError::cancelled());
   });
   EXPECT_EQ(content->log()->bytesRead - before, 4);
@@ -303,8 +303,8 @@ TEST(SourceFileReader, AContentThatCanNoLongerBeOpenedIsUnreadableWhenReadAgain)
   SourceFileReader reader(content, 4, makeSHA256Hasher());
   reader.next();
   fs::remove(file);
-  EXPECT_EQ(caught([&] { reader.contentHash(); }), SourceFileReaderError::unreadable("No such file or directory"));
-  EXPECT_EQ(caught([&] { reader.confirmUnchanged(hashOf(bytesOf("abcdefgh")), nullptr); }),
+  EXPECT_EQ(caughtReadError([&] { reader.contentHash(); }), SourceFileReaderError::unreadable("No such file or directory"));
+  EXPECT_EQ(caughtReadError([&] { reader.confirmUnchanged(contentHashOf(bytesOf("abcdefgh")), nullptr); }),
             SourceFileReaderError::unreadable("No such file or directory"));
 }
 

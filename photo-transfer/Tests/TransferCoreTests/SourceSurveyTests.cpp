@@ -13,16 +13,16 @@
 namespace pelora {
 namespace {
 
-const RootURL kA = RootURL::fromFileSystemPath("/Volumes/A");
+const RootURL kVolumeA = RootURL::fromFileSystemPath("/Volumes/A");
 const RootURL kB = RootURL::fromFileSystemPath("/Volumes/B");
 const RootURL kC = RootURL::fromFileSystemPath("/Volumes/C");
 
-SourceFile cameraFile(const std::string& path, std::int64_t size = 10) {
+SourceFile surveyedCameraFile(const std::string& path, std::int64_t size = 10) {
   return SourceFile{SourceRoot::camera({"cam", "SD1"}), *RelativeURL::fromPath(path), size, Date(100)};
 }
 
 SourceScan::Entry entry(const std::string& path, std::optional<UTType> type, std::int64_t size = 10) {
-  return {cameraFile(path, size), std::move(type)};
+  return {surveyedCameraFile(path, size), std::move(type)};
 }
 
 SourceScan scanOf(std::vector<SourceScan::Entry> entries) {
@@ -87,7 +87,7 @@ TEST(SourceSurvey, PhotoPositionsCountStemsOfIncludedFiles) {
   std::vector<std::int64_t> positions;
   for (const auto& file : survey.included) positions.push_back(survey.photoPosition(file));
   EXPECT_EQ(positions, (std::vector<std::int64_t>{1, 1, 2, 3}));
-  EXPECT_EQ(survey.photoPosition(cameraFile("DCIM/999/X.JPG")), 1);
+  EXPECT_EQ(survey.photoPosition(surveyedCameraFile("DCIM/999/X.JPG")), 1);
   EXPECT_EQ(survey.includedByteCount(), 40);
 
   // A folder file is keyed by its normalised path.
@@ -101,7 +101,7 @@ TEST(SourceSurvey, SelectingKeepsTheChosenAndExcludesTheRest) {
   SourceSurvey survey =
       SourceSurvey::of(scanOf({entry("DCIM/1.CR3", kCR3), entry("DCIM/2.CR3", kCR3), entry("DCIM/3.JPG", kJPEG)}),
                        {{FileKind::raw, FileKind::image}, {FileKind::raw}});
-  SourceSurvey chosen = survey.selecting({cameraFile("DCIM/2.CR3").url()});
+  SourceSurvey chosen = survey.selecting({surveyedCameraFile("DCIM/2.CR3").url()});
   EXPECT_EQ(paths(chosen.included), std::vector<std::string>{"DCIM/2.CR3"});
   EXPECT_EQ(paths(chosen.excluded), (std::vector<std::string>{"DCIM/3.JPG", "DCIM/1.CR3"}));
   EXPECT_EQ(chosen.photoPosition(chosen.included[0]), 1);
@@ -113,96 +113,96 @@ TEST(SourceSurvey, SelectingKeepsTheChosenAndExcludesTheRest) {
 
 TEST(SourceSurvey, AnIncrementalSurveyMovesOnlyFullyCoveredFiles) {
   FakeLedger ledger;
-  ledger.byName["1.CR3"] = {delivery(cameraFile("DCIM/1.CR3"), {copyAt(kA, "1.CR3"), copyAt(kB, "1.CR3")})};
-  ledger.byName["1.JPG"] = {delivery(cameraFile("DCIM/1.JPG"), {copyAt(kA, "1.JPG")})};
+  ledger.byName["1.CR3"] = {delivery(surveyedCameraFile("DCIM/1.CR3"), {copyAt(kVolumeA, "1.CR3"), copyAt(kB, "1.CR3")})};
+  ledger.byName["1.JPG"] = {delivery(surveyedCameraFile("DCIM/1.JPG"), {copyAt(kVolumeA, "1.JPG")})};
   ledger.byName["2.CR3"] = {
-      delivery(cameraFile("DCIM/2.CR3"), {copyAt(kA, "2.CR3", DestinationCopyResult::Outcome::differentFile())})};
+      delivery(surveyedCameraFile("DCIM/2.CR3"), {copyAt(kVolumeA, "2.CR3", DestinationCopyResult::Outcome::differentFile())})};
   SourceScan scan = scanOf(
       {entry("DCIM/1.CR3", kCR3), entry("DCIM/1.JPG", kJPEG), entry("DCIM/2.CR3", kCR3), entry("DCIM/3.MOV", kMovie)});
 
-  SourceSurvey incremental = SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kA, kB}, true);
+  SourceSurvey incremental = SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kVolumeA, kB}, true);
   EXPECT_EQ(paths(incremental.previouslyTransferred), std::vector<std::string>{"DCIM/1.CR3"});
   EXPECT_EQ(paths(incremental.included), (std::vector<std::string>{"DCIM/1.JPG", "DCIM/2.CR3"}));
   EXPECT_EQ(incremental.priorDeliveries.size(), 2u);
-  EXPECT_EQ(incremental.priorDeliveries.at(cameraFile("DCIM/1.JPG").url()).coverage,
+  EXPECT_EQ(incremental.priorDeliveries.at(surveyedCameraFile("DCIM/1.JPG").url()).coverage,
             PriorDeliveryCoverage::partialCoverage({kB}));
   // Positions count the included files only.
-  EXPECT_EQ(incremental.photoPosition(cameraFile("DCIM/1.JPG")), 1);
-  EXPECT_EQ(incremental.photoPosition(cameraFile("DCIM/2.CR3")), 2);
+  EXPECT_EQ(incremental.photoPosition(surveyedCameraFile("DCIM/1.JPG")), 1);
+  EXPECT_EQ(incremental.photoPosition(surveyedCameraFile("DCIM/2.CR3")), 2);
   // Only in-scope, included files are looked up, each once.
   EXPECT_EQ(ledger.asked.size(), 3u);
 
-  SourceSurvey full = SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kA, kB}, false);
+  SourceSurvey full = SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kVolumeA, kB}, false);
   EXPECT_EQ(paths(full.included), (std::vector<std::string>{"DCIM/1.CR3", "DCIM/1.JPG", "DCIM/2.CR3"}));
-  EXPECT_EQ(full.priorDeliveries.at(cameraFile("DCIM/1.CR3").url()).coverage, PriorDeliveryCoverage::fullCoverage());
+  EXPECT_EQ(full.priorDeliveries.at(surveyedCameraFile("DCIM/1.CR3").url()).coverage, PriorDeliveryCoverage::fullCoverage());
 
   ledger.failing = "2.CR3";
-  EXPECT_THROW(SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kA, kB}, true), std::runtime_error);
+  EXPECT_THROW(SourceSurvey::of(scan, FileKindFilter::defaultFilter(), ledger, {kVolumeA, kB}, true), std::runtime_error);
 }
 
 TEST(PriorDelivery, IsMadeOfCopiesInPlaceOnly) {
   using Outcome = DestinationCopyResult::Outcome;
-  SourceFile file = cameraFile("DCIM/1.CR3");
+  SourceFile file = surveyedCameraFile("DCIM/1.CR3");
   EXPECT_FALSE(PriorDelivery::make(
-      {delivery(file, {copyAt(kA, "1.CR3", Outcome::differentFile()),
+      {delivery(file, {copyAt(kVolumeA, "1.CR3", Outcome::differentFile()),
                        copyAt(kB, "1.CR3", Outcome::failed(DestinationFileWriterError::abandoned()))})},
-      {kA, kB}));
-  EXPECT_FALSE(PriorDelivery::make({}, {kA}));
+      {kVolumeA, kB}));
+  EXPECT_FALSE(PriorDelivery::make({}, {kVolumeA}));
   for (const Outcome& inPlace : {Outcome::created(), Outcome::alreadyPresent(), Outcome::existingUnconfirmed()})
-    EXPECT_TRUE(PriorDelivery::make({delivery(file, {copyAt(kA, "1.CR3", inPlace)})}, {kA}));
+    EXPECT_TRUE(PriorDelivery::make({delivery(file, {copyAt(kVolumeA, "1.CR3", inPlace)})}, {kVolumeA}));
 }
 
 TEST(PriorDelivery, CoverageJudgesTheNewDestinationsByTheirText) {
-  SourceFile file = cameraFile("DCIM/1.CR3");
+  SourceFile file = surveyedCameraFile("DCIM/1.CR3");
   auto coverage = [&](std::vector<FileDelivery::Destination> copies, std::vector<RootURL> destinations) {
     return PriorDelivery::make({delivery(file, std::move(copies))}, destinations)->coverage;
   };
-  EXPECT_EQ(coverage({copyAt(kA, "x")}, {kA, kB}), PriorDeliveryCoverage::partialCoverage({kB}));
-  EXPECT_EQ(coverage({copyAt(kA, "x"), copyAt(kB, "x")}, {kA, kB}), PriorDeliveryCoverage::fullCoverage());
-  EXPECT_EQ(coverage({copyAt(kC, "x")}, {kA, kB}), PriorDeliveryCoverage::noCoverage());
-  EXPECT_EQ(coverage({copyAt(kA, "x")}, {}), PriorDeliveryCoverage::noCoverage());
-  EXPECT_EQ(coverage({copyAt(kA, "x")}, {kB, kA, kB}), PriorDeliveryCoverage::partialCoverage({kB, kB}));
+  EXPECT_EQ(coverage({copyAt(kVolumeA, "x")}, {kVolumeA, kB}), PriorDeliveryCoverage::partialCoverage({kB}));
+  EXPECT_EQ(coverage({copyAt(kVolumeA, "x"), copyAt(kB, "x")}, {kVolumeA, kB}), PriorDeliveryCoverage::fullCoverage());
+  EXPECT_EQ(coverage({copyAt(kC, "x")}, {kVolumeA, kB}), PriorDeliveryCoverage::noCoverage());
+  EXPECT_EQ(coverage({copyAt(kVolumeA, "x")}, {}), PriorDeliveryCoverage::noCoverage());
+  EXPECT_EQ(coverage({copyAt(kVolumeA, "x")}, {kB, kVolumeA, kB}), PriorDeliveryCoverage::partialCoverage({kB, kB}));
   // Another spelling of the folder (on a case-folding card, or through a
   // link) is another root.
-  EXPECT_EQ(coverage({copyAt(RootURL::fromFileSystemPath("/Volumes/a"), "x")}, {kA}),
+  EXPECT_EQ(coverage({copyAt(RootURL::fromFileSystemPath("/Volumes/a"), "x")}, {kVolumeA}),
             PriorDeliveryCoverage::noCoverage());
 }
 
 TEST(PriorDelivery, PlacementsTakeTheEarliestCorrectedArrivalPerPlace) {
-  SourceFile file = cameraFile("DCIM/1.CR3");
+  SourceFile file = surveyedCameraFile("DCIM/1.CR3");
   Date tenOClock = Date::fromSecondsSince1970(1767261600);  // 2026-01-01 10:00:00 UTC
   ArrivalTime early{tenOClock, 30};                         // 09:59:30 in local time
   ArrivalTime late{Date(tenOClock.secondsSinceReferenceDate + 60), 0};
   auto prior =
       PriorDelivery::make({delivery(file, {copyAt(kB, "2026/1.CR3", DestinationCopyResult::Outcome::created(), late)}),
                            delivery(file, {copyAt(kB, "2026/1.CR3", DestinationCopyResult::Outcome::created(), early),
-                                           copyAt(kA, "b/1.CR3"), copyAt(kA, "a/1.CR3")})},
-                          {kA, kB});
+                                           copyAt(kVolumeA, "b/1.CR3"), copyAt(kVolumeA, "a/1.CR3")})},
+                          {kVolumeA, kB});
   ASSERT_TRUE(prior);
-  EXPECT_EQ(prior->placements, (std::vector<PriorPlacement>{{kA, *RelativeURL::fromPath("a/1.CR3"), std::nullopt},
-                                                            {kA, *RelativeURL::fromPath("b/1.CR3"), std::nullopt},
+  EXPECT_EQ(prior->placements, (std::vector<PriorPlacement>{{kVolumeA, *RelativeURL::fromPath("a/1.CR3"), std::nullopt},
+                                                            {kVolumeA, *RelativeURL::fromPath("b/1.CR3"), std::nullopt},
                                                             {kB, *RelativeURL::fromPath("2026/1.CR3"),
                                                              Date(tenOClock.secondsSinceReferenceDate - 30)}}));
   EXPECT_EQ(formatDateText(*prior->placements[2].arrived), "2026-01-01 09:59:30.000");
 }
 
 TEST(PriorDeliveries, LeaveOutFilesWithoutACopyInPlace) {
-  SourceFile kept = cameraFile("DCIM/1.CR3");
-  SourceFile dropped = cameraFile("DCIM/2.CR3");
+  SourceFile kept = surveyedCameraFile("DCIM/1.CR3");
+  SourceFile dropped = surveyedCameraFile("DCIM/2.CR3");
   PriorDeliveries deliveries{
-      {{kept.url(), {delivery(kept, {copyAt(kA, "1.CR3")})}},
-       {dropped.url(), {delivery(dropped, {copyAt(kA, "2.CR3", DestinationCopyResult::Outcome::differentFile())})}}}};
-  auto prior = deliveries.priorDeliveries({kA});
+      {{kept.url(), {delivery(kept, {copyAt(kVolumeA, "1.CR3")})}},
+       {dropped.url(), {delivery(dropped, {copyAt(kVolumeA, "2.CR3", DestinationCopyResult::Outcome::differentFile())})}}}};
+  auto prior = deliveries.priorDeliveries({kVolumeA});
   ASSERT_EQ(prior.size(), 1u);
   EXPECT_EQ(prior.begin()->first, kept.url());
 }
 
 TEST(PriorDeliveries, AreLookedUpByIdentityFileByFile) {
   FakeLedger ledger;
-  SourceFile first = cameraFile("DCIM/100/A%20B.JPG");
+  SourceFile first = surveyedCameraFile("DCIM/100/A%20B.JPG");
   SourceFile twin{SourceRoot::camera({"cam", "SD2"}), first.path, first.byteCount, first.modificationDate};
   ledger.byName["A%2520B.JPG"] = {};
-  ledger.byName[first.fileName()] = {delivery(first, {copyAt(kA, "x")})};
+  ledger.byName[first.fileName()] = {delivery(first, {copyAt(kVolumeA, "x")})};
   SourceSurvey survey(SourceRoot::camera({"cam", std::nullopt}), {first, twin}, {}, {}, {});
   PriorDeliveries prior = ledger.priorDeliveries(survey);
   EXPECT_EQ(ledger.asked, (std::vector<FileIdentity>{first.identity(), first.identity()}));

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using testing::MemoryContent;
 using testing::patternBytes;
 
-void writeFile(const fs::path& path, const std::string& contents) {
+void writeCheckedFile(const fs::path& path, const std::string& contents) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
 }
@@ -49,7 +49,7 @@ TEST_F(Folder, TheSweepFindsOnlyStagingFilesByTheirLastMarker) {
         "seven.partial-1a2b3c4", "nine.partial-1a2b3c4d5", "letter.partial-1a2b3c4g", "x.partial-zz.partial-1a2b3c4d",
         "x.partial-1a2b3c4d.partial-zz", "F.partial-00000000/inside.JPG.partial-12345678",
         ".hidden/a.partial-00000000", ".dot.JPG.partial-00000000", "Bundle.photoslibrary/p.partial-abcdef01"})
-    writeFile(path(std::string("root/") + name), "bytes");
+    writeCheckedFile(path(std::string("root/") + name), "bytes");
   StagedFileSweep sweep{root("root")};
   auto found = sweep.find();
   std::vector<std::string> names;
@@ -159,7 +159,7 @@ class VerifierTest : public Folder {
             static_cast<std::int64_t>(bytes.size()), std::nullopt};
   }
   void copyTo(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    writeFile(path(name), std::string(bytes.begin(), bytes.end()));
+    writeCheckedFile(path(name), std::string(bytes.begin(), bytes.end()));
   }
   SourceSurvey survey(std::vector<SourceFile> files) const {
     return SourceSurvey(SourceRoot::folder(RootURL::fromFileSystemPath("/media/CARD")), std::move(files), {}, {}, {});

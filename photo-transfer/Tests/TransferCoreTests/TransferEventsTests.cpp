@@ -19,10 +19,10 @@ namespace {
 
 using Outcome = DestinationCopyResult::Outcome;
 
-RootURL root(const char* text) { return *RootURL::fromRawValue(text); }
+RootURL rawRoot(const char* text) { return *RootURL::fromRawValue(text); }
 
-SourceFile card(const std::string& path, std::int64_t byteCount = 100) {
-  return {SourceRoot::folder(root("file:///media/jo/CARD/")), *RelativeURL::fromPath(path), byteCount, std::nullopt};
+SourceFile eventCard(const std::string& path, std::int64_t byteCount = 100) {
+  return {SourceRoot::folder(rawRoot("file:///media/jo/CARD/")), *RelativeURL::fromPath(path), byteCount, std::nullopt};
 }
 
 TEST(TransferRunStatus, IsBuiltOnlyFromItsExactTexts) {
@@ -49,9 +49,9 @@ TEST(TransferRunID, CodesAsTheBareUUIDText) {
 TEST(TransferOpened, AFileBelongsToTheFirstRootThatHoldsIt) {
   ArrivalTime probed{Date::fromSecondsSince1970(1e9), 60};
   TransferOpened opened{TransferRunID::random(),
-                        {{root("file:///media/jo/Card/"), probed},
-                         {root("file:///A/"), std::nullopt},
-                         {root("file:///A/B/"), probed}}};
+                        {{rawRoot("file:///media/jo/Card/"), probed},
+                         {rawRoot("file:///A/"), std::nullopt},
+                         {rawRoot("file:///A/B/"), probed}}};
   EXPECT_EQ(opened.destination(*URL::fromString("file:///media/jo/Card")), &opened.destinations[0]);
   EXPECT_EQ(opened.destination(*URL::fromString("file:///media/jo/Card2/x.jpg")), nullptr);
   EXPECT_EQ(opened.destination(*URL::fromString("file:///A/B/x.jpg")), &opened.destinations[1]);
@@ -66,20 +66,20 @@ TEST(TransferOpened, AFileBelongsToTheFirstRootThatHoldsIt) {
 TEST(TransferRecordingFailure, EachEventNamesTheWriteItCauses) {
   using Step = TransferRecordingFailure::Step;
   TransferOpened opened{TransferRunID::random(), {}};
-  FileDelivery delivery = FileDelivery::of(card("A.JPG"), FileCopyError::cancelled(), opened);
+  FileDelivery delivery = FileDelivery::of(eventCard("A.JPG"), FileCopyError::cancelled(), opened);
   TransferDelivery end{opened.runID, opened, {}, TransferRunStatus::completed};
   EXPECT_EQ(Step::of(TransferEvent::opened(opened)), Step::open());
-  EXPECT_EQ(Step::of(TransferEvent::finished(delivery)), Step::record(card("A.JPG")));
+  EXPECT_EQ(Step::of(TransferEvent::finished(delivery)), Step::record(eventCard("A.JPG")));
   EXPECT_EQ(Step::of(TransferEvent::delivered(end)), Step::close());
-  EXPECT_FALSE(Step::of(TransferEvent::started(card("A.JPG"))));
-  EXPECT_FALSE(Step::of(TransferEvent::progress(card("A.JPG"), CopyProgress::sourceRead(1))));
-  EXPECT_NE(TransferEvent::progress(card("A.JPG"), CopyProgress::sourceRead(1)),
-            TransferEvent::progress(card("A.JPG"), CopyProgress::destinationRead(1)));
+  EXPECT_FALSE(Step::of(TransferEvent::started(eventCard("A.JPG"))));
+  EXPECT_FALSE(Step::of(TransferEvent::progress(eventCard("A.JPG"), CopyProgress::sourceRead(1))));
+  EXPECT_NE(TransferEvent::progress(eventCard("A.JPG"), CopyProgress::sourceRead(1)),
+            TransferEvent::progress(eventCard("A.JPG"), CopyProgress::destinationRead(1)));
 
   // Events that need no write reach no operation of the ledger.
   testing::UnusedLedger ledger;
-  ledger.recordEvent(TransferEvent::started(card("A.JPG")));
-  ledger.recordEvent(TransferEvent::progress(card("A.JPG"), CopyProgress::sourceRead(1)));
+  ledger.recordEvent(TransferEvent::started(eventCard("A.JPG")));
+  ledger.recordEvent(TransferEvent::progress(eventCard("A.JPG"), CopyProgress::sourceRead(1)));
   ledger.recordEvent(TransferEvent::unrecorded({opened.runID, Step::open(), "full"}));
   EXPECT_THROW(ledger.recordEvent(TransferEvent::opened(opened)), std::logic_error);
 }
@@ -130,17 +130,17 @@ FileDelivery deliveryOf(const SourceFile& file, std::vector<std::pair<RootURL, O
 }
 
 TEST(TransferSummary, CountsEachFileByItsVerdictAndItsBytesOnce) {
-  const RootURL a = root("file:///A/"), b = root("file:///B/");
+  const RootURL a = rawRoot("file:///A/"), b = rawRoot("file:///B/");
   const Outcome failed = Outcome::failed(DestinationFileWriterError::writeFailed("No space left on device"));
   TransferDelivery delivery{TransferRunID::random(), {}, {}, TransferRunStatus::sourceRemoved};
   delivery.deliveries = {
-      deliveryOf(card("1.JPG", 1000), {{a, Outcome::created()}, {b, failed}}, FileDelivery::Verdict::incomplete()),
-      deliveryOf(card("2.JPG", 20), {{a, Outcome::alreadyPresent()}, {b, Outcome::differentFile()}},
+      deliveryOf(eventCard("1.JPG", 1000), {{a, Outcome::created()}, {b, failed}}, FileDelivery::Verdict::incomplete()),
+      deliveryOf(eventCard("2.JPG", 20), {{a, Outcome::alreadyPresent()}, {b, Outcome::differentFile()}},
                  FileDelivery::Verdict::incomplete()),
-      deliveryOf(card("3.JPG", 300), {{a, Outcome::alreadyPresent()}, {b, Outcome::existingUnconfirmed()}},
+      deliveryOf(eventCard("3.JPG", 300), {{a, Outcome::alreadyPresent()}, {b, Outcome::existingUnconfirmed()}},
                  FileDelivery::Verdict::skipped()),
-      deliveryOf(card("4.JPG", 4), {{a, Outcome::created()}}, FileDelivery::Verdict::copied()),
-      deliveryOf(card("5.JPG", 5), {}, FileDelivery::Verdict::failed(FileCopyError::cancelled())),
+      deliveryOf(eventCard("4.JPG", 4), {{a, Outcome::created()}}, FileDelivery::Verdict::copied()),
+      deliveryOf(eventCard("5.JPG", 5), {}, FileDelivery::Verdict::failed(FileCopyError::cancelled())),
   };
   EXPECT_EQ(TransferSummary::of(delivery), (TransferSummary{2, 1, 2, 1004, TransferRunStatus::sourceRemoved}));
 
@@ -156,7 +156,7 @@ TEST(TransferSummary, CountsEachFileByItsVerdictAndItsBytesOnce) {
   EXPECT_EQ(urls[0].absoluteString(), "file:///A/2026/1.JPG");
   EXPECT_EQ(urls[2].absoluteString(), "file:///A/2026/3.JPG");
   EXPECT_EQ(delivery.deliveredURLs(b).size(), 1u);  // 3.JPG, unconfirmed
-  EXPECT_TRUE(delivery.deliveredURLs(root("file:///a/")).empty());
+  EXPECT_TRUE(delivery.deliveredURLs(rawRoot("file:///a/")).empty());
 }
 
 }  // namespace

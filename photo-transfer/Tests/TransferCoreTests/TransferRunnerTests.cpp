@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using testing::MemoryContent;
 using testing::patternBytes;
 using Outcome = DestinationCopyResult::Outcome;
-constexpr std::int64_t MiB = 1 << 20;
+constexpr std::int64_t kRunnerMiB = 1 << 20;
 
 // Places a file at its name below the roots, or where `paths` says; fails
 // the files named in `failing`.
@@ -113,7 +113,7 @@ class TransferRunnerTest : public ::testing::Test {
     return SourceSurvey(SourceRoot::folder(cardRoot()), std::move(included), std::move(excluded), {}, {});
   }
   TransferRunner runner(ExistingFilePolicy existing = ExistingFilePolicy::verifyBySize,
-                        std::int64_t chunkSize = 64 * 1024, std::int64_t progressInterval = 8 * MiB) const {
+                        std::int64_t chunkSize = 64 * 1024, std::int64_t progressInterval = 8 * kRunnerMiB) const {
     return TransferRunner(FileCopier{CopiedFilePolicy::verifyDestination, existing, chunkSize, makeSHA256Hasher()},
                           progressInterval, placement, card);
   }
@@ -218,20 +218,20 @@ TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
 
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
   std::vector<SourceFile> files;
-  for (int i = 1; i <= 10; ++i) files.push_back(onCard("F" + std::to_string(i) + ".JPG", MiB));
+  for (int i = 1; i <= 10; ++i) files.push_back(onCard("F" + std::to_string(i) + ".JPG", kRunnerMiB));
   auto isSourceRead = [](const TransferEvent& event) {
     const auto* progress = event.as<TransferEvent::Progress>();
     return progress && progress->progress.kind == CopyProgress::Kind::sourceRead;
   };
   std::vector<std::string> reads;
-  auto r = runner(ExistingFilePolicy::verifyBySize, MiB, 8 * MiB);
+  auto r = runner(ExistingFilePolicy::verifyBySize, kRunnerMiB, 8 * kRunnerMiB);
   r.run(survey(files), {destination("X")}, TransferRunID::random(), [&](const TransferEvent& event) {
     if (isSourceRead(event)) reads.push_back(describe(event));
   });
   EXPECT_EQ(reads, (std::vector<std::string>{"progress F8.JPG 8388608"}));
 
   reads.clear();
-  auto big = onCard("BIG.JPG", 20 * MiB);
+  auto big = onCard("BIG.JPG", 20 * kRunnerMiB);
   r.run(survey({big}), {destination("Y")}, TransferRunID::random(), [&](const TransferEvent& event) {
     if (isSourceRead(event)) reads.push_back(describe(event));
   });

@@ -10,11 +10,10 @@
 namespace pelora {
 namespace {
 
-using F = DestinationPickerFeature;
 
 TEST(DestinationPickerTest, ALineShowsTheFolderNameAndItsDecodedPath) {
   auto root = RootURL::fromFileSystemPath("/media/jo/Photo Backup/2024 Trips");
-  EXPECT_EQ(F::labelTexts(root), (F::LabelTexts{"2024 Trips", "/media/jo/Photo Backup/2024 Trips"}));
+  EXPECT_EQ(DestinationPickerFeature::labelTexts(root), (DestinationPickerFeature::LabelTexts{"2024 Trips", "/media/jo/Photo Backup/2024 Trips"}));
 }
 
 TEST(DestinationPickerTest, RevealInFileManagerRevealsTheRoot) {
@@ -22,13 +21,13 @@ TEST(DestinationPickerTest, RevealInFileManagerRevealsTheRoot) {
   auto mutex = std::make_shared<std::mutex>();
   auto root = RootURL::fromFileSystemPath("/media/jo/Backup");
   {
-    TestStore<F> store(F::State{{root}}, F{}, [=](DependencyValues& v) {
+    TestStore<DestinationPickerFeature> store(DestinationPickerFeature::State{{root}}, DestinationPickerFeature{}, [=](DependencyValues& v) {
       v.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[=](std::vector<URL> urls) {
         std::lock_guard lock(*mutex);
         revealed->insert(revealed->end(), urls.begin(), urls.end());
       }});
     });
-    store.send(F::revealInFileManagerButtonTapped{root});
+    store.send(DestinationPickerFeature::revealInFileManagerButtonTapped{root});
     store.finish();
   }
   std::lock_guard lock(*mutex);

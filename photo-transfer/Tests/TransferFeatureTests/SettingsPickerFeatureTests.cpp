@@ -8,7 +8,6 @@
 namespace pelora {
 namespace {
 
-using F = SettingsPickerFeature;
 
 SettingsOption option(std::uint64_t id, std::string name, std::string destination = "/media/jo/Backup") {
   TransferSettings settings;
@@ -16,8 +15,8 @@ SettingsOption option(std::uint64_t id, std::string name, std::string destinatio
   return {UUID::fromInteger(id), std::move(name), settings};
 }
 
-F::Action reported(std::optional<SettingsOption> chosen) {
-  return F::delegate{{F::Delegate::didChangeSelectedOption{std::move(chosen)}}};
+SettingsPickerFeature::Action reported(std::optional<SettingsOption> chosen) {
+  return SettingsPickerFeature::delegate{{SettingsPickerFeature::Delegate::didChangeSelectedOption{std::move(chosen)}}};
 }
 
 class SettingsPickerTest : public ::testing::Test {
@@ -27,66 +26,66 @@ class SettingsPickerTest : public ::testing::Test {
 
 TEST_F(SettingsPickerTest, AnAbsentOrDeletedSelectionMovesToTheFirstPreset) {
   for (std::optional<UUID> initial : {std::optional<UUID>(), std::optional<UUID>(UUID::fromInteger(9))}) {
-    TestStore<F> store(F::State(presets.reader(), initial));
-    auto task = store.send(F::task{});
-    store.receive(F::optionsChanged{}, [](F::State& s) { s.selection = UUID::fromInteger(1); });
+    TestStore<SettingsPickerFeature> store(SettingsPickerFeature::State(presets.reader(), initial));
+    auto task = store.send(SettingsPickerFeature::task{});
+    store.receive(SettingsPickerFeature::optionsChanged{}, [](SettingsPickerFeature::State& s) { s.selection = UUID::fromInteger(1); });
     store.receive(reported(option(1, "Card")));
     task.cancel();
   }
 }
 
 TEST_F(SettingsPickerTest, TheListIsFollowedWhileTheViewIsOnScreen) {
-  TestStore<F> store(F::State(presets.reader(), UUID::fromInteger(2)));
+  TestStore<SettingsPickerFeature> store(SettingsPickerFeature::State(presets.reader(), UUID::fromInteger(2)));
   store.setExhaustivity(Exhaustivity::off);  // the test changes the list itself
-  auto task = store.send(F::task{});
-  store.receive(F::optionsChanged{});
+  auto task = store.send(SettingsPickerFeature::task{});
+  store.receive(SettingsPickerFeature::optionsChanged{});
   store.receive(reported(option(2, "Studio")));
 
   // The chosen preset is renamed and moved: it stays chosen, reported anew.
   presets.withLock([](auto& list) { list[1] = option(2, "Studio B", "/media/jo/Other"); });
-  store.receive(F::optionsChanged{});
+  store.receive(SettingsPickerFeature::optionsChanged{});
   store.receive(reported(option(2, "Studio B", "/media/jo/Other")));
 
   // Deleted while another remains: the first one takes its place.
   presets.withLock([](auto& list) { list.pop_back(); });
-  store.receive(F::optionsChanged{}, [](F::State& s) { s.selection = UUID::fromInteger(1); });
+  store.receive(SettingsPickerFeature::optionsChanged{}, [](SettingsPickerFeature::State& s) { s.selection = UUID::fromInteger(1); });
   store.receive(reported(option(1, "Card")));
 
   // The last one deleted: the stale id stays and no option is reported.
   presets.withLock([](auto& list) { list.clear(); });
-  store.receive(F::optionsChanged{});
+  store.receive(SettingsPickerFeature::optionsChanged{});
   store.receive(reported(std::nullopt));
   EXPECT_EQ(store.state().selection, UUID::fromInteger(1));
   task.cancel();
 }
 
 TEST_F(SettingsPickerTest, AnUnchangedListStillReportsOnce) {
-  TestStore<F> store(F::State(presets.reader(), UUID::fromInteger(1)));
-  store.send(F::optionsChanged{});
+  TestStore<SettingsPickerFeature> store(SettingsPickerFeature::State(presets.reader(), UUID::fromInteger(1)));
+  store.send(SettingsPickerFeature::optionsChanged{});
   store.receive(reported(option(1, "Card")));
-  store.send(F::optionsChanged{});
+  store.send(SettingsPickerFeature::optionsChanged{});
   store.receive(reported(option(1, "Card")));
 }
 
 TEST_F(SettingsPickerTest, AChoiceIsStoredAndReportedEvenWhenItNamesNoPreset) {
-  TestStore<F> store(F::State(presets.reader(), UUID::fromInteger(1)));
-  store.send(F::selectionChanged{UUID::fromInteger(2)}, [](F::State& s) { s.selection = UUID::fromInteger(2); });
+  TestStore<SettingsPickerFeature> store(SettingsPickerFeature::State(presets.reader(), UUID::fromInteger(1)));
+  store.send(SettingsPickerFeature::selectionChanged{UUID::fromInteger(2)}, [](SettingsPickerFeature::State& s) { s.selection = UUID::fromInteger(2); });
   store.receive(reported(option(2, "Studio")));
-  store.send(F::selectionChanged{UUID::fromInteger(7)}, [](F::State& s) { s.selection = UUID::fromInteger(7); });
+  store.send(SettingsPickerFeature::selectionChanged{UUID::fromInteger(7)}, [](SettingsPickerFeature::State& s) { s.selection = UUID::fromInteger(7); });
   store.receive(reported(std::nullopt));
 }
 
 TEST_F(SettingsPickerTest, TheGearEditsTheSelectionOrAsksForANewPreset) {
-  TestStore<F> store(F::State(presets.reader(), std::nullopt));
-  store.send(F::editPresetsButtonTapped{});
-  store.receive(F::delegate{{F::Delegate::didRequestEditPreset{std::nullopt}}});
-  store.send(F::newPresetButtonTapped{});
-  store.receive(F::delegate{{F::Delegate::didRequestNewPreset{}}});
+  TestStore<SettingsPickerFeature> store(SettingsPickerFeature::State(presets.reader(), std::nullopt));
+  store.send(SettingsPickerFeature::editPresetsButtonTapped{});
+  store.receive(SettingsPickerFeature::delegate{{SettingsPickerFeature::Delegate::didRequestEditPreset{std::nullopt}}});
+  store.send(SettingsPickerFeature::newPresetButtonTapped{});
+  store.receive(SettingsPickerFeature::delegate{{SettingsPickerFeature::Delegate::didRequestNewPreset{}}});
 
   Shared<std::vector<SettingsOption>> none{std::vector<SettingsOption>{}};
-  TestStore<F> empty(F::State(none.reader(), std::nullopt));
-  empty.send(F::editPresetsButtonTapped{});
-  empty.receive(F::delegate{{F::Delegate::didRequestNewPreset{}}});
+  TestStore<SettingsPickerFeature> empty(SettingsPickerFeature::State(none.reader(), std::nullopt));
+  empty.send(SettingsPickerFeature::editPresetsButtonTapped{});
+  empty.receive(SettingsPickerFeature::delegate{{SettingsPickerFeature::Delegate::didRequestNewPreset{}}});
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = SourcePickerFeature;
 
 SourceVolume card(const std::string& name, bool isCameraCard = true) {
   return SourceVolume{URL::fileURL("/media/jo/" + name, true), name, true, true, isCameraCard, std::nullopt, std::nullopt};
@@ -27,7 +26,7 @@ SourceRoot rootOf(const SourceVolume& volume) { return SourceRoot::folder(*RootU
 SourceRoot camera(const std::string& id, std::optional<std::string> slot = std::nullopt) {
   return SourceRoot::camera({id, std::move(slot)});
 }
-F::Action told(std::optional<SourceRoot> source) { return F::delegate{F::Delegate::didChangeSource{std::move(source)}}; }
+SourcePickerFeature::Action told(std::optional<SourceRoot> source) { return SourcePickerFeature::delegate{SourcePickerFeature::Delegate::didChangeSource{std::move(source)}}; }
 
 // Cameras whose slots are "A" and "B".
 std::function<void(DependencyValues&)> cameraSlots() {
@@ -41,37 +40,37 @@ std::function<void(DependencyValues&)> cameraSlots() {
 }
 
 TEST(SourcePickerTest, TheSelectionFollowsTheListedCardsAndCameras) {
-  TestStore<F> store(F::State(), F{}, cameraSlots());
+  TestStore<SourcePickerFeature> store(SourcePickerFeature::State(), SourcePickerFeature{}, cameraSlots());
   // Nothing mounted or connected: nothing chosen, nothing told.
-  store.send(F::volumesLoaded{{}}, [](F::State& s) { s.volumes = std::vector<SourceVolume>{}; });
-  store.send(F::camerasLoaded{{}});
+  store.send(SourcePickerFeature::volumesLoaded{{}}, [](SourcePickerFeature::State& s) { s.volumes = std::vector<SourceVolume>{}; });
+  store.send(SourcePickerFeature::camerasLoaded{{}});
 
   // A camera first: chosen whole, before its slots arrive, and kept then.
   const ConnectedCamera x{"cam-1", std::string("X-T5")};
-  store.send(F::camerasLoaded{{x}}, [&](F::State& s) {
+  store.send(SourcePickerFeature::camerasLoaded{{x}}, [&](SourcePickerFeature::State& s) {
     s.cameras = {x};
     s.selection = camera("cam-1");
   });
   store.receive(told(camera("cam-1")));
-  store.receive(F::slotsLoaded{"cam-1", {"A", "B"}},
-                [](F::State& s) { s.slotNames["cam-1"] = {"A", "B"}; });
+  store.receive(SourcePickerFeature::slotsLoaded{"cam-1", {"A", "B"}},
+                [](SourcePickerFeature::State& s) { s.slotNames["cam-1"] = {"A", "B"}; });
   // A card arriving later does not take its place.
-  store.send(F::volumesLoaded{{card("CARD")}}, [](F::State& s) { s.volumes = std::vector<SourceVolume>{card("CARD")}; });
+  store.send(SourcePickerFeature::volumesLoaded{{card("CARD")}}, [](SourcePickerFeature::State& s) { s.volumes = std::vector<SourceVolume>{card("CARD")}; });
 
   // A slot the camera does not list stays chosen while the camera is here.
-  store.send(F::sourceCameraButtonTapped{"cam-1", std::string("C")},
-             [](F::State& s) { s.selection = camera("cam-1", "C"); });
+  store.send(SourcePickerFeature::sourceCameraButtonTapped{"cam-1", std::string("C")},
+             [](SourcePickerFeature::State& s) { s.selection = camera("cam-1", "C"); });
   store.receive(told(camera("cam-1", "C")));
-  store.send(F::camerasLoaded{{x}});
+  store.send(SourcePickerFeature::camerasLoaded{{x}});
   // The camera leaves: the first card takes over, and the slots go.
-  store.send(F::camerasLoaded{{}}, [](F::State& s) {
+  store.send(SourcePickerFeature::camerasLoaded{{}}, [](SourcePickerFeature::State& s) {
     s.cameras.clear();
     s.slotNames.clear();
     s.selection = rootOf(card("CARD"));
   });
   store.receive(told(rootOf(card("CARD"))));
   // The card is unmounted: nothing is left to choose.
-  store.send(F::volumesLoaded{{}}, [](F::State& s) {
+  store.send(SourcePickerFeature::volumesLoaded{{}}, [](SourcePickerFeature::State& s) {
     s.volumes = std::vector<SourceVolume>{};
     s.selection.reset();
   });
@@ -79,23 +78,23 @@ TEST(SourcePickerTest, TheSelectionFollowsTheListedCardsAndCameras) {
 }
 
 TEST(SourcePickerTest, TheFirstCardIsChosenAndAnEqualListingTellsNothing) {
-  TestStore<F> store{F::State()};
+  TestStore<SourcePickerFeature> store{SourcePickerFeature::State()};
   const std::vector<SourceVolume> two{card("A"), card("B")};
-  store.send(F::volumesLoaded{two}, [&](F::State& s) {
+  store.send(SourcePickerFeature::volumesLoaded{two}, [&](SourcePickerFeature::State& s) {
     s.volumes = two;
     s.selection = rootOf(card("A"));
   });
   store.receive(told(rootOf(card("A"))));
-  store.send(F::volumesLoaded{two});
+  store.send(SourcePickerFeature::volumesLoaded{two});
   // Tapping the chosen card again tells the form again.
-  store.send(F::sourceFolderButtonTapped{card("A").url});
+  store.send(SourcePickerFeature::sourceFolderButtonTapped{card("A").url});
   store.receive(told(rootOf(card("A"))));
-  EXPECT_EQ(store.state().selectedSource(), (F::SelectedSource{F::SelectedSource::Volume{card("A")}}));
+  EXPECT_EQ(store.state().selectedSource(), (SourcePickerFeature::SelectedSource{SourcePickerFeature::SelectedSource::Volume{card("A")}}));
 }
 
 TEST(SourcePickerTest, ListingsKeepCardsOnlyAndOnlyTheLatestLands) {
   auto calls = std::make_shared<std::atomic<int>>(0);
-  TestStore<F> store(F::State(), F{}, [calls](DependencyValues& values) {
+  TestStore<SourcePickerFeature> store(SourcePickerFeature::State(), SourcePickerFeature{}, [calls](DependencyValues& values) {
     SourceVolumeClient client;
     client.mountedVolumes = [calls] {
       const int call = ++*calls;
@@ -108,11 +107,11 @@ TEST(SourcePickerTest, ListingsKeepCardsOnlyAndOnlyTheLatestLands) {
     };
     values.set<SourceVolumeClient>(client);
   });
-  store.send(F::task{});
-  for (int i = 0; i < 4; ++i) store.receive(F::volumesDidChange{});
+  store.send(SourcePickerFeature::task{});
+  for (int i = 0; i < 4; ++i) store.receive(SourcePickerFeature::volumesDidChange{});
   store.advance(1s);
   const std::vector<SourceVolume> last{card("CARD"), card("CARD4")};
-  store.receive(F::volumesLoaded{last}, [&](F::State& s) {
+  store.receive(SourcePickerFeature::volumesLoaded{last}, [&](SourcePickerFeature::State& s) {
     s.volumes = last;
     s.selection = rootOf(card("CARD"));
   });
@@ -120,7 +119,7 @@ TEST(SourcePickerTest, ListingsKeepCardsOnlyAndOnlyTheLatestLands) {
 }
 
 TEST(SourcePickerTest, FailedListingsAreReported) {
-  TestStore<F> store(F::State(), F{}, [](DependencyValues& values) {
+  TestStore<SourcePickerFeature> store(SourcePickerFeature::State(), SourcePickerFeature{}, [](DependencyValues& values) {
     SourceVolumeClient volumes;
     volumes.mountedVolumes = []() -> std::vector<SourceVolume> { throw std::runtime_error("no mount table"); };
     values.set<SourceVolumeClient>(volumes);
@@ -132,13 +131,13 @@ TEST(SourcePickerTest, FailedListingsAreReported) {
   });
   {
     ExpectedIssues issue("mounted volumes");
-    store.send(F::volumesDidChange{});
-    store.receive(F::volumesLoaded{{}}, [](F::State& s) { s.volumes = std::vector<SourceVolume>{}; });
+    store.send(SourcePickerFeature::volumesDidChange{});
+    store.receive(SourcePickerFeature::volumesLoaded{{}}, [](SourcePickerFeature::State& s) { s.volumes = std::vector<SourceVolume>{}; });
     EXPECT_EQ(issue.matched(), 1);
   }
   ExpectedIssues issue("camera slots");
   const ConnectedCamera x{"cam-1", std::nullopt};
-  store.send(F::camerasLoaded{{x}}, [&](F::State& s) {
+  store.send(SourcePickerFeature::camerasLoaded{{x}}, [&](SourcePickerFeature::State& s) {
     s.cameras = {x};
     s.selection = camera("cam-1");
   });
@@ -150,9 +149,9 @@ TEST(SourcePickerTest, FailedListingsAreReported) {
 TEST(SourcePickerTest, TheFolderDialogChoosesListsAndRemembersItsFirstFolder) {
   const URL trips = URL::fileURL("/home/jo/Trips", true);
   const URL other = URL::fileURL("/home/jo/Other", true);
-  TestStore<F> store{F::State()};
-  store.send(F::chooseFolderButtonTapped{}, [](F::State& s) { s.isChoosingFolder = true; });
-  store.send(F::sourceImporterResponse{F::ImporterResult::success({trips, other, other})}, [&](F::State& s) {
+  TestStore<SourcePickerFeature> store{SourcePickerFeature::State()};
+  store.send(SourcePickerFeature::chooseFolderButtonTapped{}, [](SourcePickerFeature::State& s) { s.isChoosingFolder = true; });
+  store.send(SourcePickerFeature::sourceImporterResponse{SourcePickerFeature::ImporterResult::success({trips, other, other})}, [&](SourcePickerFeature::State& s) {
     s.isChoosingFolder = false;
     s.folders = {trips};
     s.selection = SourceRoot::folder(*RootURL::fromURL(trips));
@@ -160,16 +159,16 @@ TEST(SourcePickerTest, TheFolderDialogChoosesListsAndRemembersItsFirstFolder) {
   });
   store.receive(told(SourceRoot::folder(*RootURL::fromURL(trips))));
   // The same folder again (without its trailing "/"): chosen, not listed twice.
-  store.send(F::sourceImporterResponse{F::ImporterResult::success({URL::fileURL("/home/jo/Trips", false)})},
-             [&](F::State& s) { s.lastUsedFolder.set(URL::fileURL("/home/jo/Trips", false)); });
+  store.send(SourcePickerFeature::sourceImporterResponse{SourcePickerFeature::ImporterResult::success({URL::fileURL("/home/jo/Trips", false)})},
+             [&](SourcePickerFeature::State& s) { s.lastUsedFolder.set(URL::fileURL("/home/jo/Trips", false)); });
   store.receive(told(SourceRoot::folder(*RootURL::fromURL(trips))));
   // A URL that is no file URL closes the dialog and changes nothing else.
-  store.send(F::chooseFolderButtonTapped{}, [](F::State& s) { s.isChoosingFolder = true; });
-  store.send(F::sourceImporterResponse{F::ImporterResult::success({*URL::fromString("camera://cam-1/A")})},
-             [](F::State& s) { s.isChoosingFolder = false; });
+  store.send(SourcePickerFeature::chooseFolderButtonTapped{}, [](SourcePickerFeature::State& s) { s.isChoosingFolder = true; });
+  store.send(SourcePickerFeature::sourceImporterResponse{SourcePickerFeature::ImporterResult::success({*URL::fromString("camera://cam-1/A")})},
+             [](SourcePickerFeature::State& s) { s.isChoosingFolder = false; });
   {
     ExpectedIssues issue("source importer");
-    store.send(F::sourceImporterResponse{F::ImporterResult::failure("denied")});
+    store.send(SourcePickerFeature::sourceImporterResponse{SourcePickerFeature::ImporterResult::failure("denied")});
     EXPECT_EQ(issue.matched(), 1);
   }
   // A new picker lists the remembered folder once and chooses nothing.
@@ -177,10 +176,10 @@ TEST(SourcePickerTest, TheFolderDialogChoosesListsAndRemembersItsFirstFolder) {
       [&](DependencyValues& values) { values = store.dependencies(); },
       [&] {
         const URL remembered = *lastUsedTransferSourceFolder().get();
-        F::State fresh(std::nullopt, {remembered});
+        SourcePickerFeature::State fresh(std::nullopt, {remembered});
         EXPECT_EQ(fresh.folders, std::vector<URL>{remembered});
-        EXPECT_EQ(F::State().folders, std::vector<URL>{remembered});
-        EXPECT_FALSE(F::State().selection.has_value());
+        EXPECT_EQ(SourcePickerFeature::State().folders, std::vector<URL>{remembered});
+        EXPECT_FALSE(SourcePickerFeature::State().selection.has_value());
       });
 }
 

@@ -16,7 +16,6 @@ namespace pelora {
 namespace {
 
 using namespace std::chrono_literals;
-using F = SurveyFeature;
 
 const SourceRoot kCard = SourceRoot::folder(RootURL::fromFileSystemPath("/media/jo/CARD"));
 
@@ -30,8 +29,8 @@ SourceSurvey surveyOf(std::vector<int> included, const SourceRoot& root = kCard)
   return SourceSurvey(root, std::move(files), {}, {}, {});
 }
 
-F::State stateFor(const SourceRoot& source = kCard, FileKindFilter kinds = FileKindFilter::defaultFilter()) {
-  return F::State(source, std::move(kinds), {RootURL::fromFileSystemPath("/media/jo/Backup")}, Shared<bool>(true));
+SurveyFeature::State stateFor(const SourceRoot& source = kCard, FileKindFilter kinds = FileKindFilter::defaultFilter()) {
+  return SurveyFeature::State(source, std::move(kinds), {RootURL::fromFileSystemPath("/media/jo/Backup")}, Shared<bool>(true));
 }
 
 // A transfer client whose survey answers `surveyOf({0, 1, 2})` (after a
@@ -72,10 +71,10 @@ TEST(SurveyFeatureTest, TheRequestTakesTheKindsThePreferencesAllow) {
   // Kinds without RAW: turning RAW off is stored but changes no request.
   const FileKindFilter imagesOnly{{FileKind::image}, {FileKind::image}};
   Surveys surveys;
-  TestStore<F> store(stateFor(kCard, imagesOnly), F{}, surveys.prepare());
-  store.send(F::isRAWToggled{false}, [](F::State& s) { s.includesRAW.set(false); });
-  store.receive<F::surveyResponse>([](F::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
-  store.receive(F::delegate{F::Delegate::didCompleteSurvey{surveyOf({0, 1, 2})}});
+  TestStore<SurveyFeature> store(stateFor(kCard, imagesOnly), SurveyFeature{}, surveys.prepare());
+  store.send(SurveyFeature::isRAWToggled{false}, [](SurveyFeature::State& s) { s.includesRAW.set(false); });
+  store.receive<SurveyFeature::surveyResponse>([](SurveyFeature::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
+  store.receive(SurveyFeature::delegate{SurveyFeature::Delegate::didCompleteSurvey{surveyOf({0, 1, 2})}});
   EXPECT_EQ(surveys.taken().front().kinds, imagesOnly);
   EXPECT_FALSE(store.state().isRAWIncluded());
   EXPECT_EQ(store.state().totalFileCount(), 3);
@@ -83,12 +82,12 @@ TEST(SurveyFeatureTest, TheRequestTakesTheKindsThePreferencesAllow) {
 
 TEST(SurveyFeatureTest, TwoTogglesDeliverOnlyTheSecondSurvey) {
   Surveys surveys;
-  TestStore<F> store(stateFor(), F{}, surveys.prepare(/*slow=*/true));
-  store.send(F::isRAWToggled{false}, [](F::State& s) { s.includesRAW.set(false); });
-  store.send(F::isIncrementalToggled{false}, [](F::State& s) { s.isIncremental.set(false); });
+  TestStore<SurveyFeature> store(stateFor(), SurveyFeature{}, surveys.prepare(/*slow=*/true));
+  store.send(SurveyFeature::isRAWToggled{false}, [](SurveyFeature::State& s) { s.includesRAW.set(false); });
+  store.send(SurveyFeature::isIncrementalToggled{false}, [](SurveyFeature::State& s) { s.isIncremental.set(false); });
   store.advance(1s);
-  store.receive<F::surveyResponse>([](F::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
-  store.receive<F::delegate>();
+  store.receive<SurveyFeature::surveyResponse>([](SurveyFeature::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
+  store.receive<SurveyFeature::delegate>();
   const auto requests = surveys.taken();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_FALSE(requests[1].isIncremental);
@@ -101,7 +100,7 @@ TEST(SurveyFeatureTest, ACamerasProgressLastsUntilTheSurveyAnswers) {
   auto keepOpen = std::make_shared<AsyncStream<CameraListingProgress>::Continuation>(feed);
   auto stream = std::make_shared<AsyncStream<CameraListingProgress>>(std::move(progress));
   const SourceRoot camera = SourceRoot::camera({"cam-1", std::nullopt});
-  TestStore<F> store(stateFor(camera), F{}, [&](DependencyValues& values) {
+  TestStore<SurveyFeature> store(stateFor(camera), SurveyFeature{}, [&](DependencyValues& values) {
     surveys.prepare(/*slow=*/true)(values);
     auto client = SourceCameraClient::testValue();
     client.listingProgress = [stream](const std::string&) { return std::move(*stream); };
@@ -111,15 +110,15 @@ TEST(SurveyFeatureTest, ACamerasProgressLastsUntilTheSurveyAnswers) {
   // a loaded machine can keep them busy past the default second.
   store.setTimeout(std::chrono::seconds(10));
   feed.yield(CameraListingProgress{50, 200});
-  store.send(F::task{});
-  store.receive(F::cameraListingProgressChanged{CameraListingProgress{50, 200}},
-                [](F::State& s) { s.cameraListingProgress = CameraListingProgress{50, 200}; });
+  store.send(SurveyFeature::task{});
+  store.receive(SurveyFeature::cameraListingProgressChanged{CameraListingProgress{50, 200}},
+                [](SurveyFeature::State& s) { s.cameraListingProgress = CameraListingProgress{50, 200}; });
   store.advance(1s);
-  store.receive<F::surveyResponse>([&](F::State& s) {
+  store.receive<SurveyFeature::surveyResponse>([&](SurveyFeature::State& s) {
     s.selection.setSurvey(surveyOf({0, 1, 2}, camera));
     s.cameraListingProgress.reset();
   });
-  store.receive<F::delegate>();
+  store.receive<SurveyFeature::delegate>();
   // The progress run was cancelled with the answer: nothing more arrives.
   feed.yield(CameraListingProgress{60, 200});
   store.finish();
@@ -132,22 +131,22 @@ TEST(SurveyFeatureTest, AFailureKeepsThePicksAndAResultIsToldWhole) {
   initial.selection.setSurvey(surveyOf({0, 1, 2}));
   initial.selection.click(urlOf(1));
   {
-    TestStore<F> store(initial, F{}, failing.prepare(false, /*fails=*/true));
-    store.send(F::task{}, [](F::State& s) { s.selection.setSurvey(std::nullopt); });
-    store.receive<F::surveyResponse>([](F::State& s) { s.failure = "The folder cannot be read."; });
+    TestStore<SurveyFeature> store(initial, SurveyFeature{}, failing.prepare(false, /*fails=*/true));
+    store.send(SurveyFeature::task{}, [](SurveyFeature::State& s) { s.selection.setSurvey(std::nullopt); });
+    store.receive<SurveyFeature::surveyResponse>([](SurveyFeature::State& s) { s.failure = "The folder cannot be read."; });
     EXPECT_EQ(store.state().selection.urls.size(), 1u);
     EXPECT_FALSE(store.state().isSurveying());
   }
   // An equal list of destinations still surveys again; the answer keeps
   // the pick, and the form hears the whole survey, not the picked part.
   Surveys surveys;
-  TestStore<F> store(initial, F{}, surveys.prepare());
-  store.send(F::destinationsChanged{initial.destinations}, [](F::State& s) { s.selection.setSurvey(std::nullopt); });
-  store.receive<F::surveyResponse>([](F::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
-  store.receive(F::delegate{F::Delegate::didCompleteSurvey{surveyOf({0, 1, 2})}});
+  TestStore<SurveyFeature> store(initial, SurveyFeature{}, surveys.prepare());
+  store.send(SurveyFeature::destinationsChanged{initial.destinations}, [](SurveyFeature::State& s) { s.selection.setSurvey(std::nullopt); });
+  store.receive<SurveyFeature::surveyResponse>([](SurveyFeature::State& s) { s.selection.setSurvey(surveyOf({0, 1, 2})); });
+  store.receive(SurveyFeature::delegate{SurveyFeature::Delegate::didCompleteSurvey{surveyOf({0, 1, 2})}});
   ASSERT_TRUE(store.state().current());
   EXPECT_EQ(store.state().current()->included, std::vector<SourceFile>{fileAt(1)});
-  store.send(F::gridBackgroundClicked{}, [](F::State& s) { s.selection.clear(); });
+  store.send(SurveyFeature::gridBackgroundClicked{}, [](SurveyFeature::State& s) { s.selection.clear(); });
   EXPECT_EQ(store.state().current(), store.state().survey());
 }
 

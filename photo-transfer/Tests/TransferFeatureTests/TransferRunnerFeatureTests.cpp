@@ -35,13 +35,13 @@ const SourceRoot source = SourceRoot::folder(RootURL::fromFileSystemPath("/media
 const RootURL first = RootURL::fromFileSystemPath("/media/jo/Backup/Photos");
 const RootURL second = RootURL::fromFileSystemPath("/media/jo/Mirror");
 
-SourceFile fileAt(int i, std::int64_t size = 100) {
+SourceFile runnerFileAt(int i, std::int64_t size = 100) {
   return {source, *RelativeURL::fromPath("DCIM/IMG_" + std::to_string(i) + ".RAF"), size, std::nullopt};
 }
 
-SourceSurvey surveyOf(std::vector<std::int64_t> sizes) {
+SourceSurvey runnerSurveyOf(std::vector<std::int64_t> sizes) {
   std::vector<SourceFile> files;
-  for (std::size_t i = 0; i < sizes.size(); ++i) files.push_back(fileAt(static_cast<int>(i), sizes[i]));
+  for (std::size_t i = 0; i < sizes.size(); ++i) files.push_back(runnerFileAt(static_cast<int>(i), sizes[i]));
   return SourceSurvey(source, std::move(files), {}, {}, {});
 }
 
@@ -174,7 +174,7 @@ struct SilentLedger : TransferLedger {
 };
 
 TEST(TransferRunnerTest, AFreshRunAndItsProgress) {
-  const auto fresh = runner(surveyOf({25, 25, 25, 25}));
+  const auto fresh = runner(runnerSurveyOf({25, 25, 25, 25}));
   EXPECT_TRUE(fresh.entries.empty());
   EXPECT_FALSE(fresh.summary || fresh.opening || fresh.current || fresh.cancelConfirmation);
   EXPECT_FALSE(fresh.copyStarted);
@@ -196,7 +196,7 @@ TEST(TransferRunnerTest, AFreshRunAndItsProgress) {
       {{100}, 40, 0, 0.4},
   };
   for (const auto& c : cases) {
-    auto state = runner(surveyOf(c.sizes));
+    auto state = runner(runnerSurveyOf(c.sizes));
     state.bytesRead = c.bytesRead;
     state.totals.transferred = c.done;
     EXPECT_DOUBLE_EQ(state.progress(), c.progress) << c.sizes.size() << " files, " << c.bytesRead << " read";
@@ -204,9 +204,9 @@ TEST(TransferRunnerTest, AFreshRunAndItsProgress) {
 }
 
 TEST(TransferRunnerTest, TheRemovedSourceIsTheEntryAddedLastOfARunEndedThatWay) {
-  auto state = runner(surveyOf({10, 10}));
-  const auto a = deliveryOf(fileAt(0), Verdict::copied());
-  const auto b = deliveryOf(fileAt(1), Verdict::failed(FileCopyError::cancelled()));
+  auto state = runner(runnerSurveyOf({10, 10}));
+  const auto a = deliveryOf(runnerFileAt(0), Verdict::copied());
+  const auto b = deliveryOf(runnerFileAt(1), Verdict::failed(FileCopyError::cancelled()));
   EXPECT_EQ(state.removedSourceID(), std::nullopt);
   state.summary = TransferSummary{0, 0, 0, 0, TransferRunStatus::sourceRemoved};
   EXPECT_EQ(state.removedSourceID(), std::nullopt);  // nothing in the log
@@ -221,7 +221,7 @@ TEST(TransferRunnerTest, TheRemovedSourceIsTheEntryAddedLastOfARunEndedThatWay) 
 
 TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
   ScriptedCopy copy;
-  const auto survey = surveyOf({5'000'000, 20, 30});
+  const auto survey = runnerSurveyOf({5'000'000, 20, 30});
   auto ledger = std::make_shared<const SilentLedger>();
   TestStore<R> store(runner(survey), R{}, [&](DependencyValues& values) {
     copy.install(values);
@@ -237,22 +237,22 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
   store.receive(got(TransferEvent::opened(opened)), [&](R::State& s) { s.opening = opened; });
   store.receive(said(D::didOpen{opened, survey}));
 
-  copy.feed.yield(TransferEvent::started(fileAt(0)));
-  store.receive(got(TransferEvent::started(fileAt(0))), [](R::State& s) { s.current = fileAt(0); });
-  copy.feed.yield(TransferEvent::progress(fileAt(1), CopyProgress::sourceRead(5'000'000)));
-  store.receive(got(TransferEvent::progress(fileAt(1), CopyProgress::sourceRead(5'000'000))), [](R::State& s) {
-    s.current = fileAt(1);
+  copy.feed.yield(TransferEvent::started(runnerFileAt(0)));
+  store.receive(got(TransferEvent::started(runnerFileAt(0))), [](R::State& s) { s.current = runnerFileAt(0); });
+  copy.feed.yield(TransferEvent::progress(runnerFileAt(1), CopyProgress::sourceRead(5'000'000)));
+  store.receive(got(TransferEvent::progress(runnerFileAt(1), CopyProgress::sourceRead(5'000'000))), [](R::State& s) {
+    s.current = runnerFileAt(1);
     s.bytesRead = 5'000'000;
   });
   // Neither the destination counts nor their file change anything.
-  copy.feed.yield(TransferEvent::progress(fileAt(2), CopyProgress::destinationWritten(9'000'000)));
-  store.receive(got(TransferEvent::progress(fileAt(2), CopyProgress::destinationWritten(9'000'000))));
+  copy.feed.yield(TransferEvent::progress(runnerFileAt(2), CopyProgress::destinationWritten(9'000'000)));
+  store.receive(got(TransferEvent::progress(runnerFileAt(2), CopyProgress::destinationWritten(9'000'000))));
 
   // The file finished last comes first; finishing one again replaces it
   // where it stands and counts it once more.
-  const auto a = deliveryOf(fileAt(0, 5'000'000), Verdict::copied(), {copyIn(first, "a/IMG_0.RAF", Outcome::created())});
-  const auto b = deliveryOf(fileAt(1, 20), Verdict::skipped());
-  const auto again = deliveryOf(fileAt(0, 5'000'000), Verdict::failed(FileCopyError::cancelled()));
+  const auto a = deliveryOf(runnerFileAt(0, 5'000'000), Verdict::copied(), {copyIn(first, "a/IMG_0.RAF", Outcome::created())});
+  const auto b = deliveryOf(runnerFileAt(1, 20), Verdict::skipped());
+  const auto again = deliveryOf(runnerFileAt(0, 5'000'000), Verdict::failed(FileCopyError::cancelled()));
   copy.feed.yield(TransferEvent::finished(a));
   store.receive(got(TransferEvent::finished(a)), [&](R::State& s) {
     s.entries.insert({a.id(), a}, 0);
@@ -274,10 +274,10 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
   EXPECT_EQ(store.state().entries[1].delivery, again);
 
   // An incomplete file counts as transferred only when one copy was created.
-  const auto made = deliveryOf(fileAt(2, 30), Verdict::incomplete(),
+  const auto made = deliveryOf(runnerFileAt(2, 30), Verdict::incomplete(),
                                {copyIn(first, "c/IMG_2.RAF", Outcome::created()),
                                 copyIn(second, "c/IMG_2.RAF", Outcome::failed(DestinationFileWriterError::abandoned()))});
-  const auto lost = deliveryOf(fileAt(3, 40), Verdict::incomplete(),
+  const auto lost = deliveryOf(runnerFileAt(3, 40), Verdict::incomplete(),
                                {copyIn(first, "d/IMG_3.RAF", Outcome::differentFile())});
   copy.feed.yield(TransferEvent::finished(made));
   store.receive(got(TransferEvent::finished(made)), [&](R::State& s) {
@@ -293,7 +293,7 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
 
   // Every failed ledger write is kept in order and told.
   const TransferRecordingFailure open{runID, TransferRecordingFailure::Step::open(), "disk I/O error"};
-  const TransferRecordingFailure record{runID, TransferRecordingFailure::Step::record(fileAt(1)), "database is locked"};
+  const TransferRecordingFailure record{runID, TransferRecordingFailure::Step::record(runnerFileAt(1)), "database is locked"};
   for (const auto& failure : {open, record}) {
     copy.feed.yield(TransferEvent::unrecorded(failure));
     store.receive(got(TransferEvent::unrecorded(failure)),
@@ -307,14 +307,14 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
 // The delivered run: what it sets, what it tells and which copies it hands
 // the step after the transfer.
 TEST(TransferRunnerTest, ADeliveredRunRevealsTheFirstDestinationsPlacedCopies) {
-  const auto survey = surveyOf({10, 20, 30});
-  const auto a = deliveryOf(fileAt(0, 10), Verdict::incomplete(),
+  const auto survey = runnerSurveyOf({10, 20, 30});
+  const auto a = deliveryOf(runnerFileAt(0, 10), Verdict::incomplete(),
                             {copyIn(second, "x/IMG_0.RAF", Outcome::created()),
                              copyIn(first, "x/IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned()))});
-  const auto b = deliveryOf(fileAt(1, 20), Verdict::copied(),
+  const auto b = deliveryOf(runnerFileAt(1, 20), Verdict::copied(),
                             {copyIn(first, "x/IMG_1.RAF", Outcome::created()),
                              copyIn(second, "x/IMG_1.RAF", Outcome::created())});
-  const auto c = deliveryOf(fileAt(2, 30), Verdict::skipped(),
+  const auto c = deliveryOf(runnerFileAt(2, 30), Verdict::skipped(),
                             {copyIn(first, "x/IMG 2.RAF", Outcome::existingUnconfirmed()),
                              copyIn(first, "y/IMG_2.RAF", Outcome::alreadyPresent()),
                              copyIn(first, "z/IMG_2.RAF", Outcome::differentFile())});
@@ -323,7 +323,7 @@ TEST(TransferRunnerTest, ADeliveredRunRevealsTheFirstDestinationsPlacedCopies) {
   NextSteps steps;
   auto initial = runner(survey, TransferNextStep::reveal());
   initial.bytesRead = 12;
-  initial.current = fileAt(2);
+  initial.current = runnerFileAt(2);
   TestStore<R> store(initial, R{}, [&](DependencyValues& values) { steps.install(values); });
   store.send(got(TransferEvent::delivered(delivered)), [&](R::State& s) {
     s.current.reset();
@@ -342,12 +342,12 @@ TEST(TransferRunnerTest, ADeliveredRunRevealsTheFirstDestinationsPlacedCopies) {
 }
 
 TEST(TransferRunnerTest, ADeliveryWithoutPlacedCopiesOrAStepOnlyTellsTheForm) {
-  const auto survey = surveyOf({10});
-  const auto refused = deliveryOf(fileAt(0, 10), Verdict::incomplete(),
+  const auto survey = runnerSurveyOf({10});
+  const auto refused = deliveryOf(runnerFileAt(0, 10), Verdict::incomplete(),
                                   {copyIn(first, "x/IMG_0.RAF", Outcome::differentFile()),
                                    copyIn(first, "y/IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
                                    copyIn(second, "x/IMG_0.RAF", Outcome::created())});
-  const auto placed = deliveryOf(fileAt(0, 10), Verdict::copied(), {copyIn(first, "x/IMG_0.RAF", Outcome::created())});
+  const auto placed = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "x/IMG_0.RAF", Outcome::created())});
   struct Case {
     const char* name;
     TransferOpened opening;
@@ -375,11 +375,11 @@ TEST(TransferRunnerTest, ADeliveryWithoutPlacedCopiesOrAStepOnlyTellsTheForm) {
 TEST(TransferRunnerTest, ARunEndedCancelledOrWithoutItsSourceOnlyKeepsItsSummary) {
   for (auto status : {TransferRunStatus::sourceRemoved, TransferRunStatus::cancelled}) {
     NextSteps steps;
-    const auto copied = deliveryOf(fileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
+    const auto copied = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
     const TransferDelivery delivered{runID, openedTo({first}), {copied}, status};
-    auto initial = runner(surveyOf({10, 20}), TransferNextStep::reveal());
+    auto initial = runner(runnerSurveyOf({10, 20}), TransferNextStep::reveal());
     initial.bytesRead = 10;
-    initial.current = fileAt(1);
+    initial.current = runnerFileAt(1);
     TestStore<R> store(initial, R{}, [&](DependencyValues& values) { steps.install(values); });
     store.send(got(TransferEvent::delivered(delivered)), [&](R::State& s) {
       s.current.reset();
@@ -391,10 +391,10 @@ TEST(TransferRunnerTest, ARunEndedCancelledOrWithoutItsSourceOnlyKeepsItsSummary
 
 TEST(TransferRunnerTest, AFailingOpenIsAnIssueAndTheDeliveryStands) {
   NextSteps steps;
-  const auto copied = deliveryOf(fileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
+  const auto copied = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
   const TransferDelivery delivered{runID, openedTo({first}), {copied}, TransferRunStatus::completed};
   const auto app = URL::fileURL("/usr/share/applications/darkroom.desktop", false);
-  TestStore<R> store(runner(surveyOf({10}), TransferNextStep::open(app)), R{},
+  TestStore<R> store(runner(runnerSurveyOf({10}), TransferNextStep::open(app)), R{},
                      [&](DependencyValues& values) { steps.install(values, false, /*openFails=*/true); });
   ExpectedIssues issue("could not be started");
   store.send(got(TransferEvent::delivered(delivered)), [&](R::State& s) {
@@ -410,8 +410,8 @@ TEST(TransferRunnerTest, AFailingOpenIsAnIssueAndTheDeliveryStands) {
 // step after the transfer still runs, once.
 TEST(TransferRunnerTest, TheStepRunsAfterTheFormRemovedTheRunner) {
   NextSteps steps;
-  const auto survey = surveyOf({10});
-  const auto copied = deliveryOf(fileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
+  const auto survey = runnerSurveyOf({10});
+  const auto copied = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
   const TransferDelivery delivered{runID, openedTo({first}), {copied}, TransferRunStatus::completed};
   auto form = TransferFeature::State(FileKindFilter::defaultFilter(),
                                      SharedReader<std::vector<SettingsOption>>::constant({}));
@@ -435,7 +435,7 @@ TEST(TransferRunnerTest, TheStepRunsAfterTheFormRemovedTheRunner) {
 
 TEST(TransferRunnerTest, ConfirmingTheCancelStopsTheCopy) {
   ScriptedCopy copy;
-  TestStore<R> store(runner(surveyOf({10, 20})), R{}, [&](DependencyValues& values) { copy.install(values); });
+  TestStore<R> store(runner(runnerSurveyOf({10, 20})), R{}, [&](DependencyValues& values) { copy.install(values); });
   store.send(R::task{}, [](R::State& s) { s.copyStarted = true; });
   store.send(R::cancelButtonTapped{}, [](R::State& s) { s.cancelConfirmation = R::cancelAlert(); });
   const auto& alert = *store.state().cancelConfirmation;
@@ -455,27 +455,27 @@ TEST(TransferRunnerTest, ConfirmingTheCancelStopsTheCopy) {
   store.receive(said(D::didCancel{}));
   EXPECT_EQ(copy.awaitEnding(), AsyncStreamTermination::cancelled);
   // Whatever the copy still says reaches nobody.
-  copy.feed.yield(TransferEvent::started(fileAt(1)));
+  copy.feed.yield(TransferEvent::started(runnerFileAt(1)));
   store.finish();
 }
 
 TEST(TransferRunnerTest, ContinuingTheTransferLetsTheEventsGoOn) {
   ScriptedCopy copy;
-  TestStore<R> store(runner(surveyOf({10, 20})), R{}, [&](DependencyValues& values) { copy.install(values); });
+  TestStore<R> store(runner(runnerSurveyOf({10, 20})), R{}, [&](DependencyValues& values) { copy.install(values); });
   store.send(R::task{}, [](R::State& s) { s.copyStarted = true; });
   store.send(R::cancelButtonTapped{}, [](R::State& s) { s.cancelConfirmation = R::cancelAlert(); });
   store.send(R::cancelConfirmation{PresentationAction<R::CancelConfirmation>::dismiss()},
              [](R::State& s) { s.cancelConfirmation = std::nullopt; });
   store.receive(said(D::didDeclineCancel{}));
-  copy.feed.yield(TransferEvent::started(fileAt(1)));
-  store.receive(got(TransferEvent::started(fileAt(1))), [](R::State& s) { s.current = fileAt(1); });
+  copy.feed.yield(TransferEvent::started(runnerFileAt(1)));
+  store.receive(got(TransferEvent::started(runnerFileAt(1))), [](R::State& s) { s.current = runnerFileAt(1); });
   // Done does nothing while the run is under way.
   store.send(R::doneButtonTapped{});
   copy.feed.finish();
 }
 
 TEST(TransferRunnerTest, AFinishedRunIgnoresCancelAndClosesOnDone) {
-  auto finished = runner(surveyOf({10}));
+  auto finished = runner(runnerSurveyOf({10}));
   finished.summary = TransferSummary{1, 0, 0, 10, TransferRunStatus::completed};
   TestStore<R> store(finished);
   store.send(R::cancelButtonTapped{});
@@ -485,7 +485,7 @@ TEST(TransferRunnerTest, AFinishedRunIgnoresCancelAndClosesOnDone) {
 
 TEST(TransferRunnerTest, RevealInFileManagerRevealsTheOneCopy) {
   auto shown = std::make_shared<std::vector<std::vector<URL>>>();
-  TestStore<R> store(runner(surveyOf({10})), R{}, [&](DependencyValues& values) {
+  TestStore<R> store(runner(runnerSurveyOf({10})), R{}, [&](DependencyValues& values) {
     values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[shown](std::vector<URL> urls) { shown->push_back(urls); }});
   });
   const auto url = URL::fileURL("/media/jo/Backup/Photos/IMG_0.RAF", false);
@@ -499,7 +499,7 @@ TEST(TransferRunnerTest, ARunCopiesOnceAndEndsWhenItsRunnerIsRemoved) {
   ScriptedCopy copy;
   using F = TransferFeature;
   auto form = F::State(FileKindFilter::defaultFilter(), SharedReader<std::vector<SettingsOption>>::constant({}));
-  form.runner = runner(surveyOf({10, 20}));
+  form.runner = runner(runnerSurveyOf({10, 20}));
   const auto toRunner = [](R::Action action) {
     return F::runner{PresentationAction<R::Action>::presented(std::move(action))};
   };
@@ -507,8 +507,8 @@ TEST(TransferRunnerTest, ARunCopiesOnceAndEndsWhenItsRunnerIsRemoved) {
   store.send(toRunner(R::task{}), [](F::State& s) { s.runner->copyStarted = true; });
   store.send(toRunner(R::task{}));
   EXPECT_EQ(copy.calls(), 1u);
-  copy.feed.yield(TransferEvent::started(fileAt(0)));
-  store.receive(toRunner(got(TransferEvent::started(fileAt(0)))), [](F::State& s) { s.runner->current = fileAt(0); });
+  copy.feed.yield(TransferEvent::started(runnerFileAt(0)));
+  store.receive(toRunner(got(TransferEvent::started(runnerFileAt(0)))), [](F::State& s) { s.runner->current = runnerFileAt(0); });
   EXPECT_EQ(copy.ending(), std::nullopt);
 
   store.send(F::runner{PresentationAction<R::Action>::dismiss()}, [](F::State& s) { s.runner = std::nullopt; });

@@ -12,7 +12,6 @@
 namespace pelora {
 namespace {
 
-using F = TransferSettingsFeature;
 
 RootURL root(const std::string& name) { return RootURL::fromFileSystemPath("/media/jo/" + name); }
 URL folder(const std::string& name, bool slash = true) { return URL::fileURL("/media/jo/" + name, slash); }
@@ -26,25 +25,25 @@ TEST(TransferSettingsFeatureTest, DestinationsStayInOrderAndOnce) {
   TransferSettings stored;
   stored.destinations = roots({"A", "B", "A"});
   stored.templateValue = TransferPathTemplate{""};
-  F::State state(stored);
+  TransferSettingsFeature::State state(stored);
   EXPECT_EQ(state.rootURLs.elements(), roots({"A", "B"}));
   EXPECT_EQ(state.settings().destinations, roots({"A", "B"}));
   // The empty template reads back empty.
   EXPECT_EQ(state.settings().templateValue.rawValue, "");
 
-  TestStore<F> store(F::State(TransferSettings{roots({"A"})}));
-  store.send(F::fileImporterResponse{F::ImporterResult::success({folder("C"), folder("B", false), folder("C")})},
-             [](F::State& s) { s.rootURLs = OrderedRootURLs(roots({"A", "C", "B"})); });
+  TestStore<TransferSettingsFeature> store(TransferSettingsFeature::State(TransferSettings{roots({"A"})}));
+  store.send(TransferSettingsFeature::fileImporterResponse{TransferSettingsFeature::ImporterResult::success({folder("C"), folder("B", false), folder("C")})},
+             [](TransferSettingsFeature::State& s) { s.rootURLs = OrderedRootURLs(roots({"A", "C", "B"})); });
   // A listed folder, and an item that is no file URL, change nothing.
-  store.send(F::fileImporterResponse{F::ImporterResult::success({folder("A"), *URL::fromString("camera://cam-1/A")})});
-  store.send(F::removeDestinationTapped{root("C")}, [](F::State& s) { s.rootURLs = OrderedRootURLs(roots({"A", "B"})); });
-  store.send(F::removeDestinationTapped{root("Z")});
-  store.send(F::templateTextChanged{" {date}/{original} "}, [](F::State& s) { s.templateText = " {date}/{original} "; });
+  store.send(TransferSettingsFeature::fileImporterResponse{TransferSettingsFeature::ImporterResult::success({folder("A"), *URL::fromString("camera://cam-1/A")})});
+  store.send(TransferSettingsFeature::removeDestinationTapped{root("C")}, [](TransferSettingsFeature::State& s) { s.rootURLs = OrderedRootURLs(roots({"A", "B"})); });
+  store.send(TransferSettingsFeature::removeDestinationTapped{root("Z")});
+  store.send(TransferSettingsFeature::templateTextChanged{" {date}/{original} "}, [](TransferSettingsFeature::State& s) { s.templateText = " {date}/{original} "; });
   EXPECT_EQ(store.state().settings().templateValue.rawValue, " {date}/{original} ");
 
   // Order and the dialog flag take part in equality.
-  F::State reordered(TransferSettings{roots({"B", "A"})});
-  EXPECT_NE(reordered, F::State(TransferSettings{roots({"A", "B"})}));
+  TransferSettingsFeature::State reordered(TransferSettings{roots({"B", "A"})});
+  EXPECT_NE(reordered, TransferSettingsFeature::State(TransferSettings{roots({"A", "B"})}));
   auto choosing = reordered;
   choosing.isChoosingDestination = true;
   EXPECT_NE(choosing, reordered);
@@ -54,21 +53,21 @@ TEST(TransferSettingsFeatureTest, TheDialogAndTheReveal) {
   auto revealed = std::make_shared<std::vector<URL>>();
   auto mutex = std::make_shared<std::mutex>();
   {
-    TestStore<F> store(F::State(), F{}, [=](DependencyValues& values) {
+    TestStore<TransferSettingsFeature> store(TransferSettingsFeature::State(), TransferSettingsFeature{}, [=](DependencyValues& values) {
       values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[=](std::vector<URL> urls) {
         std::lock_guard lock(*mutex);
         revealed->insert(revealed->end(), urls.begin(), urls.end());
       }});
     });
-    store.send(F::addDestinationButtonTapped{}, [](F::State& s) { s.isChoosingDestination = true; });
+    store.send(TransferSettingsFeature::addDestinationButtonTapped{}, [](TransferSettingsFeature::State& s) { s.isChoosingDestination = true; });
     {
       // An error changes nothing, the dialog flag included.
       ExpectedIssues issue("file importer");
-      store.send(F::fileImporterResponse{F::ImporterResult::failure("denied")});
+      store.send(TransferSettingsFeature::fileImporterResponse{TransferSettingsFeature::ImporterResult::failure("denied")});
       EXPECT_EQ(issue.matched(), 1);
     }
-    store.send(F::isChoosingDestination{false}, [](F::State& s) { s.isChoosingDestination = false; });
-    store.send(F::revealInFileManagerButtonTapped{root("A")});
+    store.send(TransferSettingsFeature::isChoosingDestination{false}, [](TransferSettingsFeature::State& s) { s.isChoosingDestination = false; });
+    store.send(TransferSettingsFeature::revealInFileManagerButtonTapped{root("A")});
     store.finish();
   }
   std::lock_guard lock(*mutex);

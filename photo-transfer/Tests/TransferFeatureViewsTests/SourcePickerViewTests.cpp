@@ -15,10 +15,9 @@
 namespace pelora {
 namespace {
 
-using F = SourcePickerFeature;
 constexpr std::int64_t GB = 1'000'000'000;
 
-QApplication& application() {
+QApplication& pickerApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -42,25 +41,25 @@ std::string entries(QMenu* menu) {
 }
 
 struct Picker {
-  std::unique_ptr<Store<F>> store;
+  std::unique_ptr<Store<SourcePickerFeature>> store;
   std::unique_ptr<SourcePickerView> view;
-  explicit Picker(F::State state) {
-    application();
-    store = std::make_unique<Store<F>>(std::move(state));
+  explicit Picker(SourcePickerFeature::State state) {
+    pickerApplication();
+    store = std::make_unique<Store<SourcePickerFeature>>(std::move(state));
     view = std::make_unique<SourcePickerView>(store->view());
     setTransferStyles(view.get(), TransferStyles::light());
   }
 };
 
 TEST(SourcePickerViewTest, ABusyIndicatorUntilTheFirstListing) {
-  Picker picker{F::State()};
+  Picker picker{SourcePickerFeature::State()};
   EXPECT_TRUE(picker.view->busyIndicator()->isVisibleTo(picker.view.get()));
   EXPECT_FALSE(picker.view->menuButton()->isVisibleTo(picker.view.get()));
   EXPECT_TRUE(picker.view->warningIcon()->isVisibleTo(picker.view.get()));
 }
 
 TEST(SourcePickerViewTest, TheMenuListsCardsCamerasAndFolders) {
-  F::State state;
+  SourcePickerFeature::State state;
   state.volumes = std::vector<SourceVolume>{};
   Picker empty{state};
   EXPECT_FALSE(empty.view->busyIndicator()->isVisibleTo(empty.view.get()));
@@ -76,19 +75,19 @@ TEST(SourcePickerViewTest, TheMenuListsCardsCamerasAndFolders) {
 }
 
 TEST(SourcePickerViewTest, LabelsAndTheContextMenu) {
-  EXPECT_EQ(SourceLabel::of({F::SelectedSource::Camera{{"cam-1", std::nullopt}, std::nullopt}}).subtitle,
+  EXPECT_EQ(SourceLabel::of({SourcePickerFeature::SelectedSource::Camera{{"cam-1", std::nullopt}, std::nullopt}}).subtitle,
             "All card slots");
-  EXPECT_EQ(SourceLabel::of({F::SelectedSource::Camera{{"cam-1", std::nullopt}, std::string("B")}}).title, "Camera");
-  EXPECT_EQ(SourceLabel::of({F::SelectedSource::Volume{card("CARD")}}).subtitle, std::nullopt);
-  EXPECT_EQ(SourceLabel::of({F::SelectedSource::Volume{card("CARD", 64 * GB, 24 * GB)}}).subtitle,
+  EXPECT_EQ(SourceLabel::of({SourcePickerFeature::SelectedSource::Camera{{"cam-1", std::nullopt}, std::string("B")}}).title, "Camera");
+  EXPECT_EQ(SourceLabel::of({SourcePickerFeature::SelectedSource::Volume{card("CARD")}}).subtitle, std::nullopt);
+  EXPECT_EQ(SourceLabel::of({SourcePickerFeature::SelectedSource::Volume{card("CARD", 64 * GB, 24 * GB)}}).subtitle,
             "40 GB used of 64 GB");
-  const auto folder = SourceLabel::of({F::SelectedSource::Folder{URL::fileURL("/home/jo/Photo Trips", true)}});
+  const auto folder = SourceLabel::of({SourcePickerFeature::SelectedSource::Folder{URL::fileURL("/home/jo/Photo Trips", true)}});
   EXPECT_EQ(folder.title, "Photo Trips");
   EXPECT_EQ(folder.subtitle, "/home/jo/Photo Trips");
   EXPECT_EQ(folder.toolTip, "/home/jo/Photo%20Trips/");
 
   // A folder that matches nothing listed: "Choose Source", yet revealable.
-  F::State state;
+  SourcePickerFeature::State state;
   state.volumes = std::vector<SourceVolume>{};
   state.selection = SourceRoot::folder(RootURL::fromFileSystemPath("/home/jo/Gone"));
   Picker gone{state};

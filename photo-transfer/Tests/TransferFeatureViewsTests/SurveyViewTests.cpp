@@ -21,9 +21,8 @@
 namespace pelora {
 namespace {
 
-using F = SurveyFeature;
 
-QApplication& application() {
+QApplication& surveyApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -44,9 +43,9 @@ std::vector<SourceFile> files(int from, int to) {
   return list;
 }
 
-F::State stateWith(std::optional<SourceSurvey> survey, std::optional<std::string> failure = std::nullopt,
+SurveyFeature::State stateWith(std::optional<SourceSurvey> survey, std::optional<std::string> failure = std::nullopt,
                    const SourceRoot& source = kCard) {
-  F::State state(source, FileKindFilter::defaultFilter(), {RootURL::fromFileSystemPath("/media/jo/Backup")},
+  SurveyFeature::State state(source, FileKindFilter::defaultFilter(), {RootURL::fromFileSystemPath("/media/jo/Backup")},
                  Shared<bool>(true));
   state.failure = std::move(failure);
   state.selection.setSurvey(std::move(survey));
@@ -56,11 +55,11 @@ F::State stateWith(std::optional<SourceSurvey> survey, std::optional<std::string
 struct Area {
   ThumbnailLoader loader{ThumbnailClient{[](const URL&, double) { return std::optional<Thumbnail>(); },
                                          [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
-  std::unique_ptr<Store<F>> store;
+  std::unique_ptr<Store<SurveyFeature>> store;
   std::unique_ptr<SurveyView> view;
-  explicit Area(F::State state) {
-    application();
-    store = std::make_unique<Store<F>>(std::move(state));
+  explicit Area(SurveyFeature::State state) {
+    surveyApplication();
+    store = std::make_unique<Store<SurveyFeature>>(std::move(state));
     view = std::make_unique<SurveyView>(store->view(), TransferStyles::dark(), nullptr, &loader);
     view->resize(600, 400);
   }
@@ -77,17 +76,17 @@ TEST(SurveyViewTest, EachPhaseShowsItsContent) {
     Area area(state);
     EXPECT_EQ(area.view->content(), "camera");
     EXPECT_EQ(area.view->cameraProgressText(), "Waiting for the camera");
-    area.store->send(F::cameraListingProgressChanged{{50, 200}});
+    area.store->send(SurveyFeature::cameraListingProgressChanged{{50, 200}});
     EXPECT_EQ(area.view->cameraProgressText(), "50 of 200 files");
     EXPECT_DOUBLE_EQ(area.view->cameraProgressFraction(), 0.25);
-    area.store->send(F::cameraListingProgressChanged{{250, 200}});
+    area.store->send(SurveyFeature::cameraListingProgressChanged{{250, 200}});
     EXPECT_EQ(area.view->cameraProgressText(), "250 of 200 files");
     EXPECT_DOUBLE_EQ(area.view->cameraProgressFraction(), 1.0);
-    area.store->send(F::cameraListingProgressChanged{{50, std::nullopt}});
+    area.store->send(SurveyFeature::cameraListingProgressChanged{{50, std::nullopt}});
     EXPECT_EQ(area.view->cameraProgressText(), "Waiting for the camera");
   }
   struct Case {
-    F::State state;
+    SurveyFeature::State state;
     const char* title;
     const char* text;
   };
@@ -136,7 +135,7 @@ TEST(SurveyViewTest, TheSummaryAndTheClearButton) {
   EXPECT_TRUE(isViewTransparent(clear));
   EXPECT_FALSE(clear->isEnabled());
   const QPoint before = clear->pos();
-  area.store->send(F::fileClicked{fileAt(1).url()});
+  area.store->send(SurveyFeature::fileClicked{fileAt(1).url()});
   EXPECT_FALSE(isViewTransparent(clear));
   EXPECT_TRUE(clear->isEnabled());
   EXPECT_EQ(clear->pos(), before);
@@ -153,15 +152,15 @@ TEST(SurveyViewTest, GridClicksReadTheModifiers) {
   QApplication::processEvents();
   const QPoint onFirst = grid->visualRect(grid->cells()->index(0)).center();
   const URL first = fileAt(0).url();
-  EXPECT_EQ(grid->clickAction(onFirst, Qt::ShiftModifier | Qt::ControlModifier), F::Action(F::fileShiftClicked{first}));
-  EXPECT_EQ(grid->clickAction(onFirst, Qt::ControlModifier), F::Action(F::fileCommandClicked{first}));
-  EXPECT_EQ(grid->clickAction(onFirst, Qt::AltModifier), F::Action(F::fileClicked{first}));
-  EXPECT_EQ(grid->clickAction(QPoint(590, 290), Qt::NoModifier), F::Action(F::gridBackgroundClicked{}));
+  EXPECT_EQ(grid->clickAction(onFirst, Qt::ShiftModifier | Qt::ControlModifier), SurveyFeature::Action(SurveyFeature::fileShiftClicked{first}));
+  EXPECT_EQ(grid->clickAction(onFirst, Qt::ControlModifier), SurveyFeature::Action(SurveyFeature::fileCommandClicked{first}));
+  EXPECT_EQ(grid->clickAction(onFirst, Qt::AltModifier), SurveyFeature::Action(SurveyFeature::fileClicked{first}));
+  EXPECT_EQ(grid->clickAction(QPoint(590, 290), Qt::NoModifier), SurveyFeature::Action(SurveyFeature::gridBackgroundClicked{}));
   EXPECT_EQ(SurveyGridView::contextMenuEntries(fileAt(0)), std::vector<std::string>{"Show in File Manager"});
   EXPECT_TRUE(SurveyGridView::contextMenuEntries(fileAt(0, SourceRoot::camera({"cam-1", std::nullopt}))).empty());
   // A folder file's tooltip keeps its escapes.
   const SourceFile spaced{kCard, *RelativeURL::fromPath("DCIM/IMG 9.JPG"), 1, std::nullopt};
-  area.store->send(F::surveyResponse{F::SurveyResult::success(SourceSurvey(kCard, {spaced}, {}, {}, {}))});
+  area.store->send(SurveyFeature::surveyResponse{SurveyFeature::SurveyResult::success(SourceSurvey(kCard, {spaced}, {}, {}, {}))});
   EXPECT_EQ(grid->cells()->data(grid->cells()->index(0), Qt::ToolTipRole).toString(), "/media/jo/CARD/DCIM/IMG%209.JPG");
 }
 
@@ -172,14 +171,14 @@ namespace pelora {
 namespace {
 
 TEST(SurveyViewTest, AGridOfThousandsAsksOnlyForTheCellsOnScreen) {
-  application();
+  surveyApplication();
   auto asked = std::make_shared<std::atomic<int>>(0);
   ThumbnailLoader loader{ThumbnailClient{[asked](const URL&, double) {
                                            ++*asked;
                                            return std::optional<Thumbnail>();
                                          },
                                          [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
-  Store<F> store(stateWith(SourceSurvey(kCard, files(0, 5000), {}, {}, {})));
+  Store<SurveyFeature> store(stateWith(SourceSurvey(kCard, files(0, 5000), {}, {}, {})));
   SurveyGridView grid(store.view(), &loader);
   grid.resize(600, 300);
   grid.show();
@@ -254,11 +253,11 @@ TEST(PriorDeliveryViewTest, HeadingsMissingFoldersAndEarlierCopies) {
 }
 
 TEST(PriorDeliveryViewTest, TheHistoryMarkOpensThePopupOnlyForADeliveredFile) {
-  application();
+  surveyApplication();
   ThumbnailLoader loader{ThumbnailClient{[](const URL&, double) { return std::optional<Thumbnail>(); },
                                          [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
   std::map<URL, PriorDelivery> prior{{fileAt(1).url(), PriorDelivery{PriorDeliveryCoverage::fullCoverage(), {}}}};
-  Store<F> store(stateWith(SourceSurvey(kCard, files(0, 2), {}, {}, prior)));
+  Store<SurveyFeature> store(stateWith(SourceSurvey(kCard, files(0, 2), {}, {}, prior)));
   SurveyGridView grid(store.view(), &loader);
   grid.resize(600, 300);
   grid.show();

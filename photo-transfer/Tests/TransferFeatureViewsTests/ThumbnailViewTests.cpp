@@ -14,7 +14,7 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
+QApplication& thumbnailApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -56,7 +56,7 @@ TEST(ThumbnailViewTest, SourcesOfSurveyedFiles) {
 }
 
 TEST(ThumbnailViewTest, APlaceholderThenThePictureFittedWithClearBands) {
-  application();
+  thumbnailApplication();
   auto calls = std::make_shared<std::atomic<int>>(0);
   const auto picture = landscape();
   ThumbnailClient client;
@@ -105,7 +105,7 @@ TEST(ThumbnailViewTest, APlaceholderThenThePictureFittedWithClearBands) {
 }
 
 TEST(ThumbnailViewTest, AViewLeavingTheScreenCancelsItsRequest) {
-  application();
+  thumbnailApplication();
   auto started = std::make_shared<std::atomic<bool>>(false);
   auto sawCancel = std::make_shared<std::atomic<bool>>(false);
   ThumbnailClient client;

@@ -36,10 +36,9 @@
 namespace pelora {
 namespace {
 
-using F = TransferFeature;
-constexpr std::int64_t GB = 1'000'000'000;
+constexpr std::int64_t kFormGB = 1'000'000'000;
 
-QApplication& application() {
+QApplication& formApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -52,7 +51,7 @@ QApplication& application() {
 
 // Pumps events until `done` holds, at most two seconds.
 template <class Done>
-bool settle(Done done) {
+bool settleForm(Done done) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -67,7 +66,7 @@ void pump() {
   while (timer.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void save(QWidget& widget, const char* name) {
+void saveForm(QWidget& widget, const char* name) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   widget.render(&image);
@@ -77,7 +76,7 @@ void save(QWidget& widget, const char* name) {
 RootURL rootAt(const std::string& path) { return RootURL::fromFileSystemPath(path); }
 
 DestinationVolumes volumesOf(const std::vector<RootURL>& roots) {
-  return {{{URL::fileURL("/media/jo/Backup", true), std::string("Backup"), 100 * GB, std::nullopt, true, roots}}};
+  return {{{URL::fileURL("/media/jo/Backup", true), std::string("Backup"), 100 * kFormGB, std::nullopt, true, roots}}};
 }
 
 SettingsOption preset(std::uint64_t id, std::string name, std::string pathTemplate) {
@@ -101,15 +100,15 @@ struct Form {
   std::shared_ptr<SharedReferences> references = SharedReferences::make({});
   std::function<void(DependencyValues&)> prepare;
   Shared<std::vector<SettingsOption>> presets{std::vector<SettingsOption>{}};
-  std::unique_ptr<Store<F>> store;
+  std::unique_ptr<Store<TransferFeature>> store;
   // Surveyed files have no pictures here.
   ThumbnailLoader loader{ThumbnailClient{[](const URL&, double) { return std::optional<Thumbnail>(); },
                                          [](const SourceFile&) { return std::optional<Thumbnail>(); }}};
   std::unique_ptr<TransferFormView> view;
 
   explicit Form(std::vector<SettingsOption> options = {}, std::optional<UUID> selection = std::nullopt,
-                std::function<void(F::State&)> adjust = {}) {
-    application();
+                std::function<void(TransferFeature::State&)> adjust = {}) {
+    formApplication();
     prepare = [preferences = preferences, references = references](DependencyValues& values) {
       values.set<UserPreferencesKey>(preferences);
       values.set<SharedReferencesKey>(references);
@@ -137,11 +136,11 @@ struct Form {
     };
     presets.set(std::move(options));
     auto state = withDependencies(prepare, [&] {
-      F::State s(FileKindFilter::defaultFilter(), presets.reader(), selection);
+      TransferFeature::State s(FileKindFilter::defaultFilter(), presets.reader(), selection);
       if (adjust) adjust(s);
       return s;
     });
-    store = std::make_unique<Store<F>>(std::move(state), F{}, prepare);
+    store = std::make_unique<Store<TransferFeature>>(std::move(state), TransferFeature{}, prepare);
     view = std::make_unique<TransferFormView>(store->view(), nullptr, &loader);
     view->resize(760, 620);
     view->show();
@@ -150,7 +149,7 @@ struct Form {
     EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
     pump();
   }
-  const F::State& state() const { return store->state(); }
+  const TransferFeature::State& state() const { return store->state(); }
 };
 
 QString labelTexts(QWidget* widget) {
@@ -162,11 +161,11 @@ QString labelTexts(QWidget* widget) {
 
 TEST(TransferFormViewTest, ANewFormShowsThePickersAndNoSource) {
   Form form;
-  save(*form.view, "transfer-form-new.png");
+  saveForm(*form.view, "transfer-form-new.png");
   EXPECT_TRUE(form.view->form()->settingsPicker()->isVisible());
   EXPECT_TRUE(form.view->form()->sourcePicker()->isVisible());
   // No card is mounted: the menu offers to choose one.
-  ASSERT_TRUE(settle([&] { return form.view->form()->sourcePicker()->menuButton()->isVisible(); }));
+  ASSERT_TRUE(settleForm([&] { return form.view->form()->sourcePicker()->menuButton()->isVisible(); }));
   EXPECT_EQ(form.view->form()->sourcePicker()->menuButton()->title(), "Choose Source");
   EXPECT_FALSE(form.view->form()->destinationPicker()->isVisible());
   EXPECT_FALSE(form.view->form()->tagsRow()->isVisible());
@@ -183,21 +182,21 @@ TEST(TransferFormViewTest, ANewFormShowsThePickersAndNoSource) {
 
 TEST(TransferFormViewTest, APresetBringsItsDestinationsAndATagsTemplateTheTagsField) {
   Form form({preset(1, "Backup", "{path}/{original}"), preset(2, "Tagged", "{tags}/{original}")}, UUID::fromInteger(1));
-  ASSERT_TRUE(settle([&] { return form.state().destinationVolumes.has_value(); }));
+  ASSERT_TRUE(settleForm([&] { return form.state().destinationVolumes.has_value(); }));
   auto* destinations = form.view->form()->destinationPicker();
   EXPECT_TRUE(destinations->isVisible());
   ASSERT_EQ(destinations->lines().size(), 2u);
   EXPECT_EQ(destinations->lines()[0]->title(), "Photos");
   EXPECT_EQ(destinations->lines()[0]->subtitle(), "/media/jo/Backup/Photos");
-  save(*destinations, "transfer-destinations.png");
+  saveForm(*destinations, "transfer-destinations.png");
   // The window is active and the box enabled: nothing dims.
   EXPECT_EQ(destinations->lines()[0]->parentWidget()->parentWidget()->graphicsEffect(), nullptr);
   EXPECT_FALSE(form.view->form()->tagsRow()->isVisible());
   EXPECT_FALSE(form.view->form()->settingsPicker()->warningIcon()->isVisible());
 
-  form.store->send(F::settingsPicker{SettingsPickerFeature::selectionChanged{UUID::fromInteger(2)}});
-  ASSERT_TRUE(settle([&] { return form.state().templateValue().usesTags(); }));
-  save(*form.view, "transfer-form-tags.png");
+  form.store->send(TransferFeature::settingsPicker{SettingsPickerFeature::selectionChanged{UUID::fromInteger(2)}});
+  ASSERT_TRUE(settleForm([&] { return form.state().templateValue().usesTags(); }));
+  saveForm(*form.view, "transfer-form-tags.png");
   EXPECT_TRUE(form.view->form()->tagsRow()->isVisible());
   EXPECT_TRUE(form.view->form()->tagsRow()->warningIcon()->isVisible());
   EXPECT_TRUE(form.view->form()->tagsRow()->field()->hasFocus());
@@ -207,8 +206,8 @@ TEST(TransferFormViewTest, APresetBringsItsDestinationsAndATagsTemplateTheTagsFi
 
 TEST(TransferFormViewTest, AnUnknownTokenShowsItsMessageInTheFooter) {
   Form form({preset(1, "Typo", "{tgas}/{original}")}, UUID::fromInteger(1));
-  ASSERT_TRUE(settle([&] { return form.state().destinationVolumes.has_value(); }));
-  save(*form.view, "transfer-form-unknown-token.png");
+  ASSERT_TRUE(settleForm([&] { return form.state().destinationVolumes.has_value(); }));
+  saveForm(*form.view, "transfer-form-unknown-token.png");
   const auto problems = form.state().problems();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_TRUE(form.view->problems()->isVisible());
@@ -220,7 +219,7 @@ TEST(TransferFormViewTest, AnUnknownTokenShowsItsMessageInTheFooter) {
 }
 
 // A form with a surveyed card; its preset brings the destinations.
-void surveyed(F::State& state) {
+void surveyed(TransferFeature::State& state) {
   auto survey = surveyOf(SourceRoot::folder(rootAt("/media/jo/CARD")), 3);
   SurveyFeature::State presented(survey.root, state.fileKinds, {}, state.isIncremental);
   presented.selection.setSurvey(survey);
@@ -236,10 +235,10 @@ TEST(TransferFormViewTest, ReturnStartsOnlyWhileStartTransferIsEnabled) {
   }
   Form ready({preset(1, "Backup", "{path}/{original}")}, UUID::fromInteger(1), surveyed);
   auto* start = ready.view->confirmation()->findChild<StartTransferButton*>();
-  ASSERT_TRUE(settle([&] { return start->isEnabled(); }));
-  save(*ready.view, "transfer-form-ready.png");
+  ASSERT_TRUE(settleForm([&] { return start->isEnabled(); }));
+  saveForm(*ready.view, "transfer-form-ready.png");
   QTest::keyClick(ready.view.get(), Qt::Key_Return);
-  ASSERT_TRUE(settle([&] { return ready.state().isTransferring(); }));
+  ASSERT_TRUE(settleForm([&] { return ready.state().isTransferring(); }));
   // While it runs the card takes no input and the runner replaces the bar.
   EXPECT_FALSE(ready.view->card()->isEnabled());
   EXPECT_FALSE(ready.view->problems()->isVisibleTo(ready.view->footer()));
@@ -255,25 +254,25 @@ TEST(TransferFormViewTest, AnInactiveWindowDimsOnlyTheImagesArea) {
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  settle([&] { return form.view->imagesArea()->graphicsEffect() != nullptr; });
+  settleForm([&] { return form.view->imagesArea()->graphicsEffect() != nullptr; });
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(form.view->imagesArea()->graphicsEffect());
   ASSERT_NE(effect, nullptr);
   EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
   EXPECT_EQ(form.view->card()->graphicsEffect(), nullptr);
   EXPECT_EQ(form.view->footer()->graphicsEffect(), nullptr);
-  save(*form.view, "transfer-form-inactive.png");
+  saveForm(*form.view, "transfer-form-inactive.png");
 }
 
 TEST(TransferFormViewTest, TabTakesTheRememberedTagsAndKeepsTheFocus) {
   Form form({preset(1, "Tagged", "{tags}/{original}")}, UUID::fromInteger(1));
-  ASSERT_TRUE(settle([&] { return form.view->form()->tagsRow()->isVisible(); }));
+  ASSERT_TRUE(settleForm([&] { return form.view->form()->tagsRow()->isVisible(); }));
   // The remembered tags of the last transfer.
   withDependencies(form.prepare, [] { lastUsedTransferTags().set("Harbour"); });
   auto* field = form.view->form()->tagsRow()->field();
-  ASSERT_TRUE(settle([&] { return field->placeholderText() == "Harbour (press tab to use)"; }));
+  ASSERT_TRUE(settleForm([&] { return field->placeholderText() == "Harbour (press tab to use)"; }));
   field->setFocus();
   QTest::keyClick(field, Qt::Key_Tab);
-  ASSERT_TRUE(settle([&] { return form.state().context.tags == "Harbour"; }));
+  ASSERT_TRUE(settleForm([&] { return form.state().context.tags == "Harbour"; }));
   EXPECT_EQ(field->text(), "Harbour");
   EXPECT_TRUE(field->hasFocus());
   EXPECT_FALSE(form.view->form()->tagsRow()->warningIcon()->isVisible());
@@ -285,7 +284,7 @@ TEST(TransferFormViewTest, TabTakesTheRememberedTagsAndKeepsTheFocus) {
 }
 
 TEST(TransferFormViewTest, ThePostProcessingMenuOffersTheChosenApplication) {
-  application();
+  formApplication();
   Store<TransferContextFeature> store(TransferContextFeature::State{});
   TransferContextNextStepSection section(store.view());
   auto titles = [&] {
@@ -303,7 +302,7 @@ TEST(TransferFormViewTest, ThePostProcessingMenuOffersTheChosenApplication) {
 }
 
 TEST(TransferFormViewTest, DestinationLinesAndRows) {
-  application();
+  formApplication();
   Store<DestinationPickerFeature> store(DestinationPickerFeature::State{});
   DestinationPickerView picker(store.view());
   setTransferStyles(&picker, TransferStyles::light());
@@ -311,7 +310,7 @@ TEST(TransferFormViewTest, DestinationLinesAndRows) {
   EXPECT_EQ(picker.lines()[0]->title(), "No destinations ");
   EXPECT_EQ(picker.lines()[0]->subtitle(), "Edit the preset to add folders.");
 
-  DestinationVolume volume{URL::fileURL("/media/jo/Backup", true), std::string("Backup"), 5 * GB, 2 * GB, true, {}};
+  DestinationVolume volume{URL::fileURL("/media/jo/Backup", true), std::string("Backup"), 5 * kFormGB, 2 * kFormGB, true, {}};
   EXPECT_EQ(DestinationRowView::freeSpaceText(volume), "2 GB free");
   volume.reclaimable.reset();
   EXPECT_EQ(DestinationRowView::freeSpaceText(volume), "5 GB free");
@@ -326,11 +325,11 @@ TEST(TransferFormViewTest, DestinationLinesAndRows) {
   EXPECT_EQ(removed, 1);
   row.resize(360, row.sizeHint().height());
   setTransferStyles(&row, TransferStyles::light());
-  save(row, "transfer-destination-row.png");
+  saveForm(row, "transfer-destination-row.png");
 }
 
 TEST(TransferFormViewTest, ADisabledTargetMenuDrawsItsRowAtAQuarterOnAHalfBox) {
-  application();
+  formApplication();
   QWidget window;
   setTransferStyles(&window, TransferStyles::light());
   auto* menu = new TargetMenuButton(&window);
@@ -354,7 +353,7 @@ TEST(TransferFormViewTest, ADisabledTargetMenuDrawsItsRowAtAQuarterOnAHalfBox) {
   const auto opacities = targetMenuOpacities(false, true, false);
   EXPECT_DOUBLE_EQ(opacities.row, 0.25);
   EXPECT_DOUBLE_EQ(opacities.box, 0.5);
-  save(*menu, "transfer-target-menu-disabled.png");
+  saveForm(*menu, "transfer-target-menu-disabled.png");
 }
 
 }  // namespace

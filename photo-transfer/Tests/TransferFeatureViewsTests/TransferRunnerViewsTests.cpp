@@ -33,7 +33,7 @@ using R = TransferRunnerFeature;
 using Outcome = DestinationCopyResult::Outcome;
 using Verdict = FileDelivery::Verdict;
 
-QApplication& application() {
+QApplication& runnerApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -46,7 +46,7 @@ QApplication& application() {
 
 // Pumps events until `done` holds, at most five seconds.
 template <class Done>
-bool settle(Done done) {
+bool settleRunner(Done done) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -54,7 +54,7 @@ bool settle(Done done) {
   return done();
 }
 
-void save(QWidget& widget, const char* name) {
+void saveRunner(QWidget& widget, const char* name) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   widget.render(&image);
@@ -62,12 +62,12 @@ void save(QWidget& widget, const char* name) {
 }
 
 const TransferRunID runID{UUID::fromInteger(1)};
-const SourceRoot card = SourceRoot::folder(RootURL::fromFileSystemPath("/media/jo/CARD"));
+const SourceRoot kRunnerCard = SourceRoot::folder(RootURL::fromFileSystemPath("/media/jo/CARD"));
 const RootURL first = RootURL::fromFileSystemPath("/media/jo/Backup/Photos");
 const RootURL second = RootURL::fromFileSystemPath("/media/jo/Mirror");
 
-SourceFile fileAt(int i, const std::string& name = "") {
-  return {card, *RelativeURL::fromPath("DCIM/" + (name.empty() ? "IMG_" + std::to_string(i) + ".RAF" : name)), 100,
+SourceFile runnerFileAt(int i, const std::string& name = "") {
+  return {kRunnerCard, *RelativeURL::fromPath("DCIM/" + (name.empty() ? "IMG_" + std::to_string(i) + ".RAF" : name)), 100,
           std::nullopt};
 }
 FileDelivery::Destination copyIn(const RootURL& root, const std::string& path, Outcome outcome) {
@@ -78,14 +78,14 @@ FileDelivery deliveryOf(const SourceFile& file, Verdict verdict, std::vector<Fil
 }
 R::State runnerOf(int files) {
   std::vector<SourceFile> included;
-  for (int i = 0; i < files; ++i) included.push_back(fileAt(i));
-  return R::State(runID, TransferSettings{}, TransferContext{}, SourceSurvey(card, included, {}, {}, {}));
+  for (int i = 0; i < files; ++i) included.push_back(runnerFileAt(i));
+  return R::State(runID, TransferSettings{}, TransferContext{}, SourceSurvey(kRunnerCard, included, {}, {}, {}));
 }
 // A run whose log holds `count` files, the one finished last first.
 R::State runnerWithEntries(int count) {
   auto state = runnerOf(count);
   for (int i = 0; i < count; ++i) {
-    auto delivery = deliveryOf(fileAt(i), Verdict::copied(), {copyIn(first, "IMG_" + std::to_string(i) + ".RAF", Outcome::created())});
+    auto delivery = deliveryOf(runnerFileAt(i), Verdict::copied(), {copyIn(first, "IMG_" + std::to_string(i) + ".RAF", Outcome::created())});
     state.entries.insert({delivery.id(), delivery}, 0);
   }
   return state;
@@ -97,7 +97,7 @@ ThumbnailClient noPictures() {
 }
 
 TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
-  application();
+  runnerApplication();
   int cancels = 0, dones = 0;
   QWidget window;
   auto* header = new TransferHeaderView([&] { ++cancels; }, [&] { ++dones; }, &window);
@@ -117,7 +117,7 @@ TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(dones, 0);
 
-  header->setRun(std::nullopt, 0.4, fileAt(3, "DSCF1280.RAF"));
+  header->setRun(std::nullopt, 0.4, runnerFileAt(3, "DSCF1280.RAF"));
   EXPECT_EQ(header->firstLine()->text(), "DSCF1280.RAF");
   EXPECT_EQ(header->progressBar()->value(), 400);
 
@@ -141,7 +141,7 @@ TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
     }
     EXPECT_EQ(header->button()->text(), "Done");
   }
-  save(window, "transfer-header-source-removed.png");
+  saveRunner(window, "transfer-header-source-removed.png");
   // A finished run closes on Return; Escape no longer cancels.
   QTest::keyClick(&window, Qt::Key_Escape);
   QTest::keyClick(&window, Qt::Key_Return);
@@ -150,7 +150,7 @@ TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
 }
 
 TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
-  FileDelivery hashed = deliveryOf(fileAt(0), Verdict::copied(), {copyIn(first, "2026/IMG_0.RAF", Outcome::created())});
+  FileDelivery hashed = deliveryOf(runnerFileAt(0), Verdict::copied(), {copyIn(first, "2026/IMG_0.RAF", Outcome::created())});
   hashed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   const TransferEntryView copied(hashed, /*isSourceRemoved=*/true);
   EXPECT_EQ(copied.status(), TransferEntryView::Status::copied);
@@ -160,7 +160,7 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
   EXPECT_EQ(copied.destinationLines(), (std::vector<TransferEntryView::DestinationLine>{{"Photos/2026/IMG_0.RAF", false, ""}}));
 
   const TransferEntryView mixed(
-      deliveryOf(fileAt(1), Verdict::incomplete(),
+      deliveryOf(runnerFileAt(1), Verdict::incomplete(),
                  {copyIn(first, "IMG_1.RAF", Outcome::existingUnconfirmed()),
                   copyIn(second, "IMG_1.RAF", Outcome::differentFile()),
                   copyIn(second, "b/IMG_1.RAF", Outcome::alreadyPresent())}),
@@ -172,17 +172,17 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
                                                              {"Mirror/IMG_1.RAF", true, "A different file is already there"},
                                                              {"Mirror/b/IMG_1.RAF", false, ""}}));
 
-  const auto failed = deliveryOf(fileAt(2), Verdict::failed(FileCopyError::cancelled()));
+  const auto failed = deliveryOf(runnerFileAt(2), Verdict::failed(FileCopyError::cancelled()));
   EXPECT_EQ(TransferEntryView(failed, true).failureText(), "The source was removed");
   EXPECT_EQ(TransferEntryView(failed, false).failureText(), "Cancelled");
   EXPECT_EQ(TransferEntryView(failed, false).status(), TransferEntryView::Status::failed);
-  EXPECT_EQ(TransferEntryView(deliveryOf(fileAt(3), Verdict::skipped()), true).status(),
+  EXPECT_EQ(TransferEntryView(deliveryOf(runnerFileAt(3), Verdict::skipped()), true).status(),
             TransferEntryView::Status::skipped);
 
   // Without copies the thumbnail square stays empty: no placeholder, nothing.
   const TransferEntryView bare(failed, false);
   EXPECT_EQ(bare.thumbnailURL(), std::nullopt);
-  application();
+  runnerApplication();
   QImage image(400, static_cast<int>(std::ceil(bare.height())), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   {
@@ -203,16 +203,16 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
 }
 
 TEST(TransferEntryViewTest, RevealInFileManagerRevealsTheFirstCopyInPlace) {
-  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::incomplete(),
+  EXPECT_EQ(revealedCopy(deliveryOf(runnerFileAt(0), Verdict::incomplete(),
                                     {copyIn(first, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
                                      copyIn(second, "x/IMG 0.RAF", Outcome::created())}))
                 ->absoluteString(),
             "file:///media/jo/Mirror/x/IMG%200.RAF");
-  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::incomplete(),
+  EXPECT_EQ(revealedCopy(deliveryOf(runnerFileAt(0), Verdict::incomplete(),
                                     {copyIn(first, "IMG_0.RAF", Outcome::differentFile()),
                                      copyIn(second, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned()))})),
             std::nullopt);
-  EXPECT_EQ(revealedCopy(deliveryOf(fileAt(0), Verdict::failed(FileCopyError::cancelled()))), std::nullopt);
+  EXPECT_EQ(revealedCopy(deliveryOf(runnerFileAt(0), Verdict::failed(FileCopyError::cancelled()))), std::nullopt);
 }
 
 struct Log {
@@ -222,7 +222,7 @@ struct Log {
   std::unique_ptr<Store<R>> store;
   std::unique_ptr<TransferLogsView> view;
   explicit Log(R::State state) {
-    application();
+    runnerApplication();
     store = std::make_unique<Store<R>>(std::move(state), R{}, [this](DependencyValues& values) {
       values.set<MainQueueKey>(QtMainQueue::make());
       values.set<RevealInFileManagerKey>(RevealInFileManagerEffect{[shown = shown, mutex = mutex](std::vector<URL> urls) {
@@ -245,49 +245,49 @@ TEST(TransferLogsViewTest, TheLogShowsTheNewestHundredFiles) {
   Log log(runnerWithEntries(150));
   auto* rows = log.view->rows();
   ASSERT_EQ(rows->rowCount(), 100);
-  EXPECT_EQ(rows->element(0)->delivery.file, fileAt(149));
-  EXPECT_EQ(rows->element(99)->delivery.file, fileAt(50));
+  EXPECT_EQ(rows->element(0)->delivery.file, runnerFileAt(149));
+  EXPECT_EQ(rows->element(99)->delivery.file, runnerFileAt(50));
   // Rows are painted, not built: no widget per file.
   EXPECT_LT(log.view->findChildren<QWidget*>().size(), 10);
-  save(*log.view, "transfer-log.png");
+  saveRunner(*log.view, "transfer-log.png");
 
   // One more file: it comes first and the hundredth drops out of sight.
-  const auto newest = deliveryOf(fileAt(150), Verdict::copied(), {copyIn(first, "IMG_150.RAF", Outcome::created())});
+  const auto newest = deliveryOf(runnerFileAt(150), Verdict::copied(), {copyIn(first, "IMG_150.RAF", Outcome::created())});
   log.store->send(R::event{TransferEvent::finished(newest)});
-  ASSERT_TRUE(settle([&] { return rows->element(0)->delivery.file == fileAt(150); }));
+  ASSERT_TRUE(settleRunner([&] { return rows->element(0)->delivery.file == runnerFileAt(150); }));
   EXPECT_EQ(rows->rowCount(), 100);
-  EXPECT_EQ(rows->element(99)->delivery.file, fileAt(51));
+  EXPECT_EQ(rows->element(99)->delivery.file, runnerFileAt(51));
   EXPECT_EQ(log.store->state().entries.size(), 151u);
   for (int row = 0; row < 100; ++row) EXPECT_FALSE(rows->element(row)->isSourceRemoved);
 
   // A run that ended with its source removed flags its top row only.
   log.store->send(R::event{TransferEvent::delivered({runID, {runID, {}}, {}, TransferRunStatus::sourceRemoved})});
-  ASSERT_TRUE(settle([&] { return rows->element(0)->isSourceRemoved; }));
+  ASSERT_TRUE(settleRunner([&] { return rows->element(0)->isSourceRemoved; }));
   for (int row = 1; row < 100; ++row) EXPECT_FALSE(rows->element(row)->isSourceRemoved);
 }
 
 TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {
   auto state = runnerOf(2);
-  const auto placed = deliveryOf(fileAt(0), Verdict::incomplete(),
+  const auto placed = deliveryOf(runnerFileAt(0), Verdict::incomplete(),
                                  {copyIn(first, "IMG_0.RAF", Outcome::failed(DestinationFileWriterError::abandoned())),
                                   copyIn(second, "2026/IMG_0.RAF", Outcome::created())});
-  const auto refused = deliveryOf(fileAt(1), Verdict::incomplete(),
+  const auto refused = deliveryOf(runnerFileAt(1), Verdict::incomplete(),
                                   {copyIn(first, "IMG_1.RAF", Outcome::differentFile())});
   state.entries.insert({placed.id(), placed}, 0);
   state.entries.insert({refused.id(), refused}, 0);
-  auto failed = deliveryOf(fileAt(2, "A_very_long_file_name_of_a_camera_that_names_files_at_length_0002.RAF"),
-                           Verdict::failed(FileCopyError::sourceUnstable(fileAt(2).url())));
+  auto failed = deliveryOf(runnerFileAt(2, "A_very_long_file_name_of_a_camera_that_names_files_at_length_0002.RAF"),
+                           Verdict::failed(FileCopyError::sourceUnstable(runnerFileAt(2).url())));
   failed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   state.entries.append({failed.id(), failed});
   Log log(state);
-  save(*log.view, "transfer-log-problems.png");
+  saveRunner(*log.view, "transfer-log-problems.png");
   std::unique_ptr<QMenu> none(log.view->contextMenu(0));
   EXPECT_TRUE(none->actions().isEmpty());
   std::unique_ptr<QMenu> menu(log.view->contextMenu(1));
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text(), "Show in File Manager");
   menu->actions()[0]->trigger();
-  ASSERT_TRUE(settle([&] { return !log.revealed().empty(); }));
+  ASSERT_TRUE(settleRunner([&] { return !log.revealed().empty(); }));
   EXPECT_EQ(log.revealed(), std::vector<URL>{URL::fromString("file:///media/jo/Mirror/2026/IMG_0.RAF").value()});
 }
 
@@ -317,7 +317,7 @@ struct Copies {
 };
 
 TEST(TransferRunnerViewTest, ShowingAgainKeepsTheSameRunGoing) {
-  application();
+  runnerApplication();
   Copies copies;
   Store<R> store(runnerOf(3), R{}, [&](DependencyValues& values) { copies.install(values); });
   QWidget window;
@@ -326,25 +326,25 @@ TEST(TransferRunnerViewTest, ShowingAgainKeepsTheSameRunGoing) {
   runner->resize(500, 90);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ASSERT_TRUE(settle([&] { return *copies.calls == 1; }));
+  ASSERT_TRUE(settleRunner([&] { return *copies.calls == 1; }));
   EXPECT_EQ(runner->header()->firstLine()->text(), "Starting…");
 
   // Hidden and shown by ordinary window handling: no second copy, and the
   // first goes on.
   window.hide();
-  copies.feed.yield(TransferEvent::started(fileAt(1)));
-  ASSERT_TRUE(settle([&] { return store.state().current == fileAt(1); }));
+  copies.feed.yield(TransferEvent::started(runnerFileAt(1)));
+  ASSERT_TRUE(settleRunner([&] { return store.state().current == runnerFileAt(1); }));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  copies.feed.yield(TransferEvent::started(fileAt(2)));
-  ASSERT_TRUE(settle([&] { return runner->header()->firstLine()->text() == "IMG_2.RAF"; }));
+  copies.feed.yield(TransferEvent::started(runnerFileAt(2)));
+  ASSERT_TRUE(settleRunner([&] { return runner->header()->firstLine()->text() == "IMG_2.RAF"; }));
   EXPECT_TRUE(store.state().copyStarted);
   EXPECT_EQ(*copies.calls, 1);
   copies.feed.finish();
 }
 
 TEST(TransferRunnerViewTest, CancelAsksAndContinuingClosesTheQuestion) {
-  application();
+  runnerApplication();
   Copies copies;
   Store<R> store(runnerOf(3), R{}, [&](DependencyValues& values) { copies.install(values); });
   QWidget window;
@@ -353,7 +353,7 @@ TEST(TransferRunnerViewTest, CancelAsksAndContinuingClosesTheQuestion) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   runner->header()->button()->click();
-  ASSERT_TRUE(settle([&] { return runner->cancelConfirmation() != nullptr; }));
+  ASSERT_TRUE(settleRunner([&] { return runner->cancelConfirmation() != nullptr; }));
   auto* box = qobject_cast<QMessageBox*>(runner->cancelConfirmation());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), "Cancel Transfer?");
@@ -368,10 +368,10 @@ TEST(TransferRunnerViewTest, CancelAsksAndContinuingClosesTheQuestion) {
   EXPECT_EQ(labels, (QStringList{"Cancel Transfer", "Continue Transfer"}));
   ASSERT_NE(keep, nullptr);
   keep->click();
-  ASSERT_TRUE(settle([&] { return !store.state().cancelConfirmation && runner->cancelConfirmation() == nullptr; }));
+  ASSERT_TRUE(settleRunner([&] { return !store.state().cancelConfirmation && runner->cancelConfirmation() == nullptr; }));
   // The copy goes on.
-  copies.feed.yield(TransferEvent::started(fileAt(0)));
-  ASSERT_TRUE(settle([&] { return store.state().current == fileAt(0); }));
+  copies.feed.yield(TransferEvent::started(runnerFileAt(0)));
+  ASSERT_TRUE(settleRunner([&] { return store.state().current == runnerFileAt(0); }));
   copies.feed.finish();
 }
 

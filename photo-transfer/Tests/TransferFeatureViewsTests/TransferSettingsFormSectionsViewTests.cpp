@@ -17,10 +17,9 @@
 namespace pelora {
 namespace {
 
-using F = TransferSettingsFeature;
 using Sections = TransferSettingsFormSectionsView;
 
-QApplication& application() {
+QApplication& sectionsApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -32,8 +31,8 @@ QApplication& application() {
 
 RootURL root(const char* path) { return RootURL::fromFileSystemPath(path); }
 
-F::State withRoots(std::vector<RootURL> roots) {
-  F::State state;
+TransferSettingsFeature::State withRoots(std::vector<RootURL> roots) {
+  TransferSettingsFeature::State state;
   state.rootURLs = OrderedRootURLs(roots);
   return state;
 }
@@ -45,8 +44,8 @@ std::vector<std::string> rowTexts(const Sections& view) {
 }
 
 TEST(TransferSettingsFormSectionsViewTest, NoDestinationsShowTheHintWithoutFooterAndRowsKeepTheirOrder) {
-  application();
-  Store<F> empty{F::State()};
+  sectionsApplication();
+  Store<TransferSettingsFeature> empty{TransferSettingsFeature::State()};
   Sections none(empty.view(), std::nullopt, {}, {});
   none.resize(420, 500);
   none.show();
@@ -62,7 +61,7 @@ TEST(TransferSettingsFormSectionsViewTest, NoDestinationsShowTheHintWithoutFoote
   none.chooseFolderButton()->click();
   EXPECT_TRUE(empty.state().isChoosingDestination);
 
-  Store<F> store(withRoots({root("/Volumes/A/Photos"), root("/Volumes/B/Backup"), root("/Users/me/Copies")}));
+  Store<TransferSettingsFeature> store(withRoots({root("/Volumes/A/Photos"), root("/Volumes/B/Backup"), root("/Users/me/Copies")}));
   DestinationVolume a{URL::fileURL("/Volumes/A/"), "A", 1'000'000'000, std::nullopt, true, {root("/Volumes/A/Photos")}};
   Sections view(store.view(), DestinationVolumes{{a}}, {}, {});
   view.resize(420, 500);
@@ -84,14 +83,14 @@ TEST(TransferSettingsFormSectionsViewTest, NoDestinationsShowTheHintWithoutFoote
 }
 
 TEST(TransferSettingsFormSectionsViewTest, OnlyFieldIssuesShowInTheTemplateHeaderAndEveryVolumeProblemShows) {
-  application();
+  sectionsApplication();
   const auto tags = TransferTemplateProblem::fieldIssue(TransferTemplateProblem::Field::tagsMissing);
   const auto unknown =
       TransferTemplateProblem::templateIssue(TemplateIssue{Template::ValidationError{"tgas", "Unknown token 'tgas'"}});
   EXPECT_TRUE(Sections::headerProblems({unknown}).empty());
   EXPECT_EQ(Sections::headerProblems({unknown, tags}), (std::vector<TransferProblem>{TransferProblem::templateProblem(tags)}));
 
-  Store<F> store{F::State()};
+  Store<TransferSettingsFeature> store{TransferSettingsFeature::State()};
   const auto nested = VolumeProblem::nested(root("/a/b"), root("/a"));
   Sections view(store.view(), std::nullopt, {unknown, tags}, {nested});
   view.resize(420, 600);
@@ -104,10 +103,10 @@ TEST(TransferSettingsFormSectionsViewTest, OnlyFieldIssuesShowInTheTemplateHeade
 }
 
 TEST(TransferSettingsFormSectionsViewTest, PickersTemplateKeystrokesAndChosenFoldersSendTheirActions) {
-  application();
-  F::State state;
+  sectionsApplication();
+  TransferSettingsFeature::State state;
   state.templateText = "";
-  Store<F> store(state);
+  Store<TransferSettingsFeature> store(state);
   QWidget* extra = nullptr;
   Sections view(store.view(), std::nullopt, {}, {}, [&] { return extra = new QLabel("Extra"); });
   view.resize(420, 600);

@@ -15,7 +15,7 @@ namespace {
 
 QColor grey(double g) { return QColor::fromRgbF(float(g), float(g), float(g)); }
 
-QApplication& application() {
+QApplication& stylesApplication() {
   static int argc = 1;
   static char name[] = "TransferFeatureViewsTests";
   static char* argv[] = {name, nullptr};
@@ -41,7 +41,7 @@ TEST(TransferStylesTest, TheTwoVariants) {
 }
 
 TEST(TransferStylesTest, ASubtreeNobodyDressedIsLightAndAWriteReachesTheSubtree) {
-  application();
+  stylesApplication();
   QWidget window;
   auto* child = new QWidget(&window);
   EXPECT_EQ(transferStyles(child), TransferStyles::light());
@@ -68,7 +68,7 @@ TEST(TransferStylesTest, DimmingHalvesAndATargetMenuIsDimmedTwice) {
 }
 
 TEST(TransferStylesTest, TheSymbolsDrawInTheirColour) {
-  application();
+  stylesApplication();
   QImage image(96, 48, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   {

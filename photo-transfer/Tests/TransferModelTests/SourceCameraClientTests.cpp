@@ -25,7 +25,7 @@ FakeCameraDevice::File fileIn(std::vector<std::optional<std::string>> folders, s
   return file;
 }
 
-std::vector<std::string> describe(const SourceScan& scan) {
+std::vector<std::string> describeScan(const SourceScan& scan) {
   std::vector<std::string> entries;
   for (const auto& entry : scan.entries)
     entries.push_back(entry.file.root.cameraSource()->slotName.value_or("-") + ":" + entry.file.path.path());
@@ -80,10 +80,10 @@ TEST_F(SourceCameraClientTest, AScanWithoutSlotCoversEverySlot) {
   attachCamera();
   auto all = client.scan({"CAM-1", std::nullopt});
   EXPECT_EQ(all.root, SourceRoot::camera({"CAM-1", std::nullopt}));
-  EXPECT_EQ(describe(all), (std::vector<std::string>{"SD1:DCIM/A.JPG", "SD2:DCIM/B.JPG"}));
+  EXPECT_EQ(describeScan(all), (std::vector<std::string>{"SD1:DCIM/A.JPG", "SD2:DCIM/B.JPG"}));
   auto one = client.scan({"CAM-1", "SD2"});
   EXPECT_EQ(one.root, SourceRoot::camera({"CAM-1", "SD2"}));
-  EXPECT_EQ(describe(one), (std::vector<std::string>{"SD2:DCIM/B.JPG"}));
+  EXPECT_EQ(describeScan(one), (std::vector<std::string>{"SD2:DCIM/B.JPG"}));
 }
 
 TEST_F(SourceCameraClientTest, AProviderForOneSlotServesEverySlot) {

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string describe(const TransferEvent& event) {
+std::string describeEvent(const TransferEvent& event) {
   if (event.as<TransferEvent::Opened>()) return "opened";
   if (const auto* e = event.as<TransferEvent::Started>()) return "started " + e->file.fileName();
   if (event.as<TransferEvent::Progress>()) return "progress";
@@ -150,7 +150,7 @@ class TransferClientTest : public ::testing::Test {
   // Every event of the copy, as texts, until its stream ends.
   std::vector<std::string> eventsOf(AsyncStream<TransferEvent> stream) {
     std::vector<std::string> texts;
-    for (const auto& event : stream) texts.push_back(describe(event));
+    for (const auto& event : stream) texts.push_back(describeEvent(event));
     return texts;
   }
   // Runs `body` with a camera client whose provider is `provider` (or
@@ -247,7 +247,7 @@ TEST_F(TransferClientTest, AConsumerThatStopsAfterTheFirstFileEndsTheRun) {
       auto stream = client.copy(copyOf(SourceSurvey(SourceRoot::camera({"CAM-1", "SD1"}), files, {}, {}, {}), {root("X")}),
                                 nullptr);
       while (auto event = stream.next()) {
-        seen.push_back(describe(*event));
+        seen.push_back(describeEvent(*event));
         if (seen.back() == "finished A.JPG") break;
       }
       stream.cancel();

@@ -23,7 +23,7 @@ using FolderScanner::Scope;
 using FolderScanner::SettledFile;
 using FolderScanner::Window;
 
-Date plus(Date date, double seconds) { return Date(date.secondsSinceReferenceDate + seconds); }
+Date scannedPlus(Date date, double seconds) { return Date(date.secondsSinceReferenceDate + seconds); }
 
 class FolderScannerTest : public ::testing::Test {
  protected:
@@ -61,9 +61,9 @@ TEST_F(FolderScannerTest, BothBoundsOfAWindowAreInclusiveAndCompareRawDates) {
   };
   const Case cases[] = {
       {"at the lower bound", {ArrivalTime{arrived, 7}, std::nullopt}, 7},
-      {"a millisecond before it", {ArrivalTime{plus(arrived, 0.001), 7}, std::nullopt}, std::nullopt},
+      {"a millisecond before it", {ArrivalTime{scannedPlus(arrived, 0.001), 7}, std::nullopt}, std::nullopt},
       {"at the upper bound", {std::nullopt, ArrivalTime{arrived, -4}}, -4},
-      {"a millisecond after it", {std::nullopt, ArrivalTime{plus(arrived, -0.001), -4}}, std::nullopt},
+      {"a millisecond after it", {std::nullopt, ArrivalTime{scannedPlus(arrived, -0.001), -4}}, std::nullopt},
       // Each bound is its own clock's; the file takes the lower bound's offset.
       {"between bounds of other offsets", {ArrivalTime{arrived, 3}, ArrivalTime{arrived, 3600}}, 3},
       {"unbounded", Window::unbounded(), 0},

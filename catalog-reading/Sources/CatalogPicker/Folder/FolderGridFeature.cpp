@@ -13,31 +13,30 @@ namespace pelora {
 
 namespace {
 
-using F = FolderGridFeature;
-using Action = F::Action;
+using FolderGridAction = FolderGridFeature::Action;
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string describeFolderGridError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // A load of the state's scope under `load`, cancelling the one running.
-Effect<Action> load(const F::State& state) {
+Effect<FolderGridAction> loadFolderGrid(const FolderGridFeature::State& state) {
   if (!state.scope)
-    return Effect<Action>::merge(Effect<Action>::cancel(F::CancelID::load),
-                                 Effect<Action>::send(F::photosLoaded{std::vector<FolderPickerPhoto>{}}));
-  return Effect<Action>::run([root = state.root, scope = *state.scope, filter = state.filter, sort = state.sort](
-                                 Send<Action> send, std::stop_token token) {
-           F::photosLoaded loaded;
+    return Effect<FolderGridAction>::merge(Effect<FolderGridAction>::cancel(FolderGridFeature::CancelID::load),
+                                 Effect<FolderGridAction>::send(FolderGridFeature::photosLoaded{std::vector<FolderPickerPhoto>{}}));
+  return Effect<FolderGridAction>::run([root = state.root, scope = *state.scope, filter = state.filter, sort = state.sort](
+                                 Send<FolderGridAction> send, std::stop_token token) {
+           FolderGridFeature::photosLoaded loaded;
            try {
              loaded.result = dependency<FolderCatalogClient>().photos(root, scope, filter, sort);
            } catch (...) {
-             loaded.result = describe(std::current_exception());
+             loaded.result = describeFolderGridError(std::current_exception());
            }
            if (token.stop_requested()) return;
            send(std::move(loaded));
          })
-      .cancellable(F::CancelID::load, true);
+      .cancellable(FolderGridFeature::CancelID::load, true);
 }
 
-void reconcile(F::State& state, const std::set<AbsoluteURL>& chosen) {
+void reconcileFolderChoice(FolderGridFeature::State& state, const std::set<AbsoluteURL>& chosen) {
   std::unordered_map<AbsoluteURL, std::size_t> position;
   for (std::size_t i = 0; i < state.selection.size(); ++i) position.emplace(state.selection[i].id(), i);
   std::unordered_set<AbsoluteURL> removed;
@@ -59,20 +58,20 @@ void reconcile(F::State& state, const std::set<AbsoluteURL>& chosen) {
     std::erase_if(state.selection, [&](const FolderPickerPhoto& photo) { return removed.contains(photo.id()); });
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<FolderGridAction> reduceFolderGridOwn(FolderGridFeature::State& state, const FolderGridAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<FolderGridAction> {
         using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, F::scopeChanged>) {
+        if constexpr (std::is_same_v<T, FolderGridFeature::scopeChanged>) {
           state.scope = a.scope;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::filterChanged>) {
+          return loadFolderGrid(state);
+        } else if constexpr (std::is_same_v<T, FolderGridFeature::filterChanged>) {
           state.filter = a.filter;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::sortChanged>) {
+          return loadFolderGrid(state);
+        } else if constexpr (std::is_same_v<T, FolderGridFeature::sortChanged>) {
           state.sort = a.sort;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::photosLoaded>) {
+          return loadFolderGrid(state);
+        } else if constexpr (std::is_same_v<T, FolderGridFeature::photosLoaded>) {
           state.photos.clear();
           if (const auto* photos = std::get_if<std::vector<FolderPickerPhoto>>(&a.result)) {
             // A repeated id keeps its first photo.
@@ -81,10 +80,10 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
               if (seen.insert(photo.id()).second) state.photos.push_back(photo);
           }
           return {};
-        } else if constexpr (std::is_same_v<T, F::selectionChanged>) {
-          reconcile(state, a.ids);
+        } else if constexpr (std::is_same_v<T, FolderGridFeature::selectionChanged>) {
+          reconcileFolderChoice(state, a.ids);
           return {};
-        } else if constexpr (std::is_same_v<T, F::deselectAll>) {
+        } else if constexpr (std::is_same_v<T, FolderGridFeature::deselectAll>) {
           state.selection.clear();
           return {};
         } else {
@@ -96,22 +95,22 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 
 }  // namespace
 
-F::State::State(RootURL root) : root(std::move(root)) {}
+FolderGridFeature::State::State(RootURL root) : root(std::move(root)) {}
 
-bool F::State::isSelected(const AbsoluteURL& id) const {
+bool FolderGridFeature::State::isSelected(const AbsoluteURL& id) const {
   for (const auto& photo : selection)
     if (photo.id() == id) return true;
   return false;
 }
 
-std::vector<AbsoluteURL> F::State::selectedImageURLs() const {
+std::vector<AbsoluteURL> FolderGridFeature::State::selectedImageURLs() const {
   std::vector<AbsoluteURL> urls;
   for (const auto& photo : selection)
     for (const auto& image : photo.photo.images) urls.push_back(image.file.absoluteURL());
   return urls;
 }
 
-std::vector<AbsoluteURL> F::State::shownSelection() const {
+std::vector<AbsoluteURL> FolderGridFeature::State::shownSelection() const {
   std::unordered_set<AbsoluteURL> chosen;
   for (const auto& photo : selection) chosen.insert(photo.id());
   std::vector<AbsoluteURL> ids;
@@ -120,14 +119,14 @@ std::vector<AbsoluteURL> F::State::shownSelection() const {
   return ids;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  Effect<Action> child;
+Effect<FolderGridAction> FolderGridFeature::reduce(State& state, const FolderGridAction& action) const {
+  Effect<FolderGridAction> child;
   if (const auto* forwarded = std::get_if<options>(&action)) {
     child = PhotoGridOptionsFeature{}.reduce(state.options, forwarded->action).map([](PhotoGridOptionsFeature::Action a) {
-      return Action{options{std::move(a)}};
+      return FolderGridAction{options{std::move(a)}};
     });
   }
-  return Effect<Action>::merge(std::move(child), reduceOwn(state, action));
+  return Effect<FolderGridAction>::merge(std::move(child), reduceFolderGridOwn(state, action));
 }
 
 }  // namespace pelora

@@ -36,13 +36,13 @@ std::string lastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct TreeInput {
+struct FolderTreeInput {
   std::map<std::string, std::vector<std::string>> childrenOf;  // parent path -> child paths
   std::map<std::string, std::int64_t> counts;
   const std::string& rootName;
 };
 
-FolderNode makeNode(const std::string& path, const TreeInput& input) {
+FolderNode makeNode(const std::string& path, const FolderTreeInput& input) {
   FolderNode node;
   node.relativePath = path;
   node.name = path.empty() ? input.rootName : lastComponent(path);
@@ -59,7 +59,7 @@ FolderNode makeNode(const std::string& path, const TreeInput& input) {
 }  // namespace
 
 FolderNode FolderNode::makeTree(const std::string& rootName, const std::vector<FolderCatalog::Folder>& folders) {
-  TreeInput input{{}, {}, rootName};
+  FolderTreeInput input{{}, {}, rootName};
   std::set<std::string> paths;
   for (const auto& folder : folders) {
     // Normalised to its components, so "a//b/" and "a/b" are one folder.

@@ -12,29 +12,28 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomCatalogMappingFeature;
-using Action = F::Action;
+using LightroomCatalogMappingAction = LightroomCatalogMappingFeature::Action;
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string describeMappingError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
-F::rootsLoaded readRoots(const LightroomCatalogClient& client, const LightroomCatalog::Mapping& mapping) {
-  F::rootsLoaded loaded;
+LightroomCatalogMappingFeature::rootsLoaded readRoots(const LightroomCatalogClient& client, const LightroomCatalog::Mapping& mapping) {
+  LightroomCatalogMappingFeature::rootsLoaded loaded;
   try {
     loaded.result = client.roots(mapping);
   } catch (...) {
-    loaded.result = describe(std::current_exception());
+    loaded.result = describeMappingError(std::current_exception());
   }
   return loaded;
 }
 
 // Opens the catalog, reads its roots, and holds the open until cancelled;
 // a successful open is closed exactly once.
-Effect<Action> openCatalog(const F::State& state) {
-  return Effect<Action>::run([client = dependency<LightroomCatalogClient>(), mapping = state.mapping](Send<Action> send) {
+Effect<LightroomCatalogMappingAction> openMappedCatalog(const LightroomCatalogMappingFeature::State& state) {
+  return Effect<LightroomCatalogMappingAction>::run([client = dependency<LightroomCatalogClient>(), mapping = state.mapping](Send<LightroomCatalogMappingAction> send) {
     try {
       client.open(mapping.url);
     } catch (...) {
-      send(F::rootsLoaded{describe(std::current_exception())});
+      send(LightroomCatalogMappingFeature::rootsLoaded{describeMappingError(std::current_exception())});
       return;
     }
     struct Closing {
@@ -51,14 +50,14 @@ Effect<Action> openCatalog(const F::State& state) {
 
 // The roots under the mapping as it is now, read through the open the
 // section holds; a newer reload replaces one still running.
-Effect<Action> reload(const F::State& state) {
-  return Effect<Action>::run([client = dependency<LightroomCatalogClient>(), mapping = state.mapping](
-                                 Send<Action> send, std::stop_token token) {
-           F::rootsLoaded loaded = readRoots(client, mapping);
+Effect<LightroomCatalogMappingAction> reload(const LightroomCatalogMappingFeature::State& state) {
+  return Effect<LightroomCatalogMappingAction>::run([client = dependency<LightroomCatalogClient>(), mapping = state.mapping](
+                                 Send<LightroomCatalogMappingAction> send, std::stop_token token) {
+           LightroomCatalogMappingFeature::rootsLoaded loaded = readRoots(client, mapping);
            if (token.stop_requested()) return;
            send(std::move(loaded));
          })
-      .cancellable(F::CancelID::load, true);
+      .cancellable(LightroomCatalogMappingFeature::CancelID::load, true);
 }
 
 }  // namespace
@@ -66,19 +65,19 @@ Effect<Action> reload(const F::State& state) {
 PELORA_ACTION_DEFINITION(LightroomCatalogMappingFeature)
 PELORA_STATE_DEFINITION(LightroomCatalogMappingFeature)
 
-std::int64_t F::State::missingRootCount() const {
+std::int64_t LightroomCatalogMappingFeature::State::missingRootCount() const {
   std::int64_t count = 0;
   for (const auto& location : roots) count += location.isAvailable ? 0 : 1;
   return count;
 }
 
-bool F::State::isMapped(const LightroomCatalog::Root& root) const {
+bool LightroomCatalogMappingFeature::State::isMapped(const LightroomCatalog::Root& root) const {
   return mapping.rootLocations.contains(root.absolutePath);
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<LightroomCatalogMappingAction> LightroomCatalogMappingFeature::reduce(State& state, const LightroomCatalogMappingAction& action) const {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LightroomCatalogMappingAction> {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, locateButtonTapped>) {
           state.locating = a.root;
@@ -114,14 +113,14 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
           }
           return {};
         } else if constexpr (std::is_same_v<T, revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([fileManager = dependency<FileManagerClient>(), location = a.location.location](Send<Action>) {
+          return Effect<LightroomCatalogMappingAction>::run([fileManager = dependency<FileManagerClient>(), location = a.location.location](Send<LightroomCatalogMappingAction>) {
             fileManager.revealInFileManager({AbsoluteURL::fromFileSystemPath(location.path())});
           });
         } else {
-          return openCatalog(state);
+          return openMappedCatalog(state);
         }
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const LightroomCatalogMappingAction::variant&>(action));
 }
 
 }  // namespace pelora

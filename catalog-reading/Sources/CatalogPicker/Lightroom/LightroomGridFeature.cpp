@@ -17,31 +17,30 @@ LightroomCatalog::Filter openLightroomFilter() {
 
 namespace {
 
-using F = LightroomGridFeature;
-using Action = F::Action;
+using LightroomGridAction = LightroomGridFeature::Action;
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string describeLightroomGridError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // A load of the state's scope under `load`, cancelling the one running.
-Effect<Action> load(const F::State& state) {
+Effect<LightroomGridAction> loadLightroomGrid(const LightroomGridFeature::State& state) {
   if (!state.scope)
-    return Effect<Action>::merge(Effect<Action>::cancel(F::CancelID::load),
-                                 Effect<Action>::send(F::photosLoaded{std::vector<LightroomPickerPhoto>{}}));
-  return Effect<Action>::run([catalog = state.catalog, scope = *state.scope, filter = state.filter, sort = state.sort](
-                                 Send<Action> send, std::stop_token token) {
-           F::photosLoaded loaded;
+    return Effect<LightroomGridAction>::merge(Effect<LightroomGridAction>::cancel(LightroomGridFeature::CancelID::load),
+                                 Effect<LightroomGridAction>::send(LightroomGridFeature::photosLoaded{std::vector<LightroomPickerPhoto>{}}));
+  return Effect<LightroomGridAction>::run([catalog = state.catalog, scope = *state.scope, filter = state.filter, sort = state.sort](
+                                 Send<LightroomGridAction> send, std::stop_token token) {
+           LightroomGridFeature::photosLoaded loaded;
            try {
              loaded.result = dependency<LightroomCatalogClient>().photos(catalog, scope, filter, sort);
            } catch (...) {
-             loaded.result = describe(std::current_exception());
+             loaded.result = describeLightroomGridError(std::current_exception());
            }
            if (token.stop_requested()) return;
            send(std::move(loaded));
          })
-      .cancellable(F::CancelID::load, true);
+      .cancellable(LightroomGridFeature::CancelID::load, true);
 }
 
-void reconcile(F::State& state, const std::set<std::int64_t>& chosen) {
+void reconcileLightroomChoice(LightroomGridFeature::State& state, const std::set<std::int64_t>& chosen) {
   std::unordered_map<std::int64_t, std::size_t> position;
   for (std::size_t i = 0; i < state.selection.size(); ++i) position.emplace(state.selection[i].id(), i);
   std::unordered_set<std::int64_t> removed;
@@ -63,20 +62,20 @@ void reconcile(F::State& state, const std::set<std::int64_t>& chosen) {
     std::erase_if(state.selection, [&](const LightroomPickerPhoto& photo) { return removed.contains(photo.id()); });
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<LightroomGridAction> reduceLightroomGridOwn(LightroomGridFeature::State& state, const LightroomGridAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LightroomGridAction> {
         using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, F::scopeChanged>) {
+        if constexpr (std::is_same_v<T, LightroomGridFeature::scopeChanged>) {
           state.scope = a.scope;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::filterChanged>) {
+          return loadLightroomGrid(state);
+        } else if constexpr (std::is_same_v<T, LightroomGridFeature::filterChanged>) {
           state.filter = a.filter;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::sortChanged>) {
+          return loadLightroomGrid(state);
+        } else if constexpr (std::is_same_v<T, LightroomGridFeature::sortChanged>) {
           state.sort = a.sort;
-          return load(state);
-        } else if constexpr (std::is_same_v<T, F::photosLoaded>) {
+          return loadLightroomGrid(state);
+        } else if constexpr (std::is_same_v<T, LightroomGridFeature::photosLoaded>) {
           state.photos.clear();
           if (const auto* photos = std::get_if<std::vector<LightroomPickerPhoto>>(&a.result)) {
             // A repeated id keeps its first photo.
@@ -85,10 +84,10 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
               if (seen.insert(photo.id()).second) state.photos.push_back(photo);
           }
           return {};
-        } else if constexpr (std::is_same_v<T, F::selectionChanged>) {
-          reconcile(state, a.ids);
+        } else if constexpr (std::is_same_v<T, LightroomGridFeature::selectionChanged>) {
+          reconcileLightroomChoice(state, a.ids);
           return {};
-        } else if constexpr (std::is_same_v<T, F::deselectAll>) {
+        } else if constexpr (std::is_same_v<T, LightroomGridFeature::deselectAll>) {
           state.selection.clear();
           return {};
         } else {
@@ -100,15 +99,15 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 
 }  // namespace
 
-F::State::State(LightroomCatalog::Mapping catalog) : catalog(std::move(catalog)) {}
+LightroomGridFeature::State::State(LightroomCatalog::Mapping catalog) : catalog(std::move(catalog)) {}
 
-bool F::State::isSelected(std::int64_t id) const {
+bool LightroomGridFeature::State::isSelected(std::int64_t id) const {
   for (const auto& photo : selection)
     if (photo.id() == id) return true;
   return false;
 }
 
-std::vector<LightroomPhotoFile> F::State::selectedPhotoFiles() const {
+std::vector<LightroomPhotoFile> LightroomGridFeature::State::selectedPhotoFiles() const {
   std::vector<LightroomPhotoFile> files;
   for (const auto& photo : selection) {
     if (!photo.file) continue;
@@ -117,7 +116,7 @@ std::vector<LightroomPhotoFile> F::State::selectedPhotoFiles() const {
   return files;
 }
 
-std::vector<std::int64_t> F::State::shownSelection() const {
+std::vector<std::int64_t> LightroomGridFeature::State::shownSelection() const {
   std::unordered_set<std::int64_t> chosen;
   for (const auto& photo : selection) chosen.insert(photo.id());
   std::vector<std::int64_t> ids;
@@ -126,14 +125,14 @@ std::vector<std::int64_t> F::State::shownSelection() const {
   return ids;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  Effect<Action> child;
+Effect<LightroomGridAction> LightroomGridFeature::reduce(State& state, const LightroomGridAction& action) const {
+  Effect<LightroomGridAction> child;
   if (const auto* forwarded = std::get_if<options>(&action)) {
     child = PhotoGridOptionsFeature{}.reduce(state.options, forwarded->action).map([](PhotoGridOptionsFeature::Action a) {
-      return Action{options{std::move(a)}};
+      return LightroomGridAction{options{std::move(a)}};
     });
   }
-  return Effect<Action>::merge(std::move(child), reduceOwn(state, action));
+  return Effect<LightroomGridAction>::merge(std::move(child), reduceLightroomGridOwn(state, action));
 }
 
 }  // namespace pelora

@@ -12,12 +12,11 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomPickerFeature;
-using Action = F::Action;
-using Delegate = F::Delegate;
-using Alert = AlertState<F::AlertAction>;
+using LightroomPickerAction = LightroomPickerFeature::Action;
+using LightroomPickerDelegate = LightroomPickerFeature::Delegate;
+using LightroomPickerAlert = AlertState<LightroomPickerFeature::AlertAction>;
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string describeLightroomPickerError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
 // Returns once the running task is cancelled (or throws its cancellation).
 void waitUntilCancelled() {
@@ -26,20 +25,20 @@ void waitUntilCancelled() {
   }
 }
 
-Effect<Action> sendDelegate(Delegate message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<LightroomPickerAction> sendLightroomPickerDelegate(LightroomPickerDelegate message) { return Effect<LightroomPickerAction>::send(LightroomPickerFeature::delegate{std::move(message)}); }
 
-Effect<Action> sendScope(const F::State& state) {
-  return Effect<Action>::send(F::grid{LightroomGridFeature::scopeChanged{state.sidebar.scope()}});
+Effect<LightroomPickerAction> sendLightroomScope(const LightroomPickerFeature::State& state) {
+  return Effect<LightroomPickerAction>::send(LightroomPickerFeature::grid{LightroomGridFeature::scopeChanged{state.sidebar.scope()}});
 }
 
 // Opens the catalog, reads its contents, and holds the open until the
 // picker's effects are cancelled; a successful open is closed exactly once.
-Effect<Action> openCatalog(const F::State& state) {
-  return Effect<Action>::run([client = dependency<LightroomCatalogClient>(), catalog = state.catalog](Send<Action> send) {
+Effect<LightroomPickerAction> openPickedCatalog(const LightroomPickerFeature::State& state) {
+  return Effect<LightroomPickerAction>::run([client = dependency<LightroomCatalogClient>(), catalog = state.catalog](Send<LightroomPickerAction> send) {
     try {
       client.open(catalog.url);
     } catch (...) {
-      send(F::contentsLoaded{describe(std::current_exception())});
+      send(LightroomPickerFeature::contentsLoaded{describeLightroomPickerError(std::current_exception())});
       return;
     }
     struct Closing {
@@ -47,37 +46,37 @@ Effect<Action> openCatalog(const F::State& state) {
       const AbsoluteURL& url;
       ~Closing() { client.close(url); }
     } closing{client, catalog.url};
-    F::contentsLoaded loaded;
+    LightroomPickerFeature::contentsLoaded loaded;
     try {
       loaded.result = client.contents(catalog);
     } catch (...) {
-      loaded.result = describe(std::current_exception());
+      loaded.result = describeLightroomPickerError(std::current_exception());
     }
     send(std::move(loaded));
     waitUntilCancelled();
   });
 }
 
-Effect<Action> reduceGrid(F::State& state, const LightroomGridFeature::Action& action) {
+Effect<LightroomPickerAction> reduceLightroomGrid(LightroomPickerFeature::State& state, const LightroomGridFeature::Action& action) {
   if (const auto* changed = std::get_if<LightroomGridFeature::filterChanged>(&action)) {
     state.position.withLock([&](LightroomPickerPosition& position) { position.filter = changed->filter; });
   } else if (const auto* changed = std::get_if<LightroomGridFeature::sortChanged>(&action)) {
     state.position.withLock([&](LightroomPickerPosition& position) { position.sort = changed->sort; });
   } else if (const auto* loaded = std::get_if<LightroomGridFeature::photosLoaded>(&action)) {
-    if (const std::string* error = loaded->error()) state.alert = Alert{F::photosAlertTitle, *error, {}};
+    if (const std::string* error = loaded->error()) state.alert = LightroomPickerAlert{LightroomPickerFeature::photosAlertTitle, *error, {}};
   }
   return {};
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::State& state, const LightroomPickerAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LightroomPickerAction> {
         using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, F::task>) {
-          return openCatalog(state);
-        } else if constexpr (std::is_same_v<T, F::contentsLoaded>) {
+        if constexpr (std::is_same_v<T, LightroomPickerFeature::task>) {
+          return openPickedCatalog(state);
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::contentsLoaded>) {
           if (const std::string* error = a.error()) {
-            state.alert = Alert{F::catalogAlertTitle, *error, {{"Close", ButtonRole::none, F::AlertAction::closeButtonTapped}}};
+            state.alert = LightroomPickerAlert{LightroomPickerFeature::catalogAlertTitle, *error, {{"Close", ButtonRole::none, LightroomPickerFeature::AlertAction::closeButtonTapped}}};
             return {};
           }
           auto kept = state.sidebar.selection;
@@ -86,25 +85,25 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           // A remembered row the catalog no longer has shows everything; the
           // position keeps it until the photographer chooses anew.
           if (!state.sidebar.scope()) state.sidebar.selection = LightroomSidebarItem::all();
-          return sendScope(state);
-        } else if constexpr (std::is_same_v<T, F::sidebar>) {
+          return sendLightroomScope(state);
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::sidebar>) {
           state.position.withLock([&](LightroomPickerPosition& position) { position.selection = state.sidebar.selection; });
-          return sendScope(state);
-        } else if constexpr (std::is_same_v<T, F::grid>) {
-          return reduceGrid(state, a.action);
-        } else if constexpr (std::is_same_v<T, F::addButtonTapped>) {
-          return sendDelegate({Delegate::didAdd{state.grid.selectedPhotoFiles()}});
-        } else if constexpr (std::is_same_v<T, F::cancelButtonTapped>) {
-          return sendDelegate({Delegate::didCancel{}});
-        } else if constexpr (std::is_same_v<T, F::alert>) {
-          const F::AlertAction* chosen = a.action.presentedAction();
-          if (chosen && *chosen == F::AlertAction::closeButtonTapped) return sendDelegate({Delegate::didCancel{}});
+          return sendLightroomScope(state);
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::grid>) {
+          return reduceLightroomGrid(state, a.action);
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::addButtonTapped>) {
+          return sendLightroomPickerDelegate({LightroomPickerDelegate::didAdd{state.grid.selectedPhotoFiles()}});
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::cancelButtonTapped>) {
+          return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
+        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::alert>) {
+          const LightroomPickerFeature::AlertAction* chosen = a.action.presentedAction();
+          if (chosen && *chosen == LightroomPickerFeature::AlertAction::closeButtonTapped) return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
           return {};
         } else {
           return {};
         }
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const LightroomPickerAction::variant&>(action));
 }
 
 }  // namespace
@@ -134,7 +133,7 @@ std::string LightroomPickerFeature::defaultName(const AbsoluteURL& catalog) {
   return catalog.fileURL().deletingPathExtension().lastPathComponent();
 }
 
-F::State::State(LightroomCatalog::Mapping catalog, std::optional<std::string> name)
+LightroomPickerFeature::State::State(LightroomCatalog::Mapping catalog, std::optional<std::string> name)
     : catalog(std::move(catalog)), grid(this->catalog), position(LightroomPickerFeature::position(this->catalog.url)) {
   this->name = name ? std::move(*name) : defaultName(this->catalog.url);
   const LightroomPickerPosition remembered = position.get();
@@ -143,10 +142,10 @@ F::State::State(LightroomCatalog::Mapping catalog, std::optional<std::string> na
   grid.sort = remembered.sort;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<F>(&State::sidebar, &sidebar::action, LightroomSidebarFeature{}),
-                                   scope<F>(&State::grid, &grid::action, LightroomGridFeature{}),
-                                   reducer<F>(&reduceOwn).ifLet(&State::alert, &alert::action));
+Effect<LightroomPickerAction> LightroomPickerFeature::reduce(State& state, const LightroomPickerAction& action) const {
+  static const auto body = combine(scope<LightroomPickerFeature>(&State::sidebar, &sidebar::action, LightroomSidebarFeature{}),
+                                   scope<LightroomPickerFeature>(&State::grid, &grid::action, LightroomGridFeature{}),
+                                   reducer<LightroomPickerFeature>(&reduceLightroomPickerOwn).ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }
 

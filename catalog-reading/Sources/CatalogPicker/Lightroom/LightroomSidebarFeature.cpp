@@ -13,12 +13,12 @@ namespace {
 using Catalog = LightroomCatalog;
 using Kind = Catalog::Collection::Kind;
 
-struct TreeInput {
+struct CollectionTreeInput {
   // Parent id (none: the top) to the collections under it, in delivered order.
   std::map<std::optional<std::int64_t>, std::vector<const Catalog::Collection*>> children;
 };
 
-std::vector<LightroomCollectionNode> build(const TreeInput& input, std::optional<std::int64_t> parent,
+std::vector<LightroomCollectionNode> build(const CollectionTreeInput& input, std::optional<std::int64_t> parent,
                                            std::set<std::int64_t>& onPath) {
   std::vector<LightroomCollectionNode> nodes;
   const auto group = input.children.find(parent);
@@ -67,7 +67,7 @@ std::set<std::int64_t> LightroomCollectionNode::collectionIds() const {
 std::vector<LightroomCollectionNode> LightroomCollectionNode::makeTree(const std::vector<Catalog::Collection>& collections) {
   std::set<std::int64_t> ids;
   for (const auto& collection : collections) ids.insert(collection.id);
-  TreeInput input;
+  CollectionTreeInput input;
   for (const auto& collection : collections) {
     std::optional<std::int64_t> parent;
     if (collection.parentId && ids.contains(*collection.parentId)) parent = collection.parentId;

@@ -11,10 +11,9 @@ namespace pelora {
 
 namespace {
 
-using F = FolderGridFeature;
 
 // What the content shows: a new value redraws it.
-auto shownContent(const F::State& s) {
+auto shownFolderGrid(const FolderGridFeature::State& s) {
   return std::make_tuple(s.photos, s.shownSelection(), s.isFiltered(),
                          PhotoGridAppearance{PhotoGridOptionsFeature::laidOutColumns(s.options.columns.get()),
                                              s.options.isSquare.get()});
@@ -42,7 +41,7 @@ FolderGridView::FolderGridView(FolderGridStore store, QWidget* parent)
   header_ = new PhotosHeader(this);
   filter_ = new FolderFilterMenu(header_);
   sort_ = new SortMenu(header_);
-  options_ = new ViewOptionsMenu(store_.scope(&F::State::options, &F::options::action), header_);
+  options_ = new ViewOptionsMenu(store_.scope(&FolderGridFeature::State::options, &FolderGridFeature::options::action), header_);
   header_->addMenu(filter_);
   header_->addMenu(sort_);
   header_->addMenu(options_);
@@ -50,17 +49,17 @@ FolderGridView::FolderGridView(FolderGridStore store, QWidget* parent)
   header_->raise();
 
   grid_->selectionChanged = [this](const std::vector<AbsoluteURL>& ids) {
-    store_.send(F::selectionChanged{std::set<AbsoluteURL>(ids.begin(), ids.end())});
+    store_.send(FolderGridFeature::selectionChanged{std::set<AbsoluteURL>(ids.begin(), ids.end())});
   };
-  grid_->deselectAll = [this] { store_.send(F::deselectAll{}); };
-  empty_->clearFilter = [this] { store_.send(F::filterChanged{FolderCatalog::Filter{}}); };
-  filter_->filterChanged = [this](const FolderCatalog::Filter& filter) { store_.send(F::filterChanged{filter}); };
-  sort_->sortChanged = [this](const PhotoSort& sort) { store_.send(F::sortChanged{sort}); };
+  grid_->deselectAll = [this] { store_.send(FolderGridFeature::deselectAll{}); };
+  empty_->clearFilter = [this] { store_.send(FolderGridFeature::filterChanged{FolderCatalog::Filter{}}); };
+  filter_->filterChanged = [this](const FolderCatalog::Filter& filter) { store_.send(FolderGridFeature::filterChanged{filter}); };
+  sort_->sortChanged = [this](const PhotoSort& sort) { store_.send(FolderGridFeature::sortChanged{sort}); };
 
-  bindings_.observe(store_, this, shownContent, [this](FolderGridView*, const auto&) { display(store_.state()); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.filter; },
+  bindings_.observe(store_, this, shownFolderGrid, [this](FolderGridView*, const auto&) { display(store_.state()); });
+  bindings_.observe(store_, this, [](const FolderGridFeature::State& s) { return s.filter; },
                     [this](FolderGridView*, const FolderCatalog::Filter& filter) { filter_->setFilter(filter); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.sort; },
+  bindings_.observe(store_, this, [](const FolderGridFeature::State& s) { return s.sort; },
                     [this](FolderGridView*, const PhotoSort& sort) { sort_->setSort(sort); });
 }
 
@@ -76,7 +75,7 @@ void FolderGridView::setBottomInset(qreal inset) {
   display(store_.state());
 }
 
-void FolderGridView::display(const F::State& state) {
+void FolderGridView::display(const FolderGridFeature::State& state) {
   if (state.photos.empty()) {
     empty_->setFiltered(state.isFiltered());
     content_->setCurrentWidget(empty_);

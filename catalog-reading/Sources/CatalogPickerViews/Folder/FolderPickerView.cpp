@@ -13,22 +13,21 @@ namespace pelora {
 
 namespace {
 
-using F = FolderPickerFeature;
 
-constexpr int kSidebarMinimumWidth = 200;
-constexpr int kSidebarIdealWidth = 240;
-constexpr int kSidebarMaximumWidth = 360;
+constexpr int kFolderSidebarMinimumWidth = 200;
+constexpr int kFolderSidebarIdealWidth = 240;
+constexpr int kFolderSidebarMaximumWidth = 360;
 
 }  // namespace
 
 FolderPickerView::FolderPickerView(FolderPickerStore store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), splitter_(new QSplitter(Qt::Horizontal, this)) {
   setObjectName("FolderPickerView");
-  sidebar_ = new FolderSidebarView(store_.scope(&F::State::sidebar, &F::sidebar::action), splitter_);
-  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
-  sidebar_->setMaximumWidth(kSidebarMaximumWidth);
+  sidebar_ = new FolderSidebarView(store_.scope(&FolderPickerFeature::State::sidebar, &FolderPickerFeature::sidebar::action), splitter_);
+  sidebar_->setMinimumWidth(kFolderSidebarMinimumWidth);
+  sidebar_->setMaximumWidth(kFolderSidebarMaximumWidth);
   detail_ = new QWidget(splitter_);
-  grid_ = new FolderGridView(store_.scope(&F::State::grid, &F::grid::action), detail_);
+  grid_ = new FolderGridView(store_.scope(&FolderPickerFeature::State::grid, &FolderPickerFeature::grid::action), detail_);
   actionBar_ = new PickerActionBar(detail_);
   actionBar_->raise();
   detail_->installEventFilter(this);
@@ -40,22 +39,22 @@ FolderPickerView::FolderPickerView(FolderPickerStore store, QWidget* parent)
   splitter_->setCollapsible(0, false);
   splitter_->setCollapsible(1, false);
   splitter_->setChildrenCollapsible(false);
-  splitter_->setSizes({kSidebarIdealWidth, 1 << 20});
+  splitter_->setSizes({kFolderSidebarIdealWidth, 1 << 20});
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);
 
   grid_->setTitle(store_.state().name);
-  actionBar_->cancel = [this] { store_.send(F::cancelButtonTapped{}); };
-  actionBar_->add = [this] { store_.send(F::addButtonTapped{}); };
-  bindings_.observe(store_, this, [](const F::State& s) { return s.headerProgress(); },
+  actionBar_->cancel = [this] { store_.send(FolderPickerFeature::cancelButtonTapped{}); };
+  actionBar_->add = [this] { store_.send(FolderPickerFeature::addButtonTapped{}); };
+  bindings_.observe(store_, this, [](const FolderPickerFeature::State& s) { return s.headerProgress(); },
                     [](FolderPickerView* view, const std::optional<HeaderProgress>& progress) {
                       view->grid_->setProgress(progress);
                     });
-  bindings_.observe(store_, this, [](const F::State& s) { return std::int64_t(s.grid.selection.size()); },
+  bindings_.observe(store_, this, [](const FolderPickerFeature::State& s) { return std::int64_t(s.grid.selection.size()); },
                     [](FolderPickerView* view, std::int64_t count) { view->actionBar_->setSelectionCount(count); });
-  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
-  attachTask(this, store_, F::Action{F::task{}});
+  alertHost_ = makeAlertHost(store_, &FolderPickerFeature::State::alert, &FolderPickerFeature::alert::action, this);
+  attachTask(this, store_, FolderPickerFeature::Action{FolderPickerFeature::task{}});
 }
 
 FolderPickerView::~FolderPickerView() = default;

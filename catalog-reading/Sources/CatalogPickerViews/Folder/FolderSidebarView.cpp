@@ -15,14 +15,13 @@ namespace pelora {
 
 namespace {
 
-using F = FolderSidebarFeature;
 
-QVariant tagOf(const FolderSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
+QVariant folderTagOf(const FolderSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
 
 QStandardItem* folderRow(const FolderNode& node) {
   const FolderSidebarItem item = node.relativePath.empty() ? FolderSidebarItem::all()
                                                            : FolderSidebarItem::folder(node.relativePath);
-  QStandardItem* row = makeSidebarRow(QString::fromStdString(node.name), "folder", node.photoCount, tagOf(item));
+  QStandardItem* row = makeSidebarRow(QString::fromStdString(node.name), "folder", node.photoCount, folderTagOf(item));
   // No badge for a folder without photos.
   if (node.photoCount == 0) row->setData(QVariant(), SidebarRoles::count);
   for (const auto& child : node.children) row->appendRow(folderRow(child));
@@ -31,13 +30,13 @@ QStandardItem* folderRow(const FolderNode& node) {
 
 QStandardItem* ratingRow(const FolderCatalog::RatingCount& entry) {
   const FolderSidebarItem item = FolderSidebarItem::rating(entry.rating);
-  if (entry.rating == 0) return makeSidebarRow(QStringLiteral("Unrated"), "star", entry.photoCount, tagOf(item));
-  if (entry.rating == -1) return makeSidebarRow(QStringLiteral("Rejected"), "star.slash", entry.photoCount, tagOf(item));
-  return makeSidebarRow(QString(int(entry.rating), QChar(0x2605)), "", entry.photoCount, tagOf(item));
+  if (entry.rating == 0) return makeSidebarRow(QStringLiteral("Unrated"), "star", entry.photoCount, folderTagOf(item));
+  if (entry.rating == -1) return makeSidebarRow(QStringLiteral("Rejected"), "star.slash", entry.photoCount, folderTagOf(item));
+  return makeSidebarRow(QString(int(entry.rating), QChar(0x2605)), "", entry.photoCount, folderTagOf(item));
 }
 
 // Everything but the selection: a new value rebuilds the rows.
-auto shownContent(const F::State& s) { return std::make_tuple(s.rootName, s.folders, s.ratings, s.years, s.undatedPhotoCount); }
+auto shownFolderSidebar(const FolderSidebarFeature::State& s) { return std::make_tuple(s.rootName, s.folders, s.ratings, s.years, s.undatedPhotoCount); }
 
 }  // namespace
 
@@ -61,19 +60,19 @@ FolderSidebarView::FolderSidebarView(FolderSidebarStore store, QWidget* parent)
         return;
       }
     }
-    store_.send(F::selectionChanged{item});
+    store_.send(FolderSidebarFeature::selectionChanged{item});
   });
   // "Ratings" cannot be closed.
   QObject::connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
     if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Ratings") && index.data(SidebarRoles::isSection).toBool())
       tree_->expand(index);
   });
-  bindings_.observe(store_, this, shownContent, [this](FolderSidebarView*, const auto&) { rebuild(store_.state()); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.selection; },
+  bindings_.observe(store_, this, shownFolderSidebar, [this](FolderSidebarView*, const auto&) { rebuild(store_.state()); });
+  bindings_.observe(store_, this, [](const FolderSidebarFeature::State& s) { return s.selection; },
                     [this](FolderSidebarView*, const std::optional<FolderSidebarItem>& item) { select(item); });
 }
 
-void FolderSidebarView::rebuild(const F::State& state) {
+void FolderSidebarView::rebuild(const FolderSidebarFeature::State& state) {
   isApplying_ = true;
   model_->clear();
   QStandardItem* folders = makeSidebarSection(QStringLiteral("Folders"));
@@ -87,15 +86,15 @@ void FolderSidebarView::rebuild(const F::State& state) {
     tree_->expand(model_->indexFromItem(ratings));
   }
   QStandardItem* dates =
-      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, tagOf(FolderSidebarItem::undated()),
-                              [](const DateTreeItem& item) { return tagOf(FolderSidebarItem::date(item)); });
+      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, folderTagOf(FolderSidebarItem::undated()),
+                              [](const DateTreeItem& item) { return folderTagOf(FolderSidebarItem::date(item)); });
   tree_->expand(model_->indexFromItem(dates));
   isApplying_ = false;
   select(state.selection);
 }
 
 QStandardItem* FolderSidebarView::row(const FolderSidebarItem& item) const {
-  const QVariant tag = tagOf(item);
+  const QVariant tag = folderTagOf(item);
   std::function<QStandardItem*(QStandardItem*)> find = [&](QStandardItem* parent) -> QStandardItem* {
     for (int i = 0; i < parent->rowCount(); ++i) {
       QStandardItem* child = parent->child(i);

@@ -19,11 +19,10 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomCatalogMappingFeature;
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QString mappingText(const std::string& text) { return QString::fromStdString(text); }
 
-std::string rootTitle(const LightroomCatalog::Root& root) {
+std::string mappedRootTitle(const LightroomCatalog::Root& root) {
   if (!root.name.empty()) return root.name;
   std::string path = root.absolutePath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -64,7 +63,7 @@ LightroomRootRow::LightroomRootRow(const LightroomRootLocation& location, bool i
   icon_->setPixmap(
       catalogPickerSymbolIcon(location.isAvailable ? "folder" : "exclamationmark.triangle.fill", iconColor, 16).pixmap(16, 16));
   icon_->setProperty("symbol", location.isAvailable ? "folder" : "exclamationmark.triangle.fill");
-  title_ = new QLabel(qText(rootTitle(location.root)), this);
+  title_ = new QLabel(mappingText(mappedRootTitle(location.root)), this);
   title_->setTextFormat(Qt::PlainText);
   line->addWidget(icon_);
   line->addWidget(title_, 1);
@@ -84,7 +83,7 @@ LightroomRootRow::LightroomRootRow(const LightroomRootLocation& location, bool i
 
   const std::string recorded = abbreviatingHome(location.root.absolutePath);
   if (location.location.rawValue() == RootURL::fromFileSystemPath(location.root.absolutePath).rawValue()) {
-    paths_.push_back(captionLabel(qText(recorded), this));
+    paths_.push_back(captionLabel(mappingText(recorded), this));
     stack->addWidget(paths_.back());
   } else {
     for (const auto& [lead, path] : {std::pair<const char*, std::string>{"From: ", recorded},
@@ -92,7 +91,7 @@ LightroomRootRow::LightroomRootRow(const LightroomRootLocation& location, bool i
       auto* pair = new QHBoxLayout();
       auto* leadLabel = captionLabel(QString::fromUtf8(lead), this);
       leadLabel->setMinimumWidth(30);
-      auto* pathLabel = captionLabel(qText(path), this);
+      auto* pathLabel = captionLabel(mappingText(path), this);
       pair->addWidget(leadLabel, 0, Qt::AlignLeft | Qt::AlignTop);
       pair->addWidget(pathLabel, 1, Qt::AlignLeft | Qt::AlignTop);
       stack->addLayout(pair);
@@ -152,23 +151,23 @@ LightroomCatalogMappingSectionsView::LightroomCatalogMappingSectionsView(Lightro
   layout->addWidget(footer_);
   layout->addStretch(1);
 
-  bindings_.observe(store_, this, [](const F::State& s) { return s.missingRootCount(); },
+  bindings_.observe(store_, this, [](const LightroomCatalogMappingFeature::State& s) { return s.missingRootCount(); },
                     [](LightroomCatalogMappingSectionsView* view, std::int64_t count) {
                       view->missing_->setVisible(count > 0);
-                      view->missing_->setText(qText(countedNoun(count, "folder") + " inside the catalog can't be found."));
+                      view->missing_->setText(mappingText(countedNoun(count, "folder") + " inside the catalog can't be found."));
                     });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.failure; },
+  bindings_.observe(store_, this, [](const LightroomCatalogMappingFeature::State& s) { return s.failure; },
                     [](LightroomCatalogMappingSectionsView* view, const std::optional<std::string>& failure) {
                       view->footer_->setVisible(failure.has_value());
-                      view->footer_->setText(failure ? qText(*failure) : QString());
+                      view->footer_->setText(failure ? mappingText(*failure) : QString());
                     });
-  bindings_.observe(store_, this, [](const F::State& s) { return std::make_tuple(s.roots, s.mapping); },
+  bindings_.observe(store_, this, [](const LightroomCatalogMappingFeature::State& s) { return std::make_tuple(s.roots, s.mapping); },
                     [this](LightroomCatalogMappingSectionsView*, const auto&) { rebuildRows(store_.state()); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.isLocating; },
+  bindings_.observe(store_, this, [](const LightroomCatalogMappingFeature::State& s) { return s.isLocating; },
                     [](LightroomCatalogMappingSectionsView* view, bool isLocating) { view->showChooser(isLocating); });
   // One open of the catalog for as long as the section is shown: a change of
   // the roots reloads through it and starts nothing anew.
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, LightroomCatalogMappingFeature::Action{LightroomCatalogMappingFeature::task{}});
 }
 
 LightroomCatalogMappingSectionsView::~LightroomCatalogMappingSectionsView() {
@@ -182,7 +181,7 @@ std::vector<LightroomRootRow*> LightroomCatalogMappingSectionsView::rows() const
 
 QFileDialog* LightroomCatalogMappingSectionsView::chooser() const { return chooser_.data(); }
 
-void LightroomCatalogMappingSectionsView::rebuildRows(const F::State& state) {
+void LightroomCatalogMappingSectionsView::rebuildRows(const LightroomCatalogMappingFeature::State& state) {
   for (LightroomRootRow* row : rows()) {
     rowsLayout_->removeWidget(row);
     delete row;
@@ -190,9 +189,9 @@ void LightroomCatalogMappingSectionsView::rebuildRows(const F::State& state) {
   for (const auto& location : state.roots) {
     auto* row = new LightroomRootRow(location, state.isMapped(location.root), rowsBox_);
     const auto root = location.root;
-    row->locate = [this, root] { store_.send(F::locateButtonTapped{root}); };
-    row->reset = [this, root] { store_.send(F::resetButtonTapped{root}); };
-    row->revealInFileManager = [this, location] { store_.send(F::revealInFileManagerButtonTapped{location}); };
+    row->locate = [this, root] { store_.send(LightroomCatalogMappingFeature::locateButtonTapped{root}); };
+    row->reset = [this, root] { store_.send(LightroomCatalogMappingFeature::resetButtonTapped{root}); };
+    row->revealInFileManager = [this, location] { store_.send(LightroomCatalogMappingFeature::revealInFileManagerButtonTapped{location}); };
     rowsLayout_->addWidget(row);
     row->show();
   }
@@ -217,9 +216,9 @@ void LightroomCatalogMappingSectionsView::showChooser(bool isShown) {
   // The choice first, then the end of the presentation.
   connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
     if (path.isEmpty()) {
-      store_.send(F::locationChosen{std::string("No folder was chosen.")});
+      store_.send(LightroomCatalogMappingFeature::locationChosen{std::string("No folder was chosen.")});
     } else {
-      store_.send(F::locationChosen{URL::fileURL(path.toStdString(), true)});
+      store_.send(LightroomCatalogMappingFeature::locationChosen{URL::fileURL(path.toStdString(), true)});
     }
   });
   connect(dialog, &QDialog::finished, this, [this, dialog](int) {
@@ -227,7 +226,7 @@ void LightroomCatalogMappingSectionsView::showChooser(bool isShown) {
       chooser_ = nullptr;
       dialog->deleteLater();
     }
-    if (store_.isAvailable() && store_.state().isLocating) store_.send(F::locatingChanged{false});
+    if (store_.isAvailable() && store_.state().isLocating) store_.send(LightroomCatalogMappingFeature::locatingChanged{false});
   });
   dialog->open();
 }

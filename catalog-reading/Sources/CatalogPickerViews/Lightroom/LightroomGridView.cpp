@@ -16,10 +16,9 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomGridFeature;
 
 // What the content shows: a new value redraws it.
-auto shownContent(const F::State& s) {
+auto shownLightroomGrid(const LightroomGridFeature::State& s) {
   return std::make_tuple(s.photos, s.shownSelection(), s.isFiltered(),
                          PhotoGridAppearance{PhotoGridOptionsFeature::laidOutColumns(s.options.columns.get()),
                                              s.options.isSquare.get()});
@@ -111,7 +110,7 @@ LightroomGridView::LightroomGridView(LightroomGridStore store, QWidget* parent)
   header_ = new PhotosHeader(this);
   filter_ = new LightroomFilterMenu(header_);
   sort_ = new SortMenu(header_);
-  options_ = new ViewOptionsMenu(store_.scope(&F::State::options, &F::options::action), header_);
+  options_ = new ViewOptionsMenu(store_.scope(&LightroomGridFeature::State::options, &LightroomGridFeature::options::action), header_);
   header_->addMenu(filter_);
   header_->addMenu(sort_);
   header_->addMenu(options_);
@@ -119,17 +118,17 @@ LightroomGridView::LightroomGridView(LightroomGridStore store, QWidget* parent)
   header_->raise();
 
   grid_->selectionChanged = [this](const std::vector<std::int64_t>& ids) {
-    store_.send(F::selectionChanged{std::set<std::int64_t>(ids.begin(), ids.end())});
+    store_.send(LightroomGridFeature::selectionChanged{std::set<std::int64_t>(ids.begin(), ids.end())});
   };
-  grid_->deselectAll = [this] { store_.send(F::deselectAll{}); };
-  empty_->clearFilter = [this] { store_.send(F::filterChanged{openLightroomFilter()}); };
-  filter_->filterChanged = [this](const LightroomCatalog::Filter& filter) { store_.send(F::filterChanged{filter}); };
-  sort_->sortChanged = [this](const PhotoSort& sort) { store_.send(F::sortChanged{sort}); };
+  grid_->deselectAll = [this] { store_.send(LightroomGridFeature::deselectAll{}); };
+  empty_->clearFilter = [this] { store_.send(LightroomGridFeature::filterChanged{openLightroomFilter()}); };
+  filter_->filterChanged = [this](const LightroomCatalog::Filter& filter) { store_.send(LightroomGridFeature::filterChanged{filter}); };
+  sort_->sortChanged = [this](const PhotoSort& sort) { store_.send(LightroomGridFeature::sortChanged{sort}); };
 
-  bindings_.observe(store_, this, shownContent, [this](LightroomGridView*, const auto&) { display(store_.state()); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.filter; },
+  bindings_.observe(store_, this, shownLightroomGrid, [this](LightroomGridView*, const auto&) { display(store_.state()); });
+  bindings_.observe(store_, this, [](const LightroomGridFeature::State& s) { return s.filter; },
                     [this](LightroomGridView*, const LightroomCatalog::Filter& filter) { filter_->setFilter(filter); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.sort; },
+  bindings_.observe(store_, this, [](const LightroomGridFeature::State& s) { return s.sort; },
                     [this](LightroomGridView*, const PhotoSort& sort) { sort_->setSort(sort); });
 }
 
@@ -143,7 +142,7 @@ void LightroomGridView::setBottomInset(qreal inset) {
   display(store_.state());
 }
 
-void LightroomGridView::display(const F::State& state) {
+void LightroomGridView::display(const LightroomGridFeature::State& state) {
   if (state.photos.empty()) {
     empty_->setFiltered(state.isFiltered());
     content_->setCurrentWidget(empty_);

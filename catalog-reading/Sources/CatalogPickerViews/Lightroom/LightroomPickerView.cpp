@@ -13,22 +13,21 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomPickerFeature;
 
-constexpr int kSidebarMinimumWidth = 200;
-constexpr int kSidebarIdealWidth = 240;
-constexpr int kSidebarMaximumWidth = 360;
+constexpr int kLightroomSidebarMinimumWidth = 200;
+constexpr int kLightroomSidebarIdealWidth = 240;
+constexpr int kLightroomSidebarMaximumWidth = 360;
 
 }  // namespace
 
 LightroomPickerView::LightroomPickerView(LightroomPickerStore store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), splitter_(new QSplitter(Qt::Horizontal, this)) {
   setObjectName("LightroomPickerView");
-  sidebar_ = new LightroomSidebarView(store_.scope(&F::State::sidebar, &F::sidebar::action), splitter_);
-  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
-  sidebar_->setMaximumWidth(kSidebarMaximumWidth);
+  sidebar_ = new LightroomSidebarView(store_.scope(&LightroomPickerFeature::State::sidebar, &LightroomPickerFeature::sidebar::action), splitter_);
+  sidebar_->setMinimumWidth(kLightroomSidebarMinimumWidth);
+  sidebar_->setMaximumWidth(kLightroomSidebarMaximumWidth);
   detail_ = new QWidget(splitter_);
-  grid_ = new LightroomGridView(store_.scope(&F::State::grid, &F::grid::action), detail_);
+  grid_ = new LightroomGridView(store_.scope(&LightroomPickerFeature::State::grid, &LightroomPickerFeature::grid::action), detail_);
   actionBar_ = new PickerActionBar(detail_);
   actionBar_->raise();
   detail_->installEventFilter(this);
@@ -40,18 +39,18 @@ LightroomPickerView::LightroomPickerView(LightroomPickerStore store, QWidget* pa
   splitter_->setCollapsible(0, false);
   splitter_->setCollapsible(1, false);
   splitter_->setChildrenCollapsible(false);
-  splitter_->setSizes({kSidebarIdealWidth, 1 << 20});
+  splitter_->setSizes({kLightroomSidebarIdealWidth, 1 << 20});
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);
 
   grid_->setTitle(store_.state().name);
-  actionBar_->cancel = [this] { store_.send(F::cancelButtonTapped{}); };
-  actionBar_->add = [this] { store_.send(F::addButtonTapped{}); };
-  bindings_.observe(store_, this, [](const F::State& s) { return std::int64_t(s.grid.selection.size()); },
+  actionBar_->cancel = [this] { store_.send(LightroomPickerFeature::cancelButtonTapped{}); };
+  actionBar_->add = [this] { store_.send(LightroomPickerFeature::addButtonTapped{}); };
+  bindings_.observe(store_, this, [](const LightroomPickerFeature::State& s) { return std::int64_t(s.grid.selection.size()); },
                     [](LightroomPickerView* view, std::int64_t count) { view->actionBar_->setSelectionCount(count); });
-  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
-  attachTask(this, store_, F::Action{F::task{}});
+  alertHost_ = makeAlertHost(store_, &LightroomPickerFeature::State::alert, &LightroomPickerFeature::alert::action, this);
+  attachTask(this, store_, LightroomPickerFeature::Action{LightroomPickerFeature::task{}});
 }
 
 LightroomPickerView::~LightroomPickerView() = default;

@@ -15,13 +15,12 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomSidebarFeature;
 using Kind = LightroomCatalog::Collection::Kind;
 
-QVariant tagOf(const LightroomSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QVariant collectionTagOf(const LightroomSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
+QString sidebarText(const std::string& text) { return QString::fromStdString(text); }
 
-std::string rootTitle(const LightroomCatalog::Root& root) {
+std::string sidebarRootTitle(const LightroomCatalog::Root& root) {
   if (!root.name.empty()) return root.name;
   std::string path = root.absolutePath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -32,16 +31,16 @@ std::string rootTitle(const LightroomCatalog::Root& root) {
 QStandardItem* collectionRow(const LightroomCollectionNode& node) {
   const auto& collection = node.collection;
   QStandardItem* row = nullptr;
-  const QVariant tag = tagOf(LightroomSidebarItem::collection(collection.id));
+  const QVariant tag = collectionTagOf(LightroomSidebarItem::collection(collection.id));
   switch (collection.kind) {
     case Kind::quickCollection:
       row = makeSidebarRow(QStringLiteral("Quick Collection"), "plus.rectangle", collection.photoCount, tag);
       break;
     case Kind::collectionSet:
-      row = makeSidebarRow(qText(collection.name), "inset.filled.rectangle.on.rectangle", collection.photoCount, tag);
+      row = makeSidebarRow(sidebarText(collection.name), "inset.filled.rectangle.on.rectangle", collection.photoCount, tag);
       break;
     case Kind::collection:
-      row = makeSidebarRow(qText(collection.name), "rectangle.on.rectangle", collection.photoCount, tag);
+      row = makeSidebarRow(sidebarText(collection.name), "rectangle.on.rectangle", collection.photoCount, tag);
       break;
   }
   for (const auto& child : node.children) row->appendRow(collectionRow(child));
@@ -54,7 +53,7 @@ QStandardItem* counted(QStandardItem* row, std::int64_t count) {
   return row;
 }
 
-auto shownContent(const F::State& s) {
+auto shownLightroomSidebar(const LightroomSidebarFeature::State& s) {
   return std::make_tuple(s.roots, s.collections, s.years, s.photoCounts, s.undatedPhotoCount);
 }
 
@@ -93,7 +92,7 @@ LightroomSidebarView::LightroomSidebarView(LightroomSidebarStore store, QWidget*
         return;
       }
     }
-    store_.send(F::selectionChanged{item});
+    store_.send(LightroomSidebarFeature::selectionChanged{item});
   });
   // Only "Folders", "Collections" and "Dates" close; the others stay open.
   auto remember = [this](const QModelIndex& index, bool isOpen) {
@@ -105,17 +104,17 @@ LightroomSidebarView::LightroomSidebarView(LightroomSidebarStore store, QWidget*
   };
   QObject::connect(tree_, &QTreeView::collapsed, this, [remember](const QModelIndex& index) { remember(index, false); });
   QObject::connect(tree_, &QTreeView::expanded, this, [remember](const QModelIndex& index) { remember(index, true); });
-  bindings_.observe(store_, this, shownContent, [this](LightroomSidebarView*, const auto&) { rebuild(store_.state()); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.selection; },
+  bindings_.observe(store_, this, shownLightroomSidebar, [this](LightroomSidebarView*, const auto&) { rebuild(store_.state()); });
+  bindings_.observe(store_, this, [](const LightroomSidebarFeature::State& s) { return s.selection; },
                     [this](LightroomSidebarView*, const std::optional<LightroomSidebarItem>& item) { select(item); });
 }
 
-void LightroomSidebarView::rebuild(const F::State& state) {
+void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) {
   isApplying_ = true;
   model_->clear();
   const QColor warning = qColor(catalogPickerStyles(this).warning);
   model_->appendRow(counted(makeSidebarRow(QStringLiteral("All Photographs"), "photo", state.totalPhotoCount(),
-                                           tagOf(LightroomSidebarItem::all())),
+                                           collectionTagOf(LightroomSidebarItem::all())),
                             state.totalPhotoCount()));
   auto addSection = [&](const QString& title, bool isOpen) {
     QStandardItem* section = makeSidebarSection(title);
@@ -128,12 +127,12 @@ void LightroomSidebarView::rebuild(const F::State& state) {
     for (const auto& location : state.roots) {
       const auto counted_ = state.photoCounts.roots.find(location.root.id);
       const std::int64_t count = counted_ == state.photoCounts.roots.end() ? 0 : counted_->second;
-      QStandardItem* row = counted(makeSidebarRow(qText(rootTitle(location.root)),
+      QStandardItem* row = counted(makeSidebarRow(sidebarText(sidebarRootTitle(location.root)),
                                                   location.isAvailable ? "folder" : "exclamationmark.triangle", count,
-                                                  tagOf(LightroomSidebarItem::root(location.root.id))),
+                                                  collectionTagOf(LightroomSidebarItem::root(location.root.id))),
                                    count);
       if (!location.isAvailable) row->setData(warning, Qt::ForegroundRole);
-      row->setToolTip(qText(location.location.path()));
+      row->setToolTip(sidebarText(location.location.path()));
       folders->appendRow(row);
     }
     sections.emplace_back(folders, isOpen);
@@ -149,7 +148,7 @@ void LightroomSidebarView::rebuild(const F::State& state) {
       const bool picked = flag == LightroomCatalog::Flag::picked;
       section.first->appendRow(counted(makeSidebarRow(picked ? QStringLiteral("Picked") : QStringLiteral("Rejected"),
                                                       picked ? "flag.fill" : "flag.slash", count,
-                                                      tagOf(LightroomSidebarItem::flag(flag))),
+                                                      collectionTagOf(LightroomSidebarItem::flag(flag))),
                                        count));
     }
     sections.push_back(section);
@@ -158,7 +157,7 @@ void LightroomSidebarView::rebuild(const F::State& state) {
     auto section = addSection(QStringLiteral("Ratings"), true);
     for (const auto& [rating, count] : ratings)
       section.first->appendRow(counted(
-          makeSidebarRow(QString(int(rating), QChar(0x2605)), "star", count, tagOf(LightroomSidebarItem::rating(rating))),
+          makeSidebarRow(QString(int(rating), QChar(0x2605)), "star", count, collectionTagOf(LightroomSidebarItem::rating(rating))),
           count));
     sections.push_back(section);
   }
@@ -166,15 +165,15 @@ void LightroomSidebarView::rebuild(const F::State& state) {
     auto section = addSection(QStringLiteral("Colors"), true);
     for (const auto& [label, count] : labels) {
       QStandardItem* row =
-          counted(makeSidebarRow(qText(label), "circle.fill", count, tagOf(LightroomSidebarItem::colorLabel(label))), count);
+          counted(makeSidebarRow(sidebarText(label), "circle.fill", count, collectionTagOf(LightroomSidebarItem::colorLabel(label))), count);
       row->setData(lightroomColorLabelColor(label), Qt::ForegroundRole);
       section.first->appendRow(row);
     }
     sections.push_back(section);
   }
   QStandardItem* dates =
-      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, tagOf(LightroomSidebarItem::undated()),
-                              [](const DateTreeItem& item) { return tagOf(LightroomSidebarItem::date(item)); });
+      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, collectionTagOf(LightroomSidebarItem::undated()),
+                              [](const DateTreeItem& item) { return collectionTagOf(LightroomSidebarItem::date(item)); });
   sections.emplace_back(dates, true);
   for (const auto& [section, isOpen] : sections)
     if (isOpen) tree_->expand(model_->indexFromItem(section));
@@ -183,7 +182,7 @@ void LightroomSidebarView::rebuild(const F::State& state) {
 }
 
 QStandardItem* LightroomSidebarView::row(const LightroomSidebarItem& item) const {
-  const QVariant tag = tagOf(item);
+  const QVariant tag = collectionTagOf(item);
   std::function<QStandardItem*(QStandardItem*)> find = [&](QStandardItem* parent) -> QStandardItem* {
     for (int i = 0; i < parent->rowCount(); ++i) {
       QStandardItem* child = parent->child(i);

@@ -11,7 +11,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& reconcilerLog() {
   static const Logger instance("CatalogSyncer");
   return instance;
 }
@@ -40,7 +40,7 @@ CatalogReconciler CatalogReconciler::fromDependencies() {
 void CatalogReconciler::rescan(const ProjectConfiguration& configuration) const {
   if (!configuration.pathBinding) return;
   const RootURL& root = configuration.pathBinding->currentUrl;
-  logger().info("Reconcile project %s at %s", configuration.projectTemplate.id.uuidString().c_str(),
+  reconcilerLog().info("Reconcile project %s at %s", configuration.projectTemplate.id.uuidString().c_str(),
                 root.path().c_str());
   try {
     auto locations = projectFilesystemClient.discoverProjects(root);
@@ -72,7 +72,7 @@ void CatalogReconciler::rescan(const ProjectConfiguration& configuration) const 
         const RootURL& packageURL = project.location.package().url;
         auto relative = RelativeURL::fromURL(packageURL.url(), root);
         if (!relative) continue;
-        logger().info("Config found project %s", relative->rawValue().c_str());
+        reconcilerLog().info("Config found project %s", relative->rawValue().c_str());
         std::optional<UUID> projectUUID = project.sidecar ? project.sidecar->uuid : std::nullopt;
         bool isUnique = projectUUID && tally[*projectUUID] == 1;
         CatalogProjectKey key{configuration.machineId, configuration.pathRegistration.id, *relative};
@@ -84,14 +84,14 @@ void CatalogReconciler::rescan(const ProjectConfiguration& configuration) const 
           configuration.machineId, configuration.pathRegistration.id, indexedAt);
     });
   } catch (const ProjectScanError& error) {
-    logger().error("Skipping rescan for unreachable root %s: %s", error.root.path().c_str(), error.underlying.what());
+    reconcilerLog().error("Skipping rescan for unreachable root %s: %s", error.root.path().c_str(), error.underlying.what());
     try {
       markFolderUnavailable(catalogDatabase, configuration);
     } catch (const std::exception& failure) {
-      logger().error("Catalog rescan failed for root: %s", failure.what());
+      reconcilerLog().error("Catalog rescan failed for root: %s", failure.what());
     }
   } catch (const std::exception& error) {
-    logger().error("Catalog rescan failed for root: %s", error.what());
+    reconcilerLog().error("Catalog rescan failed for root: %s", error.what());
   }
 }
 
@@ -153,11 +153,11 @@ void CatalogReconciler::reconcileProject(Connection& connection, const CatalogPr
 }
 
 void CatalogReconciler::markUnavailable(const ProjectConfiguration& configuration) const {
-  logger().info("Mark unavailable %s", configuration.projectTemplate.id.uuidString().c_str());
+  reconcilerLog().info("Mark unavailable %s", configuration.projectTemplate.id.uuidString().c_str());
   try {
     markFolderUnavailable(catalogDatabase, configuration);
   } catch (const std::exception& error) {
-    logger().error("Catalog mark-unavailable failed: %s", error.what());
+    reconcilerLog().error("Catalog mark-unavailable failed: %s", error.what());
   }
 }
 
@@ -173,7 +173,7 @@ void CatalogReconciler::sweepOrphans(const std::vector<ProjectConfiguration>& co
                               inList(SQLFragment("\"rootPathRegistrationId\""), registrations) + ")");
     });
   } catch (const std::exception& error) {
-    logger().error("Catalog orphan sweep failed: %s", error.what());
+    reconcilerLog().error("Catalog orphan sweep failed: %s", error.what());
   }
 }
 
@@ -187,7 +187,7 @@ void CatalogReconciler::sweep(const std::vector<ProjectConfiguration>& configura
                            configuration.machineId, configuration.pathRegistration.id);
       });
     } catch (const std::exception& error) {
-      logger().error("Catalog remove failed for unbound root: %s", error.what());
+      reconcilerLog().error("Catalog remove failed for unbound root: %s", error.what());
     }
   }
 }

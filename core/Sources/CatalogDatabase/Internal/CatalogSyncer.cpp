@@ -8,7 +8,7 @@
 namespace pelora {
 
 namespace {
-const Logger& logger() {
+const Logger& syncerLog() {
   static const Logger instance("CatalogSyncer");
   return instance;
 }
@@ -31,7 +31,7 @@ void CatalogSyncer::start() {
       reportIssue("CatalogSyncer is already running");
       std::abort();
     }
-    logger().info("start");
+    syncerLog().info("start");
     std::weak_ptr<CatalogSyncer> weak = weak_from_this();
     eventsTask_.emplace([weak] {
       auto syncer = weak.lock();
@@ -49,7 +49,7 @@ void CatalogSyncer::start() {
 
 void CatalogSyncer::stop() {
   actor_.run([&] {
-    logger().info("stop");
+    syncerLog().info("stop");
     if (eventsTask_) eventsTask_->cancel();
     eventsTask_.reset();
     for (auto& [url, observer] : observers_) observer->stop();

@@ -8,7 +8,7 @@
 namespace pelora {
 
 namespace {
-const Logger& logger() {
+const Logger& directoryObserverLog() {
   static const Logger instance("CatalogSyncer");
   return instance;
 }
@@ -28,31 +28,31 @@ void DirectoryObserver::start() {
         path, FolderTreeWatch::Handlers{
                   .onFolderChanged =
                       [path, onChange] {
-                        logger().debug("contents changed at %s", path.c_str());
+                        directoryObserverLog().debug("contents changed at %s", path.c_str());
                         (*onChange)(std::nullopt);
                       },
                   .onItemChanged =
                       [onChange](const std::string& item) {
-                        logger().debug("subitem changed at %s", item.c_str());
+                        directoryObserverLog().debug("subitem changed at %s", item.c_str());
                         (*onChange)(item);
                       },
                   .onItemMoved =
                       [onChange](const std::string& from, const std::string& to) {
-                        logger().debug("subitem moved %s → %s", from.c_str(), to.c_str());
+                        directoryObserverLog().debug("subitem moved %s → %s", from.c_str(), to.c_str());
                         (*onChange)(std::nullopt);
                       },
               });
   } catch (const std::system_error& error) {
-    logger().error("Could not watch %s: %s", path.c_str(), error.what());
+    directoryObserverLog().error("Could not watch %s: %s", path.c_str(), error.what());
   }
-  logger().debug("watch start %s", path.c_str());
+  directoryObserverLog().debug("watch start %s", path.c_str());
 }
 
 bool DirectoryObserver::isWatching() const { return watch_ && watch_->isWatching(); }
 
 void DirectoryObserver::stop() {
   watch_.reset();
-  logger().debug("watch stop %s", url_.path().c_str());
+  directoryObserverLog().debug("watch stop %s", url_.path().c_str());
 }
 
 }  // namespace pelora

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& logger() {
+const Logger& exportRunLog() {
   static const Logger log("ExportClient");
   return log;
 }
@@ -130,7 +130,7 @@ ExportBatchRequest::Prepared prepareBatch(const ExportBatchRequest& request) {
 
 void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportBatchStatus>::Continuation& continuation,
                     const ImageWriterService& writer) {
-  logger().info("Preparing export of %ld items…", static_cast<long>(request.items.size()));
+  exportRunLog().info("Preparing export of %ld items…", static_cast<long>(request.items.size()));
   continuation.yield(ExportBatchStatus::beginPrepare());
   ExportBatchRequest::Prepared prepared;
   try {
@@ -139,8 +139,8 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
     continuation.finish(std::current_exception());
     return;
   }
-  for (const auto& url : prepared.skipped) logger().info("Skipping (collision): %s", url.path().c_str());
-  logger().info("Prepared export of %ld items (%ld skipped) from %ld", static_cast<long>(prepared.items.size()),
+  for (const auto& url : prepared.skipped) exportRunLog().info("Skipping (collision): %s", url.path().c_str());
+  exportRunLog().info("Prepared export of %ld items (%ld skipped) from %ld", static_cast<long>(prepared.items.size()),
                 static_cast<long>(prepared.skipped.size()), static_cast<long>(request.items.size()));
   continuation.yield(ExportBatchStatus::beginExport());
 
@@ -154,7 +154,7 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
     for (std::size_t k = 0; k < count; ++k) {
       checkCancellation();
       const PreparedItem& item = prepared.items[k];
-      logger().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
+      exportRunLog().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
       const fs::path destination = item.destination.url.fileSystemPath();
       planned.erase(destination);
       createFolder(destination.parent_path());
@@ -172,7 +172,7 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
                                file.promote(path, true);
                                return;
                              case CollisionStrategy::skip:
-                               logger().info("Skipping (collision): %s", path.c_str());
+                               exportRunLog().info("Skipping (collision): %s", path.c_str());
                                return;
                              case CollisionStrategy::autoSuffix:
                                break;
@@ -196,7 +196,7 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
 }
 
 Data exportRender(const ExportRenderRequest& request, const ImageWriterService& writer) {
-  logger().info("Exporting item as to data...");
+  exportRunLog().info("Exporting item as to data...");
   // In a folder of its own, made afresh: a name in the shared temporary
   // folder could be another process's file (or a link planted there), which
   // the write would replace and the clean-up delete.

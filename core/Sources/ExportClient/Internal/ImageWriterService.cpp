@@ -28,7 +28,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& imageWriterLog() {
   static const Logger log("ImageWriterService", "ExportClient");
   return log;
 }
@@ -49,19 +49,19 @@ const RGBColorSpace& rgbColorSpace(ExportColorSpace space) {
   return RGBColorSpace::sRGB();
 }
 
-struct Overloaded {
+struct WriterOverloaded {
   template <class... F>
   struct Set : F... {
     using F::operator()...;
   };
 };
 template <class... F>
-Overloaded::Set<F...> overloaded(F... f) {
+WriterOverloaded::Set<F...> writerOverloaded(F... f) {
   return {f...};
 }
 
 PixelFormat outputFormat(const ExportFormat::DataFormat& dataFormat) {
-  return std::visit(overloaded([](const ExportFormat::HEIFFormat&) { return PixelFormat::rgba8; },
+  return std::visit(writerOverloaded([](const ExportFormat::HEIFFormat&) { return PixelFormat::rgba8; },
                                [](const ExportFormat::HEIF10Format&) { return PixelFormat::rgb10; },
                                [](const ExportFormat::JPGFormat&) { return PixelFormat::rgba8; },
                                [](const ExportFormat::TIFFFormat& f) {
@@ -76,7 +76,7 @@ PixelFormat outputFormat(const ExportFormat::DataFormat& dataFormat) {
 }
 
 ImageSize imageSize(const ExportFormat::Size& size) {
-  return std::visit(overloaded([](const ExportFormat::FullSize&) { return ImageSize::native(); },
+  return std::visit(writerOverloaded([](const ExportFormat::FullSize&) { return ImageSize::native(); },
                                [](const ExportFormat::LongEdge& s) { return ImageSize::longEdge(static_cast<double>(s.pixels)); },
                                [](const ExportFormat::ShortEdge& s) {
                                  return ImageSize::shortEdge(static_cast<double>(s.pixels));
@@ -142,7 +142,7 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
                                      const Placement& placement) const {
   const auto start = std::chrono::steady_clock::now();
   const std::string name = destination.lastPathComponent();
-  logger().info("Starting export %s", name.c_str());
+  imageWriterLog().info("Starting export %s", name.c_str());
   const auto rendered = withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] {
     return dependency<PhotoRenderingClient>().renderForExport(render);
   });
@@ -155,7 +155,7 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
   try {
     staged.emplace(path, write_);
   } catch (const FileError& error) {
-    logger().info("No file can be made beside %s: %s", name.c_str(), error.what());
+    imageWriterLog().info("No file can be made beside %s: %s", name.c_str(), error.what());
     throw ExportError(ExportError::Code::destinationCreateFailed);
   }
   StagedFile& file = *staged;
@@ -165,7 +165,7 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
   } else {
     file.promote(path, true);
   }
-  logger().info("Export completed %s in %ss", name.c_str(), [&] {
+  imageWriterLog().info("Export completed %s in %ss", name.c_str(), [&] {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", secondsSince(start));
     return std::string(text);
@@ -204,7 +204,7 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
     runOffTaskPool([&] { context_->render(scaled, bounds.rect(), pixels.mutableView(), space, stop); });
   } catch (const RenderError& error) {
     if (error.code == RenderError::Code::cancelled) throw CancellationError();
-    logger().info("The image could not be rendered for export: %s", error.what());
+    imageWriterLog().info("The image could not be rendered for export: %s", error.what());
     throw ExportError(ExportError::Code::cgImageWriteFailed);
   } catch (const std::bad_alloc&) {
     throw ExportError(ExportError::Code::cgImageWriteFailed);
@@ -214,7 +214,7 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
   const std::vector<std::uint8_t> icc = space->iccData();
   try {
     return std::visit(
-        overloaded(
+        writerOverloaded(
             [&](const ExportFormat::HEIFFormat& f) {
               return encodeHEIC(pixels.view(), f.quality, icc, exifBlock(properties), xmpPacketOfIPTC(properties));
             },
@@ -232,7 +232,7 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
             }),
         format.dataFormat);
   } catch (const std::runtime_error& error) {
-    logger().info("The image could not be encoded: %s", error.what());
+    imageWriterLog().info("The image could not be encoded: %s", error.what());
     throw ExportError(ExportError::Code::finalizeFailed);
   }
 }

@@ -11,7 +11,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& cameraMatricesLog() {
   static const Logger kLogger("AvailableColorMatrices");
   return kLogger;
 }
@@ -53,7 +53,7 @@ std::optional<AvailableColorMatrices> cameraListColorMatrices(
     const CameraList::Camera& camera, const std::optional<LibRAWRenderingMetadata>& libRAW) {
   const auto& adobe = camera.adobeMatrix.values;
   if (adobe.size() < 9) {
-    logger().error("Adobe matrix of %s has %zu values, expected at least 9; not using the camera list",
+    cameraMatricesLog().error("Adobe matrix of %s has %zu values, expected at least 9; not using the camera list",
                    camera.libRAWCameraName.description().c_str(), adobe.size());
     return std::nullopt;
   }
@@ -77,7 +77,7 @@ std::optional<AvailableColorMatrices> cameraListColorMatrices(
   usable = usable && std::isfinite(det) && std::fabs(det) > 1e-9;
   const CameraToSRGB prepared = usable ? CameraToSRGB::fromXYZToCamera(columns) : CameraToSRGB{};
   if (!usable || !prepared.isFinite()) {
-    logger().error("Adobe matrix of %s %s has a zero row sum or is singular; not using the camera list",
+    cameraMatricesLog().error("Adobe matrix of %s %s has a zero row sum or is singular; not using the camera list",
                    camera.libRAWCameraName.description().c_str(), listDescription(adobe).c_str());
     return std::nullopt;
   }
@@ -91,7 +91,7 @@ std::optional<AvailableColorMatrices> cameraListColorMatrices(
   }
   const CameraToSRGB adobeTransform{prepared.matrix, gains};
 
-  logger().info(
+  cameraMatricesLog().info(
       "AvailableColorMatrices from CameraList.Camera\n  adobeMatrix     %s\n  prepared matrix %s\n  prepared gains  "
       "%s\n  isMonochrome    %s\n  hasPreAppliedWB %s\n  asShotGains     %s\n  analogBalance   %s",
       listDescription(adobe).c_str(), adobeTransform.matrix.description().c_str(), gains.description().c_str(),
@@ -112,7 +112,7 @@ std::optional<AvailableColorMatrices> cameraListColorMatrices(
           {ColorMatrixKey{ColorMatrixID::cameralist(camera.peloraMatrix->id), ColorMatrixType::pelora},
            {ColorMatrix::rowMajor(rows), gains}});
     } else {
-      logger().error("Second matrix of %s %s does not hold nine finite values; left out",
+      cameraMatricesLog().error("Second matrix of %s %s does not hold nine finite values; left out",
                      camera.libRAWCameraName.description().c_str(), listDescription(values).c_str());
     }
   }

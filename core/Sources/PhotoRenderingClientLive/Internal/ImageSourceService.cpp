@@ -12,7 +12,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& imageSourceLog() {
   static const Logger kLogger("ResouresClient.PipelineInputService");
   return kLogger;
 }
@@ -94,7 +94,7 @@ std::optional<ImageSource> ImageSourceService::resolveImageSource(const ImageSou
           } catch (const CancellationError&) {
             throw;
           } catch (const std::exception& error) {
-            logger().error("Source is not available: %s: %s", reference.description().c_str(), error.what());
+            imageSourceLog().error("Source is not available: %s: %s", reference.description().c_str(), error.what());
             throw MissingDataError();
           }
         },
@@ -113,7 +113,7 @@ std::optional<ImageSourceFileRef> ImageSourceService::openImageSource(const Imag
 ImageSourceFileRef fileFromOpenEvents(AsyncStream<ImageSourceEvent> stream, const std::string& sourceText) {
   while (auto event = stream.next()) {
     if (const auto* downloading = event->downloading())
-      logger().info("Downloading %s: %f", sourceText.c_str(), downloading->progress);
+      imageSourceLog().info("Downloading %s: %f", sourceText.c_str(), downloading->progress);
     else if (const auto* opened = event->opened())
       return opened->file;
   }
@@ -122,7 +122,7 @@ ImageSourceFileRef fileFromOpenEvents(AsyncStream<ImageSourceEvent> stream, cons
 }
 
 std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const ImageSourceReference& reference) const {
-  logger().info("⚠️ PipelineRenderInput %s", reference.description().c_str());
+  imageSourceLog().info("⚠️ PipelineRenderInput %s", reference.description().c_str());
   const auto file = openImageSource(reference);
   if (!file) return std::nullopt;
   const CameraSupportResponse support = cameraSupportClient.getCameraSupport(*file);

@@ -19,7 +19,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& proxyCacheLog() {
   static const Logger kLogger("PhotoRenderingClient");
   return kLogger;
 }
@@ -67,7 +67,7 @@ NativeDomainImage bake(const NativeDomainImage& image, PixelFormat format, const
     return NativeDomainImage(std::move(baked), inputType);
   } catch (const RenderError& error) {
     if (error.code == RenderError::Code::cancelled) throw CancellationError();
-    logger().error("NativeDomainProxyCache failed to bake %s", imageText(image).c_str());
+    proxyCacheLog().error("NativeDomainProxyCache failed to bake %s", imageText(image).c_str());
     return image;
   }
 }
@@ -101,7 +101,7 @@ void ImageCacheDelegate::added(const NativeDomainImage& image) {
     me->bytesUsed_ = me->bytesUsed_ > std::numeric_limits<std::int64_t>::max() - bytes ? std::numeric_limits<std::int64_t>::max()
                                                                                 : me->bytesUsed_ + bytes;
     me->itemCount_ += 1;
-    logger().debug("NativeDomainProxyCache added %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(), text.c_str(),
+    proxyCacheLog().debug("NativeDomainProxyCache added %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(), text.c_str(),
                    static_cast<long>(me->itemCount_), bytesText(me->bytesUsed_).c_str(), bytesText(me->bytesLimit_).c_str());
   });
 }
@@ -113,7 +113,7 @@ void ImageCacheDelegate::evicted(const NativeDomainImage& image) {
     auto* const me = self.get();
     me->itemCount_ = std::max<std::int64_t>(me->itemCount_ - 1, 0);
     me->bytesUsed_ = std::max<std::int64_t>(me->bytesUsed_ - bytes, 0);
-    logger().debug("NativeDomainProxyCache evicted %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(),
+    proxyCacheLog().debug("NativeDomainProxyCache evicted %s %s - %ld items @ %s of %s", bytesText(bytes).c_str(),
                    text.c_str(), static_cast<long>(me->itemCount_), bytesText(me->bytesUsed_).c_str(),
                    bytesText(me->bytesLimit_).c_str());
   });
@@ -229,7 +229,7 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   const auto t3 = Clock::now();
   // Posted before the cache stores the image, so it precedes any eviction.
   tier.delegate->added(image);
-  logger().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
+  proxyCacheLog().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
                  disk.description().c_str(), hit ? "hit" : "generate", tier.bakes ? "true" : "false",
                  seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
   return image;

@@ -7,7 +7,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& pipelineResourceLog() {
   static const Logger kLogger("ResouresClient.ResourceService");
   return kLogger;
 }
@@ -36,7 +36,7 @@ std::optional<ResourcePack> PipelineResourceService::fulfill(const ResourcePackR
     const ResourceRequestID id = item.id();
     auto table = lutCache->cachedValue(id);
     if (!table) {
-      if (!silently) logger().debug("Fulfilling %ld/%ld %s failed, returning nil", i, n, id.description().c_str());
+      if (!silently) pipelineResourceLog().debug("Fulfilling %ld/%ld %s failed, returning nil", i, n, id.description().c_str());
       return std::nullopt;
     }
     resources.insert_or_assign(id, Resource{std::move(*table)});
@@ -46,17 +46,17 @@ std::optional<ResourcePack> PipelineResourceService::fulfill(const ResourcePackR
 
 ResourcePack PipelineResourceService::resolve(const ResourcePackRequest& request) const {
   const long n = static_cast<long>(request.requests.size());
-  logger().debug("Resolving %ld requests", n);
+  pipelineResourceLog().debug("Resolving %ld requests", n);
   std::unordered_map<ResourceRequestID, Resource> resources;
   long i = 0;
   for (const auto& item : request.requests) {
     ++i;
     if (isCancelled()) {
-      logger().debug("❌ Resolve was cancelled on %ld/%ld", i, n);
+      pipelineResourceLog().debug("❌ Resolve was cancelled on %ld/%ld", i, n);
       throw CancellationError();
     }
     const ResourceRequestID id = item.id();
-    logger().debug("Resolving %ld/%ld %s", i, n, id.description().c_str());
+    pipelineResourceLog().debug("Resolving %ld/%ld %s", i, n, id.description().c_str());
     const PipelineResourceService self = *this;
     LUTInput table = lutCache->value(
         id, [self, source = item.colorCube] { return self.loadLutInput(source); },
@@ -64,7 +64,7 @@ ResourcePack PipelineResourceService::resolve(const ResourcePackRequest& request
     resources.insert_or_assign(id, Resource{std::move(table)});
   }
   if (isCancelled()) {
-    logger().debug("❌ Resolve was cancelled after all requests");
+    pipelineResourceLog().debug("❌ Resolve was cancelled after all requests");
     throw CancellationError();
   }
   return packOf(std::move(resources));
@@ -77,7 +77,7 @@ ResourcePack PipelineResourceService::resourcePack(const RenderConfig& config) c
 }
 
 LUTInput PipelineResourceService::loadLutInput(const ColorCubeSource& source) const {
-  logger().info("⚠️ Loading LUT %s", source.description().c_str());
+  pipelineResourceLog().info("⚠️ Loading LUT %s", source.description().c_str());
   const ColorCubeSource toParse = pipelineResourcesProviderClient.getColorCubeSource(source);
   ParsedColorCube parsed = colorCubeClient.parseColorCube(toParse);
   return LUTInput{std::move(parsed.cubeData), parsed.cubeDimension};

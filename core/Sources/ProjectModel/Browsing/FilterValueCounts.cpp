@@ -9,7 +9,7 @@ namespace pelora {
 
 namespace {
 
-SQLFragment facts(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
+SQLFragment countedFactColumn(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
 SQLFragment distinctItems() { return "count(DISTINCT " + SQLFragment::column("projectItems", "id") + ")"; }
 
 using Text = std::optional<std::string>;
@@ -30,8 +30,8 @@ void countDimension(ProjectFilterQuery query, Connection& connection, const std:
 
 FilterValueCounts fetchValueCounts(const ProjectFilterQuery& query, Connection& connection) {
   FilterValueCounts counts;
-  const std::vector<SQLFragment> columns{facts("captureDay"), facts("contentType"), facts("cameraMake"),
-                                         facts("cameraModel"), facts("lensModel")};
+  const std::vector<SQLFragment> columns{countedFactColumn("captureDay"), countedFactColumn("contentType"), countedFactColumn("cameraMake"),
+                                         countedFactColumn("cameraModel"), countedFactColumn("lensModel")};
   std::vector<SQLFragment> selected = columns;
   selected.push_back(distinctItems());
   auto statement = query.baseQuery().where(query.sidebarCondition()).groupBy(columns).select(selected);
@@ -54,20 +54,20 @@ FilterValueCounts fetchFilterCounts(const ProjectFilterQuery& query, Connection&
     (copy.filter.*member).clear();
     return copy;
   };
-  countDimension(without(&WorkingSetFilter::captureDates), connection, {facts("captureDay")}, [&](RowReader& row) {
+  countDimension(without(&WorkingSetFilter::captureDates), connection, {countedFactColumn("captureDay")}, [&](RowReader& row) {
     auto [day, n] = row.read<std::string, std::int64_t>();
     if (auto captureDay = ImportItemFactsCaptureDay::fromCaptureDay(day)) counts.captureDays[*captureDay] = n;
   });
-  countDimension(without(&WorkingSetFilter::fileTypes), connection, {facts("contentType")}, [&](RowReader& row) {
+  countDimension(without(&WorkingSetFilter::fileTypes), connection, {countedFactColumn("contentType")}, [&](RowReader& row) {
     auto [type, n] = row.read<std::string, std::int64_t>();
     counts.fileTypes[ContentType(type)] = n;
   });
-  countDimension(without(&WorkingSetFilter::cameras), connection, {facts("cameraMake"), facts("cameraModel")},
+  countDimension(without(&WorkingSetFilter::cameras), connection, {countedFactColumn("cameraMake"), countedFactColumn("cameraModel")},
                  [&](RowReader& row) {
                    auto [make, model, n] = row.read<std::string, Text, std::int64_t>();
                    counts.cameras[ImportItemFactsCamera{make, model}] = n;
                  });
-  countDimension(without(&WorkingSetFilter::lenses), connection, {facts("lensModel")}, [&](RowReader& row) {
+  countDimension(without(&WorkingSetFilter::lenses), connection, {countedFactColumn("lensModel")}, [&](RowReader& row) {
     auto [lens, n] = row.read<std::string, std::int64_t>();
     counts.lenses[lens] = n;
   });

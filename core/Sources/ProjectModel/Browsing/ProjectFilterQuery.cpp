@@ -10,8 +10,8 @@ namespace pelora {
 
 namespace {
 
-SQLFragment items(std::string_view column) { return SQLFragment::column("projectItems", column); }
-SQLFragment facts(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
+SQLFragment filterItemColumn(std::string_view column) { return SQLFragment::column("projectItems", column); }
+SQLFragment filterFactColumn(std::string_view column) { return SQLFragment::column("importItemFacts", column); }
 SQLFragment importItems(std::string_view column) { return SQLFragment::column("importItems", column); }
 
 SQLFragment notRejectedAnd(SQLFragment condition) {
@@ -20,7 +20,7 @@ SQLFragment notRejectedAnd(SQLFragment condition) {
 
 // CASE on projectItems.rating mapping 5, 4, 3, 2, 1, 0, -1 to `keys`; 0 otherwise.
 SQLFragment ratingCase(const std::array<int, 7>& keys) {
-  SQLFragment out = "CASE " + items("rating");
+  SQLFragment out = "CASE " + filterItemColumn("rating");
   const int ratings[7] = {5, 4, 3, 2, 1, 0, -1};
   for (int i = 0; i < 7; ++i)
     out += " WHEN " + std::to_string(ratings[i]) + " THEN " + std::to_string(keys[static_cast<std::size_t>(i)]);
@@ -33,24 +33,24 @@ SQLFragment captureDatesCondition(const std::set<ImportItemFactsCaptureDay>& day
   if (days.empty()) return sqlTrue();
   std::vector<DatabaseValue> texts;
   for (const auto& day : days) texts.emplace_back(captureDayText(day));
-  return inList(facts("captureDay"), texts);
+  return inList(filterFactColumn("captureDay"), texts);
 }
 
 SQLFragment fileTypesCondition(const std::set<ContentType>& types) {
   if (types.empty()) return sqlTrue();
   std::vector<DatabaseValue> identifiers;
   for (const auto& type : types) identifiers.emplace_back(type.identifier);
-  return inList(facts("contentType"), identifiers);
+  return inList(filterFactColumn("contentType"), identifiers);
 }
 
 SQLFragment lensesCondition(const std::set<std::string>& lenses) {
   if (lenses.empty()) return sqlTrue();
-  return inList(facts("lensModel"), std::vector<DatabaseValue>(lenses.begin(), lenses.end()));
+  return inList(filterFactColumn("lensModel"), std::vector<DatabaseValue>(lenses.begin(), lenses.end()));
 }
 
 SQLFragment groupsCondition(const std::set<std::int64_t>& groups) {
   if (groups.empty()) return sqlTrue();
-  return items("id") + " IN (SELECT " + SQLFragment::column("projectGroupsItems", "projectItemId") + " FROM " +
+  return filterItemColumn("id") + " IN (SELECT " + SQLFragment::column("projectGroupsItems", "projectItemId") + " FROM " +
          SQLFragment::table("projectGroupsItems") + " WHERE " + ProjectGroupItem::groupIdsCondition(groups) + ")";
 }
 
@@ -67,11 +67,11 @@ ProjectFilterQuery ProjectFilterQuery::fromNavConfig(const NavConfig& navConfig,
 
 SQLQuery ProjectFilterQuery::baseQuery() const {
   return SQLQuery::from("projectItems")
-      .leftJoin("projectImages", items("primaryImageId") + " = " + SQLFragment::column("projectImages", "id"))
+      .leftJoin("projectImages", filterItemColumn("primaryImageId") + " = " + SQLFragment::column("projectImages", "id"))
       .leftJoin("importItems", SQLFragment::column("projectImages", "importItemId") + " = " + importItems("id"))
-      .leftJoin("projectGroupsItems", items("id") + " = " + SQLFragment::column("projectGroupsItems", "projectItemId"))
-      .leftJoin("importItemFacts", importItems("id") + " = " + facts("importItemId"))
-      .where(items("projectId") + " = " + SQLFragment::value(projectId));
+      .leftJoin("projectGroupsItems", filterItemColumn("id") + " = " + SQLFragment::column("projectGroupsItems", "projectItemId"))
+      .leftJoin("importItemFacts", importItems("id") + " = " + filterFactColumn("importItemId"))
+      .where(filterItemColumn("projectId") + " = " + SQLFragment::value(projectId));
 }
 
 SQLFragment ProjectFilterQuery::sidebarCondition() const {
@@ -84,11 +84,11 @@ SQLFragment ProjectFilterQuery::sidebarCondition() const {
         } else if constexpr (std::is_same_v<I, S::LastImport>) {
           return notRejectedAnd(ProjectItem::lastImportCondition(projectId));
         } else if constexpr (std::is_same_v<I, S::Starred>) {
-          return items("rating") + " >= 1";
+          return filterItemColumn("rating") + " >= 1";
         } else if constexpr (std::is_same_v<I, S::Rejected>) {
-          return items("rating") + " = -1";
+          return filterItemColumn("rating") + " = -1";
         } else if constexpr (std::is_same_v<I, S::RatingItem>) {
-          return items("rating") + " = " + SQLFragment::value(rawValue(item.rating));
+          return filterItemColumn("rating") + " = " + SQLFragment::value(rawValue(item.rating));
         } else if constexpr (std::is_same_v<I, S::Group>) {
           return notRejectedAnd(SQLFragment::column("projectGroupsItems", "projectGroupId") + " = " +
                                 SQLFragment::value(item.id));
@@ -107,20 +107,20 @@ SQLFragment ProjectFilterQuery::sidebarCondition() const {
         } else if constexpr (std::is_same_v<I, S::Camera>) {
           return notRejectedAnd(ImportItemFacts::cameraCondition(item.make, item.model));
         } else if constexpr (std::is_same_v<I, S::Cameras>) {
-          return notRejectedAnd(facts("cameraMake") + " IS NOT NULL");
+          return notRejectedAnd(filterFactColumn("cameraMake") + " IS NOT NULL");
         } else if constexpr (std::is_same_v<I, S::CaptureDate>) {
           return notRejectedAnd(ImportItemFacts::capturePeriodCondition(item.period));
         } else if constexpr (std::is_same_v<I, S::CaptureDates>) {
-          return notRejectedAnd(facts("captureDay") + " IS NOT NULL");
+          return notRejectedAnd(filterFactColumn("captureDay") + " IS NOT NULL");
         } else if constexpr (std::is_same_v<I, S::FileType>) {
-          return notRejectedAnd(facts("contentType") + " = " + SQLFragment::value(item.contentType.identifier));
+          return notRejectedAnd(filterFactColumn("contentType") + " = " + SQLFragment::value(item.contentType.identifier));
         } else if constexpr (std::is_same_v<I, S::FileTypes>) {
-          return notRejectedAnd(facts("contentType") + " IS NOT NULL");
+          return notRejectedAnd(filterFactColumn("contentType") + " IS NOT NULL");
         } else if constexpr (std::is_same_v<I, S::Lens>) {
-          return notRejectedAnd(facts("lensModel") + " = " + SQLFragment::value(item.model));
+          return notRejectedAnd(filterFactColumn("lensModel") + " = " + SQLFragment::value(item.model));
         } else {
           static_assert(std::is_same_v<I, S::Lenses>);
-          return notRejectedAnd(facts("lensModel") + " IS NOT NULL");
+          return notRejectedAnd(filterFactColumn("lensModel") + " IS NOT NULL");
         }
       },
       sidebarItemId.value);
@@ -146,14 +146,14 @@ SQLFragment ProjectFilterQuery::ratingSortKey() const {
 std::vector<OrderingTerm> ProjectFilterQuery::orderingTerms() const {
   std::vector<OrderingTerm> terms;
   if (grouping == WorkingSetGrouping::byRating) terms.push_back(OrderingTerm::descendingBy(groupingKey()));
-  const OrderingTerm byId = OrderingTerm::ascending(items("id"));
+  const OrderingTerm byId = OrderingTerm::ascending(filterItemColumn("id"));
   switch (sortOrder) {
     case WorkingSetSort::originalDateTime:
       terms.push_back({importItems("originalDateTime"), sortInvert, true});
       terms.push_back(byId);
       break;
     case WorkingSetSort::importOrder:
-      terms.push_back({items("id"), sortInvert, false});
+      terms.push_back({filterItemColumn("id"), sortInvert, false});
       break;
     case WorkingSetSort::originalFileName:
       terms.push_back({importItems("originalFileName"), sortInvert, true});
@@ -169,17 +169,17 @@ std::vector<OrderingTerm> ProjectFilterQuery::orderingTerms() const {
 }
 
 SQLFragment ProjectFilterQuery::sortedIdsQuery() const {
-  return filteredQuery().groupBy({items("id")}).orderBy(orderingTerms()).select({items("id")});
+  return filteredQuery().groupBy({filterItemColumn("id")}).orderBy(orderingTerms()).select({filterItemColumn("id")});
 }
 
 SQLFragment ProjectFilterQuery::idsAndRatingsQuery() const {
-  return filteredQuery().groupBy({items("id")}).select({items("id"), items("rating")});
+  return filteredQuery().groupBy({filterItemColumn("id")}).select({filterItemColumn("id"), filterItemColumn("rating")});
 }
 
-SQLFragment ProjectFilterQuery::filteredCountQuery() const { return filteredQuery().selectCountDistinct(items("id")); }
+SQLFragment ProjectFilterQuery::filteredCountQuery() const { return filteredQuery().selectCountDistinct(filterItemColumn("id")); }
 
 SQLFragment ProjectFilterQuery::unfilteredCountQuery() const {
-  return baseQuery().where(sidebarCondition()).selectCountDistinct(items("id"));
+  return baseQuery().where(sidebarCondition()).selectCountDistinct(filterItemColumn("id"));
 }
 
 }  // namespace pelora

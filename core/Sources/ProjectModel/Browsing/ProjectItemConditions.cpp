@@ -6,7 +6,7 @@ namespace pelora::projectItemSQL {
 
 namespace {
 
-SQLFragment items(std::string_view column) { return SQLFragment::column("projectItems", column); }
+SQLFragment conditionItemColumn(std::string_view column) { return SQLFragment::column("projectItems", column); }
 
 SQLFragment storedRating(std::optional<Rating> rating) {
   return SQLFragment::value(rating ? rawValue(*rating) : std::int64_t{0});
@@ -16,7 +16,7 @@ SQLFragment storedRating(std::optional<Rating> rating) {
 SQLFragment scopeHasPhoto(WorkingSetScope scope, const SQLFragment& ratingCondition) {
   return "EXISTS (SELECT 1 FROM " + SQLFragment::table("projectItems") + " WHERE EXISTS (SELECT 1 FROM " +
          SQLFragment::table("itemSet") + " WHERE (" + WorkingSetItem::inScope(scope) + ") AND " +
-         SQLFragment::column("itemSet", "projectItemId") + " IS " + items("id") + ") AND " + ratingCondition + ")";
+         SQLFragment::column("itemSet", "projectItemId") + " IS " + conditionItemColumn("id") + ") AND " + ratingCondition + ")";
 }
 
 // The beginning shared by the two Lightroom conditions, up to " JOIN ".
@@ -25,7 +25,7 @@ const char* kLightroomPrefix =
 
 }  // namespace
 
-SQLFragment isNotRejected() { return items("rating") + " <> -1"; }
+SQLFragment isNotRejected() { return conditionItemColumn("rating") + " <> -1"; }
 
 SQLFragment setRating(std::optional<Rating> rating) { return SQLFragment::table("rating") + " = " + storedRating(rating); }
 
@@ -37,19 +37,19 @@ SQLFragment toggleRejectedInScope(WorkingSetScope scope) {
 }
 
 SQLFragment toggleRating(std::optional<Rating> rating) {
-  return SQLFragment::table("rating") + " = CASE WHEN " + items("rating") + " = " + storedRating(rating) +
+  return SQLFragment::table("rating") + " = CASE WHEN " + conditionItemColumn("rating") + " = " + storedRating(rating) +
          " THEN 0 ELSE " + storedRating(rating) + " END";
 }
 
 SQLFragment toggleRatingInScope(std::optional<Rating> rating, WorkingSetScope scope) {
   return SQLFragment::table("rating") + " = CASE WHEN " +
-         scopeHasPhoto(scope, items("rating") + " <> " + storedRating(rating)) + " THEN " + storedRating(rating) +
+         scopeHasPhoto(scope, conditionItemColumn("rating") + " <> " + storedRating(rating)) + " THEN " + storedRating(rating) +
          " ELSE 0 END";
 }
 
 SQLFragment folderCondition(const RootURL& folder) {
   const std::string& text = folder.rawValue();
-  return items("id") +
+  return conditionItemColumn("id") +
          " IN (\n  SELECT itemId FROM (\n    SELECT p.id AS itemId, r.rootUrl || i.relativeUrl AS url\n"
          "    FROM projectItems p\n    JOIN projectImages m ON p.primaryImageId = m.id\n"
          "    JOIN importItems i ON m.importItemId = i.id\n    JOIN importFolders r ON i.importFolderId = r.id\n"
@@ -59,13 +59,13 @@ SQLFragment folderCondition(const RootURL& folder) {
 }
 
 SQLFragment anyFolderCondition() {
-  return items("id") +
+  return conditionItemColumn("id") +
          " IN (\n  SELECT p.id\n  FROM projectItems p\n  JOIN projectImages m ON p.primaryImageId = m.id\n"
          "  JOIN importItems i ON m.importItemId = i.id\n  WHERE i.importFolderId IS NOT NULL\n)";
 }
 
 SQLFragment lastImportCondition(std::int64_t projectId) {
-  return items("id") +
+  return conditionItemColumn("id") +
          " IN (\n  SELECT p.id\n  FROM projectItems p\n  JOIN projectImages m ON p.primaryImageId = m.id\n"
          "  JOIN importItems i ON m.importItemId = i.id\n  WHERE i.importBatchId = (\n"
          "    SELECT MAX(id) FROM imports\n    WHERE projectId = " +
@@ -73,19 +73,19 @@ SQLFragment lastImportCondition(std::int64_t projectId) {
 }
 
 SQLFragment lightroomCatalogCondition(const AbsoluteURL& catalog) {
-  return items("id") + kLightroomPrefix + SQLFragment::table("lrcatItems") +
+  return conditionItemColumn("id") + kLightroomPrefix + SQLFragment::table("lrcatItems") +
          " c ON c.importItemId = m.importItemId\n  WHERE c.catalogUrl = " + SQLFragment::value(catalog.rawValue()) +
          "\n)";
 }
 
 SQLFragment lightroomCollectionCondition(std::int64_t collectionId) {
-  return items("id") + kLightroomPrefix + SQLFragment::table("lrcatCollectionItems") +
+  return conditionItemColumn("id") + kLightroomPrefix + SQLFragment::table("lrcatCollectionItems") +
          " c ON c.importItemId = m.importItemId\n  WHERE c.lightroomCollectionId = " +
          SQLFragment::value(collectionId) + "\n)";
 }
 
 SQLFragment photosCollectionCondition(const PhotosCollectionLocalIdentifier& collection) {
-  return items("id") +
+  return conditionItemColumn("id") +
          " IN (\n  SELECT p.id\n  FROM projectItems p\n  JOIN projectImages m ON p.primaryImageId = m.id\n"
          "  JOIN importItems i ON m.importItemId = i.id\n"
          "  JOIN photosCollectionAssets a ON a.assetLocalIdentifier = i.assetLocalIdentifier\n"
@@ -94,7 +94,7 @@ SQLFragment photosCollectionCondition(const PhotosCollectionLocalIdentifier& col
 }
 
 SQLFragment photosLibraryCondition() {
-  return items("primaryImageId") +
+  return conditionItemColumn("primaryImageId") +
          " IN (\n  SELECT id FROM projectImages\n  WHERE importItemId IN (\n"
          "    SELECT id FROM importItems WHERE assetLocalIdentifier IS NOT NULL\n  )\n)";
 }

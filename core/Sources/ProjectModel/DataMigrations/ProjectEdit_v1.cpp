@@ -13,7 +13,7 @@ namespace pelora {
 
 namespace {
 
-constexpr std::string_view kRecord = "ProjectEdit_v1";
+constexpr std::string_view kRecordV1 = "ProjectEdit_v1";
 
 // The resolved photo of a project item. Its stored data is read in the
 // statement (the edit components by SQL functions, whose failures come back
@@ -61,7 +61,7 @@ ProjectEdit_v1::Outcome ProjectEdit_v1::upgrade(Connection& connection) const {
     } catch (const MissingImageRenderingConfigForInputType& error) {
       // One photo without its decoder's part keeps its balance as it is
       // rather than failing every other edit's upgrade.
-      dataMigrations::reportMigrationError(kRecord, id, error.what());
+      dataMigrations::reportMigrationError(kRecordV1, id, error.what());
     }
     if (context) {
       BalanceValues values = BalanceValues::read(photo->edits(), *context);
@@ -101,7 +101,7 @@ void ProjectEdit_v1::upgradeAll(Connection& connection, const DataMigrationProgr
           case Outcome::waiting: break;
         }
       } catch (const dataMigrations::UnreadableRow& error) {
-        dataMigrations::reportMigrationError(kRecord, row.id, error.description);
+        dataMigrations::reportMigrationError(kRecordV1, row.id, error.description);
         progress(3);
       }
     }

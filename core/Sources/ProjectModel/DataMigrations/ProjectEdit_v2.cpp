@@ -11,7 +11,7 @@ namespace pelora {
 
 namespace {
 
-constexpr std::string_view kRecord = "ProjectEdit_v2";
+constexpr std::string_view kRecordV2 = "ProjectEdit_v2";
 
 const Logger& logger() {
   static const Logger instance("ProjectEdit_v2");
@@ -50,7 +50,7 @@ void ProjectEdit_v2::upgrade(Connection& connection) const {
   auto current = kelvinFromLibRAW(oldTemperature, oldTint, camera);
   if (!defaults || !current) {
     dataMigrations::reportMigrationError(
-        kRecord, id,
+        kRecordV2, id,
         "the LibRaw balance has no kelvin equivalent for this camera (its matrix cannot be inverted or a D65 gain "
         "is zero); it is kept as it is");
     return raiseVersionOnly(connection, id);
@@ -81,7 +81,7 @@ void ProjectEdit_v2::upgradeAll(Connection& connection, const DataMigrationProgr
         row.upgrade(connection);
         progress(1);
       } catch (const dataMigrations::UnreadableRow& error) {
-        dataMigrations::reportMigrationError(kRecord, row.id, error.description);
+        dataMigrations::reportMigrationError(kRecordV2, row.id, error.description);
         progress(2);
       }
     }

@@ -10,7 +10,7 @@
 namespace pelora {
 
 namespace {
-constexpr std::string_view kRecord = "ProjectEdit_v3";
+constexpr std::string_view kRecordV3 = "ProjectEdit_v3";
 }
 
 ResolvedLook ProjectEdit_v3::standardLook() {
@@ -53,7 +53,7 @@ void ProjectEdit_v3::upgradeAll(Connection& connection, const DataMigrationProgr
           return decodeColumnJSON<PipelineInputType>(text);
         });
       } catch (const dataMigrations::UnreadableRow& error) {
-        dataMigrations::reportMigrationError(kRecord, row.id, error.description);
+        dataMigrations::reportMigrationError(kRecordV3, row.id, error.description);
         progress(1);
         continue;
       }

@@ -17,7 +17,7 @@ namespace pelora {
 namespace {
 
 // Caller mistakes, not user input: they stop the program.
-[[noreturn]] void stop(const char* message) {
+[[noreturn]] void stopOnBadRequest(const char* message) {
   std::fprintf(stderr, "Fatal error: %s\n", message);
   std::abort();
 }
@@ -25,7 +25,7 @@ namespace {
 enum class SampleFile { jpg, raw };
 
 void requirePositive(std::int64_t count) {
-  if (count < 1) stop("a sample project needs at least one photo");
+  if (count < 1) stopOnBadRequest("a sample project needs at least one photo");
 }
 
 void insertProjectRow(Connection& connection, const std::string& name) {

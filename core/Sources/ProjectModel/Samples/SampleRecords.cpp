@@ -22,7 +22,7 @@ namespace pelora {
 namespace {
 
 // Packaging faults, not input: they stop the program.
-[[noreturn]] void stop(const char* message) {
+[[noreturn]] void stopOnBadSamples(const char* message) {
   std::fprintf(stderr, "Fatal error: %s\n", message);
   std::abort();
 }
@@ -43,12 +43,12 @@ struct SampleMedia {
       auto folder = RootURL::fromFileSystemPath(jpgPath.parent_path().string());
       auto jpg = RelativeURL::fromPath(jpgPath.filename().string());
       auto raw = RelativeURL::fromPath(rawPath.filename().string());
-      if (!jpg || !raw) stop("the sample file names do not form relative URLs");
+      if (!jpg || !raw) stopOnBadSamples("the sample file names do not form relative URLs");
       // Stored type texts are those of the extension's type, as an import
       // of the file would store them.
       auto dng = UTType::fromFilenameExtension("dng", UTType::data());
       auto dngImage = UTType::fromFilenameExtension("DNG");
-      if (!dng || !dngImage) stop("no type is known for the extension \"dng\"");
+      if (!dng || !dngImage) stopOnBadSamples("no type is known for the extension \"dng\"");
       return SampleMedia{folder, *jpg, *raw, ContentType(*dng), ImageType(dngImage->identifier())};
     }();
     return media;

@@ -12,7 +12,7 @@ namespace pelora {
 
 namespace {
 
-std::string lowercased(std::string text) {
+std::string lowercasedName(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return text;
@@ -50,7 +50,7 @@ SchemaText readText(Connection& connection) {
   connection.forEachRow(
       "SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('table', 'index')", [&](RowReader& row) {
         auto [type, name, sql] = row.read<std::string, std::string, std::optional<std::string>>();
-        (type == "table" ? text.tables : text.indexes)[lowercased(name)] = sql.value_or("");
+        (type == "table" ? text.tables : text.indexes)[lowercasedName(name)] = sql.value_or("");
       });
   return text;
 }
@@ -64,7 +64,7 @@ TableShape readTable(Connection& connection, const std::string& name) {
       [&](RowReader& row) {
         auto [column, type] = row.read<std::string, std::optional<std::string>>();
         std::string declared = type.value_or("");
-        shape.columns.push_back({column, declared, lowercased(column), lowercased(declared)});
+        shape.columns.push_back({column, declared, lowercasedName(column), lowercasedName(declared)});
       },
       name);
   connection.forEachRow(
@@ -72,11 +72,11 @@ TableShape readTable(Connection& connection, const std::string& name) {
       "LEFT JOIN pragma_index_info(l.name, 'main') AS i ORDER BY l.name, i.seqno",
       [&](RowReader& row) {
         auto [index, unique, column] = row.read<std::string, std::int64_t, std::optional<std::string>>();
-        IndexShape& entry = shape.indexes[lowercased(index)];
+        IndexShape& entry = shape.indexes[lowercasedName(index)];
         entry.name = index;
         entry.unique = unique != 0;
         entry.columns.push_back(column.value_or(""));
-        entry.columnKeys.push_back(lowercased(column.value_or("")));
+        entry.columnKeys.push_back(lowercasedName(column.value_or("")));
       },
       name);
   return shape;
@@ -101,7 +101,7 @@ std::map<std::string, TableShape> readTables(Connection& connection) {
   const auto names = connection.fetchAll<std::string>(
       "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
   std::map<std::string, TableShape> tables;
-  for (const auto& name : names) tables.emplace(lowercased(name), readTable(connection, name));
+  for (const auto& name : names) tables.emplace(lowercasedName(name), readTable(connection, name));
   return tables;
 }
 

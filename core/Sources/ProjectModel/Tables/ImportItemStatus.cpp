@@ -6,7 +6,7 @@ namespace pelora {
 
 namespace {
 
-SQLFragment items(std::string_view column) { return SQLFragment::column("importItems", column); }
+SQLFragment importItemColumn(std::string_view column) { return SQLFragment::column("importItems", column); }
 SQLFragment status(ImportItemStatus value) { return SQLFragment::value(std::string(enumText(value))); }
 
 }  // namespace
@@ -37,21 +37,21 @@ void setStatus(Connection& connection, std::int64_t id, ImportItemStatus status,
 void requeueDeferred(Connection& connection, const std::set<std::int64_t>& ids) {
   execute(connection, R"(UPDATE "importItems" SET "status" = )" + status(ImportItemStatus::notStarted) +
                           R"(, "statusError" = NULL WHERE )" +
-                          inList(items("id"), std::vector<DatabaseValue>(ids.begin(), ids.end())) + " AND " +
-                          items("status") + " = " + status(ImportItemStatus::processingDeferred));
+                          inList(importItemColumn("id"), std::vector<DatabaseValue>(ids.begin(), ids.end())) + " AND " +
+                          importItemColumn("status") + " = " + status(ImportItemStatus::processingDeferred));
 }
 
 SQLFragment hasFinishedProcessing() {
-  return items("status") + " IN (" + status(ImportItemStatus::processed) + ", " +
+  return importItemColumn("status") + " IN (" + status(ImportItemStatus::processed) + ", " +
          status(ImportItemStatus::processingFailed) + ", " + status(ImportItemStatus::processingDeferred) + ")";
 }
 
 SQLFragment isProcessedOrFailed() {
-  return "(" + items("status") + " = " + status(ImportItemStatus::processed) + " OR " + items("status") + " = " +
+  return "(" + importItemColumn("status") + " = " + status(ImportItemStatus::processed) + " OR " + importItemColumn("status") + " = " +
          status(ImportItemStatus::processingFailed) + ")";
 }
 
-SQLFragment hasPipelineDocument() { return items("pipelineDocument") + " IS NOT NULL"; }
+SQLFragment hasPipelineDocument() { return importItemColumn("pipelineDocument") + " IS NOT NULL"; }
 
 }  // namespace importItemStatus
 
@@ -74,7 +74,7 @@ SQLAssignments ImportItemUpdates::setExtractedMetadata(const std::optional<Extra
 }
 
 SQLFragment importItemIsUnavailable() {
-  return items("id") + R"( IN (SELECT "importItemId" FROM "unavailableImportItems"))";
+  return importItemColumn("id") + R"( IN (SELECT "importItemId" FROM "unavailableImportItems"))";
 }
 
 }  // namespace pelora

@@ -38,7 +38,7 @@ SQLAssignment ProjectEditUpdates::toggleLookIdAcrossScope(std::optional<std::int
 
 namespace {
 
-bool contains(const EditingScopes& scopes, const EditingScope& scope) { return scopes.count(scope) != 0; }
+bool containsScope(const EditingScopes& scopes, const EditingScope& scope) { return scopes.count(scope) != 0; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ SQLAssignments ProjectEditUpdates::setBalanceAdjustments(const BalanceComponent&
   if (!component.values) return assignments;
   const bool fromDisplay = component.context && component.context->type() == BalanceContextType::display;
   for (const auto& [id, column] : balanceValueColumns) {
-    if (!contains(scopes, EditingScope::balance(id))) continue;
+    if (!containsScope(scopes, EditingScope::balance(id))) continue;
     double value = component.values->value(id);
     if (id == BalanceID::temperature || id == BalanceID::tint) {
       // Only rows of the source's family get the value: display on one
@@ -67,22 +67,22 @@ SQLAssignments ProjectEditUpdates::setBalanceAdjustments(const BalanceComponent&
 SQLAssignments ProjectEditUpdates::resetBalanceAdjustments(const EditingScopes& scopes) {
   SQLAssignments assignments;
   for (const auto& [id, column] : balanceValueColumns)
-    if (contains(scopes, EditingScope::balance(id))) assignments.push_back(assign(column, SQLFragment::value({})));
+    if (containsScope(scopes, EditingScope::balance(id))) assignments.push_back(assign(column, SQLFragment::value({})));
   return assignments;
 }
 
 SQLAssignments ProjectEditUpdates::setComponents(const EditingComponents& components, const EditingScopes& scopes) {
   SQLAssignments assignments;
   const auto& input = components.input;
-  if (contains(scopes, EditingScope::input()))
+  if (containsScope(scopes, EditingScope::input()))
     assignments.push_back(assign("editsInputs", boundJSON(input ? std::optional(input->inputs) : std::nullopt)));
-  if (contains(scopes, EditingScope::inputType()) && input)
+  if (containsScope(scopes, EditingScope::inputType()) && input)
     assignments.push_back(assign("editsInputType", SQLFragment::value(encodeColumnJSON(input->inputType))));
-  if (contains(scopes, EditingScope::lensCorrections()))
+  if (containsScope(scopes, EditingScope::lensCorrections()))
     assignments.push_back(
         assign("editsLensCorrections", boundJSON(input ? std::optional(input->lensCorrections) : std::nullopt)));
-  if (contains(scopes, EditingScope::crop())) assignments += setGeometryComponent(components.geometry);
-  if (contains(scopes, EditingScope::imageStack())) {
+  if (containsScope(scopes, EditingScope::crop())) assignments += setGeometryComponent(components.geometry);
+  if (containsScope(scopes, EditingScope::imageStack())) {
     if (const auto* formation = components.look.extract<FormationComponent>()) {
       assignments.push_back(setLookId(formation->lookReference
                                           ? std::optional(formation->lookReference->intValue())
@@ -104,11 +104,11 @@ SQLAssignments ProjectEditUpdates::setComponents(const EditingComponents& compon
 
 SQLAssignments ProjectEditUpdates::resetComponents(const EditingScopes& scopes) {
   SQLAssignments assignments;
-  if (contains(scopes, EditingScope::input())) assignments.push_back(assign("editsInputs", SQLFragment::value({})));
-  if (contains(scopes, EditingScope::lensCorrections()))
+  if (containsScope(scopes, EditingScope::input())) assignments.push_back(assign("editsInputs", SQLFragment::value({})));
+  if (containsScope(scopes, EditingScope::lensCorrections()))
     assignments.push_back(assign("editsLensCorrections", SQLFragment::value({})));
-  if (contains(scopes, EditingScope::crop())) assignments += setGeometryComponent(std::nullopt);
-  if (contains(scopes, EditingScope::imageStack())) {
+  if (containsScope(scopes, EditingScope::crop())) assignments += setGeometryComponent(std::nullopt);
+  if (containsScope(scopes, EditingScope::imageStack())) {
     assignments.push_back(setLookId(std::nullopt));
     assignments += setFormationComponent(std::nullopt);
     assignments += setIntermediateComponent(std::nullopt);

@@ -23,7 +23,7 @@ SQLAssignments ProjectLookUpdates::setLookComponentFields(const LookComponentFie
 namespace {
 
 template <class Adjust>
-ResolvedLook sampleLook(Adjust adjust) {
+ResolvedLook sampleResolvedLook(Adjust adjust) {
   FilmResponse filmResponse = FilmResponse::defaultValue();
   adjust(filmResponse);
   ResolvedLook look = ResolvedLook::defaultValue();
@@ -45,13 +45,13 @@ struct SampleLooks {
 
 const SampleLooks& sampleLooks() {
   static const SampleLooks looks{
-      sampleLook([](FilmResponse& f) {
+      sampleResolvedLook([](FilmResponse& f) {
         f.contrast.value.amount = 0.21;
         f.displayBlackTarget.value.amount = 0.03;
         f.temperature.value.amount = -0.31;
         f.temperatureSkew.value.amount = 0.37;
       }),
-      sampleLook([](FilmResponse& f) { f.contrast.value.amount = 0.7; }),
+      sampleResolvedLook([](FilmResponse& f) { f.contrast.value.amount = 0.7; }),
   };
   return looks;
 }

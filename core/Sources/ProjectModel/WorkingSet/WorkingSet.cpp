@@ -21,7 +21,7 @@ std::optional<std::size_t> indexOf(const WorkingSetIds& ids, std::int64_t id) {
   return static_cast<std::size_t>(found - ids.begin());
 }
 
-bool contains(const WorkingSetIds& ids, std::int64_t id) { return indexOf(ids, id).has_value(); }
+bool containsId(const WorkingSetIds& ids, std::int64_t id) { return indexOf(ids, id).has_value(); }
 
 void forgetDisplacedSelections() { dependency<WorkingSetClient::Key>()->forgetDisplacedSelections(); }
 
@@ -149,7 +149,7 @@ void WorkingSet::clearSelection(Connection& connection) {
 
 void WorkingSet::addToSelection(Connection& connection, const WorkingSetIds& ids) {
   forgetDisplacedSelections();
-  if (ids.size() == 1 && contains(WorkingSet{}.fetch(connection).selectedIds, ids.front())) {
+  if (ids.size() == 1 && containsId(WorkingSet{}.fetch(connection).selectedIds, ids.front())) {
     WorkingSetSelectedItem::makePrimary(connection, ids.front());
     return;
   }
@@ -242,7 +242,7 @@ void WorkingSet::selectNextUnselected(Connection& connection) {
   const std::size_t count = value.allIds.size();
   for (std::size_t step = 1; step < count; ++step) {
     const std::int64_t candidate = value.allIds[(*primary + step) % count];
-    if (contains(value.selectedIds, candidate)) continue;
+    if (containsId(value.selectedIds, candidate)) continue;
     forgetDisplacedSelections();
     WorkingSetSelectedItem::replaceAll(connection, {candidate}, candidate);
     return;

@@ -11,7 +11,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& observerLog() {
+const Logger& pathBindingLog() {
   static const Logger logger("PathBindingObserver");
   return logger;
 }
@@ -54,10 +54,10 @@ void PathBindingObserver::start() {
                               },
                               .onDeleted = [this] { willDelete(); }});
   } catch (const std::system_error& error) {
-    observerLog().error("watch failed %s: %s", path.c_str(), error.what());
+    pathBindingLog().error("watch failed %s: %s", path.c_str(), error.what());
     return;
   }
-  observerLog().debug("watch start %s", path.c_str());
+  pathBindingLog().debug("watch start %s", path.c_str());
 }
 
 void PathBindingObserver::stop() {
@@ -67,7 +67,7 @@ void PathBindingObserver::stop() {
     watch = std::move(watch_);
   }
   watch.reset();
-  observerLog().debug("watch stop %s", presentedItemURL().fileSystemPath().c_str());
+  pathBindingLog().debug("watch stop %s", presentedItemURL().fileSystemPath().c_str());
 }
 
 void PathBindingObserver::didMove(const URL& newURL) {
@@ -75,12 +75,12 @@ void PathBindingObserver::didMove(const URL& newURL) {
     std::lock_guard lock(trackedMutex_);
     return std::exchange(trackedURL_, newURL);
   }();
-  observerLog().debug("moved %s \u2192 %s", old.fileSystemPath().c_str(), newURL.fileSystemPath().c_str());
+  pathBindingLog().debug("moved %s \u2192 %s", old.fileSystemPath().c_str(), newURL.fileSystemPath().c_str());
   onMove_(newURL);
 }
 
 void PathBindingObserver::willDelete() {
-  observerLog().debug("accommodate deletion of %s", presentedItemURL().fileSystemPath().c_str());
+  pathBindingLog().debug("accommodate deletion of %s", presentedItemURL().fileSystemPath().c_str());
   onDeleted_();
 }
 

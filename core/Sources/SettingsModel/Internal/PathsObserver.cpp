@@ -19,7 +19,7 @@
 namespace pelora {
 namespace {
 
-const Logger& observerLog() {
+const Logger& pathsObserverLog() {
   static const Logger logger("PathsObserver");
   return logger;
 }
@@ -87,7 +87,7 @@ void PathsObserver::startIsolated() {
     reportIssue("PathsObserver.start while it runs");
     return;
   }
-  observerLog().info("start");
+  pathsObserverLog().info("start");
   manager_ = withDependencies(dependencies_, [&] {
     return PathBindingsManager::make([executor = executor_](std::function<void()> job) {
       executor->enqueue(std::move(job));
@@ -100,7 +100,7 @@ void PathsObserver::startIsolated() {
 
 void PathsObserver::stopIsolated() {
   assertIsolated();
-  observerLog().info("stop");
+  pathsObserverLog().info("stop");
   if (bindingsObservation_) {
     bindingsObservation_->cancel();
     bindingsObservation_.reset();
@@ -177,7 +177,7 @@ void PathsObserver::observeBindings() {
               // One failed read does not freeze the states: the next commit
               // fetches again.
               [](std::exception_ptr error) {
-                observerLog().error("bindings observation error: %s", localizedDescription(error).c_str());
+                pathsObserverLog().error("bindings observation error: %s", localizedDescription(error).c_str());
               });
 }
 

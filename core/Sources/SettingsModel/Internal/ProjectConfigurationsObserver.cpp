@@ -19,7 +19,7 @@
 namespace pelora {
 namespace {
 
-const Logger& observerLog() {
+const Logger& configurationsObserverLog() {
   static const Logger logger("ProjectConfigurationsObserver");
   return logger;
 }
@@ -38,7 +38,7 @@ void ProjectConfigurationsObserver::start() {
     reportIssue("ProjectConfigurationsObserver is already running");
     return;
   }
-  observerLog().info("start");
+  configurationsObserverLog().info("start");
   std::weak_ptr<ProjectConfigurationsObserver> weak = weak_from_this();
   // The machine is read at every fetch, as the configurations request does.
   auto distribution = dependencies_.get<DistibutionClient>();
@@ -53,12 +53,12 @@ void ProjectConfigurationsObserver::start() {
                 if (auto self = weak.lock()) self->applyConfigurations(configurations);
               },
               [](std::exception_ptr error) {
-                observerLog().error("configurations observation error: %s", localizedDescription(error).c_str());
+                configurationsObserverLog().error("configurations observation error: %s", localizedDescription(error).c_str());
               });
 }
 
 void ProjectConfigurationsObserver::stop() {
-  observerLog().info("stop");
+  configurationsObserverLog().info("stop");
   if (configurationsObservation_) {
     configurationsObservation_->cancel();
     configurationsObservation_.reset();
