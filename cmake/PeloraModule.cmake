@@ -48,7 +48,21 @@ endfunction()
 #
 # In a batched target, names local to a source (anonymous namespaces, static
 # functions, file-scope aliases) are unique across the target's sources, as if
-# they were one file. PELORA_UNITY_BUILD=OFF compiles every source alone again,
+# they were one file:
+# - a local helper is named for what it does (`listRoot`, not `root`;
+#   `PresetsFeature`, not `using F = PresetsFeature`): two helpers of one name
+#   and different parameters compile in a unit as overloads, and a call can
+#   silently take the other one;
+# - a file-scope alias name is shared by two sources only when it names the
+#   same type, and never equals a type of an included header;
+# - no file-wide `using namespace` (besides the std literals) outside ALONE;
+# - a class declared in a header holds no member of a type from its source's
+#   anonymous namespace (GCC reports it once the source shares a unit).
+# ALONE also takes the sources that wrap a C library whose global names ours
+# would hide, that `#define` around an include, and that explicitly
+# instantiate what other units declare `extern template`. A source added to
+# or moved in SOURCES gives every later unit new neighbours: build with the
+# option OFF and ON. PELORA_UNITY_BUILD=OFF compiles every source alone again,
 # which also checks that each includes what it uses.
 option(PELORA_UNITY_BUILD "Compile the sources of batched targets in units of several" ON)
 
