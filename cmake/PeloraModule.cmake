@@ -56,9 +56,13 @@ endfunction()
 # - a file-scope alias name is shared by two sources only when it names the
 #   same type, and never equals a type of an included header;
 # - no file-wide `using namespace` (besides the std literals) outside ALONE;
+# - a macro defined for a source's own use is #undef'd at its end;
+# - a neighbour's headers are visible, so a namespace that an enclosing one
+#   could also nest is named from `pelora::` (`pelora::testing::X`);
 # - a class declared in a header holds no member of a type from its source's
 #   anonymous namespace (GCC reports it once the source shares a unit).
-# ALONE also takes the sources that wrap a C library whose global names ours
+# ALONE also takes the sources with compile options of their own (a unit takes
+# its target's), those that wrap a C library whose global names ours
 # would hide, that `#define` around an include, and that explicitly
 # instantiate what other units declare `extern template`. A source added to
 # or moved in SOURCES gives every later unit new neighbours: build with the

@@ -62,6 +62,12 @@
 //   in cmake/PeloraModule.cmake): features, views and menus are off the hot
 //   paths; the imaging kernels and models keep -O2.
 //
+// - A module's light sources (views, small features) compile in units of a
+//   few (UNITY_BATCH in cmake/PeloraModule.cmake), which parse their shared
+//   headers once; its heavy reducers and dumps compile alone. Names local to
+//   a feature's .cpp are then named for what they are (`PresetsFeature`
+//   written out, not `using F = ...`), as its neighbours in the unit see them.
+//
 // scripts/build-cost measures a clean build source by source: run it after
 // adding features under a window, and split what exceeds the budget.
 #pragma once
