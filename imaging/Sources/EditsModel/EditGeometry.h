@@ -6,6 +6,7 @@
 
 #include "Coding/Coding.h"
 #include "CropModel/GeometryTransform.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/EffectiveValue.h"
 
@@ -58,5 +59,10 @@ struct EditGeometry {
 // the stored auto-crop switch when the geometry is in effect, otherwise on.
 // The inner `settings` switches play no part.
 GeometryTransform geometryTransform(const EffectiveValue<EditGeometry>& geometry);
+
+PELORA_CODED_ONCE(Crop)
+PELORA_CODED_ONCE(Orientation)
+PELORA_CODED_ONCE(Perspective)
+PELORA_CODED_ONCE(EditGeometry)
 
 }  // namespace pelora

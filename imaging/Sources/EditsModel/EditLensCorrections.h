@@ -3,6 +3,7 @@
 // own switch; fourteen Booleans in all, every one on by default.
 #pragma once
 
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/Tools/LensCorrections.h"
 
@@ -32,5 +33,7 @@ struct EditLensCorrections {
         field("isEnabled", &EditLensCorrections::isEnabled));
   }
 };
+
+PELORA_CODED_ONCE(EditLensCorrections)
 
 }  // namespace pelora

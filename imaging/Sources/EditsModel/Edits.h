@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/EditGeometry.h"
 #include "EditsModel/EditLensCorrections.h"
@@ -97,5 +98,10 @@ struct Edits {
     hasher.combine(isEnabled);
   }
 };
+
+PELORA_CODED_ONCE(EditInputs)
+PELORA_CODED_ONCE(EditFormations)
+PELORA_CODED_ONCE(EditIntermediates)
+PELORA_HASHED_ONCE(Edits)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -58,5 +59,7 @@ struct FormationUsing2499 {
   PELORA_SHARED_DEFAULT(FormationUsing2499, FormationUsing2499{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(FormationUsing2499)
 };
+
+PELORA_CODED_ONCE(FormationUsing2499)
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 
 #include "Coding/SharedDefault.h"
 #include "ColorCubeSource/ColorCubeSource.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -52,5 +53,7 @@ struct FormationUsingLUT {
   PELORA_SHARED_DEFAULT(FormationUsingLUT, FormationUsingLUT{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(FormationUsingLUT)
 };
+
+PELORA_CODED_ONCE(FormationUsingLUT)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 #include "EditsModel/Tools/WhiteBalancePreferences.h"
@@ -22,5 +23,7 @@ struct InputUsingCIRAW {
   PELORA_SHARED_DEFAULT(InputUsingCIRAW, InputUsingCIRAW{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(InputUsingCIRAW)
 };
+
+PELORA_CODED_ONCE(InputUsingCIRAW)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -24,5 +25,7 @@ struct InputUsingDisplayDomain {
   PELORA_SHARED_DEFAULT(InputUsingDisplayDomain, InputUsingDisplayDomain{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(InputUsingDisplayDomain)
 };
+
+PELORA_CODED_ONCE(InputUsingDisplayDomain)
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/ColorMatrixKey.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
@@ -53,5 +54,7 @@ struct InputUsingLibRAW {
   PELORA_SHARED_DEFAULT(InputUsingLibRAW, InputUsingLibRAW{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(InputUsingLibRAW)
 };
+
+PELORA_CODED_ONCE(InputUsingLibRAW)
 
 }  // namespace pelora

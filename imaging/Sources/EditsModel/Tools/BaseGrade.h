@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 #include "EditsModel/Tools/SliderMappings.h"
@@ -24,5 +25,7 @@ struct BaseGrade {
   PELORA_RECORD(BaseGrade, contrast, highlight, saturation, shadow)
   PELORA_SHARED_DEFAULT(BaseGrade, BaseGrade{})
 };
+
+PELORA_CODED_ONCE(BaseGrade)
 
 }  // namespace pelora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -29,5 +30,7 @@ struct Border {
   PELORA_SHARED_DEFAULT(Border, Border{})
   PELORA_PAYLOAD_CASE("border")
 };
+
+PELORA_CODED_ONCE(Border)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -36,5 +37,7 @@ struct ColorControls {
   PELORA_SHARED_DEFAULT(ColorControls, ColorControls{})
   PELORA_PAYLOAD_CASE("colorControls")
 };
+
+PELORA_CODED_ONCE(ColorControls)
 
 }  // namespace pelora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 #include "EditsModel/Tools/SliderMappings.h"
@@ -34,5 +35,7 @@ struct Contrast {
   PELORA_SHARED_DEFAULT(Contrast, Contrast{})
   PELORA_PAYLOAD_CASE("contrast")
 };
+
+PELORA_CODED_ONCE(Contrast)
 
 }  // namespace pelora

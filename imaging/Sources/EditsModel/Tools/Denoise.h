@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -20,5 +21,7 @@ struct Denoise {
   PELORA_RECORD(Denoise, blurRadius, lumContribution, chromContribution)
   PELORA_SHARED_DEFAULT(Denoise, Denoise{})
 };
+
+PELORA_CODED_ONCE(Denoise)
 
 }  // namespace pelora

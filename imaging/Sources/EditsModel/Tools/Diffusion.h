@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -24,5 +25,7 @@ struct Diffusion {
   PELORA_SHARED_DEFAULT(Diffusion, Diffusion{})
   PELORA_PAYLOAD_CASE("diffusion")
 };
+
+PELORA_CODED_ONCE(Diffusion)
 
 }  // namespace pelora

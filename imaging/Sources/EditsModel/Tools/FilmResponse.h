@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -48,5 +49,7 @@ struct FilmResponse {
   PELORA_SHARED_DEFAULT(FilmResponse, FilmResponse{})
   PELORA_PAYLOAD_CASE("filmResponse")
 };
+
+PELORA_CODED_ONCE(FilmResponse)
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 
 #include "Coding/Coding.h"
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -84,5 +85,7 @@ struct Codable<Grain::Gains::Base> {
   static void encode(Encoder& e, const Grain::Gains::Base& v);
   static Grain::Gains::Base decode(const Decoder& d);
 };
+
+PELORA_CODED_ONCE(Grain)
 
 }  // namespace pelora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -27,5 +28,7 @@ struct Halation {
   PELORA_SHARED_DEFAULT(Halation, Halation{})
   PELORA_PAYLOAD_CASE("halation")
 };
+
+PELORA_CODED_ONCE(Halation)
 
 }  // namespace pelora

@@ -17,6 +17,7 @@
 #include "Coding/IdentifiedArray.h"
 #include "Coding/SharedDefault.h"
 #include "Coding/UUID.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/EffectiveValue.h"
 #include "EditsModel/Tools/Border.h"
 #include "EditsModel/Tools/ColorControls.h"
@@ -147,5 +148,8 @@ struct EffectiveValueViews<Self, IntermediateGraph> {
     return EffectiveValue<IntermediateGraph::Nodes>(self.base.nodes, self.base.isEnabled, self.isEnabled());
   }
 };
+
+PELORA_CODED_ONCE(IntermediateNode)
+PELORA_CODED_ONCE(IntermediateGraph)
 
 }  // namespace pelora

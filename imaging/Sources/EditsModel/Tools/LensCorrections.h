@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -40,5 +41,9 @@ struct LensfunCorrections {
   PELORA_RECORD(LensfunCorrections, distortion, vignette)
   PELORA_SHARED_DEFAULT(LensfunCorrections, LensfunCorrections{})
 };
+
+PELORA_CODED_ONCE(DNGCorrections)
+PELORA_CODED_ONCE(EmbeddedCorrections)
+PELORA_CODED_ONCE(LensfunCorrections)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -24,5 +25,7 @@ struct Sharpen {
   PELORA_SHARED_DEFAULT(Sharpen, Sharpen{})
   PELORA_PAYLOAD_CASE("sharpen")
 };
+
+PELORA_CODED_ONCE(Sharpen)
 
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -77,5 +78,7 @@ struct Vignette {
   PELORA_SHARED_DEFAULT(Vignette, Vignette{})
   PELORA_PAYLOAD_CASE("vignette")
 };
+
+PELORA_CODED_ONCE(Vignette)
 
 }  // namespace pelora

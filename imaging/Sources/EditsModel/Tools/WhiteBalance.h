@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Coding/SharedDefault.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Control.h"
 #include "EditsModel/OneValueSettings.h"
 
@@ -19,5 +20,7 @@ struct WhiteBalance {
   PELORA_SHARED_DEFAULT(WhiteBalance, WhiteBalance{})
   PELORA_PAYLOAD_CASE("whiteBalance")
 };
+
+PELORA_CODED_ONCE(WhiteBalance)
 
 }  // namespace pelora
