@@ -21,8 +21,6 @@ namespace pelora {
 
 namespace {
 
-using F = EmptyStateFeature;
-
 constexpr int kLargeControlHeight = 28;
 
 // The box around the explanation: a rounded outline, radius 10, 1 wide,
@@ -118,7 +116,8 @@ ImportingSourcesView::ImportingSourcesView(EmptyStateStore store, QWidget* paren
   content->setAutoFillBackground(false);
   auto* contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);
-  list_ = new SourceListPlainView(store.scope(&F::State::sourceList, &F::sourceList::action), content);
+  list_ = new SourceListPlainView(
+      store.scope(&EmptyStateFeature::State::sourceList, &EmptyStateFeature::sourceList::action), content);
   list_->installEventFilter(this);
   contentLayout->addWidget(list_);
   contentLayout->addStretch(1);
@@ -220,18 +219,23 @@ ImportingView::ImportingView(EmptyStateStore store, QWidget* parent) : QWidget(p
   transfer_->setKeyHint("T", EventModifiers::command | EventModifiers::shift);
   layout->addWidget(transfer_);
 
-  connect(addSources_, &QAbstractButton::clicked, this, [this] { store_.send(F::manageImportSourceButtonTapped{}); });
-  connect(importFiles_, &QAbstractButton::clicked, this, [this] { store_.send(F::importFilesButtonTapped{}); });
-  connect(transfer_, &QAbstractButton::clicked, this, [this] { store_.send(F::transferButtonTapped{}); });
+  connect(addSources_, &QAbstractButton::clicked, this,
+          [this] { store_.send(EmptyStateFeature::manageImportSourceButtonTapped{}); });
+  connect(importFiles_, &QAbstractButton::clicked, this,
+          [this] { store_.send(EmptyStateFeature::importFilesButtonTapped{}); });
+  connect(transfer_, &QAbstractButton::clicked, this,
+          [this] { store_.send(EmptyStateFeature::transferButtonTapped{}); });
 
-  bindings_.observe(store_, this, [](const F::State& s) { return s.sources.get().empty(); },
-                    [](ImportingView* view, bool isEmpty) {
-                      view->box_->setVisible(isEmpty);
-                      view->sources_->setVisible(!isEmpty);
-                    });
-  bindings_.observe(store_, this,
-                    [](const F::State& s) { return s.isCameraCardMounted.get() || s.isCameraConnected.get(); },
-                    [](ImportingView* view, bool isThere) { view->transfer_->setVisible(isThere); });
+  bindings_.observe(
+      store_, this, [](const EmptyStateFeature::State& s) { return s.sources.get().empty(); },
+      [](ImportingView* view, bool isEmpty) {
+        view->box_->setVisible(isEmpty);
+        view->sources_->setVisible(!isEmpty);
+      });
+  bindings_.observe(
+      store_, this,
+      [](const EmptyStateFeature::State& s) { return s.isCameraCardMounted.get() || s.isCameraConnected.get(); },
+      [](ImportingView* view, bool isThere) { view->transfer_->setVisible(isThere); });
   drawActiveWhileInactive(this);
 }
 

@@ -16,8 +16,6 @@ namespace pelora {
 
 namespace {
 
-using F = ImportDialogFeature;
-
 FileOpenPanelRequest panelRequest(const FileImportDialogConfiguration& configuration) {
   FileOpenPanelRequest request;
   request.identifier = configuration.fileDialogCustomizationID;
@@ -38,7 +36,7 @@ FileOpenPanelRequest panelRequest(const FileImportDialogConfiguration& configura
 
 // An alert of the dialog: its title and message and the platform's one
 // button, which only closes it.
-QWidget* makeAlert(const F::Alert& alert, QWidget* host) {
+QWidget* makeAlert(const ImportDialogFeature::Alert& alert, QWidget* host) {
   auto* box = new QMessageBox(host->window());
   box->setObjectName("importDialogAlert");
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -62,7 +60,7 @@ struct FilesPickerViewModifier::Shown {
 FilesPickerViewModifier::FilesPickerViewModifier(ImportDialogStore store, QWidget* host)
     : QObject(host), store_(std::move(store)), host_(host), shown_(std::make_shared<Shown>()) {
   setObjectName("FilesPickerViewModifier");
-  token_ = store_.observe([](const F::State& state) { return state.isFileImporterPresented(); },
+  token_ = store_.observe([](const ImportDialogFeature::State& state) { return state.isFileImporterPresented(); },
                           [this](bool isPresented) { present(isPresented); });
 }
 
@@ -91,16 +89,19 @@ void FilesPickerViewModifier::present(bool isPresented) {
       [shown, store](std::optional<std::vector<URL>> urls) {
         shown->panel.clear();
         if (!std::exchange(shown->reports, false)) return;
-        store.send(F::fileImporterIsPresented{false});
+        store.send(ImportDialogFeature::fileImporterIsPresented{false});
         if (urls)
-          store.send(F::fileImporterResponse{F::FileImporterURLs{std::move(*urls)}});
+          store.send(
+              ImportDialogFeature::fileImporterResponse{ImportDialogFeature::FileImporterURLs{std::move(*urls)}});
         else
-          store.send(F::fileImporterCancelled{});
+          store.send(ImportDialogFeature::fileImporterCancelled{});
       });
 }
 
 struct ImportDialogViewModifier::Hosts {
-  using AlertHost = PresentationHost<F::State, F::Action, F::Destination::State, F::destination, F::Destination::Action>;
+  using AlertHost =
+      PresentationHost<ImportDialogFeature::State, ImportDialogFeature::Action, ImportDialogFeature::Destination::State,
+                       ImportDialogFeature::destination, ImportDialogFeature::Destination::Action>;
   std::unique_ptr<AlertHost> alert;
   SheetPresenter<SourceListFeature::State, SourceListFeature::Action>* sourceList = nullptr;
   CatalogPickerAttachment* catalogPicker = nullptr;
@@ -111,19 +112,22 @@ ImportDialogViewModifier::ImportDialogViewModifier(ImportDialogStore store, QWid
   setObjectName("ImportDialogViewModifier");
   filesPicker_ = new FilesPickerViewModifier(store_, host);
   hosts_->alert = std::make_unique<Hosts::AlertHost>(
-      store_, &F::State::destination, &F::destination::action,
-      [host](StoreView<F::Destination::State, F::Destination::Action> child) -> QWidget* {
-        const auto* alert = std::get_if<F::Alert>(&child.state());
+      store_, &ImportDialogFeature::State::destination, &ImportDialogFeature::destination::action,
+      [host](StoreView<ImportDialogFeature::Destination::State, ImportDialogFeature::Destination::Action> child)
+          -> QWidget* {
+        const auto* alert = std::get_if<ImportDialogFeature::Alert>(&child.state());
         return alert ? makeAlert(*alert, host) : nullptr;
       });
   hosts_->sourceList = pelora::sourceListSheet(
       host,
-      presentedCase<SourceListFeature::State>(store_, &F::State::destination, &F::destination::action,
-                                              &F::Destination::sourceList::action),
-      [store = store_] { store.send(F::sourceListDismissed{}); });
+      presentedCase<SourceListFeature::State>(store_, &ImportDialogFeature::State::destination,
+                                              &ImportDialogFeature::destination::action,
+                                              &ImportDialogFeature::Destination::sourceList::action),
+      [store = store_] { store.send(ImportDialogFeature::sourceListDismissed{}); });
   hosts_->catalogPicker = pelora::catalogPicker(
-      host, presentedCase<CatalogPickerFeature::State>(store_, &F::State::destination, &F::destination::action,
-                                                       &F::Destination::catalogPicker::action));
+      host, presentedCase<CatalogPickerFeature::State>(store_, &ImportDialogFeature::State::destination,
+                                                       &ImportDialogFeature::destination::action,
+                                                       &ImportDialogFeature::Destination::catalogPicker::action));
 }
 
 ImportDialogViewModifier::~ImportDialogViewModifier() = default;

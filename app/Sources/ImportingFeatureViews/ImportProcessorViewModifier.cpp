@@ -7,17 +7,19 @@
 
 namespace pelora {
 
-using F = ImportProcessorFeature;
-
 struct ImportProcessorViewModifier::Hosts {
-  std::unique_ptr<PresentationHost<F::State, F::Action, AlertState<F::AlertAction>, F::alert, F::AlertAction>> alert;
+  std::unique_ptr<PresentationHost<ImportProcessorFeature::State, ImportProcessorFeature::Action,
+                                   AlertState<ImportProcessorFeature::AlertAction>, ImportProcessorFeature::alert,
+                                   ImportProcessorFeature::AlertAction>>
+      alert;
 };
 
 ImportProcessorViewModifier::ImportProcessorViewModifier(View store, QWidget* content)
     : QObject(content), store_(std::move(store)), hosts_(std::make_unique<Hosts>()) {
   setObjectName("ImportProcessorViewModifier");
-  task_ = attachTask(content, store_, F::Action{F::task{}});
-  hosts_->alert = makeAlertHost(store_, &F::State::alert, &F::alert::action, content);
+  task_ = attachTask(content, store_, ImportProcessorFeature::Action{ImportProcessorFeature::task{}});
+  hosts_->alert =
+      makeAlertHost(store_, &ImportProcessorFeature::State::alert, &ImportProcessorFeature::alert::action, content);
 }
 
 ImportProcessorViewModifier::~ImportProcessorViewModifier() = default;

@@ -8,13 +8,13 @@
 
 namespace pelora {
 
-using F = ImportingFeature;
-
 ImportingViewModifier::ImportingViewModifier(View store, QWidget* content) : QObject(content), store_(std::move(store)) {
   setObjectName("ImportingViewModifier");
-  task_ = attachTask(content, store_, F::Action{F::task{}});
-  processor_ = new ImportProcessorViewModifier(store_.scope(&F::State::processor, &F::processor::action), content);
-  dialog_ = new ImportDialogViewModifier(store_.scope(&F::State::dialog, &F::dialog::action), content);
+  task_ = attachTask(content, store_, ImportingFeature::Action{ImportingFeature::task{}});
+  processor_ = new ImportProcessorViewModifier(
+      store_.scope(&ImportingFeature::State::processor, &ImportingFeature::processor::action), content);
+  dialog_ = new ImportDialogViewModifier(
+      store_.scope(&ImportingFeature::State::dialog, &ImportingFeature::dialog::action), content);
 }
 
 bool ImportingViewModifier::isRunning() const { return task_->isRunning(); }

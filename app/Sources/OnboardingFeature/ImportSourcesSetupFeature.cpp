@@ -14,9 +14,7 @@ namespace pelora {
 
 namespace {
 
-using F = ImportSourcesSetupFeature;
-using D = CatalogDiscoveryFeature;
-using Action = F::Action;
+using ImportSourcesSetupAction = ImportSourcesSetupFeature::Action;
 
 std::vector<CatalogSource> registeredSources() {
   std::vector<LocatedImportSource> located;
@@ -46,22 +44,28 @@ void registerSources(const std::vector<DiscoveredSource>& candidates) {
   }
 }
 
-Effect<Action> finished() { return Effect<Action>::send(F::delegate{F::Delegate{F::Delegate::didFinish{}}}); }
+Effect<ImportSourcesSetupAction> importSourcesSetupFinished() {
+  return Effect<ImportSourcesSetupAction>::send(ImportSourcesSetupFeature::delegate{
+      ImportSourcesSetupFeature::Delegate{ImportSourcesSetupFeature::Delegate::didFinish{}}});
+}
 
-Effect<Action> reduceOwn(F::State&, const Action& action) {
+Effect<ImportSourcesSetupAction> reduceImportSourcesSetupOwn(ImportSourcesSetupFeature::State&,
+                                                             const ImportSourcesSetupAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<ImportSourcesSetupAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::skipButtonTapped>) {
-          return finished();
-        } else if constexpr (std::is_same_v<A, F::continueButtonTapped>) {
+        if constexpr (std::is_same_v<A, ImportSourcesSetupFeature::skipButtonTapped>) {
+          return importSourcesSetupFinished();
+        } else if constexpr (std::is_same_v<A, ImportSourcesSetupFeature::continueButtonTapped>) {
           // The discovery answers with its ticked candidates.
-          return Effect<Action>::send(F::discovery{D::addButtonTapped{}});
-        } else if constexpr (std::is_same_v<A, F::discovery>) {
-          const auto* report = std::get_if<D::delegate>(&a.action);
+          return Effect<ImportSourcesSetupAction>::send(
+              ImportSourcesSetupFeature::discovery{CatalogDiscoveryFeature::addButtonTapped{}});
+        } else if constexpr (std::is_same_v<A, ImportSourcesSetupFeature::discovery>) {
+          const auto* report = std::get_if<CatalogDiscoveryFeature::delegate>(&a.action);
           if (!report) return {};
-          if (const auto* add = std::get_if<D::Delegate::didAdd>(&report->message.value)) registerSources(add->sources);
-          return finished();
+          if (const auto* add = std::get_if<CatalogDiscoveryFeature::Delegate::didAdd>(&report->message.value))
+            registerSources(add->sources);
+          return importSourcesSetupFinished();
         } else {
           return {};
         }
@@ -71,11 +75,13 @@ Effect<Action> reduceOwn(F::State&, const Action& action) {
 
 }  // namespace
 
-F::State::State() : discovery(registeredSources()) {}
+ImportSourcesSetupFeature::State::State() : discovery(registeredSources()) {}
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<ImportSourcesSetupAction> ImportSourcesSetupFeature::reduce(State& state,
+                                                                   const ImportSourcesSetupAction& action) const {
   static const auto body =
-      combine(scope<F>(&State::discovery, &discovery::action, CatalogDiscoveryFeature{}), reducer<F>(&reduceOwn));
+      combine(scope<ImportSourcesSetupFeature>(&State::discovery, &discovery::action, CatalogDiscoveryFeature{}),
+              reducer<ImportSourcesSetupFeature>(&reduceImportSourcesSetupOwn));
   return body.reduce(state, action);
 }
 

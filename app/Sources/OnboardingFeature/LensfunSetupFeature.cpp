@@ -12,20 +12,24 @@ namespace pelora {
 
 namespace {
 
-using F = LensfunSetupFeature;
-using Action = F::Action;
+using LensfunSetupAction = LensfunSetupFeature::Action;
 
-AlertState<F::AlertAction> failureAlert() { return {F::alertTitle, F::alertMessage, {}}; }
+AlertState<LensfunSetupFeature::AlertAction> failureAlert() {
+  return {LensfunSetupFeature::alertTitle, LensfunSetupFeature::alertMessage, {}};
+}
 
-Effect<Action> finished() { return Effect<Action>::send(F::delegate{F::Delegate{F::Delegate::didFinish{}}}); }
+Effect<LensfunSetupAction> lensfunSetupFinished() {
+  return Effect<LensfunSetupAction>::send(
+      LensfunSetupFeature::delegate{LensfunSetupFeature::Delegate{LensfunSetupFeature::Delegate::didFinish{}}});
+}
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<LensfunSetupAction> reduceLensfunSetupOwn(LensfunSetupFeature::State& state, const LensfunSetupAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LensfunSetupAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::installButtonTapped>) {
-          state.status = F::Status::installing;
-          return Effect<Action>::run([](Send<Action> send, std::stop_token token) {
+        if constexpr (std::is_same_v<A, LensfunSetupFeature::installButtonTapped>) {
+          state.status = LensfunSetupFeature::Status::installing;
+          return Effect<LensfunSetupAction>::run([](Send<LensfunSetupAction> send, std::stop_token token) {
             TaskResult<LensfunInstallationResponse> result;
             try {
               result = TaskResult<LensfunInstallationResponse>::success(
@@ -34,21 +38,21 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
               result = TaskResult<LensfunInstallationResponse>::failure(std::current_exception());
             }
             if (token.stop_requested()) return;
-            send(F::installResponse{std::move(result)});
+            send(LensfunSetupFeature::installResponse{std::move(result)});
           });
-        } else if constexpr (std::is_same_v<A, F::installResponse>) {
+        } else if constexpr (std::is_same_v<A, LensfunSetupFeature::installResponse>) {
           // What the response says is not read: a finished installation is a success.
           if (a.result.isSuccess()) {
-            state.status = F::Status::success;
-            return finished();
+            state.status = LensfunSetupFeature::Status::success;
+            return lensfunSetupFinished();
           }
           state.alert = failureAlert();
           reportIssue("install lensfun: " + describeError(a.result.error));
-          state.status = F::Status::error;
-        } else if constexpr (std::is_same_v<A, F::isInstallToggled>) {
+          state.status = LensfunSetupFeature::Status::error;
+        } else if constexpr (std::is_same_v<A, LensfunSetupFeature::isInstallToggled>) {
           state.isInstallEnabled = a.isOn;
-        } else if constexpr (std::is_same_v<A, F::alert>) {
-          if (a.action.isDismiss()) return finished();
+        } else if constexpr (std::is_same_v<A, LensfunSetupFeature::alert>) {
+          if (a.action.isDismiss()) return lensfunSetupFinished();
         }
         return {};
       },
@@ -57,8 +61,8 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 
 }  // namespace
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = reducer<F>(&reduceOwn).ifLet(&State::alert, &alert::action);
+Effect<LensfunSetupAction> LensfunSetupFeature::reduce(State& state, const LensfunSetupAction& action) const {
+  static const auto body = reducer<LensfunSetupFeature>(&reduceLensfunSetupOwn).ifLet(&State::alert, &alert::action);
   return body.reduce(state, action);
 }
 

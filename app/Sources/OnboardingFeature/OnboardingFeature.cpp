@@ -6,31 +6,31 @@ namespace pelora {
 
 namespace {
 
-using F = OnboardingFeature;
-using D = F::Destination;
-using Action = F::Action;
+using OnboardingDestination = OnboardingFeature::Destination;
+using OnboardingAction = OnboardingFeature::Action;
 
-Effect<Action> finish(bool createProject) {
-  return Effect<Action>::send(F::delegate{F::Delegate::didFinish{createProject}});
+Effect<OnboardingAction> finish(bool createProject) {
+  return Effect<OnboardingAction>::send(
+      OnboardingFeature::delegate{OnboardingFeature::Delegate::didFinish{createProject}});
 }
 
 // The moves between the steps. It looks only at the action, never at the
 // step on screen: a step's report moves the flow on whichever step shows.
-Effect<Action> transition(F::State& state, const Action& action) {
-  const auto* step = std::get_if<F::destination>(&action);
+Effect<OnboardingAction> transition(OnboardingFeature::State& state, const OnboardingAction& action) {
+  const auto* step = std::get_if<OnboardingFeature::destination>(&action);
   if (!step) return {};
-  if (const auto* settings = std::get_if<D::settings>(&step->action)) {
+  if (const auto* settings = std::get_if<OnboardingDestination::settings>(&step->action)) {
     if (const auto* report = std::get_if<SettingsSetupFeature::delegate>(&settings->action)) {
       state.canCreateProject = std::get<SettingsSetupFeature::Delegate::didFinish>(report->message.value).createProject;
       state.destination = ImportSourcesSetupFeature::State();
       // The folder's status has no screen any more: its watch ends with
       // the step, or each later status would reach a step that is gone.
-      return Effect<Action>::cancel(ProjectSetupFeature::CancelId::observeBinding);
+      return Effect<OnboardingAction>::cancel(ProjectSetupFeature::CancelId::observeBinding);
     }
-  } else if (const auto* sources = std::get_if<D::importSources>(&step->action)) {
+  } else if (const auto* sources = std::get_if<OnboardingDestination::importSources>(&step->action)) {
     if (std::holds_alternative<ImportSourcesSetupFeature::delegate>(sources->action))
       state.destination = FinishedFeature::State{state.canCreateProject};
-  } else if (const auto* finished = std::get_if<D::finished>(&step->action)) {
+  } else if (const auto* finished = std::get_if<OnboardingDestination::finished>(&step->action)) {
     if (std::holds_alternative<FinishedFeature::createProjectButtonTapped>(finished->action)) return finish(true);
     if (std::holds_alternative<FinishedFeature::skipButtonTapped>(finished->action)) return finish(false);
   }
@@ -39,23 +39,23 @@ Effect<Action> transition(F::State& state, const Action& action) {
 
 }  // namespace
 
-Effect<D::Action> D::reduce(State& state, const Action& action) const {
-  static const auto body = oneOf<D>(enumCase(&settings::action, SettingsSetupFeature{}),
-                                    enumCase(&importSources::action, ImportSourcesSetupFeature{}),
-                                    enumCase(&finished::action, FinishedFeature{}));
+Effect<OnboardingDestination::Action> OnboardingDestination::reduce(State& state, const Action& action) const {
+  static const auto body = oneOf<OnboardingDestination>(enumCase(&settings::action, SettingsSetupFeature{}),
+                                                        enumCase(&importSources::action, ImportSourcesSetupFeature{}),
+                                                        enumCase(&finished::action, FinishedFeature{}));
   return body.reduce(state, action);
 }
 
-F::State::State() : destination(SettingsSetupFeature::State()) {}
-F::State::State(const State&) = default;
-F::State::State(State&&) noexcept = default;
-F::State& F::State::operator=(const State&) = default;
-F::State& F::State::operator=(State&&) noexcept = default;
-F::State::~State() = default;
+OnboardingFeature::State::State() : destination(SettingsSetupFeature::State()) {}
+OnboardingFeature::State::State(const State&) = default;
+OnboardingFeature::State::State(State&&) noexcept = default;
+OnboardingFeature::State& OnboardingFeature::State::operator=(const State&) = default;
+OnboardingFeature::State& OnboardingFeature::State::operator=(State&&) noexcept = default;
+OnboardingFeature::State::~State() = default;
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body =
-      combine(scope<F>(&State::destination, &destination::action, Destination{}), reducer<F>(&transition));
+Effect<OnboardingAction> OnboardingFeature::reduce(State& state, const OnboardingAction& action) const {
+  static const auto body = combine(scope<OnboardingFeature>(&State::destination, &destination::action, Destination{}),
+                                   reducer<OnboardingFeature>(&transition));
   return body.reduce(state, action);
 }
 

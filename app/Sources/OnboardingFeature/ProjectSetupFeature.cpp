@@ -16,8 +16,7 @@ namespace pelora {
 
 namespace {
 
-using F = ProjectSetupFeature;
-using Action = F::Action;
+using ProjectSetupAction = ProjectSetupFeature::Action;
 
 std::optional<PathBinding::ID> bindingId(const std::optional<ProjectConfiguration>& configuration) {
   if (!configuration || !configuration->pathBinding) return std::nullopt;
@@ -27,7 +26,7 @@ std::optional<PathBinding::ID> bindingId(const std::optional<ProjectConfiguratio
 // Records the folder the user chose as the default template's root: the
 // first URL, when it is a file URL and a configuration exists. The new
 // folder reaches the screen through the configuration's observation.
-void recordChoice(const std::vector<URL>& urls, F::State& state) {
+void recordChoice(const std::vector<URL>& urls, ProjectSetupFeature::State& state) {
   if (urls.empty()) return;
   const auto folder = RootURL::fromRawValue(urls.front().absoluteString());
   if (!folder) return;
@@ -39,54 +38,54 @@ void recordChoice(const std::vector<URL>& urls, F::State& state) {
     state.fileImporterError.reset();
   } catch (...) {
     // The write was rolled back: the earlier folder stays.
-    state.fileImporterError = F::couldNotAccessFolder;
+    state.fileImporterError = ProjectSetupFeature::couldNotAccessFolder;
   }
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<ProjectSetupAction> reduceProjectSetupOwn(ProjectSetupFeature::State& state, const ProjectSetupAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<ProjectSetupAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::locationButtonTapped>) {
+        if constexpr (std::is_same_v<A, ProjectSetupFeature::locationButtonTapped>) {
           state.isDirectoryPickerPresented = true;
-        } else if constexpr (std::is_same_v<A, F::fileImporterCancelled>) {
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::fileImporterCancelled>) {
           state.isDirectoryPickerPresented = false;
-        } else if constexpr (std::is_same_v<A, F::fileImporterResult>) {
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::fileImporterResult>) {
           state.isDirectoryPickerPresented = false;
           if (!a.result.isSuccess()) {
             reportIssue("onboarding file importer: " + describeError(a.result.error));
-            state.fileImporterError = F::couldNotAccessFolder;
+            state.fileImporterError = ProjectSetupFeature::couldNotAccessFolder;
           } else {
             recordChoice(*a.result.value, state);
           }
-        } else if constexpr (std::is_same_v<A, F::onAppear>) {
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::onAppear>) {
           try {
             dependency<SettingsDatabaseKey>().write([](Connection& c) { createDefaultProjectTemplateIfNeeded(c); });
           } catch (const CancellationError&) {
           } catch (...) {
             reportIssue(describeError(std::current_exception()));
           }
-        } else if constexpr (std::is_same_v<A, F::task>) {
-          return Effect<Action>::run([configuration = state.configuration](Send<Action> send) {
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::task>) {
+          return Effect<ProjectSetupAction>::run([configuration = state.configuration](Send<ProjectSetupAction> send) {
             std::optional<std::optional<PathBinding::ID>> last;
             auto changes = configuration.changes();
             while (auto value = changes.next()) {
               auto id = bindingId(*value);
               if (last && *last == id) continue;
               last = id;
-              send(F::observeBinding{id});
+              send(ProjectSetupFeature::observeBinding{id});
             }
           });
-        } else if constexpr (std::is_same_v<A, F::observeBinding>) {
-          return Effect<Action>::run([id = a.id](Send<Action> send, std::stop_token token) {
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::observeBinding>) {
+          return Effect<ProjectSetupAction>::run([id = a.id](Send<ProjectSetupAction> send, std::stop_token token) {
                    auto stream = dependency<PathBindingsObserverClient>().statusStream(id);
                    while (auto status = stream.next()) {
                      if (token.stop_requested()) return;
-                     send(F::pathBindingStatus{std::move(*status)});
+                     send(ProjectSetupFeature::pathBindingStatus{std::move(*status)});
                    }
                  })
-              .cancellable(F::CancelId::observeBinding, true);
-        } else if constexpr (std::is_same_v<A, F::pathBindingStatus>) {
+              .cancellable(ProjectSetupFeature::CancelId::observeBinding, true);
+        } else if constexpr (std::is_same_v<A, ProjectSetupFeature::pathBindingStatus>) {
           state.pathBindingStatus = a.status;
         }
         return {};
@@ -96,21 +95,22 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 
 }  // namespace
 
-F::State::State() {
+ProjectSetupFeature::State::State() {
   configuration.load(DefaultProjectConfiguration{}, dependency<SettingsDatabaseKey>());
 }
 
-bool F::State::isReady() const {
+bool ProjectSetupFeature::State::isReady() const {
   return !fileImporterError && pathBindingStatus == PathBindingStatus(PathBindingStatus::Open{});
 }
 
-std::optional<std::string> F::State::message() const {
+std::optional<std::string> ProjectSetupFeature::State::message() const {
   if (fileImporterError) return fileImporterError;
   return pathBindingStatus.projectsFolderMessage();
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(bindingReducer<F>(&binding::action), reducer<F>(&reduceOwn));
+Effect<ProjectSetupAction> ProjectSetupFeature::reduce(State& state, const ProjectSetupAction& action) const {
+  static const auto body = combine(bindingReducer<ProjectSetupFeature>(&binding::action),
+                                   reducer<ProjectSetupFeature>(&reduceProjectSetupOwn));
   return body.reduce(state, action);
 }
 

@@ -6,41 +6,44 @@ namespace pelora {
 
 namespace {
 
-using F = SettingsSetupFeature;
-using Action = F::Action;
+using SettingsSetupAction = SettingsSetupFeature::Action;
 
 // Whether a project can be created is read when the step ends, so a folder
 // that became usable during the download counts.
-Effect<Action> finished(const F::State& state) {
-  return Effect<Action>::send(F::delegate{F::Delegate{F::Delegate::didFinish{state.project.isReady()}}});
+Effect<SettingsSetupAction> settingsSetupFinished(const SettingsSetupFeature::State& state) {
+  return Effect<SettingsSetupAction>::send(SettingsSetupFeature::delegate{
+      SettingsSetupFeature::Delegate{SettingsSetupFeature::Delegate::didFinish{state.project.isReady()}}});
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
-  if (std::holds_alternative<F::continueButtonTapped>(action)) {
+Effect<SettingsSetupAction> reduceSettingsSetupOwn(SettingsSetupFeature::State& state,
+                                                   const SettingsSetupAction& action) {
+  if (std::holds_alternative<SettingsSetupFeature::continueButtonTapped>(action)) {
     if (!state.canContinue()) return {};
     if (state.lensfun.needsInstall())
-      return Effect<Action>::send(F::lensfun{LensfunSetupFeature::installButtonTapped{}});
-    return finished(state);
+      return Effect<SettingsSetupAction>::send(
+          SettingsSetupFeature::lensfun{LensfunSetupFeature::installButtonTapped{}});
+    return settingsSetupFinished(state);
   }
-  if (const auto* child = std::get_if<F::lensfun>(&action);
+  if (const auto* child = std::get_if<SettingsSetupFeature::lensfun>(&action);
       child && std::holds_alternative<LensfunSetupFeature::delegate>(child->action))
-    return finished(state);
+    return settingsSetupFinished(state);
   return {};
 }
 
 }  // namespace
 
-F::State::State() = default;
-F::State::State(const State&) = default;
-F::State::State(State&&) noexcept = default;
-F::State& F::State::operator=(const State&) = default;
-F::State& F::State::operator=(State&&) noexcept = default;
-F::State::~State() = default;
+SettingsSetupFeature::State::State() = default;
+SettingsSetupFeature::State::State(const State&) = default;
+SettingsSetupFeature::State::State(State&&) noexcept = default;
+SettingsSetupFeature::State& SettingsSetupFeature::State::operator=(const State&) = default;
+SettingsSetupFeature::State& SettingsSetupFeature::State::operator=(State&&) noexcept = default;
+SettingsSetupFeature::State::~State() = default;
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<F>(&State::lensfun, &lensfun::action, LensfunSetupFeature{}),
-                                   scope<F>(&State::project, &project::action, ProjectSetupFeature{}),
-                                   reducer<F>(&reduceOwn));
+Effect<SettingsSetupAction> SettingsSetupFeature::reduce(State& state, const SettingsSetupAction& action) const {
+  static const auto body =
+      combine(scope<SettingsSetupFeature>(&State::lensfun, &lensfun::action, LensfunSetupFeature{}),
+              scope<SettingsSetupFeature>(&State::project, &project::action, ProjectSetupFeature{}),
+              reducer<SettingsSetupFeature>(&reduceSettingsSetupOwn));
   return body.reduce(state, action);
 }
 

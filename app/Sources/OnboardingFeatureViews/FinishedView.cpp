@@ -17,8 +17,6 @@ namespace Style = OnboardingStyle;
 
 namespace {
 
-using F = FinishedFeature;
-
 struct Link {
   const char* title;  // the part between "__" is bold
   const char* path;
@@ -113,7 +111,8 @@ FinishedView::FinishedView(FinishedStore store, OpenURLAction openURL, QWidget* 
   for (std::size_t i = 0; i < std::size(kLinks); ++i) {
     if (i > 0) links->addWidget(Style::divider(columnWidget()));
     auto* link = new LinkButton(Style::localized(kLinks[i].title),
-                                QUrl(QString::fromStdString(F::linkAddress(kLinks[i].path))), openURL_, columnWidget());
+                                QUrl(QString::fromStdString(FinishedFeature::linkAddress(kLinks[i].path))), openURL_,
+                                columnWidget());
     links_.push_back(link);
     links->addWidget(link);
   }
@@ -129,16 +128,17 @@ FinishedView::FinishedView(FinishedStore store, OpenURLAction openURL, QWidget* 
   continue_ = addBarButton(Style::localized("Continue"));
   continue_->setObjectName(QStringLiteral("continueButton"));
   Style::makeProminent(continue_);
-  bindings_.observe(store_, this, [](const F::State& s) { return s.canCreateProject; },
-                    [this](QWidget*, bool canCreate) {
-                      skip_->setVisible(canCreate);
-                      create_->setVisible(canCreate);
-                      continue_->setVisible(!canCreate);
-                      setDefaultButton(canCreate ? create_ : continue_);
-                    });
-  connect(skip_, &QPushButton::clicked, this, [this] { store_.send(F::skipButtonTapped{}); });
-  connect(continue_, &QPushButton::clicked, this, [this] { store_.send(F::skipButtonTapped{}); });
-  connect(create_, &QPushButton::clicked, this, [this] { store_.send(F::createProjectButtonTapped{}); });
+  bindings_.observe(
+      store_, this, [](const FinishedFeature::State& s) { return s.canCreateProject; },
+      [this](QWidget*, bool canCreate) {
+        skip_->setVisible(canCreate);
+        create_->setVisible(canCreate);
+        continue_->setVisible(!canCreate);
+        setDefaultButton(canCreate ? create_ : continue_);
+      });
+  connect(skip_, &QPushButton::clicked, this, [this] { store_.send(FinishedFeature::skipButtonTapped{}); });
+  connect(continue_, &QPushButton::clicked, this, [this] { store_.send(FinishedFeature::skipButtonTapped{}); });
+  connect(create_, &QPushButton::clicked, this, [this] { store_.send(FinishedFeature::createProjectButtonTapped{}); });
 
   publishOnboardingScreen(this, OnboardingScreen::finished());
 }

@@ -17,8 +17,6 @@ namespace Style = OnboardingStyle;
 
 namespace {
 
-using F = ImportSourcesSetupFeature;
-
 // The ultra-thin material over the darkened picture: a thin veil of light.
 const QColor kMaterial = QColor::fromRgbF(0.55f, 0.55f, 0.55f, 0.22f);
 constexpr int kFadeMilliseconds = 350;
@@ -90,7 +88,8 @@ ImportSourcesSetupView::ImportSourcesSetupView(ImportSourcesSetupStore store, QW
   column()->addLayout(header);
 
   discovery_ = new CatalogDiscoveryPlainView(
-      store_.scope(&F::State::discovery, &F::discovery::action), columnWidget());
+      store_.scope(&ImportSourcesSetupFeature::State::discovery, &ImportSourcesSetupFeature::discovery::action),
+      columnWidget());
   discovery_->setListBackgroundHidden(true);
   background_ = new BackgroundModifier(discovery_, columnWidget());
   column()->addWidget(background_, 1);
@@ -104,11 +103,14 @@ ImportSourcesSetupView::ImportSourcesSetupView(ImportSourcesSetupStore store, QW
   setDefaultButton(continueButton);
   setCancelButton(skip);
 
-  bindings_.enabled(continueButton, store_, [](const F::State& s) { return !s.discovery.isSearching(); });
-  bindings_.observe(store_, background_, [](const F::State& s) { return s.discovery.isFound(); },
-                    [](BackgroundModifier* backdrop, bool found) { backdrop->setSolid(found); });
-  connect(skip, &QPushButton::clicked, this, [this] { store_.send(F::skipButtonTapped{}); });
-  connect(continueButton, &QPushButton::clicked, this, [this] { store_.send(F::continueButtonTapped{}); });
+  bindings_.enabled(continueButton, store_,
+                    [](const ImportSourcesSetupFeature::State& s) { return !s.discovery.isSearching(); });
+  bindings_.observe(
+      store_, background_, [](const ImportSourcesSetupFeature::State& s) { return s.discovery.isFound(); },
+      [](BackgroundModifier* backdrop, bool found) { backdrop->setSolid(found); });
+  connect(skip, &QPushButton::clicked, this, [this] { store_.send(ImportSourcesSetupFeature::skipButtonTapped{}); });
+  connect(continueButton, &QPushButton::clicked, this,
+          [this] { store_.send(ImportSourcesSetupFeature::continueButtonTapped{}); });
 
   publishOnboardingScreen(this, OnboardingScreen::setup());
 }

@@ -20,8 +20,6 @@ namespace Style = OnboardingStyle;
 
 namespace {
 
-using F = LensfunSetupFeature;
-
 constexpr const char* kLensfunSite = "https://lensfun.github.io/";
 
 }  // namespace
@@ -32,28 +30,28 @@ class LensfunSetupView::StatusIcon final : public QWidget {
     setObjectName(QStringLiteral("lensfunStatusIcon"));
     setFixedSize(Style::statusIconSize, Style::statusIconSize);
   }
-  void setStatus(F::Status status) {
+  void setStatus(LensfunSetupFeature::Status status) {
     status_ = status;
-    setAccessibleName(status == F::Status::success ? Style::localized("Installed")
-                      : status == F::Status::error ? Style::localized("Failed")
-                                                   : QString());
-    setVisible(status == F::Status::success || status == F::Status::error);
+    setAccessibleName(status == LensfunSetupFeature::Status::success ? Style::localized("Installed")
+                      : status == LensfunSetupFeature::Status::error ? Style::localized("Failed")
+                                                                     : QString());
+    setVisible(status == LensfunSetupFeature::Status::success || status == LensfunSetupFeature::Status::error);
     update();
   }
-  F::Status status() const { return status_; }
+  LensfunSetupFeature::Status status() const { return status_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (status_ == F::Status::success)
+    if (status_ == LensfunSetupFeature::Status::success)
       Style::paintSymbol(painter, "checkmark.circle.fill", QRectF(rect()), styleEnvironment(this).tint());
-    else if (status_ == F::Status::error)
+    else if (status_ == LensfunSetupFeature::Status::error)
       Style::paintSymbol(painter, "exclamationmark.triangle.fill", QRectF(rect()), Color::warningOrange());
   }
 
  private:
-  F::Status status_ = F::Status::missing;
+  LensfunSetupFeature::Status status_ = LensfunSetupFeature::Status::missing;
 };
 
 LensfunSetupView::LensfunSetupView(LensfunSetupStore store, QWidget* parent)
@@ -97,14 +95,16 @@ LensfunSetupView::LensfunSetupView(LensfunSetupStore store, QWidget* parent)
   connect(paragraph_, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
   column->addWidget(paragraph_);
 
-  bindings_.checked(toggle_, store_, [](const F::State& s) { return s.isInstallEnabled; },
-                    [](bool on) { return F::Action{F::isInstallToggled{on}}; });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.status; },
-                    [this](QWidget*, F::Status value) {
-                      progress_->setVisible(value == F::Status::installing);
-                      icon_->setStatus(value);
-                    });
-  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
+  bindings_.checked(
+      toggle_, store_, [](const LensfunSetupFeature::State& s) { return s.isInstallEnabled; },
+      [](bool on) { return LensfunSetupFeature::Action{LensfunSetupFeature::isInstallToggled{on}}; });
+  bindings_.observe(
+      store_, this, [](const LensfunSetupFeature::State& s) { return s.status; },
+      [this](QWidget*, LensfunSetupFeature::Status value) {
+        progress_->setVisible(value == LensfunSetupFeature::Status::installing);
+        icon_->setStatus(value);
+      });
+  alertHost_ = makeAlertHost(store_, &LensfunSetupFeature::State::alert, &LensfunSetupFeature::alert::action, this);
 }
 
 LensfunSetupView::~LensfunSetupView() = default;

@@ -10,8 +10,7 @@ namespace pelora {
 
 namespace {
 
-using F = OnboardingFeature;
-using D = F::Destination;
+using D = OnboardingFeature::Destination;
 
 }  // namespace
 
@@ -25,7 +24,7 @@ OnboardingView::OnboardingView(OnboardingStore store, OpenURLAction openURL, QWi
   layout->addWidget(backdrop_);
   // The step is its case: a fresh state of the same step reaches the view
   // through the step view's own bindings.
-  token_ = store_.observe([](const F::State& s) { return s.destination.index(); },
+  token_ = store_.observe([](const OnboardingFeature::State& s) { return s.destination.index(); },
                           [this](std::size_t step) { showStep(step); });
 }
 
@@ -34,7 +33,8 @@ OnboardingView::~OnboardingView() { token_.cancel(); }
 QWidget* OnboardingView::stepView() const { return backdrop_->content(); }
 
 void OnboardingView::showStep(std::size_t) {
-  const auto destination = store_.scope(&F::State::destination, &F::destination::action);
+  const auto destination =
+      store_.scope(&OnboardingFeature::State::destination, &OnboardingFeature::destination::action);
   QWidget* view = nullptr;
   if (auto settings = destination.scopeCase<SettingsSetupFeature::State>(&D::settings::action))
     view = new SettingsSetupView(std::move(*settings));

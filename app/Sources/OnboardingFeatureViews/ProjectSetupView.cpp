@@ -26,14 +26,12 @@ namespace Style = OnboardingStyle;
 
 namespace {
 
-using F = ProjectSetupFeature;
-
 // Where the folder panel keeps what it remembers (its last folder, its
 // view) between runs.
 constexpr const char* kPanelStateKey = "onboardingProjectTemplate";
 
 // The folder the configuration roots new projects in, as a path.
-std::optional<std::string> rootPath(const F::State& state) {
+std::optional<std::string> rootPath(const ProjectSetupFeature::State& state) {
   const auto configuration = state.configuration.get();
   if (!configuration) return std::nullopt;
   return configuration->rootURL().path();
@@ -157,28 +155,33 @@ ProjectSetupView::ProjectSetupView(ProjectSetupStore store, QWidget* parent)
   description->setFont(Style::bodyFont());
   column->addWidget(description);
 
-  bindings_.observe(store_, message_, [](const F::State& s) { return s.message(); },
-                    [](QLabel* label, const std::optional<std::string>& text) {
-                      label->setText(QString::fromStdString(text.value_or(std::string())));
-                      label->setVisible(text.has_value());
-                    });
+  bindings_.observe(
+      store_, message_, [](const ProjectSetupFeature::State& s) { return s.message(); },
+      [](QLabel* label, const std::optional<std::string>& text) {
+        label->setText(QString::fromStdString(text.value_or(std::string())));
+        label->setVisible(text.has_value());
+      });
   bindings_.observe(
       store_, progress_,
-      [](const F::State& s) { return s.pathBindingStatus == PathBindingStatus(PathBindingStatus::Pending{}) && !s.message(); },
+      [](const ProjectSetupFeature::State& s) {
+        return s.pathBindingStatus == PathBindingStatus(PathBindingStatus::Pending{}) && !s.message();
+      },
       [](QProgressBar* bar, bool visible) { bar->setVisible(visible); });
-  bindings_.observe(store_, location_,
-                    [](const F::State& s) {
-                      const auto path = rootPath(s);
-                      if (!path) return std::optional<std::string>();
-                      return std::optional(abbreviatingHome(*path, QDir::homePath().toStdString()));
-                    },
-                    [](LocationButton* button, const std::optional<std::string>& path) {
-                      button->setPath(path ? std::optional(QString::fromStdString(*path)) : std::nullopt);
-                    });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.isDirectoryPickerPresented; },
-                    [this](QWidget*, bool presented) { presentPanel(presented); });
-  connect(location_, &QPushButton::clicked, this, [this] { store_.send(F::locationButtonTapped{}); });
-  attachTask(this, store_, F::Action{F::task{}});
+  bindings_.observe(
+      store_, location_,
+      [](const ProjectSetupFeature::State& s) {
+        const auto path = rootPath(s);
+        if (!path) return std::optional<std::string>();
+        return std::optional(abbreviatingHome(*path, QDir::homePath().toStdString()));
+      },
+      [](LocationButton* button, const std::optional<std::string>& path) {
+        button->setPath(path ? std::optional(QString::fromStdString(*path)) : std::nullopt);
+      });
+  bindings_.observe(
+      store_, this, [](const ProjectSetupFeature::State& s) { return s.isDirectoryPickerPresented; },
+      [this](QWidget*, bool presented) { presentPanel(presented); });
+  connect(location_, &QPushButton::clicked, this, [this] { store_.send(ProjectSetupFeature::locationButtonTapped{}); });
+  attachTask(this, store_, ProjectSetupFeature::Action{ProjectSetupFeature::task{}});
 }
 
 ProjectSetupView::~ProjectSetupView() = default;
@@ -187,7 +190,7 @@ QFileDialog* ProjectSetupView::folderPanel() const { return panel_.data(); }
 
 void ProjectSetupView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) store_.send(F::onAppear{});
+  if (!event->spontaneous()) store_.send(ProjectSetupFeature::onAppear{});
 }
 
 void ProjectSetupView::presentPanel(bool presented) {
@@ -217,13 +220,13 @@ void ProjectSetupView::presentPanel(bool presented) {
     panel_ = nullptr;
     panel->deleteLater();
     if (result != QDialog::Accepted) {
-      store_.send(F::fileImporterCancelled{});
+      store_.send(ProjectSetupFeature::fileImporterCancelled{});
       return;
     }
     std::vector<URL> urls;
     for (const QString& file : panel->selectedFiles())
       urls.push_back(URL::fileURL(file.toStdString(), DirectoryHint::isDirectory));
-    store_.send(F::fileImporterResult{TaskResult<std::vector<URL>>::success(std::move(urls))});
+    store_.send(ProjectSetupFeature::fileImporterResult{TaskResult<std::vector<URL>>::success(std::move(urls))});
   });
   panel->open();
 }

@@ -13,12 +13,6 @@ namespace pelora {
 
 namespace Style = OnboardingStyle;
 
-namespace {
-
-using F = SettingsSetupFeature;
-
-}  // namespace
-
 SettingsSetupView::SettingsSetupView(SettingsSetupStore store, QWidget* parent)
     : OnboardingStepPage(parent), store_(std::move(store)) {
   setObjectName(QStringLiteral("settingsSetupView"));
@@ -35,8 +29,10 @@ SettingsSetupView::SettingsSetupView(SettingsSetupStore store, QWidget* parent)
 
   auto* panels = new QVBoxLayout;
   panels->setSpacing(Style::settingsPanelSpacing);
-  project_ = new ProjectSetupView(store_.scope(&F::State::project, &F::project::action), columnWidget());
-  lensfun_ = new LensfunSetupView(store_.scope(&F::State::lensfun, &F::lensfun::action), columnWidget());
+  project_ = new ProjectSetupView(
+      store_.scope(&SettingsSetupFeature::State::project, &SettingsSetupFeature::project::action), columnWidget());
+  lensfun_ = new LensfunSetupView(
+      store_.scope(&SettingsSetupFeature::State::lensfun, &SettingsSetupFeature::lensfun::action), columnWidget());
   panels->addWidget(project_);
   panels->addWidget(Style::divider(columnWidget()));
   panels->addWidget(lensfun_);
@@ -48,8 +44,9 @@ SettingsSetupView::SettingsSetupView(SettingsSetupStore store, QWidget* parent)
   continueButton->setObjectName(QStringLiteral("continueButton"));
   Style::makeProminent(continueButton);
   setDefaultButton(continueButton);
-  bindings_.enabled(continueButton, store_, [](const F::State& s) { return s.canContinue(); });
-  connect(continueButton, &QPushButton::clicked, this, [this] { store_.send(F::continueButtonTapped{}); });
+  bindings_.enabled(continueButton, store_, [](const SettingsSetupFeature::State& s) { return s.canContinue(); });
+  connect(continueButton, &QPushButton::clicked, this,
+          [this] { store_.send(SettingsSetupFeature::continueButtonTapped{}); });
 
   publishOnboardingScreen(this, OnboardingScreen::setup());
 }

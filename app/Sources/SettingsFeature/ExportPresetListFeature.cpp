@@ -101,24 +101,24 @@ Effect<ExportPresetListPath::Action> ExportPresetListPath::removalEffect(const S
 
 // -- The pane -----------------------------------------------------------------
 
-using F = ExportPresetListFeature;
-using Action = F::Action;
-using State = F::State;
-using Path = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
+using ExportPresetListAction = ExportPresetListFeature::Action;
+using ExportPresetListState = ExportPresetListFeature::State;
+using ExportPresetListPathAction = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
 
 namespace {
 
-void reportFailure(std::exception_ptr error, std::source_location location = std::source_location::current()) {
+void reportExportPresetListFailure(std::exception_ptr error,
+                                   std::source_location location = std::source_location::current()) {
   reportIssue("SettingsFeature/ExportPresetListFeature: " + describeError(error), location);
 }
 
 // The only page: the editor of `listed`.
-void openEditor(State& state, const ListedExportPreset& listed, bool isNew) {
+void openEditor(ExportPresetListState& state, const ListedExportPreset& listed, bool isNew) {
   state.path.removeAll();
   state.path.append(ExportPresetListPath::State(ExportPresetRowFeature::State(listed, isNew)));
 }
 
-void addPreset(State& state) {
+void addExportPreset(ExportPresetListState& state) {
   std::optional<ExportPreset> created;
   try {
     created = dependency<DefaultDatabaseKey>().write(
@@ -126,13 +126,13 @@ void addPreset(State& state) {
   } catch (const CancellationError&) {
     return;
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportExportPresetListFailure(std::current_exception());
     return;
   }
   openEditor(state, ListedExportPreset{*created, true}, true);
 }
 
-void editPreset(State& state, const std::optional<ExportPreset::ID>& id) {
+void openStoredExportPreset(ExportPresetListState& state, const std::optional<ExportPreset::ID>& id) {
   state.path.removeAll();
   if (!id) return;
   std::optional<ListedExportPreset> found;
@@ -141,13 +141,13 @@ void editPreset(State& state, const std::optional<ExportPreset::ID>& id) {
   } catch (const CancellationError&) {
     return;
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportExportPresetListFailure(std::current_exception());
     return;
   }
   if (found) openEditor(state, *found, false);
 }
 
-void confirmDeletion(State& state) {
+void confirmExportPresetDeletion(ExportPresetListState& state) {
   if (!state.pendingDeletionPreset) return;
   const ExportPreset preset = *std::exchange(state.pendingDeletionPreset, std::nullopt);
   // The preset's lowest page closes, with every page above it.
@@ -162,34 +162,36 @@ void confirmDeletion(State& state) {
     dependency<DefaultDatabaseKey>().write([&](Connection& c) { deleteExportPreset(c, preset); });
   } catch (const CancellationError&) {
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportExportPresetListFailure(std::current_exception());
   }
 }
 
-void askToDelete(State& state, const ExportPreset& preset) {
+void askToDeleteExportPreset(ExportPresetListState& state, const ExportPreset& preset) {
   state.pendingDeletionPreset = preset;
-  state.deleteConfirmation = F::deleteConfirmationFor(preset);
+  state.deleteConfirmation = ExportPresetListFeature::deleteConfirmationFor(preset);
 }
 
-Effect<Action> reduceCore(State& state, const Action& action) {
+Effect<ExportPresetListAction> reduceExportPresetListCore(ExportPresetListState& state,
+                                                          const ExportPresetListAction& action) {
   std::visit(
       [&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::addPresetButtonTapped> || std::is_same_v<A, F::newPresetDeepLinkRequested>) {
-          addPreset(state);
-        } else if constexpr (std::is_same_v<A, F::editPresetDeepLinkRequested>) {
-          editPreset(state, a.id);
-        } else if constexpr (std::is_same_v<A, F::deletePresetButtonTapped>) {
-          askToDelete(state, a.preset);
-        } else if constexpr (std::is_same_v<A, F::deleteConfirmation>) {
+        if constexpr (std::is_same_v<A, ExportPresetListFeature::addPresetButtonTapped> ||
+                      std::is_same_v<A, ExportPresetListFeature::newPresetDeepLinkRequested>) {
+          addExportPreset(state);
+        } else if constexpr (std::is_same_v<A, ExportPresetListFeature::editPresetDeepLinkRequested>) {
+          openStoredExportPreset(state, a.id);
+        } else if constexpr (std::is_same_v<A, ExportPresetListFeature::deletePresetButtonTapped>) {
+          askToDeleteExportPreset(state, a.preset);
+        } else if constexpr (std::is_same_v<A, ExportPresetListFeature::deleteConfirmation>) {
           if (a.action.isDismiss())
             state.pendingDeletionPreset.reset();
           else
-            confirmDeletion(state);
-        } else if constexpr (std::is_same_v<A, F::path>) {
+            confirmExportPresetDeletion(state);
+        } else if constexpr (std::is_same_v<A, ExportPresetListFeature::path>) {
           // A page's delete button: the confirmation for the preset as
           // stored now, so a renamed preset shows its new name.
-          const auto* element = std::get_if<Path::element>(&a.action.value);
+          const auto* element = std::get_if<ExportPresetListPathAction::element>(&a.action.value);
           if (!element) return;
           const auto* row = std::get_if<ExportPresetListPath::preset>(&element->action.action);
           if (!row || !std::holds_alternative<ExportPresetRowFeature::deleteButtonTapped>(row->action)) return;
@@ -199,13 +201,13 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           const auto presets = state.presets.get();
           for (const ListedExportPreset& listed : presets)
             if (listed.preset.id == id) {
-              askToDelete(state, listed.preset);
+              askToDeleteExportPreset(state, listed.preset);
               return;
             }
         }
       },
       action);
-  return Effect<Action>::none();
+  return Effect<ExportPresetListAction>::none();
 }
 
 }  // namespace
@@ -213,7 +215,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
 ExportPresetListFeature::State::State()
     : presets(std::vector<ListedExportPreset>{}, ListedExportPresetsRequest{}, dependency<DefaultDatabaseKey>()) {}
 
-F::DeleteConfirmation ExportPresetListFeature::deleteConfirmationFor(const ExportPreset& preset) {
+ExportPresetListFeature::DeleteConfirmation ExportPresetListFeature::deleteConfirmationFor(const ExportPreset& preset) {
   return DeleteConfirmation{
       .title = "Remove " + preset.name + "?",
       .message = "This action cannot be undone.",
@@ -223,10 +225,11 @@ F::DeleteConfirmation ExportPresetListFeature::deleteConfirmationFor(const Expor
                   ButtonState<DeleteConfirmationAction>{.label = "Cancel", .role = ButtonRole::cancel}}};
 }
 
-Effect<Action> ExportPresetListFeature::reduce(State& state, const Action& action) const {
-  static const auto body = forEachStackElement(reducer<F>(&reduceCore), &State::path, &path::action,
-                                               ExportPresetListPath{})
-                               .ifLet(&State::deleteConfirmation, &deleteConfirmation::action);
+Effect<ExportPresetListAction> ExportPresetListFeature::reduce(ExportPresetListState& state,
+                                                               const ExportPresetListAction& action) const {
+  static const auto body = forEachStackElement(reducer<ExportPresetListFeature>(&reduceExportPresetListCore),
+                                               &ExportPresetListState::path, &path::action, ExportPresetListPath{})
+                               .ifLet(&ExportPresetListState::deleteConfirmation, &deleteConfirmation::action);
   return body.reduce(state, action);
 }
 

@@ -51,10 +51,9 @@ std::optional<std::string> importSourceDisplayPath(const LocatedImportSource& so
 
 namespace {
 
-using F = ImportSourceListFeature;
-using Action = F::Action;
-using State = F::State;
-using Path = StackAction<ImportSourceListPath::State, ImportSourceListPath::Action>;
+using ImportSourceListAction = ImportSourceListFeature::Action;
+using ImportSourceListState = ImportSourceListFeature::State;
+using ImportSourceListPathAction = StackAction<ImportSourceListPath::State, ImportSourceListPath::Action>;
 using importsources::settingsWrite;
 
 const ImportSource::ID& editedId(const ImportSourceListPath::State& page) {
@@ -62,7 +61,7 @@ const ImportSource::ID& editedId(const ImportSourceListPath::State& page) {
 }
 
 // The one editor page of `source`; none for the photo library.
-void showEditor(State& state, const LocatedImportSource& source) {
+void showEditor(ImportSourceListState& state, const LocatedImportSource& source) {
   using Location = LocatedImportSource::Location;
   state.path.removeAll();
   if (const auto* folder = std::get_if<Location::Folder>(&source.location.value)) {
@@ -74,12 +73,12 @@ void showEditor(State& state, const LocatedImportSource& source) {
   }
 }
 
-void askToDelete(State& state, const LocatedImportSource& source) {
+void askToDeleteImportSource(ImportSourceListState& state, const LocatedImportSource& source) {
   state.pendingDeletion = source;
-  state.deleteConfirmation = F::deleteConfirmationFor(source);
+  state.deleteConfirmation = ImportSourceListFeature::deleteConfirmationFor(source);
 }
 
-void confirmDeletion(State& state) {
+void confirmImportSourceDeletion(ImportSourceListState& state) {
   if (!state.pendingDeletion) return;
   const LocatedImportSource source = *std::exchange(state.pendingDeletion, std::nullopt);
   if (state.selection == source.id) state.selection.reset();
@@ -93,18 +92,20 @@ void confirmDeletion(State& state) {
 }
 
 // Follows one source's binding status until its stream ends.
-void followStatus(const PathBindingsObserverClient& observer, const LocatedImportSource& source, const Send<Action>& send) {
+void followStatus(const PathBindingsObserverClient& observer, const LocatedImportSource& source,
+                  const Send<ImportSourceListAction>& send) {
   auto statuses = observer.statusStream(source.pathBindingId);
   while (auto status = statuses.next()) {
     if (isCancelled()) return;
-    send(F::sourceStatusChanged{source.id, std::move(*status)});
+    send(ImportSourceListFeature::sourceStatusChanged{source.id, std::move(*status)});
   }
 }
 
 // Counts a catalog's root folders that cannot be found; the catalog is
 // closed after its roots were asked for, whatever came of it.
 void countUnavailableRoots(const LightroomCatalogClient& client, const LocatedImportSource& source,
-                           const LocatedImportSource::Location::LightroomCatalogFile& catalog, const Send<Action>& send) {
+                           const LocatedImportSource::Location::LightroomCatalogFile& catalog,
+                           const Send<ImportSourceListAction>& send) {
   try {
     client.open(catalog.url);
   } catch (const CancellationError&) {
@@ -117,7 +118,7 @@ void countUnavailableRoots(const LightroomCatalogClient& client, const LocatedIm
     const auto roots = client.roots(LightroomCatalog::Mapping{catalog.url, catalog.rootLocations});
     std::int64_t missing = 0;
     for (const auto& root : roots) missing += root.isAvailable ? 0 : 1;
-    if (!isCancelled()) send(F::unavailableRootsCounted{source.id, missing});
+    if (!isCancelled()) send(ImportSourceListFeature::unavailableRootsCounted{source.id, missing});
   } catch (...) {
     // A catalog whose roots cannot be read keeps its last count.
   }
@@ -125,7 +126,7 @@ void countUnavailableRoots(const LightroomCatalogClient& client, const LocatedIm
 }
 
 // One list's followers and counters, each a child of one task.
-Task<void> track(std::vector<LocatedImportSource> sources, Send<Action> send) {
+Task<void> track(std::vector<LocatedImportSource> sources, Send<ImportSourceListAction> send) {
   return Task<void>([sources = std::move(sources), send, observer = dependency<PathBindingsObserverClient>(),
                      client = dependency<LightroomCatalogClient>()] {
     TaskGroup<void> group;
@@ -142,8 +143,8 @@ Task<void> track(std::vector<LocatedImportSource> sources, Send<Action> send) {
 
 // The tracking: a new list of sources (as `ObservedImportSource`s compare)
 // replaces the whole tracking task; renames and moves restart nothing.
-Effect<Action> trackSources(const State& state) {
-  return Effect<Action>::run([sources = state.sources](Send<Action> send) {
+Effect<ImportSourceListAction> trackSources(const ImportSourceListState& state) {
+  return Effect<ImportSourceListAction>::run([sources = state.sources](Send<ImportSourceListAction> send) {
     std::optional<std::map<ImportSource::ID, ObservedImportSource>> last;
     std::optional<Task<void>> tracking;
     auto stop = [&] {
@@ -159,7 +160,7 @@ Effect<Action> trackSources(const State& state) {
         if (last && *last == observed) continue;
         last = std::move(observed);
         stop();
-        send(F::sourcesChanged{*list});
+        send(ImportSourceListFeature::sourcesChanged{*list});
         tracking = track(*list, send);
       }
     } catch (...) {
@@ -170,8 +171,8 @@ Effect<Action> trackSources(const State& state) {
   });
 }
 
-Effect<Action> reducePath(State& state, const Path& action) {
-  const auto* element = std::get_if<Path::element>(&action.value);
+Effect<ImportSourceListAction> reducePath(ImportSourceListState& state, const ImportSourceListPathAction& action) {
+  const auto* element = std::get_if<ImportSourceListPathAction::element>(&action.value);
   if (!element) return {};
   bool deletes = false;
   if (const auto* folder = std::get_if<ImportSourceListPath::folder>(&element->action.action))
@@ -181,39 +182,40 @@ Effect<Action> reducePath(State& state, const Path& action) {
   if (!deletes) return {};
   const auto* page = state.path.find(element->action.id);
   if (!page) return {};
-  if (auto source = state.source(editedId(*page))) askToDelete(state, *source);
+  if (auto source = state.source(editedId(*page))) askToDeleteImportSource(state, *source);
   return {};
 }
 
-Effect<Action> reduceOwn(State& state, const Action& action) {
+Effect<ImportSourceListAction> reduceImportSourceListOwn(ImportSourceListState& state,
+                                                         const ImportSourceListAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<ImportSourceListAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::addFolderButtonTapped>) {
-          state.importing = F::Importing::folder;
+        if constexpr (std::is_same_v<A, ImportSourceListFeature::addFolderButtonTapped>) {
+          state.importing = ImportSourceListFeature::Importing::folder;
           state.isImporting = true;
-        } else if constexpr (std::is_same_v<A, F::addLightroomCatalogButtonTapped>) {
-          state.importing = F::Importing::lightroomCatalog;
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::addLightroomCatalogButtonTapped>) {
+          state.importing = ImportSourceListFeature::Importing::lightroomCatalog;
           state.isImporting = true;
-        } else if constexpr (std::is_same_v<A, F::importerPresentationChanged>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::importerPresentationChanged>) {
           state.isImporting = a.isPresented;
-        } else if constexpr (std::is_same_v<A, F::fileImported>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::fileImported>) {
           const auto* url = std::get_if<URL>(&a.result);
           if (!url || !state.importing) return {};
           const auto root = RootURL::fromRawValue(url->absoluteString());
           if (!root) return {};
-          const bool isCatalog = *state.importing == F::Importing::lightroomCatalog;
+          const bool isCatalog = *state.importing == ImportSourceListFeature::Importing::lightroomCatalog;
           settingsWrite("Adding the import source failed", [&](Connection& c) {
             if (isCatalog) insertLightroomCatalogSource(c, *root);
             else insertFolderSource(c, *root);
           });
-        } else if constexpr (std::is_same_v<A, F::addPhotosLibraryButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::addPhotosLibraryButtonTapped>) {
           settingsWrite("Adding Apple Photos failed", [](Connection& c) { insertPhotosLibrarySource(c); });
-        } else if constexpr (std::is_same_v<A, F::searchMyMacButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::searchMyMacButtonTapped>) {
           std::vector<CatalogSource> existing;
           for (const auto& source : state.sources.get()) existing.push_back(source.catalogSource());
           state.discovery = CatalogDiscoveryFeature::State(std::move(existing));
-        } else if constexpr (std::is_same_v<A, F::discovery>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::discovery>) {
           const auto* child = a.action.presentedAction();
           if (!child) return {};
           const auto* message = std::get_if<CatalogDiscoveryFeature::delegate>(child);
@@ -227,11 +229,11 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
           } else {
             state.discovery = std::nullopt;
           }
-        } else if constexpr (std::is_same_v<A, F::selectionChanged>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::selectionChanged>) {
           state.selection = a.id;
-        } else if constexpr (std::is_same_v<A, F::editSourceButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::editSourceButtonTapped>) {
           if (auto source = state.source(a.id)) showEditor(state, *source);
-        } else if constexpr (std::is_same_v<A, F::editSourceDeepLinkRequested>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::editSourceDeepLinkRequested>) {
           state.path.removeAll();
           if (!a.id) return {};
           std::optional<LocatedImportSource> found;
@@ -243,48 +245,51 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
             reportIssue("Reading the import source failed: " + describeError(std::current_exception()));
           }
           if (found) showEditor(state, *found);
-        } else if constexpr (std::is_same_v<A, F::renameButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::renameButtonTapped>) {
           state.renaming = a.id;
-        } else if constexpr (std::is_same_v<A, F::renameCancelled>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::renameCancelled>) {
           state.renaming.reset();
-        } else if constexpr (std::is_same_v<A, F::renameSubmitted>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::renameSubmitted>) {
           if (state.renaming != a.id) return {};
           state.renaming.reset();
           const std::string name = importsources::trimmedName(a.text);
           if (name.empty()) return {};
           if (auto source = state.source(a.id); source && source->name == name) return {};
           settingsWrite("Renaming the import source failed", [&](Connection& c) { renameImportSource(c, a.id, name); });
-        } else if constexpr (std::is_same_v<A, F::sourcesMoved>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::sourcesMoved>) {
           settingsWrite("Moving the import sources failed",
                         [&](Connection& c) { moveImportSources(c, a.offsets, a.destination); });
-        } else if constexpr (std::is_same_v<A, F::deleteSourceButtonTapped>) {
-          askToDelete(state, a.source);
-        } else if constexpr (std::is_same_v<A, F::path>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::deleteSourceButtonTapped>) {
+          askToDeleteImportSource(state, a.source);
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::path>) {
           return reducePath(state, a.action);
-        } else if constexpr (std::is_same_v<A, F::deleteConfirmation>) {
-          if (a.action.isDismiss()) state.pendingDeletion.reset();
-          else confirmDeletion(state);
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::deleteConfirmation>) {
+          if (a.action.isDismiss())
+            state.pendingDeletion.reset();
+          else
+            confirmImportSourceDeletion(state);
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::revealInFileManagerButtonTapped>) {
           const auto source = state.source(a.id);
           if (!source) return {};
           const auto url = importSourceURL(*source);
           if (!url) return {};
-          return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
-        } else if constexpr (std::is_same_v<A, F::sourcesChanged>) {
+          return Effect<ImportSourceListAction>::run(
+              [url = *url](Send<ImportSourceListAction>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::sourcesChanged>) {
           std::set<ImportSource::ID> ids;
           for (const auto& source : a.sources) ids.insert(source.id);
           std::erase_if(state.statuses, [&](const auto& entry) { return !ids.contains(entry.first); });
           std::erase_if(state.unavailableRootCounts, [&](const auto& entry) { return !ids.contains(entry.first); });
-        } else if constexpr (std::is_same_v<A, F::sourceStatusChanged>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::sourceStatusChanged>) {
           state.statuses.insert_or_assign(a.id, a.status);
-        } else if constexpr (std::is_same_v<A, F::unavailableRootsCounted>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::unavailableRootsCounted>) {
           state.unavailableRootCounts.insert_or_assign(a.id, a.count);
-        } else if constexpr (std::is_same_v<A, F::task>) {
+        } else if constexpr (std::is_same_v<A, ImportSourceListFeature::task>) {
           return trackSources(state);
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const ImportSourceListAction::variant&>(action));
 }
 
 }  // namespace
@@ -292,10 +297,10 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
 PELORA_ACTION_DEFINITION(ImportSourceListFeature)
 PELORA_STATE_DEFINITION(ImportSourceListFeature)
 
-F::State::State()
+ImportSourceListFeature::State::State()
     : sources(std::vector<LocatedImportSource>{}, LocatedImportSourcesRequest{}, dependency<DefaultDatabaseKey>()) {}
 
-std::optional<LocatedImportSource> F::State::source(const ImportSource::ID& id) const {
+std::optional<LocatedImportSource> ImportSourceListFeature::State::source(const ImportSource::ID& id) const {
   return sources.read([&](const std::vector<LocatedImportSource>& list) -> std::optional<LocatedImportSource> {
     for (const auto& source : list)
       if (source.id == id) return source;
@@ -303,7 +308,7 @@ std::optional<LocatedImportSource> F::State::source(const ImportSource::ID& id) 
   });
 }
 
-std::optional<std::string> F::State::warning(const ImportSource::ID& id) const {
+std::optional<std::string> ImportSourceListFeature::State::warning(const ImportSource::ID& id) const {
   if (auto status = statuses.find(id); status != statuses.end())
     if (auto message = status->second.locationMessage()) return message;
   if (auto count = unavailableRootCounts.find(id); count != unavailableRootCounts.end() && count->second > 0)
@@ -311,7 +316,8 @@ std::optional<std::string> F::State::warning(const ImportSource::ID& id) const {
   return std::nullopt;
 }
 
-F::DeleteConfirmation ImportSourceListFeature::deleteConfirmationFor(const LocatedImportSource& source) {
+ImportSourceListFeature::DeleteConfirmation ImportSourceListFeature::deleteConfirmationFor(
+    const LocatedImportSource& source) {
   return DeleteConfirmation{
       .title = "Remove " + source.name + "?",
       .message = "It will no longer be a choice when adding images. Nothing on disk is changed.",
@@ -321,10 +327,12 @@ F::DeleteConfirmation ImportSourceListFeature::deleteConfirmationFor(const Locat
                   ButtonState<DeleteConfirmationAction>{.label = "Cancel", .role = ButtonRole::cancel}}};
 }
 
-Effect<Action> ImportSourceListFeature::reduce(State& state, const Action& action) const {
-  static const auto body = forEachStackElement(reducer<F>(&reduceOwn), &State::path, &path::action, ImportSourceListPath{})
-                               .ifLet(&State::deleteConfirmation, &deleteConfirmation::action)
-                               .ifLet(&State::discovery, &discovery::action, CatalogDiscoveryFeature{});
+Effect<ImportSourceListAction> ImportSourceListFeature::reduce(ImportSourceListState& state,
+                                                               const ImportSourceListAction& action) const {
+  static const auto body = forEachStackElement(reducer<ImportSourceListFeature>(&reduceImportSourceListOwn),
+                                               &ImportSourceListState::path, &path::action, ImportSourceListPath{})
+                               .ifLet(&ImportSourceListState::deleteConfirmation, &deleteConfirmation::action)
+                               .ifLet(&ImportSourceListState::discovery, &discovery::action, CatalogDiscoveryFeature{});
   return body.reduce(state, action);
 }
 

@@ -8,34 +8,36 @@ namespace pelora {
 
 namespace {
 
-using F = LensCorrectionsFeature;
-using Action = F::Action;
+using LensCorrectionsAction = LensCorrectionsFeature::Action;
 
-void take(F::State& state, const LensfunInstallationResponse& response) {
+void take(LensCorrectionsFeature::State& state, const LensfunInstallationResponse& response) {
   state.response = response;
-  state.status = response.status == LensfunInstallationResponse::Status::missing ? F::InstallationStatus::missing
-                                                                                 : F::InstallationStatus::installed;
+  state.status = response.status == LensfunInstallationResponse::Status::missing
+                     ? LensCorrectionsFeature::InstallationStatus::missing
+                     : LensCorrectionsFeature::InstallationStatus::installed;
 }
 
 // Runs `operation` of the client and sends its outcome as `Case`; a thrown
 // error becomes a failure (cancellation ends the effect quietly).
 template <class Case>
-Effect<Action> attempt(LensfunInstallationResponse (*operation)(const LensCorrectionsClient&)) {
-  return Effect<Action>::run(
-      [operation](Send<Action> send, std::stop_token) {
-        send(Case{F::Outcome::success(operation(dependency<LensCorrectionsClient>()))});
+Effect<LensCorrectionsAction> attempt(LensfunInstallationResponse (*operation)(const LensCorrectionsClient&)) {
+  return Effect<LensCorrectionsAction>::run(
+      [operation](Send<LensCorrectionsAction> send, std::stop_token) {
+        send(Case{LensCorrectionsFeature::Outcome::success(operation(dependency<LensCorrectionsClient>()))});
       },
-      [](std::exception_ptr error, Send<Action> send) { send(Case{F::Outcome::failure(describeError(error))}); });
+      [](std::exception_ptr error, Send<LensCorrectionsAction> send) {
+        send(Case{LensCorrectionsFeature::Outcome::failure(describeError(error))});
+      });
 }
 
 }  // namespace
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<LensCorrectionsAction> LensCorrectionsFeature::reduce(State& state, const LensCorrectionsAction& action) const {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LensCorrectionsAction> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, task>) {
-          return Effect<Action>::run([](Send<Action> send, std::stop_token) {
+          return Effect<LensCorrectionsAction>::run([](Send<LensCorrectionsAction> send, std::stop_token) {
             send(lensfunResponse{dependency<LensCorrectionsClient>().lensfunInstallation()});
           });
         } else if constexpr (std::is_same_v<A, lensfunResponse>) {
@@ -58,11 +60,13 @@ Effect<Action> F::reduce(State& state, const Action& action) const {
             state.status = isInstall ? InstallationStatus::installError : InstallationStatus::reloadError;
           }
         } else if constexpr (std::is_same_v<A, revealInFileManagerButtonTapped>) {
-          if (!state.response) return Effect<Action>::none();
-          return Effect<Action>::run(
-              [url = state.response->url](Send<Action>, std::stop_token) { dependency<RevealInFileManagerKey>()(url); });
+          if (!state.response) return Effect<LensCorrectionsAction>::none();
+          return Effect<LensCorrectionsAction>::run(
+              [url = state.response->url](Send<LensCorrectionsAction>, std::stop_token) {
+                dependency<RevealInFileManagerKey>()(url);
+              });
         }
-        return Effect<Action>::none();
+        return Effect<LensCorrectionsAction>::none();
       },
       action);
 }

@@ -13,8 +13,7 @@ namespace pelora {
 
 namespace {
 
-using F = PerformanceSettingsFeature;
-using Action = F::Action;
+using PerformanceSettingsAction = PerformanceSettingsFeature::Action;
 
 Shared<std::optional<std::int64_t>> budgetPreference(std::string_view key) {
   return Shared<std::optional<std::int64_t>>(SharedKey::preference(std::string(key)), std::nullopt);
@@ -23,8 +22,8 @@ Shared<std::optional<std::int64_t>> budgetPreference(std::string_view key) {
 std::int64_t physicalMemory() { return dependency<CacheBudgetClient>().physicalMemoryBytes(); }
 
 // The four reads of a sample, in this order.
-F::Sample takeSample(const CacheBudgetClient& client) {
-  F::Sample sample;
+PerformanceSettingsFeature::Sample takeSample(const CacheBudgetClient& client) {
+  PerformanceSettingsFeature::Sample sample;
   sample.memoryCaches = client.getMemoryUsage();
   sample.footprint = client.getProcessFootprint();
   sample.peakFootprint = client.getPeakProcessFootprint();
@@ -32,43 +31,46 @@ F::Sample takeSample(const CacheBudgetClient& client) {
   return sample;
 }
 
-Effect<Action> cancelPolls() {
-  return Effect<Action>::merge(Effect<Action>::cancel(F::CancelID::pollMemory),
-                               Effect<Action>::cancel(F::CancelID::pollDisk));
+Effect<PerformanceSettingsAction> cancelPolls() {
+  return Effect<PerformanceSettingsAction>::merge(
+      Effect<PerformanceSettingsAction>::cancel(PerformanceSettingsFeature::CancelID::pollMemory),
+      Effect<PerformanceSettingsAction>::cancel(PerformanceSettingsFeature::CancelID::pollDisk));
 }
 
 // Both polls while the pane and the window are shown, each replacing a
 // running one of its kind; otherwise none. The first reading is sent at
 // once; a cancelled sleep ends the loop, and what a cancelled effect sends
 // is dropped.
-Effect<Action> startOrStopPolling(const F::State& state) {
+Effect<PerformanceSettingsAction> startOrStopPolling(const PerformanceSettingsFeature::State& state) {
   if (!(state.isVisible && state.isWindowVisible)) return cancelPolls();
-  auto memory = Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+  auto memory = Effect<PerformanceSettingsAction>::run([](Send<PerformanceSettingsAction> send, std::stop_token stop) {
     const auto client = dependency<CacheBudgetClient>();
     const auto clock = dependency<ContinuousClockKey>();
     while (!stop.stop_requested()) {
-      send(F::sampleUpdated{takeSample(client)});
+      send(PerformanceSettingsFeature::sampleUpdated{takeSample(client)});
       clock->sleep(std::chrono::seconds(1));
     }
   });
-  auto disk = Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+  auto disk = Effect<PerformanceSettingsAction>::run([](Send<PerformanceSettingsAction> send, std::stop_token stop) {
     const auto client = dependency<CacheBudgetClient>();
     const auto clock = dependency<ContinuousClockKey>();
     while (!stop.stop_requested()) {
-      send(F::diskUsageUpdated{client.getDiskUsage()});
+      send(PerformanceSettingsFeature::diskUsageUpdated{client.getDiskUsage()});
       clock->sleep(std::chrono::seconds(10));
     }
   });
-  return Effect<Action>::merge(std::move(memory).cancellable(F::CancelID::pollMemory, true),
-                               std::move(disk).cancellable(F::CancelID::pollDisk, true));
+  return Effect<PerformanceSettingsAction>::merge(
+      std::move(memory).cancellable(PerformanceSettingsFeature::CancelID::pollMemory, true),
+      std::move(disk).cancellable(PerformanceSettingsFeature::CancelID::pollDisk, true));
 }
 
-Effect<Action> refreshDiskUsage() {
-  return Effect<Action>::run(
-      [](Send<Action> send, std::stop_token) { send(F::diskUsageUpdated{dependency<CacheBudgetClient>().getDiskUsage()}); });
+Effect<PerformanceSettingsAction> refreshDiskUsage() {
+  return Effect<PerformanceSettingsAction>::run([](Send<PerformanceSettingsAction> send, std::stop_token) {
+    send(PerformanceSettingsFeature::diskUsageUpdated{dependency<CacheBudgetClient>().getDiskUsage()});
+  });
 }
 
-Effect<Action> commit(F::State& state) {
+Effect<PerformanceSettingsAction> commit(PerformanceSettingsFeature::State& state) {
   const auto memory = state.draggingMemorySize;
   const auto disk = state.draggingDiskSize;
   const auto concurrency = state.draggingConcurrency;
@@ -78,33 +80,34 @@ Effect<Action> commit(F::State& state) {
   if (memory) state.memorySize.set(*memory);
   if (disk) state.diskSize.set(*disk);
   if (concurrency) state.concurrency.set(*concurrency);
-  return disk ? refreshDiskUsage() : Effect<Action>::none();
+  return disk ? refreshDiskUsage() : Effect<PerformanceSettingsAction>::none();
 }
 
 }  // namespace
 
-F::State::State()
+PerformanceSettingsFeature::State::State()
     : memoryBudgeter{physicalMemory()},
       concurrencyBudgeter{memoryBudgeter.physicalMemoryBytes},
       memorySize(budgetPreference(memoryCacheSizeBytesKey)),
       diskSize(budgetPreference(diskCacheSizeBytesKey)),
       concurrency(budgetPreference(imageProcessingConcurrencyKey)) {}
 
-MemoryCacheBudget F::State::memoryBudget() const {
+MemoryCacheBudget PerformanceSettingsFeature::State::memoryBudget() const {
   return memoryBudgeter.budget(draggingMemorySize ? draggingMemorySize : memorySize.get());
 }
 
-std::optional<DiskCacheBudget> F::State::diskBudget() const {
+std::optional<DiskCacheBudget> PerformanceSettingsFeature::State::diskBudget() const {
   if (!diskUsage || !diskUsage->volumeCapacityBytes) return std::nullopt;
   return DiskCacheBudgeter{*diskUsage->volumeCapacityBytes}.budget(draggingDiskSize ? draggingDiskSize
                                                                                     : diskSize.get());
 }
 
-ConcurrencyBudget F::State::concurrencyBudget() const {
+ConcurrencyBudget PerformanceSettingsFeature::State::concurrencyBudget() const {
   return concurrencyBudgeter.budget(draggingConcurrency ? draggingConcurrency : concurrency.get());
 }
 
-const AlertState<F::ConfirmClearDiskAction>& F::confirmClearDiskAlert() {
+const AlertState<PerformanceSettingsFeature::ConfirmClearDiskAction>&
+PerformanceSettingsFeature::confirmClearDiskAlert() {
   static const AlertState<ConfirmClearDiskAction> alert{
       "Empty the disk cache?",
       "Pelora will re-create proxy files as needed. This can slow down browsing and editing.",
@@ -114,14 +117,17 @@ const AlertState<F::ConfirmClearDiskAction>& F::confirmClearDiskAlert() {
   return alert;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = reducer<F>(&F::reduceOwn).ifLet(&State::confirmClearDisk, &confirmClearDisk::action);
+Effect<PerformanceSettingsAction> PerformanceSettingsFeature::reduce(State& state,
+                                                                     const PerformanceSettingsAction& action) const {
+  static const auto body = reducer<PerformanceSettingsFeature>(&PerformanceSettingsFeature::reduceOwn)
+                               .ifLet(&State::confirmClearDisk, &confirmClearDisk::action);
   return body.reduce(state, action);
 }
 
-Effect<Action> F::reduceOwn(State& state, const Action& action) {
+Effect<PerformanceSettingsAction> PerformanceSettingsFeature::reduceOwn(State& state,
+                                                                        const PerformanceSettingsAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<PerformanceSettingsAction> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, task>) {
           state.isVisible = true;
@@ -142,7 +148,7 @@ Effect<Action> F::reduceOwn(State& state, const Action& action) {
                              std::is_same_v<A, concurrencyCommitted>) {
           return commit(state);
         } else if constexpr (std::is_same_v<A, clearMemoryButtonTapped>) {
-          return Effect<Action>::run([](Send<Action> send, std::stop_token) {
+          return Effect<PerformanceSettingsAction>::run([](Send<PerformanceSettingsAction> send, std::stop_token) {
             const auto client = dependency<CacheBudgetClient>();
             client.clearMemoryCaches();
             send(sampleUpdated{takeSample(client)});
@@ -153,7 +159,7 @@ Effect<Action> F::reduceOwn(State& state, const Action& action) {
           if (a.action.presentedAction()) {
             // A failure is no reason to leave the read-out stale: the usage
             // is measured either way.
-            return Effect<Action>::run([](Send<Action> send, std::stop_token) {
+            return Effect<PerformanceSettingsAction>::run([](Send<PerformanceSettingsAction> send, std::stop_token) {
               const auto client = dependency<CacheBudgetClient>();
               try {
                 client.clearDiskCache();
@@ -173,7 +179,7 @@ Effect<Action> F::reduceOwn(State& state, const Action& action) {
           state.diskSize.set(std::nullopt);
           state.memorySize.set(std::nullopt);
         }
-        return Effect<Action>::none();
+        return Effect<PerformanceSettingsAction>::none();
       },
       action);
 }

@@ -15,34 +15,34 @@
 
 namespace pelora {
 
-using F = ProjectTemplatesFeature;
-using Action = F::Action;
-using State = F::State;
+using ProjectTemplatesAction = ProjectTemplatesFeature::Action;
+using ProjectTemplatesState = ProjectTemplatesFeature::State;
 
 namespace {
 
-void reportFailure(std::exception_ptr error, std::source_location location = std::source_location::current()) {
+void reportProjectTemplatesFailure(std::exception_ptr error,
+                                   std::source_location location = std::source_location::current()) {
   reportIssue("SettingsFeature/ProjectTemplatesFeature: " + describeError(error), location);
 }
 
 // One write transaction; a cancellation is dropped, any other failure reported.
-void write(const std::function<void(Connection&)>& body) {
+void writeProjectTemplates(const std::function<void(Connection&)>& body) {
   try {
     dependency<DefaultDatabaseKey>().write(body);
   } catch (const CancellationError&) {
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportProjectTemplatesFailure(std::current_exception());
   }
 }
 
 // Sets one column of the configuration's template, selected by its id alone;
 // nothing without a configuration.
 template <class V>
-void updateColumn(const State& state, std::string_view column, const V& value) {
+void updateColumn(const ProjectTemplatesState& state, std::string_view column, const V& value) {
   const auto configuration = state.configuration.get();
   if (!configuration) return;
   const std::string sql = R"(UPDATE "projectTemplates" SET ")" + std::string(column) + R"(" = ? WHERE "id" = ?)";
-  write([&](Connection& c) { c.execute(sql, value, configuration->projectTemplate.id); });
+  writeProjectTemplates([&](Connection& c) { c.execute(sql, value, configuration->projectTemplate.id); });
 }
 
 const ProjectTemplate* storedTemplate(const std::optional<ProjectConfiguration>& configuration) {
@@ -56,24 +56,24 @@ std::optional<PathBinding::ID> bindingID(const std::optional<ProjectConfiguratio
 
 // Follows the configuration, sending each new identifier of this machine's
 // binding (the current one first).
-Effect<Action> followBinding(const State& state) {
-  return Effect<Action>::run([configuration = state.configuration](Send<Action> send) {
+Effect<ProjectTemplatesAction> followBinding(const ProjectTemplatesState& state) {
+  return Effect<ProjectTemplatesAction>::run([configuration = state.configuration](Send<ProjectTemplatesAction> send) {
     auto ids = configuration.changes()
                    .map([](const std::optional<ProjectConfiguration>& c) { return bindingID(c); })
                    .removeDuplicates();
-    while (auto id = ids.next()) send(F::observeBinding{std::move(*id)});
+    while (auto id = ids.next()) send(ProjectTemplatesFeature::observeBinding{std::move(*id)});
   });
 }
 
-Effect<Action> observe(const std::optional<PathBinding::ID>& id) {
-  return Effect<Action>::run([id](Send<Action> send) {
+Effect<ProjectTemplatesAction> observe(const std::optional<PathBinding::ID>& id) {
+  return Effect<ProjectTemplatesAction>::run([id](Send<ProjectTemplatesAction> send) {
            auto stream = dependency<PathBindingsObserverClient>().statusStream(id);
-           while (auto status = stream.next()) send(F::pathBindingStatus{std::move(*status)});
+           while (auto status = stream.next()) send(ProjectTemplatesFeature::pathBindingStatus{std::move(*status)});
          })
-      .cancellable(F::CancelID::observeBinding, true);
+      .cancellable(ProjectTemplatesFeature::CancelID::observeBinding, true);
 }
 
-void chooseFolder(State& state, const F::FileImporterResult& result) {
+void chooseFolder(ProjectTemplatesState& state, const ProjectTemplatesFeature::FileImporterResult& result) {
   state.isDirectoryPickerPresented = false;
   if (const auto* error = std::get_if<std::exception_ptr>(&result.value)) {
     reportIssue("project template settings file picker: " + describeError(*error));
@@ -96,19 +96,20 @@ void chooseFolder(State& state, const F::FileImporterResult& result) {
   }
 }
 
-Effect<Action> reduceCore(State& state, const Action& action) {
+Effect<ProjectTemplatesAction> reduceProjectTemplatesCore(ProjectTemplatesState& state,
+                                                          const ProjectTemplatesAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<ProjectTemplatesAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::askForNameEveryTimeChanged>) {
+        if constexpr (std::is_same_v<A, ProjectTemplatesFeature::askForNameEveryTimeChanged>) {
           updateColumn(state, "askForNameEveryTime", a.value);
-        } else if constexpr (std::is_same_v<A, F::canvasColorChanged>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::canvasColorChanged>) {
           updateColumn(state, "defaultCanvasColor", a.value);
-        } else if constexpr (std::is_same_v<A, F::gridColumnsChanged>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::gridColumnsChanged>) {
           updateColumn(state, "defaultGridColumns", a.value);
-        } else if constexpr (std::is_same_v<A, F::filePathChanged>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::filePathChanged>) {
           updateColumn(state, "relativePathTemplate", ProjectPathTemplate{a.text});
-        } else if constexpr (std::is_same_v<A, F::filterFieldToggled>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::filterFieldToggled>) {
           // The set as last delivered, the field added or removed.
           std::set<FilterField> fields = state.filterFields();
           if (a.isOn)
@@ -116,34 +117,35 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           else
             fields.erase(a.field);
           updateColumn(state, "defaultFilterFields", JSONColumn<std::set<FilterField>>{fields});
-        } else if constexpr (std::is_same_v<A, F::sortInvertChanged>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::sortInvertChanged>) {
           updateColumn(state, "defaultSortInvert", a.value);
-        } else if constexpr (std::is_same_v<A, F::sortOrderChanged>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::sortOrderChanged>) {
           updateColumn(state, "defaultSortOrder", a.value);
-        } else if constexpr (std::is_same_v<A, F::fileImporterResult>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::fileImporterResult>) {
           chooseFolder(state, a.result);
-        } else if constexpr (std::is_same_v<A, F::observeBinding>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::observeBinding>) {
           return observe(a.id);
-        } else if constexpr (std::is_same_v<A, F::pathBindingStatus>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::pathBindingStatus>) {
           state.pathBindingStatus = a.status;
-        } else if constexpr (std::is_same_v<A, F::createDefaultTemplate>) {
-          write([](Connection& c) { createDefaultProjectTemplateIfNeeded(c); });
-        } else if constexpr (std::is_same_v<A, F::fileImporterCancelled>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::createDefaultTemplate>) {
+          writeProjectTemplates([](Connection& c) { createDefaultProjectTemplateIfNeeded(c); });
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::fileImporterCancelled>) {
           state.isDirectoryPickerPresented = false;
-        } else if constexpr (std::is_same_v<A, F::locationButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::locationButtonTapped>) {
           state.isDirectoryPickerPresented = true;
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::revealInFileManagerButtonTapped>) {
           const auto configuration = state.configuration.get();
-          if (!configuration) return Effect<Action>::none();
+          if (!configuration) return Effect<ProjectTemplatesAction>::none();
           const auto url = URL::fromString(configuration->rootURL().rawValue());
-          if (!url) return Effect<Action>::none();
-          return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
-        } else if constexpr (std::is_same_v<A, F::task>) {
+          if (!url) return Effect<ProjectTemplatesAction>::none();
+          return Effect<ProjectTemplatesAction>::run(
+              [url = *url](Send<ProjectTemplatesAction>) { dependency<RevealInFileManagerKey>()(url); });
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::task>) {
           return followBinding(state);
-        } else if constexpr (std::is_same_v<A, F::onDisappear>) {
-          return Effect<Action>::cancel(F::CancelID::observeBinding);
+        } else if constexpr (std::is_same_v<A, ProjectTemplatesFeature::onDisappear>) {
+          return Effect<ProjectTemplatesAction>::cancel(ProjectTemplatesFeature::CancelID::observeBinding);
         }
-        return Effect<Action>::none();
+        return Effect<ProjectTemplatesAction>::none();
       },
       action);
 }
@@ -195,9 +197,10 @@ std::set<FilterField> ProjectTemplatesFeature::State::filterFields() const {
   return t && t->defaultFilterFields ? *t->defaultFilterFields : std::set<FilterField>{};
 }
 
-Effect<Action> ProjectTemplatesFeature::reduce(State& state, const Action& action) const {
+Effect<ProjectTemplatesAction> ProjectTemplatesFeature::reduce(ProjectTemplatesState& state,
+                                                               const ProjectTemplatesAction& action) const {
   if (const auto* b = std::get_if<binding>(&action)) b->action.apply(state);
-  return reduceCore(state, action);
+  return reduceProjectTemplatesCore(state, action);
 }
 
 }  // namespace pelora

@@ -2,8 +2,8 @@
 
 namespace pelora {
 
-using Action = SettingsFeature::Action;
-using State = SettingsFeature::State;
+using SettingsAction = SettingsFeature::Action;
+using SettingsState = SettingsFeature::State;
 using Section = SettingsFeature::Section;
 
 SettingsFeature::State::State() = default;
@@ -32,39 +32,40 @@ Section SettingsFeature::DeepLink::targetSection() const {
 namespace {
 
 // The root's own step, after the binding and the seven panes.
-Effect<Action> reduceRoot(State& state, const Action& action) {
+Effect<SettingsAction> reduceRoot(SettingsState& state, const SettingsAction& action) {
   if (const auto* visibility = std::get_if<SettingsFeature::windowVisibilityChanged>(&action)) {
     // Whichever pane is shown: the performance pane samples only while the
     // window is visible.
-    return Effect<Action>::send(SettingsFeature::performance{
-        PerformanceSettingsFeature::windowVisibilityChanged{visibility->isVisible}});
+    return Effect<SettingsAction>::send(
+        SettingsFeature::performance{PerformanceSettingsFeature::windowVisibilityChanged{visibility->isVisible}});
   }
   const auto* request = std::get_if<SettingsFeature::requestDeepLink>(&action);
-  if (!request) return Effect<Action>::none();
+  if (!request) return Effect<SettingsAction>::none();
   using Link = SettingsFeature::DeepLink;
   state.selection = request->link.targetSection();
   return std::visit(
-      [&](const auto& link) -> Effect<Action> {
+      [&](const auto& link) -> Effect<SettingsAction> {
         using L = std::decay_t<decltype(link)>;
         if constexpr (std::is_same_v<L, Link::section>) {
           // A section opens at its top level: the list panes show their lists.
           if (link.value == Section::exports) state.exports.path.removeAll();
           if (link.value == Section::transfer) state.transfer.path.removeAll();
           if (link.value == Section::imports) state.imports.path.removeAll();
-          return Effect<Action>::none();
+          return Effect<SettingsAction>::none();
         } else if constexpr (std::is_same_v<L, Link::editExportPreset>) {
-          return Effect<Action>::send(
+          return Effect<SettingsAction>::send(
               SettingsFeature::exports{ExportPresetListFeature::editPresetDeepLinkRequested{link.id}});
         } else if constexpr (std::is_same_v<L, Link::newExportPreset>) {
-          return Effect<Action>::send(SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}});
+          return Effect<SettingsAction>::send(
+              SettingsFeature::exports{ExportPresetListFeature::newPresetDeepLinkRequested{}});
         } else if constexpr (std::is_same_v<L, Link::editTransferPreset>) {
-          return Effect<Action>::send(
+          return Effect<SettingsAction>::send(
               SettingsFeature::transfer{TransferPresetListFeature::editPresetDeepLinkRequested{link.id}});
         } else if constexpr (std::is_same_v<L, Link::newTransferPreset>) {
-          return Effect<Action>::send(
+          return Effect<SettingsAction>::send(
               SettingsFeature::transfer{TransferPresetListFeature::newPresetDeepLinkRequested{}});
         } else {
-          return Effect<Action>::send(
+          return Effect<SettingsAction>::send(
               SettingsFeature::imports{ImportSourceListFeature::editSourceDeepLinkRequested{link.id}});
         }
       },
@@ -73,16 +74,16 @@ Effect<Action> reduceRoot(State& state, const Action& action) {
 
 }  // namespace
 
-Effect<Action> SettingsFeature::reduce(State& state, const Action& action) const {
+Effect<SettingsAction> SettingsFeature::reduce(SettingsState& state, const SettingsAction& action) const {
   static const auto body = combine(
       bindingReducer<SettingsFeature>(&binding::action),
-      scope<SettingsFeature>(&State::projects, &projects::action, ProjectTemplatesFeature{}),
-      scope<SettingsFeature>(&State::exports, &exports::action, ExportPresetListFeature{}),
-      scope<SettingsFeature>(&State::lensCorrections, &lensCorrections::action, LensCorrectionsFeature{}),
-      scope<SettingsFeature>(&State::keyboard, &keyboard::action, KeyboardSettingsFeature{}),
-      scope<SettingsFeature>(&State::performance, &performance::action, PerformanceSettingsFeature{}),
-      scope<SettingsFeature>(&State::transfer, &transfer::action, TransferPresetListFeature{}),
-      scope<SettingsFeature>(&State::imports, &imports::action, ImportSourceListFeature{}),
+      scope<SettingsFeature>(&SettingsState::projects, &projects::action, ProjectTemplatesFeature{}),
+      scope<SettingsFeature>(&SettingsState::exports, &exports::action, ExportPresetListFeature{}),
+      scope<SettingsFeature>(&SettingsState::lensCorrections, &lensCorrections::action, LensCorrectionsFeature{}),
+      scope<SettingsFeature>(&SettingsState::keyboard, &keyboard::action, KeyboardSettingsFeature{}),
+      scope<SettingsFeature>(&SettingsState::performance, &performance::action, PerformanceSettingsFeature{}),
+      scope<SettingsFeature>(&SettingsState::transfer, &transfer::action, TransferPresetListFeature{}),
+      scope<SettingsFeature>(&SettingsState::imports, &imports::action, ImportSourceListFeature{}),
       reducer<SettingsFeature>(&reduceRoot));
   return body.reduce(state, action);
 }

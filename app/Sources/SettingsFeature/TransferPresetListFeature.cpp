@@ -38,25 +38,25 @@ Effect<TransferPresetListPath::Action> TransferPresetListPath::reduce(State& sta
 
 // -- The pane -----------------------------------------------------------------
 
-using F = TransferPresetListFeature;
-using Action = F::Action;
-using State = F::State;
+using TransferPresetListAction = TransferPresetListFeature::Action;
+using TransferPresetListState = TransferPresetListFeature::State;
 using Row = TransferPresetRowFeature;
-using Path = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
+using TransferPresetListPathAction = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
 
 namespace {
 
-void reportFailure(std::exception_ptr error, std::source_location location = std::source_location::current()) {
+void reportTransferPresetListFailure(std::exception_ptr error,
+                                     std::source_location location = std::source_location::current()) {
   reportIssue("SettingsFeature/TransferPresetListFeature: " + describeError(error), location);
 }
 
 // The only page: the editor of `preset`.
-void showPreset(State& state, const TransferPreset& preset, bool isNew) {
+void showPreset(TransferPresetListState& state, const TransferPreset& preset, bool isNew) {
   state.path.removeAll();
   state.path.append(TransferPresetListPath::State(Row::State(preset, std::nullopt, isNew)));
 }
 
-void addPreset(State& state) {
+void addTransferPreset(TransferPresetListState& state) {
   std::optional<TransferPreset> created;
   try {
     created = dependency<DefaultDatabaseKey>().write([](Connection& c) {
@@ -66,13 +66,13 @@ void addPreset(State& state) {
   } catch (const CancellationError&) {
     return;
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportTransferPresetListFailure(std::current_exception());
     return;
   }
   showPreset(state, *created, true);
 }
 
-void editPreset(State& state, const std::optional<TransferPreset::ID>& id) {
+void openStoredTransferPreset(TransferPresetListState& state, const std::optional<TransferPreset::ID>& id) {
   state.path.removeAll();
   if (!id) return;
   std::optional<TransferPreset> found;
@@ -83,18 +83,18 @@ void editPreset(State& state, const std::optional<TransferPreset::ID>& id) {
   } catch (const CancellationError&) {
     return;
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportTransferPresetListFailure(std::current_exception());
     return;
   }
   if (found) showPreset(state, *found, false);
 }
 
-void askToDelete(State& state, const TransferPreset& preset) {
+void askToDeleteTransferPreset(TransferPresetListState& state, const TransferPreset& preset) {
   state.pendingDeletionPreset = preset;
-  state.deleteConfirmation = F::deleteConfirmationFor(preset);
+  state.deleteConfirmation = TransferPresetListFeature::deleteConfirmationFor(preset);
 }
 
-void confirmDeletion(State& state) {
+void confirmTransferPresetDeletion(TransferPresetListState& state) {
   if (!state.pendingDeletionPreset) return;
   const TransferPreset preset = *std::exchange(state.pendingDeletionPreset, std::nullopt);
   // The preset's lowest page closes, with every page above it, before the
@@ -109,15 +109,15 @@ void confirmDeletion(State& state) {
     dependency<DefaultDatabaseKey>().write([&](Connection& c) { deleteTransferPreset(c, preset.id); });
   } catch (const CancellationError&) {
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportTransferPresetListFailure(std::current_exception());
   }
 }
 
 // A page's remove button: the confirmation for the preset as listed now,
 // so a renamed preset shows its new name; nothing for a page or a preset
 // that is gone.
-void askToDeletePage(State& state, const Path& action) {
-  const auto* element = std::get_if<Path::element>(&action.value);
+void askToDeletePage(TransferPresetListState& state, const TransferPresetListPathAction& action) {
+  const auto* element = std::get_if<TransferPresetListPathAction::element>(&action.value);
   if (!element) return;
   const auto* row = std::get_if<TransferPresetListPath::preset>(&element->action.action);
   if (!row || !std::holds_alternative<Row::deleteButtonTapped>(row->action)) return;
@@ -130,32 +130,34 @@ void askToDeletePage(State& state, const Path& action) {
           if (preset.id == id) return preset;
         return std::nullopt;
       });
-  if (listed) askToDelete(state, *listed);
+  if (listed) askToDeleteTransferPreset(state, *listed);
 }
 
-Effect<Action> reduceCore(State& state, const Action& action) {
+Effect<TransferPresetListAction> reduceTransferPresetListCore(TransferPresetListState& state,
+                                                              const TransferPresetListAction& action) {
   std::visit(
       [&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::addPresetButtonTapped> || std::is_same_v<A, F::newPresetDeepLinkRequested>) {
-          addPreset(state);
-        } else if constexpr (std::is_same_v<A, F::editPresetDeepLinkRequested>) {
-          editPreset(state, a.id);
-        } else if constexpr (std::is_same_v<A, F::deletePresetButtonTapped>) {
-          askToDelete(state, a.preset);
-        } else if constexpr (std::is_same_v<A, F::deleteConfirmation>) {
+        if constexpr (std::is_same_v<A, TransferPresetListFeature::addPresetButtonTapped> ||
+                      std::is_same_v<A, TransferPresetListFeature::newPresetDeepLinkRequested>) {
+          addTransferPreset(state);
+        } else if constexpr (std::is_same_v<A, TransferPresetListFeature::editPresetDeepLinkRequested>) {
+          openStoredTransferPreset(state, a.id);
+        } else if constexpr (std::is_same_v<A, TransferPresetListFeature::deletePresetButtonTapped>) {
+          askToDeleteTransferPreset(state, a.preset);
+        } else if constexpr (std::is_same_v<A, TransferPresetListFeature::deleteConfirmation>) {
           if (a.action.isDismiss())
             state.pendingDeletionPreset.reset();
           else
-            confirmDeletion(state);
-        } else if constexpr (std::is_same_v<A, F::openTransferWhenCameraCardDetectedChanged>) {
+            confirmTransferPresetDeletion(state);
+        } else if constexpr (std::is_same_v<A, TransferPresetListFeature::openTransferWhenCameraCardDetectedChanged>) {
           state.openTransferWhenCameraCardDetected.withLock([&](bool& value) { value = a.value; });
-        } else if constexpr (std::is_same_v<A, F::path>) {
+        } else if constexpr (std::is_same_v<A, TransferPresetListFeature::path>) {
           askToDeletePage(state, a.action);
         }
       },
-      static_cast<const Action::variant&>(action));
-  return Effect<Action>::none();
+      static_cast<const TransferPresetListAction::variant&>(action));
+  return Effect<TransferPresetListAction>::none();
 }
 
 }  // namespace
@@ -166,7 +168,8 @@ TransferPresetListFeature::State::State()
               dependency<DefaultDatabaseKey>()),
       openTransferWhenCameraCardDetected(SharedReaderKey::openTransferWhenCameraCardDetected()) {}
 
-F::DeleteConfirmation TransferPresetListFeature::deleteConfirmationFor(const TransferPreset& preset) {
+TransferPresetListFeature::DeleteConfirmation TransferPresetListFeature::deleteConfirmationFor(
+    const TransferPreset& preset) {
   return DeleteConfirmation{
       .title = "Remove " + preset.name + "?",
       .message = "This action cannot be undone.",
@@ -176,10 +179,11 @@ F::DeleteConfirmation TransferPresetListFeature::deleteConfirmationFor(const Tra
                   ButtonState<DeleteConfirmationAction>{.label = "Cancel", .role = ButtonRole::cancel}}};
 }
 
-Effect<Action> TransferPresetListFeature::reduce(State& state, const Action& action) const {
-  static const auto body = forEachStackElement(reducer<F>(&reduceCore), &State::path, &path::action,
-                                               TransferPresetListPath{})
-                               .ifLet(&State::deleteConfirmation, &deleteConfirmation::action);
+Effect<TransferPresetListAction> TransferPresetListFeature::reduce(TransferPresetListState& state,
+                                                                   const TransferPresetListAction& action) const {
+  static const auto body = forEachStackElement(reducer<TransferPresetListFeature>(&reduceTransferPresetListCore),
+                                               &TransferPresetListState::path, &path::action, TransferPresetListPath{})
+                               .ifLet(&TransferPresetListState::deleteConfirmation, &deleteConfirmation::action);
   return body.reduce(state, action);
 }
 

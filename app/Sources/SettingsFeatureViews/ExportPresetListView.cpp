@@ -19,11 +19,10 @@ namespace pelora {
 
 namespace {
 
-using F = ExportPresetListFeature;
-using Row = ExportPresetRowFeature;
-using Path = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
+using ExportPresetListPathAction = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
 
-QLabel* plainLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* exportPresetListLabel(const QString& text, QWidget* parent,
+                              HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -45,9 +44,9 @@ ExportPresetListRow::ExportPresetListRow(const ListedExportPreset& listed, QWidg
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(12);
   // Names are shown as stored.
-  name_ = plainLabel(QString::fromStdString(listed.preset.name), this);
+  name_ = exportPresetListLabel(QString::fromStdString(listed.preset.name), this);
   layout->addWidget(name_, 1);
-  summary_ = plainLabel(summaryOf(listed), this, HierarchicalLevel::secondary);
+  summary_ = exportPresetListLabel(summaryOf(listed), this, HierarchicalLevel::secondary);
   QFont small = summary_->font();
   small.setPixelSize(11);
   summary_->setFont(small);
@@ -66,8 +65,9 @@ void ExportPresetListRow::mouseReleaseEvent(QMouseEvent* event) {
 void ExportPresetListRow::contextMenuEvent(QContextMenuEvent* event) { menu_->popup(event->globalPos()); }
 
 struct ExportPresetListView::AlertHost {
-  std::unique_ptr<PresentationHost<F::State, F::Action, F::DeleteConfirmation, F::deleteConfirmation,
-                                   F::DeleteConfirmationAction>>
+  std::unique_ptr<PresentationHost<
+      ExportPresetListFeature::State, ExportPresetListFeature::Action, ExportPresetListFeature::DeleteConfirmation,
+      ExportPresetListFeature::deleteConfirmation, ExportPresetListFeature::DeleteConfirmationAction>>
       host;
 };
 
@@ -89,7 +89,8 @@ ExportPresetListView::ExportPresetListView(View store, QWidget* parent) : QWidge
   barLayout->addStretch();
   newPreset_ = new QPushButton(QStringLiteral("New Preset"), bar);
   barLayout->addWidget(newPreset_);
-  connect(newPreset_, &QPushButton::clicked, this, [this] { store_.send(F::addPresetButtonTapped{}); });
+  connect(newPreset_, &QPushButton::clicked, this,
+          [this] { store_.send(ExportPresetListFeature::addPresetButtonTapped{}); });
   pageLayout->addWidget(bar);
 
   auto* scroll = new QScrollArea(listPage);
@@ -102,26 +103,27 @@ ExportPresetListView::ExportPresetListView(View store, QWidget* parent) : QWidge
   auto* formLayout = new QVBoxLayout(form);
   formLayout->setContentsMargins(20, 20, 20, 20);
   formLayout->setSpacing(6);
-  QLabel* title = plainLabel(QStringLiteral("Export Presets"), form);
+  QLabel* title = exportPresetListLabel(QStringLiteral("Export Presets"), form);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   formLayout->addWidget(title);
-  formLayout->addWidget(plainLabel(QStringLiteral("Create your preferred export formats, available from every project."),
-                                   form, HierarchicalLevel::secondary));
+  formLayout->addWidget(
+      exportPresetListLabel(QStringLiteral("Create your preferred export formats, available from every project."), form,
+                            HierarchicalLevel::secondary));
   section_ = new SettingsFormSection({}, form);
   formLayout->addWidget(section_);
   formLayout->addStretch(1);
-  placeholder_ = plainLabel(QStringLiteral("No Presets"), section_->group(), HierarchicalLevel::secondary);
+  placeholder_ = exportPresetListLabel(QStringLiteral("No Presets"), section_->group(), HierarchicalLevel::secondary);
   placeholder_->setAlignment(Qt::AlignCenter);
   placeholder_->setMinimumHeight(60);
   section_->addRow(placeholder_);
   pageLayout->addWidget(scroll, 1);
 
   auto* host = new NavigationStackHost(
-      store_, &F::State::path, &F::path::action, listPage,
+      store_, &ExportPresetListFeature::State::path, &ExportPresetListFeature::path::action, listPage,
       [this](StoreView<ExportPresetListPath::State, ExportPresetListPath::Action> element) -> QWidget* {
-        auto page = element.scopeCase<Row::State>(&ExportPresetListPath::preset::action);
+        auto page = element.scopeCase<ExportPresetRowFeature::State>(&ExportPresetListPath::preset::action);
         if (!page) return nullptr;
         auto* made = new ExportPresetRowView(std::move(*page), store_);
         page_ = made;
@@ -133,9 +135,10 @@ ExportPresetListView::ExportPresetListView(View store, QWidget* parent) : QWidge
 
   // The confirmation, over whichever page shows.
   alertHost_ = std::make_unique<AlertHost>();
-  alertHost_->host = makeAlertHost(store_, &F::State::deleteConfirmation, &F::deleteConfirmation::action, this);
+  alertHost_->host = makeAlertHost(store_, &ExportPresetListFeature::State::deleteConfirmation,
+                                   &ExportPresetListFeature::deleteConfirmation::action, this);
 
-  token_ = store_.observe([](const F::State& s) { return s.presets.get(); },
+  token_ = store_.observe([](const ExportPresetListFeature::State& s) { return s.presets.get(); },
                           [this](const std::vector<ListedExportPreset>& presets) { showPresets(presets); });
 }
 
@@ -161,9 +164,12 @@ void ExportPresetListView::showPresets(const std::vector<ListedExportPreset>& pr
     auto* row = new ExportPresetListRow(listed, section_->group());
     // A page of its own, made when the row is opened.
     row->onOpen = [this, listed] {
-      store_.send(F::path{Path::pushing(ExportPresetListPath::State(Row::State(listed, false)))});
+      store_.send(ExportPresetListFeature::path{ExportPresetListPathAction::pushing(
+          ExportPresetListPath::State(ExportPresetRowFeature::State(listed, false)))});
     };
-    row->onRemove = [this, preset = listed.preset] { store_.send(F::deletePresetButtonTapped{preset}); };
+    row->onRemove = [this, preset = listed.preset] {
+      store_.send(ExportPresetListFeature::deletePresetButtonTapped{preset});
+    };
     section_->addRow(row);
     row->show();
     rows_.push_back(row);

@@ -13,11 +13,6 @@
 
 namespace pelora {
 
-namespace {
-using Row = ExportPresetRowFeature;
-using List = ExportPresetListFeature;
-}  // namespace
-
 ExportPresetRowView::ExportPresetRowView(View store, ListView listStore, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), list_(std::move(listStore)) {
   setObjectName(QStringLiteral("ExportPresetRowView"));
@@ -33,7 +28,7 @@ ExportPresetRowView::ExportPresetRowView(View store, ListView listStore, QWidget
   barLayout->addStretch();
   remove_ = new QPushButton(bar);
   barLayout->addWidget(remove_);
-  connect(remove_, &QPushButton::clicked, this, [this] { store_.send(Row::deleteButtonTapped{}); });
+  connect(remove_, &QPushButton::clicked, this, [this] { store_.send(ExportPresetRowFeature::deleteButtonTapped{}); });
   layout->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -57,7 +52,7 @@ ExportPresetRowView::ExportPresetRowView(View store, ListView listStore, QWidget
   unreadable_->setVisible(!store_.state().isReadable);
   // The name as stored now; the page's own record once the preset is gone.
   tokens_[0] = list_.observe(
-      [opened](const List::State& s) {
+      [opened](const ExportPresetListFeature::State& s) {
         for (const ListedExportPreset& listed : s.presets.get())
           if (listed.preset.id == opened.id) return listed.preset.name;
         return opened.name;
@@ -67,7 +62,7 @@ ExportPresetRowView::ExportPresetRowView(View store, ListView listStore, QWidget
         remove_->setText(text);
         remove_->setToolTip(text);
       });
-  tokens_[1] = store_.observe([](const Row::State& s) { return s.settings.has_value(); },
+  tokens_[1] = store_.observe([](const ExportPresetRowFeature::State& s) { return s.settings.has_value(); },
                               [this](bool present) { showEditor(present); });
 }
 
@@ -78,7 +73,8 @@ void ExportPresetRowView::showEditor(bool present) {
     return;
   }
   if (editor_) return;
-  auto editor = store_.scopeOptional(&Row::State::settings, &Row::settings::action);
+  auto editor =
+      store_.scopeOptional(&ExportPresetRowFeature::State::settings, &ExportPresetRowFeature::settings::action);
   if (!editor) return;
   editor_ = new ExportPresetView(std::move(*editor), form_);
   formLayout_->insertWidget(0, editor_);
@@ -86,7 +82,7 @@ void ExportPresetRowView::showEditor(bool present) {
 
 void ExportPresetRowView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous() && store_.isAvailable()) store_.send(Row::onAppear{});
+  if (!event->spontaneous() && store_.isAvailable()) store_.send(ExportPresetRowFeature::onAppear{});
 }
 
 }  // namespace pelora

@@ -33,7 +33,6 @@ namespace pelora {
 
 namespace {
 
-using F = ImportSourceListFeature;
 using Location = LocatedImportSource::Location;
 
 // One row as the list shows it.
@@ -59,7 +58,7 @@ const char* symbolOf(const LocatedImportSource& source) {
 
 bool hasFileLocation(const LocatedImportSource& source) { return importSourceURL(source).has_value(); }
 
-IdentifiedArray<ListedSource> listedSources(const F::State& state) {
+IdentifiedArray<ListedSource> listedSources(const ImportSourceListFeature::State& state) {
   std::vector<ListedSource> rows;
   for (const auto& source : state.sources.get())
     rows.push_back({source.id, source, state.warning(source.id), state.renaming == source.id});
@@ -193,11 +192,13 @@ void ImportSourceListWidget::dropEvent(QDropEvent* event) {
 }
 
 struct ImportSourceListView::Hosts {
-  std::unique_ptr<PresentationHost<F::State, F::Action, F::DeleteConfirmation, F::deleteConfirmation,
-                                   F::DeleteConfirmationAction>>
+  std::unique_ptr<PresentationHost<
+      ImportSourceListFeature::State, ImportSourceListFeature::Action, ImportSourceListFeature::DeleteConfirmation,
+      ImportSourceListFeature::deleteConfirmation, ImportSourceListFeature::DeleteConfirmationAction>>
       alert;
-  std::unique_ptr<PresentationHost<F::State, F::Action, CatalogDiscoveryFeature::State, F::discovery,
-                                   CatalogDiscoveryFeature::Action>>
+  std::unique_ptr<
+      PresentationHost<ImportSourceListFeature::State, ImportSourceListFeature::Action, CatalogDiscoveryFeature::State,
+                       ImportSourceListFeature::discovery, CatalogDiscoveryFeature::Action>>
       discovery;
   QPointer<QWidget> page;
   ObservationToken sources;
@@ -262,8 +263,11 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
       list_);
   list_->setModel(model_);
   list_->setItemDelegate(new RowDelegate(
-      list_, [this](const ImportSource::ID& id, const std::string& text) { store_.send(F::renameSubmitted{id, text}); },
-      [this] { store_.send(F::renameCancelled{}); }));
+      list_,
+      [this](const ImportSource::ID& id, const std::string& text) {
+        store_.send(ImportSourceListFeature::renameSubmitted{id, text});
+      },
+      [this] { store_.send(ImportSourceListFeature::renameCancelled{}); }));
   boxLayout->addWidget(list_);
   auto* divider = new QFrame(box);
   divider->setFrameShape(QFrame::HLine);
@@ -282,14 +286,15 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
   add_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
   addMenu_ = new QMenu(add_);
   connect(addMenu_->addAction(QStringLiteral("Folder\u2026")), &QAction::triggered, this,
-          [this] { store_.send(F::addFolderButtonTapped{}); });
+          [this] { store_.send(ImportSourceListFeature::addFolderButtonTapped{}); });
   connect(addMenu_->addAction(QStringLiteral("Lightroom Classic Catalog\u2026")), &QAction::triggered, this,
-          [this] { store_.send(F::addLightroomCatalogButtonTapped{}); });
+          [this] { store_.send(ImportSourceListFeature::addLightroomCatalogButtonTapped{}); });
   addPhotos_ = addMenu_->addAction(QStringLiteral("Apple Photos\u2026"));
-  connect(addPhotos_, &QAction::triggered, this, [this] { store_.send(F::addPhotosLibraryButtonTapped{}); });
+  connect(addPhotos_, &QAction::triggered, this,
+          [this] { store_.send(ImportSourceListFeature::addPhotosLibraryButtonTapped{}); });
   addMenu_->addSeparator();
   connect(addMenu_->addAction(QStringLiteral("Search my Computer\u2026")), &QAction::triggered, this,
-          [this] { store_.send(F::searchMyMacButtonTapped{}); });
+          [this] { store_.send(ImportSourceListFeature::searchMyMacButtonTapped{}); });
   add_->setMenu(addMenu_);
   barLayout->addWidget(add_);
   remove_ = new QToolButton(bar);
@@ -298,13 +303,13 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
   remove_->setAutoRaise(true);
   remove_->setFixedSize(24, 20);
   connect(remove_, &QToolButton::clicked, this, [this] {
-    if (auto source = selectedSource()) store_.send(F::deleteSourceButtonTapped{*source});
+    if (auto source = selectedSource()) store_.send(ImportSourceListFeature::deleteSourceButtonTapped{*source});
   });
   barLayout->addWidget(remove_);
   barLayout->addStretch(1);
   edit_ = new QPushButton(QStringLiteral("Edit\u2026"), bar);
   connect(edit_, &QPushButton::clicked, this, [this] {
-    if (auto source = selectedSource()) store_.send(F::editSourceButtonTapped{source->id});
+    if (auto source = selectedSource()) store_.send(ImportSourceListFeature::editSourceButtonTapped{source->id});
   });
   barLayout->addWidget(edit_);
   boxLayout->addWidget(bar);
@@ -314,24 +319,28 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
 
   // "Add Sources" over an empty list.
   addSources_ = new QPushButton(QStringLiteral("Add Sources"), list_->viewport());
-  connect(addSources_, &QPushButton::clicked, this, [this] { store_.send(F::searchMyMacButtonTapped{}); });
+  connect(addSources_, &QPushButton::clicked, this,
+          [this] { store_.send(ImportSourceListFeature::searchMyMacButtonTapped{}); });
 
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     const ListedSource* row = current.isValid() ? model_->listed(current.row()) : nullptr;
     const std::optional<ImportSource::ID> id = row ? std::optional(row->id) : std::nullopt;
-    if (store_.state().selection != id) store_.send(F::selectionChanged{id});
+    if (store_.state().selection != id) store_.send(ImportSourceListFeature::selectionChanged{id});
   });
   connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (const ListedSource* row = model_->listed(index.row())) store_.send(F::editSourceButtonTapped{row->id});
+    if (const ListedSource* row = model_->listed(index.row()))
+      store_.send(ImportSourceListFeature::editSourceButtonTapped{row->id});
   });
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex index = list_->indexAt(at);
     if (QMenu* menu = contextMenu(index.row())) menu->popup(list_->viewport()->mapToGlobal(at));
   });
-  list_->rowMoved = [this](std::size_t from, std::size_t to) { store_.send(F::sourcesMoved{{from}, to}); };
+  list_->rowMoved = [this](std::size_t from, std::size_t to) {
+    store_.send(ImportSourceListFeature::sourcesMoved{{from}, to});
+  };
 
   auto* host = new NavigationStackHost(
-      store_, &F::State::path, &F::path::action, listPage,
+      store_, &ImportSourceListFeature::State::path, &ImportSourceListFeature::path::action, listPage,
       [this](StoreView<ImportSourceListPath::State, ImportSourceListPath::Action> element) -> QWidget* {
         QWidget* made = nullptr;
         if (auto folder = element.scopeCase<FolderSourceFeature::State>(&ImportSourceListPath::folder::action))
@@ -347,22 +356,32 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
   layout->addWidget(host);
 
   // The file chooser of the kind being added (any file when none is).
-  auto chooser = [this](std::optional<F::Importing> kind, FileOpenPanelRequest request) {
+  auto chooser = [this](std::optional<ImportSourceListFeature::Importing> kind, FileOpenPanelRequest request) {
     fileOpenPanel(
-        this, store_, [kind](const F::State& s) { return s.isImporting && s.importing == kind; },
-        [](bool shown) { return F::Action{F::importerPresentationChanged{shown}}; }, std::move(request),
-        [](std::vector<URL> urls) { return F::Action{F::fileImported{urls.front()}}; });
+        this, store_, [kind](const ImportSourceListFeature::State& s) { return s.isImporting && s.importing == kind; },
+        [](bool shown) {
+          return ImportSourceListFeature::Action{ImportSourceListFeature::importerPresentationChanged{shown}};
+        },
+        std::move(request),
+        [](std::vector<URL> urls) {
+          return ImportSourceListFeature::Action{ImportSourceListFeature::fileImported{urls.front()}};
+        });
   };
-  chooser(F::Importing::folder, {.identifier = "settings:import-sources", .choosesDirectories = true});
-  chooser(F::Importing::lightroomCatalog, {.identifier = "settings:import-sources", .allowedExtensions = {"lrcat"}});
+  chooser(ImportSourceListFeature::Importing::folder,
+          {.identifier = "settings:import-sources", .choosesDirectories = true});
+  chooser(ImportSourceListFeature::Importing::lightroomCatalog,
+          {.identifier = "settings:import-sources", .allowedExtensions = {"lrcat"}});
   chooser(std::nullopt, {.identifier = "settings:import-sources"});
 
-  hosts_->alert = makeAlertHost(store_, &F::State::deleteConfirmation, &F::deleteConfirmation::action, this);
-  hosts_->discovery = catalogDiscoverySheet(store_, &F::State::discovery, &F::discovery::action, this);
+  hosts_->alert = makeAlertHost(store_, &ImportSourceListFeature::State::deleteConfirmation,
+                                &ImportSourceListFeature::deleteConfirmation::action, this);
+  hosts_->discovery = catalogDiscoverySheet(store_, &ImportSourceListFeature::State::discovery,
+                                            &ImportSourceListFeature::discovery::action, this);
   hosts_->sources = store_.observe(listedSources, [this](const IdentifiedArray<ListedSource>&) { showSources(); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.selection; },
-                    [](ImportSourceListView* view, const std::optional<ImportSource::ID>&) { view->showSources(); });
-  attachTask(listPage, store_, F::Action{F::task{}});
+  bindings_.observe(
+      store_, this, [](const ImportSourceListFeature::State& s) { return s.selection; },
+      [](ImportSourceListView* view, const std::optional<ImportSource::ID>&) { view->showSources(); });
+  attachTask(listPage, store_, ImportSourceListFeature::Action{ImportSourceListFeature::task{}});
 }
 
 ImportSourceListView::~ImportSourceListView() {
@@ -421,15 +440,15 @@ QMenu* ImportSourceListView::contextMenu(int row) {
   const ImportSource::ID id = source->id;
   if (hasFileLocation(*source)) {
     connect(rowMenu_->addAction(QStringLiteral("Edit\u2026")), &QAction::triggered, this,
-            [this, id] { store_.send(F::editSourceButtonTapped{id}); });
+            [this, id] { store_.send(ImportSourceListFeature::editSourceButtonTapped{id}); });
     connect(rowMenu_->addAction(QStringLiteral("Rename")), &QAction::triggered, this,
-            [this, id] { store_.send(F::renameButtonTapped{id}); });
+            [this, id] { store_.send(ImportSourceListFeature::renameButtonTapped{id}); });
     connect(rowMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-            [this, id] { store_.send(F::revealInFileManagerButtonTapped{id}); });
+            [this, id] { store_.send(ImportSourceListFeature::revealInFileManagerButtonTapped{id}); });
   }
   rowMenu_->addSeparator();
-  connect(rowMenu_->addAction(QStringLiteral("Remove ") + QString::fromStdString(source->name)), &QAction::triggered, this,
-          [this, source = *source] { store_.send(F::deleteSourceButtonTapped{source}); });
+  connect(rowMenu_->addAction(QStringLiteral("Remove ") + QString::fromStdString(source->name)), &QAction::triggered,
+          this, [this, source = *source] { store_.send(ImportSourceListFeature::deleteSourceButtonTapped{source}); });
   return rowMenu_;
 }
 

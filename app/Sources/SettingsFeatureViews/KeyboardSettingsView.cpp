@@ -17,8 +17,6 @@ namespace pelora {
 
 namespace {
 
-using F = KeyboardSettingsFeature;
-
 constexpr int kDescriptionWidth = 400;
 
 // On Linux the Command key of the original layout is played by Ctrl.
@@ -49,7 +47,8 @@ Cells cellsFor(NumberRowMode mode) {
   return {};
 }
 
-QLabel* text(const QString& value, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* keyboardSettingsLabel(const QString& value, QWidget* parent,
+                              HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -57,24 +56,24 @@ QLabel* text(const QString& value, QWidget* parent, HierarchicalLevel level = Hi
 }
 
 // A section's header: its title, and under it the line that explains it.
-QWidget* header(const QString& title, const QString& subtitle, QWidget* parent) {
+QWidget* keyboardSettingsHeader(const QString& title, const QString& subtitle, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  QLabel* heading = text(title, box);
+  QLabel* heading = keyboardSettingsLabel(title, box);
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
   layout->addWidget(heading);
-  layout->addWidget(text(subtitle, box, HierarchicalLevel::secondary));
+  layout->addWidget(keyboardSettingsLabel(subtitle, box, HierarchicalLevel::secondary));
   return box;
 }
 
 // A grouped-form section: rounded, a shade lighter than the background.
-class FormGroup final : public QWidget {
+class KeyboardFormGroup final : public QWidget {
  public:
-  explicit FormGroup(QWidget* parent) : QWidget(parent) {}
+  explicit KeyboardFormGroup(QWidget* parent) : QWidget(parent) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -144,14 +143,14 @@ KeyboardSettingsView::KeyboardSettingsView(View store, QWidget* parent)
   formLayout->setSpacing(8);
 
   // Section one: the number row.
-  formLayout->addWidget(header(QStringLiteral("Numbers Row"),
-                               QStringLiteral("Prioritize stars or looks based on your workflow."), form));
-  auto* first = new FormGroup(form);
+  formLayout->addWidget(keyboardSettingsHeader(
+      QStringLiteral("Numbers Row"), QStringLiteral("Prioritize stars or looks based on your workflow."), form));
+  auto* first = new KeyboardFormGroup(form);
   auto* firstLayout = new QVBoxLayout(first);
   firstLayout->setContentsMargins(12, 12, 12, 12);
   firstLayout->setSpacing(12);
   auto* picker = new QHBoxLayout;
-  picker->addWidget(text(QStringLiteral("Assign number keys to:"), first));
+  picker->addWidget(keyboardSettingsLabel(QStringLiteral("Assign number keys to:"), first));
   picker->addStretch();
   radio(numberRow_, QStringLiteral("Stars"), int(NumberRowMode::preferRatings), first, picker);
   radio(numberRow_, QStringLiteral("Looks"), int(NumberRowMode::preferLooks), first, picker);
@@ -178,7 +177,7 @@ KeyboardSettingsView::KeyboardSettingsView(View store, QWidget* parent)
       const int index = column * 2 + row;
       auto* line = new QHBoxLayout;
       line->setSpacing(0);
-      QLabel* label = text(labels[index], table, HierarchicalLevel::secondary);
+      QLabel* label = keyboardSettingsLabel(labels[index], table, HierarchicalLevel::secondary);
       label->setFont(footnote);
       line->addWidget(label);
       line->addStretch();
@@ -194,8 +193,8 @@ KeyboardSettingsView::KeyboardSettingsView(View store, QWidget* parent)
     matrix->addLayout(rows, 1);
   }
   descriptionLayout->addWidget(table);
-  note_ = text(QStringLiteral("The \u2018Both\u2019 option benefits from a US-style keyboard layout."), description_,
-               HierarchicalLevel::secondary);
+  note_ = keyboardSettingsLabel(QStringLiteral("The \u2018Both\u2019 option benefits from a US-style keyboard layout."),
+                                description_, HierarchicalLevel::secondary);
   note_->setFont(footnote);
   note_->setAlignment(Qt::AlignHCenter);
   note_->setWordWrap(true);
@@ -211,14 +210,15 @@ KeyboardSettingsView::KeyboardSettingsView(View store, QWidget* parent)
 
   // Section two: a repeated assignment.
   formLayout->addSpacing(12);
-  formLayout->addWidget(header(QStringLiteral("Repeated Assignment"),
-                               QStringLiteral("Choose what happens when a photo already has the value."), form));
-  auto* second = new FormGroup(form);
+  formLayout->addWidget(
+      keyboardSettingsHeader(QStringLiteral("Repeated Assignment"),
+                             QStringLiteral("Choose what happens when a photo already has the value."), form));
+  auto* second = new KeyboardFormGroup(form);
   auto* secondLayout = new QVBoxLayout(second);
   secondLayout->setContentsMargins(12, 12, 12, 12);
   auto addChoice = [&](QButtonGroup* group, const QString& title, const QString& keep, const QString& change) {
     auto* row = new QHBoxLayout;
-    row->addWidget(text(title, second));
+    row->addWidget(keyboardSettingsLabel(title, second));
     row->addStretch();
     auto* options = new QVBoxLayout;
     radio(group, keep, 0, second, options);
@@ -235,24 +235,25 @@ KeyboardSettingsView::KeyboardSettingsView(View store, QWidget* parent)
 
   // The choices send their actions; the buttons follow the shared values.
   connect(numberRow_, &QButtonGroup::idClicked, this,
-          [this](int id) { store_.send(F::numberRowModeChanged{NumberRowMode(id)}); });
+          [this](int id) { store_.send(KeyboardSettingsFeature::numberRowModeChanged{NumberRowMode(id)}); });
   connect(rating_, &QButtonGroup::idClicked, this,
-          [this](int id) { store_.send(F::toggleRatingOnRepeatChanged{id == 1}); });
-  connect(look_, &QButtonGroup::idClicked, this, [this](int id) { store_.send(F::toggleLookOnRepeatChanged{id == 1}); });
+          [this](int id) { store_.send(KeyboardSettingsFeature::toggleRatingOnRepeatChanged{id == 1}); });
+  connect(look_, &QButtonGroup::idClicked, this,
+          [this](int id) { store_.send(KeyboardSettingsFeature::toggleLookOnRepeatChanged{id == 1}); });
   auto check = [](QButtonGroup* group, int id) {
     if (QAbstractButton* button = group->button(id); button && !button->isChecked()) {
       const QSignalBlocker blocker(group);
       button->setChecked(true);
     }
   };
-  tokens_[0] = store_.observe([](const F::State& s) { return s.numberRowMode.get(); },
+  tokens_[0] = store_.observe([](const KeyboardSettingsFeature::State& s) { return s.numberRowMode.get(); },
                               [this, check](NumberRowMode mode) {
                                 check(numberRow_, int(mode));
                                 showMode(mode);
                               });
-  tokens_[1] = store_.observe([](const F::State& s) { return s.toggleRatingOnRepeat.get(); },
+  tokens_[1] = store_.observe([](const KeyboardSettingsFeature::State& s) { return s.toggleRatingOnRepeat.get(); },
                               [this, check](bool value) { check(rating_, value ? 1 : 0); });
-  tokens_[2] = store_.observe([](const F::State& s) { return s.toggleLookOnRepeat.get(); },
+  tokens_[2] = store_.observe([](const KeyboardSettingsFeature::State& s) { return s.toggleLookOnRepeat.get(); },
                               [this, check](bool value) { check(look_, value ? 1 : 0); });
 }
 

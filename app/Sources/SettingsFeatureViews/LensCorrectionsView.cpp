@@ -24,8 +24,6 @@ const char* const lensfunDocumentationURL = "https://docs.pelora.app/lens-correc
 
 namespace {
 
-using F = LensCorrectionsFeature;
-
 // A text with links, which open in the desktop's browser.
 QLabel* linkedText(const QString& html, QWidget* parent) {
   auto* label = new QLabel(html, parent);
@@ -120,13 +118,15 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   formLayout->addWidget(section);
   formLayout->addStretch();
 
-  connect(install_, &QPushButton::clicked, this, [this] { store_.send(F::installButtonTapped{}); });
-  connect(revealInFileManager_, &QAction::triggered, this, [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
-  connect(reload_, &QAction::triggered, this, [this] { store_.send(F::reloadButtonTapped{}); });
+  connect(install_, &QPushButton::clicked, this,
+          [this] { store_.send(LensCorrectionsFeature::installButtonTapped{}); });
+  connect(revealInFileManager_, &QAction::triggered, this,
+          [this] { store_.send(LensCorrectionsFeature::revealInFileManagerButtonTapped{}); });
+  connect(reload_, &QAction::triggered, this, [this] { store_.send(LensCorrectionsFeature::reloadButtonTapped{}); });
 
-  token_ = store_.observe([](const F::State& s) { return s; },
-                          [this](const F::State& s) {
-                            using Status = F::InstallationStatus;
+  token_ = store_.observe([](const LensCorrectionsFeature::State& s) { return s; },
+                          [this](const LensCorrectionsFeature::State& s) {
+                            using Status = LensCorrectionsFeature::InstallationStatus;
                             busy_->setVisible(!s.status || *s.status == Status::installing);
                             installed_->setVisible(s.status == Status::installed);
                             failure_->setVisible(s.status == Status::installError || s.status == Status::reloadError);
@@ -135,7 +135,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
                             revealInFileManager_->setEnabled(s.response.has_value());
                           });
   // Asked each time the pane is shown; leaving it drops the answer.
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, LensCorrectionsFeature::Action{LensCorrectionsFeature::task{}});
 }
 
 }  // namespace pelora

@@ -31,13 +31,12 @@ std::string PerformanceSettingsView::imageCount(std::int64_t count) {
 
 namespace {
 
-using F = PerformanceSettingsFeature;
-
 QString bytesText(std::int64_t bytes) { return QString::fromStdString(PerformanceSettingsView::formatBytes(bytes)); }
 
 std::string imageCount(std::int64_t count) { return PerformanceSettingsView::imageCount(count); }
 
-QLabel* text(const QString& value, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* performanceSettingsLabel(const QString& value, QWidget* parent,
+                                 HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -47,23 +46,23 @@ QLabel* text(const QString& value, QWidget* parent, HierarchicalLevel level = Hi
 // The system fonts on Linux draw their digits at one width already; this Qt
 // has no switch for tabular figures, so a read-out keeps its font.
 QLabel* readOut(QWidget* parent, HierarchicalLevel level = HierarchicalLevel::secondary) {
-  QLabel* label = text({}, parent, level);
+  QLabel* label = performanceSettingsLabel({}, parent, level);
   label->setObjectName(QStringLiteral("readOut"));
   return label;
 }
 
 // A section's header: its title, and under it the text that explains it.
-QWidget* header(const QString& title, const QString& help, QWidget* parent) {
+QWidget* performanceSettingsHeader(const QString& title, const QString& help, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  QLabel* heading = text(title, box);
+  QLabel* heading = performanceSettingsLabel(title, box);
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
   layout->addWidget(heading);
-  QLabel* explanation = text(help, box, HierarchicalLevel::secondary);
+  QLabel* explanation = performanceSettingsLabel(help, box, HierarchicalLevel::secondary);
   explanation->setWordWrap(true);
   layout->addWidget(explanation);
   return box;
@@ -101,7 +100,7 @@ struct Shown {
   ConcurrencyBudget concurrency;
   MemoryCacheBudget memory;
   std::optional<DiskCacheBudget> disk;
-  F::Sample sample;
+  PerformanceSettingsFeature::Sample sample;
   std::int64_t diskBytesUsed = 0;
   friend bool operator==(const Shown&, const Shown&) = default;
 };
@@ -114,9 +113,9 @@ struct Shown {
 PerformanceSettingsView::SteppedSlider::SteppedSlider(QWidget* parent)
     : QWidget(parent),
       slider_(new QSlider(Qt::Horizontal, this)),
-      label_(text({}, this)),
-      minimum_(text({}, this, HierarchicalLevel::secondary)),
-      maximum_(text({}, this, HierarchicalLevel::secondary)) {
+      label_(performanceSettingsLabel({}, this)),
+      minimum_(performanceSettingsLabel({}, this, HierarchicalLevel::secondary)),
+      maximum_(performanceSettingsLabel({}, this, HierarchicalLevel::secondary)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -200,7 +199,7 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
   auto addSection = [&](const QString& title, const QString& help, QWidget* content, QWidget* footer) {
     if (!titles_.isEmpty()) formLayout->addSpacing(12);
     titles_ << title;
-    formLayout->addWidget(header(title, help, form));
+    formLayout->addWidget(performanceSettingsHeader(title, help, form));
     auto* section = new SettingsFormSection({}, form);
     section->addRow(content);
     section->setFooter(footer);
@@ -242,28 +241,32 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
   rows->setContentsMargins(0, 0, 0, 0);
   activeMemory_ = readOut(statistics, HierarchicalLevel::primary);
   peakMemory_ = readOut(statistics, HierarchicalLevel::primary);
-  rows->addWidget(labeledRow(text(QStringLiteral("Active memory"), statistics), activeMemory_));
-  rows->addWidget(labeledRow(text(QStringLiteral("Maximum memory this launch"), statistics), peakMemory_));
+  rows->addWidget(labeledRow(performanceSettingsLabel(QStringLiteral("Active memory"), statistics), activeMemory_));
+  rows->addWidget(
+      labeledRow(performanceSettingsLabel(QStringLiteral("Maximum memory this launch"), statistics), peakMemory_));
   reset_ = smallButton(QStringLiteral("Reset to Defaults"), form);
   addSection(QStringLiteral("Statistics"), QStringLiteral("Inspect current app usage to tune the above settings."),
              statistics,
-             footerRow(text(QStringLiteral("Ranges are based on current hardware"), form,
-                            HierarchicalLevel::secondary),
+             footerRow(performanceSettingsLabel(QStringLiteral("Ranges are based on current hardware"), form,
+                                                HierarchicalLevel::secondary),
                        reset_, form));
   formLayout->addStretch();
 
-  concurrency_->onChange = [this](std::int64_t n) { store_.send(F::concurrencyDragged{n}); };
-  concurrency_->onCommit = [this] { store_.send(F::concurrencyCommitted{}); };
-  memory_->onChange = [this](std::int64_t n) { store_.send(F::memorySizeDragged{n}); };
-  memory_->onCommit = [this] { store_.send(F::memorySizeCommitted{}); };
-  disk_->onChange = [this](std::int64_t n) { store_.send(F::diskSizeDragged{n}); };
-  disk_->onCommit = [this] { store_.send(F::diskSizeCommitted{}); };
-  connect(clearMemory_, &QPushButton::clicked, this, [this] { store_.send(F::clearMemoryButtonTapped{}); });
-  connect(clearDisk_, &QPushButton::clicked, this, [this] { store_.send(F::clearDiskButtonTapped{}); });
-  connect(reset_, &QPushButton::clicked, this, [this] { store_.send(F::resetToDefaultsButtonTapped{}); });
+  concurrency_->onChange = [this](std::int64_t n) { store_.send(PerformanceSettingsFeature::concurrencyDragged{n}); };
+  concurrency_->onCommit = [this] { store_.send(PerformanceSettingsFeature::concurrencyCommitted{}); };
+  memory_->onChange = [this](std::int64_t n) { store_.send(PerformanceSettingsFeature::memorySizeDragged{n}); };
+  memory_->onCommit = [this] { store_.send(PerformanceSettingsFeature::memorySizeCommitted{}); };
+  disk_->onChange = [this](std::int64_t n) { store_.send(PerformanceSettingsFeature::diskSizeDragged{n}); };
+  disk_->onCommit = [this] { store_.send(PerformanceSettingsFeature::diskSizeCommitted{}); };
+  connect(clearMemory_, &QPushButton::clicked, this,
+          [this] { store_.send(PerformanceSettingsFeature::clearMemoryButtonTapped{}); });
+  connect(clearDisk_, &QPushButton::clicked, this,
+          [this] { store_.send(PerformanceSettingsFeature::clearDiskButtonTapped{}); });
+  connect(reset_, &QPushButton::clicked, this,
+          [this] { store_.send(PerformanceSettingsFeature::resetToDefaultsButtonTapped{}); });
 
   token_ = store_.observe(
-      [](const F::State& s) {
+      [](const PerformanceSettingsFeature::State& s) {
         return Shown{s.concurrencyBudget(), s.memoryBudget(), s.diskBudget(), s.sample,
                      s.diskUsage ? s.diskUsage->bytesUsed : 0};
       },
@@ -278,9 +281,10 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
         activeMemory_->setText(bytesText(shown.sample.footprint));
         peakMemory_->setText(bytesText(shown.sample.peakFootprint));
       });
-  alert_ = makeAlertHost(store_, &F::State::confirmClearDisk, &F::confirmClearDisk::action, this);
+  alert_ = makeAlertHost(store_, &PerformanceSettingsFeature::State::confirmClearDisk,
+                         &PerformanceSettingsFeature::confirmClearDisk::action, this);
   // The sampling runs while the pane is shown; its effects end with it.
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, PerformanceSettingsFeature::Action{PerformanceSettingsFeature::task{}});
 }
 
 PerformanceSettingsView::~PerformanceSettingsView() { disappear(); }
@@ -302,7 +306,7 @@ void PerformanceSettingsView::hideEvent(QHideEvent* event) {
 }
 
 void PerformanceSettingsView::disappear() {
-  if (appeared_) store_.send(F::onDisappear{});
+  if (appeared_) store_.send(PerformanceSettingsFeature::onDisappear{});
   appeared_ = false;
 }
 

@@ -35,9 +35,8 @@ namespace pelora {
 
 namespace {
 
-using F = ProjectTemplatesFeature;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* projectTemplatesLabel(const QString& text, QWidget* parent,
+                              HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -123,7 +122,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   locationLayout->setContentsMargins(0, 0, 0, 0);
   locationLayout->setSpacing(5);
   auto* titleLine = new QHBoxLayout;
-  titleLine->addWidget(plainLabel(QStringLiteral("Create in Folder"), locationRow));
+  titleLine->addWidget(projectTemplatesLabel(QStringLiteral("Create in Folder"), locationRow));
   titleLine->addStretch();
   choose_ = new QPushButton(QStringLiteral("Choose\u2026"), locationRow);
   // Bordered and prominent: the accent behind the title.
@@ -131,7 +130,8 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
                                         " padding: 3px 10px; } QPushButton:pressed { background: %2; }")
                              .arg(Color::accentGreen().qColor().name(), Color::accentGreenDark().qColor().name()));
   choose_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  connect(choose_, &QPushButton::clicked, this, [this] { store_.send(F::locationButtonTapped{}); });
+  connect(choose_, &QPushButton::clicked, this,
+          [this] { store_.send(ProjectTemplatesFeature::locationButtonTapped{}); });
   titleLine->addWidget(choose_);
   locationLayout->addLayout(titleLine);
 
@@ -142,7 +142,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   folderPath_ = new FolderPathLabel(location_);
   folderPath_->setFont(TokenTemplateFieldStyle::monospacedFont(TokenTemplateFieldStyle::defaultFontSize()));
   contentLayout->addWidget(folderPath_);
-  warningText_ = plainLabel({}, nullptr);
+  warningText_ = projectTemplatesLabel({}, nullptr);
   environment::setForegroundStyles(warningText_, [](const StyleEnvironment&) { return Color::warningOrange().qColor(); });
   warning_ = iconLabel(new SymbolIcon("exclamationmark.triangle.fill", Color::warningOrange().qColor()), warningText_,
                        location_);
@@ -151,7 +151,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   location_->setContextMenuPolicy(Qt::CustomContextMenu);
   locationMenu_ = new QMenu(location_);
   connect(locationMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-          [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
+          [this] { store_.send(ProjectTemplatesFeature::revealInFileManagerButtonTapped{}); });
   connect(location_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { locationMenu_->popup(location_->mapToGlobal(at)); });
   locationLayout->addWidget(location_);
@@ -165,14 +165,15 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   auto* namingLabel = new QWidget(namingRow);
   auto* namingLabelLayout = new QVBoxLayout(namingLabel);
   namingLabelLayout->setContentsMargins(0, 0, 0, 4);
-  namingLabelLayout->addWidget(plainLabel(QStringLiteral("Naming Pattern"), namingLabel));
+  namingLabelLayout->addWidget(projectTemplatesLabel(QStringLiteral("Naming Pattern"), namingLabel));
   namingLayout->addWidget(namingLabel, 0, Qt::AlignLeft);
   namingField_ = new TokenTemplateField(namingRow);
   namingField_->setTokenSet(projectTokenSet());
   namingField_->setResolver(std::make_shared<SampleTokenResolver>(projectTokenSet()));
   namingField_->setFallback(TokenFallback::literal("Unknown"));
   namingField_->setFieldStyle(settingsTokenTemplateFieldStyle());
-  namingField_->setOnTextChanged([this](const std::string& text) { store_.send(F::filePathChanged{text}); });
+  namingField_->setOnTextChanged(
+      [this](const std::string& text) { store_.send(ProjectTemplatesFeature::filePathChanged{text}); });
   namingLayout->addWidget(namingField_);
   layout->addWidget(namingRow);
 
@@ -181,7 +182,7 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   auto* askLabelLayout = new QVBoxLayout(askLabel_);
   askLabelLayout->setContentsMargins(0, 0, 0, 0);
   askLabelLayout->setSpacing(2);
-  askLabelLayout->addWidget(plainLabel(QStringLiteral("Ask for a name every time"), askLabel_));
+  askLabelLayout->addWidget(projectTemplatesLabel(QStringLiteral("Ask for a name every time"), askLabel_));
   auto* usage = new QLabel(QStringLiteral("This will be used for the ") +
                                settingsTokenTemplateFieldStyle().tokenText("name") + QStringLiteral(" token."),
                            askLabel_);
@@ -191,14 +192,15 @@ ProjectTemplatesView::NamingSection::NamingSection(View store, QWidget* parent)
   askLabel_->setGraphicsEffect(new QGraphicsOpacityEffect(askLabel_));
   askSwitch_ = new SettingsSwitch(QStringLiteral("Ask me for a name"), this);
   connect(askSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-    store_.send(F::askForNameEveryTimeChanged{on});
+    store_.send(ProjectTemplatesFeature::askForNameEveryTimeChanged{on});
     // The stored value shows until the change comes back.
     if (store_.isAvailable()) setChecked(askSwitch_, store_.state().askForNameEveryTime());
   });
   layout->addWidget(labeledRow(askLabel_, askSwitch_, false, this));
 }
 
-void ProjectTemplatesView::NamingSection::present(const ProjectConfiguration& configuration, const F::State& state) {
+void ProjectTemplatesView::NamingSection::present(const ProjectConfiguration& configuration,
+                                                  const ProjectTemplatesFeature::State& state) {
   folderPath_->setText(FileSettingsView::displayedPath(configuration.rootURL()));
   const std::optional<std::string> message = warningMessage(state);
   warning_->setVisible(message.has_value());
@@ -235,19 +237,20 @@ ProjectTemplatesView::DisplaySection::DisplaySection(View store, QWidget* parent
   for (std::int64_t count = PhotoGridColumns::minimumCount; count <= defaults.upper(); ++count)
     grid_->addItem(QStringLiteral("%1 Across").arg(count), QVariant::fromValue(qlonglong(count)));
   connect(grid_, &QComboBox::activated, this, [this, resync](int index) {
-    store_.send(F::gridColumnsChanged{grid_->itemData(index).toLongLong()});
+    store_.send(ProjectTemplatesFeature::gridColumnsChanged{grid_->itemData(index).toLongLong()});
     resync();
   });
-  layout->addWidget(labeledRow(plainLabel(QStringLiteral("Grid"), nullptr), grid_, false, this));
+  layout->addWidget(labeledRow(projectTemplatesLabel(QStringLiteral("Grid"), nullptr), grid_, false, this));
 
   canvasColor_ = new QComboBox(this);
   for (CanvasColor color : kAllCanvasColors)
     canvasColor_->addItem(qText(title(color)), QVariant::fromValue(qlonglong(color)));
   connect(canvasColor_, &QComboBox::activated, this, [this, resync](int index) {
-    store_.send(F::canvasColorChanged{CanvasColor(canvasColor_->itemData(index).toLongLong())});
+    store_.send(ProjectTemplatesFeature::canvasColorChanged{CanvasColor(canvasColor_->itemData(index).toLongLong())});
     resync();
   });
-  layout->addWidget(labeledRow(plainLabel(QStringLiteral("Surround Color"), nullptr), canvasColor_, false, this));
+  layout->addWidget(
+      labeledRow(projectTemplatesLabel(QStringLiteral("Surround Color"), nullptr), canvasColor_, false, this));
 
   auto* boxes = new QWidget(this);
   auto* boxesLayout = new QHBoxLayout(boxes);
@@ -256,33 +259,34 @@ ProjectTemplatesView::DisplaySection::DisplaySection(View store, QWidget* parent
   for (FilterField field : metadataFilterFields) {
     auto* box = new QCheckBox(qText(title(field)), boxes);
     connect(box, &QCheckBox::clicked, this, [this, field, resync](bool on) {
-      store_.send(F::filterFieldToggled{field, on});
+      store_.send(ProjectTemplatesFeature::filterFieldToggled{field, on});
       resync();
     });
     boxesLayout->addWidget(box);
     filters_.push_back(box);
   }
-  layout->addWidget(labeledRow(plainLabel(QStringLiteral("Filters"), nullptr), boxes, false, this));
+  layout->addWidget(labeledRow(projectTemplatesLabel(QStringLiteral("Filters"), nullptr), boxes, false, this));
 
   sortOrder_ = new QComboBox(this);
   for (WorkingSetSort sort : {WorkingSetSort::originalDateTime, WorkingSetSort::importOrder,
                               WorkingSetSort::originalFileName, WorkingSetSort::rating})
     sortOrder_->addItem(qText(title(sort)), QVariant::fromValue(qlonglong(sort)));
   connect(sortOrder_, &QComboBox::activated, this, [this, resync](int index) {
-    store_.send(F::sortOrderChanged{WorkingSetSort(sortOrder_->itemData(index).toLongLong())});
+    store_.send(ProjectTemplatesFeature::sortOrderChanged{WorkingSetSort(sortOrder_->itemData(index).toLongLong())});
     resync();
   });
-  layout->addWidget(labeledRow(plainLabel(QStringLiteral("Sort By"), nullptr), sortOrder_, false, this));
+  layout->addWidget(labeledRow(projectTemplatesLabel(QStringLiteral("Sort By"), nullptr), sortOrder_, false, this));
 
   sortInvert_ = new SettingsSwitch(QStringLiteral("Reverse Sort Order"), this);
   connect(sortInvert_, &QAbstractButton::clicked, this, [this, resync](bool on) {
-    store_.send(F::sortInvertChanged{on});
+    store_.send(ProjectTemplatesFeature::sortInvertChanged{on});
     resync();
   });
-  layout->addWidget(labeledRow(plainLabel(QStringLiteral("Reverse Sort Order"), nullptr), sortInvert_, false, this));
+  layout->addWidget(
+      labeledRow(projectTemplatesLabel(QStringLiteral("Reverse Sort Order"), nullptr), sortInvert_, false, this));
 }
 
-void ProjectTemplatesView::DisplaySection::present(const F::State& state) {
+void ProjectTemplatesView::DisplaySection::present(const ProjectTemplatesFeature::State& state) {
   selectValue(grid_, state.gridColumns());
   selectValue(canvasColor_, int(state.canvasColor()));
   selectValue(sortOrder_, int(state.sortOrder()));
@@ -298,7 +302,7 @@ URL ProjectTemplatesView::projectsFolder(const ProjectConfiguration& configurati
   return *URL::fromString(configuration.rootURL().rawValue());
 }
 
-std::optional<std::string> ProjectTemplatesView::warningMessage(const F::State& state) {
+std::optional<std::string> ProjectTemplatesView::warningMessage(const ProjectTemplatesFeature::State& state) {
   if (state.fileImporterError) return state.fileImporterError;
   return state.pathBindingStatus.projectsFolderMessage();
 }
@@ -323,7 +327,7 @@ ProjectTemplatesView::ProjectTemplatesView(View store, QWidget* parent) : QWidge
   // Each time it appears without a configuration it asks for the default one.
   busy_ = new BusyIndicator(
       [this] {
-        if (store_.isAvailable()) store_.send(F::createDefaultTemplate{});
+        if (store_.isAvailable()) store_.send(ProjectTemplatesFeature::createDefaultTemplate{});
       },
       form_);
   busy_->hide();
@@ -337,8 +341,9 @@ ProjectTemplatesView::ProjectTemplatesView(View store, QWidget* parent) : QWidge
   displaySection_ = new SettingsFormSection(QStringLiteral("Display"), form_);
   display_ = new DisplaySection(store_, displaySection_);
   displaySection_->addRow(display_);
-  displayFooter_ = plainLabel(QStringLiteral("Your preferred starting values. Each project maintains its own memory."),
-                              nullptr, HierarchicalLevel::secondary);
+  displayFooter_ =
+      projectTemplatesLabel(QStringLiteral("Your preferred starting values. Each project maintains its own memory."),
+                            nullptr, HierarchicalLevel::secondary);
   displayFooter_->setWordWrap(true);
   displaySection_->setFooter(displayFooter_);
   formLayout->addWidget(displaySection_);
@@ -347,17 +352,19 @@ ProjectTemplatesView::ProjectTemplatesView(View store, QWidget* parent) : QWidge
   // What the pane shows: the delivered configuration, the folder's status
   // and the last choice's error (the state's query compares as one box).
   tokens_[0] = store_.observe(
-      [](const F::State& s) { return std::make_tuple(s.configuration.get(), s.pathBindingStatus, s.fileImporterError); },
+      [](const ProjectTemplatesFeature::State& s) {
+        return std::make_tuple(s.configuration.get(), s.pathBindingStatus, s.fileImporterError);
+      },
       [this](const auto&) { showState(store_.state()); });
-  tokens_[1] = store_.observe([](const F::State& s) { return s.isDirectoryPickerPresented; },
+  tokens_[1] = store_.observe([](const ProjectTemplatesFeature::State& s) { return s.isDirectoryPickerPresented; },
                               [this](bool presented) { presentFolderDialog(presented); });
   // Following the folder's binding lasts as long as the pane is shown.
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, ProjectTemplatesFeature::Action{ProjectTemplatesFeature::task{}});
 }
 
 ProjectTemplatesView::~ProjectTemplatesView() { disappear(); }
 
-void ProjectTemplatesView::showState(const F::State& state) {
+void ProjectTemplatesView::showState(const ProjectTemplatesFeature::State& state) {
   const std::optional<ProjectConfiguration> configuration = state.configuration.get();
   form_->setEnabled(configuration.has_value());
   namingSection_->setVisible(configuration.has_value());
@@ -375,7 +382,7 @@ void ProjectTemplatesView::hideEvent(QHideEvent* event) {
 }
 
 void ProjectTemplatesView::disappear() {
-  if (store_.isAvailable()) store_.send(F::onDisappear{});
+  if (store_.isAvailable()) store_.send(ProjectTemplatesFeature::onDisappear{});
 }
 
 void ProjectTemplatesView::presentFolderDialog(bool presented) {
@@ -401,11 +408,12 @@ void ProjectTemplatesView::presentFolderDialog(bool presented) {
     if (!self || !*dialog || !(*dialog)->property("reports").toBool()) return;
     (*dialog)->setProperty("reports", false);
     // The presentation is ended first, then the outcome reported.
-    self->store_.send(F::binding{BindingAction<F::State>::set(&F::State::isDirectoryPickerPresented, false)});
+    self->store_.send(ProjectTemplatesFeature::binding{BindingAction<ProjectTemplatesFeature::State>::set(
+        &ProjectTemplatesFeature::State::isDirectoryPickerPresented, false)});
     if (urls)
-      self->store_.send(F::fileImporterResult{{std::move(*urls)}});
+      self->store_.send(ProjectTemplatesFeature::fileImporterResult{{std::move(*urls)}});
     else
-      self->store_.send(F::fileImporterCancelled{});
+      self->store_.send(ProjectTemplatesFeature::fileImporterCancelled{});
   });
   (*dialog)->setProperty("reports", true);
   folderDialog_ = *dialog;

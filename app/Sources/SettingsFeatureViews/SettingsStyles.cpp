@@ -57,9 +57,9 @@ QWidget* iconLabel(QWidget* icon, QLabel* title, QWidget* parent) {
 namespace {
 
 // The group behind a section's rows: rounded, a shade lighter than the background.
-class FormGroup final : public QWidget {
+class FormSectionGroup final : public QWidget {
  public:
-  explicit FormGroup(QWidget* parent) : QWidget(parent) {}
+  explicit FormSectionGroup(QWidget* parent) : QWidget(parent) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -72,7 +72,7 @@ class FormGroup final : public QWidget {
 }  // namespace
 
 SettingsFormSection::SettingsFormSection(const QString& header, QWidget* parent)
-    : QWidget(parent), group_(new FormGroup(this)) {
+    : QWidget(parent), group_(new FormSectionGroup(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);

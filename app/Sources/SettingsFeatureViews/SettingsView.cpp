@@ -17,7 +17,6 @@
 namespace pelora {
 
 using Section = SettingsFeature::Section;
-using F = SettingsFeature;
 
 const std::array<Section, 7>& SettingsView::sidebarOrder() {
   static const std::array<Section, 7> order = {Section::projects, Section::imports,         Section::exports,
@@ -73,12 +72,14 @@ SettingsView::SettingsView(View store, QWidget* parent)
     if (row < 0 || row >= int(sidebarOrder().size())) return;
     const Section section = sidebarOrder()[std::size_t(row)];
     if (store_.state().selection != section)
-      store_.send(F::binding{BindingAction<F::State>::set(&F::State::selection, section)});
+      store_.send(SettingsFeature::binding{
+          BindingAction<SettingsFeature::State>::set(&SettingsFeature::State::selection, section)});
   });
   connect(sidebar_, &QListWidget::itemSelectionChanged, this, [this] {
     if (sidebar_->selectedItems().isEmpty()) showSection(store_.state().selection);
   });
-  token_ = store_.observe([](const F::State& s) { return s.selection; }, [this](Section section) { showSection(section); });
+  token_ = store_.observe([](const SettingsFeature::State& s) { return s.selection; },
+                          [this](Section section) { showSection(section); });
 }
 
 void SettingsView::showSection(Section section) {
@@ -94,25 +95,32 @@ void SettingsView::showSection(Section section) {
   delete pane_;
   switch (section) {
     case Section::projects:
-      pane_ = new ProjectTemplatesView(store_.scope(&F::State::projects, &F::projects::action), detail_);
+      pane_ = new ProjectTemplatesView(
+          store_.scope(&SettingsFeature::State::projects, &SettingsFeature::projects::action), detail_);
       break;
     case Section::exports:
-      pane_ = new ExportPresetListView(store_.scope(&F::State::exports, &F::exports::action), detail_);
+      pane_ = new ExportPresetListView(
+          store_.scope(&SettingsFeature::State::exports, &SettingsFeature::exports::action), detail_);
       break;
     case Section::lensCorrections:
-      pane_ = new LensCorrectionsView(store_.scope(&F::State::lensCorrections, &F::lensCorrections::action), detail_);
+      pane_ = new LensCorrectionsView(
+          store_.scope(&SettingsFeature::State::lensCorrections, &SettingsFeature::lensCorrections::action), detail_);
       break;
     case Section::keyboard:
-      pane_ = new KeyboardSettingsView(store_.scope(&F::State::keyboard, &F::keyboard::action), detail_);
+      pane_ = new KeyboardSettingsView(
+          store_.scope(&SettingsFeature::State::keyboard, &SettingsFeature::keyboard::action), detail_);
       break;
     case Section::performance:
-      pane_ = new PerformanceSettingsView(store_.scope(&F::State::performance, &F::performance::action), detail_);
+      pane_ = new PerformanceSettingsView(
+          store_.scope(&SettingsFeature::State::performance, &SettingsFeature::performance::action), detail_);
       break;
     case Section::transfer:
-      pane_ = new TransferPresetListView(store_.scope(&F::State::transfer, &F::transfer::action), detail_);
+      pane_ = new TransferPresetListView(
+          store_.scope(&SettingsFeature::State::transfer, &SettingsFeature::transfer::action), detail_);
       break;
     case Section::imports:
-      pane_ = new ImportSourceListView(store_.scope(&F::State::imports, &F::imports::action), detail_);
+      pane_ = new ImportSourceListView(
+          store_.scope(&SettingsFeature::State::imports, &SettingsFeature::imports::action), detail_);
       break;
   }
   pane_->setProperty("section", int(section));

@@ -24,11 +24,10 @@ namespace pelora {
 
 namespace {
 
-using F = TransferPresetListFeature;
-using Row = TransferPresetRowFeature;
-using Path = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
+using TransferPresetListPathAction = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
 
-QLabel* plainLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* transferPresetListLabel(const QString& text, QWidget* parent,
+                                HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -47,7 +46,7 @@ TransferPresetListRow::TransferPresetListRow(const TransferPreset& preset, QWidg
   symbol->setPixmap(catalogPickerSymbolIcon("folder", Color::gray90(), 14).pixmap(14, 14));
   layout->addWidget(symbol, 0, Qt::AlignVCenter);
   // Names are shown as stored.
-  name_ = plainLabel(QString::fromStdString(preset.name), this);
+  name_ = transferPresetListLabel(QString::fromStdString(preset.name), this);
   layout->addWidget(name_, 1);
   menu_ = new QMenu(this);
   QAction* remove = menu_->addAction(QIcon::fromTheme(QStringLiteral("user-trash-symbolic")),
@@ -65,8 +64,10 @@ void TransferPresetListRow::mouseReleaseEvent(QMouseEvent* event) {
 void TransferPresetListRow::contextMenuEvent(QContextMenuEvent* event) { menu_->popup(event->globalPos()); }
 
 struct TransferPresetListView::AlertHost {
-  std::unique_ptr<PresentationHost<F::State, F::Action, F::DeleteConfirmation, F::deleteConfirmation,
-                                   F::DeleteConfirmationAction>>
+  std::unique_ptr<
+      PresentationHost<TransferPresetListFeature::State, TransferPresetListFeature::Action,
+                       TransferPresetListFeature::DeleteConfirmation, TransferPresetListFeature::deleteConfirmation,
+                       TransferPresetListFeature::DeleteConfirmationAction>>
       host;
 };
 
@@ -88,7 +89,8 @@ TransferPresetListView::TransferPresetListView(View store, QWidget* parent) : QW
   barLayout->addStretch();
   newPreset_ = new QPushButton(QStringLiteral("New Preset"), bar);
   barLayout->addWidget(newPreset_);
-  connect(newPreset_, &QPushButton::clicked, this, [this] { store_.send(F::addPresetButtonTapped{}); });
+  connect(newPreset_, &QPushButton::clicked, this,
+          [this] { store_.send(TransferPresetListFeature::addPresetButtonTapped{}); });
   pageLayout->addWidget(bar);
 
   auto* scroll = new QScrollArea(listPage);
@@ -101,19 +103,19 @@ TransferPresetListView::TransferPresetListView(View store, QWidget* parent) : QW
   auto* formLayout = new QVBoxLayout(form);
   formLayout->setContentsMargins(20, 20, 20, 20);
   formLayout->setSpacing(6);
-  QLabel* title = plainLabel(QStringLiteral("Transfer Presets"), form);
+  QLabel* title = transferPresetListLabel(QStringLiteral("Transfer Presets"), form);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   formLayout->addWidget(title);
-  QLabel* description = plainLabel(
+  QLabel* description = transferPresetListLabel(
       QStringLiteral("Create a repeatable system to copy from SD cards with your preferred file structure."), form,
       HierarchicalLevel::secondary);
   description->setWordWrap(true);
   formLayout->addWidget(description);
   section_ = new SettingsFormSection({}, form);
   formLayout->addWidget(section_);
-  placeholder_ = plainLabel(QStringLiteral("No Presets"), section_->group(), HierarchicalLevel::secondary);
+  placeholder_ = transferPresetListLabel(QStringLiteral("No Presets"), section_->group(), HierarchicalLevel::secondary);
   placeholder_->setAlignment(Qt::AlignCenter);
   placeholder_->setMinimumHeight(60);
   section_->addRow(placeholder_);
@@ -123,10 +125,10 @@ TransferPresetListView::TransferPresetListView(View store, QWidget* parent) : QW
   const QString switchTitle = QStringLiteral("Open Transfer when a camera or card is detected");
   auto* cameraCard = new SettingsSwitch(switchTitle);
   switch_ = cameraCard;
-  formLayout->addWidget(labeledRow(plainLabel(switchTitle, nullptr), cameraCard, false, form));
+  formLayout->addWidget(labeledRow(transferPresetListLabel(switchTitle, nullptr), cameraCard, false, form));
   // The switch writes nothing itself: the change is sent, the value comes back.
   connect(cameraCard, &QAbstractButton::clicked, this, [this](bool on) {
-    store_.send(F::openTransferWhenCameraCardDetectedChanged{on});
+    store_.send(TransferPresetListFeature::openTransferWhenCameraCardDetectedChanged{on});
     if (store_.isAvailable()) {
       const bool stored = store_.state().openTransferWhenCameraCardDetected.get();
       if (switch_->isChecked() != stored) switch_->setChecked(stored);
@@ -136,9 +138,9 @@ TransferPresetListView::TransferPresetListView(View store, QWidget* parent) : QW
   pageLayout->addWidget(scroll, 1);
 
   auto* host = new NavigationStackHost(
-      store_, &F::State::path, &F::path::action, listPage,
+      store_, &TransferPresetListFeature::State::path, &TransferPresetListFeature::path::action, listPage,
       [this](StoreView<TransferPresetListPath::State, TransferPresetListPath::Action> element) -> QWidget* {
-        auto page = element.scopeCase<Row::State>(&TransferPresetListPath::preset::action);
+        auto page = element.scopeCase<TransferPresetRowFeature::State>(&TransferPresetListPath::preset::action);
         if (!page) return nullptr;
         auto* made = new TransferPresetRowView(std::move(*page), store_);
         page_ = made;
@@ -150,14 +152,16 @@ TransferPresetListView::TransferPresetListView(View store, QWidget* parent) : QW
 
   // The confirmation, over whichever page shows.
   alertHost_ = std::make_unique<AlertHost>();
-  alertHost_->host = makeAlertHost(store_, &F::State::deleteConfirmation, &F::deleteConfirmation::action, this);
+  alertHost_->host = makeAlertHost(store_, &TransferPresetListFeature::State::deleteConfirmation,
+                                   &TransferPresetListFeature::deleteConfirmation::action, this);
 
-  tokens_[0] = store_.observe([](const F::State& s) { return s.presets.get(); },
+  tokens_[0] = store_.observe([](const TransferPresetListFeature::State& s) { return s.presets.get(); },
                               [this](const std::vector<TransferPreset>& presets) { showPresets(presets); });
-  tokens_[1] = store_.observe([](const F::State& s) { return s.openTransferWhenCameraCardDetected.get(); },
-                              [this](bool on) {
-                                if (switch_->isChecked() != on) switch_->setChecked(on);
-                              });
+  tokens_[1] = store_.observe(
+      [](const TransferPresetListFeature::State& s) { return s.openTransferWhenCameraCardDetected.get(); },
+      [this](bool on) {
+        if (switch_->isChecked() != on) switch_->setChecked(on);
+      });
 }
 
 TransferPresetListView::~TransferPresetListView() {
@@ -182,10 +186,11 @@ void TransferPresetListView::showPresets(const std::vector<TransferPreset>& pres
     auto* row = new TransferPresetListRow(preset, section_->group());
     // The page a click pushes is made as the row is drawn, with a uuid of
     // its own.
-    row->onOpen = [this, page = Row::State(preset)] {
-      store_.send(F::path{Path::pushing(TransferPresetListPath::State(page))});
+    row->onOpen = [this, page = TransferPresetRowFeature::State(preset)] {
+      store_.send(
+          TransferPresetListFeature::path{TransferPresetListPathAction::pushing(TransferPresetListPath::State(page))});
     };
-    row->onRemove = [this, preset] { store_.send(F::deletePresetButtonTapped{preset}); };
+    row->onRemove = [this, preset] { store_.send(TransferPresetListFeature::deletePresetButtonTapped{preset}); };
     section_->addRow(row);
     row->show();
     rows_.push_back(row);

@@ -12,11 +12,6 @@
 
 namespace pelora {
 
-namespace {
-using Row = TransferPresetRowFeature;
-using List = TransferPresetListFeature;
-}  // namespace
-
 TransferPresetRowView::TransferPresetRowView(View store, ListView listStore, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), list_(std::move(listStore)) {
   setObjectName(QStringLiteral("TransferPresetRowView"));
@@ -33,7 +28,8 @@ TransferPresetRowView::TransferPresetRowView(View store, ListView listStore, QWi
   remove_ = new QPushButton(bar);
   remove_->setIcon(QIcon::fromTheme(QStringLiteral("user-trash-symbolic")));
   barLayout->addWidget(remove_);
-  connect(remove_, &QPushButton::clicked, this, [this] { store_.send(Row::deleteButtonTapped{}); });
+  connect(remove_, &QPushButton::clicked, this,
+          [this] { store_.send(TransferPresetRowFeature::deleteButtonTapped{}); });
   layout->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -52,7 +48,7 @@ TransferPresetRowView::TransferPresetRowView(View store, ListView listStore, QWi
   // The name as listed now (a rename shows once the list's fetch has it);
   // the page's own record while the preset is not listed.
   tokens_[0] = list_.observe(
-      [opened](const List::State& s) {
+      [opened](const TransferPresetListFeature::State& s) {
         return s.presets.read([&](const std::vector<TransferPreset>& presets) {
           for (const TransferPreset& preset : presets)
             if (preset.id == opened.id) return preset.name;
@@ -64,7 +60,7 @@ TransferPresetRowView::TransferPresetRowView(View store, ListView listStore, QWi
         remove_->setText(text);
         remove_->setToolTip(text);
       });
-  tokens_[1] = store_.observe([](const Row::State& s) { return s.settings.has_value(); },
+  tokens_[1] = store_.observe([](const TransferPresetRowFeature::State& s) { return s.settings.has_value(); },
                               [this](bool present) { showEditor(present); });
 }
 
@@ -75,7 +71,8 @@ void TransferPresetRowView::showEditor(bool present) {
     return;
   }
   if (editor_) return;
-  auto editor = store_.scopeOptional(&Row::State::settings, &Row::settings::action);
+  auto editor =
+      store_.scopeOptional(&TransferPresetRowFeature::State::settings, &TransferPresetRowFeature::settings::action);
   if (!editor) return;
   editor_ = new TransferPresetView(std::move(*editor), form_);
   formLayout_->insertWidget(0, editor_);
@@ -84,7 +81,7 @@ void TransferPresetRowView::showEditor(bool present) {
 
 void TransferPresetRowView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous() && store_.isAvailable()) store_.send(Row::onAppear{});
+  if (!event->spontaneous() && store_.isAvailable()) store_.send(TransferPresetRowFeature::onAppear{});
 }
 
 }  // namespace pelora

@@ -18,7 +18,7 @@ std::int64_t AllPhotosFeature::Counts::fetch(Connection& connection) const {
 
 namespace {
 
-NavConfig readNavConfig(Connection& connection) {
+NavConfig readAllPhotosNavConfig(Connection& connection) {
   return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
 }
 
@@ -27,7 +27,7 @@ NavConfig readNavConfig(Connection& connection) {
 AllPhotosFeature::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction)
     : projectId(projectId),
       count(0, Counts{projectId}, dependency<DefaultDatabaseKey>()),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&readNavConfig), dependency<DefaultDatabaseKey>()),
+      navConfig(NavConfig(), FetchRequest<NavConfig>(&readAllPhotosNavConfig), dependency<DefaultDatabaseKey>()),
       targetedDropAction(std::move(targetedDropAction)) {}
 
 void keepRejectedPhotos(Connection& connection, const std::vector<std::int64_t>& itemIds) {

@@ -96,10 +96,10 @@ std::vector<RootURL> topLevelRoots(const std::vector<FolderTree::File>& files,
 }
 
 // One build of nodes from a list of domains.
-class NodeBuilder {
+class FolderNodeBuilder {
  public:
-  NodeBuilder(const std::vector<FolderTree::File>& files, const std::vector<FolderTree::Folder>& folders,
-              const std::unordered_set<std::string>& keepSet, bool collapse)
+  FolderNodeBuilder(const std::vector<FolderTree::File>& files, const std::vector<FolderTree::Folder>& folders,
+                    const std::unordered_set<std::string>& keepSet, bool collapse)
       : keepSet_(keepSet), collapse_(collapse), order_(LocalizedStandardOrder::current()) {
     for (const auto& folder : folders) folderIndex_.try_emplace(folder.rootUrl.rawValue(), &folder);
     for (const auto& raw : keepSet) counts_.try_emplace(raw).first->second.folder = *RootURL::fromRawValue(raw);
@@ -256,7 +256,7 @@ FolderTree::FolderTree(const std::vector<File>& files, const std::vector<Folder>
   };
 
   if (!compact) {
-    nodes = NodeBuilder(files, folders, keepSet, false).build(singleDomainRoots(Kind::folder));
+    nodes = FolderNodeBuilder(files, folders, keepSet, false).build(singleDomainRoots(Kind::folder));
     return;
   }
 
@@ -277,20 +277,20 @@ FolderTree::FolderTree(const std::vector<File>& files, const std::vector<Folder>
     Kind kind = !domains.empty() && domains.front().kind == Kind::volume ? Kind::volume : Kind::folder;
     domains = singleDomainRoots(kind);
   }
-  nodes = NodeBuilder(files, folders, keepSet, true).build(domains);
+  nodes = FolderNodeBuilder(files, folders, keepSet, true).build(domains);
 }
 
 namespace {
-const FolderTree::Node* findNode(const std::vector<FolderTree::Node>& nodes, const RootURL& id) {
+const FolderTree::Node* findFolderNode(const std::vector<FolderTree::Node>& nodes, const RootURL& id) {
   for (const auto& node : nodes) {
     if (node.id == id) return &node;
-    if (const auto* found = findNode(node.children, id)) return found;
+    if (const auto* found = findFolderNode(node.children, id)) return found;
   }
   return nullptr;
 }
 }  // namespace
 
-const FolderTree::Node* FolderTree::node(const RootURL& id) const { return findNode(nodes, id); }
+const FolderTree::Node* FolderTree::node(const RootURL& id) const { return findFolderNode(nodes, id); }
 
 std::int64_t FolderTree::totalCount() const {
   std::int64_t total = 0;

@@ -17,9 +17,9 @@ namespace pelora {
 
 namespace {
 
-using F = FoldersFeature;
-
-std::string lastDirectoryKey() { return std::string(F::locatePanelIdentifier) + " - NSOSPLastRootDirectory"; }
+std::string lastDirectoryKey() {
+  return std::string(FoldersFeature::locatePanelIdentifier) + " - NSOSPLastRootDirectory";
+}
 
 // One write transaction of the default database, run now and not recorded
 // for undo. A cancellation is dropped; any other failure is reported as a
@@ -38,12 +38,12 @@ auto folderWrite(Body body, std::source_location location = std::source_location
 
 // The first chosen location as a folder root; none when nothing was chosen
 // or it is not a file URL.
-std::optional<RootURL> chosenRoot(const F::PickedURLs& picked) {
+std::optional<RootURL> chosenRoot(const FoldersFeature::PickedURLs& picked) {
   if (picked.urls.empty()) return std::nullopt;
   return RootURL::fromRawValue(picked.urls.front().absoluteString());
 }
 
-void setWatch(const F::State& state, const RootURL& folder, std::optional<FolderWatch> watch) {
+void setWatch(const FoldersFeature::State& state, const RootURL& folder, std::optional<FolderWatch> watch) {
   folderWrite([&](Connection& connection) {
     ImportFolder::setWatch(connection, watch, folder, state.projectId);
     return true;
@@ -66,18 +66,18 @@ ToastEvent::LocateOutcome outcome(const FolderRelocation& relocation) {
   return ToastEvent::LocateOutcome::located(relocation.movedFileCount());
 }
 
-void relocate(F::State& state, const F::PickerResult& result) {
+void relocate(FoldersFeature::State& state, const FoldersFeature::PickerResult& result) {
   // Whatever the answer, the panel's life ends first.
   const auto folder = std::exchange(state.locating, std::nullopt);
   state.locatePickerDirectory = std::nullopt;
   state.isLocatePickerPresented = false;
 
-  if (const auto* failure = std::get_if<F::PickerFailure>(&result)) {
+  if (const auto* failure = std::get_if<FoldersFeature::PickerFailure>(&result)) {
     reportIssue(failure->localizedDescription);
     return;
   }
   if (!folder) return;
-  const auto newFolder = chosenRoot(std::get<F::PickedURLs>(result));
+  const auto newFolder = chosenRoot(std::get<FoldersFeature::PickedURLs>(result));
   if (!newFolder) return;
 
   const auto relocation = folderWrite([&](Connection& connection) {

@@ -14,39 +14,41 @@ namespace pelora {
 
 namespace {
 
-using Tree = LightroomCatalogTree;
-using Node = Tree::Node;
-
 // One lrcatCollections row as the tree needs it. The catalog URL stays text
 // so that a stored value that does not parse still reaches the tree.
-struct CollectionRow {
+struct CatalogCollectionRow {
   std::int64_t id = 0;
   std::string catalogUrl;
   std::optional<std::int64_t> parentId;
   std::string name;
-  Tree::Kind kind = Tree::Kind::collection;
+  LightroomCatalogTree::Kind kind = LightroomCatalogTree::Kind::collection;
 };
 
 // The rows grouped by parent, and the counts, from which the nodes are made.
-struct NodeBuilder {
-  const std::vector<CollectionRow>& rows;
+struct LightroomNodeBuilder {
+  const std::vector<CatalogCollectionRow>& rows;
   const std::unordered_map<std::int64_t, std::vector<std::size_t>>& childrenByParent;
   const std::unordered_map<std::int64_t, std::int64_t>& collectionCounts;
   const LocalizedStandardOrder& order;
 
   // Quick collections first, then by name; equal names keep read order.
-  std::vector<Node> nodes(std::vector<std::size_t> siblings) const {
+  std::vector<LightroomCatalogTree::Node> nodes(std::vector<std::size_t> siblings) const {
     std::stable_sort(siblings.begin(), siblings.end(), [&](std::size_t a, std::size_t b) {
-      const bool quickA = rows[a].kind == Tree::Kind::quickCollection;
-      const bool quickB = rows[b].kind == Tree::Kind::quickCollection;
+      const bool quickA = rows[a].kind == LightroomCatalogTree::Kind::quickCollection;
+      const bool quickB = rows[b].kind == LightroomCatalogTree::Kind::quickCollection;
       if (quickA != quickB) return quickA;
       return order(rows[a].name, rows[b].name);
     });
-    std::vector<Node> made;
+    std::vector<LightroomCatalogTree::Node> made;
     made.reserve(siblings.size());
     for (std::size_t index : siblings) {
-      const CollectionRow& row = rows[index];
-      Node node{row.id, row.kind == Tree::Kind::quickCollection ? "Quick Collection" : row.name, row.kind, 0, {}};
+      const CatalogCollectionRow& row = rows[index];
+      LightroomCatalogTree::Node node{
+          row.id,
+          row.kind == LightroomCatalogTree::Kind::quickCollection ? "Quick Collection" : row.name,
+          row.kind,
+          0,
+          {}};
       if (auto count = collectionCounts.find(row.id); count != collectionCounts.end()) node.count = count->second;
       if (auto children = childrenByParent.find(row.id); children != childrenByParent.end())
         node.children = nodes(children->second);
@@ -57,7 +59,7 @@ struct NodeBuilder {
 };
 
 // The id, name and tool tip of a catalog from its stored URL text.
-void nameCatalog(Tree& tree, const std::string& storedUrl) {
+void nameCatalog(LightroomCatalogTree& tree, const std::string& storedUrl) {
   auto url = AbsoluteURL::fromRawValue(storedUrl);
   if (!url) {
     tree.id = AbsoluteURL::fromFileSystemPath("/" + storedUrl);
@@ -71,18 +73,20 @@ void nameCatalog(Tree& tree, const std::string& storedUrl) {
   tree.path = url->path();
 }
 
-bool keepNodes(std::vector<Node>& nodes, const SidebarItemID::LightroomCollection* selected) {
-  std::erase_if(nodes, [&](Node& node) {
-    const bool keepsChild = keepNodes(node.children, selected);
+bool keepLightroomNodes(std::vector<LightroomCatalogTree::Node>& nodes,
+                        const SidebarItemID::LightroomCollection* selected) {
+  std::erase_if(nodes, [&](LightroomCatalogTree::Node& node) {
+    const bool keepsChild = keepLightroomNodes(node.children, selected);
     return !(node.count > 0 || keepsChild || (selected && selected->id == node.id));
   });
   return !nodes.empty();
 }
 
-const Node* findNode(const std::vector<Node>& nodes, std::int64_t id) {
-  for (const Node& node : nodes) {
+const LightroomCatalogTree::Node* findLightroomNode(const std::vector<LightroomCatalogTree::Node>& nodes,
+                                                    std::int64_t id) {
+  for (const LightroomCatalogTree::Node& node : nodes) {
     if (node.id == id) return &node;
-    if (const Node* found = findNode(node.children, id)) return found;
+    if (const LightroomCatalogTree::Node* found = findLightroomNode(node.children, id)) return found;
   }
   return nullptr;
 }
@@ -147,15 +151,15 @@ LightroomCatalogTreesRequest::Value LightroomCatalogTreesRequest::fetch(Connecti
       },
       projectId);
 
-  std::vector<CollectionRow> rows;
-  connection.forEachRow(
-      R"(SELECT id, catalogUrl, parentId, name, kind FROM lrcatCollections WHERE projectId = ?)",
-      [&](RowReader& row) {
-        auto [id, url, parent, name, kind] = row.decodeRow<
-            std::tuple<std::int64_t, std::string, std::optional<std::int64_t>, std::string, Tree::Kind>>();
-        rows.push_back({id, std::move(url), parent, std::move(name), kind});
-      },
-      projectId);
+  std::vector<CatalogCollectionRow> rows;
+  connection.forEachRow(R"(SELECT id, catalogUrl, parentId, name, kind FROM lrcatCollections WHERE projectId = ?)",
+                        [&](RowReader& row) {
+                          auto [id, url, parent, name, kind] =
+                              row.decodeRow<std::tuple<std::int64_t, std::string, std::optional<std::int64_t>,
+                                                       std::string, LightroomCatalogTree::Kind>>();
+                          rows.push_back({id, std::move(url), parent, std::move(name), kind});
+                        },
+                        projectId);
 
   std::unordered_map<std::int64_t, std::vector<std::size_t>> childrenByParent;
   std::unordered_map<std::string, std::vector<std::size_t>> topLevelByCatalog;
@@ -164,17 +168,18 @@ LightroomCatalogTreesRequest::Value LightroomCatalogTreesRequest::fetch(Connecti
     else topLevelByCatalog[rows[i].catalogUrl].push_back(i);
   }
 
-  const NodeBuilder builder{rows, childrenByParent, collectionCounts, order};
+  const LightroomNodeBuilder builder{rows, childrenByParent, collectionCounts, order};
   Value trees;
   trees.reserve(catalogUrls.size());
   for (const auto& url : catalogUrls) {
-    Tree tree;
+    LightroomCatalogTree tree;
     nameCatalog(tree, url);
     if (auto count = catalogCounts.find(url); count != catalogCounts.end()) tree.count = count->second;
     if (auto top = topLevelByCatalog.find(url); top != topLevelByCatalog.end()) tree.nodes = builder.nodes(top->second);
     trees.push_back(std::move(tree));
   }
-  std::stable_sort(trees.begin(), trees.end(), [&](const Tree& a, const Tree& b) { return order(a.name, b.name); });
+  std::stable_sort(trees.begin(), trees.end(),
+                   [&](const LightroomCatalogTree& a, const LightroomCatalogTree& b) { return order(a.name, b.name); });
   return trees;
 }
 
@@ -182,7 +187,7 @@ std::optional<LightroomCatalogTree> LightroomCatalogTree::pruned(const SidebarIt
   const auto* collection = selected.as<SidebarItemID::LightroomCollection>();
   const auto* catalog = selected.as<SidebarItemID::LightroomCatalog>();
   LightroomCatalogTree kept = *this;
-  const bool keepsCollection = keepNodes(kept.nodes, collection);
+  const bool keepsCollection = keepLightroomNodes(kept.nodes, collection);
   if (kept.count <= 0 && !keepsCollection && !(catalog && catalog->catalog == kept.id)) return std::nullopt;
   return kept;
 }
@@ -212,7 +217,8 @@ std::optional<LightroomFeature::State::FoundCollection> LightroomFeature::State:
     std::int64_t collectionId) const {
   return catalogs.read([&](const std::vector<LightroomCatalogTree>& trees) -> std::optional<FoundCollection> {
     for (const auto& tree : trees)
-      if (const Node* node = findNode(tree.nodes, collectionId)) return FoundCollection{tree.id, node->kind};
+      if (const LightroomCatalogTree::Node* node = findLightroomNode(tree.nodes, collectionId))
+        return FoundCollection{tree.id, node->kind};
     return std::nullopt;
   });
 }

@@ -38,9 +38,8 @@ std::vector<MetadataFacetNode> MetadataFacets::nodes(const SidebarItemID& select
 namespace {
 
 using I = SidebarItemID;
-using Node = MetadataFacetNode;
 
-std::int64_t sum(const std::vector<Node>& nodes) {
+std::int64_t sum(const std::vector<MetadataFacetNode>& nodes) {
   std::int64_t total = 0;
   for (const auto& node : nodes) total += node.count;
   return total;
@@ -54,8 +53,9 @@ std::int64_t sumOf(const Table& table) {
 }
 
 // Sorts by title in the locale's standard order.
-void sortByTitle(std::vector<Node>& nodes, const LocalizedStandardOrder& order) {
-  std::sort(nodes.begin(), nodes.end(), [&](const Node& a, const Node& b) { return order(a.title, b.title); });
+void sortByTitle(std::vector<MetadataFacetNode>& nodes, const LocalizedStandardOrder& order) {
+  std::sort(nodes.begin(), nodes.end(),
+            [&](const MetadataFacetNode& a, const MetadataFacetNode& b) { return order(a.title, b.title); });
 }
 
 std::string yearTitle(std::int64_t year) {
@@ -71,7 +71,7 @@ std::string dateTitle(const ImportItemFactsCaptureDay& day, std::string_view ske
       [&](Date date, const TimeZone& zone) { return formatDateWithSkeleton(date, skeleton, locale, zone); });
 }
 
-std::optional<Node> datesRoot(std::map<ImportItemFactsCaptureDay, std::int64_t> days, const I& selected) {
+std::optional<MetadataFacetNode> datesRoot(std::map<ImportItemFactsCaptureDay, std::int64_t> days, const I& selected) {
   // year -> month -> day -> count; a month or year may have no days.
   std::map<std::int64_t, std::map<std::int64_t, std::map<std::int64_t, std::int64_t>>> years;
   for (const auto& [day, count] : days) years[day.year][day.month][day.day] = count;
@@ -84,11 +84,11 @@ std::optional<Node> datesRoot(std::map<ImportItemFactsCaptureDay, std::int64_t> 
   if (years.empty()) return std::nullopt;
 
   const Locale locale = dependency<LocaleKey>();
-  std::vector<Node> yearRows;
+  std::vector<MetadataFacetNode> yearRows;
   for (auto y = years.rbegin(); y != years.rend(); ++y) {
-    std::vector<Node> monthRows;
+    std::vector<MetadataFacetNode> monthRows;
     for (auto m = y->second.rbegin(); m != y->second.rend(); ++m) {
-      std::vector<Node> dayRows;
+      std::vector<MetadataFacetNode> dayRows;
       for (auto d = m->second.rbegin(); d != m->second.rend(); ++d) {
         const ImportItemFactsCaptureDay day{y->first, m->first, d->first};
         dayRows.push_back({I::captureDate(CaptureDatePeriod::day(day.year, day.month, day.day)),
@@ -102,17 +102,17 @@ std::optional<Node> datesRoot(std::map<ImportItemFactsCaptureDay, std::int64_t> 
     yearRows.push_back({I::captureDate(CaptureDatePeriod::year(y->first)), yearTitle(y->first), count,
                         std::move(monthRows)});
   }
-  return Node{{I::CaptureDates{}}, "Dates", sumOf(days), std::move(yearRows)};
+  return MetadataFacetNode{{I::CaptureDates{}}, "Dates", sumOf(days), std::move(yearRows)};
 }
 
-std::optional<Node> camerasRoot(const std::map<ImportItemFactsCamera, std::int64_t>& cameras, const I& selected,
-                                const LocalizedStandardOrder& order) {
+std::optional<MetadataFacetNode> camerasRoot(const std::map<ImportItemFactsCamera, std::int64_t>& cameras,
+                                             const I& selected, const LocalizedStandardOrder& order) {
   if (cameras.empty()) return std::nullopt;
   std::map<std::string, std::vector<std::pair<ImportItemFactsCamera, std::int64_t>>> makes;
   for (const auto& entry : cameras) makes[entry.first.make].push_back(entry);
   const auto* selectedCamera = selected.as<I::Camera>();
 
-  std::vector<Node> rows;
+  std::vector<MetadataFacetNode> rows;
   for (const auto& [make, entries] : makes) {
     const bool makeSelected = selectedCamera && selectedCamera->make == make && !selectedCamera->model;
     if (entries.size() == 1 && entries.front().first.model && !makeSelected) {
@@ -120,7 +120,7 @@ std::optional<Node> camerasRoot(const std::map<ImportItemFactsCamera, std::int64
       rows.push_back({I::camera(camera.make, camera.model), camera.displayName(), count, {}});
       continue;
     }
-    std::vector<Node> models;
+    std::vector<MetadataFacetNode> models;
     std::int64_t count = 0;
     for (const auto& [camera, n] : entries) {
       count += n;
@@ -131,30 +131,31 @@ std::optional<Node> camerasRoot(const std::map<ImportItemFactsCamera, std::int64
   }
   // A make row is titled with its make and a single camera with its name,
   // which may differ from the make: sort by make, as the rows are grouped.
-  std::vector<std::pair<std::string, Node>> byMake;
+  std::vector<std::pair<std::string, MetadataFacetNode>> byMake;
   for (auto& row : rows) byMake.emplace_back(row.id.as<I::Camera>()->make, std::move(row));
   std::sort(byMake.begin(), byMake.end(), [&](const auto& a, const auto& b) { return order(a.first, b.first); });
-  std::vector<Node> sorted;
+  std::vector<MetadataFacetNode> sorted;
   for (auto& [make, row] : byMake) sorted.push_back(std::move(row));
-  return Node{{I::Cameras{}}, "Cameras", sumOf(cameras), std::move(sorted)};
+  return MetadataFacetNode{{I::Cameras{}}, "Cameras", sumOf(cameras), std::move(sorted)};
 }
 
-std::optional<Node> lensesRoot(const std::map<std::string, std::int64_t>& lenses, const LocalizedStandardOrder& order) {
+std::optional<MetadataFacetNode> lensesRoot(const std::map<std::string, std::int64_t>& lenses,
+                                            const LocalizedStandardOrder& order) {
   if (lenses.empty()) return std::nullopt;
-  std::vector<Node> rows;
+  std::vector<MetadataFacetNode> rows;
   for (const auto& [lens, count] : lenses) rows.push_back({{I::Lens{lens}}, lens, count, {}});
   sortByTitle(rows, order);
-  return Node{{I::Lenses{}}, "Lenses", sumOf(lenses), std::move(rows)};
+  return MetadataFacetNode{{I::Lenses{}}, "Lenses", sumOf(lenses), std::move(rows)};
 }
 
-std::optional<Node> fileTypesRoot(const std::map<ContentType, std::int64_t>& types,
-                                  const LocalizedStandardOrder& order) {
+std::optional<MetadataFacetNode> fileTypesRoot(const std::map<ContentType, std::int64_t>& types,
+                                               const LocalizedStandardOrder& order) {
   if (types.empty()) return std::nullopt;
-  std::vector<Node> rows;
+  std::vector<MetadataFacetNode> rows;
   for (const auto& [type, count] : types)
     rows.push_back({{I::FileType{type}}, ImportItemFacts::fileTypeDisplayName(type), count, {}});
   sortByTitle(rows, order);
-  return Node{{I::FileTypes{}}, "File Types", sumOf(types), std::move(rows)};
+  return MetadataFacetNode{{I::FileTypes{}}, "File Types", sumOf(types), std::move(rows)};
 }
 
 }  // namespace

@@ -12,28 +12,25 @@ namespace pelora {
 
 namespace {
 
-using Tree = PhotosCollectionTree;
-using Node = Tree::Node;
-
-struct CollectionRow {
+struct PhotosCollectionRow {
   std::string localIdentifier;
   std::optional<std::string> parent;
   std::string title;
-  Tree::Kind kind = Tree::Kind::album;
+  PhotosCollectionTree::Kind kind = PhotosCollectionTree::Kind::album;
 };
 
-struct NodeBuilder {
-  const std::vector<CollectionRow>& rows;
+struct PhotosCollectionNodeBuilder {
+  const std::vector<PhotosCollectionRow>& rows;
   const std::unordered_map<std::string, std::vector<std::size_t>>& childrenByParent;
   const std::unordered_map<std::string, std::int64_t>& counts;
 
   // Siblings keep the library's order: the rows arrive by position.
-  std::vector<Node> nodes(const std::vector<std::size_t>& siblings) const {
-    std::vector<Node> made;
+  std::vector<PhotosCollectionTree::Node> nodes(const std::vector<std::size_t>& siblings) const {
+    std::vector<PhotosCollectionTree::Node> made;
     made.reserve(siblings.size());
     for (std::size_t index : siblings) {
-      const CollectionRow& row = rows[index];
-      Node node{{row.localIdentifier}, row.title, row.kind, 0, {}};
+      const PhotosCollectionRow& row = rows[index];
+      PhotosCollectionTree::Node node{{row.localIdentifier}, row.title, row.kind, 0, {}};
       if (auto count = counts.find(row.localIdentifier); count != counts.end()) node.count = count->second;
       if (auto children = childrenByParent.find(row.localIdentifier); children != childrenByParent.end())
         node.children = nodes(children->second);
@@ -43,18 +40,20 @@ struct NodeBuilder {
   }
 };
 
-bool keepNodes(std::vector<Node>& nodes, const SidebarItemID::PhotosCollection* selected) {
-  std::erase_if(nodes, [&](Node& node) {
-    const bool keepsChild = keepNodes(node.children, selected);
+bool keepPhotosCollectionNodes(std::vector<PhotosCollectionTree::Node>& nodes,
+                               const SidebarItemID::PhotosCollection* selected) {
+  std::erase_if(nodes, [&](PhotosCollectionTree::Node& node) {
+    const bool keepsChild = keepPhotosCollectionNodes(node.children, selected);
     return !(node.count > 0 || keepsChild || (selected && selected->localIdentifier == node.id));
   });
   return !nodes.empty();
 }
 
-const Node* findNode(const std::vector<Node>& nodes, const PhotosCollectionLocalIdentifier& id) {
-  for (const Node& node : nodes) {
+const PhotosCollectionTree::Node* findPhotosCollectionNode(const std::vector<PhotosCollectionTree::Node>& nodes,
+                                                           const PhotosCollectionLocalIdentifier& id) {
+  for (const PhotosCollectionTree::Node& node : nodes) {
     if (node.id.rawValue == id.rawValue) return &node;
-    if (const Node* found = findNode(node.children, id)) return found;
+    if (const PhotosCollectionTree::Node* found = findPhotosCollectionNode(node.children, id)) return found;
   }
   return nullptr;
 }
@@ -73,7 +72,7 @@ PhotosCollectionTreeRequest::Value PhotosCollectionTreeRequest::fetch(Connection
                                    .has_value();
   if (!hasLibraryItems) return std::nullopt;
 
-  Tree tree;
+  PhotosCollectionTree tree;
   tree.count = connection
                    .fetchOne<std::optional<std::int64_t>>(
                        R"(SELECT count(*) FROM projectItems
@@ -99,12 +98,12 @@ PhotosCollectionTreeRequest::Value PhotosCollectionTreeRequest::fetch(Connection
       },
       projectId);
 
-  std::vector<CollectionRow> rows;
+  std::vector<PhotosCollectionRow> rows;
   connection.forEachRow(
       R"(SELECT localIdentifier, parentLocalIdentifier, title, kind FROM photosCollections ORDER BY position)",
       [&](RowReader& row) {
-        auto [identifier, parent, title, kind] =
-            row.decodeRow<std::tuple<std::string, std::optional<std::string>, std::string, Tree::Kind>>();
+        auto [identifier, parent, title, kind] = row.decodeRow<
+            std::tuple<std::string, std::optional<std::string>, std::string, PhotosCollectionTree::Kind>>();
         rows.push_back({std::move(identifier), std::move(parent), std::move(title), kind});
       });
 
@@ -114,17 +113,17 @@ PhotosCollectionTreeRequest::Value PhotosCollectionTreeRequest::fetch(Connection
     if (rows[i].parent) childrenByParent[*rows[i].parent].push_back(i);
     else topLevel.push_back(i);
   }
-  tree.nodes = NodeBuilder{rows, childrenByParent, counts}.nodes(topLevel);
+  tree.nodes = PhotosCollectionNodeBuilder{rows, childrenByParent, counts}.nodes(topLevel);
   return tree;
 }
 
 const PhotosCollectionTree::Node* PhotosCollectionTree::node(const PhotosCollectionLocalIdentifier& id) const {
-  return findNode(nodes, id);
+  return findPhotosCollectionNode(nodes, id);
 }
 
 std::optional<PhotosCollectionTree> PhotosCollectionTree::pruned(const SidebarItemID& selected) const {
   PhotosCollectionTree kept = *this;
-  const bool keepsNode = keepNodes(kept.nodes, selected.as<SidebarItemID::PhotosCollection>());
+  const bool keepsNode = keepPhotosCollectionNodes(kept.nodes, selected.as<SidebarItemID::PhotosCollection>());
   if (kept.count <= 0 && !keepsNode && !selected.is<SidebarItemID::PhotosLibrary>()) return std::nullopt;
   return kept;
 }

@@ -10,10 +10,9 @@ namespace pelora {
 
 namespace {
 
-using F = SidebarFeature;
-using D = F::Delegate;
+using D = SidebarFeature::Delegate;
 
-NavConfig readNavConfig(Connection& connection) {
+NavConfig readSidebarNavConfig(Connection& connection) {
   return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
 }
 
@@ -41,7 +40,7 @@ SidebarFeature::State::State(std::int64_t projectId, Shared<NavSession> navSessi
       projectId(projectId),
       navSession(std::move(navSession)),
       appWindow(std::move(appWindow)),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&readNavConfig), dependency<DefaultDatabaseKey>()),
+      navConfig(NavConfig(), FetchRequest<NavConfig>(&readSidebarNavConfig), dependency<DefaultDatabaseKey>()),
       project(std::nullopt, FetchRequest<std::optional<Project>>(&readProject), dependency<DefaultDatabaseKey>()),
       targetedDropAction(std::move(targetedDropAction)) {}
 
@@ -86,7 +85,7 @@ namespace {
 // Stores `item` as the project's sidebar item unless it is stored already
 // (nothing stored counts as All Photos), then shows the grid. A failed write
 // is reported and the grid is shown all the same.
-void navigate(F::State& state, const SidebarItemID& item) {
+void navigate(SidebarFeature::State& state, const SidebarItemID& item) {
   if (item != state.navConfig.get().effectiveSidebarItemId()) {
     sidebarWrites::undoableWrite(navigationUndoName(item), [&](Connection& connection) {
       connection.execute(R"(UPDATE "projects" SET "sidebarItemId" = ? WHERE "id" = 1)", encodeColumnJSON(item));
@@ -95,11 +94,13 @@ void navigate(F::State& state, const SidebarItemID& item) {
   state.navSession.withLock([](NavSession& session) { session.setMode(ProjectMode::grid); });
 }
 
-Effect<F::Action> delegate(D message) { return Effect<F::Action>::send(F::delegate{std::move(message)}); }
+Effect<SidebarFeature::Action> delegate(D message) {
+  return Effect<SidebarFeature::Action>::send(SidebarFeature::delegate{std::move(message)});
+}
 
 // The delegate request a section's action stands for, if any.
-std::optional<D> sectionRequest(const F::Action& action) {
-  if (const auto* groups = std::get_if<F::groups>(&action)) {
+std::optional<D> sectionRequest(const SidebarFeature::Action& action) {
+  if (const auto* groups = std::get_if<SidebarFeature::groups>(&action)) {
     using G = GroupsFeature;
     if (const auto* row = std::get_if<G::groupDropDestination>(&groups->action)) {
       if (const auto* urls = std::get_if<G::RowDropDestination::urls>(&row->destination.value))
@@ -110,14 +111,14 @@ std::optional<D> sectionRequest(const F::Action& action) {
         if (const auto* drop = std::get_if<URLsDropAction::Drop>(&urls->action.value))
           return D{D::didDropURLs{drop->values, URLDropAction::importToNewGroup()}};
     }
-  } else if (const auto* folders = std::get_if<F::folders>(&action)) {
+  } else if (const auto* folders = std::get_if<SidebarFeature::folders>(&action)) {
     using Fo = FoldersFeature;
     if (const auto* m = std::get_if<Fo::importFromFolderButtonTapped>(&folders->action))
       return D{D::didRequestImportFromFolder{m->folder}};
     if (const auto* m = std::get_if<Fo::removeFromProjectButtonTapped>(&folders->action))
       return D{D::didRequestRemoveFromProject{m->folder}};
     if (std::holds_alternative<Fo::importFilesButtonTapped>(folders->action)) return D{D::didRequestImportFiles{}};
-  } else if (const auto* lightroom = std::get_if<F::lightroom>(&action)) {
+  } else if (const auto* lightroom = std::get_if<SidebarFeature::lightroom>(&action)) {
     using L = LightroomFeature;
     if (const auto* m = std::get_if<L::importAllFromCollectionButtonTapped>(&lightroom->action))
       return D{D::didRequestImportAllFromLightroomCollection{m->collectionId}};
@@ -125,7 +126,7 @@ std::optional<D> sectionRequest(const F::Action& action) {
       return D{D::didRequestImportFromLightroomCatalog{m->catalog}};
     if (const auto* m = std::get_if<L::removeFromProjectButtonTapped>(&lightroom->action))
       return D{D::didRequestRemoveLightroomCollectionFromProject{m->collectionId}};
-  } else if (const auto* photos = std::get_if<F::photosLibrary>(&action)) {
+  } else if (const auto* photos = std::get_if<SidebarFeature::photosLibrary>(&action)) {
     using P = PhotosLibraryFeature;
     if (const auto* m = std::get_if<P::importAllFromPhotosCollectionButtonTapped>(&photos->action))
       return D{D::didRequestImportAllFromPhotosCollection{m->collection}};
@@ -137,46 +138,46 @@ std::optional<D> sectionRequest(const F::Action& action) {
   return std::nullopt;
 }
 
-Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
-  if (const auto* selection = std::get_if<F::listSelectionChanged>(&action)) {
+Effect<SidebarFeature::Action> reduceOwn(SidebarFeature::State& state, const SidebarFeature::Action& action) {
+  if (const auto* selection = std::get_if<SidebarFeature::listSelectionChanged>(&action)) {
     navigate(state, selection->item);
-    return Effect<F::Action>::none();
+    return Effect<SidebarFeature::Action>::none();
   }
-  if (const auto* command = std::get_if<F::selectSidebarItemCommand>(&action)) {
+  if (const auto* command = std::get_if<SidebarFeature::selectSidebarItemCommand>(&action)) {
     navigate(state, command->item);
     state.appWindow.withLock([](AppWindow& window) { window.focus = AppWindowFocus::sidebar; });
-    return Effect<F::Action>::none();
+    return Effect<SidebarFeature::Action>::none();
   }
-  if (const auto* drop = std::get_if<F::dropDestination>(&action)) {
-    const auto& urls = std::get<F::DropDestination::urls>(drop->destination.value);
+  if (const auto* drop = std::get_if<SidebarFeature::dropDestination>(&action)) {
+    const auto& urls = std::get<SidebarFeature::DropDestination::urls>(drop->destination.value);
     if (const auto* hover = std::get_if<URLsDropAction::IsTargeted>(&urls.action.value)) {
       updateTargetedDropAction(state.targetedDropAction, hover->value,
                                TargetedDropAction::urls(URLDropAction::importToProject()));
-      return Effect<F::Action>::none();
+      return Effect<SidebarFeature::Action>::none();
     }
     return delegate({D::didDropURLs{std::get<URLsDropAction::Drop>(urls.action.value).values,
                                     URLDropAction::importToProject()}});
   }
-  if (std::holds_alternative<F::importButtonTapped>(action)) return delegate({D::didRequestImport{}});
-  if (std::holds_alternative<F::manageSourcesButtonTapped>(action))
+  if (std::holds_alternative<SidebarFeature::importButtonTapped>(action)) return delegate({D::didRequestImport{}});
+  if (std::holds_alternative<SidebarFeature::manageSourcesButtonTapped>(action))
     return delegate({D::didRequestManageImportSources{}});
   if (auto request = sectionRequest(action)) return delegate(std::move(*request));
-  return Effect<F::Action>::none();
+  return Effect<SidebarFeature::Action>::none();
 }
 
 }  // namespace
 
 Effect<SidebarFeature::Action> SidebarFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(
-      scope<F>(&State::groups, &groups::action, GroupsFeature{}),
-      scope<F>(&State::folders, &folders::action, FoldersFeature{}),
-      scope<F>(&State::allPhotos, &allPhotos::action, AllPhotosFeature{}),
-      scope<F>(&State::lastImport, &lastImport::action, LastImportFeature{}),
-      scope<F>(&State::lightroom, &lightroom::action, LightroomFeature{}),
-      scope<F>(&State::metadata, &metadata::action, MetadataFeature{}),
-      scope<F>(&State::photosLibrary, &photosLibrary::action, PhotosLibraryFeature{}),
-      scope<F>(&State::rejected, &rejected::action, RejectedFeature{}),
-      scope<F>(&State::starred, &starred::action, StarredFeature{}), reducer<F>(&reduceOwn));
+      scope<SidebarFeature>(&State::groups, &groups::action, GroupsFeature{}),
+      scope<SidebarFeature>(&State::folders, &folders::action, FoldersFeature{}),
+      scope<SidebarFeature>(&State::allPhotos, &allPhotos::action, AllPhotosFeature{}),
+      scope<SidebarFeature>(&State::lastImport, &lastImport::action, LastImportFeature{}),
+      scope<SidebarFeature>(&State::lightroom, &lightroom::action, LightroomFeature{}),
+      scope<SidebarFeature>(&State::metadata, &metadata::action, MetadataFeature{}),
+      scope<SidebarFeature>(&State::photosLibrary, &photosLibrary::action, PhotosLibraryFeature{}),
+      scope<SidebarFeature>(&State::rejected, &rejected::action, RejectedFeature{}),
+      scope<SidebarFeature>(&State::starred, &starred::action, StarredFeature{}), reducer<SidebarFeature>(&reduceOwn));
   return body.reduce(state, action);
 }
 

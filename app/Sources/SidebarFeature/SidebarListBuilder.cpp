@@ -19,7 +19,7 @@ L::Row makeRow(SidebarItemID id, std::string title, std::optional<L::Icon> icon,
   return row;
 }
 
-std::string stars(Rating rating) {
+std::string ratingRowTitle(Rating rating) {
   std::string text;
   for (int i = 0; i < static_cast<int>(rating); ++i) text += "\u2605";
   return text;
@@ -73,7 +73,7 @@ L::Row starred(const RatingCounts& counts) {
                        L::DropKinds::photoItems());
   for (Rating rating : {Rating::five, Rating::four, Rating::three, Rating::two, Rating::one}) {
     auto found = counts.byRating.find(rating);
-    row.children.push_back(makeRow(SidebarItemID::rating(rating), stars(rating), std::nullopt,
+    row.children.push_back(makeRow(SidebarItemID::rating(rating), ratingRowTitle(rating), std::nullopt,
                                    found == counts.byRating.end() ? 0 : found->second, L::DropKinds::photoItems()));
   }
   return row;

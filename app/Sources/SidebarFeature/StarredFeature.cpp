@@ -53,7 +53,7 @@ RatingCounts StarredFeature::Counts::fetch(Connection& connection) const {
       [&](RowReader& row) {
         const auto [stored, count] = row.read<std::int64_t, std::int64_t>();
         const auto rating = ratingFromRawValue(stored);
-        if (!rating) return;  // a stored value above five stars
+        if (!rating) return;  // a stored value above five ratingStarsText
         counts.byRating[*rating] = count;
         counts.starred += count;
       },
@@ -73,7 +73,7 @@ StarredFeature::State::State(std::int64_t projectId, Shared<std::optional<Target
 
 namespace {
 
-std::string stars(Rating rating) {
+std::string ratingStarsText(Rating rating) {
   std::string text;
   for (int i = 0; i < static_cast<int>(rating); ++i) text += "\u2605";
   return text;
@@ -93,7 +93,7 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
   }
   const auto ids = ratingDrops::itemIds(std::get<ProjectItemsDropAction::Drop>(drop.value).values);
   if (const auto* row = std::get_if<ratingDropDestination>(&action)) {
-    sidebarWrites::undoableWrite("Set " + stars(row->rating),
+    sidebarWrites::undoableWrite("Set " + ratingStarsText(row->rating),
                                  [&](Connection& connection) { ratingDrops::setRating(connection, ids, row->rating); });
   } else {
     sidebarWrites::undoableWrite("Add to Starred",

@@ -7,9 +7,7 @@ namespace pelora {
 
 namespace {
 
-using F = FoldersFeature;
-
-FoldersMenuItem entry(std::string title, F::Action action, bool enabled = true) {
+FoldersMenuItem folderMenuEntry(std::string title, FoldersFeature::Action action, bool enabled = true) {
   FoldersMenuItem item;
   item.title = std::move(title);
   item.action = std::move(action);
@@ -48,8 +46,9 @@ bool FolderRowMenu::canUpdateLocation(const FoldersFeature::State& state, const 
 }
 
 std::vector<FoldersMenuItem> foldersRowMenu(const FoldersFeature::State&) {
-  return {entry("Add Images from Files\u2026", F::importFilesButtonTapped{}), FoldersMenuItem::separator(),
-          entry("Add Watched Folder\u2026", F::addWatchedFolderButtonTapped{})};
+  return {folderMenuEntry("Add Images from Files\u2026", FoldersFeature::importFilesButtonTapped{}),
+          FoldersMenuItem::separator(),
+          folderMenuEntry("Add Watched Folder\u2026", FoldersFeature::addWatchedFolderButtonTapped{})};
 }
 
 std::vector<FoldersMenuItem> folderRowMenu(const FoldersFeature::State& state, const RootURL& folder,
@@ -59,24 +58,27 @@ std::vector<FoldersMenuItem> folderRowMenu(const FoldersFeature::State& state, c
   const bool reachable = !isOffline && (folderExists ? *folderExists : existsOnDisk(folder));
 
   std::vector<FoldersMenuItem> items;
-  items.push_back(entry("Show in File Manager", F::revealInFileManagerButtonTapped{folder}, reachable));
-  items.push_back(entry("Add Images from this Folder\u2026", F::importFromFolderButtonTapped{folder}, reachable));
+  items.push_back(
+      folderMenuEntry("Show in File Manager", FoldersFeature::revealInFileManagerButtonTapped{folder}, reachable));
+  items.push_back(folderMenuEntry("Add Images from this Folder\u2026",
+                                  FoldersFeature::importFromFolderButtonTapped{folder}, reachable));
   if (canUpdateLocation(node))
-    items.push_back(entry("Update Folder Location\u2026", F::locateButtonTapped{folder}));
+    items.push_back(folderMenuEntry("Update Folder Location\u2026", FoldersFeature::locateButtonTapped{folder}));
   items.push_back(FoldersMenuItem::separator());
 
   const auto watch = node ? node->watch : std::nullopt;
   if (watch == FolderWatch::paused) {
-    items.push_back(entry("Resume Watching", F::watchButtonTapped{folder, FolderWatch::active}));
-    items.push_back(entry("Stop Watching", F::watchButtonTapped{folder, std::nullopt}));
+    items.push_back(folderMenuEntry("Resume Watching", FoldersFeature::watchButtonTapped{folder, FolderWatch::active}));
+    items.push_back(folderMenuEntry("Stop Watching", FoldersFeature::watchButtonTapped{folder, std::nullopt}));
   } else if (watch == FolderWatch::active) {
-    items.push_back(entry("Stop Watching", F::watchButtonTapped{folder, std::nullopt}));
+    items.push_back(folderMenuEntry("Stop Watching", FoldersFeature::watchButtonTapped{folder, std::nullopt}));
   } else if (isLocatableKind(node) && !state.liesInsideWatchedFolder(folder)) {
-    items.push_back(entry("Watch Folder", F::watchButtonTapped{folder, FolderWatch::active}, reachable));
+    items.push_back(
+        folderMenuEntry("Watch Folder", FoldersFeature::watchButtonTapped{folder, FolderWatch::active}, reachable));
   }
   items.push_back(FoldersMenuItem::separator());
 
-  auto remove = entry("Remove from Project", F::removeFromProjectButtonTapped{folder});
+  auto remove = folderMenuEntry("Remove from Project", FoldersFeature::removeFromProjectButtonTapped{folder});
   remove.role = MenuItemRole::destructive;
   items.push_back(std::move(remove));
   return items;

@@ -9,8 +9,6 @@ namespace pelora {
 
 namespace {
 
-using F = FoldersFeature;
-
 // Shows the folder panel `makeRequest(state)` over `host`'s window each
 // time `isPresented(state)` turns true, and closes a panel still open,
 // without an answer, when it turns false. When the user closes the panel,
@@ -41,7 +39,7 @@ void bindFolderPanel(QWidget* host, FoldersStoreView view, IsPresented isPresent
             view.send(setPresented(false));
             if (urls) {
               view.send(onChoose(std::move(*urls)));
-            } else if (std::optional<F::Action> cancelled = onCancel()) {
+            } else if (std::optional<FoldersFeature::Action> cancelled = onCancel()) {
               view.send(std::move(*cancelled));
             }
           });
@@ -64,28 +62,34 @@ FileOpenPanelRequest folderRequest(const char* identifier, std::string prompt, s
 LocateFolderModifier::LocateFolderModifier(FoldersStoreView store, QWidget* host)
     : QObject(host), store_(std::move(store)), host_(host) {
   bindFolderPanel(
-      host, store_, [](const F::State& s) { return s.isLocatePickerPresented; },
-      [](bool shown) { return F::Action(F::locatePickerIsPresented{shown}); },
-      [](const F::State& s) {
-        auto request = folderRequest(F::locatePanelIdentifier, "Update Location", "Choose where this folder is now");
+      host, store_, [](const FoldersFeature::State& s) { return s.isLocatePickerPresented; },
+      [](bool shown) { return FoldersFeature::Action(FoldersFeature::locatePickerIsPresented{shown}); },
+      [](const FoldersFeature::State& s) {
+        auto request =
+            folderRequest(FoldersFeature::locatePanelIdentifier, "Update Location", "Choose where this folder is now");
         if (s.locatePickerDirectory) request.directory = s.locatePickerDirectory->url();
         return request;
       },
-      [](std::vector<URL> urls) { return F::Action(F::locatePickerResponse{F::PickedURLs{std::move(urls)}}); },
-      [] { return std::optional<F::Action>(F::locatePickerCancelled{}); });
+      [](std::vector<URL> urls) {
+        return FoldersFeature::Action(
+            FoldersFeature::locatePickerResponse{FoldersFeature::PickedURLs{std::move(urls)}});
+      },
+      [] { return std::optional<FoldersFeature::Action>(FoldersFeature::locatePickerCancelled{}); });
 }
 
 WatchFolderModifier::WatchFolderModifier(FoldersStoreView store, QWidget* host)
     : QObject(host), store_(std::move(store)), host_(host) {
   bindFolderPanel(
-      host, store_, [](const F::State& s) { return s.isWatchPickerPresented; },
-      [](bool shown) { return F::Action(F::watchPickerIsPresented{shown}); },
-      [](const F::State&) {
-        return folderRequest(F::watchPanelIdentifier, "Watch Folder",
+      host, store_, [](const FoldersFeature::State& s) { return s.isWatchPickerPresented; },
+      [](bool shown) { return FoldersFeature::Action(FoldersFeature::watchPickerIsPresented{shown}); },
+      [](const FoldersFeature::State&) {
+        return folderRequest(FoldersFeature::watchPanelIdentifier, "Watch Folder",
                              "Choose a folder to add images from as they arrive");
       },
-      [](std::vector<URL> urls) { return F::Action(F::watchPickerResponse{F::PickedURLs{std::move(urls)}}); },
-      [] { return std::optional<F::Action>(); });
+      [](std::vector<URL> urls) {
+        return FoldersFeature::Action(FoldersFeature::watchPickerResponse{FoldersFeature::PickedURLs{std::move(urls)}});
+      },
+      [] { return std::optional<FoldersFeature::Action>(); });
 }
 
 }  // namespace pelora

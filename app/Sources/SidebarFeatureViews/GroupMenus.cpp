@@ -8,11 +8,9 @@
 
 namespace pelora {
 
-using G = GroupsFeature;
-
 namespace {
 
-GroupsMenuItem entry(std::string title, G::Action action) {
+GroupsMenuItem groupMenuEntry(std::string title, GroupsFeature::Action action) {
   GroupsMenuItem item;
   item.title = std::move(title);
   item.action = std::move(action);
@@ -23,8 +21,11 @@ GroupsMenuItem entry(std::string title, G::Action action) {
 // over the state, sending one action.
 class GroupButtonCommand : public GroupsCommand {
  public:
-  GroupButtonCommand(OptionalGroupsStore store, QString title, G::Action action, bool needsScope)
-      : GroupsCommand(std::move(store)), title_(std::move(title)), action_(std::move(action)), needsScope_(needsScope) {}
+  GroupButtonCommand(OptionalGroupsStore store, QString title, GroupsFeature::Action action, bool needsScope)
+      : GroupsCommand(std::move(store)),
+        title_(std::move(title)),
+        action_(std::move(action)),
+        needsScope_(needsScope) {}
   QString title() const override { return title_; }
   AppShortcut shortcut() const override { return AppShortcut::none(); }
   bool isEnabled() const override {
@@ -35,7 +36,7 @@ class GroupButtonCommand : public GroupsCommand {
 
  private:
   QString title_;
-  G::Action action_;
+  GroupsFeature::Action action_;
   bool needsScope_;
 };
 
@@ -48,7 +49,7 @@ struct MenuShape {
   friend bool operator==(const MenuShape&, const MenuShape&) = default;
 };
 
-MenuShape shapeOf(const G::State* state) {
+MenuShape shapeOf(const GroupsFeature::State* state) {
   MenuShape shape;
   if (!state) return shape;
   shape.hasStore = true;
@@ -65,7 +66,7 @@ class GroupWindowMenus : public QObject {
       : QObject(menu), menu_(menu), store_(std::move(store)), changes_(std::move(changes)), keyboard_(keyboard) {
     anchor_ = menu_->addSeparator();
     if (store_) {
-      observation_ = store_->observe([](const G::State& state) { return shapeOf(&state); },
+      observation_ = store_->observe([](const GroupsFeature::State& state) { return shapeOf(&state); },
                                      [this](const MenuShape& shape) { rebuild(shape); });
     }
     if (!built_) rebuild(MenuShape{});
@@ -92,16 +93,16 @@ class GroupWindowMenus : public QObject {
       if (shape.target) items.add(T::CollectCommand(store_, collectKey)).separator();
       for (const auto& [id, name] : shape.groups) {
         if (id == shape.target) continue;
-        items.add(GroupButtonCommand(store_, menuEntryText(name), G::collectIntoButtonTapped{id}, false));
+        items.add(GroupButtonCommand(store_, menuEntryText(name), GroupsFeature::collectIntoButtonTapped{id}, false));
       }
       items.separator().add(T::NewTargetGroupCommand(store_, QStringLiteral("New Group\u2026")));
 
       QMenu* add = submenu(QStringLiteral("Add to"));
       MenuCommandButtonBuilder addItems(add, changes_, keyboard_);
       for (const auto& [id, name] : shape.groups)
-        addItems.add(GroupButtonCommand(store_, menuEntryText(name), G::addToGroupButtonTapped{id}, true));
+        addItems.add(GroupButtonCommand(store_, menuEntryText(name), GroupsFeature::addToGroupButtonTapped{id}, true));
       addItems.separator().add(
-          GroupButtonCommand(store_, QStringLiteral("New Group\u2026"), G::newGroupButtonTapped{}, false));
+          GroupButtonCommand(store_, QStringLiteral("New Group\u2026"), GroupsFeature::newGroupButtonTapped{}, false));
     } else {
       auto* first = new MenuCommandButton(
           std::make_shared<T::FirstTargetGroupCommand>(store_, QStringLiteral("Collect into Group\u2026"), collectKey),
@@ -134,15 +135,15 @@ class GroupWindowMenus : public QObject {
 
 }  // namespace
 
-std::vector<GroupsMenuItem> groupSectionMenu(const G::State&) {
-  return {entry("New Group\u2026", G::newGroupButtonTapped{})};
+std::vector<GroupsMenuItem> groupSectionMenu(const GroupsFeature::State&) {
+  return {groupMenuEntry("New Group\u2026", GroupsFeature::newGroupButtonTapped{})};
 }
 
-std::vector<GroupsMenuItem> groupRowMenu(const G::State& state, std::int64_t groupId) {
-  auto collect = entry("Collect Here", G::setTargetGroupButtonTapped{groupId});
+std::vector<GroupsMenuItem> groupRowMenu(const GroupsFeature::State& state, std::int64_t groupId) {
+  auto collect = groupMenuEntry("Collect Here", GroupsFeature::setTargetGroupButtonTapped{groupId});
   collect.checked = groupCommands::isTarget(&state, groupId);
-  return {entry("Rename Group", G::renameGroupButtonTapped{groupId}), std::move(collect), GroupsMenuItem::separator(),
-          entry("Remove Group", G::removeGroupButtonTapped{groupId})};
+  return {groupMenuEntry("Rename Group", GroupsFeature::renameGroupButtonTapped{groupId}), std::move(collect),
+          GroupsMenuItem::separator(), groupMenuEntry("Remove Group", GroupsFeature::removeGroupButtonTapped{groupId})};
 }
 
 void addGroupWindowMenus(QMenu* menu, const OptionalGroupsStore& store, const StoreChanges& changes,

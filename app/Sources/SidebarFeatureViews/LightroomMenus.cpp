@@ -3,7 +3,7 @@
 namespace pelora {
 
 namespace {
-LightroomMenuItem entry(std::string title, LightroomFeature::Action action) {
+LightroomMenuItem lightroomMenuEntry(std::string title, LightroomFeature::Action action) {
   LightroomMenuItem item;
   item.title = std::move(title);
   item.action = std::move(action);
@@ -13,7 +13,8 @@ LightroomMenuItem entry(std::string title, LightroomFeature::Action action) {
 
 std::vector<LightroomMenuItem> lightroomCatalogRowMenu(const LightroomFeature::State& state,
                                                        const AbsoluteURL& catalog) {
-  auto add = entry("Add Images from Catalog\u2026", LightroomFeature::importFromCatalogButtonTapped{catalog});
+  auto add =
+      lightroomMenuEntry("Add Images from Catalog\u2026", LightroomFeature::importFromCatalogButtonTapped{catalog});
   add.enabled = state.hasImportSource(catalog);
   return {std::move(add)};
 }
@@ -25,10 +26,10 @@ std::vector<LightroomMenuItem> lightroomCollectionRowMenu(const LightroomFeature
   // and cannot be added from, having no known catalog.
   const auto found = state.collection(collectionId);
   const bool isSet = found && found->kind == LightroomCatalogTree::Kind::collectionSet;
-  auto add = entry(isSet ? "Add All from Collection Set" : "Add All from Collection",
-                   L::importAllFromCollectionButtonTapped{collectionId});
+  auto add = lightroomMenuEntry(isSet ? "Add All from Collection Set" : "Add All from Collection",
+                                L::importAllFromCollectionButtonTapped{collectionId});
   add.enabled = found && state.hasImportSource(found->catalog);
-  auto remove = entry("Remove from Project", L::removeFromProjectButtonTapped{collectionId});
+  auto remove = lightroomMenuEntry("Remove from Project", L::removeFromProjectButtonTapped{collectionId});
   remove.role = MenuItemRole::destructive;
   return {std::move(add), LightroomMenuItem::separator(), std::move(remove)};
 }

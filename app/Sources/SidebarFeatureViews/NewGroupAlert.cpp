@@ -6,11 +6,9 @@ namespace pelora {
 
 namespace {
 
-using G = GroupsFeature;
-
 // A proposal that will take photos into the new target group reads as
 // collecting; any other as a plain new group.
-bool collects(const G::NewGroupState& proposal) {
+bool collects(const GroupsFeature::NewGroupState& proposal) {
   return proposal.setsTargetGroup && !proposal.projectItemIds.empty();
 }
 
@@ -19,14 +17,20 @@ bool collects(const G::NewGroupState& proposal) {
 NewGroupAlertModifier::NewGroupAlertModifier(GroupsStoreView store, QWidget* host)
     : QObject(host), store_(std::move(store)), host_(host) {
   if (!host) return;
-  textFieldAlert<G::NewGroupState>(
-      host, store_, [](const G::State& state) { return state.newGroup; }, G::Action{G::newGroupChanged{std::nullopt}},
-      {.title = [](const G::NewGroupState& p) { return std::string(collects(p) ? "Collect into Group" : "New Group"); },
-       .confirmTitle = [](const G::NewGroupState& p) { return std::string(collects(p) ? "Collect" : "Add"); },
-       .initialText = [](const G::NewGroupState& p) { return p.name; },
-       .onConfirm = [store = store_](const G::NewGroupState&, const std::string& text) {
-         store.send(G::newGroupConfirmationButtonTapped{text});
-       }});
+  textFieldAlert<GroupsFeature::NewGroupState>(
+      host, store_, [](const GroupsFeature::State& state) { return state.newGroup; },
+      GroupsFeature::Action{GroupsFeature::newGroupChanged{std::nullopt}},
+      {.title =
+           [](const GroupsFeature::NewGroupState& p) {
+             return std::string(collects(p) ? "Collect into Group" : "New Group");
+           },
+       .confirmTitle =
+           [](const GroupsFeature::NewGroupState& p) { return std::string(collects(p) ? "Collect" : "Add"); },
+       .initialText = [](const GroupsFeature::NewGroupState& p) { return p.name; },
+       .onConfirm =
+           [store = store_](const GroupsFeature::NewGroupState&, const std::string& text) {
+             store.send(GroupsFeature::newGroupConfirmationButtonTapped{text});
+           }});
 }
 
 }  // namespace pelora

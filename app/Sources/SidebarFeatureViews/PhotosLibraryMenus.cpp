@@ -3,7 +3,7 @@
 namespace pelora {
 
 namespace {
-PhotosLibraryMenuItem entry(std::string title, PhotosLibraryFeature::Action action) {
+PhotosLibraryMenuItem photosLibraryMenuEntry(std::string title, PhotosLibraryFeature::Action action) {
   PhotosLibraryMenuItem item;
   item.title = std::move(title);
   item.action = std::move(action);
@@ -12,7 +12,8 @@ PhotosLibraryMenuItem entry(std::string title, PhotosLibraryFeature::Action acti
 }  // namespace
 
 std::vector<PhotosLibraryMenuItem> photosLibraryRowMenu(const PhotosLibraryFeature::State&) {
-  return {entry("Add Images from Apple Photos\u2026", PhotosLibraryFeature::importFromPhotosLibraryButtonTapped{})};
+  return {photosLibraryMenuEntry("Add Images from Apple Photos\u2026",
+                                 PhotosLibraryFeature::importFromPhotosLibraryButtonTapped{})};
 }
 
 std::vector<PhotosLibraryMenuItem> photosCollectionRowMenu(const PhotosLibraryFeature::State& state,
@@ -24,11 +25,11 @@ std::vector<PhotosLibraryMenuItem> photosCollectionRowMenu(const PhotosLibraryFe
     return node && node->kind == PhotosCollectionTree::Kind::folder;
   });
   std::vector<PhotosLibraryMenuItem> items;
-  if (!isFolder) items.push_back(entry("Show in Photos", P::showInPhotosButtonTapped{collection}));
-  items.push_back(entry(isFolder ? "Add All from Folder" : "Add All from Album",
-                        P::importAllFromPhotosCollectionButtonTapped{collection}));
+  if (!isFolder) items.push_back(photosLibraryMenuEntry("Show in Photos", P::showInPhotosButtonTapped{collection}));
+  items.push_back(photosLibraryMenuEntry(isFolder ? "Add All from Folder" : "Add All from Album",
+                                         P::importAllFromPhotosCollectionButtonTapped{collection}));
   items.push_back(PhotosLibraryMenuItem::separator());
-  auto remove = entry("Remove from Project", P::removeFromProjectButtonTapped{collection});
+  auto remove = photosLibraryMenuEntry("Remove from Project", P::removeFromProjectButtonTapped{collection});
   remove.role = MenuItemRole::destructive;
   items.push_back(std::move(remove));
   return items;

@@ -9,10 +9,9 @@ namespace pelora {
 
 namespace {
 
-using S = SidebarFeature;
 using Target = SidebarContextMenu::Target;
 
-SidebarMenuItem entry(std::string title, S::Action action) {
+SidebarMenuItem sidebarMenuEntry(std::string title, SidebarFeature::Action action) {
   SidebarMenuItem item;
   item.title = std::move(title);
   item.action = std::move(action);
@@ -23,18 +22,21 @@ SidebarMenuItem entry(std::string title, S::Action action) {
 // section's case.
 template <class Case, class A>
 std::vector<SidebarMenuItem> lifted(const std::vector<MenuItem<A>>& items) {
-  return liftMenuItems<S::Action>(items, [](const A& action) { return S::Action(Case{action}); });
+  return liftMenuItems<SidebarFeature::Action>(items,
+                                               [](const A& action) { return SidebarFeature::Action(Case{action}); });
 }
 
 }  // namespace
 
 std::vector<SidebarMenuItem> sourcesSectionMenu(const SidebarFeature::State&) {
-  return {entry("Add Images\u2026", S::importButtonTapped{}),
-          entry("Add Images from Files\u2026", S::folders{FoldersFeature::importFilesButtonTapped{}}),
+  return {sidebarMenuEntry("Add Images\u2026", SidebarFeature::importButtonTapped{}),
+          sidebarMenuEntry("Add Images from Files\u2026",
+                           SidebarFeature::folders{FoldersFeature::importFilesButtonTapped{}}),
           SidebarMenuItem::separator(),
-          entry("Add Watched Folder\u2026", S::folders{FoldersFeature::addWatchedFolderButtonTapped{}}),
+          sidebarMenuEntry("Add Watched Folder\u2026",
+                           SidebarFeature::folders{FoldersFeature::addWatchedFolderButtonTapped{}}),
           SidebarMenuItem::separator(),
-          entry("Manage Sources\u2026", S::manageSourcesButtonTapped{})};
+          sidebarMenuEntry("Manage Sources\u2026", SidebarFeature::manageSourcesButtonTapped{})};
 }
 
 std::vector<SidebarMenuItem> sidebarContextMenu(const SidebarFeature::State& state, const Target& target) {
@@ -42,24 +44,24 @@ std::vector<SidebarMenuItem> sidebarContextMenu(const SidebarFeature::State& sta
       [&](const auto& t) -> std::vector<SidebarMenuItem> {
         using T = std::decay_t<decltype(t)>;
         if constexpr (std::is_same_v<T, Target::groupsSection>) {
-          return lifted<S::groups>(groupSectionMenu(state.groups));
+          return lifted<SidebarFeature::groups>(groupSectionMenu(state.groups));
         } else if constexpr (std::is_same_v<T, Target::group>) {
-          return lifted<S::groups>(groupRowMenu(state.groups, t.id));
+          return lifted<SidebarFeature::groups>(groupRowMenu(state.groups, t.id));
         } else if constexpr (std::is_same_v<T, Target::sourcesSection>) {
           return sourcesSectionMenu(state);
         } else if constexpr (std::is_same_v<T, Target::folders>) {
-          return lifted<S::folders>(foldersRowMenu(state.folders));
+          return lifted<SidebarFeature::folders>(foldersRowMenu(state.folders));
         } else if constexpr (std::is_same_v<T, Target::folder>) {
-          return lifted<S::folders>(folderRowMenu(state.folders, t.root));
+          return lifted<SidebarFeature::folders>(folderRowMenu(state.folders, t.root));
         } else if constexpr (std::is_same_v<T, Target::photosLibrary>) {
-          return lifted<S::photosLibrary>(photosLibraryRowMenu(state.photosLibrary));
+          return lifted<SidebarFeature::photosLibrary>(photosLibraryRowMenu(state.photosLibrary));
         } else if constexpr (std::is_same_v<T, Target::photosCollection>) {
-          return lifted<S::photosLibrary>(photosCollectionRowMenu(state.photosLibrary, t.id));
+          return lifted<SidebarFeature::photosLibrary>(photosCollectionRowMenu(state.photosLibrary, t.id));
         } else if constexpr (std::is_same_v<T, Target::lightroomCatalog>) {
-          return lifted<S::lightroom>(lightroomCatalogRowMenu(state.lightroom, t.catalog));
+          return lifted<SidebarFeature::lightroom>(lightroomCatalogRowMenu(state.lightroom, t.catalog));
         } else {
           static_assert(std::is_same_v<T, Target::lightroomCollection>);
-          return lifted<S::lightroom>(lightroomCollectionRowMenu(state.lightroom, t.id));
+          return lifted<SidebarFeature::lightroom>(lightroomCollectionRowMenu(state.lightroom, t.id));
         }
       },
       target.value);

@@ -313,7 +313,7 @@ const std::array kSymbols{
     Entry{"custom.square.stack.3d.down.forward.badge", true, customSquareStack3dDownForwardBadge},
 };
 
-const Entry* entry(std::string_view name, bool custom) {
+const Entry* sidebarSymbolEntry(std::string_view name, bool custom) {
   for (const Entry& e : kSymbols)
     if (e.name == name && e.custom == custom) return &e;
   return nullptr;
@@ -321,11 +321,11 @@ const Entry* entry(std::string_view name, bool custom) {
 
 }  // namespace
 
-bool hasSidebarSymbol(std::string_view name, bool custom) { return entry(name, custom) != nullptr; }
+bool hasSidebarSymbol(std::string_view name, bool custom) { return sidebarSymbolEntry(name, custom) != nullptr; }
 
 void paintSidebarSymbol(QPainter& painter, std::string_view name, bool custom, const QRectF& box, const QColor& color) {
   // Each on a layer of its own: the badges' cut-outs must not clear the row.
-  if (const Entry* e = entry(name, custom))
+  if (const Entry* e = sidebarSymbolEntry(name, custom))
     paintSymbolDrawing(painter, e->drawing, box, color, 1.3, SymbolLayer::ownLayer);
 }
 

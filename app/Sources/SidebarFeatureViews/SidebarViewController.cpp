@@ -10,8 +10,6 @@
 
 namespace pelora {
 
-using S = SidebarFeature;
-
 // What one update hands the outline; the outline is updated only when it
 // changed.
 struct SidebarOutlineInputs {
@@ -22,7 +20,8 @@ struct SidebarOutlineInputs {
   friend bool operator==(const SidebarOutlineInputs&, const SidebarOutlineInputs&) = default;
 };
 
-static SidebarOutlineInputs inputs(const S::State& state, const SidebarViewController::ListFunction& list) {
+static SidebarOutlineInputs inputs(const SidebarFeature::State& state,
+                                   const SidebarViewController::ListFunction& list) {
   SidebarOutlineInputs in{list(state), std::nullopt, selectedSidebarItem(state), state.groups.pendingRenameGroupId};
   if (const auto project = state.project.get()) in.projectUUID = project->uuid;
   return in;
@@ -35,7 +34,7 @@ SidebarViewController::SidebarViewController(Store store, ListFunction list, QWi
   setParent(outline_->outlineView());
   configureOutline();
   // Runs the update now and again after every change of what it reads.
-  observation_ = store_.observe([list = list_](const S::State& state) { return inputs(state, list); },
+  observation_ = store_.observe([list = list_](const SidebarFeature::State& state) { return inputs(state, list); },
                                 [this](const SidebarOutlineInputs& in) { apply(in); });
 }
 
@@ -47,9 +46,10 @@ std::function<void(QKeyEvent*)>& SidebarViewController::onUnhandledKey() { retur
 
 void SidebarViewController::configureOutline() {
   const Store store = store_;
-  outline_->onSelect = [store](const SidebarItemID& id) { store.send(S::listSelectionChanged{id}); };
+  outline_->onSelect = [store](const SidebarItemID& id) { store.send(SidebarFeature::listSelectionChanged{id}); };
   outline_->onRename = [store](const SidebarItemID& id, const std::string& title) {
-    if (const auto group = id.groupId()) store.send(S::groups{GroupsFeature::onSubmitRename{*group, title}});
+    if (const auto group = id.groupId())
+      store.send(SidebarFeature::groups{GroupsFeature::onSubmitRename{*group, title}});
   };
   outline_->onMove = [store](const SidebarItemID& id, std::int64_t index) {
     const auto group = id.groupId();
@@ -57,31 +57,33 @@ void SidebarViewController::configureOutline() {
     const auto rows = store.state().groups.rows.get();
     const auto it = std::find_if(rows.begin(), rows.end(), [&](const GroupsFeature::Row& row) { return row.id == *group; });
     if (it == rows.end()) return;
-    store.send(S::groups{GroupsFeature::move{{std::int64_t(it - rows.begin())}, index}});
+    store.send(SidebarFeature::groups{GroupsFeature::move{{std::int64_t(it - rows.begin())}, index}});
   };
   outline_->onDropPhotoItems = [store](const std::optional<SidebarItemID>& id, const DraggedProjectItems& items) {
     if (!id) return;
     const auto drop = ProjectItemsDropAction::drop({items});
     const ProjectItemsDropDestination onRow{ProjectItemsDropDestination::projectItems{drop}};
     if (const auto group = id->groupId()) {
-      store.send(S::groups{GroupsFeature::groupDropDestination{
-          {GroupsFeature::RowDropDestination::projectItems{*group, drop}}}});
+      store.send(SidebarFeature::groups{
+          GroupsFeature::groupDropDestination{{GroupsFeature::RowDropDestination::projectItems{*group, drop}}}});
     } else if (const auto* rating = id->as<SidebarItemID::RatingItem>()) {
-      store.send(S::starred{StarredFeature::ratingDropDestination{rating->rating, onRow}});
+      store.send(SidebarFeature::starred{StarredFeature::ratingDropDestination{rating->rating, onRow}});
     } else if (id->is<SidebarItemID::AllPhotos>()) {
-      store.send(S::allPhotos{AllPhotosFeature::dropDestination{{AllPhotosFeature::DropDestination::projectItems{drop}}}});
+      store.send(SidebarFeature::allPhotos{
+          AllPhotosFeature::dropDestination{{AllPhotosFeature::DropDestination::projectItems{drop}}}});
     } else if (id->is<SidebarItemID::Rejected>()) {
-      store.send(S::rejected{RejectedFeature::dropDestination{onRow}});
+      store.send(SidebarFeature::rejected{RejectedFeature::dropDestination{onRow}});
     } else if (id->is<SidebarItemID::Starred>()) {
-      store.send(S::starred{StarredFeature::dropDestination{onRow}});
+      store.send(SidebarFeature::starred{StarredFeature::dropDestination{onRow}});
     }
   };
   outline_->onDropURLs = [store](const std::optional<SidebarItemID>& id, const std::vector<URL>& urls) {
     const auto drop = URLsDropAction::drop(urls);
     if (const auto group = id ? id->groupId() : std::nullopt) {
-      store.send(S::groups{GroupsFeature::groupDropDestination{{GroupsFeature::RowDropDestination::urls{*group, drop}}}});
+      store.send(SidebarFeature::groups{
+          GroupsFeature::groupDropDestination{{GroupsFeature::RowDropDestination::urls{*group, drop}}}});
     } else {
-      store.send(S::dropDestination{{S::DropDestination::urls{drop}}});
+      store.send(SidebarFeature::dropDestination{{SidebarFeature::DropDestination::urls{drop}}});
     }
   };
   outline_->hasMenu = [](const SidebarMenuTarget& target) {
@@ -102,7 +104,8 @@ void SidebarViewController::showMenu(const std::optional<SidebarMenuTarget>& tar
   const auto mapped = target ? SidebarContextMenu::Target::make(*target) : std::nullopt;
   if (!mapped) return;
   const Store store = store_;
-  fillMenu(menu_, sidebarContextMenu(store_.state(), *mapped), [store](const S::Action& action) { store.send(action); });
+  fillMenu(menu_, sidebarContextMenu(store_.state(), *mapped),
+           [store](const SidebarFeature::Action& action) { store.send(action); });
 }
 
 void SidebarViewController::updateOutline() { apply(inputs(store_.state(), list_)); }
@@ -114,7 +117,7 @@ void SidebarViewController::apply(const SidebarOutlineInputs& in) {
   outline_->setSelectedId(in.selected);
   if (in.pendingRename) {
     outline_->beginRenaming(SidebarItemID::group(*in.pendingRename));
-    store_.send(S::groups{GroupsFeature::renameBegan{}});
+    store_.send(SidebarFeature::groups{GroupsFeature::renameBegan{}});
   }
 }
 

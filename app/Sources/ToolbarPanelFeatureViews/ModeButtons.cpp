@@ -33,7 +33,7 @@ std::optional<KeyEquivalent> modeKey(ProjectMode mode) {
   return std::nullopt;
 }
 
-QColor withOpacity(QColor color, qreal opacity) {
+QColor fadedModeButtonColor(QColor color, qreal opacity) {
   color.setAlphaF(float(color.alphaF() * opacity));
   return color;
 }
@@ -96,7 +96,7 @@ void ToolbarModeButton::paintEvent(QPaintEvent*) {
   const QColor color =
       env.foreground(isHover() || isSelected_ ? HierarchicalLevel::primary : HierarchicalLevel::secondary);
   QPainter painter(this);
-  paintSymbol(painter, look.symbol, box, withOpacity(color, labelOpacity()), look.weight);
+  paintSymbol(painter, look.symbol, box, fadedModeButtonColor(color, labelOpacity()), look.weight);
 }
 
 ToolbarModesView::ToolbarModesView(std::function<void(ProjectMode)> action, QWidget* parent) : QWidget(parent) {
@@ -151,11 +151,11 @@ void AuditioningView::paintEvent(QPaintEvent*) {
   const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const qreal radius = pill.height() / 2;
   const QColor secondary = ToolbarPanelSecondary(env);
-  painter.fillPath(continuousRoundedRect(pill, radius), withOpacity(secondary, 0.1));
-  strokeOnEdge(painter, pill, radius, 1, withOpacity(secondary, 0.5));
+  painter.fillPath(continuousRoundedRect(pill, radius), fadedModeButtonColor(secondary, 0.1));
+  strokeOnEdge(painter, pill, radius, 1, fadedModeButtonColor(secondary, 0.5));
 
-  const QColor label = withOpacity(isHover() ? ToolbarPanelPrimary(env) : ToolbarPanelSecondary(env),
-                                   isDown() ? 0.7 : 1.0);
+  const QColor label =
+      fadedModeButtonColor(isHover() ? ToolbarPanelPrimary(env) : ToolbarPanelSecondary(env), isDown() ? 0.7 : 1.0);
   const QFont font = systemFont(kPillTextPoints);
   const QFontMetricsF metrics(font);
   const QString text = QStringLiteral("Before Edits");

@@ -38,7 +38,7 @@ constexpr int kPopoverWidth = 200;
 constexpr int kPopoverPadding = 16;
 constexpr int kSessionProgressWidth = 80;
 
-QColor withOpacity(QColor color, qreal opacity) {
+QColor fadedStatusColor(QColor color, qreal opacity) {
   color.setAlphaF(float(color.alphaF() * opacity));
   return color;
 }
@@ -229,7 +229,8 @@ class MenuView : public HoverButton {
     if (!shown.empty()) {
       const QRectF row = badgeRect();
       painter.setPen(Qt::NoPen);
-      painter.fillPath(continuousRoundedRect(row, 4), withOpacity(env.foreground(HierarchicalLevel::secondary), 0.15));
+      painter.fillPath(continuousRoundedRect(row, 4),
+                       fadedStatusColor(env.foreground(HierarchicalLevel::secondary), 0.15));
       const QFont font = badgeFont();
       const QFontMetricsF metrics(font);
       const QSizeF symbol = symbolSize(systemFont(kBadgeSymbolPoints, QFont::Medium));
@@ -395,7 +396,7 @@ void StatusProgressView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (progress_ > 0) {
     const QRectF track(0, (height() - 2) / 2.0, width(), 2);
-    painter.fillRect(track, withOpacity(env.foreground(HierarchicalLevel::secondary), 0.5));
+    painter.fillRect(track, fadedStatusColor(env.foreground(HierarchicalLevel::secondary), 0.5));
     painter.fillRect(QRectF(track.topLeft(), QSizeF(shownProgress_ * width(), 2)), env.tint());
     return;
   }
@@ -405,12 +406,12 @@ void StatusProgressView::paintEvent(QPaintEvent*) {
   if (alignment_ & Qt::AlignRight) x = width() - kSpinnerSize;
   const QPointF centre(x + kSpinnerSize / 2, height() / 2.0);
   const int phase = spin_->state() == QAbstractAnimation::Running ? int(spin_->currentValue().toDouble() * 8) : 0;
-  const QColor colour = withOpacity(env.foreground(HierarchicalLevel::primary), 0.7);
+  const QColor colour = fadedStatusColor(env.foreground(HierarchicalLevel::primary), 0.7);
   for (int spoke = 0; spoke < 8; ++spoke) {
     const qreal angle = (spoke * 45.0) * M_PI / 180.0;
     const QPointF direction(std::sin(angle), -std::cos(angle));
     const int age = (spoke - phase + 8) % 8;
-    painter.setPen(QPen(withOpacity(colour, 1.0 - age * 0.1), 1.3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(fadedStatusColor(colour, 1.0 - age * 0.1), 1.3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre + direction * (kSpinnerSize * 0.22), centre + direction * (kSpinnerSize * 0.48));
   }
 }

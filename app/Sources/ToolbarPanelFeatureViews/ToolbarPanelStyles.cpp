@@ -42,7 +42,7 @@ QColor resolved(ToolbarPanelStyle style, const StyleEnvironment& env) {
 }
 
 constexpr qreal kChevronPixels = 9;  // a point is one pixel
-constexpr qreal kRowPadding = 10;
+constexpr qreal kContainerRowPadding = 10;
 constexpr int kMinimumWidth = 300;
 constexpr int kIdealWidth = 600;
 constexpr int kMinimumHeight = 22;
@@ -75,7 +75,7 @@ void toolbarPanelStyling(QWidget* widget) {
 ToolbarPanelContainer::ToolbarPanelContainer(QWidget* parent) : QWidget(parent) {
   setObjectName("ToolbarPanelContainer");
   row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(int(kRowPadding), 0, int(kRowPadding), 0);
+  row_->setContentsMargins(int(kContainerRowPadding), 0, int(kContainerRowPadding), 0);
   row_->setSpacing(0);
   row_->setAlignment(Qt::AlignVCenter);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -15,7 +15,7 @@ namespace {
 
 // The window's toolbar is this tall; the capsule sits centred in it.
 constexpr int kToolbarHeight = 52;
-constexpr int kRowPadding = 10;
+constexpr int kCapsuleRowPadding = 10;
 // The mode buttons sit 3 points nearer the capsule's end than the rest.
 constexpr int kModesShift = 3;
 constexpr int kStatusLeadingPadding = 5;
@@ -43,7 +43,7 @@ ToolbarPanelView::ToolbarPanelView(View store, QWidget* parent) : QWidget(parent
   container_ = new ToolbarPanelContainer(this);
   outer->addWidget(container_, 0, Qt::AlignVCenter);
   QHBoxLayout* row = container_->row();
-  row->setContentsMargins(kRowPadding - kModesShift, 0, kRowPadding, 0);
+  row->setContentsMargins(kCapsuleRowPadding - kModesShift, 0, kCapsuleRowPadding, 0);
 
   const View store_view = store_;
   modes_ = new ToolbarModesView([store_view](ProjectMode mode) { store_view.send(F::modeButtonTapped{mode}); },

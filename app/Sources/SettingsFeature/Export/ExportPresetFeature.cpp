@@ -13,8 +13,8 @@
 
 namespace pelora {
 
-using Action = ExportPresetFeature::Action;
-using State = ExportPresetFeature::State;
+using ExportPresetAction = ExportPresetFeature::Action;
+using ExportPresetState = ExportPresetFeature::State;
 
 namespace {
 
@@ -46,16 +46,16 @@ void writeRecord(const Database& database, const ExportPreset::ID& id, const std
   }
 }
 
-Effect<Action> debounce(State& state) {
+Effect<ExportPresetAction> debounceExportPresetWrite(ExportPresetState& state) {
   state.hasPendingWrite = true;
-  return Effect<Action>::run([](Send<Action> send) {
+  return Effect<ExportPresetAction>::run([](Send<ExportPresetAction> send) {
            dependency<ContinuousClockKey>()->sleep(100ms);
            send(ExportPresetFeature::updateRecord{});
          })
       .cancellable(ExportPresetFeature::CancelID::debounce, true);
 }
 
-Effect<Action> reduceCore(State& state, const Action& action) {
+Effect<ExportPresetAction> reduceExportPresetCore(ExportPresetState& state, const ExportPresetAction& action) {
   if (const auto* name = std::get_if<ExportPresetFeature::nameChanged>(&action)) {
     state.name.set(name->text);
   } else if (std::holds_alternative<ExportPresetFeature::onAppear>(action)) {
@@ -64,7 +64,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
     state.hasPendingWrite = false;
     writeRecord(dependency<DefaultDatabaseKey>(), state.preset.get().id, state.name.get(), state.exportFormat.get());
   }
-  return Effect<Action>::none();
+  return Effect<ExportPresetAction>::none();
 }
 
 SharedFetch<ExportPreset> observedPreset(const ExportPreset& preset) {
@@ -87,25 +87,25 @@ ExportPresetFeature::State::State(const ExportPreset& record, bool isNew)
   format = FormatSettingsFeature::State(exportFormat);
 }
 
-Effect<Action> ExportPresetFeature::reduce(State& state, const Action& action) const {
+Effect<ExportPresetAction> ExportPresetFeature::reduce(ExportPresetState& state,
+                                                       const ExportPresetAction& action) const {
   static const auto body =
       combine(bindingReducer<ExportPresetFeature>(&binding::action),
-              scope<ExportPresetFeature>(&State::file, &file::action, FileSettingsFeature{}),
-              scope<ExportPresetFeature>(&State::format, &format::action, FormatSettingsFeature{}),
-              reducer<ExportPresetFeature>(&reduceCore))
-          .onChange([](const State& s) { return s.exportFormat.get(); },
-                    [](const ExportFormat&, State& s) { return debounce(s); })
-          .onChange([](const State& s) { return s.name.get(); },
-                    [](const std::string&, State& s) { return debounce(s); });
+              scope<ExportPresetFeature>(&ExportPresetState::file, &file::action, FileSettingsFeature{}),
+              scope<ExportPresetFeature>(&ExportPresetState::format, &format::action, FormatSettingsFeature{}),
+              reducer<ExportPresetFeature>(&reduceExportPresetCore))
+          .onChange([](const ExportPresetState& s) { return s.exportFormat.get(); },
+                    [](const ExportFormat&, ExportPresetState& s) { return debounceExportPresetWrite(s); })
+          .onChange([](const ExportPresetState& s) { return s.name.get(); },
+                    [](const std::string&, ExportPresetState& s) { return debounceExportPresetWrite(s); });
   return body.reduce(state, action);
 }
 
-Effect<Action> ExportPresetFeature::removalEffect(const State& state) const {
-  if (!state.hasPendingWrite) return Effect<Action>::none();
-  return Effect<Action>::run([database = dependency<DefaultDatabaseKey>(), id = state.preset.get().id,
-                              name = state.name.get(), format = state.exportFormat.get()](Send<Action>) {
-    writeRecord(database, id, name, format);
-  });
+Effect<ExportPresetAction> ExportPresetFeature::removalEffect(const ExportPresetState& state) const {
+  if (!state.hasPendingWrite) return Effect<ExportPresetAction>::none();
+  return Effect<ExportPresetAction>::run(
+      [database = dependency<DefaultDatabaseKey>(), id = state.preset.get().id, name = state.name.get(),
+       format = state.exportFormat.get()](Send<ExportPresetAction>) { writeRecord(database, id, name, format); });
 }
 
 PELORA_ACTION_DEFINITION(ExportPresetFeature)

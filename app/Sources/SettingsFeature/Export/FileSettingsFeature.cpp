@@ -12,23 +12,24 @@
 
 namespace pelora {
 
-using Action = FileSettingsFeature::Action;
-using State = FileSettingsFeature::State;
+using FileSettingsAction = FileSettingsFeature::Action;
+using FileSettingsState = FileSettingsFeature::State;
 
 namespace {
 
 // Every issue of this feature names its source.
-void reportFailure(std::exception_ptr error, std::source_location location = std::source_location::current()) {
+void reportFileSettingsFailure(std::exception_ptr error,
+                               std::source_location location = std::source_location::current()) {
   reportIssue("SettingsFeature/FileSettingsFeature: " + describeError(error), location);
 }
 
 // One write transaction; a cancellation is dropped, any other failure reported.
-void write(const std::function<void(Connection&)>& body) {
+void writeFileSettings(const std::function<void(Connection&)>& body) {
   try {
     dependency<DefaultDatabaseKey>().write(body);
   } catch (const CancellationError&) {
   } catch (...) {
-    reportFailure(std::current_exception());
+    reportFileSettingsFailure(std::current_exception());
   }
 }
 
@@ -50,52 +51,55 @@ CollisionStrategy FileSettingsFeature::State::collisionStrategy() const {
   return CollisionStrategy::autoSuffix;
 }
 
-Effect<Action> FileSettingsFeature::reduce(State& state, const Action& action) const {
+Effect<FileSettingsAction> FileSettingsFeature::reduce(FileSettingsState& state,
+                                                       const FileSettingsAction& action) const {
   if (const auto* b = std::get_if<binding>(&action)) {
     b->action.apply(state);
-    return Effect<Action>::none();
+    return Effect<FileSettingsAction>::none();
   }
   if (std::holds_alternative<chooseCustomFolderButtonTapped>(action)) {
     state.isDirectoryPickerPresented = true;
   } else if (std::holds_alternative<chooseProjectFolderButtonTapped>(action)) {
     if (const auto configuration = state.configuration.get())
-      write([&](Connection& c) { setExportPresetRootFolder(c, std::nullopt, configuration->exportPreset); });
+      writeFileSettings(
+          [&](Connection& c) { setExportPresetRootFolder(c, std::nullopt, configuration->exportPreset); });
   } else if (const auto* result = std::get_if<fileImporterResult>(&action)) {
     state.isDirectoryPickerPresented = false;
     if (const auto* error = std::get_if<std::exception_ptr>(&result->result.value)) {
-      reportFailure(*error);
-      return Effect<Action>::none();
+      reportFileSettingsFailure(*error);
+      return Effect<FileSettingsAction>::none();
     }
     const auto& urls = std::get<std::vector<URL>>(result->result.value);
-    if (urls.empty()) return Effect<Action>::none();
+    if (urls.empty()) return Effect<FileSettingsAction>::none();
     // Only the first folder counts.
     const auto folder = RootURL::fromURL(urls.front());
     const auto configuration = state.configuration.get();
-    if (!folder || !configuration) return Effect<Action>::none();
-    write([&](Connection& c) { setExportPresetRootFolder(c, *folder, configuration->exportPreset); });
+    if (!folder || !configuration) return Effect<FileSettingsAction>::none();
+    writeFileSettings([&](Connection& c) { setExportPresetRootFolder(c, *folder, configuration->exportPreset); });
   } else if (std::holds_alternative<fileImporterCancelled>(action)) {
     state.isDirectoryPickerPresented = false;
   } else if (const auto* path = std::get_if<filePathChanged>(&action)) {
     // Stored as typed: checking the pattern is the naming field's concern.
-    write([&](Connection& c) {
+    writeFileSettings([&](Connection& c) {
       c.execute(R"(UPDATE "exportPresets" SET "relativePathTemplate" = ? WHERE "id" = ?)",
                 ExportPathTemplate{path->text}, state.exportPresetId);
     });
   } else if (const auto* strategy = std::get_if<collisionStrategyChanged>(&action)) {
-    write([&](Connection& c) {
+    writeFileSettings([&](Connection& c) {
       c.execute(R"(UPDATE "exportPresets" SET "collisionStrategy" = ? WHERE "id" = ?)", strategy->strategy,
                 state.exportPresetId);
     });
   } else if (std::holds_alternative<revealInFileManagerButtonTapped>(action)) {
     const auto configuration = state.configuration.get();
-    if (!configuration) return Effect<Action>::none();
+    if (!configuration) return Effect<FileSettingsAction>::none();
     const auto root = configuration->rootURL();
-    if (!root) return Effect<Action>::none();
+    if (!root) return Effect<FileSettingsAction>::none();
     const auto url = URL::fromString(root->rawValue());
-    if (!url) return Effect<Action>::none();
-    return Effect<Action>::run([url = *url](Send<Action>) { dependency<RevealInFileManagerKey>()(url); });
+    if (!url) return Effect<FileSettingsAction>::none();
+    return Effect<FileSettingsAction>::run(
+        [url = *url](Send<FileSettingsAction>) { dependency<RevealInFileManagerKey>()(url); });
   }
-  return Effect<Action>::none();
+  return Effect<FileSettingsAction>::none();
 }
 
 PELORA_ACTION_DEFINITION(FileSettingsFeature)

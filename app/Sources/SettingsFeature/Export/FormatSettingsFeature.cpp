@@ -6,11 +6,10 @@
 
 namespace pelora {
 
-using F = FormatSettingsFeature;
-using Action = F::Action;
-using State = F::State;
+using FormatSettingsAction = FormatSettingsFeature::Action;
+using FormatSettingsState = FormatSettingsFeature::State;
 
-std::vector<F::FormatPixels> F::availablePixels(DataFormatOption format) {
+std::vector<FormatSettingsFeature::FormatPixels> FormatSettingsFeature::availablePixels(DataFormatOption format) {
   switch (format) {
     case DataFormatOption::heif: return {FormatPixels::rgba8, FormatPixels::rgba10};
     case DataFormatOption::jpg: return {};
@@ -22,13 +21,16 @@ std::vector<F::FormatPixels> F::availablePixels(DataFormatOption format) {
 
 namespace {
 
-F::FormatPixels pixelsOf(ExportPixelFormat pixelFormat) {
-  return pixelFormat == ExportPixelFormat::rgba16 ? F::FormatPixels::rgba16 : F::FormatPixels::rgba8;
+FormatSettingsFeature::FormatPixels pixelsOf(ExportPixelFormat pixelFormat) {
+  return pixelFormat == ExportPixelFormat::rgba16 ? FormatSettingsFeature::FormatPixels::rgba16
+                                                  : FormatSettingsFeature::FormatPixels::rgba8;
 }
 
 // The two lists name the same five cases in the same order.
-F::ColorSpaceOption optionOf(ExportColorSpace space) { return F::ColorSpaceOption(int(space)); }
-ExportColorSpace colorSpaceOf(F::ColorSpaceOption option) { return ExportColorSpace(int(option)); }
+FormatSettingsFeature::ColorSpaceOption optionOf(ExportColorSpace space) {
+  return FormatSettingsFeature::ColorSpaceOption(int(space));
+}
+ExportColorSpace colorSpaceOf(FormatSettingsFeature::ColorSpaceOption option) { return ExportColorSpace(int(option)); }
 
 }  // namespace
 
@@ -89,7 +91,8 @@ int FormatSettingsFeature::State::formatQualityNumber() const {
   return int(std::ceil(formatQuality * 100 - 1e-9));
 }
 
-ExportFormat FormatSettingsFeature::makeExportFormat(const State& state, std::optional<FormatPixels>* adjustedPixels) {
+ExportFormat FormatSettingsFeature::makeExportFormat(const FormatSettingsState& state,
+                                                     std::optional<FormatPixels>* adjustedPixels) {
   ExportFormat result;
   result.colorSpace = colorSpaceOf(state.colorSpace);
   std::optional<FormatPixels> adjusted;
@@ -124,7 +127,8 @@ ExportFormat FormatSettingsFeature::makeExportFormat(const State& state, std::op
   return result;
 }
 
-Effect<Action> FormatSettingsFeature::reduce(State& state, const Action& action) const {
+Effect<FormatSettingsAction> FormatSettingsFeature::reduce(FormatSettingsState& state,
+                                                           const FormatSettingsAction& action) const {
   // A user's choice of one of the five is this section's and the remembered one.
   std::visit(
       [&](const auto& a) {
@@ -159,7 +163,7 @@ Effect<Action> FormatSettingsFeature::reduce(State& state, const Action& action)
     state.formatPixels = *adjusted;
     SettingsPreferenceKey::exportFormatPixels().set(*adjusted);
   }
-  return Effect<Action>::none();
+  return Effect<FormatSettingsAction>::none();
 }
 
 PELORA_ACTION_DEFINITION(FormatSettingsFeature)

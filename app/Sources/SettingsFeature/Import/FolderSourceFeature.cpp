@@ -10,19 +10,18 @@ namespace pelora {
 
 namespace {
 
-using F = FolderSourceFeature;
-using Action = F::Action;
+using FolderSourceAction = FolderSourceFeature::Action;
 using importsources::settingsWrite;
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<FolderSourceAction> reduceFolderSource(FolderSourceFeature::State& state, const FolderSourceAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<FolderSourceAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::folderChooserPresentationChanged>) {
+        if constexpr (std::is_same_v<A, FolderSourceFeature::folderChooserPresentationChanged>) {
           state.isChoosingFolder = a.isPresented;
-        } else if constexpr (std::is_same_v<A, F::chooseFolderButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::chooseFolderButtonTapped>) {
           state.isChoosingFolder = true;
-        } else if constexpr (std::is_same_v<A, F::folderChosen>) {
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::folderChosen>) {
           const auto* url = std::get_if<URL>(&a.result);
           if (!url) return {};
           const auto folder = RootURL::fromRawValue(url->absoluteString());
@@ -38,29 +37,30 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             return {};
           }
           state.url = *folder;
-        } else if constexpr (std::is_same_v<A, F::nameChanged>) {
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::nameChanged>) {
           state.name = a.text;
           const std::string name = importsources::trimmedName(a.text);
           if (name.empty()) return {};
           settingsWrite("Renaming the import source failed", [&](Connection& c) { renameImportSource(c, state.id, name); });
-        } else if constexpr (std::is_same_v<A, F::pathBindingStatus>) {
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::pathBindingStatus>) {
           state.pathBindingStatus = a.status;
-        } else if constexpr (std::is_same_v<A, F::sourceChanged>) {
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::sourceChanged>) {
           if (!a.source) return {};
           if (const auto* folder = std::get_if<LocatedImportSource::Location::Folder>(&a.source->location.value))
             state.url = folder->url;
           state.pathBindingId = a.source->pathBindingId;
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = URL::fileURL(state.url.path(), DirectoryHint::isDirectory)](Send<Action>) {
-            dependency<RevealInFileManagerKey>()(url);
-          });
-        } else if constexpr (std::is_same_v<A, F::task>) {
-          return importsources::followSource<Action, F::sourceChanged, F::pathBindingStatus>(state.source,
-                                                                                              state.pathBindingId);
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::revealInFileManagerButtonTapped>) {
+          return Effect<FolderSourceAction>::run(
+              [url = URL::fileURL(state.url.path(), DirectoryHint::isDirectory)](Send<FolderSourceAction>) {
+                dependency<RevealInFileManagerKey>()(url);
+              });
+        } else if constexpr (std::is_same_v<A, FolderSourceFeature::task>) {
+          return importsources::followSource<FolderSourceAction, FolderSourceFeature::sourceChanged,
+                                             FolderSourceFeature::pathBindingStatus>(state.source, state.pathBindingId);
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const FolderSourceAction::variant&>(action));
 }
 
 }  // namespace
@@ -68,8 +68,9 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 PELORA_ACTION_DEFINITION(FolderSourceFeature)
 PELORA_STATE_DEFINITION(FolderSourceFeature)
 
-F::State F::State::make(ImportSource::ID id, std::string name, RootURL url, std::optional<PathBinding::ID> pathBindingId,
-                        std::optional<UUID> uuid) {
+FolderSourceFeature::State FolderSourceFeature::State::make(ImportSource::ID id, std::string name, RootURL url,
+                                                            std::optional<PathBinding::ID> pathBindingId,
+                                                            std::optional<UUID> uuid) {
   State state;
   state.id = std::move(id);
   state.uuid = uuid ? *uuid : dependency<UUIDGenerator>()();
@@ -81,6 +82,8 @@ F::State F::State::make(ImportSource::ID id, std::string name, RootURL url, std:
   return state;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const { return reduceOwn(state, action); }
+Effect<FolderSourceAction> FolderSourceFeature::reduce(State& state, const FolderSourceAction& action) const {
+  return reduceFolderSource(state, action);
+}
 
 }  // namespace pelora

@@ -13,39 +13,40 @@ namespace pelora {
 
 namespace {
 
-using F = LightroomCatalogSourceFeature;
 using M = LightroomCatalogMappingFeature;
-using Action = F::Action;
+using LightroomCatalogSourceAction = LightroomCatalogSourceFeature::Action;
 using importsources::settingsWrite;
 using Locations = std::map<std::string, RootURL>;
 
 std::string describe(const std::exception_ptr& error) { return describeError(error); }
 
 // Opens the catalog (it stays open in the client) and reads its roots.
-Effect<Action> openAndLoadRoots(const LightroomCatalog::Mapping& mapping) {
-  return Effect<Action>::run([client = dependency<LightroomCatalogClient>(), mapping](Send<Action> send) {
-    F::rootsLoaded loaded;
-    try {
-      client.open(mapping.url);
-      loaded.result = client.roots(mapping);
-    } catch (const CancellationError&) {
-      throw;
-    } catch (...) {
-      loaded.result = describe(std::current_exception());
-    }
-    send(std::move(loaded));
-  });
+Effect<LightroomCatalogSourceAction> openAndLoadRoots(const LightroomCatalog::Mapping& mapping) {
+  return Effect<LightroomCatalogSourceAction>::run(
+      [client = dependency<LightroomCatalogClient>(), mapping](Send<LightroomCatalogSourceAction> send) {
+        LightroomCatalogSourceFeature::rootsLoaded loaded;
+        try {
+          client.open(mapping.url);
+          loaded.result = client.roots(mapping);
+        } catch (const CancellationError&) {
+          throw;
+        } catch (...) {
+          loaded.result = describe(std::current_exception());
+        }
+        send(std::move(loaded));
+      });
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<LightroomCatalogSourceAction> reduceLightroomCatalogSource(LightroomCatalogSourceFeature::State& state,
+                                                                  const LightroomCatalogSourceAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<LightroomCatalogSourceAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::catalogChooserPresentationChanged>) {
+        if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::catalogChooserPresentationChanged>) {
           state.isChoosingCatalog = a.isPresented;
-        } else if constexpr (std::is_same_v<A, F::chooseCatalogButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::chooseCatalogButtonTapped>) {
           state.isChoosingCatalog = true;
-        } else if constexpr (std::is_same_v<A, F::catalogChosen>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::catalogChosen>) {
           const auto* url = std::get_if<URL>(&a.result);
           if (!url) return {};
           const auto catalog = AbsoluteURL::fromRawValue(url->absoluteString());
@@ -62,7 +63,7 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           }
           if (written) state.mapping = M::State(LightroomCatalog::Mapping{*catalog, state.savedRootLocations});
           return openAndLoadRoots(state.mapping.mapping);
-        } else if constexpr (std::is_same_v<A, F::rootsLoaded>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::rootsLoaded>) {
           const auto* roots = std::get_if<std::vector<LightroomRootLocation>>(&a.result);
           if (!roots) return {};
           std::set<std::string> paths;
@@ -70,8 +71,10 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           Locations kept;
           std::vector<std::string> dropped;
           for (const auto& [path, location] : state.savedRootLocations) {
-            if (paths.contains(path)) kept.emplace(path, location);
-            else dropped.push_back(path);
+            if (paths.contains(path))
+              kept.emplace(path, location);
+            else
+              dropped.push_back(path);
           }
           if (dropped.empty()) return {};
           if (!settingsWrite("Removing the catalog's root locations failed", [&](Connection& c) {
@@ -80,7 +83,7 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             return {};
           state.savedRootLocations = kept;
           state.mapping = M::State(LightroomCatalog::Mapping{state.mapping.mapping.url, std::move(kept)});
-        } else if constexpr (std::is_same_v<A, F::mapping>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::mapping>) {
           const Locations& edited = state.mapping.mapping.rootLocations;
           if (edited == state.savedRootLocations) return {};
           if (settingsWrite("Saving the catalog's root locations failed", [&](Connection& c) {
@@ -93,14 +96,14 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
                   if (!edited.contains(path)) unmapLightroomRoot(c, state.id, path);
               }))
             state.savedRootLocations = edited;
-        } else if constexpr (std::is_same_v<A, F::nameChanged>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::nameChanged>) {
           state.name = a.text;
           const std::string name = importsources::trimmedName(a.text);
           if (name.empty()) return {};
           settingsWrite("Renaming the import source failed", [&](Connection& c) { renameImportSource(c, state.id, name); });
-        } else if constexpr (std::is_same_v<A, F::pathBindingStatus>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::pathBindingStatus>) {
           state.pathBindingStatus = a.status;
-        } else if constexpr (std::is_same_v<A, F::sourceChanged>) {
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::sourceChanged>) {
           if (!a.source) return {};
           if (const auto* catalog =
                   std::get_if<LocatedImportSource::Location::LightroomCatalogFile>(&a.source->location.value)) {
@@ -111,17 +114,19 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             }
           }
           state.pathBindingId = a.source->pathBindingId;
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
-          return Effect<Action>::run([url = state.mapping.mapping.url.fileURL()](Send<Action>) {
-            dependency<RevealInFileManagerKey>()(url);
-          });
-        } else if constexpr (std::is_same_v<A, F::task>) {
-          return importsources::followSource<Action, F::sourceChanged, F::pathBindingStatus>(state.source,
-                                                                                              state.pathBindingId);
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::revealInFileManagerButtonTapped>) {
+          return Effect<LightroomCatalogSourceAction>::run(
+              [url = state.mapping.mapping.url.fileURL()](Send<LightroomCatalogSourceAction>) {
+                dependency<RevealInFileManagerKey>()(url);
+              });
+        } else if constexpr (std::is_same_v<A, LightroomCatalogSourceFeature::task>) {
+          return importsources::followSource<LightroomCatalogSourceAction, LightroomCatalogSourceFeature::sourceChanged,
+                                             LightroomCatalogSourceFeature::pathBindingStatus>(state.source,
+                                                                                               state.pathBindingId);
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const LightroomCatalogSourceAction::variant&>(action));
 }
 
 }  // namespace
@@ -129,8 +134,8 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 PELORA_ACTION_DEFINITION(LightroomCatalogSourceFeature)
 PELORA_STATE_DEFINITION(LightroomCatalogSourceFeature)
 
-F::State::State(ImportSource::ID id, std::string name, LightroomCatalog::Mapping mapping,
-                std::optional<PathBinding::ID> pathBindingId, std::optional<UUID> uuid)
+LightroomCatalogSourceFeature::State::State(ImportSource::ID id, std::string name, LightroomCatalog::Mapping mapping,
+                                            std::optional<PathBinding::ID> pathBindingId, std::optional<UUID> uuid)
     : id(std::move(id)),
       uuid(uuid ? *uuid : dependency<UUIDGenerator>()()),
       name(std::move(name)),
@@ -141,9 +146,11 @@ F::State::State(ImportSource::ID id, std::string name, LightroomCatalog::Mapping
                                                            dependency<DefaultDatabaseKey>());
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<LightroomCatalogSourceAction> LightroomCatalogSourceFeature::reduce(
+    State& state, const LightroomCatalogSourceAction& action) const {
   static const auto body =
-      combine(scope<F>(&State::mapping, &mapping::action, LightroomCatalogMappingFeature{}), reducer<F>(&reduceOwn));
+      combine(scope<LightroomCatalogSourceFeature>(&State::mapping, &mapping::action, LightroomCatalogMappingFeature{}),
+              reducer<LightroomCatalogSourceFeature>(&reduceLightroomCatalogSource));
   return body.reduce(state, action);
 }
 

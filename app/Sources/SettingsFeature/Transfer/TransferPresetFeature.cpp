@@ -16,9 +16,8 @@
 
 namespace pelora {
 
-using F = TransferPresetFeature;
-using Action = F::Action;
-using State = F::State;
+using TransferPresetAction = TransferPresetFeature::Action;
+using TransferPresetState = TransferPresetFeature::State;
 
 void Dumper<TransferConfiguration>::dump(std::string& out, const TransferConfiguration& configuration) {
   out += "TransferConfiguration(";
@@ -50,8 +49,9 @@ void settingsWrite(Body&& body, std::source_location location = std::source_loca
 
 // Sends `done` 100 ms after the last start under `id`; a newer start
 // cancels the waiting one, which then sends nothing.
-Effect<Action> debounce(F::CancelID id, Action done) {
-  return Effect<Action>::run([done = std::move(done)](Send<Action> send) {
+Effect<TransferPresetAction> debounceTransferPresetWrite(TransferPresetFeature::CancelID id,
+                                                         TransferPresetAction done) {
+  return Effect<TransferPresetAction>::run([done = std::move(done)](Send<TransferPresetAction> send) {
            dependency<ContinuousClockKey>()->sleep(100ms);
            send(done);
          })
@@ -59,7 +59,7 @@ Effect<Action> debounce(F::CancelID id, Action done) {
 }
 
 // The name as typed, trimmed; a blank name writes nothing.
-void writeName(const State& state) {
+void writeName(const TransferPresetState& state) {
   const std::optional<TransferConfiguration> configuration = state.configuration.get();
   if (!configuration) return;
   const std::string name = trimmedWhitespace(state.name.get());
@@ -71,7 +71,7 @@ void writeName(const State& state) {
 
 // The whole form: template (as typed, also when empty), policies, then the
 // destinations in the form's order.
-void writeSettings(const State& state) {
+void writeSettings(const TransferPresetState& state) {
   const std::optional<TransferConfiguration> configuration = state.configuration.get();
   if (!configuration || !state.settings) return;
   const TransferSettings settings = state.settings->settings();
@@ -82,12 +82,12 @@ void writeSettings(const State& state) {
 }
 
 // Every value the fetch publishes, in order, until cancelled.
-Effect<Action> observeConfiguration(const State& state) {
-  return Effect<Action>::run([configuration = state.configuration](Send<Action> send) {
+Effect<TransferPresetAction> observeConfiguration(const TransferPresetState& state) {
+  return Effect<TransferPresetAction>::run([configuration = state.configuration](Send<TransferPresetAction> send) {
     auto values = configuration.changes();
     while (auto value = values.next()) {
       if (isCancelled()) return;
-      send(F::configurationChanged{std::move(*value)});
+      send(TransferPresetFeature::configurationChanged{std::move(*value)});
     }
   });
 }
@@ -103,19 +103,22 @@ TransferPresetFeature::State::State(const TransferPreset& preset, bool isNew)
   settings = TransferSettingsFeature::State(current ? current->transferSettings() : TransferSettings{});
 }
 
-Effect<Action> TransferPresetFeature::reduceCore(State& state, const Action& action) {
+Effect<TransferPresetAction> TransferPresetFeature::reduceCore(TransferPresetState& state,
+                                                               const TransferPresetAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferPresetAction> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, configurationChanged>) {
           // A form being edited is never replaced: neither the echo of this
           // editor's writes nor a change stored elsewhere. Only a preset
           // that was gone makes it anew.
-          if (!a.configuration) state.settings.reset();
-          else if (!state.settings) state.settings.emplace(a.configuration->transferSettings());
+          if (!a.configuration)
+            state.settings.reset();
+          else if (!state.settings)
+            state.settings.emplace(a.configuration->transferSettings());
         } else if constexpr (std::is_same_v<A, settings>) {
           // Whatever the form did, it is written again, unchanged values too.
-          return debounce(CancelID::settingsDebounce, updateSettingsRecord{});
+          return debounceTransferPresetWrite(CancelID::settingsDebounce, updateSettingsRecord{});
         } else if constexpr (std::is_same_v<A, nameChanged>) {
           state.name.withLock([&](std::string& name) { name = a.text; });
         } else if constexpr (std::is_same_v<A, onAppear>) {
@@ -127,27 +130,29 @@ Effect<Action> TransferPresetFeature::reduceCore(State& state, const Action& act
         } else if constexpr (std::is_same_v<A, updateSettingsRecord>) {
           writeSettings(state);
         }
-        return Effect<Action>::none();
+        return Effect<TransferPresetAction>::none();
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferPresetAction::variant&>(action));
 }
 
-Effect<Action> TransferPresetFeature::nameDidChange(const std::string&, const std::string&, State&) {
-  return debounce(CancelID::nameDebounce, updateRecord{});
+Effect<TransferPresetAction> TransferPresetFeature::nameDidChange(const std::string&, const std::string&,
+                                                                  TransferPresetState&) {
+  return debounceTransferPresetWrite(CancelID::nameDebounce, updateRecord{});
 }
 
-Effect<Action> TransferPresetFeature::reduce(State& state, const Action& action) const {
+Effect<TransferPresetAction> TransferPresetFeature::reduce(TransferPresetState& state,
+                                                           const TransferPresetAction& action) const {
   const std::string before = state.name.get();
-  Effect<Action> effect = [&] {
-    static const auto body = combine(
-        bindingReducer<TransferPresetFeature>(&binding::action),
-        reducer<TransferPresetFeature>(&reduceCore)
-            .ifLet(&State::settings, &settings::action, TransferSettingsFeature{}));
+  Effect<TransferPresetAction> effect = [&] {
+    static const auto body =
+        combine(bindingReducer<TransferPresetFeature>(&binding::action),
+                reducer<TransferPresetFeature>(&reduceCore)
+                    .ifLet(&TransferPresetState::settings, &settings::action, TransferSettingsFeature{}));
     return body.reduce(state, action);
   }();
   const std::string after = state.name.get();
   if (before == after || !onNameChange) return effect;
-  return Effect<Action>::merge(std::move(effect), onNameChange(before, after, state));
+  return Effect<TransferPresetAction>::merge(std::move(effect), onNameChange(before, after, state));
 }
 
 PELORA_ACTION_DEFINITION(TransferPresetFeature)

@@ -15,10 +15,6 @@
 
 namespace pelora {
 
-namespace {
-using F = ExportPresetFeature;
-}  // namespace
-
 ExportPresetView::ExportPresetView(View store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   setObjectName(QStringLiteral("ExportPresetView"));
   // A click beside the fields takes the focus out of them.
@@ -40,7 +36,7 @@ ExportPresetView::ExportPresetView(View store, QWidget* parent) : QWidget(parent
   nameField_->setFont(bold);
   // The field writes nothing itself: each edit is sent, the name comes back.
   connect(nameField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { store_.send(F::nameChanged{text.toStdString()}); });
+          [this](const QString& text) { store_.send(ExportPresetFeature::nameChanged{text.toStdString()}); });
   auto* nameRowLayout = new QHBoxLayout(nameRow);
   nameRowLayout->setContentsMargins(0, 0, 0, 0);
   nameRowLayout->addWidget(nameField_, 1, Qt::AlignVCenter);
@@ -58,23 +54,26 @@ ExportPresetView::ExportPresetView(View store, QWidget* parent) : QWidget(parent
   nameSection->setFooter(nameFooter_);
   sections_->addWidget(nameSection);
 
-  fileSettings_ = new FileSettingsView(store_.scope(&F::State::file, &F::file::action), this);
+  fileSettings_ =
+      new FileSettingsView(store_.scope(&ExportPresetFeature::State::file, &ExportPresetFeature::file::action), this);
   sections_->addWidget(fileSettings_);
-  formatSettings_ = new FormatSettingsView(store_.scope(&F::State::format, &F::format::action), this);
+  formatSettings_ = new FormatSettingsView(
+      store_.scope(&ExportPresetFeature::State::format, &ExportPresetFeature::format::action), this);
   sections_->addWidget(formatSettings_);
   sections_->addStretch(1);
 
-  nameToken_ = store_.observe([](const F::State& s) { return s.name.get(); }, [this](const std::string& name) {
-    const QString text = QString::fromStdString(name);
-    if (nameField_->text() != text) nameField_->setText(text);
-  });
+  nameToken_ = store_.observe([](const ExportPresetFeature::State& s) { return s.name.get(); },
+                              [this](const std::string& name) {
+                                const QString text = QString::fromStdString(name);
+                                if (nameField_->text() != text) nameField_->setText(text);
+                              });
 }
 
 void ExportPresetView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back from the dock is no new showing.
   if (event->spontaneous() || !store_.isAvailable()) return;
-  const F::State& state = store_.state();
+  const ExportPresetFeature::State& state = store_.state();
   if (std::exchange(firstShowing_, false)) {
     // The caret goes into the name only the first time a new preset's
     // editor is ever shown. Otherwise the view itself holds the focus, so
@@ -84,7 +83,7 @@ void ExportPresetView::showEvent(QShowEvent* event) {
     else
       setFocus(Qt::OtherFocusReason);
   }
-  store_.send(F::onAppear{});
+  store_.send(ExportPresetFeature::onAppear{});
 }
 
 }  // namespace pelora

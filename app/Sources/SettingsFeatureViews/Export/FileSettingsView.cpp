@@ -28,11 +28,9 @@ namespace pelora {
 
 namespace {
 
-using F = FileSettingsFeature;
-
 const QString kUnconfiguredHelp = QStringLiteral("Folder isn't configured on this machine. Choose it to grant access.");
 
-QLabel* plainLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* fileSettingsLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -115,7 +113,7 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   folderRowLayout->setContentsMargins(0, 0, 0, 0);
   folderRowLayout->setSpacing(4);
   auto* titleLine = new QHBoxLayout;
-  titleLine->addWidget(plainLabel(QStringLiteral("Save to Folder"), folderRow_));
+  titleLine->addWidget(fileSettingsLabel(QStringLiteral("Save to Folder"), folderRow_));
   titleLine->addStretch();
   folderMenuButton_ = new QToolButton(folderRow_);
   folderMenuButton_->setPopupMode(QToolButton::InstantPopup);
@@ -123,14 +121,14 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   folderMenuButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* folderMenu = new QMenu(folderMenuButton_);
   connect(folderMenu->addAction(QStringLiteral("Organize in project")), &QAction::triggered, this,
-          [this] { store_.send(F::chooseProjectFolderButtonTapped{}); });
+          [this] { store_.send(FileSettingsFeature::chooseProjectFolderButtonTapped{}); });
   connect(folderMenu->addAction(QStringLiteral("Choose Folder\u2026")), &QAction::triggered, this,
-          [this] { store_.send(F::chooseCustomFolderButtonTapped{}); });
+          [this] { store_.send(FileSettingsFeature::chooseCustomFolderButtonTapped{}); });
   folderMenuButton_->setMenu(folderMenu);
   titleLine->addWidget(folderMenuButton_);
   folderRowLayout->addLayout(titleLine);
-  projectDescription_ = plainLabel(QStringLiteral("Each project organizes its own exported files"), folderRow_,
-                                   HierarchicalLevel::secondary);
+  projectDescription_ = fileSettingsLabel(QStringLiteral("Each project organizes its own exported files"), folderRow_,
+                                          HierarchicalLevel::secondary);
   projectDescription_->setWordWrap(true);
   folderRowLayout->addWidget(projectDescription_);
 
@@ -149,7 +147,7 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   customFolder_->setContextMenuPolicy(Qt::CustomContextMenu);
   folderContextMenu_ = new QMenu(customFolder_);
   connect(folderContextMenu_->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-          [this] { store_.send(F::revealInFileManagerButtonTapped{}); });
+          [this] { store_.send(FileSettingsFeature::revealInFileManagerButtonTapped{}); });
   connect(customFolder_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { folderContextMenu_->popup(customFolder_->mapToGlobal(at)); });
   folderRowLayout->addWidget(customFolder_);
@@ -160,14 +158,15 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   auto* namingLayout = new QVBoxLayout(namingRow_);
   namingLayout->setContentsMargins(0, 0, 0, 0);
   namingLayout->setSpacing(5);
-  namingLayout->addWidget(spacedLabel(plainLabel(QStringLiteral("Naming Pattern"), nullptr), 4, namingRow_),
-                          0, Qt::AlignLeft);
+  namingLayout->addWidget(spacedLabel(fileSettingsLabel(QStringLiteral("Naming Pattern"), nullptr), 4, namingRow_), 0,
+                          Qt::AlignLeft);
   namingField_ = new TokenTemplateField(namingRow_);
   namingField_->setTokenSet(ExportTokens::tokenSet());
   namingField_->setFallback(TokenFallback::literal("Unknown"));
   namingField_->setFieldStyle(settingsTokenTemplateFieldStyle());
   namingField_->setResolver(namingResolver({}));
-  namingField_->setOnTextChanged([this](const std::string& text) { store_.send(F::filePathChanged{text}); });
+  namingField_->setOnTextChanged(
+      [this](const std::string& text) { store_.send(FileSettingsFeature::filePathChanged{text}); });
   namingLayout->addWidget(namingField_);
   section->addRow(namingRow_);
 
@@ -181,10 +180,11 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
   auto* existingLabelLayout = new QVBoxLayout(existingLabel);
   existingLabelLayout->setContentsMargins(0, 0, 0, 0);
   existingLabelLayout->setSpacing(0);
-  existingLabelLayout->addWidget(spacedLabel(plainLabel(QStringLiteral("Existing Files"), nullptr), 2, existingLabel));
+  existingLabelLayout->addWidget(
+      spacedLabel(fileSettingsLabel(QStringLiteral("Existing Files"), nullptr), 2, existingLabel));
   auto* descriptionBox = new QWidget(existingLabel);
-  QLabel* description = plainLabel(QStringLiteral("Decide what to do when a file is already on disk."),
-                                   descriptionBox, HierarchicalLevel::secondary);
+  QLabel* description = fileSettingsLabel(QStringLiteral("Decide what to do when a file is already on disk."),
+                                          descriptionBox, HierarchicalLevel::secondary);
   description->setWordWrap(true);
   auto* descriptionLayout = new QVBoxLayout(descriptionBox);
   descriptionLayout->setContentsMargins(0, 0, 0, 3);
@@ -212,14 +212,14 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
     optionsLayout->addWidget(button);
   }
   connect(existingFiles_, &QButtonGroup::idClicked, this,
-          [this](int id) { store_.send(F::collisionStrategyChanged{CollisionStrategy(id)}); });
+          [this](int id) { store_.send(FileSettingsFeature::collisionStrategyChanged{CollisionStrategy(id)}); });
   existingLayout->addWidget(options, 0, Qt::AlignTop);
   section->addRow(existingRow);
 
   // Everything shown follows the stored configuration.
-  tokens_[0] = store_.observe([](const F::State& s) { return s.configuration.get(); },
+  tokens_[0] = store_.observe([](const FileSettingsFeature::State& s) { return s.configuration.get(); },
                               [this](const std::optional<ExportConfiguration>& c) { showConfiguration(c); });
-  tokens_[1] = store_.observe([](const F::State& s) { return s.collisionStrategy(); },
+  tokens_[1] = store_.observe([](const FileSettingsFeature::State& s) { return s.collisionStrategy(); },
                               [this](CollisionStrategy strategy) {
                                 // The group is exclusive: checking one clears the others.
                                 if (QAbstractButton* button = existingFiles_->button(int(strategy));
@@ -228,11 +228,12 @@ FileSettingsView::FileSettingsView(View store, QWidget* parent) : QWidget(parent
                                   button->setChecked(true);
                                 }
                               });
-  tokens_[2] = store_.observe([](const F::State& s) { return s.filePath(); }, [this](const std::string& path) {
-    const QString text = QString::fromStdString(path);
-    if (namingField_->text() != text) namingField_->setText(text);
-  });
-  tokens_[3] = store_.observe([](const F::State& s) { return s.isDirectoryPickerPresented; },
+  tokens_[2] = store_.observe([](const FileSettingsFeature::State& s) { return s.filePath(); },
+                              [this](const std::string& path) {
+                                const QString text = QString::fromStdString(path);
+                                if (namingField_->text() != text) namingField_->setText(text);
+                              });
+  tokens_[3] = store_.observe([](const FileSettingsFeature::State& s) { return s.isDirectoryPickerPresented; },
                               [this](bool presented) { presentFolderDialog(presented); });
 }
 
@@ -275,9 +276,9 @@ void FileSettingsView::presentFolderDialog(bool presented) {
     if (!self || !*dialog || !(*dialog)->property("reports").toBool()) return;
     (*dialog)->setProperty("reports", false);
     if (urls)
-      self->store_.send(F::fileImporterResult{{std::move(*urls)}});
+      self->store_.send(FileSettingsFeature::fileImporterResult{{std::move(*urls)}});
     else
-      self->store_.send(F::fileImporterCancelled{});
+      self->store_.send(FileSettingsFeature::fileImporterCancelled{});
   });
   (*dialog)->setProperty("reports", true);
   folderDialog_ = *dialog;

@@ -17,11 +17,10 @@ namespace pelora {
 
 namespace {
 
-using F = FormatSettingsFeature;
-
 QString title(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, HierarchicalLevel level = HierarchicalLevel::primary) {
+QLabel* formatSettingsLabel(const QString& text, QWidget* parent,
+                            HierarchicalLevel level = HierarchicalLevel::primary) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   if (level != HierarchicalLevel::primary) hierarchicalForegroundStyle(label, level);
@@ -34,11 +33,11 @@ QWidget* rowLabel(const QString& text, QLabel** second, QLabel** first, QWidget*
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  QLabel* titleLabel = plainLabel(text, box);
+  QLabel* titleLabel = formatSettingsLabel(text, box);
   layout->addWidget(titleLabel);
   if (first) *first = titleLabel;
   if (second) {
-    *second = plainLabel({}, box, HierarchicalLevel::secondary);
+    *second = formatSettingsLabel({}, box, HierarchicalLevel::secondary);
     (*second)->setWordWrap(true);
     layout->addWidget(*second);
   }
@@ -68,24 +67,28 @@ void select(QComboBox* box, int value) {
   box->setCurrentIndex(box->findData(value));
 }
 
-QString sizeLine(F::SizeOption size) {
+QString sizeLine(FormatSettingsFeature::SizeOption size) {
   switch (size) {
-    case F::SizeOption::fullSize: return {};
-    case F::SizeOption::longEdge: return QStringLiteral("Resized to the longer side, preserving aspect ratio.");
-    case F::SizeOption::shortEdge: return QStringLiteral("Resized to the shorter side, preserving aspect ratio.");
+    case FormatSettingsFeature::SizeOption::fullSize: return {};
+    case FormatSettingsFeature::SizeOption::longEdge:
+      return QStringLiteral("Resized to the longer side, preserving aspect ratio.");
+    case FormatSettingsFeature::SizeOption::shortEdge:
+      return QStringLiteral("Resized to the shorter side, preserving aspect ratio.");
   }
   return {};
 }
 
-QString colorLine(F::ColorSpaceOption space) {
+QString colorLine(FormatSettingsFeature::ColorSpaceOption space) {
   switch (space) {
-    case F::ColorSpaceOption::adobeRGB: return QStringLiteral("Adobe RGB is common in professional print workflows.");
-    case F::ColorSpaceOption::displayP3: return QStringLiteral("Display P3 for display on modern devices.");
-    case F::ColorSpaceOption::itur2020:
+    case FormatSettingsFeature::ColorSpaceOption::adobeRGB:
+      return QStringLiteral("Adobe RGB is common in professional print workflows.");
+    case FormatSettingsFeature::ColorSpaceOption::displayP3:
+      return QStringLiteral("Display P3 for display on modern devices.");
+    case FormatSettingsFeature::ColorSpaceOption::itur2020:
       return QStringLiteral("ITU-R BT.2020 for color-managed workflows that require it.");
-    case F::ColorSpaceOption::proPhotoRGB:
+    case FormatSettingsFeature::ColorSpaceOption::proPhotoRGB:
       return QStringLiteral("ProPhoto for color-managed professional workflows that require it.");
-    case F::ColorSpaceOption::sRGB: return {};
+    case FormatSettingsFeature::ColorSpaceOption::sRGB: return {};
   }
   return {};
 }
@@ -106,7 +109,8 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   auto* sizeRow = new QWidget(group);
   QHBoxLayout* sizeLayout = addRow(sizeRow, rowLabel(QStringLiteral("Image Size"), &sizeDescription_, nullptr, sizeRow));
   size_ = picker(QStringLiteral("Size"), sizeRow);
-  for (F::SizeOption option : F::allSizes) size_->addItem(title(enumText(option)), int(option));
+  for (FormatSettingsFeature::SizeOption option : FormatSettingsFeature::allSizes)
+    size_->addItem(title(enumText(option)), int(option));
   sizeLayout->addWidget(size_, 0, Qt::AlignTop);
   edgeGroup_ = new QWidget(sizeRow);
   auto* edgeLayout = new QHBoxLayout(edgeGroup_);
@@ -116,7 +120,7 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   edge_->setAccessibleName(QStringLiteral("Size"));
   edge_->setFixedWidth(edge_->fontMetrics().horizontalAdvance(QStringLiteral("000,0000")) + 12);
   edgeLayout->addWidget(edge_);
-  edgeLayout->addWidget(plainLabel(QStringLiteral("pixels"), edgeGroup_));
+  edgeLayout->addWidget(formatSettingsLabel(QStringLiteral("pixels"), edgeGroup_));
   edgeGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   sizeLayout->addWidget(edgeGroup_, 0, Qt::AlignTop);
   section->addRow(sizeRow);
@@ -125,7 +129,8 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   auto* formatRow = new QWidget(group);
   QHBoxLayout* formatLayout = addRow(formatRow, rowLabel(QStringLiteral("File Format"), nullptr, nullptr, formatRow));
   format_ = picker(QStringLiteral("Format"), formatRow);
-  for (F::DataFormatOption option : F::allDataFormats) format_->addItem(title(enumText(option)), int(option));
+  for (FormatSettingsFeature::DataFormatOption option : FormatSettingsFeature::allDataFormats)
+    format_->addItem(title(enumText(option)), int(option));
   formatLayout->addWidget(format_, 0, Qt::AlignTop);
   bitDepth_ = picker(QStringLiteral("Bit Depth"), formatRow);
   formatLayout->addWidget(bitDepth_, 0, Qt::AlignTop);
@@ -142,7 +147,7 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   slider_->setPageStep(1);
   slider_->setMinimumWidth(160);
   qualityLayout->addWidget(slider_, 1);
-  qualityLabel_ = plainLabel({}, quality_);
+  qualityLabel_ = formatSettingsLabel({}, quality_);
   // As wide as "100%", so the slider stays put as the number changes.
   qualityLabel_->setFixedWidth(qualityLabel_->fontMetrics().horizontalAdvance(percent(100)) + 2);
   qualityLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -165,11 +170,12 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   QHBoxLayout* colorLayout =
       addRow(colorRow, rowLabel(QStringLiteral("Color Profile"), &colorDescription_, nullptr, colorRow));
   colorProfile_ = picker(QStringLiteral("Color Profile"), colorRow);
-  for (F::ColorSpaceOption option : F::allColorSpaces) colorProfile_->addItem(title(enumText(option)), int(option));
+  for (FormatSettingsFeature::ColorSpaceOption option : FormatSettingsFeature::allColorSpaces)
+    colorProfile_->addItem(title(enumText(option)), int(option));
   colorLayout->addWidget(colorProfile_, 0, Qt::AlignTop);
   section->addRow(colorRow);
 
-  auto* footer = plainLabel(
+  auto* footer = formatSettingsLabel(
       QStringLiteral("Color Profile does not change image rendering, but it can affect how colors appear when viewing "
                      "the exported file in other software and devices. sRGB is recommended unless you have specific "
                      "requirements."),
@@ -180,39 +186,46 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
 
   // Every choice is sent; the controls follow the state.
   connect(size_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::binding{BindingAction<F::State>::set(&F::State::size, F::SizeOption(size_->itemData(index).toInt()))});
+    store_.send(FormatSettingsFeature::binding{BindingAction<FormatSettingsFeature::State>::set(
+        &FormatSettingsFeature::State::size, FormatSettingsFeature::SizeOption(size_->itemData(index).toInt()))});
   });
   connect(format_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::binding{
-        BindingAction<F::State>::set(&F::State::dataFormat, F::DataFormatOption(format_->itemData(index).toInt()))});
+    store_.send(FormatSettingsFeature::binding{BindingAction<FormatSettingsFeature::State>::set(
+        &FormatSettingsFeature::State::dataFormat,
+        FormatSettingsFeature::DataFormatOption(format_->itemData(index).toInt()))});
   });
   connect(colorProfile_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::binding{BindingAction<F::State>::set(&F::State::colorSpace,
-                                                        F::ColorSpaceOption(colorProfile_->itemData(index).toInt()))});
+    store_.send(FormatSettingsFeature::binding{BindingAction<FormatSettingsFeature::State>::set(
+        &FormatSettingsFeature::State::colorSpace,
+        FormatSettingsFeature::ColorSpaceOption(colorProfile_->itemData(index).toInt()))});
   });
   connect(bitDepth_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::formatPixelsChanged{F::FormatPixels(bitDepth_->itemData(index).toInt())});
+    store_.send(FormatSettingsFeature::formatPixelsChanged{
+        FormatSettingsFeature::FormatPixels(bitDepth_->itemData(index).toInt())});
   });
   connect(pngFilter_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::pngCompressionOptionChanged{PNGCompressionFilter(pngFilter_->itemData(index).toInt())});
+    store_.send(
+        FormatSettingsFeature::pngCompressionOptionChanged{PNGCompressionFilter(pngFilter_->itemData(index).toInt())});
   });
   connect(tiffCompression_, &QComboBox::activated, this, [this](int index) {
-    store_.send(F::tiffCompressionOptionChanged{TIFFCompressionMethod(tiffCompression_->itemData(index).toInt())});
+    store_.send(FormatSettingsFeature::tiffCompressionOptionChanged{
+        TIFFCompressionMethod(tiffCompression_->itemData(index).toInt())});
   });
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
     qualityLabel_->setText(percent(value));
-    store_.send(F::formatQualityNumberChanged{double(value)});
+    store_.send(FormatSettingsFeature::formatQualityNumberChanged{double(value)});
   });
   connect(edge_, &QLineEdit::editingFinished, this, [this] { commitEdge(); });
 
-  token_ = store_.observe([](const F::State& s) { return s; }, [this](const F::State& s) { showState(s); });
+  token_ = store_.observe([](const FormatSettingsFeature::State& s) { return s; },
+                          [this](const FormatSettingsFeature::State& s) { showState(s); });
 }
 
 void FormatSettingsView::commitEdge() {
   bool ok = false;
   const int value = QLocale().toInt(edge_->text().trimmed(), &ok);
-  if (ok && value >= F::minimumEdgePixels && value <= F::maximumEdgePixels) {
-    store_.send(F::sizeEdgePixelsChanged{value});
+  if (ok && value >= FormatSettingsFeature::minimumEdgePixels && value <= FormatSettingsFeature::maximumEdgePixels) {
+    store_.send(FormatSettingsFeature::sizeEdgePixelsChanged{value});
     if (store_.isAvailable()) showState(store_.state());
   } else if (store_.isAvailable()) {
     // Nothing is sent; the field shows the length again.
@@ -220,9 +233,9 @@ void FormatSettingsView::commitEdge() {
   }
 }
 
-void FormatSettingsView::showState(const F::State& state) {
+void FormatSettingsView::showState(const FormatSettingsFeature::State& state) {
   select(size_, int(state.size));
-  const bool resized = state.size != F::SizeOption::fullSize;
+  const bool resized = state.size != FormatSettingsFeature::SizeOption::fullSize;
   sizeDescription_->setText(sizeLine(state.size));
   sizeDescription_->setVisible(resized);
   edgeGroup_->setVisible(resized);
@@ -230,26 +243,29 @@ void FormatSettingsView::showState(const F::State& state) {
   if (edge_->text() != edgeText) edge_->setText(edgeText);
 
   select(format_, int(state.dataFormat));
-  const auto pixels = F::availablePixels(state.dataFormat);
+  const auto pixels = FormatSettingsFeature::availablePixels(state.dataFormat);
   {
     const QSignalBlocker blocker(bitDepth_);
     bitDepth_->clear();
-    for (F::FormatPixels option : pixels) bitDepth_->addItem(title(enumText(option)), int(option));
+    for (FormatSettingsFeature::FormatPixels option : pixels) bitDepth_->addItem(title(enumText(option)), int(option));
   }
   // A bit depth the format does not offer shows no row.
   select(bitDepth_, int(state.formatPixels));
   bitDepth_->setVisible(!pixels.empty());
 
-  const bool lossy = state.dataFormat == F::DataFormatOption::heif || state.dataFormat == F::DataFormatOption::jpg;
+  const bool lossy = state.dataFormat == FormatSettingsFeature::DataFormatOption::heif ||
+                     state.dataFormat == FormatSettingsFeature::DataFormatOption::jpg;
   switch (state.dataFormat) {
-    case F::DataFormatOption::heif: secondLabel_->setText(QStringLiteral("HEIC Quality")); break;
-    case F::DataFormatOption::jpg: secondLabel_->setText(QStringLiteral("JPG Quality")); break;
-    case F::DataFormatOption::png: secondLabel_->setText(QStringLiteral("PNG Filter")); break;
-    case F::DataFormatOption::tiff: secondLabel_->setText(QStringLiteral("TIFF Compression")); break;
+    case FormatSettingsFeature::DataFormatOption::heif: secondLabel_->setText(QStringLiteral("HEIC Quality")); break;
+    case FormatSettingsFeature::DataFormatOption::jpg: secondLabel_->setText(QStringLiteral("JPG Quality")); break;
+    case FormatSettingsFeature::DataFormatOption::png: secondLabel_->setText(QStringLiteral("PNG Filter")); break;
+    case FormatSettingsFeature::DataFormatOption::tiff:
+      secondLabel_->setText(QStringLiteral("TIFF Compression"));
+      break;
   }
   quality_->setVisible(lossy);
-  pngFilter_->setVisible(state.dataFormat == F::DataFormatOption::png);
-  tiffCompression_->setVisible(state.dataFormat == F::DataFormatOption::tiff);
+  pngFilter_->setVisible(state.dataFormat == FormatSettingsFeature::DataFormatOption::png);
+  tiffCompression_->setVisible(state.dataFormat == FormatSettingsFeature::DataFormatOption::tiff);
   const int number = state.formatQualityNumber();
   {
     const QSignalBlocker blocker(slider_);
@@ -262,7 +278,7 @@ void FormatSettingsView::showState(const F::State& state) {
 
   select(colorProfile_, int(state.colorSpace));
   colorDescription_->setText(colorLine(state.colorSpace));
-  colorDescription_->setVisible(state.colorSpace != F::ColorSpaceOption::sRGB);
+  colorDescription_->setVisible(state.colorSpace != FormatSettingsFeature::ColorSpaceOption::sRGB);
 }
 
 }  // namespace pelora

@@ -1,41 +1,49 @@
 #include "SettingsFeatureViews/Import/LightroomCatalogSourceView.h"
 
-
 #include "CatalogPickerViews/Lightroom/LightroomCatalogMappingView.h"
 #include "DialogHelpers/FileOpenPanel.h"
 #include "FeatureStoreQt/ViewTask.h"
 
 namespace pelora {
 
-using F = LightroomCatalogSourceFeature;
-
-LightroomCatalogSourceView::LightroomCatalogSourceView(LightroomCatalogSourceStore store, ImportSourceListStore listStore,
-                                                       QWidget* parent)
-    : SourcePageView(listStore,
-                     {.nameChanged = [store](const std::string& text) { store.send(F::nameChanged{text}); },
-                      .choose = [store] { store.send(F::chooseCatalogButtonTapped{}); },
-                      .revealInFileManager = [store] { store.send(F::revealInFileManagerButtonTapped{}); },
-                      .remove = [store] { store.send(F::deleteButtonTapped{}); }},
-                     parent),
+LightroomCatalogSourceView::LightroomCatalogSourceView(LightroomCatalogSourceStore store,
+                                                       ImportSourceListStore listStore, QWidget* parent)
+    : SourcePageView(
+          listStore,
+          {.nameChanged =
+               [store](const std::string& text) { store.send(LightroomCatalogSourceFeature::nameChanged{text}); },
+           .choose = [store] { store.send(LightroomCatalogSourceFeature::chooseCatalogButtonTapped{}); },
+           .revealInFileManager =
+               [store] { store.send(LightroomCatalogSourceFeature::revealInFileManagerButtonTapped{}); },
+           .remove = [store] { store.send(LightroomCatalogSourceFeature::deleteButtonTapped{}); }},
+          parent),
       store_(std::move(store)) {
   setObjectName(QStringLiteral("LightroomCatalogSourceView"));
-  bindings_.observe(store_, this, [](const F::State& s) { return s.name; },
-                    [](LightroomCatalogSourceView* view, const std::string& name) { view->showName(name); });
-  bindings_.observe(store_, this, [](const F::State& s) { return s.pathBindingStatus; },
-                    [](LightroomCatalogSourceView* view, const PathBindingStatus& status) { view->showStatus(status); });
+  bindings_.observe(
+      store_, this, [](const LightroomCatalogSourceFeature::State& s) { return s.name; },
+      [](LightroomCatalogSourceView* view, const std::string& name) { view->showName(name); });
+  bindings_.observe(
+      store_, this, [](const LightroomCatalogSourceFeature::State& s) { return s.pathBindingStatus; },
+      [](LightroomCatalogSourceView* view, const PathBindingStatus& status) { view->showStatus(status); });
   // The sections are identified by the mapping: a new catalog or root
   // location builds them anew, and they load the roots again.
-  bindings_.observe(store_, this, [](const F::State& s) { return s.mapping.mapping; },
-                    [](LightroomCatalogSourceView* view, const LightroomCatalog::Mapping& mapping) {
-                      view->showLocation(mapping.url.path());
-                      view->rebuildMappingSections();
-                    });
+  bindings_.observe(
+      store_, this, [](const LightroomCatalogSourceFeature::State& s) { return s.mapping.mapping; },
+      [](LightroomCatalogSourceView* view, const LightroomCatalog::Mapping& mapping) {
+        view->showLocation(mapping.url.path());
+        view->rebuildMappingSections();
+      });
   fileOpenPanel(
-      this, store_, [](const F::State& s) { return s.isChoosingCatalog; },
-      [](bool shown) { return F::Action{F::catalogChooserPresentationChanged{shown}}; },
+      this, store_, [](const LightroomCatalogSourceFeature::State& s) { return s.isChoosingCatalog; },
+      [](bool shown) {
+        return LightroomCatalogSourceFeature::Action{
+            LightroomCatalogSourceFeature::catalogChooserPresentationChanged{shown}};
+      },
       {.identifier = "settings:import-source-catalog", .allowedExtensions = {"lrcat"}},
-      [](std::vector<URL> urls) { return F::Action{F::catalogChosen{urls.front()}}; });
-  attachTask(this, store_, F::Action{F::task{}});
+      [](std::vector<URL> urls) {
+        return LightroomCatalogSourceFeature::Action{LightroomCatalogSourceFeature::catalogChosen{urls.front()}};
+      });
+  attachTask(this, store_, LightroomCatalogSourceFeature::Action{LightroomCatalogSourceFeature::task{}});
 }
 
 LightroomCatalogMappingSectionsView* LightroomCatalogSourceView::mappingSections() const {
@@ -48,7 +56,8 @@ void LightroomCatalogSourceView::rebuildMappingSections() {
     sections_->hide();
     sections_->deleteLater();
   }
-  auto* sections = new LightroomCatalogMappingSectionsView(store_.scope(&F::State::mapping, &F::mapping::action));
+  auto* sections = new LightroomCatalogMappingSectionsView(
+      store_.scope(&LightroomCatalogSourceFeature::State::mapping, &LightroomCatalogSourceFeature::mapping::action));
   sections_ = sections;
   addSection(sections);
   sections->show();

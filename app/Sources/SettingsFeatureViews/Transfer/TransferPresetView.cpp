@@ -17,9 +17,7 @@ namespace pelora {
 
 namespace {
 
-using F = TransferPresetFeature;
-
-bool usesTags(const F::State& state) {
+bool usesTags(const TransferPresetFeature::State& state) {
   return state.settings && state.settings->settings().templateValue.usesTags();
 }
 
@@ -57,7 +55,7 @@ TransferPresetView::TransferPresetView(View store, QWidget* parent) : QWidget(pa
   layout_->addWidget(nameSection(nameField_, this));
   // The field writes nothing itself: each edit is sent, the name comes back.
   connect(nameField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { store_.send(F::nameChanged{text.toStdString()}); });
+          [this](const QString& text) { store_.send(TransferPresetFeature::nameChanged{text.toStdString()}); });
 
   formHost_ = new QWidget(this);
   formLayout_ = new QVBoxLayout(formHost_);
@@ -71,17 +69,19 @@ TransferPresetView::TransferPresetView(View store, QWidget* parent) : QWidget(pa
   layout_->addWidget(formHost_);
   layout_->addStretch(1);
 
-  bindings_.add(store_.observe([](const F::State& s) { return s.name.get(); }, [this](const std::string& name) {
-    const QString text = QString::fromStdString(name);
-    if (nameField_->text() != text) nameField_->setText(text);
-  }));
-  bindings_.add(store_.observe([](const F::State& s) { return s.settings.has_value(); },
+  bindings_.add(store_.observe([](const TransferPresetFeature::State& s) { return s.name.get(); },
+                               [this](const std::string& name) {
+                                 const QString text = QString::fromStdString(name);
+                                 if (nameField_->text() != text) nameField_->setText(text);
+                               }));
+  bindings_.add(store_.observe([](const TransferPresetFeature::State& s) { return s.settings.has_value(); },
                                [this](bool present) { showForm(present); }));
-  bindings_.add(store_.observe([](const F::State& s) { return usesTags(s); }, [this](bool shown) {
-    if (tagsHint_) tagsHint_->setVisible(shown);
-  }));
+  bindings_.add(store_.observe([](const TransferPresetFeature::State& s) { return usesTags(s); },
+                               [this](bool shown) {
+                                 if (tagsHint_) tagsHint_->setVisible(shown);
+                               }));
   // The stored preset is followed while the editor is on screen.
-  attachTask(this, store_, F::Action(F::task{}));
+  attachTask(this, store_, TransferPresetFeature::Action(TransferPresetFeature::task{}));
 }
 
 void TransferPresetView::showForm(bool present) {
@@ -94,7 +94,8 @@ void TransferPresetView::showForm(bool present) {
     return;
   }
   if (form_) return;
-  auto settings = store_.scopeOptional(&F::State::settings, &F::settings::action);
+  auto settings =
+      store_.scopeOptional(&TransferPresetFeature::State::settings, &TransferPresetFeature::settings::action);
   if (!settings) return;
   form_ = new TransferSettingsFormSectionsView(
       std::move(*settings), std::nullopt, {}, {},
@@ -119,7 +120,7 @@ void TransferPresetView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back from the dock is no new showing.
   if (event->spontaneous() || !store_.isAvailable()) return;
-  const F::State& state = store_.state();
+  const TransferPresetFeature::State& state = store_.state();
   if (!state.hasAppeared) {
     // The caret goes into the name only the first time a new preset's
     // editor is shown. Otherwise the view itself holds the focus, so that
@@ -129,7 +130,7 @@ void TransferPresetView::showEvent(QShowEvent* event) {
     else
       setFocus(Qt::OtherFocusReason);
   }
-  store_.send(F::onAppear{});
+  store_.send(TransferPresetFeature::onAppear{});
 }
 
 }  // namespace pelora
