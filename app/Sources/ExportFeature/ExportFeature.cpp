@@ -198,6 +198,13 @@ Effect<Action> ExportFeature::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
+F::State::State() = default;
+F::State::State(const State&) = default;
+F::State::State(State&&) noexcept = default;
+F::State& F::State::operator=(const State&) = default;
+F::State& F::State::operator=(State&&) noexcept = default;
+F::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ExportFeature)
 PELORA_STATE_DEFINITION(ExportFeature)
 

@@ -168,11 +168,18 @@ struct ExportFeature::State {
   SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
   SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
-  State() = default;
+  State();
   // No export sessions yet; observes the project row and the working set
   // on the default database.
   State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
         SharedReader<WorkingSetScope> workingSetScope);
+  // Made, copied, moved and destroyed in ExportFeature.cpp: the sessions'
+  // requests and the presets compile there only, not in the window's units.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // Recomputed on every read.
   std::vector<ExportPreset> presets() const;

@@ -124,6 +124,13 @@ Effect<Action> ExportSelectorFeature::reduce(State& state, const Action& action)
   return reduceOwn(state, action);
 }
 
+F::State::State() = default;
+F::State::State(const State&) = default;
+F::State::State(State&&) noexcept = default;
+F::State& F::State::operator=(const State&) = default;
+F::State& F::State::operator=(State&&) noexcept = default;
+F::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ExportSelectorFeature)
 PELORA_STATE_DEFINITION(ExportSelectorFeature)
 

@@ -37,10 +37,18 @@ struct ExportSelectorFeature::State {
   SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
   SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
-  State() = default;
+  State();
   // Observes the project row and the working set on the default database.
   State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
         SharedReader<WorkingSetScope> workingSetScope);
+  // Made, copied, moved and destroyed in ExportSelectorFeature.cpp: the
+  // project row's and presets' values compile there only, not in the units
+  // of the window that hold the selector.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // Recomputed on every read.
   std::int64_t exportCount() const;

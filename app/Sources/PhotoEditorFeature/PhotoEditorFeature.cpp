@@ -169,6 +169,13 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return effect;
 }
 
+F::State::State() = default;
+F::State::State(const State&) = default;
+F::State::State(State&&) noexcept = default;
+F::State& F::State::operator=(const State&) = default;
+F::State& F::State::operator=(State&&) noexcept = default;
+F::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(PhotoEditorFeature)
 PELORA_STATE_DEFINITION(PhotoEditorFeature)
 

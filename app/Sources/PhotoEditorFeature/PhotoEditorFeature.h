@@ -58,12 +58,20 @@ struct PhotoEditorFeature {
     // Compared by identity.
     std::shared_ptr<ScopesModel> scopesModel;
 
-    State() = default;
+    State();
     // Observes the photo from `editableItem` on (on the default database) and
     // presents the sub-editor of the current mode.
     State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
           Shared<NavSession> navSession, Shared<DetailEditorPreferences> detailEditorPreferences,
           Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel);
+    // Made, copied, moved and destroyed in PhotoEditorFeature.cpp: the
+    // develop and geometry editors' subtrees compile there only, not in
+    // every unit of the window that holds an editor.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     std::int64_t id() const { return projectItemId; }
 

@@ -58,12 +58,20 @@ struct PhotoEditorPanelFeature::State {
 
   // A panel that observes nothing and holds its own values; for previews
   // and tests.
-  State() = default;
+  State();
   // The panel of a project window: the looks, the primary photo and the
   // count follow the window's database; the session, the working set and
   // its scope are the window's; the preferences are the user's.
   State(std::int64_t projectId, Shared<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
         SharedReader<WorkingSetScope> workingSetScope, std::shared_ptr<ScopesModel> scopesModel);
+  // Made, copied, moved and destroyed in PhotoEditorPanelFeature.cpp: the
+  // scopes' and looks' values compile there only, not in the units of the
+  // window that hold the panel.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // "Next Look" and "Previous Look" can act: a photo is targeted and the
   // project has more than one look to step through.

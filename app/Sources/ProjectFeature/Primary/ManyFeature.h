@@ -34,15 +34,15 @@ struct ManyFeature::State {
   SharedReader<NavConfig> navConfig = SharedReader<NavConfig>::constant(NavConfig());
   SharedReader<std::int64_t> projectItemsCount = SharedReader<std::int64_t>::constant(0);
 
-  State() = default;
+  State();
   // The children share these very values; the filter bar's two working-set
   // counts are computed from the working set's value (0 until it loads).
   State(std::int64_t projectId, SharedReader<NavConfig> navConfig, Shared<CanvasColor> canvasColor,
         Shared<PhotoGridColumns> gridColumns, Shared<PhotoGridMode> gridMode,
         SharedReader<std::int64_t> projectItemsCount, Shared<NavSession> navSession,
         Shared<bool> isLoadingWorkingSet);
-  // Copied, moved and destroyed in ManyFeature.cpp: the grid's, filters' and
-  // working set's subtrees compile there only.
+  // Made, copied, moved and destroyed in ManyFeature.cpp: the grid's,
+  // filters' and working set's subtrees compile there only.
   State(const State&);
   State(State&&) noexcept;
   State& operator=(const State&);

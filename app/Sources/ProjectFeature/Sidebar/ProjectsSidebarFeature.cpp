@@ -146,6 +146,13 @@ Effect<Action> ProjectsSidebarFeature::reduceCore(State& state, const Action& ac
       action);
 }
 
+ProjectsSidebarFeature::State::State() = default;
+ProjectsSidebarFeature::State::State(const State&) = default;
+ProjectsSidebarFeature::State::State(State&&) noexcept = default;
+ProjectsSidebarFeature::State& ProjectsSidebarFeature::State::operator=(const State&) = default;
+ProjectsSidebarFeature::State& ProjectsSidebarFeature::State::operator=(State&&) noexcept = default;
+ProjectsSidebarFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ProjectsSidebarFeature)
 PELORA_STATE_DEFINITION(ProjectsSidebarFeature)
 

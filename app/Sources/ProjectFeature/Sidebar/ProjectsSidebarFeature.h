@@ -64,10 +64,17 @@ struct ProjectsSidebarFeature {
     SharedFetch<std::vector<CatalogProject>> recentProjects{std::vector<CatalogProject>()};
     std::optional<RenamingState> renaming;
 
-    State() = default;
+    State();
     // Reads the project row from the default database at once, then starts
     // the recent projects on the `catalogDatabase` dependency.
     State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject);
+    // Made, copied, moved and destroyed in ProjectsSidebarFeature.cpp, not
+    // in every unit of the window that holds the menu.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, projectId, openedProject, project, recentProjects, renaming)
   };
 
