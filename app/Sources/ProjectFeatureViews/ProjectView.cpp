@@ -7,8 +7,10 @@
 #include "AppWindowFeature/AppWindowFeature.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "ExportFeature/ExportFeature.h"
+#include "ExportFeature/ExportShareDelegate.h"
 #include "ExportFeatureViews/ExportViewModifier.h"
 #include "FeatureStore/IndirectScope.h"
+#include "FeatureStoreQt/PresentationHost.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "GlobalKeyPress/GlobalKeyPress.h"
 #include "ImportingFeature/ImportingFeature.h"
@@ -99,6 +101,9 @@ void performUndoStep(const std::shared_ptr<UndoManager>& manager, bool isUndo) {
 }
 
 }  // namespace
+
+QWidget* ProjectView::alertBox() const { return alertHost_->widget(); }
+const ExportShareDelegate& ProjectView::shareDelegate() const { return *shareDelegate_; }
 
 void ProjectView::undo() { performUndoStep(undoManager_, true); }
 void ProjectView::redo() { performUndoStep(undoManager_, false); }

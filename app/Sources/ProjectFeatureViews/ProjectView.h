@@ -9,20 +9,26 @@
 // the keyboard layout current for the shortcuts inside, passes every key
 // press of the window to `handleProjectKeyPress`, and runs the window's
 // long-lived work (`task`) while it is on screen.
+//
+// The share delegate and the alert's host are declared only: the export
+// feature and the host's template compile in ProjectView.cpp, not in every
+// unit that looks at the window's views.
 #pragma once
 
 #include <memory>
 
 #include <QWidget>
 
-#include "ExportFeature/ExportShareDelegate.h"
 #include "FeatureStore/Store.h"
-#include "FeatureStoreQt/PresentationHost.h"
 #include "ProjectFeature/ProjectFeature.h"
 
 namespace pelora {
 
+template <class S, class A, class CS, class Case, class CA>
+class PresentationHost;
+
 class AppWindowView;
+class ExportShareDelegate;
 class ExportViewModifier;
 class ImportingViewModifier;
 class PrimaryLightboxView;
@@ -41,8 +47,8 @@ class ProjectView : public QWidget {
   AppWindowView* frame() const { return frame_; }
   ToastsView* toasts() const { return toasts_; }
   // The alert's message box while the alert shows.
-  QWidget* alertBox() const { return alertHost_->widget(); }
-  const ExportShareDelegate& shareDelegate() const { return *shareDelegate_; }
+  QWidget* alertBox() const;
+  const ExportShareDelegate& shareDelegate() const;
   const std::shared_ptr<UndoManager>& undoManager() const { return undoManager_; }
   ViewTask* task() const { return task_; }
 

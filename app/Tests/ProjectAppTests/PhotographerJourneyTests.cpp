@@ -1,21 +1,27 @@
-// The photographer's first sitting, end to end on the real application: a
-// new installation's first run (a projects folder chosen, the lens data
-// download refused by a local server), a new project, a shoot's folder
+// The photographer's sittings, end to end on the real application. The
+// first: a new installation's first run (a projects folder chosen, the lens
+// data download refused by a local server), a new project, a shoot's folder
 // imported, photos rated, rejected, grouped and filtered, the selection
 // exported with a preset, the application quit; then a second process
 // opens the project again and finds everything as it was left. A card's
 // transfer is handed to a new project the way the transfer window does it.
 // Keys and clicks go to the windows as events; each step checks what was
-// stored.
-// Every wait is on a condition with a deadline.
+// stored. Every wait is on a condition with a deadline.
+//
+// The develop sitting, which looks into the editors' views, is a source of
+// its own (DevelopJourneyTests.cpp), so that neither unit compiles the
+// other's windows; the steps the sittings share are declared in
+// JourneySitting.h and defined here.
+#include "JourneySitting.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -23,84 +29,62 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <numbers>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "AppWindowFeature/AppWindowController.h"
 #include "ApplicationDirectories/ApplicationDirectories.h"
-#include "AppWindowFeature/AppWindowView.h"
 #include "EndToEndSupport.h"
-#include "JourneyFixtures/JourneyFixtures.h"
-#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "IssueReporting/IssueReporting.h"
+#include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySupport.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
 #include "OnboardingFeature/SettingsSetupFeature.h"
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/WindowControllers.h"
 #include "ProjectFeatureViews/ProjectView.h"
-#include "DetailEditorFeature/DetailEditorView.h"
-#include "DetailEditorFeature/EditList/RowLayerViews.h"
-#include "DetailEditorFeature/ExpandableRows.h"
-#include "EditorControls/ResettableSliderWidget.h"
-#include "EditorPanelsFeature/BalanceSlider.h"
-#include "EditorPanelsFeature/Editors/BalanceEditorView.h"
-#include "PhotoEditorFeatureViews/PhotoEditorViews.h"
-#include "CropEditorFeature/GeometryEditorView.h"
-#include "PeloraStyles/ChicletButtons.h"
-#include "CropEditorFeature/Modes/CropModeViews.h"
-#include "CropEditorFeature/Modes/StraightenModeViews.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferModel/TransferClient.h"
 #include "XDGDirectories/XDGDirectories.h"
 
-namespace pelora {
-namespace {
+namespace pelora::journey {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace endtoend;
-using namespace journey;
-
-// The child process of the second sitting finds its home here.
-constexpr const char* kSecondSittingHome = "PELORA_JOURNEY_SECOND_SITTING_HOME";
 
 fs::path packageOf(const fs::path& folder) { return folder / (folder.filename().string() + ".peloraproject"); }
 
-// A home outside the temporary folders, as a photographer's is: the
-// application refuses to import from those (their files may vanish).
-class PhotographerHome {
- public:
-  PhotographerHome() {
-    std::random_device device;
-    path_ = fs::current_path() / ("journey-" + std::to_string(device()));
-    fs::create_directories(path_);
-  }
-  ~PhotographerHome() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  const fs::path& path() const { return path_; }
+PhotographerHome::PhotographerHome() {
+  std::random_device device;
+  path_ = fs::current_path() / ("journey-" + std::to_string(device()));
+  fs::create_directories(path_);
+}
+PhotographerHome::~PhotographerHome() {
+  std::error_code error;
+  fs::remove_all(path_, error);
+}
 
- private:
-  fs::path path_;
-};
+namespace {
 
 constexpr const char* kOpenTransferOnCards = "openTransferWhenCameraCardDetected";
 
@@ -115,8 +99,8 @@ void followHomeWithApplicationFolders() {
   });
 }
 
-// A home like a new installation's: nothing recorded yet, so the launch owes
-// the first-run flow; the lens data comes from `lensRepository`.
+}  // namespace
+
 void setNewInstallationHome(const fs::path& home, const std::string& lensRepository) {
   setHome(home);
   followHomeWithApplicationFolders();
@@ -126,9 +110,6 @@ void setNewInstallationHome(const fs::path& home, const std::string& lensReposit
              .dump();
 }
 
-// A home that went through its first run. Cards and cameras the machine
-// sees do not open the transfer window over the sitting: a camera another
-// process plugs in would take the keys.
 void setSittingHome(const fs::path& home) {
   setHome(home);
   followHomeWithApplicationFolders();
@@ -147,7 +128,6 @@ QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
   return nullptr;
 }
 QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
-// Triggers the menu item once it is enabled, as a person would wait for it.
 bool chooseMenuItem(QMenuBar* bar, const QString& title) {
   QAction* action = nullptr;
   if (!eventually([&] {
@@ -159,20 +139,19 @@ bool chooseMenuItem(QMenuBar* bar, const QString& title) {
   return true;
 }
 
-void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = {}) {
+void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {
   QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == window
                         ? QApplication::focusWidget()
                         : window;
   QTest::keyClick(target, Qt::Key(key), modifiers);
 }
 
-// The visible button of `root`'s widgets named `name`.
 QAbstractButton* visibleButton(QWidget* root, const char* name) {
   for (auto* button : root->findChildren<QAbstractButton*>(name))
     if (button->isVisible()) return button;
   return nullptr;
 }
-bool clickWhenEnabled(QWidget* root, const char* name, std::chrono::milliseconds limit = 10s) {
+bool clickWhenEnabled(QWidget* root, const char* name, std::chrono::milliseconds limit) {
   QAbstractButton* button = nullptr;
   if (!eventually([&] {
         button = visibleButton(root, name);
@@ -183,8 +162,7 @@ bool clickWhenEnabled(QWidget* root, const char* name, std::chrono::milliseconds
   return true;
 }
 
-// The visible message box whose text is `text`.
-QMessageBox* messageBox(const QString& text, std::chrono::milliseconds limit = 20s) {
+QMessageBox* messageBox(const QString& text, std::chrono::milliseconds limit) {
   QMessageBox* found = nullptr;
   eventually([&] {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -211,7 +189,6 @@ std::set<std::int64_t> selectedPhotos(const Database& project) {
     return std::set<std::int64_t>(ids.begin(), ids.end());
   });
 }
-using Groups = std::map<std::string, std::set<std::int64_t>>;
 Groups groupsOf(const Database& project) {
   Groups groups;
   project.read([&](Connection& c) {
@@ -231,7 +208,6 @@ std::set<std::int64_t> shownPhotos(const Database& project) {
 std::string storedText(const Database& project, const std::string& sql) {
   return project.read([&](Connection& c) { return c.fetchOne<std::optional<std::string>>(sql).value_or(std::nullopt).value_or("NULL"); });
 }
-// The files below `folder`, relative to it, in name order.
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> files;
   std::error_code error;
@@ -243,8 +219,6 @@ std::vector<std::string> filesIn(const fs::path& folder) {
   std::sort(files.begin(), files.end());
   return files;
 }
-// The item at the end of `titles` through the bar's menus, opening each
-// menu on the way as a person does.
 QAction* menuPath(QMenuBar* bar, const QStringList& titles) {
   QList<QAction*> actions = bar->actions();
   QAction* found = nullptr;
@@ -260,8 +234,6 @@ QAction* menuPath(QMenuBar* bar, const QStringList& titles) {
   }
   return found;
 }
-// The Edit menu's undo item, as it names the step it would undo when the
-// menu opens.
 QString undoTitle(QMenuBar* bar) {
   for (QAction* menu : bar->actions())
     if (menu->text() == "Edit" && menu->menu()) {
@@ -271,8 +243,6 @@ QString undoTitle(QMenuBar* bar) {
     }
   return {};
 }
-// The Edit menu's item whose title starts with `prefix`, once the menu
-// has opened.
 QAction* editMenuItem(QMenuBar* bar, const QString& prefix) {
   for (QAction* menu : bar->actions())
     if (menu->text() == "Edit" && menu->menu()) {
@@ -282,7 +252,6 @@ QAction* editMenuItem(QMenuBar* bar, const QString& prefix) {
     }
   return nullptr;
 }
-// Presses the key of a menu item's shortcut, as a person does.
 void pressShortcut(QWidget* window, QAction* action) {
   const QKeySequence sequence = action->shortcut();
   ASSERT_FALSE(sequence.isEmpty()) << action->text().toStdString();
@@ -290,9 +259,6 @@ void pressShortcut(QWidget* window, QAction* action) {
   press(window, combination.key(), combination.keyboardModifiers());
 }
 
-// Exports the selection with the "Web" preset, chosen in the File menu, by
-// the export item's shortcut. A prompt shown before (the group's) takes the
-// window's activation with it, so the window is activated again first.
 void exportSelectionWithWebPreset(QMainWindow* window) {
   QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
   ASSERT_NE(web, nullptr);
@@ -308,13 +274,8 @@ void exportSelectionWithWebPreset(QMainWindow* window) {
   pressShortcut(window, exportSelected);
 }
 
-// As in the application's own process: code on threads that carry no
-// dependency scope reads the live values.
-struct LiveByDefault {
-  DependencyContext previous = defaultDependencyContext();
-  LiveByDefault() { setDefaultDependencyContext(DependencyContext::live); }
-  ~LiveByDefault() { setDefaultDependencyContext(previous); }
-};
+LiveByDefault::LiveByDefault() { setDefaultDependencyContext(DependencyContext::live); }
+LiveByDefault::~LiveByDefault() { setDefaultDependencyContext(previous); }
 
 std::string nameOf(const std::map<std::string, std::int64_t>& photos, std::int64_t id) {
   for (const auto& [name, photo] : photos)
@@ -322,14 +283,6 @@ std::string nameOf(const std::map<std::string, std::int64_t>& photos, std::int64
   return {};
 }
 
-// The develop editor's edit row of a photo's primary image, as stored.
-struct StoredEdit {
-  std::optional<double> exposure;
-  std::string look;  // the look's name; empty without one
-  std::string cropRatio;
-  std::optional<double> cropRotation;
-  friend bool operator==(const StoredEdit&, const StoredEdit&) = default;
-};
 void PrintTo(const StoredEdit& e, std::ostream* out) {
   *out << "{exposure " << (e.exposure ? std::to_string(*e.exposure) : "NULL") << ", look '" << e.look << "', ratio "
        << e.cropRatio << ", rotation " << (e.cropRotation ? std::to_string(*e.cropRotation) : "NULL") << "}";
@@ -354,26 +307,21 @@ StoredEdit storedEdit(const Database& project, std::int64_t photo) {
   });
 }
 
-struct ProjectTruth {
-  std::int64_t photos = 0, images = 0;
-  std::map<std::string, std::int64_t> ratings;  // by original file name of the primary image
-  std::set<std::string> rejected;
-  std::map<std::string, std::set<std::string>> groups;  // group name: file names
-  std::map<std::string, StoredEdit> edits;  // file name: its photo's edit, where one holds a value
-  std::string integrity;
-  friend bool operator==(const ProjectTruth&, const ProjectTruth&) = default;
-};
 void PrintTo(const ProjectTruth& t, std::ostream* out) {
   *out << "{photos " << t.photos << ", images " << t.images << ", ratings " << ::testing::PrintToString(t.ratings)
        << ", rejected " << ::testing::PrintToString(t.rejected) << ", groups " << ::testing::PrintToString(t.groups)
        << ", edits " << ::testing::PrintToString(t.edits) << ", integrity " << t.integrity << "}";
 }
 
+namespace {
+
 // The name of each photo's primary image's file.
 constexpr const char* kPhotoNames = R"(
   SELECT projectItems.id, importItems.relativeUrl FROM projectItems
   JOIN projectImages ON projectImages.id = projectItems.primaryImageId
   JOIN importItems ON importItems.id = projectImages.importItemId)";
+
+}  // namespace
 
 std::string fileName(const std::string& relativeURL) {
   return fs::path(relativeURL).filename().string();
@@ -407,16 +355,15 @@ ProjectTruth projectTruth(const Database& project) {
   return truth;
 }
 
-void reopenAndCompare(const fs::path& home, const fs::path& projectFolder);
+namespace {
 
 std::string currentTestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-// Runs the second sitting of the current test in a new process of the
-// application, which opens `projectFolder` and compares what it finds with
-// what the first sitting left.
+}  // namespace
+
 void expectReopenedAsLeft(const fs::path& home, const fs::path& projectFolder, const ProjectTruth& truth,
                           const std::set<std::int64_t>& shown) {
   std::ofstream(home / "expected-truth.txt") << ::testing::PrintToString(truth) << "\n"
@@ -428,6 +375,59 @@ void expectReopenedAsLeft(const fs::path& home, const fs::path& projectFolder, c
   EXPECT_NE(second.find("[       OK ] "), std::string::npos) << second;
   EXPECT_NE(second.find("exit status 0"), std::string::npos) << second;
 }
+
+void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
+  Watchdog watchdog(60s);
+  std::string expected;
+  {
+    std::ifstream file(home / "expected-truth.txt");
+    expected.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  bool driven = false;
+  static char name[] = "Pelora";
+  static std::string path;
+  path = projectFolder.string();
+  static char* argv[] = {name, path.data(), nullptr};
+  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(2, argv, [&](AppDelegate& appDelegate) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ModalDriver modals;
+      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+      ASSERT_NE(controller, nullptr);
+      ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; })) << "the project did not open";
+      auto document = onlyDocument(*controller);
+      ASSERT_TRUE(document);
+      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+      EXPECT_FALSE(appDelegate.windows->onboarding()->isVisible()) << "the first run came back";
+      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+      EXPECT_TRUE(eventually([&] {
+        return ::testing::PrintToString(projectTruth(project)) + "\n" + ::testing::PrintToString(shownPhotos(project)) ==
+               expected;
+      }, 10s)) << ::testing::PrintToString(projectTruth(project)) << "\n"
+               << ::testing::PrintToString(shownPhotos(project)) << "\nexpected\n" << expected;
+      ASSERT_TRUE(closeWindow(*document));
+      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+      document.reset();
+      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
+      driven = true;
+    });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(driven);
+}
+
+}  // namespace pelora::journey
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
 
 TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   if (const char* home = std::getenv(kSecondSittingHome)) {
@@ -699,269 +699,6 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   expectReopenedAsLeft(home, projectFolder, truthBeforeQuit, shownBeforeQuit);
 }
 
-// The first visible widget of type T below `root` (most of the views are
-// no Q_OBJECTs, so they are told by their C++ type).
-template <class T>
-T* visibleChild(QWidget* root) {
-  for (QWidget* child : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
-  return nullptr;
-}
-
-// The item titled `title` of a menu, shown as a person opens it.
-QAction* menuEntry(QMenu* menu, const QString& title) {
-  Q_EMIT menu->aboutToShow();
-  for (QAction* action : menu->actions())
-    if (action->text() == title && !action->isSeparator()) return action;
-  return nullptr;
-}
-
-// Developing one RAW in the sitting: exposure by its key and by its
-// slider, a look by its number key, a 3:2 crop straightened by 2°, each
-// undone and redone by the Edit menu's keys; then the photo exported, the
-// window closed and the project opened again by a second process, which
-// finds the edits as they were stored.
-TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
-  if (const char* home = std::getenv(kSecondSittingHome)) {
-    LiveByDefault liveByDefault;
-    reopenAndCompare(home, std::getenv("PELORA_JOURNEY_PROJECT"));
-    return;
-  }
-  const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
-  Watchdog watchdog(110s);
-  LiveByDefault liveByDefault;
-  PhotographerHome temporary;
-  const fs::path home = temporary.path();
-  setSittingHome(home);
-  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
-  fs::path projectFolder;
-  ProjectTruth truthBeforeQuit;
-  std::set<std::int64_t> shownBeforeQuit;
-  bool driven = false;
-
-  static char name[] = "Pelora";
-  static char* argv[] = {name, nullptr};
-  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(1, argv, [&](AppDelegate&) {
-      struct QuitAtEnd {
-        ~QuitAtEnd() { QApplication::quit(); }
-      } quitAtEnd;
-      ModalDriver modals;
-      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
-      ASSERT_NE(controller, nullptr);
-      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
-      ASSERT_TRUE(sendApplicationAction("newDocument:"));
-      auto document = onlyDocument(*controller);
-      ASSERT_TRUE(document && document->fileURL());
-      projectFolder = document->fileURL()->fileSystemPath();
-      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
-      auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
-      ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
-      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
-
-      // The shoot, imported.
-      modals.choose(shoot.root);
-      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
-      ASSERT_TRUE(eventually([&] {
-        return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1;
-      }, 60s)) << count(project, "SELECT count(*) FROM imports");
-      const auto photos = photosByName(project);
-      ASSERT_TRUE(photos.contains(shoot.moreRaws[0])) << ::testing::PrintToString(photos);
-      const std::int64_t raw = photos.at(shoot.moreRaws[0]);
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-
-      // 1. The RAW, clicked in the grid and opened in develop by Return.
-      CustomCollectionView* gridView = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        for (auto* area : window->findChildren<QAbstractScrollArea*>())
-          if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) gridView = view;
-        return gridView && gridView->frame(raw);
-      }, 10s));
-      const auto frame = gridView->frame(raw);
-      QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {},
-                        QPoint(int(frame->midX()), int(frame->midY() - gridView->visibleTop())));
-      ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 5s))
-          << ::testing::PrintToString(selectedPhotos(project));
-      EXPECT_EQ(primaryPhoto(project), std::optional<std::int64_t>(raw));
-      press(window, Qt::Key_Return);
-      PhotoEditorDevelopView* develop = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        develop = visibleChild<PhotoEditorDevelopView>(window);
-        return develop && !develop->isLoading() && develop->editorView();
-      }, 20s)) << "the develop editor did not show";
-      ASSERT_EQ(primaryPhoto(project), std::optional<std::int64_t>(raw)) << "develop took another photo";
-
-      // Each step is stored; Undo by its key stores what was before, Redo
-      // by its key the step again, each named in the Edit menu. Where an
-      // editor shows the step, `shows(done)` tells whether it shows it done
-      // or undone: after Undo it shows it undone, after Redo done, and the
-      // journey waits for that before the next key, as a photographer
-      // would look.
-      auto undoAndRedo = [&](const StoredEdit& before, const StoredEdit& after, const std::string& step,
-                             const std::function<bool(bool)>& shows = {}) {
-        SCOPED_TRACE(step);
-        EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()).toStdString() == "Undo " + step; }, 5s))
-            << undoTitle(window->menuBar()).toStdString();
-        QAction* undo = editMenuItem(window->menuBar(), "Undo");
-        ASSERT_NE(undo, nullptr);
-        pressShortcut(window, undo);
-        EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == before; }, 10s))
-            << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(before);
-        if (shows) EXPECT_TRUE(eventually([&] { return shows(false); }, 10s)) << "the editor still shows " << step;
-        QAction* redo = editMenuItem(window->menuBar(), "Redo");
-        ASSERT_NE(redo, nullptr);
-        EXPECT_EQ(redo->text().toStdString(), "Redo " + step);
-        pressShortcut(window, redo);
-        EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == after; }, 10s))
-            << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(after);
-        if (shows) EXPECT_TRUE(eventually([&] { return shows(true); }, 10s)) << "the editor does not show " << step;
-        EXPECT_EQ(integrity(project), "ok");
-      };
-      const StoredEdit untouched = storedEdit(project, raw);
-
-      // 2. Exposure up by its key (Q steps it up).
-      press(window, Qt::Key_Q);
-      EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).exposure.value_or(0) > 0; }, 10s))
-          << ::testing::PrintToString(storedEdit(project, raw));
-      const StoredEdit byKey = storedEdit(project, raw);
-      undoAndRedo(untouched, byKey, "Step Balance");
-
-      // 3. Exposure by its slider, in the edit list's balance row.
-      BalanceLayerView* balanceRow = nullptr;
-      ASSERT_TRUE(eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s));
-      if (!balanceRow->row()->isExpanded())
-        QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {}, QPoint(20, balanceRow->row()->header()->height() / 2));
-      BalanceEditorView* balanceEditor = nullptr;
-      ASSERT_TRUE(eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
-          << "the balance row did not open";
-      ResettableSliderWidget* exposureSlider = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        exposureSlider = visibleChild<ResettableSliderWidget>(balanceEditor->slider(BalanceID::exposure));
-        return exposureSlider && exposureSlider->width() > 40;
-      }, 5s));
-      {
-        const QPoint from(exposureSlider->width() / 2, exposureSlider->height() / 2);
-        const QPoint to(exposureSlider->width() * 3 / 4, exposureSlider->height() / 2);
-        QTest::mousePress(exposureSlider, Qt::LeftButton, {}, from);
-        for (int x = from.x(); x <= to.x(); x += 4) QTest::mouseMove(exposureSlider, QPoint(x, from.y()));
-        QTest::mouseRelease(exposureSlider, Qt::LeftButton, {}, to);
-      }
-      EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).exposure.value_or(0) > byKey.exposure.value_or(0) + 0.5; }, 10s))
-          << ::testing::PrintToString(storedEdit(project, raw));
-      const StoredEdit bySlider = storedEdit(project, raw);
-      undoAndRedo(byKey, bySlider, "Adjust Balance");
-
-      // 4. A look by its number key.
-      press(window, Qt::Key_1, Qt::ControlModifier);
-      EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).look == "Avila"; }, 10s))
-          << ::testing::PrintToString(storedEdit(project, raw));
-      const StoredEdit withLook = storedEdit(project, raw);
-      EXPECT_EQ(withLook.exposure, bySlider.exposure);
-      undoAndRedo(bySlider, withLook, "Set Look");
-
-      if (const char* out = std::getenv("PELORA_GRAB_DIR")) window->grab().save(QString(out) + "/develop.png");
-
-      // 5. Crop mode by its key; the ratio 3:2 from its picker.
-      press(window, Qt::Key_K);
-      PhotoEditorCropView* crop = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        // One crop view once the stage's change of layer has ended.
-        std::vector<PhotoEditorCropView*> shown;
-        for (QWidget* child : window->findChildren<QWidget*>())
-          if (auto* view = dynamic_cast<PhotoEditorCropView*>(child); view && view->isVisible()) shown.push_back(view);
-        crop = shown.size() == 1 ? shown.front() : nullptr;
-        return crop && !crop->isLoading() && crop->editorView() && crop->editorView()->toolBar()->cropTools() &&
-               crop->editorView()->canvas()->fitSize() && crop->editorView()->canvas()->editingView();
-      }, 20s)) << "the crop editor did not show " << [&] {
-        std::string out;
-        for (QWidget* child : window->findChildren<QWidget*>())
-          if (auto* view = dynamic_cast<PhotoEditorCropView*>(child); view && view->isVisible())
-            out += std::string(" [loading ") + (view->isLoading() ? "1" : "0") + " editor " + (view->editorView() ? "1" : "0") +
-                   (view->editorView() ? std::string(" tools ") + (view->editorView()->toolBar()->cropTools() ? "1" : "0") +
-                                             " fit " + (view->editorView()->canvas()->fitSize() ? "1" : "0") + " editing " +
-                                             (view->editorView()->canvas()->editingView() ? "1" : "0") + " overlay " +
-                                             (view->editorView()->canvas()->modeOverlay() ? "1" : "0")
-                                       : std::string()) + "]";
-        if (const char* out2 = std::getenv("PELORA_GRAB_DIR")) window->grab().save(QString(out2) + "/crop.png");
-        return out;
-      }();
-      GeometryToolsView* tools = crop->editorView()->toolBar();
-      QAction* threeTwo = menuEntry(tools->cropTools()->pickerMenu(), "3:2");
-      ASSERT_NE(threeTwo, nullptr);
-      threeTwo->trigger();
-      EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).cropRatio == "[3,2]"; }, 10s))
-          << ::testing::PrintToString(storedEdit(project, raw));
-      const StoredEdit cropped = storedEdit(project, raw);
-      EXPECT_EQ(cropped.look, "Avila");
-      undoAndRedo(withLook, cropped, "Crop", [&](bool shown) {
-        return tools->cropTools()->picker()->text().startsWith("3:2") == shown;
-      });
-
-      // 6. Straightened by 2°, typed in the straighten tool's field.
-      QTest::mouseClick(tools->modeButton(1), Qt::LeftButton);
-      StraightenModeToolView* straighten = nullptr;
-      ASSERT_TRUE(eventually([&] { return (straighten = visibleChild<StraightenModeToolView>(tools)) != nullptr; }, 10s));
-      QLineEdit* angle = straighten->input()->field();
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      QTest::mouseClick(angle, Qt::LeftButton);
-      ASSERT_TRUE(eventually([&] { return angle->hasFocus(); }, 5s)) << "the angle field took no focus";
-      angle->selectAll();
-      QTest::keyClicks(angle, "2");
-      QTest::keyClick(angle, Qt::Key_Return);
-      EXPECT_TRUE(eventually([&] { return storedEdit(project, raw).cropRotation.value_or(0) != 0; }, 10s))
-          << ::testing::PrintToString(storedEdit(project, raw));
-      const StoredEdit straightened = storedEdit(project, raw);
-      EXPECT_NEAR(straightened.cropRotation.value_or(0), 2 * std::numbers::pi / 180, 1e-6);
-      EXPECT_EQ(straightened.cropRatio, "[3,2]") << "straightening keeps the ratio picked";
-      undoAndRedo(cropped, straightened, "Straighten");
-      if (const char* out = std::getenv("PELORA_GRAB_DIR")) window->grab().save(QString(out) + "/crop.png");
-
-      // 7. The photo exported with the "Web" preset: a JPEG of the crop,
-      // 3:2 and smaller than the photo (the straightened crop fits inside).
-      ASSERT_NO_FATAL_FAILURE(exportSelectionWithWebPreset(window));
-      const fs::path exported =
-          projectFolder / "Exports" / "Web" / (fs::path(shoot.moreRaws[0]).stem().string() + "-001.jpg");
-      EXPECT_TRUE(eventually([&] {
-        return filesIn(projectFolder / "Exports") ==
-               std::vector<std::string>{fs::relative(exported, projectFolder / "Exports").string()};
-      }, 30s)) << ::testing::PrintToString(filesIn(projectFolder / "Exports"));
-      ASSERT_TRUE(eventually([&] { return leftoverFiles({projectFolder}).empty() && exiftoolTag(exported, "FileType") == "JPEG"; }, 20s))
-          << ::testing::PrintToString(leftoverFiles({projectFolder}));
-      const int width = std::atoi(exiftoolTag(exported, "ImageWidth").c_str());
-      const int height = std::atoi(exiftoolTag(exported, "ImageHeight").c_str());
-      const int originalWidth = std::atoi(exiftoolTag(shoot.root / shoot.moreRaws[0], "ImageWidth").c_str());
-      EXPECT_GT(height, 0);
-      EXPECT_NEAR(double(width) / std::max(height, 1), 1.5, 0.05) << width << " x " << height;
-      EXPECT_LT(width, originalWidth) << "the straightened crop lies inside the photo";
-      EXPECT_NE(exiftoolTag(exported, "ProfileDescription").find("sRGB"), std::string::npos);
-      EXPECT_EQ(integrity(project), "ok");
-
-      // 8. The window closed; what it stored stays.
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      truthBeforeQuit = projectTruth(project);
-      shownBeforeQuit = shownPhotos(project);
-      ASSERT_TRUE(closeWindow(*document));
-      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
-      document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty)) << "the closed window still holds its project";
-      EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
-      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
-      driven = true;
-    });
-  });
-  EXPECT_EQ(status, 0);
-  ASSERT_TRUE(driven);
-  EXPECT_EQ(truthBeforeQuit.edits[shoot.moreRaws[0]].look, "Avila");
-
-  // 9. Reopened by a new process: the edit row as it was left.
-  expectReopenedAsLeft(home, projectFolder, truthBeforeQuit, shownBeforeQuit);
-}
-
 // Every regular file below `folder`, relative to it, with its sha256sum.
 std::map<std::string, std::string> digestsUnder(const fs::path& folder) {
   std::map<std::string, std::string> digests;
@@ -1162,51 +899,6 @@ TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
   });
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(driven);
-}
-
-// The second sitting, in its own process: the project named on the command
-// line opens, and what it stores and shows is what the first sitting left.
-void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
-  Watchdog watchdog(60s);
-  std::string expected;
-  {
-    std::ifstream file(home / "expected-truth.txt");
-    expected.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  bool driven = false;
-  static char name[] = "Pelora";
-  static std::string path;
-  path = projectFolder.string();
-  static char* argv[] = {name, path.data(), nullptr};
-  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(2, argv, [&](AppDelegate& appDelegate) {
-      struct QuitAtEnd {
-        ~QuitAtEnd() { QApplication::quit(); }
-      } quitAtEnd;
-      ModalDriver modals;
-      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
-      ASSERT_NE(controller, nullptr);
-      ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; })) << "the project did not open";
-      auto document = onlyDocument(*controller);
-      ASSERT_TRUE(document);
-      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
-      EXPECT_FALSE(appDelegate.windows->onboarding()->isVisible()) << "the first run came back";
-      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
-      EXPECT_TRUE(eventually([&] {
-        return ::testing::PrintToString(projectTruth(project)) + "\n" + ::testing::PrintToString(shownPhotos(project)) ==
-               expected;
-      }, 10s)) << ::testing::PrintToString(projectTruth(project)) << "\n"
-               << ::testing::PrintToString(shownPhotos(project)) << "\nexpected\n" << expected;
-      ASSERT_TRUE(closeWindow(*document));
-      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
-      document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
-      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
-      driven = true;
-    });
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(driven);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ ContextMenuViewModifier::ContextMenuViewModifier(QWidget* target, Store store)
   target_->installEventFilter(this);
 }
 
+// Out of line: the guarded pointer reads as the menu's type only where the
+// menu is complete.
+PhotoContextMenuView* ContextMenuViewModifier::menu() const { return menu_; }
+
 bool ContextMenuViewModifier::eventFilter(QObject* watched, QEvent* event) {
   if (watched != target_ || event->type() != QEvent::ContextMenu) return false;
   // Children that take no context menu (displays, transparent layers) pass

@@ -56,7 +56,7 @@ class ContextMenuViewModifier : public QObject {
   using Store = StoreView<PhotoContextMenuFeature::State, PhotoContextMenuFeature::Action>;
   ContextMenuViewModifier(QWidget* target, Store store);
   // The menu opened last, while it exists.
-  PhotoContextMenuView* menu() const { return menu_; }
+  PhotoContextMenuView* menu() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
