@@ -11,7 +11,6 @@ namespace pelora {
 
 namespace {
 
-using F = AppWindowFeature;
 
 // Hide or show one side pane.
 class PaneToggleCommand : public AppCommand {
@@ -35,9 +34,9 @@ class PaneToggleCommand : public AppCommand {
   void perform() override {
     if (!store_) return;
     if (pane_ == Pane::sidebar) {
-      store_->send(F::toggleSidebarButtonTapped{});
+      store_->send(AppWindowFeature::toggleSidebarButtonTapped{});
     } else {
-      store_->send(F::toggleInspectorButtonTapped{});
+      store_->send(AppWindowFeature::toggleInspectorButtonTapped{});
     }
   }
 
@@ -72,7 +71,7 @@ void markPlacement(QMenu* menu, const std::optional<AppWindowStore>& store) {
 void fillPlacements(QMenu* menu, const std::optional<AppWindowStore>& store) {
   menu->clear();
   auto choose = [store](LightboxState::Placement placement) {
-    if (store) store->send(F::setLightboxPlacement{std::move(placement)});
+    if (store) store->send(AppWindowFeature::setLightboxPlacement{std::move(placement)});
   };
   QAction* same = menu->addAction(QStringLiteral("Same as Project"));
   same->setCheckable(true);
@@ -102,13 +101,13 @@ QString LightboxCommand::title() const {
 }
 
 void LightboxCommand::perform() {
-  if (store) store->send(F::toggleLightboxButtonTapped{});
+  if (store) store->send(AppWindowFeature::toggleLightboxButtonTapped{});
 }
 
 StoreChanges appWindowChanges(const std::optional<AppWindowStore>& store) {
   if (!store) return {};
   return [store = *store](std::function<void()> changed) {
-    return store.observe([](const F::State& s) { return s.window.get(); }, [changed](const AppWindow&) { changed(); });
+    return store.observe([](const AppWindowFeature::State& s) { return s.window.get(); }, [changed](const AppWindow&) { changed(); });
   };
 }
 

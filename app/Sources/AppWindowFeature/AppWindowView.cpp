@@ -28,7 +28,6 @@ constexpr int kCornerRadius = 6;
 constexpr int kDevelopShift = 1000;
 constexpr int kFullScreenTopInset = 10;
 
-using F = AppWindowFeature;
 
 const char* focusName(const std::optional<AppWindowFocus>& focus) {
   return focus ? enumText(*focus).data() : "nil";
@@ -115,7 +114,7 @@ bool PaneFocusBinding::eventFilter(QObject* watched, QEvent* event) {
   // set in a window not yet shown would be moved by the window's own setup.
   if (watched == pane_ && event->type() == QEvent::Show && !observing_) {
     observing_ = true;
-    observation_ = store_.observe([](const F::State& s) { return s.window.get().focus; },
+    observation_ = store_.observe([](const AppWindowFeature::State& s) { return s.window.get().focus; },
                                   [this](const std::optional<AppWindowFocus>& focus) { apply(focus); });
   }
   // A disabled pane cannot take the focus (the stage outside the develop
@@ -215,7 +214,7 @@ AppWindowContentView::AppWindowContentView(AppWindowStoreView store, QWidget* co
   layout->addWidget(content_);
   setFocusProxy(content_);
   overlay_ = new Overlay(this);
-  observation_ = store_.observe([](const F::State& s) { return s.window.get(); },
+  observation_ = store_.observe([](const AppWindowFeature::State& s) { return s.window.get(); },
                                 [this](const AppWindow& window) { update(window); });
 }
 
@@ -251,7 +250,7 @@ AppWindowStageView::AppWindowStageView(AppWindowStoreView store, QWidget* conten
   // grid it goes from the stage to the grid's own pane. Written here, as the
   // mode changes on screen, so it is in place before the next key.
   observation_ = store_.observe(
-      [](const F::State& s) { return std::pair(s.navSession.get().mode(), s.isInDevelopLayout()); },
+      [](const AppWindowFeature::State& s) { return std::pair(s.navSession.get().mode(), s.isInDevelopLayout()); },
       [this, shown = std::optional<ProjectMode>()](const std::pair<ProjectMode, bool>& now) mutable {
         setViewOpacity(this, now.second);
         const auto previous = std::exchange(shown, now.first);
@@ -306,7 +305,7 @@ AppWindowToolbar::AppWindowToolbar(AppWindowStoreView store, QWidget* panel, Exp
   addWidget(shareButton_);
 
   observation_ = store_.observe(
-      [](const F::State& s) {
+      [](const AppWindowFeature::State& s) {
         if (s.window.get().isFullScreen || !s.isInDevelopLayout()) return Scheme::none;
         return s.canvasColor.get() == CanvasColor::white ? Scheme::light : Scheme::dark;
       },
@@ -344,7 +343,7 @@ void AppWindowToolbar::showEvent(QShowEvent* event) {
 
 void AppWindowToolbar::syncFullScreen() {
   const bool isFullScreen = watchedWindow_ && (watchedWindow_->windowState() & Qt::WindowFullScreen);
-  if (isFullScreen != store_.state().window.get().isFullScreen) store_.send(F::setFullScreen{isFullScreen});
+  if (isFullScreen != store_.state().window.get().isFullScreen) store_.send(AppWindowFeature::setFullScreen{isFullScreen});
 }
 
 bool AppWindowToolbar::eventFilter(QObject* watched, QEvent* event) {
@@ -400,7 +399,7 @@ AppWindowRootView::AppWindowRootView(Panes panes, View store, ExportShareDelegat
     bool operator==(const Layout&) const = default;
   };
   collapse_ = store_.observe(
-      [](const F::State& s) {
+      [](const AppWindowFeature::State& s) {
         const AppWindow w = s.window.get();
         return Layout{w.isSidebarCollapsed, w.isInspectorCollapsed, w.isFullScreen, s.isInDevelopLayout()};
       },
@@ -460,7 +459,7 @@ AppWindowView::AppWindowView(AppWindowRootView* root, QWidget* stage, View store
   layout->addWidget(root_);
   layout->addWidget(stage_);
   layout->setCurrentWidget(stage_);  // the stage lies above the root
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, AppWindowFeature::Action{AppWindowFeature::task{}});
 }
 
 }  // namespace pelora

@@ -15,7 +15,7 @@ namespace {
 constexpr int kRotationCursorCount = 72;
 constexpr double kCursorSide = 22;
 
-bool inside(const Rect& r, Point p) { return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY(); }
+bool cursorRectContains(const Rect& r, Point p) { return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY(); }
 
 double orientationDegrees(CropOrientation orientation) {
   switch (orientation) {
@@ -132,9 +132,9 @@ std::optional<CropCursorChoice> cropHoverCursor(const CropHoverInput& in) {
   if (in.isRotating) return rotation();
   if (in.isMovingOrResizing) return std::nullopt;
   for (CropHandle handle : in.handles)
-    if (inside(cursorHandleRect(handle, in.crop), p))
+    if (cursorRectContains(cursorHandleRect(handle, in.crop), p))
       return CropCursorChoice{CropCursorChoice::Kind::resize, resizeCursorShape(handle, in.orientation), 0};
-  if (inside(in.crop, p))
+  if (cursorRectContains(in.crop, p))
     return CropCursorChoice{in.canMove ? CropCursorChoice::Kind::openHand : CropCursorChoice::Kind::arrow};
   return rotation();
 }

@@ -19,7 +19,6 @@ namespace pelora {
 
 namespace {
 
-using F = GeometryEditorFeature;
 using ToolsMode = GeometryEditorToolsMode;
 
 GeometryComponent defaultComponent() {
@@ -35,7 +34,7 @@ GeometryComponent defaultComponent() {
 // `name`. Nothing for a photo without an edit row or an unchanged geometry.
 // A failed write (not a cancellation) is reported and leaves the geometry
 // marked as not written, so the next commit tries it again.
-void commitModel(F::State& state, const std::string& name) {
+void commitModel(GeometryEditorFeature::State& state, const std::string& name) {
   const std::optional<std::int64_t> editId = state.editableItem.get().projectEditId;
   if (!editId) return;
   const GeometryComponent component = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
@@ -56,7 +55,7 @@ void commitModel(F::State& state, const std::string& name) {
   }
 }
 
-std::string commitActionName(const F::State& state) {
+std::string commitActionName(const GeometryEditorFeature::State& state) {
   switch (state.toolsMode.get()) {
     case ToolsMode::crop: return "Crop";
     case ToolsMode::straighten: return "Straighten";
@@ -68,13 +67,13 @@ std::string commitActionName(const F::State& state) {
   }
 }
 
-void updateRenderer(F::State& state) {
+void updateRenderer(GeometryEditorFeature::State& state) {
   ResolvedPhoto photo = state.editableItem.get();
   photo.geometryComponent = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   if (state.renderer.renderer) state.renderer.renderer->update(photo, state.audition.get().has_value());
 }
 
-void followPhoto(F::State& state, const ResolvedPhoto& photo) {
+void followPhoto(GeometryEditorFeature::State& state, const ResolvedPhoto& photo) {
   const GeometryComponent current = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   const bool resetGuides = photo.geometryComponent == defaultComponent() && !(current == defaultComponent());
   // A record storing the geometry last committed brings nothing new: the
@@ -93,18 +92,18 @@ void followPhoto(F::State& state, const ResolvedPhoto& photo) {
 }
 
 // The three streams of the open editor.
-Effect<F::Action> streams(const F::State& state) {
-  auto photos = Effect<F::Action>::run([item = state.editableItem](Send<F::Action> send, std::stop_token stop) {
+Effect<GeometryEditorFeature::Action> streams(const GeometryEditorFeature::State& state) {
+  auto photos = Effect<GeometryEditorFeature::Action>::run([item = state.editableItem](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
     auto stream = item.changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     std::optional<ResolvedPhoto> last;
     while (auto photo = stream.next()) {
       if (last && *last == *photo) continue;
       last = photo;
-      send(F::editableItemChanged{*photo});
+      send(GeometryEditorFeature::editableItemChanged{*photo});
     }
   });
-  auto auditions = Effect<F::Action>::run([audition = state.audition](Send<F::Action> send, std::stop_token stop) {
+  auto auditions = Effect<GeometryEditorFeature::Action>::run([audition = state.audition](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
     auto stream = SharedReader<std::optional<Audition>>(audition).changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     std::optional<bool> last;
@@ -117,7 +116,7 @@ Effect<F::Action> streams(const F::State& state) {
       }
       if (last == on) continue;
       last = on;
-      send(F::isGlobalAuditionChanged{on});
+      send(GeometryEditorFeature::isGlobalAuditionChanged{on});
     }
   });
   // The latest (component, tracker) pair; it passes while no interaction is
@@ -131,19 +130,19 @@ Effect<F::Action> streams(const F::State& state) {
     std::optional<bool> idle;
     std::optional<GeometryComponent> lastPassed;
     // The action to send for this update, if any.
-    std::optional<F::Action> update() {
+    std::optional<GeometryEditorFeature::Action> update() {
       if (!component || !idle) return std::nullopt;
       if (!*idle || lastPassed == component) return std::nullopt;
       lastPassed = component;
-      return F::Action{F::commitIfNeeded{}};
+      return GeometryEditorFeature::Action{GeometryEditorFeature::commitIfNeeded{}};
     }
   };
   auto pairing = std::make_shared<Pairing>();
-  auto models = Effect<F::Action>::run([model = state.model, pairing](Send<F::Action> send, std::stop_token stop) {
+  auto models = Effect<GeometryEditorFeature::Action>::run([model = state.model, pairing](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
     auto stream = SharedReader<GeometryEditorModel>(model).changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     while (auto value = stream.next()) {
-      std::optional<F::Action> action;
+      std::optional<GeometryEditorFeature::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
         pairing->component = value->component();
@@ -152,12 +151,12 @@ Effect<F::Action> streams(const F::State& state) {
       if (action) send(*action);
     }
   });
-  auto trackers = Effect<F::Action>::run([tracker = state.interactionTracker, pairing](Send<F::Action> send,
+  auto trackers = Effect<GeometryEditorFeature::Action>::run([tracker = state.interactionTracker, pairing](Send<GeometryEditorFeature::Action> send,
                                                                                        std::stop_token stop) {
     auto stream = SharedReader<InteractionTracker>(tracker).changes();
     std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
     while (auto value = stream.next()) {
-      std::optional<F::Action> action;
+      std::optional<GeometryEditorFeature::Action> action;
       {
         std::lock_guard lock(pairing->mutex);
         pairing->idle = !value->isInteracting();
@@ -166,43 +165,43 @@ Effect<F::Action> streams(const F::State& state) {
       if (action) send(*action);
     }
   });
-  return Effect<F::Action>::merge(std::move(photos), std::move(auditions), std::move(models), std::move(trackers));
+  return Effect<GeometryEditorFeature::Action>::merge(std::move(photos), std::move(auditions), std::move(models), std::move(trackers));
 }
 
-Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
+Effect<GeometryEditorFeature::Action> reduceOwn(GeometryEditorFeature::State& state, const GeometryEditorFeature::Action& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<F::Action> {
+      [&](const auto& a) -> Effect<GeometryEditorFeature::Action> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::autoCropChanged>) {
+        if constexpr (std::is_same_v<A, GeometryEditorFeature::autoCropChanged>) {
           state.model.withLock([&](GeometryEditorModel& m) {
             m.modifyComponent([&](GeometryComponent& c) { c.isAutoCrop = a.isAutoCrop; });
           });
           commitModel(state, "Auto Crop");
-        } else if constexpr (std::is_same_v<A, F::cropMode>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::cropMode>) {
           if (const auto* turn = std::get_if<CropModeFeature::orientationButtonTapped>(&a.action))
             commitModel(state, turn->isClockwise ? "Rotate Right" : "Rotate Left");
           else if (std::holds_alternative<CropModeFeature::resetButtonTapped>(a.action))
             commitModel(state, "Reset Aspect Ratio");
           else if (std::holds_alternative<CropModeFeature::swapRatioButtonTapped>(a.action))
             commitModel(state, "Swap Crop Ratio");
-        } else if constexpr (std::is_same_v<A, F::straightenMode>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::straightenMode>) {
           if (std::holds_alternative<StraightenModeFeature::resetButtonTapped>(a.action))
             commitModel(state, "Reset Straighten");
-        } else if constexpr (std::is_same_v<A, F::slidersMode>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::slidersMode>) {
           if (std::holds_alternative<SlidersModeFeature::resetButtonTapped>(a.action))
             commitModel(state, "Reset Perspective");
-        } else if constexpr (std::is_same_v<A, F::perspectiveMode>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::perspectiveMode>) {
           if (std::holds_alternative<PerspectiveModesFeature::resetButtonTapped>(a.action))
             commitModel(state, "Reset Perspective");
-        } else if constexpr (std::is_same_v<A, F::editableItemChanged>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::editableItemChanged>) {
           followPhoto(state, a.photo);
-        } else if constexpr (std::is_same_v<A, F::isGlobalAuditionChanged>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::isGlobalAuditionChanged>) {
           updateRenderer(state);
-        } else if constexpr (std::is_same_v<A, F::effectiveCropChanged>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::effectiveCropChanged>) {
           state.model.withLock([&](GeometryEditorModel& m) {
             m.modifyComponent([&](GeometryComponent& c) { c.crop.settings.value = a.crop.crop; });
           });
-        } else if constexpr (std::is_same_v<A, F::viewSizeChanged>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::viewSizeChanged>) {
           const Size drawable{a.fitSize.width * a.displayScale, a.fitSize.height * a.displayScale};
           if (auto& renderer = state.renderer.renderer) {
             if (!renderer->drawableSize || !(*renderer->drawableSize == drawable)) {
@@ -212,22 +211,22 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
           }
           state.model.withLock(
               [&](GeometryEditorModel& m) { m.perspectiveModel().setSizes(a.availableSize, a.fitSize); });
-        } else if constexpr (std::is_same_v<A, F::toolsModePickerButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::toolsModePickerButtonTapped>) {
           state.toolsMode.withLock([&](ToolsMode& mode) { mode = a.mode; });
-        } else if constexpr (std::is_same_v<A, F::commitIfNeeded>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::commitIfNeeded>) {
           commitModel(state, commitActionName(state));
-        } else if constexpr (std::is_same_v<A, F::resetButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::resetButtonTapped>) {
           state.model.withLock([](GeometryEditorModel& m) {
             m.setComponent(defaultComponent());
             m.perspectiveModel().resetGuides();
           });
           state.cropMode.refreshRatioControls();
           commitModel(state, "Reset All Crop");
-        } else if constexpr (std::is_same_v<A, F::task>) {
+        } else if constexpr (std::is_same_v<A, GeometryEditorFeature::task>) {
           state.cropMode.refreshRatioControls();
           return streams(state);
         }
-        return Effect<F::Action>::none();
+        return Effect<GeometryEditorFeature::Action>::none();
       },
       action);
 }
@@ -246,10 +245,10 @@ void Dumper<CropImageRendererReference>::dump(std::string& out, const CropImageR
   out += reference.renderer ? "CropImageRenderer" : "nil";
 }
 
-F::State::State(SharedReader<ResolvedPhoto> item)
+GeometryEditorFeature::State::State(SharedReader<ResolvedPhoto> item)
     : State(item, Shared<GeometryEditorModel>(GeometryEditorModel(item.get().geometryComponent))) {}
 
-F::State::State(SharedReader<ResolvedPhoto> item, Shared<GeometryEditorModel> shared)
+GeometryEditorFeature::State::State(SharedReader<ResolvedPhoto> item, Shared<GeometryEditorModel> shared)
     : cropMode(shared, item.map([](const ResolvedPhoto& p) { return originalOrientedNativeSize(p); })),
       straightenMode{shared},
       slidersMode{shared},
@@ -265,13 +264,13 @@ F::State::State(SharedReader<ResolvedPhoto> item, Shared<GeometryEditorModel> sh
   cropMode.refreshRatioControls();
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<GeometryEditorFeature::Action> GeometryEditorFeature::reduce(State& state, const Action& action) const {
   static const auto body =
-      combine(bindingReducer<F>(&binding::action), scope<F>(&State::cropMode, &cropMode::action, CropModeFeature{}),
-              scope<F>(&State::straightenMode, &straightenMode::action, StraightenModeFeature{}),
-              scope<F>(&State::slidersMode, &slidersMode::action, SlidersModeFeature{}),
-              scope<F>(&State::perspectiveMode, &perspectiveMode::action, PerspectiveModesFeature{}),
-              reducer<F>(&reduceOwn))
+      combine(bindingReducer<GeometryEditorFeature>(&binding::action), scope<GeometryEditorFeature>(&State::cropMode, &cropMode::action, CropModeFeature{}),
+              scope<GeometryEditorFeature>(&State::straightenMode, &straightenMode::action, StraightenModeFeature{}),
+              scope<GeometryEditorFeature>(&State::slidersMode, &slidersMode::action, SlidersModeFeature{}),
+              scope<GeometryEditorFeature>(&State::perspectiveMode, &perspectiveMode::action, PerspectiveModesFeature{}),
+              reducer<GeometryEditorFeature>(&reduceOwn))
           // Inner: the crop settings changed; outer: anything of the component.
           .onChange([](const State& s) { return s.model.read([](const GeometryEditorModel& m) { return m.cropSettings(); }); },
                     [](const CropSettings&, State& s) {

@@ -24,30 +24,28 @@ namespace pelora {
 
 namespace {
 
-using F = GeometryEditorFeature;
-using Mode = GeometryEditorToolsMode;
 
 // What the canvas shows of the state.
 struct CanvasState {
   std::optional<Size> photo;
   GeometryComponent component;
-  Mode mode = Mode::crop;
+  GeometryEditorToolsMode mode = GeometryEditorToolsMode::crop;
   CropOverlayType overlay = CropOverlayType::thirds;
   bool operator==(const CanvasState&) const = default;
 };
 
-CanvasState canvasState(const F::State& s) {
+CanvasState canvasState(const GeometryEditorFeature::State& s) {
   return {originalOrientedNativeSize(s.editableItem.get()),
           s.model.read([](const GeometryEditorModel& m) { return m.component(); }), s.toolsMode.get(),
           s.cropOverlayType.get()};
 }
 
-std::string overlayIdentity(Mode mode) {
+std::string overlayIdentity(GeometryEditorToolsMode mode) {
   switch (mode) {
-    case Mode::straighten: return "straighten";
-    case Mode::fullPerspective:
-    case Mode::horizontalPerspective:
-    case Mode::verticalPerspective: return "perspective";
+    case GeometryEditorToolsMode::straighten: return "straighten";
+    case GeometryEditorToolsMode::fullPerspective:
+    case GeometryEditorToolsMode::horizontalPerspective:
+    case GeometryEditorToolsMode::verticalPerspective: return "perspective";
     default: return {};
   }
 }
@@ -59,7 +57,7 @@ struct ResetStates {
   bool operator==(const ResetStates&) const = default;
 };
 
-ResetStates resetStates(const F::State& s) {
+ResetStates resetStates(const GeometryEditorFeature::State& s) {
   return s.model.read([](const GeometryEditorModel& m) {
     const PerspectiveViewModel& guides = m.perspectiveModel();
     const bool turned = !(m.cropSettings().rotation == CropRotation::zero());
@@ -74,17 +72,17 @@ ResetStates resetStates(const F::State& s) {
 }
 
 struct ModeButtonEntry {
-  std::optional<Mode> mode;
+  std::optional<GeometryEditorToolsMode> mode;
   const char* symbol;
   const char* help;
 };
 const ModeButtonEntry kModeButtons[] = {
-    {Mode::crop, "aspectratio", "Aspect Ratio"},
-    {Mode::straighten, "sun.horizon", "Straighten"},
-    {Mode::verticalPerspective, "trapezoid.and.line.vertical", "Vertical Perspective"},
-    {Mode::horizontalPerspective, "trapezoid.and.line.horizontal", "Horizontal Perspective"},
-    {Mode::fullPerspective, "perspective", "Full Perspective"},
-    {Mode::manualPerspective, "slider.horizontal.3", "Manual Perspective"},
+    {GeometryEditorToolsMode::crop, "aspectratio", "Aspect Ratio"},
+    {GeometryEditorToolsMode::straighten, "sun.horizon", "Straighten"},
+    {GeometryEditorToolsMode::verticalPerspective, "trapezoid.and.line.vertical", "Vertical Perspective"},
+    {GeometryEditorToolsMode::horizontalPerspective, "trapezoid.and.line.horizontal", "Horizontal Perspective"},
+    {GeometryEditorToolsMode::fullPerspective, "perspective", "Full Perspective"},
+    {GeometryEditorToolsMode::manualPerspective, "slider.horizontal.3", "Manual Perspective"},
     {std::nullopt, "arrow.counterclockwise", "Reset All"},
 };
 
@@ -106,7 +104,7 @@ GeometryInteractionView::GeometryInteractionView(GeometryEditorStore store, QWid
   editing_->readEffectiveCrop = [this] {
     return store_.state().model.read([](const GeometryEditorModel& m) { return m.effectiveCrop(); });
   };
-  editing_->writeEffectiveCrop = [this](const EffectiveCrop& crop) { store_.send(F::effectiveCropChanged{crop}); };
+  editing_->writeEffectiveCrop = [this](const EffectiveCrop& crop) { store_.send(GeometryEditorFeature::effectiveCropChanged{crop}); };
   composite_->hide();
   tokens_.push_back(store_.observe(&canvasState, [this](const CanvasState&) { refresh(); }));
   if (const auto& renderer = store_.state().renderer.renderer) {
@@ -123,7 +121,7 @@ GeometryInteractionView::GeometryInteractionView(GeometryEditorStore store, QWid
     tokens_.push_back(renderer->currentImage.observe(showImage));
     showImage();
   }
-  attachTask(this, store_, F::Action{F::task{}});
+  attachTask(this, store_, GeometryEditorFeature::Action{GeometryEditorFeature::task{}});
 }
 
 GeometryInteractionView::~GeometryInteractionView() { tokens_.clear(); }
@@ -138,7 +136,7 @@ void GeometryInteractionView::resizeEvent(QResizeEvent*) {
 void GeometryInteractionView::refresh() {
   // Nothing is measured, or reported, before the canvas has its size.
   if (!isLaidOut_) return;
-  const F::State& state = store_.state();
+  const GeometryEditorFeature::State& state = store_.state();
   const CanvasState shown = canvasState(state);
   const Size available{static_cast<double>(width()), static_cast<double>(height())};
   const CropOrientation orientation = shown.component.orientation.settings.value;
@@ -149,7 +147,7 @@ void GeometryInteractionView::refresh() {
   editing_->setGeometry(composite_->rect());
 
   CropEditingView::Configuration configuration;
-  configuration.isCropRectVisible = shown.mode == Mode::crop || shown.mode == Mode::manualPerspective;
+  configuration.isCropRectVisible = shown.mode == GeometryEditorToolsMode::crop || shown.mode == GeometryEditorToolsMode::manualPerspective;
   configuration.size = *fit;
   configuration.orientation = orientation;
   configuration.overlayType = shown.overlay;
@@ -168,13 +166,13 @@ void GeometryInteractionView::refresh() {
     const std::shared_ptr<const QImage> image =
         state.renderer.renderer ? state.renderer.renderer->currentImage.get() : nullptr;
     if (identity == "straighten") {
-      auto* view = new StraightenModeInteractiveView(store_.scope(&F::State::straightenMode, &F::straightenMode::action),
+      auto* view = new StraightenModeInteractiveView(store_.scope(&GeometryEditorFeature::State::straightenMode, &GeometryEditorFeature::straightenMode::action),
                                                      composite_);
       view->setLoupeImage(image);
       overlay_ = view;
     } else if (identity == "perspective") {
       auto* view = new PerspectiveModesInteractiveView(
-          store_.scope(&F::State::perspectiveMode, &F::perspectiveMode::action), composite_);
+          store_.scope(&GeometryEditorFeature::State::perspectiveMode, &GeometryEditorFeature::perspectiveMode::action), composite_);
       view->setLoupeImage(image);
       overlay_ = view;
     }
@@ -188,7 +186,7 @@ void GeometryInteractionView::refresh() {
   const Reported now{available, *fit};
   if (reported_ != now) {
     reported_ = now;
-    store_.send(F::viewSizeChanged{devicePixelRatioF(), *fit, available});
+    store_.send(GeometryEditorFeature::viewSizeChanged{devicePixelRatioF(), *fit, available});
   }
 }
 
@@ -206,9 +204,9 @@ GeometryToolsView::GeometryToolsView(GeometryEditorStore store, QWidget* parent)
   for (const ModeButtonEntry& entry : kModeButtons) {
     ChicletToolsModeButton* button = box->addButton(false, geometrySymbol(entry.symbol), [this, mode = entry.mode] {
       if (mode)
-        store_.send(F::toolsModePickerButtonTapped{*mode});
+        store_.send(GeometryEditorFeature::toolsModePickerButtonTapped{*mode});
       else
-        store_.send(F::resetButtonTapped{});
+        store_.send(GeometryEditorFeature::resetButtonTapped{});
     });
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(entry.help);
@@ -217,8 +215,8 @@ GeometryToolsView::GeometryToolsView(GeometryEditorStore store, QWidget* parent)
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addSpacing(6);
 
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.toolsMode.get(); },
-                                   [this](Mode mode) {
+  tokens_.push_back(store_.observe([](const GeometryEditorFeature::State& s) { return s.toolsMode.get(); },
+                                   [this](GeometryEditorToolsMode mode) {
                                      for (std::size_t i = 0; i < modeButtons_.size(); ++i)
                                        modeButtons_[i]->setActive(kModeButtons[i].mode == mode);
                                      showTools(mode);
@@ -232,12 +230,12 @@ GeometryToolsView::~GeometryToolsView() { qApp->removeEventFilter(this); }
 
 CropModeToolsView* GeometryToolsView::cropTools() const { return dynamic_cast<CropModeToolsView*>(tools_); }
 
-void GeometryToolsView::showTools(Mode mode) {
-  const auto group = [](Mode m) {
+void GeometryToolsView::showTools(GeometryEditorToolsMode mode) {
+  const auto group = [](GeometryEditorToolsMode m) {
     switch (m) {
-      case Mode::fullPerspective:
-      case Mode::horizontalPerspective:
-      case Mode::verticalPerspective: return Mode::fullPerspective;
+      case GeometryEditorToolsMode::fullPerspective:
+      case GeometryEditorToolsMode::horizontalPerspective:
+      case GeometryEditorToolsMode::verticalPerspective: return GeometryEditorToolsMode::fullPerspective;
       default: return m;
     }
   };
@@ -254,24 +252,24 @@ void GeometryToolsView::showTools(Mode mode) {
   }
   const auto onFocus = [this](std::optional<GeometryEditorFocus> focus) { focus_ = focus; };
   switch (group(mode)) {
-    case Mode::crop: {
-      auto* view = new CropModeToolsView(store_.scope(&F::State::cropMode, &F::cropMode::action), container_);
+    case GeometryEditorToolsMode::crop: {
+      auto* view = new CropModeToolsView(store_.scope(&GeometryEditorFeature::State::cropMode, &GeometryEditorFeature::cropMode::action), container_);
       view->onFocusChanged = onFocus;
       tools_ = view;
       break;
     }
-    case Mode::straighten: {
+    case GeometryEditorToolsMode::straighten: {
       auto* view =
-          new StraightenModeToolView(store_.scope(&F::State::straightenMode, &F::straightenMode::action), container_);
+          new StraightenModeToolView(store_.scope(&GeometryEditorFeature::State::straightenMode, &GeometryEditorFeature::straightenMode::action), container_);
       view->input()->onFocusChanged = onFocus;
       tools_ = view;
       break;
     }
-    case Mode::manualPerspective:
-      tools_ = new SlidersModeToolView(store_.scope(&F::State::slidersMode, &F::slidersMode::action), container_);
+    case GeometryEditorToolsMode::manualPerspective:
+      tools_ = new SlidersModeToolView(store_.scope(&GeometryEditorFeature::State::slidersMode, &GeometryEditorFeature::slidersMode::action), container_);
       break;
     default:
-      tools_ = new PerspectiveModesToolView(store_.scope(&F::State::perspectiveMode, &F::perspectiveMode::action),
+      tools_ = new PerspectiveModesToolView(store_.scope(&GeometryEditorFeature::State::perspectiveMode, &GeometryEditorFeature::perspectiveMode::action),
                                             container_);
       break;
   }
@@ -297,21 +295,21 @@ bool GeometryToolsView::eventFilter(QObject* watched, QEvent* event) {
 std::unique_ptr<QMenu> GeometryToolsView::contextMenu() {
   auto menu = std::make_unique<QMenu>();
   const ResetStates r = resetStates(store_.state());
-  const auto item = [&](const char* title, bool enabled, F::Action action) {
+  const auto item = [&](const char* title, bool enabled, GeometryEditorFeature::Action action) {
     QAction* a = menu->addAction(title);
     a->setEnabled(enabled);
     connect(a, &QAction::triggered, this, [this, action] { store_.send(action); });
   };
-  item("Reset All", r.all, F::resetButtonTapped{});
+  item("Reset All", r.all, GeometryEditorFeature::resetButtonTapped{});
   menu->addSeparator();
-  item("Reset Crop", r.crop, F::cropMode{CropModeFeature::resetButtonTapped{}});
-  item("Reset Straighten", r.straighten, F::straightenMode{StraightenModeFeature::resetButtonTapped{}});
-  item("Reset Perspective", r.perspective, F::perspectiveMode{PerspectiveModesFeature::resetButtonTapped{}});
+  item("Reset Crop", r.crop, GeometryEditorFeature::cropMode{CropModeFeature::resetButtonTapped{}});
+  item("Reset Straighten", r.straighten, GeometryEditorFeature::straightenMode{StraightenModeFeature::resetButtonTapped{}});
+  item("Reset Perspective", r.perspective, GeometryEditorFeature::perspectiveMode{PerspectiveModesFeature::resetButtonTapped{}});
   menu->addSeparator();
   QAction* autoCrop = menu->addAction("Auto Crop");
   autoCrop->setCheckable(true);
   autoCrop->setChecked(r.isAutoCrop);
-  connect(autoCrop, &QAction::toggled, this, [this](bool on) { store_.send(F::autoCropChanged{on}); });
+  connect(autoCrop, &QAction::toggled, this, [this](bool on) { store_.send(GeometryEditorFeature::autoCropChanged{on}); });
   return menu;
 }
 

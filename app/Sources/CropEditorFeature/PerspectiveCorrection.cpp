@@ -20,7 +20,7 @@ constexpr double kUnusable = 1e12;
 // A projective weight this close to zero sends the point to infinity.
 constexpr double kDegenerateWeight = 1e-6;
 
-Point turned(Point v, double a) {
+Point turnedPoint(Point v, double a) {
   const double c = std::cos(a), s = std::sin(a);
   return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
@@ -96,13 +96,13 @@ double PerspectiveConversionContext::screenAngle() const { return rotationRadian
 Point PerspectiveConversionContext::toScreen(Point e) const {
   const CropCenter c = ignoreCrop ? CropCenter{} : cropCenter;
   const Point shift{fitSize.width / 2 - c.x * fitSize.width, fitSize.height / 2 - c.y * fitSize.height};
-  return Point{availableSize.width / 2, availableSize.height / 2} + turned(e + shift, screenAngle());
+  return Point{availableSize.width / 2, availableSize.height / 2} + turnedPoint(e + shift, screenAngle());
 }
 
 Point PerspectiveConversionContext::fromScreen(Point v) const {
   const CropCenter c = ignoreCrop ? CropCenter{} : cropCenter;
   const Point shift{fitSize.width / 2 - c.x * fitSize.width, fitSize.height / 2 - c.y * fitSize.height};
-  return turned(v - Point{availableSize.width / 2, availableSize.height / 2}, -screenAngle()) - shift;
+  return turnedPoint(v - Point{availableSize.width / 2, availableSize.height / 2}, -screenAngle()) - shift;
 }
 
 // -- Line modes --------------------------------------------------------------
@@ -170,7 +170,7 @@ std::vector<Point> rotatedDisplayPoints(const PerspectiveConversionContext& cont
   const double phi = degrees * std::numbers::pi / 180;
   const Point half{context.fitSize.width / 2, context.fitSize.height / 2};
   std::vector<Point> r = context.convert(points, false, false);
-  for (Point& p : r) p = turned(p - half, phi);
+  for (Point& p : r) p = turnedPoint(p - half, phi);
   return r;
 }
 

@@ -18,10 +18,10 @@ constexpr double kDragThreshold = 10;
 constexpr double kLoupeZoom = 4.5;
 constexpr double kLoupeSize = 120;
 
-QPointF qt(Point p) { return {p.x, p.y}; }
+QPointF qtPoint(Point p) { return {p.x, p.y}; }
 Point ours(QPointF p) { return {p.x(), p.y()}; }
 
-const InteractionID& cropGesture() {
+const InteractionID& perspectiveGuideGesture() {
   static const InteractionID id{InteractionID::Kind::gesture, "crop"};
   return id;
 }
@@ -65,19 +65,19 @@ void PerspectiveCorrectionOverlayView::paintEvent(QPaintEvent*) {
   dashed.setMiterLimit(10);
   painter.setPen(dashed);
   for (const OverlaySegment& line : overlayGridLines(configuration_.mode, guides))
-    painter.drawLine(qt(line.from), qt(line.to));
+    painter.drawLine(qtPoint(line.from), qtPoint(line.to));
   painter.restore();
 
   // The guide lines and handles over a halo of the opposite shade.
   const std::vector<OverlaySegment> lines = overlayGuideLines(configuration_.mode, guides);
   for (const auto& [colour, width, grow] : {std::tuple{halo, 4.0, 1.0}, std::tuple{tool, 2.0, 0.0}}) {
     painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    for (const OverlaySegment& line : lines) painter.drawLine(qt(line.from), qt(line.to));
+    for (const OverlaySegment& line : lines) painter.drawLine(qtPoint(line.from), qtPoint(line.to));
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     for (std::size_t i = 0; i < guides.size(); ++i) {
       const double radius = handleRadius(i) + grow;
-      painter.drawEllipse(qt(guides[i]), radius, radius);
+      painter.drawEllipse(qtPoint(guides[i]), radius, radius);
     }
   }
   if (showsLoupe()) paintLoupe(painter);
@@ -130,7 +130,7 @@ void PerspectiveCorrectionOverlayView::mouseMoveEvent(QMouseEvent* event) {
   if (!pressedIndex_) return;
   if (!dragIndex_) {
     if (std::hypot(pointer.x - pressPos_.x, pointer.y - pressPos_.y) < kDragThreshold) return;
-    beginInteraction(interactionTracker(), cropGesture());
+    beginInteraction(interactionTracker(), perspectiveGuideGesture());
   }
   if (onDragPointChanged) onDragPointChanged(*pressedIndex_, configuration_.placement.toGuide(pointer));
   dragIndex_ = pressedIndex_;
@@ -149,7 +149,7 @@ void PerspectiveCorrectionOverlayView::endDrag(Point pointer, bool report) {
   if (!index) return;
   if (report && onDragPointEnded) onDragPointEnded(*index, configuration_.placement.toGuide(pointer));
   dragIndex_.reset();
-  endInteraction(interactionTracker(), cropGesture());
+  endInteraction(interactionTracker(), perspectiveGuideGesture());
   update();
 }
 

@@ -17,7 +17,7 @@ void fillCircle(QPainter& painter, const QRectF& rect, const QColor& color) {
   painter.drawEllipse(rect);
 }
 
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {
+void fillRoundedDeltaBar(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {
   QPainterPath path;
   path.addRoundedRect(rect, radius, radius);
   painter.fillPath(path, color);
@@ -88,7 +88,7 @@ void HorizontalSliderDeltaCell::drawBar(QPainter& painter, const QRectF& rect, b
 }
 
 void HorizontalSliderDeltaCell::drawKnob(QPainter& painter, const QRectF& knob) const {
-  if (!isOnDefault()) fillRounded(painter, deltaRect(knob), knob.width() / 2, colors().deltaBar);
+  if (!isOnDefault()) fillRoundedDeltaBar(painter, deltaRect(knob), knob.width() / 2, colors().deltaBar);
   fillCircle(painter, knob, knobColor());
 }
 

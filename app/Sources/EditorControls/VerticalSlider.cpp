@@ -12,7 +12,7 @@ namespace {
 constexpr qreal kBandOpacity = 0.1;
 constexpr qreal kDefaultKnobOpacity = 0.5;
 
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {
+void fillRoundedBar(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {
   QPainterPath path;
   path.addRoundedRect(rect, radius, radius);
   painter.fillPath(path, color);
@@ -36,7 +36,7 @@ QRectF VerticalSliderCell::knobRect(bool flipped) const {
 }
 
 void VerticalSliderCell::drawBar(QPainter& painter, const QRectF& rect, bool) const {
-  fillRounded(painter, rect.adjusted(0, -1, 0, 1), rect.width() / 2, barColor_);
+  fillRoundedBar(painter, rect.adjusted(0, -1, 0, 1), rect.width() / 2, barColor_);
 }
 
 void VerticalSliderCell::drawKnob(QPainter& painter, const QRectF& knob) const {
@@ -49,7 +49,7 @@ void VerticalSliderCell::drawKnob(QPainter& painter, const QRectF& knob) const {
     const qreal c = top(defaultValue_, flipped);
     QColor band = knobColor_;
     band.setAlphaF(float(kBandOpacity));
-    fillRounded(painter, QRectF(knob.left(), std::min(l, c), knobSize_, std::abs(l - c) + knobSize_), knob.width() / 2,
+    fillRoundedBar(painter, QRectF(knob.left(), std::min(l, c), knobSize_, std::abs(l - c) + knobSize_), knob.width() / 2,
                 band);
   }
   painter.setPen(Qt::NoPen);

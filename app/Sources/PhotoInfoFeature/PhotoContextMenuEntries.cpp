@@ -5,12 +5,11 @@
 
 namespace pelora {
 
-using F = PhotoContextMenuFeature;
 using Entry = PhotoContextMenuEntry;
 
 namespace {
 
-Entry item(std::string title, F::Action action, bool enabled = true, Entry::Role role = Entry::Role::normal) {
+Entry item(std::string title, PhotoContextMenuFeature::Action action, bool enabled = true, Entry::Role role = Entry::Role::normal) {
   Entry entry;
   entry.title = std::move(title);
   entry.action = std::move(action);
@@ -27,7 +26,7 @@ Entry label(std::string title) {
 }
 
 Entry toggle(std::string title, bool on, SourceFileSelection selection) {
-  Entry entry = item(std::move(title), F::setSourceFile{std::move(selection)});
+  Entry entry = item(std::move(title), PhotoContextMenuFeature::setSourceFile{std::move(selection)});
   entry.checked = on;
   return entry;
 }
@@ -61,7 +60,7 @@ Entry sourceFilePickerEntry(const std::vector<SourceImage>& images) {
   return submenu("Source File", std::move(entries));
 }
 
-std::vector<Entry> photoContextMenuEntries(const F::State& state) {
+std::vector<Entry> photoContextMenuEntries(const PhotoContextMenuFeature::State& state) {
   const WorkingSetIds ids = state.projectItemIds.get();
   const std::vector<SourceImage> images = state.sourceImages.get();
   const std::vector<ProjectGroup> groups = state.groups.get();
@@ -75,32 +74,32 @@ std::vector<Entry> photoContextMenuEntries(const F::State& state) {
   if (ids.size() >= 2) entries.push_back(label(std::to_string(ids.size()) + " photos"));
   if (single) {
     if (allPhotosAssets(images))
-      entries.push_back(item("Show in Photos", F::showInPhotosButtonTapped{}));
+      entries.push_back(item("Show in Photos", PhotoContextMenuFeature::showInPhotosButtonTapped{}));
     else
-      entries.push_back(item("Show in File Manager", F::revealInFileManagerButtonTapped{}, !anyNotFile));
-    entries.push_back(item("Use as Cover Image", F::setCoverImageButtonTapped{}));
+      entries.push_back(item("Show in File Manager", PhotoContextMenuFeature::revealInFileManagerButtonTapped{}, !anyNotFile));
+    entries.push_back(item("Use as Cover Image", PhotoContextMenuFeature::setCoverImageButtonTapped{}));
     entries.push_back(Entry::separator());
   }
   for (auto rating = kAllRatings.rbegin(); rating != kAllRatings.rend(); ++rating)
-    entries.push_back(item(ratingStars(*rating), F::ratingButtonTapped{*rating}));
-  entries.push_back(item("No Stars", F::ratingButtonTapped{std::nullopt}));
+    entries.push_back(item(ratingStars(*rating), PhotoContextMenuFeature::ratingButtonTapped{*rating}));
+  entries.push_back(item("No Stars", PhotoContextMenuFeature::ratingButtonTapped{std::nullopt}));
   entries.push_back(Entry::separator());
 
   std::vector<Entry> addTo;
-  for (const auto& group : groups) addTo.push_back(item(group.name, F::groupButtonTapped{group.id}));
+  for (const auto& group : groups) addTo.push_back(item(group.name, PhotoContextMenuFeature::groupButtonTapped{group.id}));
   if (!addTo.empty()) addTo.push_back(Entry::separator());
-  addTo.push_back(item("New Group\u2026", F::newGroupButtonTapped{}));
+  addTo.push_back(item("New Group\u2026", PhotoContextMenuFeature::newGroupButtonTapped{}));
   entries.push_back(submenu("Add to", std::move(addTo)));
   entries.push_back(Entry::separator());
 
   entries.push_back(sourceFilePickerEntry(images));
-  entries.push_back(item(oneFile ? "Update Metadata from File" : "Update Metadata from Files", F::reImportButtonTapped{}));
+  entries.push_back(item(oneFile ? "Update Metadata from File" : "Update Metadata from Files", PhotoContextMenuFeature::reImportButtonTapped{}));
   entries.push_back(Entry::separator());
-  entries.push_back(item("Reject", F::rejectButtonTapped{}));
+  entries.push_back(item("Reject", PhotoContextMenuFeature::rejectButtonTapped{}));
   entries.push_back(
-      item("Remove from Project", F::removeFromProjectButtonTapped{}, true, Entry::Role::destructive));
+      item("Remove from Project", PhotoContextMenuFeature::removeFromProjectButtonTapped{}, true, Entry::Role::destructive));
   entries.push_back(Entry::separator());
-  entries.push_back(item(oneFile ? "Move File to Trash" : "Move Files to Trash", F::moveFileToTrashButtonTapped{},
+  entries.push_back(item(oneFile ? "Move File to Trash" : "Move Files to Trash", PhotoContextMenuFeature::moveFileToTrashButtonTapped{},
                          !anyNotFile, Entry::Role::destructive));
 
   // Nothing to act on: the menu is there, but nothing in it can be chosen.

@@ -24,8 +24,7 @@
 
 namespace pelora {
 
-using F = PhotoContextMenuFeature;
-using Action = F::Action;
+using Action = PhotoContextMenuFeature::Action;
 
 namespace {
 
@@ -76,7 +75,7 @@ std::optional<ResolvedPhoto> resolvedPhoto(std::int64_t projectItemId) {
 
 }  // namespace
 
-F::State::State(std::int64_t projectId, WorkingSetScope scope) {
+PhotoContextMenuFeature::State::State(std::int64_t projectId, WorkingSetScope scope) {
   // The states made before a project is open (id 0) observe nothing: there
   // is no project database to read, and an observation would outlive them.
   if (projectId == 0) return;
@@ -93,14 +92,14 @@ F::State::State(std::int64_t projectId, WorkingSetScope scope) {
       std::vector<SourceImage>(), FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::scope(scope)), database);
 }
 
-std::optional<std::int64_t> F::State::singleProjectItemId() const {
+std::optional<std::int64_t> PhotoContextMenuFeature::State::singleProjectItemId() const {
   return projectItemIds.read([](const WorkingSetIds& ids) -> std::optional<std::int64_t> {
     if (ids.size() != 1) return std::nullopt;
     return ids.front();
   });
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<Action> PhotoContextMenuFeature::reduce(State& state, const Action& action) const {
   const WorkingSetIds ids = state.projectItemIds.get();
   const std::set<std::int64_t> idSet(ids.begin(), ids.end());
 

@@ -16,9 +16,8 @@
 
 namespace pelora {
 
-using F = PhotoInfoFeature;
 
-F::State::State(std::int64_t projectItemId)
+PhotoInfoFeature::State::State(std::int64_t projectItemId)
     : projectItemId(projectItemId),
       metadataDetail(MetadataDetail::loading,
                      FetchRequest<MetadataDetail>(PhotoMetadataRequest::projectItemId(projectItemId)),
@@ -27,7 +26,7 @@ F::State::State(std::int64_t projectItemId)
                    FetchRequest<std::vector<SourceImage>>(SourceImagesRequest::projectItemId(projectItemId)),
                    dependency<DefaultDatabaseKey>()) {}
 
-std::optional<std::string> F::State::primaryFileName() const {
+std::optional<std::string> PhotoInfoFeature::State::primaryFileName() const {
   return sourceImages.read([](const std::vector<SourceImage>& images) -> std::optional<std::string> {
     for (const auto& image : images)
       if (image.isPrimary) return image.fileName;
@@ -35,7 +34,7 @@ std::optional<std::string> F::State::primaryFileName() const {
   });
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<PhotoInfoFeature::Action> PhotoInfoFeature::reduce(State& state, const Action& action) const {
   if (const auto* rate = std::get_if<ratingButtonTapped>(&action)) {
     if (!state.projectItemId) return Effect<Action>::none();
     try {

@@ -16,7 +16,7 @@ namespace {
 
 // The photo's own row, the image it is shown from and that image's import
 // item: a photo without either gives no row.
-constexpr std::string_view selection =
+constexpr std::string_view metadataSelection =
     "SELECT \"projectItems\".\"id\", \"importItems\".\"status\", \"importItems\".\"extractedMetadata\", "
     "\"importItems\".\"pipelineDocument\", \"projectItems\".\"rating\" FROM \"projectItems\" "
     "JOIN \"projectImages\" ON \"projectItems\".\"primaryImageId\" = \"projectImages\".\"id\" "
@@ -30,10 +30,10 @@ using Row = std::tuple<std::int64_t, ImportItemStatus, std::optional<JSONColumn<
 PhotoMetadataRequest::Value PhotoMetadataRequest::fetch(Connection& connection) const {
   std::optional<Row> row;
   if (const auto* one = std::get_if<ProjectItemId>(&condition)) {
-    row = connection.fetchOne<Row>(std::string(selection) + "\"projectItems\".\"id\" = ?", one->id);
+    row = connection.fetchOne<Row>(std::string(metadataSelection) + "\"projectItems\".\"id\" = ?", one->id);
   } else {
     const auto scope = std::get<Scope>(condition).scope;
-    row = connection.fetchOne<Row>(std::string(selection) + projectItemInWorkingSetScope(scope));
+    row = connection.fetchOne<Row>(std::string(metadataSelection) + projectItemInWorkingSetScope(scope));
   }
   if (!row) return MetadataDetail::loading;
   auto& [id, status, extracted, document, rating] = *row;

@@ -44,7 +44,7 @@ std::string fileName(const RelativeURL& url) {
   return percentDecode(piece).value_or(piece);
 }
 
-constexpr std::string_view selection =
+constexpr std::string_view sourceImagesSelection =
     "SELECT \"projectImages\".\"id\", \"projectImages\".\"projectItemId\", \"projectImages\".\"role\", "
     "\"projectItems\".\"primaryImageId\", \"importItems\".\"relativeUrl\", \"importItems\".\"assetLocalIdentifier\", "
     "\"importItems\".\"originalFileName\" FROM \"projectImages\" "
@@ -143,12 +143,12 @@ SourceImagesRequest::Value SourceImagesRequest::fetch(Connection& connection) co
     }
   };
   if (const auto* one = std::get_if<ProjectItemId>(&condition)) {
-    connection.forEachRow(std::string(selection) + "\"projectImages\".\"projectItemId\" = ?" + order, collect,
+    connection.forEachRow(std::string(sourceImagesSelection) + "\"projectImages\".\"projectItemId\" = ?" + order, collect,
                           one->id);
   } else if (const auto* many = std::get_if<ProjectItemIds>(&condition)) {
     if (many->ids.empty()) return {};
     connection.forEachRow(
-        std::string(selection) + "\"projectImages\".\"projectItemId\" IN (SELECT value FROM json_each(?))" + order,
+        std::string(sourceImagesSelection) + "\"projectImages\".\"projectItemId\" IN (SELECT value FROM json_each(?))" + order,
         collect, jsonIdArray(WorkingSetIds(many->ids.begin(), many->ids.end())));
   } else {
     const auto scope = std::get<Scope>(condition).scope;
@@ -161,7 +161,7 @@ SourceImagesRequest::Value SourceImagesRequest::fetch(Connection& connection) co
             ? projectImageInWorkingSetScope(scope)
             : "\"projectImages\".\"projectItemId\" IN (SELECT \"itemSet\".\"projectItemId\" FROM \"itemSet\" WHERE " +
                   WorkingSetItem::inScope(scope).text + ")";
-    connection.forEachRow(std::string(selection) + inScope + order, collect);
+    connection.forEachRow(std::string(sourceImagesSelection) + inScope + order, collect);
   }
   std::stable_sort(images.begin(), images.end(), ListOrder{});
   return images;

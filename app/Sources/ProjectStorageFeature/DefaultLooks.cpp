@@ -11,7 +11,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& defaultLooksLogger() {
   static const Logger instance("ProjectStorage");
   return instance;
 }
@@ -43,10 +43,10 @@ LookDocument bundledLookDocument(std::string_view name) {
 
 ProjectLook::Draft makeDefaultLook(std::string_view name, std::optional<std::string_view> lookupTable,
                                    std::int64_t projectId) {
-  logger().info("Creating default look from file: %s", std::string(name).c_str());
+  defaultLooksLogger().info("Creating default look from file: %s", std::string(name).c_str());
   LookDocument document = bundledLookDocument(name);
   if (lookupTable) {
-    logger().info("Setting up LUT: %s", std::string(*lookupTable).c_str());
+    defaultLooksLogger().info("Setting up LUT: %s", std::string(*lookupTable).c_str());
     if (document.formations)
       document.formations->usingLUT.colorCube.value.source = ColorCubeSource::sourceURL(resourceURL(*lookupTable));
   }

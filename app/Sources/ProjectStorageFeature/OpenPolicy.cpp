@@ -16,7 +16,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& openPolicyLogger() {
   static const Logger instance("ProjectStorageFeature");
   return instance;
 }
@@ -51,12 +51,12 @@ ReleaseTag resolveStoredTag(Connection& connection, const std::optional<std::str
     const std::string& text = location.url().rawValue();
     if (text.starts_with(*defaultRootText)) {
       auto channel = dependency<DistibutionClient>().currentDistributionEnvironment().channel;
-      logger().info("resolveStoredTag: inferred from path %s/%s", std::string(enumText(channel)).c_str(),
+      openPolicyLogger().info("resolveStoredTag: inferred from path %s/%s", std::string(enumText(channel)).c_str(),
                     currentVersion.rawValue.c_str());
       return ReleaseTag{channel, currentVersion};
     }
   }
-  logger().info("resolveStoredTag: inferred without path match, assuming release/%s", currentVersion.rawValue.c_str());
+  openPolicyLogger().info("resolveStoredTag: inferred without path match, assuming release/%s", currentVersion.rawValue.c_str());
   return ReleaseTag{ReleaseChannel::release, currentVersion};
 }
 
@@ -65,13 +65,13 @@ ProjectOpenPolicy evaluateOpenPolicy(Connection& connection, const DatabaseMigra
                                      const ProjectLocation& location) {
   if (completedMigrationCount(connection, migrator) == 0) return ProjectOpenPolicy::proceed();
   if (migrator.hasBeenSuperseded(connection)) {
-    logger().info("Policy: superseded \u2192 blocked");
+    openPolicyLogger().info("Policy: superseded \u2192 blocked");
     return ProjectOpenPolicy::blockedByNewerVersion(current.version);
   }
   ReleaseTag stored = resolveStoredTag(connection, defaultRootText, location, current.version);
-  logger().info("Policy: stored=%s current=%s", stored.description().c_str(), current.description().c_str());
+  openPolicyLogger().info("Policy: stored=%s current=%s", stored.description().c_str(), current.description().c_str());
   ProjectOpenPolicy policy = ProjectOpenPolicy::evaluate(stored, current);
-  logger().info("Policy: %s", encodeJSON(policy).c_str());
+  openPolicyLogger().info("Policy: %s", encodeJSON(policy).c_str());
   return policy;
 }
 

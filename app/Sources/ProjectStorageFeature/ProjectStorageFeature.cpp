@@ -56,7 +56,7 @@ Effect<Action> reduceProjectChild(StorageFeature::State& state, const Action& ac
   return child.reduce(state, action);
 }
 
-const Logger& logger() {
+const Logger& projectStorageLogger() {
   static const Logger instance("ProjectStorageFeature");
   return instance;
 }
@@ -121,7 +121,7 @@ StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
 }  // namespace
 
 StorageFeature::Status statusForError(const std::exception_ptr& error) {
-  logger().error("statusForError: %s", errorDescription(error).c_str());
+  projectStorageLogger().error("statusForError: %s", errorDescription(error).c_str());
   StorageFeature::Status status;
   status.value = StorageFeature::Status::error{storageErrorFor(error)};
   return status;
@@ -212,11 +212,11 @@ void logResolved(const ProjectLocation& location) {
       [](const auto& l) {
         using L = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<L, ProjectLocation::Folder>)
-          logger().info("resolved project to folder at %s", l.folder.url.path().c_str());
+          projectStorageLogger().info("resolved project to folder at %s", l.folder.url.path().c_str());
         else if constexpr (std::is_same_v<L, ProjectLocation::PackageInFolder>)
-          logger().info("resolved project to package in folder at %s", l.package.url.path().c_str());
+          projectStorageLogger().info("resolved project to package in folder at %s", l.package.url.path().c_str());
         else
-          logger().info("resolved project to package at %s", l.package.url.path().c_str());
+          projectStorageLogger().info("resolved project to package at %s", l.package.url.path().c_str());
       },
       location.value);
 }

@@ -22,7 +22,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& storagePreparationLogger() {
   static const Logger instance("ProjectStorageFeature");
   return instance;
 }
@@ -66,7 +66,7 @@ void prepareBody(const Database& writer, const InspectedStorage& storage, const 
 
 URL backupProjectStorage(const InspectedStorage& storage) {
   URL backup = dependency<ProjectStorageClient>().backupProjectDatabase(storage.databaseReference);
-  logger().info("Created backup at %s", backup.fileSystemPath().c_str());
+  storagePreparationLogger().info("Created backup at %s", backup.fileSystemPath().c_str());
   return backup;
 }
 

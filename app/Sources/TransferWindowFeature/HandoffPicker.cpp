@@ -11,7 +11,6 @@
 namespace pelora {
 
 namespace {
-using F = TransferToProjectFeature;
 }
 
 HandoffPicker::HandoffPicker(TransferToProjectStore store, QWidget* parent)
@@ -27,7 +26,7 @@ HandoffPicker::HandoffPicker(TransferToProjectStore store, QWidget* parent)
   button_->setMenu(menu_);
   row->addWidget(button_, 0, Qt::AlignVCenter);
   bindings_.observe(store_, this,
-                    [](const F::State& s) { return std::make_pair(s.handoff, s.projects.get()); },
+                    [](const TransferToProjectFeature::State& s) { return std::make_pair(s.handoff, s.projects.get()); },
                     [](HandoffPicker* self, const auto&) { self->rebuild(); });
 }
 
@@ -49,7 +48,7 @@ QString HandoffPicker::title(const Handoff& handoff, const std::vector<CatalogPr
 }
 
 void HandoffPicker::rebuild() {
-  const F::State& state = store_.state();
+  const TransferToProjectFeature::State& state = store_.state();
   const Handoff current = state.handoff;
   button_->setText(title(current, state.projects.get()));
   menu_->clear();
@@ -59,7 +58,7 @@ void HandoffPicker::rebuild() {
     action->setCheckable(true);
     action->setChecked(value == current);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, value] { store_.send(F::handoffChanged{value}); });
+    connect(action, &QAction::triggered, this, [this, value] { store_.send(TransferToProjectFeature::handoffChanged{value}); });
   };
   add(tr("New Project"), Handoff::toNewProject());
   menu_->addSection(tr("Recent Projects"));

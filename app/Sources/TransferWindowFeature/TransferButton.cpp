@@ -7,7 +7,6 @@
 namespace pelora {
 
 namespace {
-using F = TransferToProjectFeature;
 constexpr int kMinimumWidth = 150;
 }  // namespace
 
@@ -16,8 +15,8 @@ TransferButton::TransferButton(TransferToProjectStore store, QWidget* parent)
   setDefault(true);
   setAutoDefault(false);
   setFocusPolicy(Qt::NoFocus);
-  bindings_.enabled(this, store_, [](const F::State& s) { return s.canTransfer(); });
-  connect(this, &QPushButton::clicked, this, [this] { store_.send(F::transferButtonTapped{}); });
+  bindings_.enabled(this, store_, [](const TransferToProjectFeature::State& s) { return s.canTransfer(); });
+  connect(this, &QPushButton::clicked, this, [this] { store_.send(TransferToProjectFeature::transferButtonTapped{}); });
 }
 
 QSize TransferButton::sizeHint() const {

@@ -17,11 +17,9 @@ namespace pelora {
 
 namespace {
 
-using F = TransferToProjectFeature;
-using Action = F::Action;
 
-Effect<Action> tell(F::Delegate::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
-Effect<Action> toForm(TransferFeature::Action action) { return Effect<Action>::send(F::transfer{std::move(action)}); }
+Effect<TransferToProjectFeature::Action> tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::Case message) { return Effect<TransferToProjectFeature::Action>::send(TransferToProjectFeature::delegate{std::move(message)}); }
+Effect<TransferToProjectFeature::Action> toForm(TransferFeature::Action action) { return Effect<TransferToProjectFeature::Action>::send(TransferToProjectFeature::transfer{std::move(action)}); }
 
 // Until start-up installs them (and in previews), the catalog and the
 // settings are databases without tables, where there is simply nothing.
@@ -37,7 +35,7 @@ std::vector<CatalogProject> recentProjects(Connection& connection) {
   // Projects never opened sort last: SQLite orders NULL below every date.
   return Select<CatalogProject>::all()
       .orderBy("\"lastOpenedAt\" DESC")
-      .limit(F::recentProjectsLimit)
+      .limit(TransferToProjectFeature::recentProjectsLimit)
       .fetchAll(connection);
 }
 
@@ -46,21 +44,21 @@ std::vector<TransferConfiguration> configurationsOf(Connection& connection, cons
   return request.fetch(connection);
 }
 
-AlertState<F::AlertAction> alertOf(std::string title, std::string message) {
-  return {std::move(title), std::move(message), {ButtonState<F::AlertAction>{"OK", ButtonRole::none, std::nullopt}}};
+AlertState<TransferToProjectFeature::AlertAction> alertOf(std::string title, std::string message) {
+  return {std::move(title), std::move(message), {ButtonState<TransferToProjectFeature::AlertAction>{"OK", ButtonRole::none, std::nullopt}}};
 }
 
-void endTransfer(F::State& state, std::optional<ProjectDatabaseReference>* reference) {
+void endTransfer(TransferToProjectFeature::State& state, std::optional<ProjectDatabaseReference>* reference) {
   *reference = state.runningTransfer ? std::optional(state.runningTransfer->reference) : std::nullopt;
   state.runningTransfer.reset();
   state.transferId.reset();
   state.projectReference.reset();
 }
 
-std::optional<std::string> transferTags(const F::State& state) { return state.transfer.context.context().tags; }
+std::optional<std::string> transferTags(const TransferToProjectFeature::State& state) { return state.transfer.context.context().tags; }
 
 // The project of the run that opened with `survey`, when it has one.
-std::optional<ProjectTransferStart> startOf(const F::State& state, const SourceSurvey& survey) {
+std::optional<ProjectTransferStart> startOf(const TransferToProjectFeature::State& state, const SourceSurvey& survey) {
   if (!state.transferId || !state.projectReference || state.transfer.settings.destinations.empty())
     return std::nullopt;
   std::int64_t pictures = 0;
@@ -74,17 +72,17 @@ std::optional<ProjectTransferStart> startOf(const F::State& state, const SourceS
 }
 
 // Asks for the project of `handoff` under a fresh identifier.
-Effect<Action> requestProject(F::State& state, TransferHandoff handoff) {
+Effect<TransferToProjectFeature::Action> requestProject(TransferToProjectFeature::State& state, TransferHandoff handoff) {
   const UUID id = dependency<UUIDGenerator>()();
   state.transferId = id;
   state.isPreparingProject = true;
-  return tell(F::Delegate::didRequestProjectForHandoff{id, std::move(handoff)});
+  return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestProjectForHandoff{id, std::move(handoff)});
 }
 
-Effect<Action> transferButtonTapped(F::State& state) {
+Effect<TransferToProjectFeature::Action> transferButtonTapped(TransferToProjectFeature::State& state) {
   if (!state.canTransfer()) return {};
   return std::visit(
-      [&](const auto& choice) -> Effect<Action> {
+      [&](const auto& choice) -> Effect<TransferToProjectFeature::Action> {
         using C = std::decay_t<decltype(choice)>;
         if constexpr (std::is_same_v<C, Handoff::transferOnly>) {
           return toForm(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
@@ -104,8 +102,8 @@ Effect<Action> transferButtonTapped(F::State& state) {
           const UUID id = dependency<UUIDGenerator>()();
           state.transferId = id;
           state.isPreparingProject = true;
-          return Effect<Action>::run([id, project = choice.id](Send<Action> send) {
-            F::projectLookedUp answer{id, std::nullopt, {}};
+          return Effect<TransferToProjectFeature::Action>::run([id, project = choice.id](Send<TransferToProjectFeature::Action> send) {
+            TransferToProjectFeature::projectLookedUp answer{id, std::nullopt, {}};
             try {
               auto row = dependency<CatalogDatabaseKey>().read([&](Connection& connection) {
                 return Select<CatalogProject>::all().where("\"id\" = ?", project).fetchOne(connection);
@@ -123,30 +121,30 @@ Effect<Action> transferButtonTapped(F::State& state) {
       state.handoff.value);
 }
 
-Effect<Action> projectLookedUp(F::State& state, const F::projectLookedUp& answer) {
+Effect<TransferToProjectFeature::Action> projectLookedUp(TransferToProjectFeature::State& state, const TransferToProjectFeature::projectLookedUp& answer) {
   if (!state.transferId || *state.transferId != answer.transferId) return {};
   if (answer.packageURL)
-    return tell(F::Delegate::didRequestProjectForHandoff{
+    return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestProjectForHandoff{
         answer.transferId, {TransferHandoff::importIntoExistingProject{*answer.packageURL}}});
   state.isPreparingProject = false;
   state.transferId.reset();
   if (!answer.error.empty()) {
     reportIssue("Looking up the project of a transfer failed: " + answer.error);
-    state.alert = alertOf(F::preparationFailedTitle, answer.error);
+    state.alert = alertOf(TransferToProjectFeature::preparationFailedTitle, answer.error);
   } else {
-    state.alert = alertOf(F::projectNotFoundTitle, F::projectNotFoundMessage);
+    state.alert = alertOf(TransferToProjectFeature::projectNotFoundTitle, TransferToProjectFeature::projectNotFoundMessage);
   }
   return {};
 }
 
-Effect<Action> projectReady(F::State& state, const F::projectReadyForHandoff& answer) {
+Effect<TransferToProjectFeature::Action> projectReady(TransferToProjectFeature::State& state, const TransferToProjectFeature::projectReadyForHandoff& answer) {
   if (!state.transferId || *state.transferId != answer.transferId) return {};
   state.isPreparingProject = false;
   if (!answer.result.reference) {
     state.transferId.reset();
     // The application has reported the error; the photographer is told
     // why nothing starts, unless they cancelled the naming themselves.
-    if (!answer.result.isUserCancel) state.alert = alertOf(F::preparationFailedTitle, answer.result.errorDescription);
+    if (!answer.result.isUserCancel) state.alert = alertOf(TransferToProjectFeature::preparationFailedTitle, answer.result.errorDescription);
     return {};
   }
   if (state.transfer.canStartTransfer()) {
@@ -156,38 +154,38 @@ Effect<Action> projectReady(F::State& state, const F::projectReadyForHandoff& an
   state.runningTransfer.reset();
   state.transferId.reset();
   state.projectReference.reset();
-  return tell(F::Delegate::didCancelTransfer{*answer.result.reference});
+  return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didCancelTransfer{*answer.result.reference});
 }
 
-Effect<Action> formSaid(F::State& state, const TransferFeature::Delegate::Case& message) {
+Effect<TransferToProjectFeature::Action> formSaid(TransferToProjectFeature::State& state, const TransferFeature::Delegate::Case& message) {
   using D = TransferFeature::Delegate;
   return std::visit(
-      [&](const auto& m) -> Effect<Action> {
+      [&](const auto& m) -> Effect<TransferToProjectFeature::Action> {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, D::didBeginTransfer>) {
           auto start = startOf(state, m.survey);
           if (!start) return {};
           state.runningTransfer = *start;
-          return tell(F::Delegate::didBeginTransfer{std::move(*start)});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didBeginTransfer{std::move(*start)});
         } else if constexpr (std::is_same_v<M, D::didFinishTransfer>) {
           std::optional<ProjectDatabaseReference> reference;
           endTransfer(state, &reference);
-          return tell(F::Delegate::didFinishTransfer{std::move(reference)});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didFinishTransfer{std::move(reference)});
         } else if constexpr (std::is_same_v<M, D::didFailToRecord>) {
           if (!state.runningTransfer) return {};
-          return tell(F::Delegate::didFailToRecordTransfer{*state.runningTransfer, m.failure.message});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didFailToRecordTransfer{*state.runningTransfer, m.failure.message});
         } else if constexpr (std::is_same_v<M, D::didRequestEditPreset>) {
           std::optional<TransferPreset::ID> id;
           if (m.id) id = TransferPreset::ID(*m.id);
-          return tell(F::Delegate::didRequestEditPreset{id});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestEditPreset{id});
         } else if constexpr (std::is_same_v<M, D::didCancelTransfer>) {
           std::optional<ProjectDatabaseReference> reference;
           endTransfer(state, &reference);
-          return tell(F::Delegate::didCancelTransfer{std::move(reference)});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didCancelTransfer{std::move(reference)});
         } else if constexpr (std::is_same_v<M, D::didDeclineCancelTransfer>) {
-          return tell(F::Delegate::didDeclineCancelTransfer{});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didDeclineCancelTransfer{});
         } else if constexpr (std::is_same_v<M, D::didRequestNewPreset>) {
-          return tell(F::Delegate::didRequestNewPreset{});
+          return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestNewPreset{});
         } else {
           return {};  // a completed survey concerns only the form
         }
@@ -195,27 +193,27 @@ Effect<Action> formSaid(F::State& state, const TransferFeature::Delegate::Case& 
       message);
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<TransferToProjectFeature::Action> reduceTransferToProjectOwn(TransferToProjectFeature::State& state, const TransferToProjectFeature::Action& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferToProjectFeature::Action> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::handoffChanged>) {
+        if constexpr (std::is_same_v<A, TransferToProjectFeature::handoffChanged>) {
           state.handoff = a.handoff;
           state.lastUsedTransferHandoff.withLock([&](std::optional<Handoff>& value) { value = a.handoff; });
-        } else if constexpr (std::is_same_v<A, F::transferButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::transferButtonTapped>) {
           return transferButtonTapped(state);
-        } else if constexpr (std::is_same_v<A, F::projectReadyForHandoff>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::projectReadyForHandoff>) {
           return projectReady(state, a);
-        } else if constexpr (std::is_same_v<A, F::projectLookedUp>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::projectLookedUp>) {
           return projectLookedUp(state, a);
-        } else if constexpr (std::is_same_v<A, F::cancelRunningTransfer>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::cancelRunningTransfer>) {
           return toForm(TransferFeature::cancelRunningTransfer{});
-        } else if constexpr (std::is_same_v<A, F::task>) {
-          return Effect<Action>::run([projects = state.projects](Send<Action>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::task>) {
+          return Effect<TransferToProjectFeature::Action>::run([projects = state.projects](Send<TransferToProjectFeature::Action>) {
             projects.load([](Connection& connection) { return recentProjects(connection); },
                           dependency<CatalogDatabaseKey>());
           });
-        } else if constexpr (std::is_same_v<A, F::transfer>) {
+        } else if constexpr (std::is_same_v<A, TransferToProjectFeature::transfer>) {
           if (const auto* picker = std::get_if<TransferFeature::settingsPicker>(&a.action)) {
             if (std::holds_alternative<SettingsPickerFeature::selectionChanged>(picker->action)) {
               const auto chosen = state.selectedPresetId();
@@ -228,7 +226,7 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferToProjectFeature::Action::variant&>(action));
 }
 
 }  // namespace
@@ -272,9 +270,9 @@ std::optional<TransferPreset::ID> TransferToProjectFeature::State::selectedPrese
   return TransferPreset::ID(*transfer.settingsPicker.selection);
 }
 
-Effect<Action> TransferToProjectFeature::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<F>(&State::transfer, &transfer::action, TransferFeature{}),
-                                   reducer<F>(&reduceOwn).ifLet(&State::alert, &alert::action));
+Effect<TransferToProjectFeature::Action> TransferToProjectFeature::reduce(State& state, const TransferToProjectFeature::Action& action) const {
+  static const auto body = combine(scope<TransferToProjectFeature>(&State::transfer, &transfer::action, TransferFeature{}),
+                                   reducer<TransferToProjectFeature>(&reduceTransferToProjectOwn).ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }
 

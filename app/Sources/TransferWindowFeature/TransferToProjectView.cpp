@@ -12,7 +12,6 @@
 namespace pelora {
 
 namespace {
-using F = TransferToProjectFeature;
 }
 
 const TokenTemplateFieldStyle& transferTokenTemplateFieldStyle() {
@@ -32,7 +31,7 @@ TransferToProjectView::TransferToProjectView(TransferToProjectStore store, QWidg
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   form_ = new TransferFormView(
-      store_.scope(&F::State::transfer, &F::transfer::action),
+      store_.scope(&TransferToProjectFeature::State::transfer, &TransferToProjectFeature::transfer::action),
       [this](TransferFormStore) -> QWidget* {
         auto* row = new QWidget;
         auto* items = new QHBoxLayout(row);
@@ -47,10 +46,10 @@ TransferToProjectView::TransferToProjectView(TransferToProjectStore store, QWidg
       this, loader);
   layout->addWidget(form_);
   // The flag only ever disables: the controls' own conditions still hold.
-  bindings_.observe(store_, this, [](const F::State& s) { return s.isPreparingProject; },
+  bindings_.observe(store_, this, [](const TransferToProjectFeature::State& s) { return s.isPreparingProject; },
                     [](TransferToProjectView* self, bool preparing) { self->form_->setEnabled(!preparing); });
-  attachTask(this, store_, F::Action{F::task{}});
-  alertHost_ = makeAlertHost(store_, &F::State::alert, &F::alert::action, this);
+  attachTask(this, store_, TransferToProjectFeature::Action{TransferToProjectFeature::task{}});
+  alertHost_ = makeAlertHost(store_, &TransferToProjectFeature::State::alert, &TransferToProjectFeature::alert::action, this);
 }
 
 TransferToProjectView::~TransferToProjectView() = default;

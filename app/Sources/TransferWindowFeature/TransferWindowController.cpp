@@ -11,7 +11,6 @@ namespace pelora {
 
 namespace {
 
-using F = TransferWindowFeature;
 constexpr const char* kFrameName = "Transfer";
 
 }  // namespace
@@ -24,7 +23,7 @@ TransferWindowController::TransferWindowController(View store, WindowFrameStore 
 
 TransferWindowController::TransferWindowController(WindowFrameStore frames)
     : QWidget(nullptr, Qt::Window),
-      ownStore_(std::make_unique<Store<F>>(F::State())),
+      ownStore_(std::make_unique<Store<TransferWindowFeature>>(TransferWindowFeature::State())),
       store_(ownStore_->view()),
       frames_(std::move(frames)) {
   build(nullptr);
@@ -60,15 +59,15 @@ void TransferWindowController::build(ThumbnailLoader* loader) {
   }
   restored_ = true;
 
-  closeObservation_ = store_.observe([](const F::State& s) { return s.windowRequest; },
-                                     [this](const std::optional<F::WindowRequest>& request) {
-                                       if (request == F::WindowRequest::closeConfirmed) closeWindow();
+  closeObservation_ = store_.observe([](const TransferWindowFeature::State& s) { return s.windowRequest; },
+                                     [this](const std::optional<TransferWindowFeature::WindowRequest>& request) {
+                                       if (request == TransferWindowFeature::WindowRequest::closeConfirmed) closeWindow();
                                      });
   floatObservation_ = store_.observe(
-      [](const F::State& s) { return s.transfer && s.transfer->isPreparingProject; },
+      [](const TransferWindowFeature::State& s) { return s.transfer && s.transfer->isPreparingProject; },
       [this](bool preparing) { floatWhilePreparing(preparing); });
   // The watch runs while the window is hidden too: its purpose is to open it.
-  watch_ = store_.send(F::task{});
+  watch_ = store_.send(TransferWindowFeature::task{});
 }
 
 void TransferWindowController::floatWhilePreparing(bool preparing) {
@@ -88,7 +87,7 @@ void TransferWindowController::showWindow() {
   show();
   raise();
   activateWindow();
-  store_.send(F::windowVisibilityChanged{true});
+  store_.send(TransferWindowFeature::windowVisibilityChanged{true});
 }
 
 void TransferWindowController::closeWindow() {
@@ -100,14 +99,14 @@ void TransferWindowController::closeWindow() {
 void TransferWindowController::closeEvent(QCloseEvent* event) {
   if (!closingWithoutAsking_ && store_.state().isTransferRunning()) {
     event->ignore();
-    store_.send(F::closeWindowButtonTapped{});
+    store_.send(TransferWindowFeature::closeWindowButtonTapped{});
     return;
   }
   saveFrame();
   // The window only hides: it is shown again on the next request.
   event->ignore();
   hide();
-  store_.send(F::windowVisibilityChanged{false});
+  store_.send(TransferWindowFeature::windowVisibilityChanged{false});
 }
 
 void TransferWindowController::changeEvent(QEvent* event) {

@@ -17,16 +17,14 @@ namespace pelora {
 
 namespace {
 
-using F = TransferWindowFeature;
-using Action = F::Action;
 using Child = TransferToProjectFeature;
 
-Effect<Action> tell(F::Delegate::Case message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
-Effect<Action> toChild(Child::Action action) {
-  return Effect<Action>::send(F::transfer{PresentationAction<Child::Action>::presented(std::move(action))});
+Effect<TransferWindowFeature::Action> tellTransferWindowDelegate(TransferWindowFeature::Delegate::Case message) { return Effect<TransferWindowFeature::Action>::send(TransferWindowFeature::delegate{std::move(message)}); }
+Effect<TransferWindowFeature::Action> toChild(Child::Action action) {
+  return Effect<TransferWindowFeature::Action>::send(TransferWindowFeature::transfer{PresentationAction<Child::Action>::presented(std::move(action))});
 }
 
-void presentTransferIfNeeded(F::State& state) {
+void presentTransferIfNeeded(TransferWindowFeature::State& state) {
   if (state.transfer) return;
   const Handoff handoff = state.lastUsedTransferHandoff.get().value_or(Handoff::toNewProject());
   const auto preset = state.lastUsedTransferPresetId.get();
@@ -50,13 +48,13 @@ std::vector<SourceVolume> cameraCardVolumes(const SourceVolumeClient& client) {
   return cards;
 }
 
-void watchCards(const SourceVolumeClient& client, std::vector<SourceVolume> initial, const Send<Action>& send) {
+void watchCards(const SourceVolumeClient& client, std::vector<SourceVolume> initial, const Send<TransferWindowFeature::Action>& send) {
   std::unordered_set<std::string> known;
   for (const auto& card : initial) known.insert(card.url.absoluteString());
   auto changes = client.changes();
   while (changes.next()) {
     auto current = cameraCardVolumes(client);
-    if (current.empty() != known.empty()) send(F::cameraCardMountedChanged{!current.empty()});
+    if (current.empty() != known.empty()) send(TransferWindowFeature::cameraCardMountedChanged{!current.empty()});
     std::optional<SourceVolume> first;
     std::unordered_set<std::string> now;
     for (const auto& card : current) {
@@ -65,19 +63,19 @@ void watchCards(const SourceVolumeClient& client, std::vector<SourceVolume> init
       now.insert(key);
     }
     known = std::move(now);
-    if (first) send(F::cameraCardDetected{std::move(*first)});
+    if (first) send(TransferWindowFeature::cameraCardDetected{std::move(*first)});
   }
 }
 
 void watchCameras(const SourceCameraClient& client, std::vector<ConnectedCamera> initial, Date graceDeadline,
-                  const DateGenerator& now, const Send<Action>& send) {
+                  const DateGenerator& now, const Send<TransferWindowFeature::Action>& send) {
   std::unordered_set<std::string> known;
   for (const auto& camera : initial) known.insert(camera.id);
   auto changes = client.changes();
   while (changes.next()) {
     const bool pastGrace = now() >= graceDeadline;
     auto current = client.connectedCameras();
-    if (current.empty() != known.empty()) send(F::cameraConnectedChanged{!current.empty()});
+    if (current.empty() != known.empty()) send(TransferWindowFeature::cameraConnectedChanged{!current.empty()});
     std::optional<ConnectedCamera> first;
     std::unordered_set<std::string> ids;
     for (const auto& camera : current) {
@@ -86,20 +84,20 @@ void watchCameras(const SourceCameraClient& client, std::vector<ConnectedCamera>
     }
     known = std::move(ids);
     // Cameras listed during the grace period were there already.
-    if (pastGrace && first) send(F::cameraDetected{std::move(*first)});
+    if (pastGrace && first) send(TransferWindowFeature::cameraDetected{std::move(*first)});
   }
 }
 
-Effect<Action> watch() {
-  return Effect<Action>::run([](Send<Action> send) {
+Effect<TransferWindowFeature::Action> watch() {
+  return Effect<TransferWindowFeature::Action>::run([](Send<TransferWindowFeature::Action> send) {
     const auto volumes = dependency<SourceVolumeClient>();
     const auto cameras = dependency<SourceCameraClient>();
     const auto now = dependency<DateGenerator>();
-    const Date graceDeadline(now().secondsSinceReferenceDate + F::cameraGraceSeconds);
+    const Date graceDeadline(now().secondsSinceReferenceDate + TransferWindowFeature::cameraGraceSeconds);
     auto cards = cameraCardVolumes(volumes);
     auto connected = cameras.connectedCameras();
-    send(F::cameraCardMountedChanged{!cards.empty()});
-    send(F::cameraConnectedChanged{!connected.empty()});
+    send(TransferWindowFeature::cameraCardMountedChanged{!cards.empty()});
+    send(TransferWindowFeature::cameraConnectedChanged{!connected.empty()});
     withTaskGroup<void>([&](TaskGroup<void>& group) {
       group.addTask([&] { watchCards(volumes, std::move(cards), send); });
       group.addTask([&] { watchCameras(cameras, std::move(connected), graceDeadline, now, send); });
@@ -109,81 +107,81 @@ Effect<Action> watch() {
   });
 }
 
-Effect<Action> childSaid(F::State& state, const Child::Delegate::Case& message) {
+Effect<TransferWindowFeature::Action> childSaid(TransferWindowFeature::State& state, const Child::Delegate::Case& message) {
   using D = Child::Delegate;
-  using P = F::Delegate;
+  using P = TransferWindowFeature::Delegate;
   return std::visit(
-      [&](const auto& m) -> Effect<Action> {
+      [&](const auto& m) -> Effect<TransferWindowFeature::Action> {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, D::didBeginTransfer>) {
-          return tell(P::didBeginTransfer{m.start});
+          return tellTransferWindowDelegate(P::didBeginTransfer{m.start});
         } else if constexpr (std::is_same_v<M, D::didRequestProjectForHandoff>) {
-          return tell(P::didRequestProjectForHandoff{m.transferId, m.handoff});
+          return tellTransferWindowDelegate(P::didRequestProjectForHandoff{m.transferId, m.handoff});
         } else if constexpr (std::is_same_v<M, D::didCancelTransfer>) {
-          if (state.windowRequest == F::WindowRequest::awaitingCloseConfirmation)
-            state.windowRequest = F::WindowRequest::closeConfirmed;
-          if (m.reference) return tell(P::didEndTransfer{*m.reference});
+          if (state.windowRequest == TransferWindowFeature::WindowRequest::awaitingCloseConfirmation)
+            state.windowRequest = TransferWindowFeature::WindowRequest::closeConfirmed;
+          if (m.reference) return tellTransferWindowDelegate(P::didEndTransfer{*m.reference});
           return {};
         } else if constexpr (std::is_same_v<M, D::didFinishTransfer>) {
-          if (m.reference) return tell(P::didEndTransfer{*m.reference});
+          if (m.reference) return tellTransferWindowDelegate(P::didEndTransfer{*m.reference});
           return {};
         } else if constexpr (std::is_same_v<M, D::didFailToRecordTransfer>) {
-          return tell(P::didFailToRecordTransfer{m.start, m.message});
+          return tellTransferWindowDelegate(P::didFailToRecordTransfer{m.start, m.message});
         } else if constexpr (std::is_same_v<M, D::didRequestEditPreset>) {
-          return tell(P::didRequestEditPreset{m.id});
+          return tellTransferWindowDelegate(P::didRequestEditPreset{m.id});
         } else if constexpr (std::is_same_v<M, D::didDeclineCancelTransfer>) {
           state.windowRequest.reset();
           return {};
         } else {
-          return tell(P::didRequestNewPreset{});
+          return tellTransferWindowDelegate(P::didRequestNewPreset{});
         }
       },
       message);
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
+Effect<TransferWindowFeature::Action> reduceTransferWindowOwn(TransferWindowFeature::State& state, const TransferWindowFeature::Action& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<TransferWindowFeature::Action> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::cameraCardDetected> || std::is_same_v<A, F::cameraDetected>) {
+        if constexpr (std::is_same_v<A, TransferWindowFeature::cameraCardDetected> || std::is_same_v<A, TransferWindowFeature::cameraDetected>) {
           if (state.isTransferRunning() || !state.openTransferWhenCameraCardDetected.get()) return {};
-          return tell(F::Delegate::didRequestOpenForCameraCard{});
-        } else if constexpr (std::is_same_v<A, F::cameraCardMountedChanged>) {
+          return tellTransferWindowDelegate(TransferWindowFeature::Delegate::didRequestOpenForCameraCard{});
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::cameraCardMountedChanged>) {
           state.isCameraCardMounted.withLock([&](bool& value) { value = a.isMounted; });
-        } else if constexpr (std::is_same_v<A, F::cameraConnectedChanged>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::cameraConnectedChanged>) {
           state.isCameraConnected.withLock([&](bool& value) { value = a.isConnected; });
-        } else if constexpr (std::is_same_v<A, F::openRequestedByUser>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::openRequestedByUser>) {
           if (state.isTransferRunning()) return {};
           presentTransferIfNeeded(state);
           if (a.projectId) state.transfer->handoff = Handoff::toProject(*a.projectId);
-        } else if constexpr (std::is_same_v<A, F::openRequestedByCameraCard>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::openRequestedByCameraCard>) {
           if (state.isTransferRunning()) return {};
           const bool wasAbsent = !state.transfer;
           presentTransferIfNeeded(state);
           if (wasAbsent && a.projectId) state.transfer->handoff = Handoff::toProject(*a.projectId);
-        } else if constexpr (std::is_same_v<A, F::transfer>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::transfer>) {
           const auto* child = a.action.presentedAction();
           if (const auto* d = child ? std::get_if<Child::delegate>(child) : nullptr) return childSaid(state, d->message);
-        } else if constexpr (std::is_same_v<A, F::projectReadyForHandoff>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::projectReadyForHandoff>) {
           // No transfer shown: nobody waits for the answer.
           if (state.transfer) return toChild(Child::projectReadyForHandoff{a.transferId, a.result});
-        } else if constexpr (std::is_same_v<A, F::windowVisibilityChanged>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::windowVisibilityChanged>) {
           if (a.isVisible) {
             presentTransferIfNeeded(state);
           } else {
             state.windowRequest.reset();
             state.transfer = std::nullopt;
           }
-        } else if constexpr (std::is_same_v<A, F::closeWindowButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::closeWindowButtonTapped>) {
           if (!state.isTransferRunning()) return {};
-          state.windowRequest = F::WindowRequest::awaitingCloseConfirmation;
+          state.windowRequest = TransferWindowFeature::WindowRequest::awaitingCloseConfirmation;
           return toChild(Child::cancelRunningTransfer{});
-        } else if constexpr (std::is_same_v<A, F::task>) {
+        } else if constexpr (std::is_same_v<A, TransferWindowFeature::task>) {
           return watch();
         }
         return {};
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const TransferWindowFeature::Action::variant&>(action));
 }
 
 }  // namespace
@@ -208,8 +206,8 @@ std::set<UUID> TransferWindowFeature::State::activeTransferIds() const {
   return {};
 }
 
-Effect<Action> TransferWindowFeature::reduce(State& state, const Action& action) const {
-  static const auto body = reducer<F>(&reduceOwn).ifLet(&State::transfer, &transfer::action, Child{});
+Effect<TransferWindowFeature::Action> TransferWindowFeature::reduce(State& state, const TransferWindowFeature::Action& action) const {
+  static const auto body = reducer<TransferWindowFeature>(&reduceTransferWindowOwn).ifLet(&State::transfer, &transfer::action, Child{});
   return body.reduce(state, action);
 }
 

@@ -9,7 +9,6 @@
 namespace pelora {
 
 namespace {
-using F = TransferWindowFeature;
 }
 
 TransferWindowView::TransferWindowView(TransferWindowStore store, QWidget* parent, ThumbnailLoader* loader)
@@ -22,7 +21,7 @@ TransferWindowView::TransferWindowView(TransferWindowStore store, QWidget* paren
   centre->addWidget(busy_, 0, 0, Qt::AlignCenter);
   pages_->addWidget(busyPage_);
   // A new transfer (a new presentation) gets a screen of its own.
-  bindings_.observe(store_, this, [](const F::State& s) { return s.transfer.identity(); },
+  bindings_.observe(store_, this, [](const TransferWindowFeature::State& s) { return s.transfer.identity(); },
                     [](TransferWindowView* self, std::uint64_t identity) { self->present(identity); });
 }
 
@@ -34,7 +33,7 @@ void TransferWindowView::present(std::uint64_t identity) {
     transferView_ = nullptr;
   }
   if (identity != 0) {
-    if (auto child = store_.scopePresented(&F::State::transfer, &F::transfer::action)) {
+    if (auto child = store_.scopePresented(&TransferWindowFeature::State::transfer, &TransferWindowFeature::transfer::action)) {
       transferView_ = new TransferToProjectView(std::move(*child), this, loader_);
       pages_->addWidget(transferView_);
       pages_->setCurrentWidget(transferView_);

@@ -16,13 +16,13 @@ using namespace plane;
 
 namespace {
 
-Point turned(Point v, double a) {
+Point turnedVector(Point v, double a) {
   const double c = std::cos(a), s = std::sin(a);
   return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
 
 // A crop-frame offset as a photo-frame offset.
-Point photo(Point o, double theta) { return turned(o, -theta); }
+Point photo(Point o, double theta) { return turnedVector(o, -theta); }
 
 Rect rectAround(Point centre, double width, double height) {
   return {centre.x - width / 2, centre.y - height / 2, width, height};
@@ -157,7 +157,7 @@ Point CropRectGeometry::photoTranslation(Point t, double rotation) const {
     const double det = U.x * V.y - U.y * V.x;
     if (std::abs(det) > 0.000001) return {(V.y * t.x - V.x * t.y) / det, (U.x * t.y - U.y * t.x) / det};
   }
-  return turned(t, -rotation);
+  return turnedVector(t, -rotation);
 }
 
 void CropRectGeometry::writeCropRect(const Rect& rect) const {
@@ -336,7 +336,7 @@ void applyFreeCornerScale(const CropRectGeometry& geometry, const FreeCornerGest
   }
   const Point D = A + E1 * s + E2 * t;
   const Point c = (A + D) / 2;
-  const Point a = c + turned(A - c, state.theta), d = c + turned(D - c, state.theta);
+  const Point a = c + turnedVector(A - c, state.theta), d = c + turnedVector(D - c, state.theta);
   const double theta = geometry.calculation().rotationRadians;
   geometry.writeCropRect(geometry.clampedCropRect(spanning({a, d}), theta, 1));
 }
@@ -375,7 +375,7 @@ void applyCenterResize(const CropRectGeometry& geometry, const CenterResizeGestu
   s = std::min(state.sMax, std::max(state.sMin, s));
   const double theta = geometry.calculation().rotationRadians;
   const Point c = state.cropCenter;
-  const auto corner = [&](Point P) { return c + turned(P * s, theta); };
+  const auto corner = [&](Point P) { return c + turnedVector(P * s, theta); };
   const Rect rect = spanning({corner(state.draggedInitRotated), corner(state.adjHRotated), corner(state.adjVRotated),
                               corner(state.anchorRotated)});
   geometry.writeCropRect(geometry.clampedCropRect(rect, theta, 1));
@@ -399,7 +399,7 @@ std::optional<FreeCenterResizeGestureState> makeFreeCenterResizeGestureState(con
   state.draggedInitRotated = photo(q - c, theta);
   state.u1 = unit(photo({q.x - a.x, 0}, theta));
   state.v1 = unit(photo({0, q.y - a.y}, theta));
-  for (const Point& p : geometry.photoPolygon()) state.rotatedOffsets.push_back(turned(p - c, -theta));
+  for (const Point& p : geometry.photoPolygon()) state.rotatedOffsets.push_back(turnedVector(p - c, -theta));
   state.sideConstraint = constraint;
   state.initialP = dot(state.draggedInitRotated, state.u1);
   state.initialQ = dot(state.draggedInitRotated, state.v1);
@@ -446,7 +446,7 @@ void applyFreeCenterResize(const CropRectGeometry& geometry, const FreeCenterRes
   Q = std::max(Q, geometry.minCropSize);
   const double theta = geometry.calculation().rotationRadians;
   const Point c = state.cropCenter;
-  const auto corner = [&](double sp, double sq) { return c + turned(u1 * (sp * P) + v1 * (sq * Q), theta); };
+  const auto corner = [&](double sp, double sq) { return c + turnedVector(u1 * (sp * P) + v1 * (sq * Q), theta); };
   const Rect rect = spanning({corner(1, 1), corner(1, -1), corner(-1, 1), corner(-1, -1)});
   geometry.writeCropRect(geometry.clampedCropRect(rect, 0, 1));
 }

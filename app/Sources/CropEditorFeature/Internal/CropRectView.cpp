@@ -20,23 +20,23 @@ namespace {
 
 constexpr double kHandleSize = 12;
 
-const InteractionID& cropGesture() {
+const InteractionID& cropRectGesture() {
   static const InteractionID id{InteractionID::Kind::gesture, "crop"};
   return id;
 }
 
-bool inside(const Rect& r, Point p) { return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY(); }
+bool hitFrameContains(const Rect& r, Point p) { return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY(); }
 
-QRectF qt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRectF qtRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-std::string formatted(const char* format, double a, double b = 0) {
+std::string formattedReadout(const char* format, double a, double b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
 }
 
 // `offset` turned by `radians` (y down, positive clockwise).
-QPointF turned(QPointF offset, double radians) {
+QPointF turnedOffset(QPointF offset, double radians) {
   const double c = std::cos(radians), s = std::sin(radians);
   return {c * offset.x() - s * offset.y(), s * offset.x() + c * offset.y()};
 }
@@ -50,7 +50,7 @@ CropRectView::CropRectView(QWidget* owner, std::function<CropCalculation()> read
 }
 
 CropRectView::~CropRectView() {
-  if (drag_ && drag_->began) endInteraction(interactionTracker(), cropGesture());
+  if (drag_ && drag_->began) endInteraction(interactionTracker(), cropRectGesture());
 }
 
 void CropRectView::setConfiguration(Configuration configuration) { configuration_ = std::move(configuration); }
@@ -92,7 +92,7 @@ Rect CropRectView::handleHitFrame(CropHandle handle) const {
 std::optional<CropHandle> CropRectView::handleAt(Point location) const {
   // Later handles lie above earlier ones.
   for (auto it = kCropHandles.rbegin(); it != kCropHandles.rend(); ++it)
-    if (inside(handleHitFrame(*it), location)) return *it;
+    if (hitFrameContains(handleHitFrame(*it), location)) return *it;
   return std::nullopt;
 }
 
@@ -110,7 +110,7 @@ void CropRectView::move(Point location) {
   if (!drag_) return;
   if (!drag_->began) {
     drag_->began = true;
-    beginInteraction(interactionTracker(), cropGesture());
+    beginInteraction(interactionTracker(), cropRectGesture());
   }
   const CropRectGeometry g = geometry();
   if (drag_->handle)
@@ -125,7 +125,7 @@ void CropRectView::release() {
   drag_.reset();
   moveRotate_.ended();
   handle_.ended();
-  if (began) endInteraction(interactionTracker(), cropGesture());
+  if (began) endInteraction(interactionTracker(), cropRectGesture());
 }
 
 std::optional<CropCursorChoice> CropRectView::hover(Point location) {
@@ -156,7 +156,7 @@ void CropRectView::paint(QPainter& painter, const QColor& tool, const QColor& ha
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(0.3);
-  paintCropOverlay(painter, configuration_.overlayType, qt(crop), tool);
+  paintCropOverlay(painter, configuration_.overlayType, qtRect(crop), tool);
   painter.setOpacity(1);
   // The halo first (a wider stroke and larger dots of the opposite shade),
   // then the frame and the handles.
@@ -165,7 +165,7 @@ void CropRectView::paint(QPainter& painter, const QColor& tool, const QColor& ha
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(qt(crop));
+    painter.drawRect(qtRect(crop));
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     for (CropHandle handle : kCropHandles) {
@@ -185,7 +185,7 @@ std::vector<std::string> CropRectView::debugLegendLines() const {
   const auto& corners = configuration_.perspectiveCorners;
   if (corners && corners->size() >= 3) {
     const ConvexPolygon polygon{*corners};
-    polygonScale = formatted("%.3f", polygon.maxScale({k.cropRect.midX(), k.cropRect.midY()},
+    polygonScale = formattedReadout("%.3f", polygon.maxScale({k.cropRect.midX(), k.cropRect.midY()},
                                                       {k.cropRect.width / 2, k.cropRect.height / 2},
                                                       -k.rotationRadians));
   }
@@ -197,12 +197,12 @@ std::vector<std::string> CropRectView::debugLegendLines() const {
           "Cyan: perspective polygon boundary",
           "Yellow: unscaled cropRect rotated",
           "",
-          "CropRect: " + formatted("%.0f, %.0f", k.cropRect.x, k.cropRect.y) + " | " +
-              formatted("%.0f×%.0f", k.cropRect.width, k.cropRect.height),
-          "ScaledRect: " + formatted("%.0f, %.0f", scaled.x, scaled.y) + " | " +
-              formatted("%.0f×%.0f", scaled.width, scaled.height),
-          "Rotation: " + formatted("%.3f", k.rotationRadians) + " rad",
-          "Scale: " + formatted("%.3f", k.rotationScale),
+          "CropRect: " + formattedReadout("%.0f, %.0f", k.cropRect.x, k.cropRect.y) + " | " +
+              formattedReadout("%.0f×%.0f", k.cropRect.width, k.cropRect.height),
+          "ScaledRect: " + formattedReadout("%.0f, %.0f", scaled.x, scaled.y) + " | " +
+              formattedReadout("%.0f×%.0f", scaled.width, scaled.height),
+          "Rotation: " + formattedReadout("%.3f", k.rotationRadians) + " rad",
+          "Scale: " + formattedReadout("%.3f", k.rotationScale),
           "PolygonScale: " + polygonScale};
 }
 
@@ -230,7 +230,7 @@ void CropRectView::paintDebugOverlays(QPainter& painter) const {
   painter.drawRect(image);
   // The unscaled crop, and the scaled one turned back by the rotation.
   painter.setPen(dashed(QColor(255, 165, 0), 0.5, 1, {2, 2}));
-  painter.drawRect(qt(k.cropRect));
+  painter.drawRect(qtRect(k.cropRect));
   const Rect scaled = k.scaledCropRect();
   painter.save();
   painter.translate(scaled.midX(), scaled.midY());
@@ -251,7 +251,7 @@ void CropRectView::paintDebugOverlays(QPainter& painter) const {
     const QPointF c(k.cropRect.midX(), k.cropRect.midY());
     QPolygonF crop;
     for (const QPointF& corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(1, 1), QPointF(-1, 1)})
-      crop << c + turned(QPointF(corner.x() * k.cropRect.width / 2, corner.y() * k.cropRect.height / 2),
+      crop << c + turnedOffset(QPointF(corner.x() * k.cropRect.width / 2, corner.y() * k.cropRect.height / 2),
                          -k.rotationRadians);
     painter.setPen(dashed(Qt::yellow, 0.8, 1, {5, 3}));
     painter.drawPolygon(crop);

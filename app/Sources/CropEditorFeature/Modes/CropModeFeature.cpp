@@ -8,8 +8,7 @@ namespace pelora {
 
 namespace {
 
-using F = CropModeFeature;
-using Kind = F::ModeOption::Kind;
+using Kind = CropModeFeature::ModeOption::Kind;
 
 CropRatio::Relation turnedRelation(std::int64_t width, std::int64_t height, CropOrientation orientation) {
   return orientation.isQuarterTurn() ? CropRatio::Relation{height, width} : CropRatio::Relation{width, height};
@@ -19,31 +18,31 @@ CropRatio::Relation turnedRelation(std::int64_t width, std::int64_t height, Crop
 // custom nor free. Presets and custom terms are matched against the same
 // displayed size (turned with the photo), so an `original` ratio of a photo
 // turned a quarter reads as its turned aspect.
-F::ModeOption derivedModeSelection(const F::State& state, const CropSettings& settings, CropOrientation orientation,
+CropModeFeature::ModeOption derivedModeSelection(const CropModeFeature::State& state, const CropSettings& settings, CropOrientation orientation,
                                    const std::optional<Size>& displayedSize) {
   CropSettings oriented = settings;
   oriented.ratio = settings.ratio.oriented(orientation);
-  if (oriented == CropSettings::defaultValue()) return F::ModeOption::original();
-  if (!displayedSize) return F::ModeOption::custom();
+  if (oriented == CropSettings::defaultValue()) return CropModeFeature::ModeOption::original();
+  if (!displayedSize) return CropModeFeature::ModeOption::custom();
   // Only choosing "Free" clears the constraint, so a free crop reads as free.
-  if (!oriented.isRatioConstrained) return F::ModeOption::free();
+  if (!oriented.isRatioConstrained) return CropModeFeature::ModeOption::free();
   const RatioWithOriginalSizeEstimate stored{oriented.ratio, *displayedSize};
-  for (const F::ModeOption& option : state.modeOptions) {
+  for (const CropModeFeature::ModeOption& option : state.modeOptions) {
     if (option.kind != Kind::ratio) continue;
     if (RatioWithOriginalSizeEstimate{option.option.ratio(), *displayedSize} == stored) return option;
   }
-  return F::ModeOption::custom();
+  return CropModeFeature::ModeOption::custom();
 }
 
-void applyModeSelection(F::State& state) {
+void applyModeSelection(CropModeFeature::State& state) {
   if (!state.modeSelection) {
-    state.modeSelection = F::ModeOption::original();
+    state.modeSelection = CropModeFeature::ModeOption::original();
     state.geometryModel.withLock([](GeometryEditorModel& model) {
       model.modifyComponent([](GeometryComponent& c) { c.crop.settings.value = CropSettings::defaultValue(); });
     });
     return;
   }
-  const F::ModeOption option = *state.modeSelection;
+  const CropModeFeature::ModeOption option = *state.modeSelection;
   state.geometryModel.withLock([&](GeometryEditorModel& model) {
     switch (option.kind) {
       case Kind::original:
@@ -66,8 +65,8 @@ void applyModeSelection(F::State& state) {
   });
 }
 
-void applyCustomRatio(F::State& state) {
-  const F::CustomRatio custom = state.customRatio;
+void applyCustomRatio(CropModeFeature::State& state) {
+  const CropModeFeature::CustomRatio custom = state.customRatio;
   state.geometryModel.withLock([&](GeometryEditorModel& model) {
     const CropRatio::Relation r = turnedRelation(custom.width, custom.height, model.orientation());
     model.modifyComponent(
@@ -85,32 +84,32 @@ CropOverlayType nextOverlay(CropOverlayType type) {
   return CropOverlayType::thirds;
 }
 
-Effect<F::Action> reduceButtons(F::State& state, const F::Action& action) {
-  if (const auto* turn = std::get_if<F::orientationButtonTapped>(&action)) {
+Effect<CropModeFeature::Action> reduceButtons(CropModeFeature::State& state, const CropModeFeature::Action& action) {
+  if (const auto* turn = std::get_if<CropModeFeature::orientationButtonTapped>(&action)) {
     state.geometryModel.withLock([&](GeometryEditorModel& model) {
       model.modifyComponent([&](GeometryComponent& c) {
         c.orientation.settings.value = c.orientation.settings.value.stepped(turn->isClockwise);
       });
     });
     state.refreshRatioControls();
-  } else if (std::holds_alternative<F::overlayButtonTapped>(action)) {
+  } else if (std::holds_alternative<CropModeFeature::overlayButtonTapped>(action)) {
     state.cropOverlayType.withLock([](CropOverlayType& type) { type = nextOverlay(type); });
-  } else if (std::holds_alternative<F::resetButtonTapped>(action)) {
+  } else if (std::holds_alternative<CropModeFeature::resetButtonTapped>(action)) {
     state.geometryModel.withLock([](GeometryEditorModel& model) {
       model.modifyComponent([](GeometryComponent& c) { c.crop = Crop::defaultValue(); });
       model.modifyComponent([](GeometryComponent& c) { c.orientation = Orientation::defaultValue(); });
     });
     state.refreshRatioControls();
-  } else if (std::holds_alternative<F::swapRatioButtonTapped>(action)) {
+  } else if (std::holds_alternative<CropModeFeature::swapRatioButtonTapped>(action)) {
     const std::optional<Size> size = state.originalOrientedNativeSize.get();
-    if (!size) return Effect<F::Action>::none();
+    if (!size) return Effect<CropModeFeature::Action>::none();
     state.geometryModel.withLock([&](GeometryEditorModel& model) {
       model.modifyComponent(
           [&](GeometryComponent& c) { c.crop.settings.value.ratio = c.crop.settings.value.ratio.inverted(*size); });
     });
     state.refreshRatioControls();
   }
-  return Effect<F::Action>::none();
+  return Effect<CropModeFeature::Action>::none();
 }
 
 }  // namespace
@@ -119,14 +118,14 @@ Shared<CropOverlayType> cropOverlayTypePreference() {
   return Shared<CropOverlayType>(SharedKey::preference("cropOverlayType"), CropOverlayType::thirds);
 }
 
-const std::vector<F::RatioOption>& F::RatioOption::allCases() {
+const std::vector<CropModeFeature::RatioOption>& CropModeFeature::RatioOption::allCases() {
   static const std::vector<RatioOption> presets{{"Square", 1, 1}, {"3:2", 3, 2},  {"2:3", 2, 3},
                                                 {"4:3", 4, 3},    {"3:4", 3, 4},  {"4:5", 4, 5},
                                                 {"5:4", 5, 4},    {"9:16", 9, 16}, {"16:9", 16, 9}};
   return presets;
 }
 
-std::string F::ModeOption::displayName() const {
+std::string CropModeFeature::ModeOption::displayName() const {
   switch (kind) {
     case Kind::ratio: return option.name;
     case Kind::original: return "As Shot";
@@ -136,7 +135,7 @@ std::string F::ModeOption::displayName() const {
   return {};
 }
 
-F::State::State(Shared<GeometryEditorModel> model, SharedReader<std::optional<Size>> size)
+CropModeFeature::State::State(Shared<GeometryEditorModel> model, SharedReader<std::optional<Size>> size)
     : geometryModel(std::move(model)),
       originalOrientedNativeSize(std::move(size)),
       cropOverlayType(cropOverlayTypePreference()) {
@@ -145,7 +144,7 @@ F::State::State(Shared<GeometryEditorModel> model, SharedReader<std::optional<Si
   refreshRatioControls();
 }
 
-void F::State::refreshRatioControls() {
+void CropModeFeature::State::refreshRatioControls() {
   const auto [settings, orientation] = geometryModel.read([](const GeometryEditorModel& model) {
     return std::pair(model.cropSettings(), model.orientation());
   });
@@ -165,23 +164,23 @@ void F::State::refreshRatioControls() {
   if (!(modeSelection == derived)) modeSelection = derived;
 }
 
-BindingAction<F::State> F::selectMode(std::optional<ModeOption> option) {
+BindingAction<CropModeFeature::State> CropModeFeature::selectMode(std::optional<ModeOption> option) {
   return BindingAction<State>::set(&State::modeSelection, std::move(option));
 }
 
-BindingAction<F::State> F::setCustomWidth(std::int64_t width) {
+BindingAction<CropModeFeature::State> CropModeFeature::setCustomWidth(std::int64_t width) {
   return BindingAction<State>::set(&State::customRatio, &CustomRatio::width, CustomRatio::clampedTerm(width));
 }
 
-BindingAction<F::State> F::setCustomHeight(std::int64_t height) {
+BindingAction<CropModeFeature::State> CropModeFeature::setCustomHeight(std::int64_t height) {
   return BindingAction<State>::set(&State::customRatio, &CustomRatio::height, CustomRatio::clampedTerm(height));
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<CropModeFeature::Action> CropModeFeature::reduce(State& state, const Action& action) const {
   // The change handlers wrap the bindings alone, so what the buttons and the
   // refresh change never writes back into the model.
   static const auto body = combine(
-      bindingReducer<F>(&binding::action)
+      bindingReducer<CropModeFeature>(&binding::action)
           .onChange([](const State& s) { return s.modeSelection; },
                     [](const std::optional<ModeOption>&, State& s) {
                       applyModeSelection(s);
@@ -192,7 +191,7 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
                       applyCustomRatio(s);
                       return Effect<Action>::none();
                     }),
-      reducer<F>(&reduceButtons));
+      reducer<CropModeFeature>(&reduceButtons));
   return body.reduce(state, action);
 }
 

@@ -19,17 +19,16 @@ namespace pelora {
 
 namespace {
 
-using F = CropModeFeature;
 
 // The picker's first entries: as shot, square, custom, free.
-std::vector<F::ModeOption> shortOptions() {
-  return {F::ModeOption::original(), F::ModeOption::ratio({"Square", 1, 1}), F::ModeOption::custom(),
-          F::ModeOption::free()};
+std::vector<CropModeFeature::ModeOption> shortOptions() {
+  return {CropModeFeature::ModeOption::original(), CropModeFeature::ModeOption::ratio({"Square", 1, 1}), CropModeFeature::ModeOption::custom(),
+          CropModeFeature::ModeOption::free()};
 }
 
 QString termText(std::int64_t term) { return QLocale().toString(static_cast<qlonglong>(term)); }
 
-bool isDefaultCrop(const F::State& s) {
+bool isDefaultCrop(const CropModeFeature::State& s) {
   return s.geometryModel.read([](const GeometryEditorModel& m) {
     return m.cropSettings() == Crop::defaultSettings() && m.orientation() == CropOrientation::up;
   });
@@ -123,10 +122,10 @@ CropModeToolsView::CropModeToolsView(CropModeStore store, QWidget* parent) : QWi
   box->addWidget(custom);
   row->addWidget(box);
 
-  orientation_ = new ChicletToolsButton([this] { store_.send(F::orientationButtonTapped{!isOption_}); },
+  orientation_ = new ChicletToolsButton([this] { store_.send(CropModeFeature::orientationButtonTapped{!isOption_}); },
                                         geometrySymbol("rotate.right"), this);
-  overlay_ = new ChicletToolsButton([this] { store_.send(F::overlayButtonTapped{}); }, geometrySymbol("grid"), this);
-  reset_ = new ChicletToolsBareButton([this] { store_.send(F::resetButtonTapped{}); },
+  overlay_ = new ChicletToolsButton([this] { store_.send(CropModeFeature::overlayButtonTapped{}); }, geometrySymbol("grid"), this);
+  reset_ = new ChicletToolsBareButton([this] { store_.send(CropModeFeature::resetButtonTapped{}); },
                                       geometrySymbol("arrow.counterclockwise"), this);
   reset_->setToolTip("Reset Crop");
   for (QWidget* button : {static_cast<QWidget*>(orientation_), static_cast<QWidget*>(overlay_),
@@ -140,49 +139,49 @@ CropModeToolsView::CropModeToolsView(CropModeStore store, QWidget* parent) : QWi
   connect(steppers_[1], &QToolButton::clicked, this, [this] { step(GeometryEditorFocus::width, -1); });
   connect(steppers_[2], &QToolButton::clicked, this, [this] { step(GeometryEditorFocus::height, 1); });
   connect(steppers_[3], &QToolButton::clicked, this, [this] { step(GeometryEditorFocus::height, -1); });
-  connect(swap_, &QToolButton::clicked, this, [this] { store_.send(F::swapRatioButtonTapped{}); });
+  connect(swap_, &QToolButton::clicked, this, [this] { store_.send(CropModeFeature::swapRatioButtonTapped{}); });
   for (QLineEdit* edit : {width_, height_}) {
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
       bool ok = false;
       const qlonglong value = QLocale().toLongLong(text, &ok);
       if (!ok) return;
-      store_.send(F::binding{edit == width_ ? F::setCustomWidth(value) : F::setCustomHeight(value)});
+      store_.send(CropModeFeature::binding{edit == width_ ? CropModeFeature::setCustomWidth(value) : CropModeFeature::setCustomHeight(value)});
     });
     connect(edit, &QLineEdit::returnPressed, this, [this] { setFocus(std::nullopt); });
     connect(edit, &QLineEdit::editingFinished, this, [this] {
-      const F::CustomRatio& ratio = store_.state().customRatio;
+      const CropModeFeature::CustomRatio& ratio = store_.state().customRatio;
       width_->setText(termText(ratio.width));
       height_->setText(termText(ratio.height));
     });
   }
 
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.customRatio; },
-                                   [this](const F::CustomRatio& ratio) {
+  tokens_.push_back(store_.observe([](const CropModeFeature::State& s) { return s.customRatio; },
+                                   [this](const CropModeFeature::CustomRatio& ratio) {
                                      if (!width_->hasFocus()) width_->setText(termText(ratio.width));
                                      if (!height_->hasFocus()) height_->setText(termText(ratio.height));
                                    }));
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.modeOptions; },
-                                   [this](const std::vector<F::ModeOption>&) { rebuildMenu(); }));
+  tokens_.push_back(store_.observe([](const CropModeFeature::State& s) { return s.modeOptions; },
+                                   [this](const std::vector<CropModeFeature::ModeOption>&) { rebuildMenu(); }));
   tokens_.push_back(store_.observe(
-      [](const F::State& s) { return s.modeSelection; },
-      [this](const std::optional<F::ModeOption>& selection) {
+      [](const CropModeFeature::State& s) { return s.modeSelection; },
+      [this](const std::optional<CropModeFeature::ModeOption>& selection) {
         picker_->setText(QString::fromStdString(selection ? selection->displayName() : "Crop Ratio") + "  ▾");
         rebuildMenu();
         // The focus follows a changed selection, not the first one shown.
         if (!std::exchange(sawSelection_, true)) return;
-        if (selection && selection->kind == F::ModeOption::Kind::custom) {
+        if (selection && selection->kind == CropModeFeature::ModeOption::Kind::custom) {
           if (!focus()) setFocus(GeometryEditorFocus::width);
         } else {
           setFocus(std::nullopt);
         }
       }));
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.cropOverlayType.get(); },
+  tokens_.push_back(store_.observe([](const CropModeFeature::State& s) { return s.cropOverlayType.get(); },
                                    [this](CropOverlayType type) {
                                      const OverlayButtonLook look = overlayButtonLook(type);
                                      overlay_->setLabel(geometrySymbol(look.symbol));
                                      overlay_->setToolTip(look.help);
                                    }));
-  tokens_.push_back(store_.observe([](const F::State& s) { return isDefaultCrop(s); },
+  tokens_.push_back(store_.observe([](const CropModeFeature::State& s) { return isDefaultCrop(s); },
                                    [this](bool isDefault) { reset_->setEnabled(!isDefault); }));
   qApp->installEventFilter(this);
 }
@@ -195,20 +194,20 @@ QToolButton* CropModeToolsView::stepper(GeometryEditorFocus field, bool up) cons
 
 void CropModeToolsView::rebuildMenu() {
   menu_->clear();
-  const F::State& state = store_.state();
+  const CropModeFeature::State& state = store_.state();
   auto* group = new QActionGroup(menu_);
-  const auto add = [&](const F::ModeOption& option) {
+  const auto add = [&](const CropModeFeature::ModeOption& option) {
     QAction* action = menu_->addAction(QString::fromStdString(option.displayName()));
     action->setCheckable(true);
     action->setChecked(state.modeSelection == option);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, option] { store_.send(F::binding{F::selectMode(option)}); });
+    connect(action, &QAction::triggered, this, [this, option] { store_.send(CropModeFeature::binding{CropModeFeature::selectMode(option)}); });
   };
-  for (const F::ModeOption& option : shortOptions()) add(option);
+  for (const CropModeFeature::ModeOption& option : shortOptions()) add(option);
   for (const auto& [title, portrait] : {std::pair{"Portrait", true}, std::pair{"Landscape", false}}) {
     menu_->addSection(title);
-    for (const F::ModeOption& option : state.modeOptions)
-      if (option.kind == F::ModeOption::Kind::ratio &&
+    for (const CropModeFeature::ModeOption& option : state.modeOptions)
+      if (option.kind == CropModeFeature::ModeOption::Kind::ratio &&
           (portrait ? option.option.isPortrait() : option.option.isLandscape()))
         add(option);
   }
@@ -231,10 +230,10 @@ void CropModeToolsView::setFocus(std::optional<GeometryEditorFocus> focus) {
 
 void CropModeToolsView::step(GeometryEditorFocus field, int delta) {
   setFocus(std::nullopt);
-  const F::CustomRatio ratio = store_.state().customRatio;
+  const CropModeFeature::CustomRatio ratio = store_.state().customRatio;
   const std::int64_t term = field == GeometryEditorFocus::width ? ratio.width : ratio.height;
-  const std::int64_t next = F::CustomRatio::clampedTerm(term + delta);
-  store_.send(F::binding{field == GeometryEditorFocus::width ? F::setCustomWidth(next) : F::setCustomHeight(next)});
+  const std::int64_t next = CropModeFeature::CustomRatio::clampedTerm(term + delta);
+  store_.send(CropModeFeature::binding{field == GeometryEditorFocus::width ? CropModeFeature::setCustomWidth(next) : CropModeFeature::setCustomHeight(next)});
 }
 
 void CropModeToolsView::setOption(bool isOption) {

@@ -13,12 +13,10 @@ namespace pelora {
 
 namespace {
 
-using F = PerspectiveModesFeature;
 namespace PC = PerspectiveCorrection;
-using Mode = PerspectiveCorrectionMode;
 
 struct SolveRequest {
-  Mode mode;
+  PerspectiveCorrectionMode mode;
   std::vector<Point> guides;  // centred positions on a display without warp
   Size availableSize;
   Size fitSize;
@@ -27,18 +25,18 @@ struct SolveRequest {
   PerspectiveWarpSettings perspective;
 };
 
-const PC::LineOptimizationMode& lineMode(Mode mode) {
+const PC::LineOptimizationMode& lineMode(PerspectiveCorrectionMode mode) {
   switch (mode) {
-    case Mode::full: return PC::LineOptimizationMode::full();
-    case Mode::horizontal: return PC::LineOptimizationMode::horizontal();
+    case PerspectiveCorrectionMode::full: return PC::LineOptimizationMode::full();
+    case PerspectiveCorrectionMode::horizontal: return PC::LineOptimizationMode::horizontal();
     default: return PC::LineOptimizationMode::vertical();
   }
 }
 
-const char* solveName(Mode mode) {
+const char* solveName(PerspectiveCorrectionMode mode) {
   switch (mode) {
-    case Mode::full: return "optimizeFull";
-    case Mode::horizontal: return "optimizeHorizontal";
+    case PerspectiveCorrectionMode::full: return "optimizeFull";
+    case PerspectiveCorrectionMode::horizontal: return "optimizeHorizontal";
     default: return "optimizeVertical";
   }
 }
@@ -46,7 +44,7 @@ const char* solveName(Mode mode) {
 // The rotation and warp that make the guides upright; none for guides too
 // short or close for the mode, or an empty fit (the user's geometry is then
 // left as it is rather than overwritten with zeros).
-std::optional<F::perspectiveCorrectionCalculationFinished> solve(const SolveRequest& request) {
+std::optional<PerspectiveModesFeature::perspectiveCorrectionCalculationFinished> solve(const SolveRequest& request) {
   if (!PC::hasUsableGuides(request.mode, request.guides)) return std::nullopt;
   if (request.guides.size() != 4 || !(request.fitSize.width > 0) || !(request.fitSize.height > 0)) {
     std::printf("DEBUG: %s guard failed: count=%zu, fitSize=(%g, %g)\n", solveName(request.mode),
@@ -70,11 +68,11 @@ std::optional<F::perspectiveCorrectionCalculationFinished> solve(const SolveRequ
       0.001, 1);
   const std::vector<double> solved = PC::bounded(x, mode.bounds);
   const PerspectiveWarpSettings warp = mode.warpSettings(solved);
-  return F::perspectiveCorrectionCalculationFinished{solved[0], warp.lensShiftV, warp.lensShiftH, warp.shear};
+  return PerspectiveModesFeature::perspectiveCorrectionCalculationFinished{solved[0], warp.lensShiftV, warp.lensShiftH, warp.shear};
 }
 
-Effect<F::Action> confirm(F::State& state) {
-  const Mode mode = correctionMode(state.toolsMode.get());
+Effect<PerspectiveModesFeature::Action> confirmPerspective(PerspectiveModesFeature::State& state) {
+  const PerspectiveCorrectionMode mode = correctionMode(state.toolsMode.get());
   const std::optional<SolveRequest> request = state.geometryModel.read([&](const GeometryEditorModel& model) {
     const PerspectiveViewModel& view = model.perspectiveModel();
     PerspectiveViewModel unwarped = view;
@@ -94,22 +92,22 @@ Effect<F::Action> confirm(F::State& state) {
   });
   if (!request) {
     reportIssue("confirm perspective without valid context");
-    return Effect<F::Action>::none();
+    return Effect<PerspectiveModesFeature::Action>::none();
   }
   // No cancellation: each apply runs to its end and the last answer wins.
-  return Effect<F::Action>::run([request = *request](Send<F::Action> send) {
+  return Effect<PerspectiveModesFeature::Action>::run([request = *request](Send<PerspectiveModesFeature::Action> send) {
     if (auto result = solve(request)) send(*result);
   });
 }
 
-Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
-  if (const auto* moved = std::get_if<F::quadPointMoved>(&action)) {
+Effect<PerspectiveModesFeature::Action> reducePerspectiveModes(PerspectiveModesFeature::State& state, const PerspectiveModesFeature::Action& action) {
+  if (const auto* moved = std::get_if<PerspectiveModesFeature::quadPointMoved>(&action)) {
     state.geometryModel.withLock([&](GeometryEditorModel& model) {
       model.perspectiveModel().setQuadPoint({moved->x, moved->y}, moved->index);
     });
-  } else if (const auto* result = std::get_if<F::perspectiveCorrectionCalculationFinished>(&action)) {
+  } else if (const auto* result = std::get_if<PerspectiveModesFeature::perspectiveCorrectionCalculationFinished>(&action)) {
     for (double v : {result->rotation, result->lensShiftV, result->lensShiftH, result->shear})
-      if (!std::isfinite(v)) return Effect<F::Action>::none();
+      if (!std::isfinite(v)) return Effect<PerspectiveModesFeature::Action>::none();
     state.geometryModel.withLock([&](GeometryEditorModel& model) {
       model.modifyComponent([&](GeometryComponent& c) {
         c.crop.settings.value.rotation = CropRotation(result->rotation * std::numbers::pi / 180);
@@ -118,17 +116,17 @@ Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
       model.modifyComponent([&](GeometryComponent& c) { c.perspective.settings.value.lensShiftH = result->lensShiftH; });
       model.modifyComponent([&](GeometryComponent& c) { c.perspective.settings.value.shear = result->shear; });
     });
-    return Effect<F::Action>::send(F::delegate{F::Delegate::didCalculate{}});
-  } else if (std::holds_alternative<F::confirmButtonTapped>(action)) {
-    return confirm(state);
-  } else if (std::holds_alternative<F::resetButtonTapped>(action)) {
+    return Effect<PerspectiveModesFeature::Action>::send(PerspectiveModesFeature::delegate{PerspectiveModesFeature::Delegate::didCalculate{}});
+  } else if (std::holds_alternative<PerspectiveModesFeature::confirmButtonTapped>(action)) {
+    return confirmPerspective(state);
+  } else if (std::holds_alternative<PerspectiveModesFeature::resetButtonTapped>(action)) {
     state.geometryModel.withLock([](GeometryEditorModel& model) {
       model.modifyComponent([](GeometryComponent& c) { c.crop.settings.value.rotation = CropRotation::zero(); });
       model.modifyComponent([](GeometryComponent& c) { c.perspective = Perspective::defaultValue(); });
       model.perspectiveModel().resetGuides();
     });
   }
-  return Effect<F::Action>::none();
+  return Effect<PerspectiveModesFeature::Action>::none();
 }
 
 }  // namespace
@@ -140,14 +138,14 @@ bool hasPerspectiveChanges(const GeometryEditorModel& model) {
 
 PerspectiveCorrectionMode correctionMode(GeometryEditorToolsMode toolsMode) {
   switch (toolsMode) {
-    case GeometryEditorToolsMode::fullPerspective: return Mode::full;
-    case GeometryEditorToolsMode::horizontalPerspective: return Mode::horizontal;
-    default: return Mode::vertical;
+    case GeometryEditorToolsMode::fullPerspective: return PerspectiveCorrectionMode::full;
+    case GeometryEditorToolsMode::horizontalPerspective: return PerspectiveCorrectionMode::horizontal;
+    default: return PerspectiveCorrectionMode::vertical;
   }
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(bindingReducer<F>(&binding::action), reducer<F>(&reduceCore));
+Effect<PerspectiveModesFeature::Action> PerspectiveModesFeature::reduce(State& state, const Action& action) const {
+  static const auto body = combine(bindingReducer<PerspectiveModesFeature>(&binding::action), reducer<PerspectiveModesFeature>(&reducePerspectiveModes));
   return body.reduce(state, action);
 }
 

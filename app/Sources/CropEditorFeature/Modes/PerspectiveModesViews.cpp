@@ -11,7 +11,6 @@
 namespace pelora {
 
 namespace {
-using F = PerspectiveModesFeature;
 }  // namespace
 
 std::string perspectiveModesHint(GeometryEditorToolsMode toolsMode) {
@@ -30,9 +29,9 @@ PerspectiveModesToolView::PerspectiveModesToolView(PerspectiveModesStore store, 
   auto* row = new QHBoxLayout(buttons_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  reset_ = new ChicletToolsTextCancellationButton([this] { store_.send(F::resetButtonTapped{}); },
+  reset_ = new ChicletToolsTextCancellationButton([this] { store_.send(PerspectiveModesFeature::resetButtonTapped{}); },
                                                   "Reset Perspective", buttons_);
-  apply_ = new ChicletToolsTextConfirmationButton([this] { store_.send(F::confirmButtonTapped{}); },
+  apply_ = new ChicletToolsTextConfirmationButton([this] { store_.send(PerspectiveModesFeature::confirmButtonTapped{}); },
                                                   "Apply Perspective", buttons_);
   reset_->setToolTip("Reset Perspective");
   apply_->setToolTip("Apply Perspective");
@@ -51,12 +50,12 @@ PerspectiveModesToolView::PerspectiveModesToolView(PerspectiveModesStore store, 
   stack->addWidget(buttons_);
   stack->addWidget(hint_);
 
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.toolsMode.get(); },
+  tokens_.push_back(store_.observe([](const PerspectiveModesFeature::State& s) { return s.toolsMode.get(); },
                                    [this](GeometryEditorToolsMode mode) {
                                      hint_->setText(QString::fromStdString(perspectiveModesHint(mode)));
                                    }));
   tokens_.push_back(store_.observe(
-      [](const F::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
+      [](const PerspectiveModesFeature::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
                                 return hasPerspectiveChanges(m);
                               }); },
       [this](bool changes) {
@@ -70,7 +69,7 @@ PerspectiveModesToolView::PerspectiveModesToolView(PerspectiveModesStore store, 
 PerspectiveModesInteractiveView::PerspectiveModesInteractiveView(PerspectiveModesStore store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), overlay_(new PerspectiveCorrectionOverlayView(this)) {
   overlay_->onDragPointChanged = [this](std::size_t index, Point p) {
-    store_.send(F::quadPointMoved{index, p.x, p.y});
+    store_.send(PerspectiveModesFeature::quadPointMoved{index, p.x, p.y});
   };
   struct Shown {
     GeometryEditorToolsMode mode;
@@ -81,7 +80,7 @@ PerspectiveModesInteractiveView::PerspectiveModesInteractiveView(PerspectiveMode
     bool operator==(const Shown&) const = default;
   };
   tokens_.push_back(store_.observe(
-      [](const F::State& s) {
+      [](const PerspectiveModesFeature::State& s) {
         const GeometryEditorToolsMode mode = s.toolsMode.get();
         return s.geometryModel.read([&](const GeometryEditorModel& m) {
           return Shown{mode, m.perspectiveModel().quadPoints().list(), m.cropSettings().center, m.orientation(),
@@ -106,7 +105,7 @@ void PerspectiveModesInteractiveView::resizeEvent(QResizeEvent*) { refresh(); }
 
 void PerspectiveModesInteractiveView::refresh() {
   if (!overlay_) return;
-  const F::State& state = store_.state();
+  const PerspectiveModesFeature::State& state = store_.state();
   PerspectiveCorrectionOverlayView::Configuration configuration;
   configuration.mode = correctionMode(state.toolsMode.get());
   state.geometryModel.read([&](const GeometryEditorModel& m) {

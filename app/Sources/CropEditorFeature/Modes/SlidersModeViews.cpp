@@ -18,16 +18,15 @@ namespace pelora {
 
 namespace {
 
-using F = SlidersModeFeature;
 
 template <class Action>
 ControlBinding<double> warpBinding(const SlidersModeStore& store, double PerspectiveWarpSettings::*field) {
   return ControlBinding<double>::store(
       store,
-      [field](const F::State& s) {
+      [field](const SlidersModeFeature::State& s) {
         return s.geometryModel.read([&](const GeometryEditorModel& m) { return m.perspective().*field; });
       },
-      [](double value) { return F::Action{Action{value}}; });
+      [](double value) { return SlidersModeFeature::Action{Action{value}}; });
 }
 
 RangedSliderControl* slider(const QString& label, ControlBinding<double> value, double defaultValue, ClosedRange range,
@@ -56,10 +55,10 @@ SlidersModeToolView::SlidersModeToolView(SlidersModeStore store, QWidget* parent
   leadingColumn->setContentsMargins(0, 0, 0, 0);
   leadingColumn->setSpacing(10);
   inlineCompactSliderControlStyle(leading, Qt::AlignLeading);
-  vertical_ = slider("Vertical", warpBinding<F::warpLensShiftVChanged>(store_, &PerspectiveWarpSettings::lensShiftV),
+  vertical_ = slider("Vertical", warpBinding<SlidersModeFeature::warpLensShiftVChanged>(store_, &PerspectiveWarpSettings::lensShiftV),
                      0, {-40, 40}, leading);
   horizontal_ = slider("Horizontal",
-                       warpBinding<F::warpLensShiftHChanged>(store_, &PerspectiveWarpSettings::lensShiftH), 0,
+                       warpBinding<SlidersModeFeature::warpLensShiftHChanged>(store_, &PerspectiveWarpSettings::lensShiftH), 0,
                        {-40, 40}, leading);
   leadingColumn->addWidget(vertical_, 0, Qt::AlignHCenter);
   leadingColumn->addWidget(horizontal_, 0, Qt::AlignHCenter);
@@ -70,12 +69,12 @@ SlidersModeToolView::SlidersModeToolView(SlidersModeStore store, QWidget* parent
   trailingColumn->setContentsMargins(0, 0, 0, 0);
   trailingColumn->setSpacing(10);
   inlineCompactSliderControlStyle(trailing, Qt::AlignLeading);
-  shear_ = slider("Shear", warpBinding<F::warpShearChanged>(store_, &PerspectiveWarpSettings::shear), 0,
+  shear_ = slider("Shear", warpBinding<SlidersModeFeature::warpShearChanged>(store_, &PerspectiveWarpSettings::shear), 0,
                   {-0.3, 0.3}, trailing);
   trailingColumn->addWidget(shear_, 0, Qt::AlignLeading);
   auto* aspectRow = new QHBoxLayout();
   aspectRow->setSpacing(0);
-  const auto desqueeze = warpBinding<F::warpDesqueezeChanged>(store_, &PerspectiveWarpSettings::desqueeze);
+  const auto desqueeze = warpBinding<SlidersModeFeature::warpDesqueezeChanged>(store_, &PerspectiveWarpSettings::desqueeze);
   aspect_ = slider("Aspect", desqueeze, 1, {1, 2}, trailing);
   aspectRow->addWidget(aspect_, 0, Qt::AlignVCenter);
   auto* inputRow = new QHBoxLayout();
@@ -94,8 +93,8 @@ SlidersModeToolView::SlidersModeToolView(SlidersModeStore store, QWidget* parent
   menuButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
   menu_ = new QMenu(menuButton);
   menu_->addSection("Desqueeze");
-  for (double preset : F::desqueezePresets()) {
-    menu_->addAction(desqueezePresetTitle(preset), this, [this, preset] { store_.send(F::warpDesqueezeChanged{preset}); });
+  for (double preset : SlidersModeFeature::desqueezePresets()) {
+    menu_->addAction(desqueezePresetTitle(preset), this, [this, preset] { store_.send(SlidersModeFeature::warpDesqueezeChanged{preset}); });
   }
   menuButton->setMenu(menu_);
   inputRow->addWidget(menuButton, 0, Qt::AlignVCenter);
@@ -103,14 +102,14 @@ SlidersModeToolView::SlidersModeToolView(SlidersModeStore store, QWidget* parent
   trailingColumn->addLayout(aspectRow);
   inner->addWidget(trailing, 0, Qt::AlignVCenter);
 
-  reset_ = new ChicletToolsBareButton([this] { store_.send(F::resetButtonTapped{}); },
+  reset_ = new ChicletToolsBareButton([this] { store_.send(SlidersModeFeature::resetButtonTapped{}); },
                                       ChicletLabel(*symbolNamed("arrow.counterclockwise")), this);
   reset_->setToolTip("Reset Perspective");
   reset_->setFocusPolicy(Qt::NoFocus);
   outer->addWidget(reset_, 0, Qt::AlignBottom);
 
   tokens_.push_back(store_.observe(
-      [](const F::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
+      [](const SlidersModeFeature::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
                                 return hasPerspectiveChanges(m);
                               }); },
       [this](bool changes) { reset_->setEnabled(changes); }));

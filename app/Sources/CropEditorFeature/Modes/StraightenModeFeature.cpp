@@ -13,7 +13,6 @@ namespace pelora {
 
 namespace {
 
-using F = StraightenModeFeature;
 namespace PC = PerspectiveCorrection;
 
 // What a calculation needs, copied out of the model on the main thread.
@@ -54,19 +53,19 @@ std::optional<double> optimizeRotationOnly(const LevelRequest& request) {
 
 // Stores `degrees` as the crop rotation (limited to ±45°). A value that is
 // not finite would pass the limit and reach the database: it is ignored.
-void setRotationDegrees(F::State& state, double degrees) {
+void setRotationDegrees(StraightenModeFeature::State& state, double degrees) {
   if (!std::isfinite(degrees)) return;
   state.geometryModel.withLock([&](GeometryEditorModel& model) {
     model.modifyComponent([&](GeometryComponent& c) { c.crop.settings.value.rotation.setDegrees(degrees); });
   });
 }
 
-void setGuideEnd(F::State& state, std::size_t index, Point point) {
+void setGuideEnd(StraightenModeFeature::State& state, std::size_t index, Point point) {
   state.geometryModel.withLock(
       [&](GeometryEditorModel& model) { model.perspectiveModel().setRotationPoint(point, index); });
 }
 
-Effect<F::Action> confirm(F::State& state) {
+Effect<StraightenModeFeature::Action> confirmStraighten(StraightenModeFeature::State& state) {
   const std::optional<LevelRequest> request = state.geometryModel.read([](const GeometryEditorModel& model) {
     const PerspectiveViewModel& view = model.perspectiveModel();
     PerspectiveViewModel unwarped = view;
@@ -85,42 +84,42 @@ Effect<F::Action> confirm(F::State& state) {
   });
   if (!request) {
     reportIssue("confirm level without valid context");
-    return Effect<F::Action>::none();
+    return Effect<StraightenModeFeature::Action>::none();
   }
   // No cancellation: a second confirm runs beside the first, the last answer wins.
-  return Effect<F::Action>::run([request = *request](Send<F::Action> send) {
-    if (const auto rotation = optimizeRotationOnly(request)) send(F::calculationResponse{*rotation});
+  return Effect<StraightenModeFeature::Action>::run([request = *request](Send<StraightenModeFeature::Action> send) {
+    if (const auto rotation = optimizeRotationOnly(request)) send(StraightenModeFeature::calculationResponse{*rotation});
   });
 }
 
-Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
+Effect<StraightenModeFeature::Action> reduceStraightenMode(StraightenModeFeature::State& state, const StraightenModeFeature::Action& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<F::Action> {
+      [&](const auto& a) -> Effect<StraightenModeFeature::Action> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::cropRotationDegreesChanged>) {
+        if constexpr (std::is_same_v<A, StraightenModeFeature::cropRotationDegreesChanged>) {
           setRotationDegrees(state, a.degrees);
-        } else if constexpr (std::is_same_v<A, F::calculationResponse>) {
-          if (!std::isfinite(a.rotation)) return Effect<F::Action>::none();
+        } else if constexpr (std::is_same_v<A, StraightenModeFeature::calculationResponse>) {
+          if (!std::isfinite(a.rotation)) return Effect<StraightenModeFeature::Action>::none();
           setRotationDegrees(state, a.rotation);
-          return Effect<F::Action>::send(F::delegate{F::Delegate::didCalculate{}});
-        } else if constexpr (std::is_same_v<A, F::quadPointChanged> || std::is_same_v<A, F::quadPointCommit>) {
+          return Effect<StraightenModeFeature::Action>::send(StraightenModeFeature::delegate{StraightenModeFeature::Delegate::didCalculate{}});
+        } else if constexpr (std::is_same_v<A, StraightenModeFeature::quadPointChanged> || std::is_same_v<A, StraightenModeFeature::quadPointCommit>) {
           setGuideEnd(state, a.index, {a.x, a.y});
-        } else if constexpr (std::is_same_v<A, F::confirmButtonTapped>) {
-          return confirm(state);
-        } else if constexpr (std::is_same_v<A, F::resetButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, StraightenModeFeature::confirmButtonTapped>) {
+          return confirmStraighten(state);
+        } else if constexpr (std::is_same_v<A, StraightenModeFeature::resetButtonTapped>) {
           state.geometryModel.withLock([](GeometryEditorModel& model) {
             model.modifyComponent([](GeometryComponent& c) { c.crop.settings.value.rotation = CropRotation::zero(); });
             model.perspectiveModel().resetGuides();
           });
         }
-        return Effect<F::Action>::none();
+        return Effect<StraightenModeFeature::Action>::none();
       },
       action);
 }
 
 }  // namespace
 
-bool F::State::hasChanges() const {
+bool StraightenModeFeature::State::hasChanges() const {
   return geometryModel.read([](const GeometryEditorModel& model) {
     const PerspectiveViewModel& view = model.perspectiveModel();
     return !(model.cropSettings().rotation == CropRotation::zero()) ||
@@ -128,8 +127,8 @@ bool F::State::hasChanges() const {
   });
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(bindingReducer<F>(&binding::action), reducer<F>(&reduceCore));
+Effect<StraightenModeFeature::Action> StraightenModeFeature::reduce(State& state, const Action& action) const {
+  static const auto body = combine(bindingReducer<StraightenModeFeature>(&binding::action), reducer<StraightenModeFeature>(&reduceStraightenMode));
   return body.reduce(state, action);
 }
 

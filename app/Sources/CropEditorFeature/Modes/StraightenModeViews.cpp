@@ -20,7 +20,6 @@ namespace pelora {
 
 namespace {
 
-using F = StraightenModeFeature;
 
 // The "angle" symbol: two rays from a corner and the arc between them.
 class AngleSymbol : public QWidget {
@@ -42,7 +41,7 @@ class AngleSymbol : public QWidget {
   }
 };
 
-QString formatted(double degrees) { return QLocale().toString(degrees, 'f', 1); }
+QString formattedDegrees(double degrees) { return QLocale().toString(degrees, 'f', 1); }
 
 }  // namespace
 
@@ -66,8 +65,8 @@ StraightenInput::StraightenInput(QWidget* parent) : QWidget(parent) {
   connect(field_, &QLineEdit::editingFinished, this, [this] {
     bool ok = false;
     const double value = QLocale().toDouble(field_->text(), &ok);
-    if (ok && formatted(value) != formatted(degrees_) && onDegreesChanged) onDegreesChanged(value);
-    field_->setText(formatted(degrees_));
+    if (ok && formattedDegrees(value) != formattedDegrees(degrees_) && onDegreesChanged) onDegreesChanged(value);
+    field_->setText(formattedDegrees(degrees_));
   });
 
   auto* stepper = new QWidget(this);
@@ -92,7 +91,7 @@ StraightenInput::StraightenInput(QWidget* parent) : QWidget(parent) {
 
 void StraightenInput::setDegrees(double degrees) {
   degrees_ = degrees;
-  if (!field_->hasFocus()) field_->setText(formatted(degrees));
+  if (!field_->hasFocus()) field_->setText(formattedDegrees(degrees));
 }
 
 void StraightenInput::setFocused(bool focused) {
@@ -139,7 +138,7 @@ StraightenModeToolView::StraightenModeToolView(StraightenModeStore store, QWidge
   input_ = new StraightenInput(box);
   box->addWidget(input_);
   row->addWidget(box);
-  input_->onDegreesChanged = [this](double degrees) { store_.send(F::cropRotationDegreesChanged{degrees}); };
+  input_->onDegreesChanged = [this](double degrees) { store_.send(StraightenModeFeature::cropRotationDegreesChanged{degrees}); };
 
   // The buttons and the hint share one place; both always take their space.
   auto* layers = new QWidget(this);
@@ -149,9 +148,9 @@ StraightenModeToolView::StraightenModeToolView(StraightenModeStore store, QWidge
   auto* buttonRow = new QHBoxLayout(buttons_);
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(5);
-  reset_ = new ChicletToolsTextCancellationButton([this] { store_.send(F::resetButtonTapped{}); }, "Reset Straighten",
+  reset_ = new ChicletToolsTextCancellationButton([this] { store_.send(StraightenModeFeature::resetButtonTapped{}); }, "Reset Straighten",
                                                   buttons_);
-  apply_ = new ChicletToolsTextConfirmationButton([this] { store_.send(F::confirmButtonTapped{}); },
+  apply_ = new ChicletToolsTextConfirmationButton([this] { store_.send(StraightenModeFeature::confirmButtonTapped{}); },
                                                   "Apply Straighten", buttons_);
   for (QWidget* button : {static_cast<QWidget*>(reset_), static_cast<QWidget*>(apply_)}) {
     button->setFocusPolicy(Qt::NoFocus);
@@ -170,11 +169,11 @@ StraightenModeToolView::StraightenModeToolView(StraightenModeStore store, QWidge
   row->addWidget(layers);
 
   tokens_.push_back(store_.observe(
-      [](const F::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
+      [](const StraightenModeFeature::State& s) { return s.geometryModel.read([](const GeometryEditorModel& m) {
                                 return m.cropSettings().rotation.degrees();
                               }); },
       [this](double degrees) { input_->setDegrees(degrees); }));
-  tokens_.push_back(store_.observe([](const F::State& s) { return s.hasChanges(); },
+  tokens_.push_back(store_.observe([](const StraightenModeFeature::State& s) { return s.hasChanges(); },
                                    [this](bool hasChanges) {
                                      setViewOpacity(buttons_, hasChanges);
                                      reset_->setEnabled(hasChanges);
@@ -188,9 +187,9 @@ StraightenModeToolView::StraightenModeToolView(StraightenModeStore store, QWidge
 StraightenModeInteractiveView::StraightenModeInteractiveView(StraightenModeStore store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), overlay_(new PerspectiveCorrectionOverlayView(this)) {
   overlay_->onDragPointChanged = [this](std::size_t index, Point p) {
-    store_.send(F::quadPointChanged{index, p.x, p.y});
+    store_.send(StraightenModeFeature::quadPointChanged{index, p.x, p.y});
   };
-  overlay_->onDragPointEnded = [this](std::size_t index, Point p) { store_.send(F::quadPointCommit{index, p.x, p.y}); };
+  overlay_->onDragPointEnded = [this](std::size_t index, Point p) { store_.send(StraightenModeFeature::quadPointCommit{index, p.x, p.y}); };
   struct Shown {
     std::vector<Point> guide;
     CropCenter centre;
@@ -199,7 +198,7 @@ StraightenModeInteractiveView::StraightenModeInteractiveView(StraightenModeStore
     bool operator==(const Shown&) const = default;
   };
   tokens_.push_back(store_.observe(
-      [](const F::State& s) {
+      [](const StraightenModeFeature::State& s) {
         return s.geometryModel.read([](const GeometryEditorModel& m) {
           return Shown{m.perspectiveModel().rotationPoints().list(), m.cropSettings().center, m.orientation(),
                        m.cropSettings().rotation.radians};
@@ -223,7 +222,7 @@ void StraightenModeInteractiveView::resizeEvent(QResizeEvent*) { refresh(); }
 
 void StraightenModeInteractiveView::refresh() {
   if (!overlay_) return;
-  const F::State& state = store_.state();
+  const StraightenModeFeature::State& state = store_.state();
   PerspectiveCorrectionOverlayView::Configuration configuration;
   configuration.mode = PerspectiveCorrectionMode::rotationOnly;
   state.geometryModel.read([&](const GeometryEditorModel& m) {
