@@ -7,6 +7,7 @@
 #include "ImportTestSupport.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectEdit.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 
 namespace pelora {
 namespace {

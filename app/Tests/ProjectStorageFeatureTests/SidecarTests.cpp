@@ -14,6 +14,7 @@
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/ProjectItem.h"
+#include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "ProjectStorage/ProjectFilesystem.h"
 #include "ProjectStorage/ProjectSidecar.h"
