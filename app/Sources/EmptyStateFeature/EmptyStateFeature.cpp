@@ -57,6 +57,13 @@ Effect<EmptyStateFeature::Action> EmptyStateFeature::reduce(State& state, const 
   return body.reduce(state, action);
 }
 
+EmptyStateFeature::State::State() = default;
+EmptyStateFeature::State::State(const State&) = default;
+EmptyStateFeature::State::State(State&&) noexcept = default;
+EmptyStateFeature::State& EmptyStateFeature::State::operator=(const State&) = default;
+EmptyStateFeature::State& EmptyStateFeature::State::operator=(State&&) noexcept = default;
+EmptyStateFeature::State::~State() = default;
+
 PELORA_STATE_DEFINITION(EmptyStateFeature)
 
 }  // namespace pelora

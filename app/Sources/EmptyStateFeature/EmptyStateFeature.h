@@ -37,8 +37,16 @@ struct EmptyStateFeature {
     SharedReader<bool> isCameraCardMounted = SharedReader<bool>::constant(false);
     SharedReader<bool> isCameraConnected = SharedReader<bool>::constant(false);
 
-    State() = default;
+    State();
     State(SharedReader<std::int64_t> projectItemsCount, SharedReader<std::vector<CatalogPickerSource>> sources);
+    // Made, copied, moved and destroyed in EmptyStateFeature.cpp: the
+    // presented picker's and the source list's subtrees compile there only,
+    // not in the primary area's units.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, catalogPicker, sourceList, projectItemsCount, sources, isCameraCardMounted, isCameraConnected)
   };

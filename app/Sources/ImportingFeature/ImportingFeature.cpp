@@ -119,6 +119,15 @@ Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Ac
   return body.reduce(state, action);
 }
 
+ImportingFeature::State::State() = default;
+ImportingFeature::State::State(std::int64_t projectId)
+    : projectId(projectId), dialog(projectId), processor(projectId) {}
+ImportingFeature::State::State(const State&) = default;
+ImportingFeature::State::State(State&&) noexcept = default;
+ImportingFeature::State& ImportingFeature::State::operator=(const State&) = default;
+ImportingFeature::State& ImportingFeature::State::operator=(State&&) noexcept = default;
+ImportingFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ImportingFeature)
 PELORA_STATE_DEFINITION(ImportingFeature)
 

@@ -33,8 +33,16 @@ struct ImportingFeature::State {
   ImportDialogFeature::State dialog;
   ImportProcessorFeature::State processor;
 
-  State() = default;
-  explicit State(std::int64_t projectId) : projectId(projectId), dialog(projectId), processor(projectId) {}
+  State();
+  explicit State(std::int64_t projectId);
+  // Made, copied, moved and destroyed in ImportingFeature.cpp: the dialog's
+  // and the processor's subtrees compile there only, not in the window's
+  // units that hold the importing state.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
   PELORA_STATE(State, projectId, dialog, processor)
 };
 

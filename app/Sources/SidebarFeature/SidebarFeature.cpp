@@ -181,6 +181,13 @@ Effect<SidebarFeature::Action> SidebarFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+SidebarFeature::State::State() = default;
+SidebarFeature::State::State(const State&) = default;
+SidebarFeature::State::State(State&&) noexcept = default;
+SidebarFeature::State& SidebarFeature::State::operator=(const State&) = default;
+SidebarFeature::State& SidebarFeature::State::operator=(State&&) noexcept = default;
+SidebarFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(SidebarFeature)
 PELORA_STATE_DEFINITION(SidebarFeature)
 

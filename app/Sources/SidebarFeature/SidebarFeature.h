@@ -50,11 +50,19 @@ struct SidebarFeature::State {
   SharedFetch<std::optional<Project>> project{std::optional<Project>()};
   Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
-  State() = default;
+  State();
   // Observes the project row on the default database (the values arrive
   // after the first fetch) and builds every section for the project.
   State(std::int64_t projectId, Shared<NavSession> navSession, Shared<AppWindow> appWindow,
         Shared<std::optional<TargetedDropAction>> targetedDropAction);
+  // Made, copied, moved and destroyed in SidebarFeature.cpp: the sections'
+  // states, with their trees and fetches, compile there only, not in the
+  // window's units that hold the sidebar.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   PELORA_STATE(State, groups, folders, allPhotos, lastImport, lightroom, metadata, photosLibrary, rejected,
                 starred, projectId, navSession, appWindow, navConfig, project, targetedDropAction)

@@ -139,6 +139,13 @@ Effect<ToolbarPanelFeature::Action> ToolbarPanelFeature::reduce(State& state, co
       action);
 }
 
+ToolbarPanelFeature::State::State() = default;
+ToolbarPanelFeature::State::State(const State&) = default;
+ToolbarPanelFeature::State::State(State&&) noexcept = default;
+ToolbarPanelFeature::State& ToolbarPanelFeature::State::operator=(const State&) = default;
+ToolbarPanelFeature::State& ToolbarPanelFeature::State::operator=(State&&) noexcept = default;
+ToolbarPanelFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ToolbarPanelFeature)
 PELORA_STATE_DEFINITION(ToolbarPanelFeature)
 

@@ -67,11 +67,18 @@ struct ToolbarPanelFeature::State {
 
   // A state that counts nothing (no database); for previews and parents
   // built in pieces.
-  State() = default;
+  State();
   // Starts the three counts on the `defaultDatabase` dependency in effect.
   State(std::int64_t projectId, SharedReader<NavSession> navSession, SharedReader<WorkingSet::Value> workingSet,
         Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns, Shared<ZoomSettings> zoomSettings,
         SharedReader<bool> isFullScreen, ExportingInfo exporting = {}, ImportingInfo importing = {});
+  // Made, copied, moved and destroyed in ToolbarPanelFeature.cpp: the shared
+  // readers and fetches compile there only, not in the window's units.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // What the status panel shows.
   ToolbarPanelStatus status() const;

@@ -155,6 +155,12 @@ Effect<FolderPickerAction> reduceFolderPickerOwn(FolderPickerFeature::State& sta
 
 }  // namespace
 
+FolderPickerFeature::State::State(const State&) = default;
+FolderPickerFeature::State::State(State&&) noexcept = default;
+FolderPickerFeature::State& FolderPickerFeature::State::operator=(const State&) = default;
+FolderPickerFeature::State& FolderPickerFeature::State::operator=(State&&) noexcept = default;
+FolderPickerFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(FolderPickerFeature)
 PELORA_STATE_DEFINITION(FolderPickerFeature)
 

@@ -81,6 +81,14 @@ struct FolderPickerFeature {
     // never written here); the grid has no scope until contents arrive.
     // Without a name the root's last folder names it.
     State(RootURL root, std::optional<std::string> name = std::nullopt);
+    // Copied, moved and destroyed in FolderPickerFeature.cpp: the sidebar's
+    // and grid's subtrees compile there only, not in every unit that holds a
+    // picker.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // What the grid's header shows of the synchronisation: nothing when none
     // runs or nothing is to be read, a spinner before the first report, else

@@ -108,6 +108,12 @@ Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::S
 
 }  // namespace
 
+LightroomPickerFeature::State::State(const State&) = default;
+LightroomPickerFeature::State::State(State&&) noexcept = default;
+LightroomPickerFeature::State& LightroomPickerFeature::State::operator=(const State&) = default;
+LightroomPickerFeature::State& LightroomPickerFeature::State::operator=(State&&) noexcept = default;
+LightroomPickerFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(LightroomPickerFeature)
 PELORA_STATE_DEFINITION(LightroomPickerFeature)
 

@@ -56,6 +56,14 @@ struct LightroomPickerFeature {
     // The sidebar and grid start from the remembered position (read once,
     // never written here); the grid has no scope until contents arrive.
     State(LightroomCatalog::Mapping catalog, std::optional<std::string> name = std::nullopt);
+    // Copied, moved and destroyed in LightroomPickerFeature.cpp: the
+    // sidebar's and grid's subtrees compile there only, not in every unit
+    // that holds a picker.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, catalog, name, sidebar, grid, alert, position)
   };
