@@ -54,6 +54,15 @@
 //   Dumper and Codable specialisations of a header's types are declared
 //   there and defined in the .cpp; Qt, nlohmann, LibRaw and SQLite stay out
 //   of feature headers.
+// - A state that holds children declares its default constructor, copies,
+//   moves (noexcept, as the implicit ones were) and destructor, and defines
+//   them `= default` in the feature's .cpp: left implicit, they are
+//   instantiated for the child's whole subtree in every unit that makes,
+//   copies or destroys the parent's state; a child held in a heap box
+//   (FeatureStore/Indirect.h) is seen through its declaration alone. Record
+//   codings and hashes that many units share are declared `extern template`
+//   and instantiated once, in a source compiled alone (the edit model's
+//   records do so through EditsModel/CodedOnce.h).
 // - A reducer past a few hundred lines is split along its flows (removal,
 //   trash, selection, delegate routing) into units of their own, sharing an
 //   internal header, so that no unit needs more than 30 s or 1.5 GB; a test
