@@ -410,14 +410,8 @@ Effect<Action> metadataUpkeep(const State& state) {
     return Effect<Action>::run([openedProject](Send<Action> send) {
       Database database = dependency<DefaultDatabaseKey>();
       auto clock = dependency<ContinuousClockKey>();
-      auto sidecars = upkeepValues(
-          observedValues<ProjectSidecarRequest::Info>(database, [](Connection& c) { return ProjectSidecarRequest{}.fetch(c); }),
-          clock);
-      auto covers = upkeepValues(
-          observedValues<ProjectCoverRequest::Info>(database, [](Connection& c) { return ProjectCoverRequest{}.fetch(c); }),
-          clock);
-      runProjectMetadataUpkeep(std::move(sidecars), std::move(covers), openedProject,
-                               [&] { send(StorageFeature::didWriteProjectMetadata{}); });
+      runObservedProjectMetadataUpkeep(database, clock, openedProject,
+                                       [&] { send(StorageFeature::didWriteProjectMetadata{}); });
     });
   });
 }
@@ -556,11 +550,5 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
       },
       action);
 }
-
-PELORA_ACTION_DEFINITION(ConfiguredProject)
-PELORA_STATE_DEFINITION(ConfiguredProject)
-PELORA_ACTION_DEFINITION(ProjectStorageFeature::Destination)
-PELORA_ACTION_DEFINITION(ProjectStorageFeature)
-PELORA_STATE_DEFINITION(ProjectStorageFeature)
 
 }  // namespace pelora

@@ -162,4 +162,16 @@ void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
   coverLoop.wait();
 }
 
+void runObservedProjectMetadataUpkeep(const Database& database, std::shared_ptr<Clock> clock,
+                                      const Shared<std::optional<ProjectLocation>>& openedProject,
+                                      const std::function<void()>& didWrite) {
+  auto sidecars = upkeepValues(
+      observedValues<ProjectSidecarRequest::Info>(database, [](Connection& c) { return ProjectSidecarRequest{}.fetch(c); }),
+      clock);
+  auto covers = upkeepValues(
+      observedValues<ProjectCoverRequest::Info>(database, [](Connection& c) { return ProjectCoverRequest{}.fetch(c); }),
+      clock);
+  runProjectMetadataUpkeep(std::move(sidecars), std::move(covers), openedProject, didWrite);
+}
+
 }  // namespace pelora

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Clocks/Clock.h"
@@ -82,6 +83,13 @@ void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
                               AsyncStream<ProjectCoverRequest::Info> covers,
                               const Shared<std::optional<ProjectLocation>>& openedProject,
                               const std::function<void()>& didWrite);
+
+// The upkeep of the project whose database is `database`: its sidecar and
+// cover requests observed there, their upkeep values on `clock`, written by
+// runProjectMetadataUpkeep. Ends as runProjectMetadataUpkeep does.
+void runObservedProjectMetadataUpkeep(const Database& database, std::shared_ptr<Clock> clock,
+                                      const Shared<std::optional<ProjectLocation>>& openedProject,
+                                      const std::function<void()>& didWrite);
 
 }  // namespace pelora
 
