@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "AppWindowFeature/AppWindowView.h"
-#include "DetailEditorFeature/EditListFeature.h"
+#include "DevelopEdits.h"
 #include "ExportFeatureViews/ExportSelectorView.h"
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "FeatureStoreQt/ViewTask.h"
@@ -327,7 +327,7 @@ class ScopesRequests : public PrimaryViewsTest {
     apply([this, edits](P::State& s) {
       DetailEditorFeature::State& editor = developing(s);
       editor.interactionTracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::slider("exposure")); });
-      editor.editList->editors.currentEdits.set(CommittedEdits::of(edits));
+      viewtests::holdEdits(editor, edits);
     });
   }
   // The slider let go, its edit still to be committed or not.
@@ -335,8 +335,10 @@ class ScopesRequests : public PrimaryViewsTest {
     apply([this, uncommitted](P::State& s) {
       DetailEditorFeature::State& editor = developing(s);
       editor.interactionTracker.withLock([](InteractionTracker& t) { t.end(InteractionID::slider("exposure")); });
-      editor.editList->editors.currentEdits.set(uncommitted ? CommittedEdits::of(edited)
-                                                            : editor.editList->editors.lastCommitted);
+      if (uncommitted)
+        viewtests::holdEdits(editor, edited);
+      else
+        viewtests::holdLastCommittedEdits(editor);
     });
   }
   ScopesRenderView* show() {
