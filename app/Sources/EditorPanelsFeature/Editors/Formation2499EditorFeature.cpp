@@ -55,8 +55,6 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return body.reduce(state, action);
 }
 
-template std::string dumpValue<Formation2499EditorFeature::Value>(const Formation2499EditorFeature::Value&);
-PELORA_ACTION_DEFINITION(Formation2499EditorFeature)
-PELORA_STATE_DEFINITION(Formation2499EditorFeature)
+PELORA_ACTION_VALUE_DEFINITION(Formation2499EditorFeature)
 
 }  // namespace pelora

@@ -64,4 +64,11 @@ InputLibRAWEditorView::InputLibRAWEditorView(
                            [this](bool isEnabled) { stack_->setEnabled(isEnabled); });
 }
 
+template class EditorHeaderEnabledToggle<InputCIRAWEditorFeature>;
+template class EditorHeaderResetButton<InputCIRAWEditorFeature>;
+template class EditorHeaderAuditioningLabel<InputCIRAWEditorFeature>;
+template class EditorHeaderEnabledToggle<InputLibRAWEditorFeature>;
+template class EditorHeaderResetButton<InputLibRAWEditorFeature>;
+template class EditorHeaderAuditioningLabel<InputLibRAWEditorFeature>;
+
 }  // namespace pelora

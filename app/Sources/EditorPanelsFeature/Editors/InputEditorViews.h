@@ -34,4 +34,11 @@ using InputLibRAWEnabledToggle = EditorHeaderEnabledToggle<InputLibRAWEditorFeat
 using InputLibRAWResetButton = EditorHeaderResetButton<InputLibRAWEditorFeature>;
 using InputLibRAWAuditioningLabelViewModifier = EditorHeaderAuditioningLabel<InputLibRAWEditorFeature>;
 
+extern template class EditorHeaderEnabledToggle<InputCIRAWEditorFeature>;
+extern template class EditorHeaderResetButton<InputCIRAWEditorFeature>;
+extern template class EditorHeaderAuditioningLabel<InputCIRAWEditorFeature>;
+extern template class EditorHeaderEnabledToggle<InputLibRAWEditorFeature>;
+extern template class EditorHeaderResetButton<InputLibRAWEditorFeature>;
+extern template class EditorHeaderAuditioningLabel<InputLibRAWEditorFeature>;
+
 }  // namespace pelora

@@ -38,11 +38,16 @@ class ToolEditorView : public ToolEditorBody {
   using State = typename F::State;
   using Action = typename F::Action;
   explicit ToolEditorView(StoreView<State, Action> store, const std::vector<QWidget*>& groups = {},
-                          QWidget* parent = nullptr)
-      : ToolEditorBody(groups, parent) {
-    enabled_ = store.observe([](const State& s) { return s.isEnabled(); },
-                             [this](bool isEnabled) { setChainEnabled(isEnabled); });
-  }
+                          QWidget* parent = nullptr);
 };
+
+// Out of the class, as the header pieces' constructors (EditorHeaderViews.h).
+template <class F>
+ToolEditorView<F>::ToolEditorView(StoreView<State, Action> store, const std::vector<QWidget*>& groups,
+                                  QWidget* parent)
+    : ToolEditorBody(groups, parent) {
+  enabled_ = store.observe([](const State& s) { return s.isEnabled(); },
+                           [this](bool isEnabled) { setChainEnabled(isEnabled); });
+}
 
 }  // namespace pelora
