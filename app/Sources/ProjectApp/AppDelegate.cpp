@@ -19,14 +19,9 @@
 #include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
-#include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
-#include "ProjectApp/AboutWindow.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
-#include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "SettingsFeatureViews/SettingsWindowController.h"
-#include "TransferWindowFeature/TransferWindowController.h"
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
@@ -355,37 +350,7 @@ void AppDelegate::closeDocuments() {
 void AppDelegate::applicationWillTerminate() { logger().debug("applicationWillTerminate"); }
 
 bool AppDelegate::handleAction(std::string_view selector) {
-  auto showing = [&](QWidget* window) {
-    if (!windows) return false;
-    WindowControllers::show(window);
-    return true;
-  };
-  auto closing = [&](QWidget* window) {
-    if (!windows) return false;
-    window->close();
-    return true;
-  };
-  if (selector == "openOnboarding:") return windows && showing(windows->onboarding());
-  if (selector == "closeOnboarding") return windows && closing(windows->onboarding());
-  if (selector == "openProjects:") return windows && showing(windows->projects());
-  if (selector == "closeProjects") return windows && closing(windows->projects());
-  if (selector == "openSettings:") {
-    // Every showing tells the settings that their window is visible.
-    if (!windows) return false;
-    windows->settings()->showWindow();
-    return true;
-  }
-  if (selector == "openTransfer:" || selector == "closeTransfer:") {
-    // Every showing tells the transfer window it is visible; the command's
-    // close is no user's close, so a running transfer does not stop it.
-    if (!windows || !windows->transfer()) return false;
-    if (selector == "openTransfer:")
-      windows->transfer()->showWindow();
-    else
-      windows->transfer()->closeWindow();
-    return true;
-  }
-  if (selector == "openAbout:") return windows && showing(windows->about());
+  if (WindowControllers::isWindowAction(selector)) return windows && windows->perform(selector);
   QWidget* active = QApplication::activeWindow();
   if (selector == "newDocument:" || selector == "openDocument:") {
     auto* controller = appDocumentController();
