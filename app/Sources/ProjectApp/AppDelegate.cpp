@@ -38,7 +38,7 @@ namespace {
 AppDelegate* currentDelegate = nullptr;
 std::unique_ptr<Store<AppFeature>> globalStore;
 
-const Logger& logger() {
+const Logger& delegateLogger() {
   static const Logger instance("AppFeature");
   return instance;
 }
@@ -284,9 +284,9 @@ void prepareDependencies() {
 }
 
 void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
-  logger().debug("applicationWillFinishLaunching");
+  delegateLogger().debug("applicationWillFinishLaunching");
   const auto environment = DistributionEnvironment::current();
-  logger().info("DistributionEnvironment channel: %s, version: %s, application: %s",
+  delegateLogger().info("DistributionEnvironment channel: %s, version: %s, application: %s",
                 std::string(enumText(environment.channel)).c_str(), environment.version.rawValue.c_str(),
                 environment.applicationID.c_str());
   try {
@@ -324,17 +324,17 @@ void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  logger().debug("applicationDidFinishLaunching");
+  delegateLogger().debug("applicationDidFinishLaunching");
   appStore().send(AppFeature::applicationDidFinishLaunching{});
 }
 
 void AppDelegate::applicationOpenURLs(const std::vector<URL>& urls) {
-  logger().info("application(_:open:) %ld url(s)", long(urls.size()));
+  delegateLogger().info("application(_:open:) %ld url(s)", long(urls.size()));
   appStore().send(AppFeature::applicationOpenURLs{urls});
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool visible) {
-  logger().debug("application applicationShouldHandleReopen");
+  delegateLogger().debug("application applicationShouldHandleReopen");
   if (!visible) handleAction("openProjects:");
   return visible;
 }
@@ -347,7 +347,7 @@ void AppDelegate::closeDocuments() {
   documentController_.reset();
 }
 
-void AppDelegate::applicationWillTerminate() { logger().debug("applicationWillTerminate"); }
+void AppDelegate::applicationWillTerminate() { delegateLogger().debug("applicationWillTerminate"); }
 
 bool AppDelegate::handleAction(std::string_view selector) {
   if (WindowControllers::isWindowAction(selector)) return windows && windows->perform(selector);
