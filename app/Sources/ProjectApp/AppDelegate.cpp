@@ -19,14 +19,9 @@
 #include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
-#include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
-#include "ProjectApp/AboutWindow.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
-#include "ProjectsFeatureViews/ProjectsWindowController.h"
-#include "SettingsFeatureViews/SettingsWindowController.h"
-#include "TransferWindowFeature/TransferWindowController.h"
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
@@ -43,7 +38,7 @@ namespace {
 AppDelegate* currentDelegate = nullptr;
 std::unique_ptr<Store<AppFeature>> globalStore;
 
-const Logger& logger() {
+const Logger& delegateLogger() {
   static const Logger instance("AppFeature");
   return instance;
 }
@@ -289,9 +284,9 @@ void prepareDependencies() {
 }
 
 void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
-  logger().debug("applicationWillFinishLaunching");
+  delegateLogger().debug("applicationWillFinishLaunching");
   const auto environment = DistributionEnvironment::current();
-  logger().info("DistributionEnvironment channel: %s, version: %s, application: %s",
+  delegateLogger().info("DistributionEnvironment channel: %s, version: %s, application: %s",
                 std::string(enumText(environment.channel)).c_str(), environment.version.rawValue.c_str(),
                 environment.applicationID.c_str());
   try {
@@ -329,17 +324,17 @@ void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  logger().debug("applicationDidFinishLaunching");
+  delegateLogger().debug("applicationDidFinishLaunching");
   appStore().send(AppFeature::applicationDidFinishLaunching{});
 }
 
 void AppDelegate::applicationOpenURLs(const std::vector<URL>& urls) {
-  logger().info("application(_:open:) %ld url(s)", long(urls.size()));
+  delegateLogger().info("application(_:open:) %ld url(s)", long(urls.size()));
   appStore().send(AppFeature::applicationOpenURLs{urls});
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool visible) {
-  logger().debug("application applicationShouldHandleReopen");
+  delegateLogger().debug("application applicationShouldHandleReopen");
   if (!visible) handleAction("openProjects:");
   return visible;
 }
@@ -352,40 +347,10 @@ void AppDelegate::closeDocuments() {
   documentController_.reset();
 }
 
-void AppDelegate::applicationWillTerminate() { logger().debug("applicationWillTerminate"); }
+void AppDelegate::applicationWillTerminate() { delegateLogger().debug("applicationWillTerminate"); }
 
 bool AppDelegate::handleAction(std::string_view selector) {
-  auto showing = [&](QWidget* window) {
-    if (!windows) return false;
-    WindowControllers::show(window);
-    return true;
-  };
-  auto closing = [&](QWidget* window) {
-    if (!windows) return false;
-    window->close();
-    return true;
-  };
-  if (selector == "openOnboarding:") return windows && showing(windows->onboarding());
-  if (selector == "closeOnboarding") return windows && closing(windows->onboarding());
-  if (selector == "openProjects:") return windows && showing(windows->projects());
-  if (selector == "closeProjects") return windows && closing(windows->projects());
-  if (selector == "openSettings:") {
-    // Every showing tells the settings that their window is visible.
-    if (!windows) return false;
-    windows->settings()->showWindow();
-    return true;
-  }
-  if (selector == "openTransfer:" || selector == "closeTransfer:") {
-    // Every showing tells the transfer window it is visible; the command's
-    // close is no user's close, so a running transfer does not stop it.
-    if (!windows || !windows->transfer()) return false;
-    if (selector == "openTransfer:")
-      windows->transfer()->showWindow();
-    else
-      windows->transfer()->closeWindow();
-    return true;
-  }
-  if (selector == "openAbout:") return windows && showing(windows->about());
+  if (WindowControllers::isWindowAction(selector)) return windows && windows->perform(selector);
   QWidget* active = QApplication::activeWindow();
   if (selector == "newDocument:" || selector == "openDocument:") {
     auto* controller = appDocumentController();

@@ -9,7 +9,7 @@
 namespace pelora {
 
 namespace {
-const Logger& logger() {
+const Logger& windowLogger() {
   static const Logger instance("AppFeature");
   return instance;
 }
@@ -58,7 +58,7 @@ void ProjectWindowController::synchronizeWindowTitleWithDocumentName() {
 
 void ProjectWindowController::windowWillClose() {
   auto reference = projectDocument_ ? projectDocument_->databaseReference() : std::nullopt;
-  logger().info("windowWillClose closing storage %s", reference ? reference->description().c_str() : "nil");
+  windowLogger().info("windowWillClose closing storage %s", reference ? reference->description().c_str() : "nil");
   if (projectDocument_) projectDocument_->closeStorage();
   projectPresence_ = ObservationToken();
   lightboxInstall_ = ObservationToken();
@@ -69,7 +69,7 @@ void ProjectWindowController::windowDidEnterFullScreen() {
   AppWindowController::windowDidEnterFullScreen();
   auto* controller = DocumentController::shared();
   if (controller && controller->documents().size() == 1) {
-    logger().info("windowDidEnterFullScreen is closing the projects window because there are no other open documents");
+    windowLogger().info("windowDidEnterFullScreen is closing the projects window because there are no other open documents");
     sendApplicationAction("closeProjects");
   }
 }

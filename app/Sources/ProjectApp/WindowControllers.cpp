@@ -64,6 +64,44 @@ void WindowControllers::show(QWidget* window) {
   window->activateWindow();
 }
 
+bool WindowControllers::isWindowAction(std::string_view selector) {
+  return selector == "openOnboarding:" || selector == "closeOnboarding" || selector == "openProjects:" ||
+         selector == "closeProjects" || selector == "openSettings:" || selector == "openTransfer:" ||
+         selector == "closeTransfer:" || selector == "openAbout:";
+}
+
+bool WindowControllers::perform(std::string_view selector) {
+  auto showing = [](QWidget* window) {
+    show(window);
+    return true;
+  };
+  auto closing = [](QWidget* window) {
+    window->close();
+    return true;
+  };
+  if (selector == "openOnboarding:") return showing(onboarding_.get());
+  if (selector == "closeOnboarding") return closing(onboarding_.get());
+  if (selector == "openProjects:") return showing(projects_.get());
+  if (selector == "closeProjects") return closing(projects_.get());
+  if (selector == "openSettings:") {
+    // Every showing tells the settings that their window is visible.
+    settings_->showWindow();
+    return true;
+  }
+  if (selector == "openTransfer:" || selector == "closeTransfer:") {
+    // Every showing tells the transfer window it is visible; the command's
+    // close is no user's close, so a running transfer does not stop it.
+    if (!transfer_) return false;
+    if (selector == "openTransfer:")
+      transfer_->showWindow();
+    else
+      transfer_->closeWindow();
+    return true;
+  }
+  if (selector == "openAbout:") return showing(about_.get());
+  return false;
+}
+
 QWidget* WindowControllers::restoreWindow(const std::string& identifier) const {
   Logger("AppFeature").info("restoreWindow id: %s", identifier.c_str());
   if (projects_ && projects_->objectName().toStdString() == identifier) return projects_.get();

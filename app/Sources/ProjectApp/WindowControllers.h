@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProjectApp/AppMenuBuilder.h"
@@ -43,6 +44,15 @@ class WindowControllers {
   void closeAll();
   // Shows the window (if closed), makes it active and raises it.
   static void show(QWidget* window);
+
+  // Whether `selector` names an application action on these windows
+  // ("openOnboarding:", "closeOnboarding", "openProjects:", "closeProjects",
+  // "openSettings:", "openTransfer:", "closeTransfer:", "openAbout:").
+  static bool isWindowAction(std::string_view selector);
+  // Performs that action: whether it was done (the transfer window's ask
+  // for its window). Here, so that the delegate compiles none of the
+  // windows' views.
+  bool perform(std::string_view selector);
 
   // The window restored under `identifier`: the projects window for exactly
   // "Projects", else none.
