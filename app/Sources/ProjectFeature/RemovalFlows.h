@@ -19,6 +19,7 @@
 
 #include "Database/Database.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
+#include "ProjectFeature/FailureReports.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/WindowServices.h"
 #include "RootedPaths/RootedPaths.h"
@@ -29,10 +30,6 @@ namespace pelora::projectFlows {
 using Action = ProjectFeature::Action;
 // Delivers an action to the window (dropped once the effect is cancelled).
 using SendAction = std::function<void(Action)>;
-
-// A cancellation ends quietly; any other failure is reported as a runtime
-// issue prefixed with `what`.
-void reportFailure(const std::exception_ptr& error, std::string_view what);
 
 // How many of the photos come from the photo library (their primary image
 // is a library asset).

@@ -9,8 +9,8 @@
 
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ProjectFeature/FailureReports.h"
 #include "ProjectFeature/PhotoSelection.h"
-#include "ProjectFeature/RemovalFlows.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImageItems.h"
 #include "ProjectModel/ProjectEdit.h"
