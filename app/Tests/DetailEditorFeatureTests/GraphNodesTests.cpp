@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "DetailEditorFeature/EditList/EditValueDumps.h"
 #include "DetailEditorFeature/EditList/GraphNodes.h"
 #include "IssueReporting/IssueReporting.h"
 

@@ -13,9 +13,9 @@
 #include "EditingComponents/EditComponents.h"
 #include "EditsModel/Tools/IntermediateGraph.h"
 
-// The graphs, with every tool (GraphDumps.cpp), and the rest
+// The graphs and their nodes, with every tool (GraphDumps.cpp), and the rest
 // (EditValueDumps.cpp): in one unit they would take half a minute.
-#define PELORA_GRAPHS_DUMPED(X) X(IntermediateGraph)
+#define PELORA_GRAPHS_DUMPED(X) X(IntermediateGraph) X(IntermediateNode)
 #define PELORA_EDIT_VALUES_DUMPED(X) X(EditFormations) X(EditInputs) X(EditLensCorrections) X(BalanceValues)
 
 namespace pelora {

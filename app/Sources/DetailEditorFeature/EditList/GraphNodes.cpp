@@ -1,5 +1,6 @@
 #include "DetailEditorFeature/EditList/GraphNodes.h"
 
+#include "DetailEditorFeature/EditList/EditValueDumps.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
