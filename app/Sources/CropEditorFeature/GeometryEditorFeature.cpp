@@ -241,10 +241,6 @@ std::optional<Size> originalOrientedNativeSize(const ResolvedPhoto& photo) {
               static_cast<double>(option->orientedNativeSize.height())};
 }
 
-void Dumper<CropImageRendererReference>::dump(std::string& out, const CropImageRendererReference& reference) {
-  out += reference.renderer ? "CropImageRenderer" : "nil";
-}
-
 GeometryEditorFeature::State::State(SharedReader<ResolvedPhoto> item)
     : State(item, Shared<GeometryEditorModel>(GeometryEditorModel(item.get().geometryComponent))) {}
 
@@ -285,7 +281,6 @@ Effect<GeometryEditorFeature::Action> GeometryEditorFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
-PELORA_ACTION_DEFINITION(GeometryEditorFeature)
-PELORA_STATE_DEFINITION(GeometryEditorFeature)
+PELORA_ACTION_VALUE_DEFINITION(GeometryEditorFeature)
 
 }  // namespace pelora

@@ -22,6 +22,10 @@
 
 namespace pelora {
 
+// The project's row is read by code compiled once in ProjectModel
+// (ProjectModel/Tables/CompiledProjectRows.cpp).
+extern template class Select<Project>;
+
 namespace {
 
 using Action = PhotoGridFeature::Action;
@@ -294,7 +298,6 @@ std::optional<std::int64_t> verticalNeighbour(const std::vector<std::vector<std:
   return std::nullopt;
 }
 
-PELORA_ACTION_DEFINITION(PhotoGridFeature)
-PELORA_STATE_DEFINITION(PhotoGridFeature)
+PELORA_ACTION_VALUE_DEFINITION(PhotoGridFeature)
 
 }  // namespace pelora
