@@ -54,6 +54,10 @@
 
 namespace pelora {
 
+// The fetched fields' observations are compiled once, in WindowFetches.cpp.
+extern template class SharedFetch<NavConfig>;
+extern template class SharedFetch<WorkingSet::Value>;
+
 struct ProjectFeature {
   // The buttons of the window's confirmation alert that confirm.
   enum class AlertAction { confirmMoveToTrashButtonTapped, confirmReImportButtonTapped, confirmRemoveFromProjectButtonTapped };

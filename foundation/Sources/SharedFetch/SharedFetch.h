@@ -136,52 +136,59 @@ class SharedFetch {
     ObservationToken token;
   };
 
-  void start(FetchRequest<T> request, Database database, ObservationScheduling scheduling) const {
-    std::uint64_t generation;
-    ObservationToken replaced;
-    {
-      std::lock_guard lock(core_->mutex);
-      generation = ++core_->generation;
-      replaced = std::move(core_->token);
-    }
-    replaced.cancel();
-
-    std::weak_ptr<Core> weakCore = core_;
-    Shared<T> value = value_;
-    // The result is compared in place and moved in: a working set of
-    // 100,000 ids is never copied on the main queue here.
-    auto onValue = [weakCore, value, generation](T&& result) {
-      auto core = weakCore.lock();
-      if (!core) return;
-      std::lock_guard lock(core->mutex);
-      if (core->generation != generation || value.read([&](const T& now) { return now == result; })) return;
-      value.set(std::move(result));
-    };
-    auto onError = [weakCore, description = value_.description(), generation](std::exception_ptr error) {
-      auto core = weakCore.lock();
-      if (!core) return;
-      {
-        std::lock_guard lock(core->mutex);
-        if (core->generation != generation) return;
-      }
-      detail::reportFailedFetch(description, error);
-    };
-    ValueObservation<T> observation(
-        [request = std::move(request)](Connection& connection) -> T { return request.fetch(connection); });
-    ObservationToken token = observation.removingDuplicates().startHandingOver(
-        database, mainQueueDelivery(), std::move(onValue), std::move(onError), scheduling);
-
-    std::lock_guard lock(core_->mutex);
-    if (core_->generation == generation) {
-      core_->token = std::move(token);
-    } else {
-      token.cancel();  // a later `load` overtook this one
-    }
-  }
+  // Defined below the class, so not inline: a field type whose owner declares
+  // `extern template class SharedFetch<T>` compiles the observation once, in
+  // the owner's source, instead of in every unit that starts a fetch.
+  void start(FetchRequest<T> request, Database database, ObservationScheduling scheduling) const;
 
   Shared<T> value_;
   std::shared_ptr<Core> core_;
 };
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+void SharedFetch<T>::start(FetchRequest<T> request, Database database, ObservationScheduling scheduling) const {
+  std::uint64_t generation;
+  ObservationToken replaced;
+  {
+    std::lock_guard lock(core_->mutex);
+    generation = ++core_->generation;
+    replaced = std::move(core_->token);
+  }
+  replaced.cancel();
+
+  std::weak_ptr<Core> weakCore = core_;
+  Shared<T> value = value_;
+  // The result is compared in place and moved in: a working set of
+  // 100,000 ids is never copied on the main queue here.
+  auto onValue = [weakCore, value, generation](T&& result) {
+    auto core = weakCore.lock();
+    if (!core) return;
+    std::lock_guard lock(core->mutex);
+    if (core->generation != generation || value.read([&](const T& now) { return now == result; })) return;
+    value.set(std::move(result));
+  };
+  auto onError = [weakCore, description = value_.description(), generation](std::exception_ptr error) {
+    auto core = weakCore.lock();
+    if (!core) return;
+    {
+      std::lock_guard lock(core->mutex);
+      if (core->generation != generation) return;
+    }
+    detail::reportFailedFetch(description, error);
+  };
+  ValueObservation<T> observation(
+      [request = std::move(request)](Connection& connection) -> T { return request.fetch(connection); });
+  ObservationToken token = observation.removingDuplicates().startHandingOver(
+      database, mainQueueDelivery(), std::move(onValue), std::move(onError), scheduling);
+
+  std::lock_guard lock(core_->mutex);
+  if (core_->generation == generation) {
+    core_->token = std::move(token);
+  } else {
+    token.cancel();  // a later `load` overtook this one
+  }
+}
 
 template <class T>
 struct Dumper<SharedFetch<T>> {

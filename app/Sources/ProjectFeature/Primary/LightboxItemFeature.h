@@ -17,6 +17,9 @@
 
 namespace pelora {
 
+// The fetched fields' observations are compiled once, in WindowFetches.cpp.
+extern template class SharedFetch<std::optional<ResolvedPhoto>>;
+
 struct LightboxItemFeature {
   struct State {
     std::int64_t projectId = 0;

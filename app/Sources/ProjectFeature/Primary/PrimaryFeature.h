@@ -55,6 +55,12 @@
 
 namespace pelora {
 
+// The fetched fields' observations are compiled once, in WindowFetches.cpp.
+extern template class SharedFetch<std::optional<ResolvedPhoto>>;
+extern template class SharedFetch<WorkingSet::Value>;
+extern template class SharedFetch<std::vector<SourceImage>>;
+extern template class SharedFetch<std::int64_t>;
+
 class ScopesModel;
 
 // The area's name, its effects' identities and timings and its reduce are

@@ -22,6 +22,11 @@
 
 namespace pelora {
 
+// The fetched fields' observations are compiled once, in WindowFetches.cpp.
+extern template class SharedFetch<WorkingSetRequest::Value>;
+extern template class SharedFetch<WorkingSetIds>;
+extern template class SharedFetch<WorkingSetSelectionValue>;
+
 class Database;
 
 struct WorkingSetFeature {
