@@ -17,7 +17,8 @@
 
 namespace pelora {
 
-// The fetched fields' observations are compiled once, in WindowFetches.cpp.
+// The fetched fields' observations are compiled once, in WindowFetches.cpp
+// and WindowPhotoFetches.cpp.
 extern template class SharedFetch<std::optional<ResolvedPhoto>>;
 
 struct LightboxItemFeature {
