@@ -70,6 +70,14 @@ WorkingSetFilter NavConfig::workingSetFilter() const {
   return filter;
 }
 
+SidebarItemID NavConfig::effectiveSidebarItemId() const { return sidebarItemId.value_or(SidebarItemID::allPhotos()); }
+
+WorkingSetFilter NavConfig::effectiveFilter() const {
+  return workingSetFilter().fixingSidebarItem(effectiveSidebarItemId());
+}
+
+bool NavConfig::isAnyFilterActive() const { return !isFilteringDisabled && effectiveFilter().isAnyFilterActive(); }
+
 WorkingSetSort NavConfig::effectiveSortOrder() const {
   if (effectiveSidebarItemId().isLastImport()) return WorkingSetSort::importOrder;
   return sortOrder.value_or(WorkingSetSort::originalDateTime);

@@ -116,8 +116,10 @@ struct NavConfig {
   bool sortInvert = false;
   bool isFilteringDisabled = false;
 
+  // A template, so that only the units that read or write the group build
+  // its descriptors.
+  template <class R = NavConfig>
   static constexpr auto tableColumns() {
-    using R = NavConfig;
     return std::tuple{column("sidebarItemId", &R::sidebarItemId).json(),
                       column("ratingFilter", &R::ratingFilter).json(),
                       column("captureDateFilter", &R::captureDateFilter).json(),
@@ -134,17 +136,17 @@ struct NavConfig {
   friend bool operator==(const NavConfig&, const NavConfig&) = default;
 
   // The stored item, or allPhotos.
-  SidebarItemID effectiveSidebarItemId() const { return sidebarItemId.value_or(SidebarItemID::allPhotos()); }
+  SidebarItemID effectiveSidebarItemId() const;
   bool isFilteringEnabled() const { return !isFilteringDisabled; }
   // The stored filters; absent ones empty, the rating filter all.
   WorkingSetFilter workingSetFilter() const;
   // workingSetFilter fixed by the effective sidebar item.
-  WorkingSetFilter effectiveFilter() const { return workingSetFilter().fixingSidebarItem(effectiveSidebarItemId()); }
+  WorkingSetFilter effectiveFilter() const;
   // Last Import is always in import order, never inverted; otherwise the
   // stored sort, or by capture time.
   WorkingSetSort effectiveSortOrder() const;
   bool effectiveSortInvert() const;
-  bool isAnyFilterActive() const { return !isFilteringDisabled && effectiveFilter().isAnyFilterActive(); }
+  bool isAnyFilterActive() const;
 
   // The statement that reads the ten columns from the project's row (id 1);
   // no row gives no value, and readers then use the default value. A
@@ -169,6 +171,15 @@ struct NavConfig {
   // Moves a selected folder item along with a relocation.
   static void followFolderRelocation(Connection& connection, const FolderRelocation& relocation);
 };
+
+// Compiled once, in BrowsingCodings.cpp.
+extern template void Hasher::combine<RatingFilter>(const RatingFilter&);
+extern template void encodeValue<RatingFilter>(Encoder&, const RatingFilter&);
+extern template RatingFilter decodeValue<RatingFilter>(const Decoder&);
+extern template void Hasher::combine<WorkingSetFilter>(const WorkingSetFilter&);
+extern template void Hasher::combine<NavConfig>(const NavConfig&);
+extern template void encodeValue<NavConfig>(Encoder&, const NavConfig&);
+extern template NavConfig decodeValue<NavConfig>(const Decoder&);
 
 }  // namespace pelora
 

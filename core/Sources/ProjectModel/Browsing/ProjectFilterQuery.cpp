@@ -183,3 +183,7 @@ SQLFragment ProjectFilterQuery::unfilteredCountQuery() const {
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::ProjectFilterQuery>::operator()(const pelora::ProjectFilterQuery& value) const noexcept {
+  return pelora::hashValue(value);
+}

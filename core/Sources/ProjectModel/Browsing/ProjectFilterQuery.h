@@ -77,9 +77,13 @@ SQLFragment fileTypesCondition(const std::set<ContentType>& types);
 SQLFragment lensesCondition(const std::set<std::string>& lenses);
 SQLFragment groupsCondition(const std::set<std::int64_t>& groups);
 
+// Hashing a query visits its sidebar item and every filter set: compiled
+// once, in BrowsingCodings.cpp.
+extern template void Hasher::combine<ProjectFilterQuery>(const ProjectFilterQuery&);
+
 }  // namespace pelora
 
 template <>
 struct std::hash<pelora::ProjectFilterQuery> {
-  std::size_t operator()(const pelora::ProjectFilterQuery& value) const noexcept { return pelora::hashValue(value); }
+  std::size_t operator()(const pelora::ProjectFilterQuery& value) const noexcept;
 };

@@ -98,8 +98,10 @@ struct ResolvedPhoto {
 
   std::int64_t id() const { return projectItemId; }
 
+  // A template, so that only the units that read rows build the
+  // descriptors.
+  template <class R = ResolvedPhoto>
   static constexpr auto tableColumns() {
-    using R = ResolvedPhoto;
     return std::tuple{column("projectItemId", &R::projectItemId),
                       column("importItemStatus", &R::importItemStatus),
                       column("isVolumeOffline", &R::isVolumeOffline),

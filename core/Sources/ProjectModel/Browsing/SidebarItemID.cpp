@@ -35,3 +35,11 @@ bool CaptureDatePeriod::contains(const ImportItemFactsCaptureDay& captureDay) co
 }
 
 }  // namespace pelora
+
+std::size_t std::hash<pelora::CaptureDatePeriod>::operator()(const pelora::CaptureDatePeriod& value) const noexcept {
+  return pelora::hashValue(value);
+}
+
+std::size_t std::hash<pelora::SidebarItemID>::operator()(const pelora::SidebarItemID& value) const noexcept {
+  return pelora::hashValue(value);
+}

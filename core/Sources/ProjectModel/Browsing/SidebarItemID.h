@@ -183,13 +183,22 @@ struct SidebarItemID {
   PELORA_SINGLE_VALUE(SidebarItemID, value)
 };
 
+// Hashing and coding a sidebar item visits every case: compiled once, in
+// BrowsingCodings.cpp, for the many units that only hold or compare items.
+extern template void Hasher::combine<CaptureDatePeriod>(const CaptureDatePeriod&);
+extern template void Hasher::combine<SidebarItemID>(const SidebarItemID&);
+extern template void encodeValue<CaptureDatePeriod>(Encoder&, const CaptureDatePeriod&);
+extern template CaptureDatePeriod decodeValue<CaptureDatePeriod>(const Decoder&);
+extern template void encodeValue<SidebarItemID>(Encoder&, const SidebarItemID&);
+extern template SidebarItemID decodeValue<SidebarItemID>(const Decoder&);
+
 }  // namespace pelora
 
 template <>
 struct std::hash<pelora::CaptureDatePeriod> {
-  std::size_t operator()(const pelora::CaptureDatePeriod& value) const noexcept { return pelora::hashValue(value); }
+  std::size_t operator()(const pelora::CaptureDatePeriod& value) const noexcept;
 };
 template <>
 struct std::hash<pelora::SidebarItemID> {
-  std::size_t operator()(const pelora::SidebarItemID& value) const noexcept { return pelora::hashValue(value); }
+  std::size_t operator()(const pelora::SidebarItemID& value) const noexcept;
 };

@@ -118,8 +118,10 @@ struct ViewSettings {
   std::optional<PhotoGridMode> gridMode;
   std::optional<ProjectMode> projectMode;
 
+  // A template, so that only the units that read or write the group build
+  // its descriptors.
+  template <class R = ViewSettings>
   static constexpr auto tableColumns() {
-    using R = ViewSettings;
     return std::tuple{column("canvasColor", &R::canvasColor),       column("zoomInset", &R::zoomInset),
                       column("zoomPixels", &R::zoomPixels),         column("gridColumnCount", &R::gridColumnCount),
                       column("gridMode", &R::gridMode),             column("projectMode", &R::projectMode)};
