@@ -33,7 +33,7 @@ struct ToastEvent {
       PELORA_CASE(Completed, "completed", count)
     };
     std::variant<Completed> value;
-    static ExportEvent completed(std::int64_t count) { return {Completed{count}}; }
+    static ExportEvent completed(std::int64_t count);
     PELORA_SINGLE_VALUE(ExportEvent, value)
   };
 
@@ -103,23 +103,15 @@ struct ToastEvent {
     static ImportOutcome make(std::int64_t added, std::int64_t skipped, std::int64_t filed,
                               const std::optional<std::string>& groupName);
 
-    static ImportOutcome nothingFound() { return {NothingFound{}}; }
-    static ImportOutcome imported(std::int64_t files, std::int64_t skipped) { return {Imported{files, skipped}}; }
-    static ImportOutcome importedAndFiled(std::int64_t files, std::int64_t photos, std::string groupName) {
-      return {ImportedAndFiled{files, photos, std::move(groupName)}};
-    }
-    static ImportOutcome allAlreadyImported(std::int64_t files) { return {AllAlreadyImported{files}}; }
-    static ImportOutcome filedExisting(std::int64_t photos, std::string groupName) {
-      return {FiledExisting{photos, std::move(groupName)}};
-    }
-    static ImportOutcome allAlreadyInGroup(std::int64_t files, std::string groupName) {
-      return {AllAlreadyInGroup{files, std::move(groupName)}};
-    }
-    static ImportOutcome importedPartly(std::int64_t files, std::int64_t foldersNotRead) {
-      return {ImportedPartly{files, foldersNotRead}};
-    }
-    static ImportOutcome nothingReadable() { return {NothingReadable{}}; }
-    static ImportOutcome failed() { return {Failed{}}; }
+    static ImportOutcome nothingFound();
+    static ImportOutcome imported(std::int64_t files, std::int64_t skipped);
+    static ImportOutcome importedAndFiled(std::int64_t files, std::int64_t photos, std::string groupName);
+    static ImportOutcome allAlreadyImported(std::int64_t files);
+    static ImportOutcome filedExisting(std::int64_t photos, std::string groupName);
+    static ImportOutcome allAlreadyInGroup(std::int64_t files, std::string groupName);
+    static ImportOutcome importedPartly(std::int64_t files, std::int64_t foldersNotRead);
+    static ImportOutcome nothingReadable();
+    static ImportOutcome failed();
     PELORA_SINGLE_VALUE(ImportOutcome, value)
   };
 
@@ -138,11 +130,9 @@ struct ToastEvent {
       PELORA_EMPTY_CASE(NothingFound, "nothingFound")
     };
     std::variant<Located, LocatedPartly, NothingFound> value;
-    static LocateOutcome located(std::int64_t files) { return {Located{files}}; }
-    static LocateOutcome locatedPartly(std::int64_t files, std::int64_t foldersNotFound) {
-      return {LocatedPartly{files, foldersNotFound}};
-    }
-    static LocateOutcome nothingFound() { return {NothingFound{}}; }
+    static LocateOutcome located(std::int64_t files);
+    static LocateOutcome locatedPartly(std::int64_t files, std::int64_t foldersNotFound);
+    static LocateOutcome nothingFound();
     PELORA_SINGLE_VALUE(LocateOutcome, value)
   };
 
@@ -235,8 +225,11 @@ struct ToastEvent {
     std::set<std::int64_t> ids;
     ProjectItemEvent event;
     static constexpr std::string_view caseName = "projectItem";
+    // A template, like PELORA_FIELDS, so that only the units that code, hash
+    // or dump the event build its field list.
+    template <class PeloraRecord = ProjectItem>
     static auto codingFields() {
-      return std::make_tuple(field("_0", &ProjectItem::ids), field("_1", &ProjectItem::event));
+      return std::make_tuple(field("_0", &PeloraRecord::ids), field("_1", &PeloraRecord::event));
     }
     friend bool operator==(const ProjectItem&, const ProjectItem&) = default;
   };
@@ -256,15 +249,16 @@ struct ToastEvent {
 
   std::variant<Export, Importing, Locating, ProjectItem, ReImporting, Undo, Redo> value;
 
-  static ToastEvent exportCompleted(std::int64_t count) { return {Export{ExportEvent::completed(count)}}; }
-  static ToastEvent importing(ImportOutcome outcome) { return {Importing{std::move(outcome)}}; }
-  static ToastEvent locating(LocateOutcome outcome) { return {Locating{std::move(outcome)}}; }
-  static ToastEvent projectItem(std::set<std::int64_t> ids, ProjectItemEvent event) {
-    return {ProjectItem{std::move(ids), std::move(event)}};
-  }
-  static ToastEvent reImporting(ReImportOutcome outcome) { return {ReImporting{outcome}}; }
-  static ToastEvent undo(std::string name) { return {Undo{std::move(name)}}; }
-  static ToastEvent redo(std::string name) { return {Redo{std::move(name)}}; }
+  // The factories of the event and its outcomes are compiled in
+  // ToastEvent.cpp: each builds and moves variants, which every unit that
+  // includes this header would otherwise instantiate again.
+  static ToastEvent exportCompleted(std::int64_t count);
+  static ToastEvent importing(ImportOutcome outcome);
+  static ToastEvent locating(LocateOutcome outcome);
+  static ToastEvent projectItem(std::set<std::int64_t> ids, ProjectItemEvent event);
+  static ToastEvent reImporting(ReImportOutcome outcome);
+  static ToastEvent undo(std::string name);
+  static ToastEvent redo(std::string name);
 
   PELORA_SINGLE_VALUE(ToastEvent, value)
 };

@@ -93,8 +93,10 @@ struct ProjectDatabaseHistory {
   Date lastOpenedAt;
 
   static constexpr std::string_view tableName = "projectDatabaseHistory";
+  // The column list and the statement below are templates, so that only the
+  // units that use them build them (as PELORA_FIELDS does for field lists).
+  template <class R = ProjectDatabaseHistory>
   static constexpr auto tableColumns() {
-    using R = ProjectDatabaseHistory;
     return std::tuple{column("channel", &R::channel), column("version", &R::version),
                       column("openPolicy", &R::openPolicy).json(), column("lastOpenedAt", &R::lastOpenedAt)};
   }
@@ -102,9 +104,10 @@ struct ProjectDatabaseHistory {
 
   // The most recent opening (the greatest `lastOpenedAt`; of equal ones, the
   // row inserted last); no row on an empty table.
+  template <class Record = ProjectDatabaseHistory>
   static const auto& latest() {
-    static const Select<ProjectDatabaseHistory> statement =
-        Select<ProjectDatabaseHistory>::all().orderBy(R"("lastOpenedAt" DESC, "rowid" DESC)").limit(1);
+    static const Select<Record> statement =
+        Select<Record>::all().orderBy(R"("lastOpenedAt" DESC, "rowid" DESC)").limit(1);
     return statement;
   }
   // Notes that the build (`channel`, `version`) opened the database: a new

@@ -24,8 +24,10 @@ struct InputComponentFields {
   std::optional<LensCorrectionType> lensCorrectionType;
   std::optional<EditLensCorrections> lensCorrections;
 
+  // A template, as PELORA_FIELDS makes field lists: only the units that read
+  // or write the table build its column descriptors.
+  template <class R = InputComponentFields>
   static constexpr auto tableColumns() {
-    using R = InputComponentFields;
     return std::tuple{column("inputType", &R::inputType).named("editsInputType").json(),
                       column("inputs", &R::inputs).named("editsInputs").json(),
                       column("lensCorrectionType", &R::lensCorrectionType).named("editsLensCorrectionType").json(),
@@ -50,8 +52,8 @@ struct BalanceComponentFields {
   std::optional<double> defaultTemperature;
   std::optional<double> defaultTint;
 
+  template <class R = BalanceComponentFields>
   static constexpr auto tableColumns() {
-    using R = BalanceComponentFields;
     return std::tuple{column("contextType", &R::contextType).named("balanceContextType"),
                       column("contrast", &R::contrast).named("balanceContrast"),
                       column("isEnabled", &R::isEnabled).named("balanceEnabled").defaulted(),
@@ -73,8 +75,8 @@ struct FormationComponentFields {
   std::optional<PipelineFormationType> formationType;
   std::optional<EditFormations> formations;
 
+  template <class R = FormationComponentFields>
   static constexpr auto tableColumns() {
-    using R = FormationComponentFields;
     return std::tuple{column("formationType", &R::formationType).named("editsFormationType").json(),
                       column("formations", &R::formations).named("editsFormations").json()};
   }
@@ -96,8 +98,8 @@ struct GeometryComponentFields {
   std::optional<double> perspectiveLensShiftV;
   std::optional<double> perspectiveShear;
 
+  template <class R = GeometryComponentFields>
   static constexpr auto tableColumns() {
-    using R = GeometryComponentFields;
     return std::tuple{column("cropCenter", &R::cropCenter).json(),
                       column("cropRatio", &R::cropRatio).json(),
                       column("cropIsAutoCrop", &R::cropIsAutoCrop),
@@ -119,8 +121,8 @@ struct IntermediateComponentFields {
   std::optional<IntermediateGraph> preLookGraph;
   std::optional<IntermediateGraph> postLookGraph;
 
+  template <class R = IntermediateComponentFields>
   static constexpr auto tableColumns() {
-    using R = IntermediateComponentFields;
     return std::tuple{column("preLookGraph", &R::preLookGraph).named("editsGraph1").json(),
                       column("postLookGraph", &R::postLookGraph).named("editsGraph2").json()};
   }
@@ -141,8 +143,8 @@ struct LookComponentFields {
     return value;
   }
 
+  template <class R = LookComponentFields>
   static constexpr auto tableColumns() {
-    using R = LookComponentFields;
     return std::tuple{column("formationType", &R::formationType).named("editsFormationType").json(),
                       column("formations", &R::formations).named("editsFormations").json(),
                       column("graph", &R::graph).named("editsLookGraph").json()};

@@ -24,9 +24,12 @@ struct ImportItemFile {
   RelativeURL relativeUrl;
 
   static constexpr std::string_view columnGroupName = "file";
+  // A template, as PELORA_FIELDS makes field lists: only the units that read
+  // or write the table build its column descriptors.
+  template <class R = ImportItemFile>
   static constexpr auto tableColumns() {
-    return std::tuple{column("importFolderId", &ImportItemFile::importFolderId),
-                      column("relativeUrl", &ImportItemFile::relativeUrl)};
+    return std::tuple{column("importFolderId", &R::importFolderId),
+                      column("relativeUrl", &R::relativeUrl)};
   }
   PELORA_PAYLOAD_CASE("file")
   PELORA_RECORD(ImportItemFile, importFolderId, relativeUrl)
@@ -38,9 +41,10 @@ struct ImportItemPhotosAsset {
   std::optional<PhotosAssetCloudIdentifier> assetCloudIdentifier;
 
   static constexpr std::string_view columnGroupName = "photosAsset";
+  template <class R = ImportItemPhotosAsset>
   static constexpr auto tableColumns() {
-    return std::tuple{column("assetLocalIdentifier", &ImportItemPhotosAsset::assetLocalIdentifier),
-                      column("assetCloudIdentifier", &ImportItemPhotosAsset::assetCloudIdentifier)};
+    return std::tuple{column("assetLocalIdentifier", &R::assetLocalIdentifier),
+                      column("assetCloudIdentifier", &R::assetCloudIdentifier)};
   }
   PELORA_PAYLOAD_CASE("photosAsset")
   PELORA_RECORD(ImportItemPhotosAsset, assetLocalIdentifier, assetCloudIdentifier)

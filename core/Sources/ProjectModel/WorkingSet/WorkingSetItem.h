@@ -44,8 +44,10 @@ struct WorkingSetItem {
   std::optional<std::string> groupKey;
 
   static constexpr std::string_view tableName = "itemSet";
+  // A template, as PELORA_FIELDS makes field lists: only the units that read
+  // or write the table build its column descriptors.
+  template <class R = WorkingSetItem>
   static constexpr auto tableColumns() {
-    using R = WorkingSetItem;
     return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("position", &R::position),
                       column("groupKey", &R::groupKey)};
   }
@@ -85,8 +87,8 @@ struct WorkingSetContext {
   std::optional<WorkingSetGrouping> grouping;
 
   static constexpr std::string_view tableName = "itemSetContext";
+  template <class R = WorkingSetContext>
   static constexpr auto tableColumns() {
-    using R = WorkingSetContext;
     return std::tuple{column("id", &R::id).primaryKey(), column("sidebarItemId", &R::sidebarItemId).json(),
                       column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
                       column("grouping", &R::grouping)};
@@ -102,8 +104,8 @@ struct WorkingSetContext {
     std::optional<WorkingSetGrouping> grouping;
 
     static constexpr std::string_view tableName = "itemSetContext";
+    template <class R = Draft>
     static constexpr auto tableColumns() {
-      using R = Draft;
       return std::tuple{column("id", &R::id).primaryKey(), column("sidebarItemId", &R::sidebarItemId).json(),
                         column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
                         column("grouping", &R::grouping)};
@@ -139,8 +141,8 @@ struct WorkingSetSelectedItem {
   std::int64_t position = 0;
 
   static constexpr std::string_view tableName = "itemSelection";
+  template <class R = WorkingSetSelectedItem>
   static constexpr auto tableColumns() {
-    using R = WorkingSetSelectedItem;
     return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(),
                       column("isPrimary", &R::isPrimary).defaulted(), column("position", &R::position)};
   }
@@ -175,8 +177,8 @@ struct OldPrimaryInfo {
   std::int64_t setPosition = 0;        // in the old working set
   std::int64_t selectionPosition = 0;  // in the old selection
 
+  template <class R = OldPrimaryInfo>
   static constexpr auto tableColumns() {
-    using R = OldPrimaryInfo;
     return std::tuple{column("projectItemId", &R::projectItemId), column("setPosition", &R::setPosition),
                       column("selectionPosition", &R::selectionPosition)};
   }
@@ -191,8 +193,8 @@ struct WorkingSetSelectedItemSnapshot {
   std::int64_t position = 0;
 
   static constexpr std::string_view tableName = "_itemSelectionSnapshot";
+  template <class R = WorkingSetSelectedItemSnapshot>
   static constexpr auto tableColumns() {
-    using R = WorkingSetSelectedItemSnapshot;
     return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("isPrimary", &R::isPrimary),
                       column("position", &R::position)};
   }
