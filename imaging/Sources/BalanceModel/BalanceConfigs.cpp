@@ -100,4 +100,8 @@ SharedReader<BalanceConfigs> balanceConfigs() {
   return configs;
 }
 
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(BalanceConfigs)
+
 }  // namespace pelora

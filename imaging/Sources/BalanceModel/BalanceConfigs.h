@@ -12,6 +12,7 @@
 #include "BalanceModel/BalanceContext.h"
 #include "Coding/Coding.h"
 #include "Coding/EmptyCaseEnumCoding.h"
+#include "EditsModel/CodedOnce.h"
 #include "Coding/SharedDefault.h"
 #include "SharedState/Shared.h"
 #include "URL/URL.h"
@@ -106,6 +107,8 @@ struct BalanceConfigs {
 
   PELORA_RECORD(BalanceConfigs, contrast, exposure, highlights, saturation, shadows, temperature, tint)
 };
+
+PELORA_CODED_ONCE(BalanceConfigs)
 
 // The configuration file in an application-support folder.
 URL balanceConfigsFileURL(const URL& applicationSupportDirectory);

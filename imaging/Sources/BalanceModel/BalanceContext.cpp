@@ -32,4 +32,8 @@ BalanceContext BalanceContext::make(const PipelineInputType& inputType, std::opt
   throw MissingImageRenderingConfigForInputType();
 }
 
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(BalanceContext)
+
 }  // namespace pelora

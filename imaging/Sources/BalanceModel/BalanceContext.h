@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Tools/WhiteBalancePreferences.h"
 #include "PipelineModel/PipelineDescriptor.h"
 
@@ -121,5 +122,7 @@ struct BalanceContext {
     return AsShot{part->defaultTemperature, part->defaultTint};
   }
 };
+
+PELORA_CODED_ONCE(BalanceContext)
 
 }  // namespace pelora

@@ -317,4 +317,9 @@ std::string_view BalanceShortLabel::key() const {
   return {};
 }
 
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(BalanceValues)
+PELORA_CODED_ONCE_DEFINITION(Balance)
+
 }  // namespace pelora

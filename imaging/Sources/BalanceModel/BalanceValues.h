@@ -206,6 +206,9 @@ struct Balance {
   void apply(Edits& edits) const { values.apply(edits, context); }
 };
 
+PELORA_CODED_ONCE(BalanceValues)
+PELORA_CODED_ONCE(Balance)
+
 // The name of an adjustment as a balance editor shows it ("Temp" for
 // temperature), not translated.
 struct BalanceLabel {

@@ -8,6 +8,7 @@
 
 #include "BalanceModel/BalanceValues.h"
 #include "Coding/Coding.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Edits.h"
 
 namespace pelora {
@@ -53,17 +54,14 @@ struct BalanceComponent {
 
   // Moves the values to a new context. Without both a context and values,
   // the component is left with neither (the new context is not stored).
-  void changeContext(const BalanceContext& newContext) {
-    if (!context || !values) {
-      context.reset();
-      values.reset();
-      return;
-    }
-    values->adapt(*context, newContext);
-    context = newContext;
-  }
+  void changeContext(const BalanceContext& newContext);
 
   PELORA_RECORD(BalanceComponent, context, values)
 };
+
+PELORA_CODED_ONCE(InputComponent)
+PELORA_CODED_ONCE(IntermediateComponent)
+PELORA_CODED_ONCE(GeometryComponent)
+PELORA_CODED_ONCE(BalanceComponent)
 
 }  // namespace pelora

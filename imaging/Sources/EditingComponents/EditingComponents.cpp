@@ -2,6 +2,16 @@
 
 namespace pelora {
 
+void BalanceComponent::changeContext(const BalanceContext& newContext) {
+  if (!context || !values) {
+    context.reset();
+    values.reset();
+    return;
+  }
+  values->adapt(*context, newContext);
+  context = newContext;
+}
+
 Edits EditingComponents::makeEdits() const {
   Edits edits = Edits::defaultValue();
   if (input) {
@@ -34,5 +44,12 @@ EditingComponents Codable<EditingComponents>::decode(const Decoder& d) {
   out.look = d.field("look", [](const Decoder& c) { return decodeValue<LookComponent>(c); });
   return out;
 }
+
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(InputComponent)
+PELORA_CODED_ONCE_DEFINITION(IntermediateComponent)
+PELORA_CODED_ONCE_DEFINITION(GeometryComponent)
+PELORA_CODED_ONCE_DEFINITION(BalanceComponent)
 
 }  // namespace pelora

@@ -49,4 +49,8 @@ EditingScopes Codable<EditingScopes>::decode(const Decoder& d) {
   return out;
 }
 
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(EditingScope)
+
 }  // namespace pelora

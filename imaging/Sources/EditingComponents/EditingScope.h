@@ -16,6 +16,7 @@
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/Coding.h"
 #include "Coding/Hashing.h"
+#include "EditsModel/CodedOnce.h"
 
 namespace pelora {
 
@@ -23,7 +24,8 @@ namespace detail {
 struct EditingScopeBalance {
   BalanceID id = BalanceID::contrast;
   static constexpr std::string_view caseName = "balance";
-  static auto codingFields() { return std::make_tuple(field("_0", &EditingScopeBalance::id)); }
+  template <class Self = EditingScopeBalance>
+  static auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
   friend bool operator==(const EditingScopeBalance&, const EditingScopeBalance&) = default;
 };
 struct EditingScopeCrop {
@@ -82,6 +84,8 @@ struct EditingScope {
 
   PELORA_SINGLE_VALUE(EditingScope, value)
 };
+
+PELORA_CODED_ONCE(EditingScope)
 
 // A set of scopes; JSON: an array whose order carries no meaning.
 using EditingScopes = std::unordered_set<EditingScope, ValueHash>;

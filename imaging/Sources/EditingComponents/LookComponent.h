@@ -17,7 +17,7 @@ namespace pelora {
 struct FormationComponent {
   std::optional<LookReference> lookReference;
   std::optional<PipelineFormationType> formationType;
-  EditFormations formations = EditFormations::defaultValue();
+  EditFormations formations{};  // EditFormations::defaultValue(), not copied
 
   // The look's formation type and formations; its graph is dropped.
   static FormationComponent make(const ResolvedLook& look, std::optional<LookReference> lookReference);
@@ -31,11 +31,11 @@ struct FormationComponent {
 // JSON: {"formationType"?, "formations", "graph"}.
 struct DefaultLookComponent {
   std::optional<PipelineFormationType> formationType;
-  EditFormations formations = EditFormations::defaultValue();
+  EditFormations formations{};  // EditFormations::defaultValue(), not copied
   IntermediateGraph graph = IntermediateGraph::defaultValue();
 
   static DefaultLookComponent make(const ResolvedLook& look);
-  ResolvedLook resolvedLook() const { return {formationType, formations, graph}; }
+  ResolvedLook resolvedLook() const;
 
   PELORA_PAYLOAD_CASE("defaultLook")
   PELORA_RECORD(DefaultLookComponent, formationType, formations, graph)
@@ -45,12 +45,12 @@ struct DefaultLookComponent {
 struct ReferencedLookComponent {
   LookReference lookReference;
   std::optional<PipelineFormationType> formationType;
-  EditFormations formations = EditFormations::defaultValue();
+  EditFormations formations{};  // EditFormations::defaultValue(), not copied
   IntermediateGraph graph = IntermediateGraph::defaultValue();
 
   static ReferencedLookComponent make(const ResolvedLook& look, LookReference lookReference);
   // Resolves from the content it carries; the reference plays no part.
-  ResolvedLook resolvedLook() const { return {formationType, formations, graph}; }
+  ResolvedLook resolvedLook() const;
 
   PELORA_PAYLOAD_CASE("referencedLook")
   PELORA_RECORD(ReferencedLookComponent, lookReference, formationType, formations, graph)
@@ -63,9 +63,9 @@ struct LookComponent {
 
   std::variant<FormationComponent, DefaultLookComponent, ReferencedLookComponent> value;
 
-  static LookComponent formation(FormationComponent c) { return {std::move(c)}; }
-  static LookComponent defaultLook(DefaultLookComponent c) { return {std::move(c)}; }
-  static LookComponent referencedLook(ReferencedLookComponent c) { return {std::move(c)}; }
+  static LookComponent formation(FormationComponent c);
+  static LookComponent defaultLook(DefaultLookComponent c);
+  static LookComponent referencedLook(ReferencedLookComponent c);
   // The default look: no formation type, default formations, empty graph.
   // Built fresh on each call.
   static LookComponent defaultValue();
@@ -84,5 +84,10 @@ struct LookComponent {
 
   PELORA_SINGLE_VALUE(LookComponent, value)
 };
+
+PELORA_CODED_ONCE(FormationComponent)
+PELORA_CODED_ONCE(DefaultLookComponent)
+PELORA_CODED_ONCE(ReferencedLookComponent)
+PELORA_CODED_ONCE(LookComponent)
 
 }  // namespace pelora

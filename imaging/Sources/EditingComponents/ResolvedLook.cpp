@@ -21,9 +21,17 @@ DefaultLookComponent DefaultLookComponent::make(const ResolvedLook& look) {
   return {look.formationType, look.formations, look.graph};
 }
 
+ResolvedLook DefaultLookComponent::resolvedLook() const { return {formationType, formations, graph}; }
+
 ReferencedLookComponent ReferencedLookComponent::make(const ResolvedLook& look, LookReference lookReference) {
   return {std::move(lookReference), look.formationType, look.formations, look.graph};
 }
+
+ResolvedLook ReferencedLookComponent::resolvedLook() const { return {formationType, formations, graph}; }
+
+LookComponent LookComponent::formation(FormationComponent c) { return {std::move(c)}; }
+LookComponent LookComponent::defaultLook(DefaultLookComponent c) { return {std::move(c)}; }
+LookComponent LookComponent::referencedLook(ReferencedLookComponent c) { return {std::move(c)}; }
 
 LookComponent LookComponent::defaultValue() {
   return defaultLook({std::nullopt, EditFormations::defaultValue(), IntermediateGraph::defaultValue()});
@@ -60,5 +68,14 @@ std::optional<SelectedLook> LookComponent::selectedLook() const {
   }
   return std::nullopt;
 }
+
+// The one instantiation of the coding and hashing declared with the records
+// (EditsModel/CodedOnce.h).
+PELORA_CODED_ONCE_DEFINITION(ResolvedLook)
+PELORA_CODED_ONCE_DEFINITION(LookReference)
+PELORA_CODED_ONCE_DEFINITION(FormationComponent)
+PELORA_CODED_ONCE_DEFINITION(DefaultLookComponent)
+PELORA_CODED_ONCE_DEFINITION(ReferencedLookComponent)
+PELORA_CODED_ONCE_DEFINITION(LookComponent)
 
 }  // namespace pelora

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "EditsModel/CodedOnce.h"
 #include "EditsModel/Edits.h"
 
 namespace pelora {
@@ -18,7 +19,7 @@ namespace pelora {
 // out when there is none.
 struct ResolvedLook {
   std::optional<PipelineFormationType> formationType;
-  EditFormations formations = EditFormations::defaultValue();
+  EditFormations formations{};  // EditFormations::defaultValue(), not copied
   IntermediateGraph graph = IntermediateGraph::defaultValue();
 
   // No formation type, the default formations and the empty look graph.
@@ -33,7 +34,8 @@ namespace detail {
 struct LookReferenceInt {
   std::int64_t value = 0;
   static constexpr std::string_view caseName = "int";
-  static auto codingFields() { return std::make_tuple(field("_0", &LookReferenceInt::value)); }
+  template <class Self = LookReferenceInt>
+  static auto codingFields() { return std::make_tuple(field("_0", &Self::value)); }
   friend bool operator==(const LookReferenceInt&, const LookReferenceInt&) = default;
 };
 }  // namespace detail
@@ -49,6 +51,9 @@ struct LookReference {
 
   PELORA_SINGLE_VALUE(LookReference, value)
 };
+
+PELORA_CODED_ONCE(ResolvedLook)
+PELORA_CODED_ONCE(LookReference)
 
 // How a photo's look is stored. Raw values are the case names.
 enum class LookEditsType { customLook, defaultLook, modifiedLook, referencedLook };

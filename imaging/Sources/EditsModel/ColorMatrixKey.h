@@ -22,7 +22,8 @@ struct ColorMatrixID {
   struct Cameralist {
     UUID id;
     static constexpr std::string_view caseName = "cameralist";
-    static auto codingFields() { return std::make_tuple(field("_0", &Cameralist::id)); }
+    template <class Self = Cameralist>
+    static auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
     friend bool operator==(const Cameralist&, const Cameralist&) = default;
   };
 

@@ -7,4 +7,7 @@ const EditLensCorrections& EditLensCorrections::defaultValue() {
   return value;
 }
 
+bool EditLensCorrections::isModified() const { return !(*this == defaultValue()); }
+void EditLensCorrections::reset() { *this = defaultValue(); }
+
 }  // namespace pelora

@@ -18,19 +18,21 @@ struct EditLensCorrections {
   static const EditLensCorrections& defaultValue();
 
   // Modified when any switch is off; reset turns every switch on.
-  bool isModified() const { return !(*this == defaultValue()); }
-  void reset() { *this = defaultValue(); }
+  bool isModified() const;
+  void reset();
 
   friend bool operator==(const EditLensCorrections&, const EditLensCorrections&) = default;
   // Documents written before embedded corrections existed lack that key; they
-  // read with every embedded switch on.
+  // read with every embedded switch on. (A template, so that only units
+  // that code the record build its fields.)
+  template <class T = EditLensCorrections>
   static auto codingFields() {
     return std::make_tuple(
-        field("dngCorrections", &EditLensCorrections::dngCorrections),
-        field("embeddedCorrections", &EditLensCorrections::embeddedCorrections)
+        field("dngCorrections", &T::dngCorrections),
+        field("embeddedCorrections", &T::embeddedCorrections)
             .withFallback(Control<EmbeddedCorrections>::defaultValue()),
-        field("lensfunCorrections", &EditLensCorrections::lensfunCorrections),
-        field("isEnabled", &EditLensCorrections::isEnabled));
+        field("lensfunCorrections", &T::lensfunCorrections),
+        field("isEnabled", &T::isEnabled));
   }
 };
 

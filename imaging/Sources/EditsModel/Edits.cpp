@@ -26,4 +26,10 @@ std::optional<PipelineDescriptor> Edits::pipelineDescriptor() const {
   return PipelineDescriptor::make(inputType, formationType);
 }
 
+PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(InputUsingDisplayDomain)
+PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(InputUsingCIRAW)
+PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(InputUsingLibRAW)
+PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(FormationUsing2499)
+PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(FormationUsingLUT)
+
 }  // namespace pelora

@@ -43,9 +43,12 @@ struct EditInputs {
 };
 
 // The settings of both formations; the pipeline's formation type selects one.
+// Each starts as its type's default (`usingLUT{}` equals
+// FormationUsingLUT::defaultValue()): copying the shared default in an
+// initialiser would build the cube source's copy in every includer.
 struct EditFormations {
   FormationUsing2499 using2499 = FormationUsing2499::defaultValue();
-  FormationUsingLUT usingLUT = FormationUsingLUT::defaultValue();
+  FormationUsingLUT usingLUT{};
   bool isEnabled = true;
 
   PELORA_RECORD(EditFormations, using2499, usingLUT, isEnabled)
@@ -67,7 +70,7 @@ struct Edits {
   std::optional<PipelineInputType> inputType;
   std::optional<PipelineFormationType> formationType;
   Control<BaseGrade> baseGrade = Control<BaseGrade>::defaultValue();
-  EditFormations formations = EditFormations::defaultValue();
+  EditFormations formations{};  // EditFormations::defaultValue(), not copied
   EditGeometry geometry = EditGeometry::defaultValue();
   EditInputs inputs = EditInputs::defaultValue();
   EditIntermediates intermediates = EditIntermediates::defaultValue();

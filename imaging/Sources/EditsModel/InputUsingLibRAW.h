@@ -41,8 +41,9 @@ struct InputUsingLibRAW {
   Control<ColorMatrix> colorMatrix;
 
   friend bool operator==(const InputUsingLibRAW&, const InputUsingLibRAW&) = default;
+  // A template, so that only units that code the record build its fields.
+  template <class T = InputUsingLibRAW>
   static auto codingFields() {
-    using T = InputUsingLibRAW;
     return std::make_tuple(field("exposure", &T::exposure).keepingInitialValue(),
                            field("highlightsMode", &T::highlightsMode).keepingInitialValue(),
                            field("highlightsTemperature", &T::highlightsTemperature).keepingInitialValue(),

@@ -160,10 +160,17 @@ concept Optioned = requires {
 
 // Inside a settings record that is Modifiable as a whole: modified when it
 // differs from the type's default in anything (switches included); reset
-// restores the default.
-#define PELORA_MODIFIABLE_AGAINST_DEFAULT(Type)            \
-  bool isModified() const { return !(*this == defaultValue()); } \
-  void reset() { *this = defaultValue(); }
+// restores the default. Both are only declared here: comparing or assigning a
+// whole record builds its equality and copy down to every setting, so the
+// module's source defines them once with
+// PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(Type) (inside namespace pelora).
+#define PELORA_MODIFIABLE_AGAINST_DEFAULT(Type) \
+  bool isModified() const;                      \
+  void reset();
+
+#define PELORA_MODIFIABLE_AGAINST_DEFAULT_DEFINITION(Type)                    \
+  bool Type::isModified() const { return !(*this == defaultValue()); } \
+  void Type::reset() { *this = defaultValue(); }
 
 // Declares, inside a class, an option enumeration whose JSON texts are its
 // case names, with the title each case shows in pickers:

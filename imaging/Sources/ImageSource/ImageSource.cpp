@@ -58,6 +58,20 @@ std::string fileVersionText(const std::string& name, std::optional<FileIdentifie
   return result + std::to_string(seconds);
 }
 
+ImageSourceReference::ImageSourceReference(std::variant<ImageFileReference, PhotosAssetReference> value)
+    : value_(std::move(value)) {}
+ImageSourceReference ImageSourceReference::file(ImageFileReference reference) {
+  return ImageSourceReference(std::move(reference));
+}
+ImageSourceReference ImageSourceReference::photosAsset(PhotosAssetReference reference) {
+  return ImageSourceReference(std::move(reference));
+}
+ImageSourceReference ImageSourceReference::fromFileURL(URL url) { return file({std::move(url)}); }
+
+ImageSource::ImageSource(std::variant<ImageFileSource, PhotosAssetSource> value) : value_(std::move(value)) {}
+ImageSource ImageSource::file(ImageFileSource source) { return ImageSource(std::move(source)); }
+ImageSource ImageSource::photosAsset(PhotosAssetSource source) { return ImageSource(std::move(source)); }
+
 std::string ImageSourceReference::description() const {
   if (const auto* f = file()) return quotedDescription(f->url.lastPathComponent());
   const auto& asset = std::get<PhotosAssetReference>(value_);

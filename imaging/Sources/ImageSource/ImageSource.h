@@ -59,11 +59,11 @@ std::string fileVersionText(const std::string& name, std::optional<FileIdentifie
 
 class ImageSourceReference {
  public:
-  static ImageSourceReference file(ImageFileReference reference) { return ImageSourceReference(std::move(reference)); }
-  static ImageSourceReference photosAsset(PhotosAssetReference reference) {
-    return ImageSourceReference(std::move(reference));
-  }
-  static ImageSourceReference fromFileURL(URL url) { return file({std::move(url)}); }
+  // Defined in the source, like the other constructors below: building the
+  // case variant is the most an includer would otherwise instantiate here.
+  static ImageSourceReference file(ImageFileReference reference);
+  static ImageSourceReference photosAsset(PhotosAssetReference reference);
+  static ImageSourceReference fromFileURL(URL url);
 
   const ImageFileReference* file() const { return std::get_if<ImageFileReference>(&value_); }
   const PhotosAssetReference* photosAsset() const { return std::get_if<PhotosAssetReference>(&value_); }
@@ -76,15 +76,14 @@ class ImageSourceReference {
   std::size_t hashValue() const;
 
  private:
-  explicit ImageSourceReference(std::variant<ImageFileReference, PhotosAssetReference> value)
-      : value_(std::move(value)) {}
+  explicit ImageSourceReference(std::variant<ImageFileReference, PhotosAssetReference> value);
   std::variant<ImageFileReference, PhotosAssetReference> value_;
 };
 
 class ImageSource {
  public:
-  static ImageSource file(ImageFileSource source) { return ImageSource(std::move(source)); }
-  static ImageSource photosAsset(PhotosAssetSource source) { return ImageSource(std::move(source)); }
+  static ImageSource file(ImageFileSource source);
+  static ImageSource photosAsset(PhotosAssetSource source);
   // A file source with a version given by the caller; the content type comes
   // from the path extension (a data type), absent when none matches. Reads
   // nothing from disk.
@@ -103,7 +102,7 @@ class ImageSource {
   std::size_t hashValue() const;
 
  private:
-  explicit ImageSource(std::variant<ImageFileSource, PhotosAssetSource> value) : value_(std::move(value)) {}
+  explicit ImageSource(std::variant<ImageFileSource, PhotosAssetSource> value);
   std::variant<ImageFileSource, PhotosAssetSource> value_;
 };
 

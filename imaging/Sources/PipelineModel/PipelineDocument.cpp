@@ -6,6 +6,14 @@
 
 namespace pelora {
 
+UnsupportedPipelineInputError::UnsupportedPipelineInputError(PipelineInputType input,
+                                                             std::vector<PipelineInputType> supportedInputs)
+    : input(std::move(input)), supportedInputs(std::move(supportedInputs)) {}
+
+bool operator==(const UnsupportedPipelineInputError& a, const UnsupportedPipelineInputError& b) {
+  return a.input == b.input && a.supportedInputs == b.supportedInputs;
+}
+
 PipelineDocument::PipelineDocument(std::optional<PipelineDescriptor> current, std::vector<PipelineOption> options)
     : current(std::move(current)), options(std::move(options)) {
   if (this->current) {

@@ -26,16 +26,14 @@ struct UnsupportedPipelineInputError : std::exception {
   std::vector<PipelineInputType> supportedInputs;
 
   UnsupportedPipelineInputError() = default;
-  UnsupportedPipelineInputError(PipelineInputType input, std::vector<PipelineInputType> supportedInputs)
-      : input(std::move(input)), supportedInputs(std::move(supportedInputs)) {}
+  UnsupportedPipelineInputError(PipelineInputType input, std::vector<PipelineInputType> supportedInputs);
   const char* what() const noexcept override { return "UnsupportedPipelineInputError"; }
 
-  friend bool operator==(const UnsupportedPipelineInputError& a, const UnsupportedPipelineInputError& b) {
-    return a.input == b.input && a.supportedInputs == b.supportedInputs;
-  }
+  friend bool operator==(const UnsupportedPipelineInputError& a, const UnsupportedPipelineInputError& b);
+  // A template, so that only units that code the error build its fields.
+  template <class Self = UnsupportedPipelineInputError>
   static auto codingFields() {
-    return std::make_tuple(field("input", &UnsupportedPipelineInputError::input),
-                           field("supportedInputs", &UnsupportedPipelineInputError::supportedInputs));
+    return std::make_tuple(field("input", &Self::input), field("supportedInputs", &Self::supportedInputs));
   }
 };
 

@@ -34,6 +34,18 @@ IntermediateNode::Tool IntermediateNode::defaultTool(Kind kind) {
   return defaultToolAt(static_cast<std::size_t>(kind), std::make_index_sequence<std::variant_size_v<Tool>>());
 }
 
+IntermediateNode::IntermediateNode(UUID id, std::string name, Tool tool, bool isEnabled)
+    : id(id), name(std::move(name)), tool(std::move(tool)), isEnabled(isEnabled) {}
+IntermediateNode::IntermediateNode(const IntermediateNode&) = default;
+IntermediateNode::IntermediateNode(IntermediateNode&&) noexcept = default;
+IntermediateNode& IntermediateNode::operator=(const IntermediateNode&) = default;
+IntermediateNode& IntermediateNode::operator=(IntermediateNode&&) noexcept = default;
+IntermediateNode::~IntermediateNode() = default;
+
+IntermediateNode::Tool IntermediateNode::controlDefault() const { return defaultTool(kind()); }
+bool IntermediateNode::isModified() const { return !(tool == controlDefault()); }
+void IntermediateNode::reset() { tool = controlDefault(); }
+
 IntermediateNode::IntermediateNode(UUID id, Tool tool, bool isEnabled)
     : id(id), name(initialName(kindOf(tool))), tool(std::move(tool)), isEnabled(isEnabled) {}
 
@@ -49,6 +61,18 @@ IntermediateNode IntermediateNode::duplicate(UUID newId, bool reseed, std::optio
     if (auto* grain = std::get_if<Grain>(&copy.tool)) grain->newSeed();
   }
   return copy;
+}
+
+IntermediateGraph::IntermediateGraph(Nodes nodes, bool isEnabled) : nodes(std::move(nodes)), isEnabled(isEnabled) {}
+IntermediateGraph::IntermediateGraph(const IntermediateGraph&) = default;
+IntermediateGraph::IntermediateGraph(IntermediateGraph&&) noexcept = default;
+IntermediateGraph& IntermediateGraph::operator=(const IntermediateGraph&) = default;
+IntermediateGraph& IntermediateGraph::operator=(IntermediateGraph&&) noexcept = default;
+IntermediateGraph::~IntermediateGraph() = default;
+
+const IntermediateGraph& IntermediateGraph::defaultValue() {
+  static const IntermediateGraph value{};
+  return value;
 }
 
 IntermediateGraph::IntermediateGraph(std::vector<IntermediateNode> list) {

@@ -54,8 +54,14 @@ struct IntermediateNode {
   IntermediateNode() = default;
   // Named after the tool's kind ("Grading" for contrast).
   IntermediateNode(UUID id, Tool tool, bool isEnabled = true);
-  IntermediateNode(UUID id, std::string name, Tool tool, bool isEnabled)
-      : id(id), name(std::move(name)), tool(std::move(tool)), isEnabled(isEnabled) {}
+  IntermediateNode(UUID id, std::string name, Tool tool, bool isEnabled);
+  // Copying, moving and destroying a node runs the tool variant's machinery
+  // for every tool kind: defined once, in the module's source.
+  IntermediateNode(const IntermediateNode&);
+  IntermediateNode(IntermediateNode&&) noexcept;
+  IntermediateNode& operator=(const IntermediateNode&);
+  IntermediateNode& operator=(IntermediateNode&&) noexcept;
+  ~IntermediateNode();
 
   static Kind kindOf(const Tool& tool) { return static_cast<Kind>(tool.index()); }
   Kind kind() const { return kindOf(tool); }
@@ -66,13 +72,13 @@ struct IntermediateNode {
 
   // The tool of the same kind with its default settings; the node's current
   // settings are not consulted.
-  Tool controlDefault() const { return defaultTool(kind()); }
+  Tool controlDefault() const;
   // Whether the tool differs from its kind's defaults; the node's own switch
   // plays no part.
-  bool isModified() const { return !(tool == controlDefault()); }
+  bool isModified() const;
   // The tool back to its kind's defaults; id, name and switch stay (unlike a
   // control, a node is not switched on by reset).
-  void reset() { tool = controlDefault(); }
+  void reset();
 
   // A new enabled node of `kind`, as the editor adds one: a fresh id and the
   // kind's default settings, a grain with a newly drawn seed (ids and seeds
@@ -99,10 +105,17 @@ struct IntermediateGraph {
   // The nodes in the given order, enabled. Ids must be unique; a repeated one
   // is a caller error, reported, and its later node is dropped.
   explicit IntermediateGraph(std::vector<IntermediateNode> nodes);
-  IntermediateGraph(Nodes nodes, bool isEnabled) : nodes(std::move(nodes)), isEnabled(isEnabled) {}
+  IntermediateGraph(Nodes nodes, bool isEnabled);
+  // Defined once, in the module's source, like the nodes' own.
+  IntermediateGraph(const IntermediateGraph&);
+  IntermediateGraph(IntermediateGraph&&) noexcept;
+  IntermediateGraph& operator=(const IntermediateGraph&);
+  IntermediateGraph& operator=(IntermediateGraph&&) noexcept;
+  ~IntermediateGraph();
 
   PELORA_RECORD(IntermediateGraph, nodes, isEnabled)
-  PELORA_SHARED_DEFAULT(IntermediateGraph, IntermediateGraph{})
+  // The empty graph, enabled; built once.
+  static const IntermediateGraph& defaultValue();
 };
 
 // The settings of one tool kind of an effective node: in effect when the node

@@ -35,10 +35,11 @@
   ::pelora::ClosedRange range = typeRange;                                         \
   static constexpr auto valueMember() { return &Name::valueName; }                 \
   friend bool operator==(const Name&, const Name&) = default;                      \
+  template <class Self = Name>                                                     \
   static auto codingFields() {                                                     \
-    return std::make_tuple(::pelora::field(#valueName, &Name::valueName),          \
-                           ::pelora::field("isEnabled", &Name::isEnabled),         \
-                           ::pelora::field("range", &Name::range));                \
+    return std::make_tuple(::pelora::field(#valueName, &Self::valueName),          \
+                           ::pelora::field("isEnabled", &Self::isEnabled),         \
+                           ::pelora::field("range", &Self::range));                \
   }
 
 namespace pelora {
