@@ -630,9 +630,8 @@ class SharedReader {
   std::shared_ptr<detail::ComputedSharedBox<T>> computed_;
 };
 
-// Defined here, not in the class, so not inline: a constructor makes the box
-// and compiles the value's stored coding with it, which a type declared with
-// PELORA_SHARED_EXTERN (below) then compiles once.
+// Defined here, not in the class, so not inline: a constructor makes the box,
+// which a type declared with PELORA_SHARED_EXTERN (below) then compiles once.
 template <class T>
 Shared<T>::Shared(T value) {
   const auto& references = detail::currentSharedReferences();
@@ -769,12 +768,12 @@ AsyncStream<T> Shared<T>::changes() const
 }
 
 // The machinery of a value type's shared values, compiled once. Each unit
-// that makes, writes, observes or streams a `Shared<T>` otherwise compiles
-// for T the box and its stored coding, the observation and the change
-// stream, and (from its first write or view) the test snapshot, which
-// compares, diffs and dumps the whole value. The owner of a value type that
-// many units hold in shared values declares in its header, after the type,
-// at namespace scope in `pelora` (or outside any namespace):
+// that makes, observes or streams a `Shared<T>` otherwise compiles for T the
+// box, the observation and the change stream, and (from its first write or
+// view) the test snapshot, which compares, diffs and dumps the whole value.
+// The owner of a value type that many units hold in shared values declares
+// in its header, after the type, at namespace scope in `pelora` (or outside
+// any namespace):
 //
 //   PELORA_SHARED_EXTERN(NavConfig)
 //
@@ -783,19 +782,25 @@ AsyncStream<T> Shared<T>::changes() const
 //   PELORA_SHARED_INSTANTIATE(NavConfig)
 //
 // (in a batched target, a source compiled ALONE: see cmake/PeloraModule.cmake).
-// Every member is then compiled for the type, the keyed constructor too, so
-// the type must be codable as well as equality comparable and copyable.
-// Members that take a callable (`read`, `withLock`, `field`, `map`) are
-// still compiled where they are called.
-#define PELORA_SHARED_EXTERN(...)                                                                     \
-  extern template class pelora::Shared<__VA_ARGS__>;                                                  \
-  extern template class pelora::SharedReader<__VA_ARGS__>;                                            \
-  extern template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot< \
-      __VA_ARGS__>(void*);
+// The type need not be codable: the keyed constructor is left to the units
+// that call it (most often one function of the owner's, such as
+// `sharedPasteConfig()`). Members that take a callable (`read`, `withLock`,
+// `field`, `map`) are compiled where they are called.
+#define PELORA_SHARED_EXTERN(...)                                                                       \
+  extern template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<   \
+      __VA_ARGS__>(void*);                                                                              \
+  extern template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                     \
+  extern template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;        \
+  extern template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(                      \
+      std::function<void(const __VA_ARGS__&)>) const;                                                   \
+  extern template pelora::AsyncStream<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::changes() const;
 #define PELORA_SHARED_INSTANTIATE(...)                                                                                  \
   template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<__VA_ARGS__>(void*); \
-  template class pelora::Shared<__VA_ARGS__>;                                                                       \
-  template class pelora::SharedReader<__VA_ARGS__>;
+  template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                                      \
+  template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;                         \
+  template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(std::function<void(const __VA_ARGS__&)>) \
+      const;                                                                                                        \
+  template pelora::AsyncStream<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::changes() const;
 
 template <class T>
 struct Dumper<Shared<T>> {
