@@ -15,6 +15,8 @@ Clock::Instant Clock::later(Instant instant, Duration duration) {
   return duration > Duration::zero() ? Instant::max() : Instant::min();
 }
 
+std::shared_ptr<ContinuousClock> ContinuousClock::make() { return std::make_shared<ContinuousClock>(); }
+
 Clock::Instant ContinuousClock::now() const {
   timespec spec{};
   clock_gettime(CLOCK_BOOTTIME, &spec);
@@ -45,6 +47,8 @@ void ContinuousClock::sleepUntil(Instant deadline) {
 }
 
 TestClock::TestClock(Instant start) : now_(start) {}
+
+std::shared_ptr<TestClock> TestClock::make() { return std::make_shared<TestClock>(); }
 
 Clock::Instant TestClock::now() const {
   std::lock_guard lock(mutex_);

@@ -51,7 +51,7 @@ class Clock {
 // (CLOCK_BOOTTIME).
 class ContinuousClock final : public Clock {
  public:
-  static std::shared_ptr<ContinuousClock> make() { return std::make_shared<ContinuousClock>(); }
+  static std::shared_ptr<ContinuousClock> make();
   Instant now() const override;
   void sleepUntil(Instant deadline) override;
 };
@@ -64,7 +64,7 @@ class ContinuousClock final : public Clock {
 // next instant, so what they do next is seen at the right time.
 class TestClock final : public Clock {
  public:
-  static std::shared_ptr<TestClock> make() { return std::make_shared<TestClock>(); }
+  static std::shared_ptr<TestClock> make();
 
   explicit TestClock(Instant start = Instant());
 

@@ -7,6 +7,18 @@
 
 namespace pelora {
 
+ScheduledJob Scheduler::scheduleAfter(Clock::Duration delay, Job job) {
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  executeAfter(delay, [cancelled, context = TaskLocalContext::current(), job = std::move(job)]() mutable {
+    if (cancelled->load()) return;
+    TaskLocalContext::Scope scope(context);
+    job();
+  });
+  return ScheduledJob(std::move(cancelled));
+}
+
+std::shared_ptr<TestScheduler> TestScheduler::make() { return std::make_shared<TestScheduler>(); }
+
 Clock::Instant TestScheduler::now() const {
   std::lock_guard lock(mutex_);
   return now_;
@@ -62,6 +74,8 @@ bool TestScheduler::waitForPending(std::chrono::steady_clock::duration timeout) 
   std::unique_lock lock(mutex_);
   return added_.wait_for(lock, timeout, [&] { return !entries_.empty(); });
 }
+
+std::shared_ptr<SerialScheduler> SerialScheduler::make() { return std::make_shared<SerialScheduler>(); }
 
 SerialScheduler::SerialScheduler() : executor_(SerialExecutor::make()), clock_(ContinuousClock::make()) {}
 

@@ -35,15 +35,7 @@ class Scheduler : public Executor {
   virtual Clock::Instant now() const = 0;
 
   // Runs `job`, with the task-locals current here, once `delay` has passed.
-  ScheduledJob scheduleAfter(Clock::Duration delay, Job job) {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    executeAfter(delay, [cancelled, context = TaskLocalContext::current(), job = std::move(job)]() mutable {
-      if (cancelled->load()) return;
-      TaskLocalContext::Scope scope(context);
-      job();
-    });
-    return ScheduledJob(std::move(cancelled));
-  }
+  ScheduledJob scheduleAfter(Clock::Duration delay, Job job);
 
  protected:
   virtual void executeAfter(Clock::Duration delay, Job job) = 0;
@@ -54,7 +46,7 @@ class Scheduler : public Executor {
 // thread.
 class TestScheduler final : public Scheduler {
  public:
-  static std::shared_ptr<TestScheduler> make() { return std::make_shared<TestScheduler>(); }
+  static std::shared_ptr<TestScheduler> make();
 
   Clock::Instant now() const override;
 
@@ -94,7 +86,7 @@ class TestScheduler final : public Scheduler {
 // continuous clock.
 class SerialScheduler final : public Scheduler {
  public:
-  static std::shared_ptr<SerialScheduler> make() { return std::make_shared<SerialScheduler>(); }
+  static std::shared_ptr<SerialScheduler> make();
   SerialScheduler();
 
   Clock::Instant now() const override;

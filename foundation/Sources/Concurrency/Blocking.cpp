@@ -147,6 +147,8 @@ UninstrumentedWait::~UninstrumentedWait() {
 
 }  // namespace detail
 
+std::shared_ptr<ActivityTracker> ActivityTracker::make() { return std::make_shared<ActivityTracker>(); }
+
 void ActivityTracker::waitUntilIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [&] { return running_ == 0; });

@@ -73,7 +73,7 @@ decltype(auto) withBlockingObserver(std::shared_ptr<BlockingObserver> observer, 
 class ActivityTracker final : public BlockingObserver,
                               public std::enable_shared_from_this<ActivityTracker> {
  public:
-  static std::shared_ptr<ActivityTracker> make() { return std::make_shared<ActivityTracker>(); }
+  static std::shared_ptr<ActivityTracker> make();
 
   // Runs `body` with this tracker watching the work started inside it.
   template <class F>

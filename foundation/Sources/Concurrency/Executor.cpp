@@ -14,6 +14,15 @@ thread_local const SerialExecutor* currentSerialExecutor = nullptr;
 constexpr int jobsPerTurn = 64;
 }  // namespace
 
+void Executor::enqueue(Job job) {
+  execute([context = TaskLocalContext::current(), job = std::move(job)]() mutable {
+    TaskLocalContext::Scope scope(context);
+    job();
+  });
+}
+
+std::shared_ptr<SerialExecutor> SerialExecutor::make() { return std::make_shared<SerialExecutor>(); }
+
 bool SerialExecutor::isCurrent() const noexcept { return currentSerialExecutor == this; }
 
 void SerialExecutor::execute(Job job) {

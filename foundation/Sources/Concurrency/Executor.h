@@ -24,12 +24,7 @@ class Executor {
   virtual ~Executor() = default;
 
   // Queues `job`; it will run with the task-local context current here.
-  void enqueue(Job job) {
-    execute([context = TaskLocalContext::current(), job = std::move(job)]() mutable {
-      TaskLocalContext::Scope scope(context);
-      job();
-    });
-  }
+  void enqueue(Job job);
 
  protected:
   // Runs `job` at some later point; the job already carries its context.
@@ -41,7 +36,7 @@ class Executor {
 // throws is reported as a runtime issue and the queue goes on.
 class SerialExecutor final : public Executor, public std::enable_shared_from_this<SerialExecutor> {
  public:
-  static std::shared_ptr<SerialExecutor> make() { return std::make_shared<SerialExecutor>(); }
+  static std::shared_ptr<SerialExecutor> make();
 
   // Whether the calling thread is running a job of this executor.
   bool isCurrent() const noexcept;

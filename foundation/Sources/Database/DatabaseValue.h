@@ -26,14 +26,16 @@ class DatabaseValue {
  public:
   DatabaseValue() = default;  // NULL
   DatabaseValue(std::nullptr_t) {}
-  DatabaseValue(std::int64_t value) : storage_(value) {}
-  DatabaseValue(int value) : storage_(static_cast<std::int64_t>(value)) {}
-  DatabaseValue(bool value) : storage_(static_cast<std::int64_t>(value ? 1 : 0)) {}
-  DatabaseValue(double value) : storage_(value) {}
-  DatabaseValue(std::string value) : storage_(std::move(value)) {}
-  DatabaseValue(std::string_view value) : storage_(std::string(value)) {}
-  DatabaseValue(const char* value) : storage_(std::string(value)) {}
-  DatabaseValue(Blob value) : storage_(std::move(value)) {}
+  // Defined in Statement.cpp: each builds the variant, whose converting
+  // construction every includer would compile again.
+  DatabaseValue(std::int64_t value);
+  DatabaseValue(int value);
+  DatabaseValue(bool value);
+  DatabaseValue(double value);
+  DatabaseValue(std::string value);
+  DatabaseValue(std::string_view value);
+  DatabaseValue(const char* value);
+  DatabaseValue(Blob value);
 
   StorageClass storageClass() const noexcept {
     return static_cast<StorageClass>(storage_.index() == 0 ? 5 : static_cast<int>(storage_.index()));

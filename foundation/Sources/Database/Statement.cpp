@@ -25,6 +25,15 @@ const char* storageClassName(StorageClass storageClass) noexcept {
   return "NULL";
 }
 
+DatabaseValue::DatabaseValue(std::int64_t value) : storage_(value) {}
+DatabaseValue::DatabaseValue(int value) : storage_(static_cast<std::int64_t>(value)) {}
+DatabaseValue::DatabaseValue(bool value) : storage_(static_cast<std::int64_t>(value ? 1 : 0)) {}
+DatabaseValue::DatabaseValue(double value) : storage_(value) {}
+DatabaseValue::DatabaseValue(std::string value) : storage_(std::move(value)) {}
+DatabaseValue::DatabaseValue(std::string_view value) : storage_(std::string(value)) {}
+DatabaseValue::DatabaseValue(const char* value) : storage_(std::string(value)) {}
+DatabaseValue::DatabaseValue(Blob value) : storage_(std::move(value)) {}
+
 Statement::Statement(Connection& connection, sqlite3_stmt* handle, std::string sql,
                      TableSet tablesRead)
     : connection_(&connection),

@@ -6,6 +6,25 @@
 
 namespace pelora {
 
+SQLFragment SQLFragment::value(DatabaseValue value) { return SQLFragment("?", {std::move(value)}); }
+
+SQLFragment& SQLFragment::operator+=(const SQLFragment& other) {
+  text += other.text;
+  arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
+  return *this;
+}
+
+SQLFragment operator+(SQLFragment a, const SQLFragment& b) { return a += b; }
+
+SQLFragment operator+(SQLFragment a, const char* b) { return a += SQLFragment(b); }
+
+SQLAssignments& operator+=(SQLAssignments& a, const SQLAssignments& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+SQLAssignments operator+(SQLAssignments a, const SQLAssignments& b) { return a += b; }
+
 SQLFragment SQLFragment::column(std::string_view table, std::string_view column) {
   return SQLFragment(quoteIdentifier(table) + "." + quoteIdentifier(column));
 }

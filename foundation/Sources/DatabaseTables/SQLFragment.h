@@ -34,19 +34,16 @@ struct SQLFragment {
       : text(std::move(sql)), arguments(std::move(values)) {}
 
   // One parameter bound to `value`.
-  static SQLFragment value(DatabaseValue value) { return SQLFragment("?", {std::move(value)}); }
+  static SQLFragment value(DatabaseValue value);
   // "table"."column".
   static SQLFragment column(std::string_view table, std::string_view column);
   // "table".
   static SQLFragment table(std::string_view name);
 
-  SQLFragment& operator+=(const SQLFragment& other) {
-    text += other.text;
-    arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
-    return *this;
-  }
-  friend SQLFragment operator+(SQLFragment a, const SQLFragment& b) { return a += b; }
-  friend SQLFragment operator+(SQLFragment a, const char* b) { return a += SQLFragment(b); }
+  // Defined in SQLFragment.cpp, with the appending of the arguments.
+  SQLFragment& operator+=(const SQLFragment& other);
+  friend SQLFragment operator+(SQLFragment a, const SQLFragment& b);
+  friend SQLFragment operator+(SQLFragment a, const char* b);
   friend bool operator==(const SQLFragment&, const SQLFragment&) = default;
 };
 
@@ -76,11 +73,8 @@ using SQLAssignments = std::vector<SQLAssignment>;
 inline SQLAssignment assign(std::string column, SQLFragment value) {
   return {std::move(column), std::move(value)};
 }
-inline SQLAssignments& operator+=(SQLAssignments& a, const SQLAssignments& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-inline SQLAssignments operator+(SQLAssignments a, const SQLAssignments& b) { return a += b; }
+SQLAssignments& operator+=(SQLAssignments& a, const SQLAssignments& b);
+SQLAssignments operator+(SQLAssignments a, const SQLAssignments& b);
 
 // "UPDATE "table" SET "c1" = e1, ... [WHERE condition]": every row of the
 // table unless a condition narrows it. No assignments is a logic error.

@@ -186,7 +186,10 @@ std::shared_ptr<EffectRuntime> EffectRuntime::make(std::shared_ptr<Scheduler> ma
 
 EffectRuntime::EffectRuntime(std::shared_ptr<Scheduler> mainQueue, Deliver deliver,
                              std::shared_ptr<SerialTestExecutor> executor)
-    : mainQueue_(std::move(mainQueue)), deliver_(std::move(deliver)), executor_(std::move(executor)) {}
+    : mainQueue_(std::move(mainQueue)),
+      deliver_(std::move(deliver)),
+      executor_(std::move(executor)),
+      jobsRunCounter_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
 
 EffectRuntime::~EffectRuntime() { shutdown(); }
 

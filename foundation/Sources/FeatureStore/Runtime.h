@@ -147,7 +147,7 @@ class EffectRuntime : public std::enable_shared_from_this<EffectRuntime> {
   Deliver deliver_;
   std::shared_ptr<SerialTestExecutor> executor_;
   bool shutDown_ = false;
-  std::shared_ptr<std::atomic<std::uint64_t>> jobsRunCounter_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<std::atomic<std::uint64_t>> jobsRunCounter_;
   // Live effects in the order they started. Each group lists its own live
   // leaves, and groups with a cancellation id are indexed by it, so that
   // cancelling an id costs in proportion to the effects it cancels, however

@@ -21,7 +21,10 @@ bool StoreTask::isActive() const { return slot_ && (!slot_->started || slot_->ha
 namespace detail {
 
 StoreCore::StoreCore(DependencyValues dependencies, std::shared_ptr<Scheduler> mainQueue)
-    : dependencies_(std::move(dependencies)), mainQueue_(std::move(mainQueue)), owner_(std::this_thread::get_id()) {}
+    : dependencies_(std::move(dependencies)),
+      mainQueue_(std::move(mainQueue)),
+      owner_(std::this_thread::get_id()),
+      passScheduled_(std::make_shared<std::atomic<bool>>(false)) {}
 
 StoreCore::~StoreCore() { shutdown(); }
 

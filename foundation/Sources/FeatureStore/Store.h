@@ -111,7 +111,7 @@ class StoreCore : public std::enable_shared_from_this<StoreCore> {
   bool sending_ = false;
   bool notifying_ = false;
   bool shutDown_ = false;
-  std::shared_ptr<std::atomic<bool>> passScheduled_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> passScheduled_;
   SharedSubscription sharedSubscription_;
 };
 

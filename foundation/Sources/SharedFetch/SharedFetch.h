@@ -80,13 +80,11 @@ class SharedFetch {
   using Value = T;
 
   // Holds `initial`; fetches nothing until `load`.
-  explicit SharedFetch(T initial) : value_(std::move(initial)), core_(std::make_shared<Core>()) {}
+  explicit SharedFetch(T initial);
 
   // Holds `initial` until the first result of `request` on `database`. Returns
   // at once: the first fetch runs off the caller's thread.
-  SharedFetch(T initial, FetchRequest<T> request, Database database) : SharedFetch(std::move(initial)) {
-    start(std::move(request), std::move(database), ObservationScheduling::async);
-  }
+  SharedFetch(T initial, FetchRequest<T> request, Database database);
 
   // Observes `request` instead of any earlier request, and returns once its
   // first result is the field's value (or its failure was reported); the
@@ -103,11 +101,9 @@ class SharedFetch {
     return value_.read(std::forward<F>(f));
   }
   // Calls `onChange` on the main queue when the value changed.
-  SharedSubscription observe(std::function<void(const T&)> onChange) const {
-    return value_.observe(std::move(onChange));
-  }
+  SharedSubscription observe(std::function<void(const T&)> onChange) const;
   // The value now, then each different value.
-  AsyncStream<T> changes() const { return value_.changes(); }
+  AsyncStream<T> changes() const;
 
   // A read-only view, for children.
   SharedReader<T> reader() const { return value_.reader(); }
@@ -116,13 +112,7 @@ class SharedFetch {
   // In a test store's expectation: the value the field must hold after the
   // step, asserted as a write of a shared value is. Anywhere else it is a
   // runtime issue and changes nothing: the field is read-only.
-  void expectValue(T expected) const {
-    if (!detail::sharedAssertionMode()) {
-      detail::reportFetchedFieldWrite(value_.description());
-      return;
-    }
-    value_.set(std::move(expected));
-  }
+  void expectValue(T expected) const;
 
   friend bool operator==(const SharedFetch& a, const SharedFetch& b) { return a.value_ == b.value_; }
 
@@ -136,14 +126,48 @@ class SharedFetch {
     ObservationToken token;
   };
 
-  // Defined below the class, so not inline: a field type whose owner declares
-  // `extern template class SharedFetch<T>` compiles the observation once, in
-  // the owner's source, instead of in every unit that starts a fetch.
+  // Defined below the class, as are the constructors and the members that
+  // reach the value's observation, its change stream or its test snapshot,
+  // so not inline: a field type whose owner declares
+  // `extern template class SharedFetch<T>` compiles them once, in the
+  // owner's source, instead of in every unit that makes or starts a fetch.
   void start(FetchRequest<T> request, Database database, ObservationScheduling scheduling) const;
 
   Shared<T> value_;
   std::shared_ptr<Core> core_;
 };
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+SharedFetch<T>::SharedFetch(T initial) : value_(std::move(initial)), core_(std::make_shared<Core>()) {}
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+SharedFetch<T>::SharedFetch(T initial, FetchRequest<T> request, Database database) : SharedFetch(std::move(initial)) {
+  start(std::move(request), std::move(database), ObservationScheduling::async);
+}
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+SharedSubscription SharedFetch<T>::observe(std::function<void(const T&)> onChange) const {
+  return value_.observe(std::move(onChange));
+}
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+AsyncStream<T> SharedFetch<T>::changes() const {
+  return value_.changes();
+}
+
+template <class T>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+void SharedFetch<T>::expectValue(T expected) const {
+  if (!detail::sharedAssertionMode()) {
+    detail::reportFetchedFieldWrite(value_.description());
+    return;
+  }
+  value_.set(std::move(expected));
+}
 
 template <class T>
   requires std::equality_comparable<T> && std::copy_constructible<T>

@@ -372,25 +372,11 @@ class Shared {
 
   // A value of its own, not reachable by key.
   Shared() requires std::default_initializable<T> : Shared(T{}) {}
-  explicit Shared(T value) {
-    const auto& references = detail::currentSharedReferences();
-    box_ = std::make_shared<detail::TypedSharedBox<T, false>>(
-        references, "Shared<" + shortTypeName(typeid(T)) + ">", std::move(value), std::nullopt);
-    lens_ = rootLens();
-  }
+  explicit Shared(T value);
 
   // The value of `key` in the current reference cache; `defaultValue` when
   // nothing holds or stores it yet.
-  Shared(const SharedKey& key, T defaultValue) {
-    const auto& references = detail::currentSharedReferences();
-    box_ = references->box(key.cacheKey(), typeid(T), [&]() -> std::shared_ptr<detail::SharedBox> {
-      T initial = loadStored(key, std::move(defaultValue));
-      auto box = std::make_shared<detail::TypedSharedBox<T>>(references, key.description(), std::move(initial), key);
-      if (key.kind() == SharedKey::Kind::preference) box->setPreferences(dependency<UserPreferencesKey>());
-      return box;
-    });
-    lens_ = rootLens();
-  }
+  Shared(const SharedKey& key, T defaultValue);
 
   // The current value.
   T get() const {
@@ -644,6 +630,28 @@ class SharedReader {
   std::shared_ptr<detail::ComputedSharedBox<T>> computed_;
 };
 
+// Defined here, not in the class, so not inline: a constructor makes the box,
+// which a type declared with PELORA_SHARED_EXTERN (below) then compiles once.
+template <class T>
+Shared<T>::Shared(T value) {
+  const auto& references = detail::currentSharedReferences();
+  box_ = std::make_shared<detail::TypedSharedBox<T, false>>(references, "Shared<" + shortTypeName(typeid(T)) + ">",
+                                                            std::move(value), std::nullopt);
+  lens_ = rootLens();
+}
+
+template <class T>
+Shared<T>::Shared(const SharedKey& key, T defaultValue) {
+  const auto& references = detail::currentSharedReferences();
+  box_ = references->box(key.cacheKey(), typeid(T), [&]() -> std::shared_ptr<detail::SharedBox> {
+    T initial = loadStored(key, std::move(defaultValue));
+    auto box = std::make_shared<detail::TypedSharedBox<T>>(references, key.description(), std::move(initial), key);
+    if (key.kind() == SharedKey::Kind::preference) box->setPreferences(dependency<UserPreferencesKey>());
+    return box;
+  });
+  lens_ = rootLens();
+}
+
 template <class T>
 SharedReader<T> Shared<T>::reader() const {
   return SharedReader<T>(*this);
@@ -758,6 +766,41 @@ AsyncStream<T> Shared<T>::changes() const
   });
   return std::move(stream);
 }
+
+// The machinery of a value type's shared values, compiled once. Each unit
+// that makes, observes or streams a `Shared<T>` otherwise compiles for T the
+// box, the observation and the change stream, and (from its first write or
+// view) the test snapshot, which compares, diffs and dumps the whole value.
+// The owner of a value type that many units hold in shared values declares
+// in its header, after the type, at namespace scope in `pelora` (or outside
+// any namespace):
+//
+//   PELORA_SHARED_EXTERN(NavConfig)
+//
+// and in one of its sources, at the same scope:
+//
+//   PELORA_SHARED_INSTANTIATE(NavConfig)
+//
+// (in a batched target, a source compiled ALONE: see cmake/PeloraModule.cmake).
+// The type need not be codable: the keyed constructor is left to the units
+// that call it (most often one function of the owner's, such as
+// `sharedPasteConfig()`). Members that take a callable (`read`, `withLock`,
+// `field`, `map`) are compiled where they are called.
+#define PELORA_SHARED_EXTERN(...)                                                                       \
+  extern template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<   \
+      __VA_ARGS__>(void*);                                                                              \
+  extern template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                     \
+  extern template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;        \
+  extern template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(                      \
+      std::function<void(const __VA_ARGS__&)>) const;                                                   \
+  extern template pelora::AsyncStream<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::changes() const;
+#define PELORA_SHARED_INSTANTIATE(...)                                                                                  \
+  template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<__VA_ARGS__>(void*); \
+  template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                                      \
+  template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;                         \
+  template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(std::function<void(const __VA_ARGS__&)>) \
+      const;                                                                                                        \
+  template pelora::AsyncStream<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::changes() const;
 
 template <class T>
 struct Dumper<Shared<T>> {
