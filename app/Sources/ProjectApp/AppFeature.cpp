@@ -16,7 +16,6 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppClient.h"
-#include "ProjectApp/ProjectWindowRequest.h"
 #include "ProjectApp/SoftwareUpdater.h"
 #include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
@@ -121,47 +120,29 @@ Effect<Action> reduceTransferDelegate(const TransferWindowFeature::Delegate::Cas
       message);
 }
 
-// What the application does for a project window's request. Identifiers
-// pass through as they came, an absent one too (the settings window then
-// shows the section without choosing an item).
-Effect<Action> reduceProjectDelegate(const ProjectFeature::Delegate& message) {
-  using D = ProjectFeature::Delegate;
-  using Link = SettingsFeature::DeepLink;
-  return std::visit(
-      [](const auto& m) -> Effect<Action> {
-        using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, D::didRequestEditExportPreset>) {
-          std::optional<ExportPreset::ID> id;
-          if (m.presetId) id = ExportPreset::ID(*m.presetId);
-          return settingsRequest({Link::editExportPreset{id}});
-        } else if constexpr (std::is_same_v<M, D::didRequestEditImportSource>) {
-          std::optional<ImportSource::ID> id;
-          if (m.sourceId) id = ImportSource::ID(*m.sourceId);
-          return settingsRequest({Link::editImportSource{id}});
-        } else if constexpr (std::is_same_v<M, D::didRequestOpenProject>) {
-          return Effect<Action>::run([url = m.url](Send<Action>) { dependency<AppClient>().openDocuments({url}); });
-        } else if constexpr (std::is_same_v<M, D::didRequestNewExportPreset>) {
-          return settingsRequest({Link::newExportPreset{}});
-        } else if constexpr (std::is_same_v<M, D::didRequestNewProject>) {
-          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().openUntitledDocument(); });
-        } else if constexpr (std::is_same_v<M, D::didRequestOpenExportSettings>) {
-          return settingsRequest({Link::section{SettingsFeature::Section::exports}});
-        } else if constexpr (std::is_same_v<M, D::didRequestOpenKeyboardSettings>) {
-          return settingsRequest({Link::section{SettingsFeature::Section::keyboard}});
-        } else if constexpr (std::is_same_v<M, D::didRequestOpenProjectsWindow>) {
-          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().openProjectsWindow(); });
-        } else if constexpr (std::is_same_v<M, D::didRequestOpenTransferWindow>) {
-          // Exactly as the menu item: through the store's own action.
-          return Effect<Action>::send(AppFeature::openTransferButtonTapped{});
-        } else {
-          static_assert(std::is_same_v<M, D::didRequestSaveProject>);
-          return Effect<Action>::run([](Send<Action>) { dependency<AppClient>().saveCurrentProject(); });
-        }
-      },
-      message.value);
-}
-
 }  // namespace
+
+// Identifiers pass through as they came, an absent one too (the settings
+// window then shows the section without choosing an item).
+Effect<Action> settingsRequests::editExportPreset(std::optional<UUID> presetId) {
+  std::optional<ExportPreset::ID> id;
+  if (presetId) id = ExportPreset::ID(*presetId);
+  return settingsRequest({SettingsFeature::DeepLink::editExportPreset{id}});
+}
+Effect<Action> settingsRequests::editImportSource(std::optional<UUID> sourceId) {
+  std::optional<ImportSource::ID> id;
+  if (sourceId) id = ImportSource::ID(*sourceId);
+  return settingsRequest({SettingsFeature::DeepLink::editImportSource{id}});
+}
+Effect<Action> settingsRequests::newExportPreset() {
+  return settingsRequest({SettingsFeature::DeepLink::newExportPreset{}});
+}
+Effect<Action> settingsRequests::exportSettings() {
+  return settingsRequest({SettingsFeature::DeepLink::section{SettingsFeature::Section::exports}});
+}
+Effect<Action> settingsRequests::keyboardSettings() {
+  return settingsRequest({SettingsFeature::DeepLink::section{SettingsFeature::Section::keyboard}});
+}
 
 struct FetchedDefaultProjectConfiguration::Storage {
   mutable std::mutex mutex;
@@ -227,11 +208,6 @@ AppFeature::transfer::transfer(transfer&&) noexcept = default;
 AppFeature::transfer& AppFeature::transfer::operator=(const transfer&) = default;
 AppFeature::transfer& AppFeature::transfer::operator=(transfer&&) noexcept = default;
 AppFeature::transfer::~transfer() = default;
-AppFeature::projectDelegate::projectDelegate(const projectDelegate&) = default;
-AppFeature::projectDelegate::projectDelegate(projectDelegate&&) noexcept = default;
-AppFeature::projectDelegate& AppFeature::projectDelegate::operator=(const projectDelegate&) = default;
-AppFeature::projectDelegate& AppFeature::projectDelegate::operator=(projectDelegate&&) noexcept = default;
-AppFeature::projectDelegate::~projectDelegate() = default;
 
 Effect<Action> AppFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(
@@ -324,7 +300,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           if (!d) return Effect<Action>::none();
           return reduceTransferDelegate(d->message);
         } else if constexpr (std::is_same_v<A, projectDelegate>) {
-          return reduceProjectDelegate(*a.message);
+          return reduceWindowRequest(*a.message);
         } else if constexpr (std::is_same_v<A, projectStoragePrepared>) {
           return Effect<Action>::run(
               [reference = a.reference, running = state.transfer->activeTransferIds()](Send<Action>) {

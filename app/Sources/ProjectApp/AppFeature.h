@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Indirect.h"
 #include "FeatureStore/Reducer.h"
@@ -197,7 +198,14 @@ struct AppFeature {
     projectDelegate& operator=(const projectDelegate&);
     projectDelegate& operator=(projectDelegate&&) noexcept;
     ~projectDelegate();
-    PELORA_CASE(projectDelegate, "projectDelegate", message)
+    // Compared, dumped (as "message: <request>") and diffed there too, with
+    // the root's handling of the requests (AppWindowRequests.cpp): the
+    // root's own unit then compiles nothing of the project window's tree.
+    static constexpr std::string_view caseName = "projectDelegate";
+    friend bool operator==(const projectDelegate& a, const projectDelegate& b);
+    static void peloraDump(std::string& out, const projectDelegate& value);
+    static void peloraDiff(DiffLines& lines, const std::string& path, const projectDelegate& expected,
+                           const projectDelegate& actual);
   };
   struct Action : std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
                               openSettingsButtonTapped, openTransferButtonTapped, checkForUpdatesButtonTapped,
@@ -209,6 +217,20 @@ struct AppFeature {
 
  private:
   Effect<Action> reduceCore(State& state, const Action& action) const;
+  // What the application does for a project window's request
+  // (AppWindowRequests.cpp).
+  static Effect<Action> reduceWindowRequest(const ProjectWindowRequest& request);
 };
+
+// The settings window shown at what another window asks for. Made where the
+// settings window's feature is complete (AppFeature.cpp), so that the units
+// asking compile none of its panes.
+namespace settingsRequests {
+Effect<AppFeature::Action> editExportPreset(std::optional<UUID> presetId);
+Effect<AppFeature::Action> editImportSource(std::optional<UUID> sourceId);
+Effect<AppFeature::Action> newExportPreset();
+Effect<AppFeature::Action> exportSettings();
+Effect<AppFeature::Action> keyboardSettings();
+}  // namespace settingsRequests
 
 }  // namespace pelora
