@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Dumping/Dump.h"
-#include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFeature/ProjectFeatureFwd.h"
 
 namespace pelora {
 

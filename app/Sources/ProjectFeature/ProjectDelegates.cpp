@@ -10,12 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "AppWindowFeature/AppWindowFeature.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
+#include "ImportingFeature/ImportingFeature.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
@@ -30,7 +33,9 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 #include "SQLiteUndo/Undoable.h"
+#include "SidebarFeature/SidebarFeature.h"
 #include "ToastClient/ToastClient.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 #include "ProjectFeature/Internal/ProjectReduce.h"
 
 namespace pelora::projectReduce {
@@ -38,6 +43,18 @@ namespace pelora::projectReduce {
 namespace {
 
 using projectFlows::reportFailure;
+
+Action toImporting(ImportingFeature::Action action) { return ProjectFeature::importing{std::move(action)}; }
+Action toDialog(ImportDialogFeature::Action action) {
+  return toImporting(ImportingFeature::dialog{std::move(action)});
+}
+
+CreateImportOption importOption(const URLDropAction& drop) {
+  if (const auto* group = std::get_if<URLDropAction::ImportToGroup>(&drop.value))
+    return CreateImportOption::addToGroup(group->groupId);
+  if (std::holds_alternative<URLDropAction::ImportToNewGroup>(drop.value)) return CreateImportOption::addToNewGroup();
+  return CreateImportOption::addToProject();
+}
 
 // --- Effects started by the children's requests
 
@@ -256,4 +273,51 @@ Effect<Action> externalRequest(const ProjectFeature::External& request) {
   const auto& fail = std::get<E::failTransferCopy>(request.value);
   return send(toImporting(ImportingFeature::failTransferCopy{fail.runId, fail.message}));
 }
+
+// --- Actions that reach into the children, built where they are complete
+
+Effect<Action> importDroppedFiles(const std::vector<URL>& urls, const URLDropAction& drop) {
+  return send(toDialog(
+      ImportDialogFeature::requestImport{ImportRequest(FilesDragAndDropImportRequest{urls, std::nullopt}), importOption(drop)}));
+}
+
+Effect<Action> sendReImport(std::set<std::int64_t> importItemIds) {
+  return send(toImporting(ImportingFeature::reImport{std::move(importItemIds)}));
+}
+
+Effect<Action> sendPrimaryPaste() { return send(ProjectFeature::primary{PrimaryFeature::pasteCommand{}}); }
+
+Effect<Action> childAction(State& state, const Action& action) {
+  if (const auto* frame = std::get_if<ProjectFeature::appWindowFeature>(&action)) {
+    if (std::holds_alternative<AppWindowFeature::delegate>(*frame->action))
+      WorkingSet::ensurePrimary(state.workingSet.get());
+    return {};
+  }
+  if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(*exporting->action);
+  if (const auto* primary = std::get_if<ProjectFeature::primary>(&action)) {
+    if (const auto* d = std::get_if<PrimaryFeature::delegate>(primary->action.get())) return primaryDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* sidebar = std::get_if<ProjectFeature::sidebar>(&action)) {
+    if (const auto* d = std::get_if<SidebarFeature::delegate>(sidebar->action.get()))
+      return sidebarDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* projects = std::get_if<ProjectFeature::projects>(&action)) {
+    if (const auto* d = std::get_if<ProjectsSidebarFeature::delegate>(&projects->action)) return projectsDelegate(d->message);
+    return {};
+  }
+  if (const auto* importing = std::get_if<ProjectFeature::importing>(&action)) {
+    if (const auto* d = std::get_if<ImportingFeature::delegate>(importing->action.get()))
+      return importingDelegate(state, d->message);
+    return {};
+  }
+  if (const auto* toolbar = std::get_if<ProjectFeature::toolbarPanel>(&action)) {
+    if (const auto* d = std::get_if<ToolbarPanelFeature::delegate>(toolbar->action.get()))
+      return toolbarDelegate(state, d->message);
+    return {};
+  }
+  return {};
+}
+
 }  // namespace pelora::projectReduce

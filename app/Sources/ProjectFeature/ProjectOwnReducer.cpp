@@ -11,15 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "AppWindowFeature/AppWindowFeature.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
-#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
-#include "ImportingFeature/ImportingFeature.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/Internal/Changes.h"
@@ -27,7 +24,6 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/PhotoSelection.h"
-#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
@@ -35,9 +31,7 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/ImportItem.h"
 #include "SQLiteUndo/Undoable.h"
-#include "SidebarFeature/SidebarFeature.h"
 #include "ToastClient/ToastClient.h"
-#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora::projectReduce {
 
@@ -58,13 +52,6 @@ WorkingSetScope commandScope(const State& state) { return state.navSession.get()
 std::set<std::int64_t> selectedPhotos(const State& state) {
   const auto value = state.workingSet.get();
   return std::set<std::int64_t>(value.selectedIds.begin(), value.selectedIds.end());
-}
-
-CreateImportOption importOption(const URLDropAction& drop) {
-  if (const auto* group = std::get_if<URLDropAction::ImportToGroup>(&drop.value))
-    return CreateImportOption::addToGroup(group->groupId);
-  if (std::holds_alternative<URLDropAction::ImportToNewGroup>(drop.value)) return CreateImportOption::addToNewGroup();
-  return CreateImportOption::addToProject();
 }
 
 // --- Commands
@@ -89,7 +76,7 @@ Effect<Action> answer(State& state, ProjectFeature::AlertAction action) {
       if (!pending) return {};
       auto ids = pending->importItemIds;
       state.pendingOperation.reset();
-      return send(toImporting(ImportingFeature::reImport{std::move(ids)}));
+      return sendReImport(std::move(ids));
     }
     case ProjectFeature::AlertAction::confirmRemoveFromProjectButtonTapped: {
       if (!state.pendingOperation) return {};
@@ -173,10 +160,6 @@ Effect<Action> taskEffect(const State& state) {
 
 Database database() { return dependency<DefaultDatabaseKey>(); }
 
-Action toImporting(ImportingFeature::Action action) { return ProjectFeature::importing{std::move(action)}; }
-Action toDialog(ImportDialogFeature::Action action) {
-  return toImporting(ImportingFeature::dialog{std::move(action)});
-}
 Effect<Action> send(Action action) { return Effect<Action>::send(std::move(action)); }
 Effect<Action> sendDelegate(ProjectFeature::Delegate message) {
   return send(ProjectFeature::delegate{std::move(message)});
@@ -185,11 +168,6 @@ Effect<Action> sendDelegate(ProjectFeature::Delegate message) {
 // Grid, with no mode to come back to from crop, in one locked write.
 void showGrid(const Shared<NavSession>& navSession) {
   navSession.withLock([](NavSession& session) { session.setMode(ProjectMode::grid); });
-}
-
-Effect<Action> importDroppedFiles(const std::vector<URL>& urls, const URLDropAction& drop) {
-  return send(toDialog(
-      ImportDialogFeature::requestImport{ImportRequest(FilesDragAndDropImportRequest{urls, std::nullopt}), importOption(drop)}));
 }
 
 // --- The three confirmed requests
@@ -272,7 +250,7 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (std::holds_alternative<ProjectFeature::pasteCommand>(action))
-    return send(ProjectFeature::primary{PrimaryFeature::pasteCommand{}});
+    return sendPrimaryPaste();
   if (std::holds_alternative<ProjectFeature::toggleDebugHUDCommand>(action)) {
     state.isDebugHUDVisible = !state.isDebugHUDVisible;
     return {};
@@ -337,35 +315,6 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return externalRequest(external->request);
   if (const auto* pasted = std::get_if<ProjectFeature::pastedFiles>(&action))
     return importDroppedFiles(pasted->urls, pasted->action);
-  if (const auto* frame = std::get_if<ProjectFeature::appWindowFeature>(&action)) {
-    if (std::holds_alternative<AppWindowFeature::delegate>(*frame->action))
-      WorkingSet::ensurePrimary(state.workingSet.get());
-    return {};
-  }
-  if (const auto* exporting = std::get_if<ProjectFeature::export_>(&action)) return exportAction(*exporting->action);
-  if (const auto* primary = std::get_if<ProjectFeature::primary>(&action)) {
-    if (const auto* d = std::get_if<PrimaryFeature::delegate>(primary->action.get())) return primaryDelegate(state, d->message);
-    return {};
-  }
-  if (const auto* sidebar = std::get_if<ProjectFeature::sidebar>(&action)) {
-    if (const auto* d = std::get_if<SidebarFeature::delegate>(sidebar->action.get()))
-      return sidebarDelegate(state, d->message);
-    return {};
-  }
-  if (const auto* projects = std::get_if<ProjectFeature::projects>(&action)) {
-    if (const auto* d = std::get_if<ProjectsSidebarFeature::delegate>(&projects->action)) return projectsDelegate(d->message);
-    return {};
-  }
-  if (const auto* importing = std::get_if<ProjectFeature::importing>(&action)) {
-    if (const auto* d = std::get_if<ImportingFeature::delegate>(importing->action.get()))
-      return importingDelegate(state, d->message);
-    return {};
-  }
-  if (const auto* toolbar = std::get_if<ProjectFeature::toolbarPanel>(&action)) {
-    if (const auto* d = std::get_if<ToolbarPanelFeature::delegate>(toolbar->action.get()))
-      return toolbarDelegate(state, d->message);
-    return {};
-  }
-  return {};
+  return childAction(state, action);
 }
 }  // namespace pelora::projectReduce

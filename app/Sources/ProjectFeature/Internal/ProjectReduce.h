@@ -10,15 +10,16 @@
 #include <set>
 #include <vector>
 
-#include "AppWindowFeature/AppWindowFeature.h"
+#include "AppWindowFeature/AppWindowFeatureFwd.h"
 #include "Database/Database.h"
-#include "ExportFeature/ExportFeature.h"
+#include "ExportFeature/ExportFeatureFwd.h"
 #include "FeatureStore/Effect.h"
-#include "ImportingFeature/ImportingFeature.h"
+#include "ImportingFeature/ImportingFeatureFwd.h"
+#include "ProjectFeature/Primary/PrimaryFeatureFwd.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
-#include "SidebarFeature/SidebarFeature.h"
-#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
+#include "SidebarFeature/SidebarFeatureFwd.h"
+#include "ToolbarPanelFeature/ToolbarPanelFeatureFwd.h"
 #include "URL/URL.h"
 
 namespace pelora::projectReduce {
@@ -29,14 +30,10 @@ using State = ProjectFeature::State;
 // --- Shared helpers (ProjectOwnReducer.cpp)
 
 Database database();
-Action toImporting(ImportingFeature::Action action);
-Action toDialog(ImportDialogFeature::Action action);
 Effect<Action> send(Action action);
 Effect<Action> sendDelegate(ProjectFeature::Delegate message);
 // Grid, with no mode to come back to from crop, in one locked write.
 void showGrid(const Shared<NavSession>& navSession);
-// Asks the import dialog to import dropped or pasted files.
-Effect<Action> importDroppedFiles(const std::vector<URL>& urls, const URLDropAction& drop);
 
 // --- The three confirmed requests (ProjectOwnReducer.cpp): each shows the
 // alert that asks for confirmation, or nothing for no photos.
@@ -52,6 +49,18 @@ void requestReImport(State& state, const std::set<std::int64_t>& ids);
 Effect<Action> reduceOwn(State& state, const Action& action);
 
 // --- The children's delegate messages (ProjectDelegates.cpp)
+
+// A child's action: its delegate's message routed, nothing otherwise.
+// Together with the helpers below, all that the root's own actions need of
+// its children's complete types, so that ProjectOwnReducer.cpp compiles
+// without their headers.
+Effect<Action> childAction(State& state, const Action& action);
+// Asks the import dialog to import dropped or pasted files.
+Effect<Action> importDroppedFiles(const std::vector<URL>& urls, const URLDropAction& drop);
+// Reads the files of the import items again.
+Effect<Action> sendReImport(std::set<std::int64_t> importItemIds);
+// The primary area's paste.
+Effect<Action> sendPrimaryPaste();
 
 Effect<Action> primaryDelegate(State& state, const PrimaryFeature::Delegate& message);
 Effect<Action> sidebarDelegate(State& state, const SidebarFeature::Delegate& message);
