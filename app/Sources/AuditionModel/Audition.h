@@ -26,6 +26,8 @@ struct Audition {
 // never stored, one for every window of the process.
 Shared<std::optional<Audition>> sharedAudition();
 
+PELORA_SHARED_EXTERN(std::optional<Audition>)
+
 }  // namespace pelora
 
 template <>

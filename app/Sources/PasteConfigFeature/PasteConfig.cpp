@@ -13,4 +13,6 @@ Shared<PasteConfig> sharedPasteConfig() {
   return Shared<PasteConfig>(SharedKey::file(pasteConfigFilePath(folder)), PasteConfig::defaultValue());
 }
 
+PELORA_SHARED_INSTANTIATE(PasteConfig)
+
 }  // namespace pelora

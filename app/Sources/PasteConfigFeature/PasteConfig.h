@@ -26,4 +26,6 @@ std::filesystem::path pasteConfigFilePath(const std::filesystem::path& applicati
 // The shared value, under the current application-support folder.
 Shared<PasteConfig> sharedPasteConfig();
 
+PELORA_SHARED_EXTERN(PasteConfig)
+
 }  // namespace pelora

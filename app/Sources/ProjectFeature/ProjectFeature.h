@@ -58,6 +58,7 @@ namespace pelora {
 // The fetched fields' observations are compiled once, in WindowFetches.cpp.
 extern template class SharedFetch<NavConfig>;
 extern template class SharedFetch<WorkingSet::Value>;
+PELORA_SHARED_EXTERN(NavConfig)
 
 // The window's name, its delegate's messages and its reduce are declared
 // in ProjectFeatureFwd.h; its other nested types are defined here.

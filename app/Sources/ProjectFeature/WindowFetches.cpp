@@ -17,5 +17,7 @@ template class SharedFetch<std::int64_t>;
 template class SharedFetch<WorkingSetRequest::Value>;
 template class SharedFetch<WorkingSetIds>;
 template class SharedFetch<WorkingSetSelectionValue>;
+PELORA_SHARED_INSTANTIATE(NavConfig)
+PELORA_SHARED_INSTANTIATE(WorkingSet::Value)
 
 }  // namespace pelora

@@ -11,5 +11,6 @@ namespace pelora {
 
 template class SharedFetch<std::optional<ResolvedPhoto>>;
 template class SharedFetch<std::vector<SourceImage>>;
+PELORA_SHARED_INSTANTIATE(std::optional<ResolvedPhoto>)
 
 }  // namespace pelora

@@ -61,6 +61,8 @@ extern template class SharedFetch<std::optional<ResolvedPhoto>>;
 extern template class SharedFetch<WorkingSet::Value>;
 extern template class SharedFetch<std::vector<SourceImage>>;
 extern template class SharedFetch<std::int64_t>;
+PELORA_SHARED_EXTERN(std::optional<ResolvedPhoto>)
+PELORA_SHARED_EXTERN(WorkingSet::Value)
 
 class ScopesModel;
 
