@@ -29,6 +29,23 @@ namespace pelora {
 // How long a debounced slider rests before its number is written.
 inline constexpr std::chrono::milliseconds sliderDebounceInterval{500};
 
+// The slider's actions name no control type: every slider shares one action
+// type, which a unit holding many sliders (an editor has a dozen, the panel
+// host all of theirs) then instantiates once instead of once per setting.
+struct SliderActionCases {
+  struct currentValueChanged {
+    double value = 0;
+    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
+  };
+  // Sent only by the feature's own held-back write.
+  struct currentValueChangedDebounced {
+    double value = 0;
+    PELORA_CASE(currentValueChangedDebounced, "currentValueChangedDebounced", value)
+  };
+  using Action = std::variant<currentValueChanged, currentValueChangedDebounced, ControlActionCases::isEnabledChanged,
+                              ControlActionCases::copyButtonTapped, ControlActionCases::resetButtonTapped>;
+};
+
 template <Controllable C>
   requires std::equality_comparable<C>
 struct SliderControlFeature {
@@ -101,20 +118,12 @@ struct SliderControlFeature {
     std::optional<C> runStart_;
   };
 
-  struct currentValueChanged {
-    double value = 0;
-    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
-  };
-  // Sent only by the feature's own held-back write.
-  struct currentValueChangedDebounced {
-    double value = 0;
-    PELORA_CASE(currentValueChangedDebounced, "currentValueChangedDebounced", value)
-  };
+  using currentValueChanged = SliderActionCases::currentValueChanged;
+  using currentValueChangedDebounced = SliderActionCases::currentValueChangedDebounced;
   using isEnabledChanged = ControlActionCases::isEnabledChanged;
   using copyButtonTapped = ControlActionCases::copyButtonTapped;
   using resetButtonTapped = ControlActionCases::resetButtonTapped;
-  using Action =
-      std::variant<currentValueChanged, currentValueChangedDebounced, isEnabledChanged, copyButtonTapped, resetButtonTapped>;
+  using Action = SliderActionCases::Action;
 
   // Effect ids are qualified by the slider's place in the feature tree, so
   // each slider debounces on its own.
