@@ -2,6 +2,17 @@
 
 namespace pelora {
 
+EnabledContext EnabledContext::constant(bool isEnabled) { return EnabledContext(isEnabled); }
+EnabledContext::EnabledContext(const Shared<bool>& flag) : chain_{flag.reader()} {}
+EnabledContext::EnabledContext(Flag flag) : chain_{std::move(flag)} {}
+
+EnabledContext EnabledContext::appending(const Shared<bool>& flag) const { return appending(flag.reader()); }
+EnabledContext EnabledContext::appending(Flag flag) const {
+  EnabledContext extended = *this;
+  extended.chain_.push_back(std::move(flag));
+  return extended;
+}
+
 bool EnabledContext::isEnabled() const {
   for (const Flag& flag : chain_)
     if (!flag.get()) return false;

@@ -31,18 +31,14 @@ class EnabledContext {
   // pointer turning into a context would hide a mistake.
   template <std::same_as<bool> B>
   EnabledContext(B isEnabled) : chain_{Flag::constant(isEnabled)} {}  // NOLINT: implicit by design
-  static EnabledContext constant(bool isEnabled) { return EnabledContext(isEnabled); }
+  static EnabledContext constant(bool isEnabled);
   // A chain of one shared flag.
-  explicit EnabledContext(const Shared<bool>& flag) : chain_{flag.reader()} {}
-  explicit EnabledContext(Flag flag) : chain_{std::move(flag)} {}
+  explicit EnabledContext(const Shared<bool>& flag);
+  explicit EnabledContext(Flag flag);
 
   // This chain followed by one more flag; the receiver is unchanged.
-  EnabledContext appending(const Shared<bool>& flag) const { return appending(flag.reader()); }
-  EnabledContext appending(Flag flag) const {
-    EnabledContext extended = *this;
-    extended.chain_.push_back(std::move(flag));
-    return extended;
-  }
+  EnabledContext appending(const Shared<bool>& flag) const;
+  EnabledContext appending(Flag flag) const;
   // The `isEnabled` of a shared control, tool or settings record.
   template <Branchable B>
   EnabledContext appending(const Shared<B>& value) const {

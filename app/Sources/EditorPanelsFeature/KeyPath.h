@@ -20,6 +20,17 @@
 
 namespace pelora {
 
+namespace detail {
+// What a key path follows, behind one interface for every root and value
+// type: every path's pointer to it is then one type, which a unit holding
+// many controls instantiates once instead of once per path type.
+struct KeyPathAccess {
+  virtual ~KeyPathAccess() = default;
+  virtual void* access(void* root) const = 0;
+  virtual const void* access(const void* root) const = 0;
+};
+}  // namespace detail
+
 template <class Root, class Value>
 class KeyPath {
  public:
@@ -33,9 +44,9 @@ class KeyPath {
                   "the first member must belong to the path's root type");
   }
 
-  const Value& get(const Root& root) const { return impl_->access(root); }
-  Value& access(Root& root) const { return impl_->access(root); }
-  void set(Root& root, Value value) const { impl_->access(root) = std::move(value); }
+  const Value& get(const Root& root) const { return *static_cast<const Value*>(impl_->access(&root)); }
+  Value& access(Root& root) const { return *static_cast<Value*>(impl_->access(&root)); }
+  void set(Root& root, Value value) const { access(root) = std::move(value); }
 
   // The member chain, as an id ("amount", "temperature.amount").
   const AnyID& id() const { return id_; }
@@ -44,25 +55,22 @@ class KeyPath {
   friend bool operator==(const KeyPath& a, const KeyPath& b) { return a.id_ == b.id_; }
 
  private:
-  struct Base {
-    virtual ~Base() = default;
-    virtual Value& access(Root& root) const = 0;
-    virtual const Value& access(const Root& root) const = 0;
-  };
   template <class... Ms>
-  struct Model final : Base {
+  struct Model final : detail::KeyPathAccess {
     explicit Model(Ms... ms) : members(ms...) {}
-    Value& access(Root& root) const override {
-      return std::apply([&](auto... ms) -> Value& { return detail::followMembers<Value>(root, ms...); }, members);
+    void* access(void* root) const override {
+      Root& r = *static_cast<Root*>(root);
+      return &std::apply([&](auto... ms) -> Value& { return detail::followMembers<Value>(r, ms...); }, members);
     }
-    const Value& access(const Root& root) const override {
-      return std::apply([&](auto... ms) -> const Value& { return detail::followMembers<const Value>(root, ms...); },
-                        members);
+    const void* access(const void* root) const override {
+      const Root& r = *static_cast<const Root*>(root);
+      return &std::apply([&](auto... ms) -> const Value& { return detail::followMembers<const Value>(r, ms...); },
+                         members);
     }
     std::tuple<Ms...> members;
   };
 
-  std::shared_ptr<const Base> impl_;
+  std::shared_ptr<const detail::KeyPathAccess> impl_;
   AnyID id_;
 };
 

@@ -11,6 +11,7 @@
 // Reset cancels a pending write at once.
 #pragma once
 
+#include <any>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -28,6 +29,23 @@ namespace pelora {
 
 // How long a debounced slider rests before its number is written.
 inline constexpr std::chrono::milliseconds sliderDebounceInterval{500};
+
+// The slider's actions name no control type: every slider shares one action
+// type, which a unit holding many sliders (an editor has a dozen, the panel
+// host all of theirs) then instantiates once instead of once per setting.
+struct SliderActionCases {
+  struct currentValueChanged {
+    double value = 0;
+    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
+  };
+  // Sent only by the feature's own held-back write.
+  struct currentValueChangedDebounced {
+    double value = 0;
+    PELORA_CASE(currentValueChangedDebounced, "currentValueChangedDebounced", value)
+  };
+  using Action = std::variant<currentValueChanged, currentValueChangedDebounced, ControlActionCases::isEnabledChanged,
+                              ControlActionCases::copyButtonTapped, ControlActionCases::resetButtonTapped>;
+};
 
 template <Controllable C>
   requires std::equality_comparable<C>
@@ -97,24 +115,18 @@ struct SliderControlFeature {
 
    private:
     friend struct SliderControlFeature;
-    // The control as it read at the first report of the pending run.
-    std::optional<C> runStart_;
+    // The control (a C) as it read at the first report of the pending run.
+    // A std::any, compiled once, rather than a std::optional<C>: a unit that
+    // holds an editor's sliders would instantiate the optional for each.
+    std::any runStart_;
   };
 
-  struct currentValueChanged {
-    double value = 0;
-    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
-  };
-  // Sent only by the feature's own held-back write.
-  struct currentValueChangedDebounced {
-    double value = 0;
-    PELORA_CASE(currentValueChangedDebounced, "currentValueChangedDebounced", value)
-  };
+  using currentValueChanged = SliderActionCases::currentValueChanged;
+  using currentValueChangedDebounced = SliderActionCases::currentValueChangedDebounced;
   using isEnabledChanged = ControlActionCases::isEnabledChanged;
   using copyButtonTapped = ControlActionCases::copyButtonTapped;
   using resetButtonTapped = ControlActionCases::resetButtonTapped;
-  using Action =
-      std::variant<currentValueChanged, currentValueChangedDebounced, isEnabledChanged, copyButtonTapped, resetButtonTapped>;
+  using Action = SliderActionCases::Action;
 
   // Effect ids are qualified by the slider's place in the feature tree, so
   // each slider debounces on its own.
@@ -130,13 +142,14 @@ struct SliderControlFeature {
       state.control.withLock([&](C& c) { state.keyPath.set(controlledValue(c), a.value); });
       return {};
     }
-    if (!state.debouncingValue || !state.runStart_) state.runStart_ = state.control.get();
+    if (!state.debouncingValue || !state.runStart_.has_value()) state.runStart_ = C(state.control.get());
     state.debouncingValue = a.value;
     return Effect<Action>::send(currentValueChangedDebounced{a.value}).debounce(CancelID::debounce, sliderDebounceInterval);
   }
   Effect<Action> reduce(State& state, const currentValueChangedDebounced& a) const {
     state.debouncingValue.reset();
-    const std::optional<C> start = std::exchange(state.runStart_, std::nullopt);
+    const std::any run = std::exchange(state.runStart_, std::any());
+    const C* start = std::any_cast<C>(&run);
     // Without a run of this state the number was dragged on a control that
     // a parent has since replaced (the panel moved on to another photo, say):
     // it must not land on the control shown now.
@@ -150,9 +163,10 @@ struct SliderControlFeature {
     state.control.withLock([&](C& c) {
       // The row's own switch is no other holder's write: a pending run
       // still lands.
-      const bool atRunStart = state.runStart_ && c == *state.runStart_;
+      C* start = std::any_cast<C>(&state.runStart_);
+      const bool atRunStart = start && c == *start;
       c.isEnabled = a.isEnabled;
-      if (atRunStart) state.runStart_->isEnabled = a.isEnabled;
+      if (atRunStart) start->isEnabled = a.isEnabled;
     });
     return {};
   }

@@ -17,6 +17,16 @@
 
 namespace pelora {
 
+// As the slider's (SliderControlFeature.h), one action type for every toggle.
+struct ToggleActionCases {
+  struct currentValueChanged {
+    bool value = false;
+    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
+  };
+  using Action = std::variant<currentValueChanged, ControlActionCases::isEnabledChanged,
+                              ControlActionCases::copyButtonTapped, ControlActionCases::resetButtonTapped>;
+};
+
 template <Controllable C>
   requires std::equality_comparable<C>
 struct ToggleControlFeature {
@@ -45,14 +55,11 @@ struct ToggleControlFeature {
     PELORA_RECORD(State, control, context, keyPath)
   };
 
-  struct currentValueChanged {
-    bool value = false;
-    PELORA_CASE(currentValueChanged, "currentValueChanged", value)
-  };
+  using currentValueChanged = ToggleActionCases::currentValueChanged;
   using isEnabledChanged = ControlActionCases::isEnabledChanged;
   using copyButtonTapped = ControlActionCases::copyButtonTapped;
   using resetButtonTapped = ControlActionCases::resetButtonTapped;
-  using Action = std::variant<currentValueChanged, isEnabledChanged, copyButtonTapped, resetButtonTapped>;
+  using Action = ToggleActionCases::Action;
 
   Effect<Action> reduce(State& state, const Action& action) const {
     return reduceMemberControl<State, Action, currentValueChanged>(state, action);

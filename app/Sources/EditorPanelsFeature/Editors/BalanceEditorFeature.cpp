@@ -14,6 +14,12 @@ void BalanceEditorFeature::State::setEnabled(bool isEnabled) const {
   balanceValues.withLock([&](BalanceValues& values) { values.isEnabled = isEnabled; });
 }
 
+BalanceValues BalanceEditorFeature::State::defaultValue() const {
+  return BalanceValues::defaultValue(balanceContext.get());
+}
+BalanceValues BalanceEditorFeature::State::value() const { return balanceValues.get(); }
+bool BalanceEditorFeature::State::isModified() const { return !(value() == defaultValue()); }
+
 namespace {
 
 // The editor's own step; the binding reducer has run before it. Each case

@@ -41,12 +41,12 @@ struct BalanceEditorFeature {
           const EnabledContext& context);
 
     // The default balance of the context as it reads now, enabled.
-    BalanceValues defaultValue() const { return BalanceValues::defaultValue(balanceContext.get()); }
-    BalanceValues value() const { return balanceValues.get(); }
+    BalanceValues defaultValue() const;
+    BalanceValues value() const;
     bool isEnabled() const { return context.isEnabled(); }
     // Writes the values' own switch only.
     void setEnabled(bool isEnabled) const;
-    bool isModified() const { return !(value() == defaultValue()); }
+    bool isModified() const;
 
     PELORA_STATE(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
   };

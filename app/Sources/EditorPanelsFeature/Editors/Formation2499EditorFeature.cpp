@@ -24,6 +24,16 @@ const F::Value& F::Value::defaultValue() {
   return kDefault;
 }
 
+F::Value F::Model::value(const Root& root) { return {root.using2499, root.isEnabled}; }
+void F::Model::setValue(Root& root, const Value& value) {
+  root.using2499 = value.using2499;
+  root.isEnabled = value.isEnabled;
+}
+void F::Model::reset(Root& root) { setValue(root, defaultValue()); }
+Shared<F::Model::Settings> F::Model::settings(const Shared<Root>& formations) {
+  return formations.field(&Root::using2499);
+}
+
 F::State::State(Shared<EditFormations> formations, const EnabledContext& context_)
     : Editor::State(std::move(formations), context_),
       saturation(amountSlider<FU::Saturation>(*this, &FU::saturation)),

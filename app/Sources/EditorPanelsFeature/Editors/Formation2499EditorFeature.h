@@ -32,15 +32,13 @@ struct Formation2499EditorFeature {
     using Root = EditFormations;
     using Value = Formation2499EditorFeature::Value;
     using Settings = FormationUsing2499;
-    static Value value(const Root& root) { return {root.using2499, root.isEnabled}; }
+    // Defined with the feature: they copy the formation's whole record.
+    static Value value(const Root& root);
     // The other formation's settings stay as they are.
-    static void setValue(Root& root, const Value& value) {
-      root.using2499 = value.using2499;
-      root.isEnabled = value.isEnabled;
-    }
+    static void setValue(Root& root, const Value& value);
     static const Value& defaultValue() { return Value::defaultValue(); }
-    static void reset(Root& root) { setValue(root, defaultValue()); }
-    static Shared<Settings> settings(const Shared<Root>& formations) { return formations.field(&Root::using2499); }
+    static void reset(Root& root);
+    static Shared<Settings> settings(const Shared<Root>& formations);
   };
   using Editor = ToolEditor<Model>;
 

@@ -54,6 +54,19 @@ const F::Value& F::Value::defaultValue() {
   return kDefault;
 }
 
+F::Value F::Model::value(const Root& root) { return {root.usingLUT, root.isEnabled}; }
+void F::Model::setValue(Root& root, const Value& value) {
+  root.usingLUT = value.usingLUT;
+  root.isEnabled = value.isEnabled;
+}
+void F::Model::reset(Root& root) { setValue(root, defaultValue()); }
+Shared<F::Model::Settings> F::Model::settings(const Shared<Root>& formations) {
+  return formations.field(&Root::usingLUT);
+}
+
+ColorCubeClient F::colorCubeClient() { return dependency<ColorCubeClient>(); }
+PipelineResourcesProviderClient F::pipelineResourcesProvider() { return dependency<PipelineResourcesProviderClient>(); }
+
 F::State::State(Shared<EditFormations> formations, const EnabledContext& context_)
     : Editor::State(std::move(formations), context_),
       inputLog(picker(&FU::inputShaper, keyPath(&FU::InputShaper::selection))),

@@ -46,15 +46,13 @@ struct FormationLUTEditorFeature {
     using Root = EditFormations;
     using Value = FormationLUTEditorFeature::Value;
     using Settings = FormationUsingLUT;
-    static Value value(const Root& root) { return {root.usingLUT, root.isEnabled}; }
+    // Defined with the feature: they copy the formation's whole record.
+    static Value value(const Root& root);
     // The other formation's settings stay as they are.
-    static void setValue(Root& root, const Value& value) {
-      root.usingLUT = value.usingLUT;
-      root.isEnabled = value.isEnabled;
-    }
+    static void setValue(Root& root, const Value& value);
     static const Value& defaultValue() { return Value::defaultValue(); }
-    static void reset(Root& root) { setValue(root, defaultValue()); }
-    static Shared<Settings> settings(const Shared<Root>& formations) { return formations.field(&Root::usingLUT); }
+    static void reset(Root& root);
+    static Shared<Settings> settings(const Shared<Root>& formations);
   };
   using Editor = ToolEditor<Model>;
 
@@ -97,10 +95,8 @@ struct FormationLUTEditorFeature {
 
   // The two services the table import uses, read from the dependencies in
   // effect where the editor's store runs.
-  static ColorCubeClient colorCubeClient() { return dependency<ColorCubeClient>(); }
-  static PipelineResourcesProviderClient pipelineResourcesProvider() {
-    return dependency<PipelineResourcesProviderClient>();
-  }
+  static ColorCubeClient colorCubeClient();
+  static PipelineResourcesProviderClient pipelineResourcesProvider();
 
   // Messages to the editor's parent, passed on by the panel host unchanged.
   struct didAddColorCube {

@@ -53,7 +53,8 @@ struct InputCIRAWEditorFeature {
     // The input's switch and the lens corrections' top-level switch.
     void setEnabled(bool isEnabled);
     static const Value& defaultValue() { return Value::defaultValue(); }
-    bool isModified() const { return !(value() == defaultValue()); }
+    // Out of line: the comparison covers every record of the value.
+    bool isModified() const;
 
     PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.

@@ -147,6 +147,8 @@ void InputCIRAWEditorFeature::State::setEnabled(bool isEnabled) {
   writeEnabled(control, lensCorrectionsControl, isEnabled);
 }
 
+bool InputCIRAWEditorFeature::State::isModified() const { return !(value() == defaultValue()); }
+
 Effect<InputCIRAWEditorFeature::Action> InputCIRAWEditorFeature::reduce(State& state, const Action& action) const {
   using F = InputCIRAWEditorFeature;
   static const auto body =
@@ -191,6 +193,8 @@ void InputLibRAWEditorFeature::State::setValue(const Value& value) {
 void InputLibRAWEditorFeature::State::setEnabled(bool isEnabled) {
   writeEnabled(control, lensCorrectionsControl, isEnabled);
 }
+
+bool InputLibRAWEditorFeature::State::isModified() const { return !(value() == defaultValue()); }
 
 Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State& state, const Action& action) const {
   using F = InputLibRAWEditorFeature;

@@ -59,7 +59,8 @@ struct InputLibRAWEditorFeature {
     // The input's switch and the lens corrections' top-level switch.
     void setEnabled(bool isEnabled);
     static const Value& defaultValue() { return Value::defaultValue(); }
-    bool isModified() const { return !(value() == defaultValue()); }
+    // Out of line: the comparison covers every record of the value.
+    bool isModified() const;
 
     PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
