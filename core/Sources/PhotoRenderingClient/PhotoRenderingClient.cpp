@@ -61,6 +61,12 @@ const char* PhotoRenderingClientError::what() const noexcept {
   return "PhotoRenderingClientError";
 }
 
+PhotoRenderingClient::PhotoRenderingClient(const PhotoRenderingClient&) = default;
+PhotoRenderingClient::PhotoRenderingClient(PhotoRenderingClient&&) noexcept = default;
+PhotoRenderingClient& PhotoRenderingClient::operator=(const PhotoRenderingClient&) = default;
+PhotoRenderingClient& PhotoRenderingClient::operator=(PhotoRenderingClient&&) noexcept = default;
+PhotoRenderingClient::~PhotoRenderingClient() = default;
+
 PhotoRenderingClient::PhotoRenderingClient()
     : fetchInfo(unimplementedThrowing<Info(const ImageSourceReference&)>(endpoint("fetchInfo"))),
       performImport(unimplementedThrowing<Info(const ImageSourceReference&)>(endpoint("performImport"))),

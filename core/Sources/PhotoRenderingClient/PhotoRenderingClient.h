@@ -185,6 +185,13 @@ struct PhotoRenderingClient {
                        decltype(renderForExport) renderForExport, decltype(fulfillForDisplay) fulfillForDisplay,
                        decltype(resolveForDisplay) resolveForDisplay, decltype(getCacheUsage) getCacheUsage,
                        decltype(setCacheLimits) setCacheLimits, decltype(clearCache) clearCache);
+  // Fifteen functions: copied, moved and destroyed in the source rather than
+  // in every unit that takes the client as a dependency.
+  PhotoRenderingClient(const PhotoRenderingClient&);
+  PhotoRenderingClient(PhotoRenderingClient&&) noexcept;
+  PhotoRenderingClient& operator=(const PhotoRenderingClient&);
+  PhotoRenderingClient& operator=(PhotoRenderingClient&&) noexcept;
+  ~PhotoRenderingClient();
 
   // The best display render already in memory: fulfillForDisplay at the
   // scale of each proxy candidate of the request's oriented native size and

@@ -7,6 +7,13 @@
 
 namespace pelora {
 
+DNGOpcodeInstruction::DNGOpcodeInstruction(const DNGOpcodeInstruction&) = default;
+DNGOpcodeInstruction::DNGOpcodeInstruction(DNGOpcodeInstruction&&) noexcept = default;
+DNGOpcodeInstruction& DNGOpcodeInstruction::operator=(const DNGOpcodeInstruction&) = default;
+DNGOpcodeInstruction& DNGOpcodeInstruction::operator=(DNGOpcodeInstruction&&) noexcept = default;
+DNGOpcodeInstruction::~DNGOpcodeInstruction() = default;
+bool operator==(const DNGOpcodeInstruction&, const DNGOpcodeInstruction&) = default;
+
 std::string formatDNGDouble(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

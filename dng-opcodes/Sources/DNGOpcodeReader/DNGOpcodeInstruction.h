@@ -141,6 +141,13 @@ struct DNGOpcodeInstruction {
     requires std::is_constructible_v<Value, T>
   DNGOpcodeInstruction(T payload) : value(std::move(payload)) {}  // NOLINT: every payload converts
   DNGOpcodeInstruction() : value(UnknownOpcodeInstruction{}) {}
+  // Lists of instructions travel with every photo's lens corrections:
+  // copying, moving and destroying one compile once, in the source.
+  DNGOpcodeInstruction(const DNGOpcodeInstruction&);
+  DNGOpcodeInstruction(DNGOpcodeInstruction&&) noexcept;
+  DNGOpcodeInstruction& operator=(const DNGOpcodeInstruction&);
+  DNGOpcodeInstruction& operator=(DNGOpcodeInstruction&&) noexcept;
+  ~DNGOpcodeInstruction();
 
   template <class T>
   const T* get() const {
@@ -148,7 +155,7 @@ struct DNGOpcodeInstruction {
   }
   std::string description() const;
 
-  friend bool operator==(const DNGOpcodeInstruction&, const DNGOpcodeInstruction&) = default;
+  friend bool operator==(const DNGOpcodeInstruction&, const DNGOpcodeInstruction&);
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(value);

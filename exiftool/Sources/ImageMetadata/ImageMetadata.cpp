@@ -4,6 +4,8 @@
 
 namespace pelora {
 
+bool operator==(const ImageMetadata&, const ImageMetadata&) = default;
+
 namespace {
 
 // Every field, in the order of the keys.

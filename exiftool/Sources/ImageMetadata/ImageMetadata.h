@@ -139,8 +139,8 @@ struct ImageMetadata {
   static constexpr std::array<std::string_view, 1> legacyCodingKeys = {"dateTimeOriginal"};
 
   // Field by field; floats numerically (a NaN equals nothing), capture
-  // times through their timestamp text.
-  friend bool operator==(const ImageMetadata&, const ImageMetadata&) = default;
+  // times through their timestamp text. Compiled once, in ImageMetadata.cpp.
+  friend bool operator==(const ImageMetadata&, const ImageMetadata&);
 };
 
 // JSON: one object, a present field under its key, an absent one left out.

@@ -53,6 +53,12 @@ ScopedURL::~ScopedURL() {
 
 // MARK: BookmarkedURL
 
+BookmarkedURL::BookmarkedURL(const BookmarkedURL&) = default;
+BookmarkedURL::BookmarkedURL(BookmarkedURL&&) noexcept = default;
+BookmarkedURL& BookmarkedURL::operator=(const BookmarkedURL&) = default;
+BookmarkedURL& BookmarkedURL::operator=(BookmarkedURL&&) noexcept = default;
+BookmarkedURL::~BookmarkedURL() = default;
+
 BookmarkedURL::BookmarkedURL(const URL& url, const std::optional<URL>& relativeTo)
     : currentUrl_(url), resolvedCurrentUrl_(url) {
   bookmarkLog().debug("Creating bookmark for %s relativeTo: %s", describe(url).c_str(), describe(relativeTo).c_str());

@@ -61,6 +61,13 @@ class BookmarkedURL {
   explicit BookmarkedURL(const URL& url, const std::optional<URL>& relativeTo = std::nullopt);
   // A stored bookmark, as decoded.
   BookmarkedURL(Data bookmarkData, URL currentUrl, std::optional<URL> relativeToUrl);
+  // Held by settings and project records alike: copies, moves and
+  // destruction compile once, in the source.
+  BookmarkedURL(const BookmarkedURL&);
+  BookmarkedURL(BookmarkedURL&&) noexcept;
+  BookmarkedURL& operator=(const BookmarkedURL&);
+  BookmarkedURL& operator=(BookmarkedURL&&) noexcept;
+  ~BookmarkedURL();
 
   const Data& bookmarkData() const { return bookmarkData_; }
   const URL& currentUrl() const { return currentUrl_; }

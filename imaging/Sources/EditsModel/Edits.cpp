@@ -2,6 +2,9 @@
 
 namespace pelora {
 
+bool operator==(const EditInputs&, const EditInputs&) = default;
+bool operator==(const EditFormations&, const EditFormations&) = default;
+
 const EditInputs& EditInputs::defaultValue() {
   static const EditInputs value{};
   return value;

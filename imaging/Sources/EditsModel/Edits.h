@@ -38,7 +38,9 @@ struct EditInputs {
   Control<Denoise> denoise = Control<Denoise>::defaultValue();
   bool isEnabled = true;
 
-  PELORA_RECORD(EditInputs, displayDomain, openDomainFromCIRAW, openDomainFromLibRAW, denoise, isEnabled)
+  PELORA_FIELDS(EditInputs, displayDomain, openDomainFromCIRAW, openDomainFromLibRAW, denoise, isEnabled)
+  // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
+  friend bool operator==(const EditInputs&, const EditInputs&);
   static const EditInputs& defaultValue();
 };
 
@@ -51,7 +53,9 @@ struct EditFormations {
   FormationUsingLUT usingLUT{};
   bool isEnabled = true;
 
-  PELORA_RECORD(EditFormations, using2499, usingLUT, isEnabled)
+  PELORA_FIELDS(EditFormations, using2499, usingLUT, isEnabled)
+  // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
+  friend bool operator==(const EditFormations&, const EditFormations&);
   static const EditFormations& defaultValue();
 };
 

@@ -5,6 +5,13 @@
 
 namespace pelora {
 
+EmbeddedLensCorrectionSpline::EmbeddedLensCorrectionSpline(const EmbeddedLensCorrectionSpline&) = default;
+EmbeddedLensCorrectionSpline::EmbeddedLensCorrectionSpline(EmbeddedLensCorrectionSpline&&) noexcept = default;
+EmbeddedLensCorrectionSpline& EmbeddedLensCorrectionSpline::operator=(const EmbeddedLensCorrectionSpline&) = default;
+EmbeddedLensCorrectionSpline& EmbeddedLensCorrectionSpline::operator=(EmbeddedLensCorrectionSpline&&) noexcept = default;
+EmbeddedLensCorrectionSpline::~EmbeddedLensCorrectionSpline() = default;
+bool operator==(const EmbeddedLensCorrectionSpline&, const EmbeddedLensCorrectionSpline&) = default;
+
 bool EmbeddedLensCorrectionSpline::isValid() const {
   if (corRGB.size() != 3) return false;
   const auto distortion = static_cast<std::uint64_t>(std::max<std::int64_t>(nc, 0));

@@ -26,7 +26,17 @@ struct EmbeddedLensCorrectionSpline {
   std::vector<float> knotsVig;            // ascending radii of the vignetting knots
   std::vector<float> vig;                 // brightness at those knots
 
-  PELORA_RECORD(EmbeddedLensCorrectionSpline, nc, knotsZare, corRGB, ncVig, knotsVig, vig)
+  // Held by every photo's lens corrections: copying, moving, destroying and
+  // comparing a spline compile once, in the source.
+  EmbeddedLensCorrectionSpline() = default;
+  EmbeddedLensCorrectionSpline(const EmbeddedLensCorrectionSpline&);
+  EmbeddedLensCorrectionSpline(EmbeddedLensCorrectionSpline&&) noexcept;
+  EmbeddedLensCorrectionSpline& operator=(const EmbeddedLensCorrectionSpline&);
+  EmbeddedLensCorrectionSpline& operator=(EmbeddedLensCorrectionSpline&&) noexcept;
+  ~EmbeddedLensCorrectionSpline();
+
+  PELORA_FIELDS(EmbeddedLensCorrectionSpline, nc, knotsZare, corRGB, ncVig, knotsVig, vig)
+  friend bool operator==(const EmbeddedLensCorrectionSpline&, const EmbeddedLensCorrectionSpline&);
 
   // Whether the invariants hold: three `corRGB` arrays, `knotsZare` and each
   // of them at least `nc` long, `knotsVig` and `vig` at least `ncVig` long.

@@ -7,6 +7,8 @@
 
 namespace pelora {
 
+bool operator==(const LensCorrectionsMetadata&, const LensCorrectionsMetadata&) = default;
+
 namespace {
 
 bool canonicallyEqual(const std::string& a, const std::string& b) {

@@ -53,7 +53,9 @@ struct LensCorrectionsMetadata {
   std::optional<std::vector<DNGOpcodeInstruction>> dngOpcodeInstructions;
   std::optional<EmbeddedLensCorrectionSpline> embeddedLensCorrectionSpline;
 
-  PELORA_RECORD(LensCorrectionsMetadata, lensfunRecords, dngOpcodeInstructions, embeddedLensCorrectionSpline)
+  PELORA_FIELDS(LensCorrectionsMetadata, lensfunRecords, dngOpcodeInstructions, embeddedLensCorrectionSpline)
+  // Member-wise; compiled once, in the source.
+  friend bool operator==(const LensCorrectionsMetadata&, const LensCorrectionsMetadata&);
   void hashInto(Hasher& hasher) const;
 
   // The first record with this id; nothing without a list or such a record.

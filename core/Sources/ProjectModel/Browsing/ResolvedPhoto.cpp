@@ -12,6 +12,14 @@
 
 namespace pelora {
 
+ResolvedPhoto::ResolvedPhoto() = default;
+ResolvedPhoto::ResolvedPhoto(const ResolvedPhoto&) = default;
+ResolvedPhoto::ResolvedPhoto(ResolvedPhoto&&) noexcept = default;
+ResolvedPhoto& ResolvedPhoto::operator=(const ResolvedPhoto&) = default;
+ResolvedPhoto& ResolvedPhoto::operator=(ResolvedPhoto&&) noexcept = default;
+ResolvedPhoto::~ResolvedPhoto() = default;
+bool operator==(const ResolvedPhoto&, const ResolvedPhoto&) = default;
+
 namespace {
 
 std::string qualified(std::string_view table, std::string_view column) {

@@ -96,6 +96,15 @@ struct ResolvedPhoto {
   std::optional<std::string> referencedLookName;
   std::optional<EditVersion> referencedLookVersion;
 
+  // Copied, moved and compared wherever a photo is shown: compiled once, in
+  // the record's own source, rather than in every unit that holds one.
+  ResolvedPhoto();
+  ResolvedPhoto(const ResolvedPhoto&);
+  ResolvedPhoto(ResolvedPhoto&&) noexcept;
+  ResolvedPhoto& operator=(const ResolvedPhoto&);
+  ResolvedPhoto& operator=(ResolvedPhoto&&) noexcept;
+  ~ResolvedPhoto();
+
   std::int64_t id() const { return projectItemId; }
 
   // A template, so that only the units that read rows build the
@@ -197,7 +206,7 @@ struct ResolvedPhoto {
   // and marked available whatever the reachability flags say.
   std::optional<RenderConfig> renderConfig() const;
 
-  friend bool operator==(const ResolvedPhoto&, const ResolvedPhoto&) = default;
+  friend bool operator==(const ResolvedPhoto&, const ResolvedPhoto&);
 };
 
 // The observed request of one photo: its resolved photo, or none. Equal
