@@ -58,6 +58,13 @@ class BlockingObserver {
   virtual void settle() {}
 };
 
+}  // namespace pelora
+
+// Bindings of the observer are made in this module's source.
+extern template class pelora::TaskLocal<std::shared_ptr<pelora::BlockingObserver>>;
+
+namespace pelora {
+
 namespace detail {
 extern TaskLocal<std::shared_ptr<BlockingObserver>> blockingObserverLocal;
 }

@@ -36,7 +36,7 @@ namespace detail {
 struct TaskLocalBinding {
   const void* key = nullptr;
   std::shared_ptr<const TaskLocalBinding> parent;
-  virtual ~TaskLocalBinding() = default;
+  virtual ~TaskLocalBinding();  // in the source: one vtable and one destructor
 };
 
 template <class T>
@@ -62,9 +62,7 @@ class TaskLocalContext {
   TaskLocalContext() = default;
 
   // The bindings in effect on the calling thread.
-  static TaskLocalContext current() noexcept {
-    return TaskLocalContext(detail::currentTaskLocalBindings());
-  }
+  static TaskLocalContext current() noexcept;
 
   bool isEmpty() const noexcept { return bindings_ == nullptr; }
 
@@ -73,9 +71,10 @@ class TaskLocalContext {
   // creation on one thread (which a local variable guarantees).
   class [[nodiscard]] Scope {
    public:
-    explicit Scope(const TaskLocalContext& context) noexcept
-        : previous_(detail::exchangeTaskLocalBindings(context.bindings_)) {}
-    ~Scope() { detail::exchangeTaskLocalBindings(std::move(previous_)); }
+    // Out of line: a scope is made in every unit that binds a task-local or
+    // runs code in a captured context.
+    explicit Scope(const TaskLocalContext& context) noexcept;
+    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -138,7 +137,7 @@ class TaskLocal {
   // Binds `value` while this object lives (on the creating thread).
   class [[nodiscard]] Binding {
    public:
-    Binding(const TaskLocal& local, T value) : scope_(local.contextWith(std::move(value))) {}
+    Binding(const TaskLocal& local, T value);
 
    private:
     TaskLocalContext::Scope scope_;
@@ -156,15 +155,25 @@ class TaskLocal {
   TaskLocalContext contextWith(T value) const { return contextWith(std::move(value), TaskLocalContext::current()); }
 
   // `base` with `value` bound on top.
-  TaskLocalContext contextWith(T value, const TaskLocalContext& base) const {
-    auto binding = std::make_shared<detail::TypedTaskLocalBinding<T>>(std::move(value));
-    binding->key = this;
-    binding->parent = base.bindings_;
-    return TaskLocalContext(std::move(binding));
-  }
+  TaskLocalContext contextWith(T value, const TaskLocalContext& base) const;
 
  private:
   T defaultValue_;
 };
+
+// Defined here, not in the class, so not inline: a task-local declared
+// `extern template class TaskLocal<X>;` by its owner (with the explicit
+// instantiation in the owner's source) makes its bindings in one unit, not in
+// every unit that binds it.
+template <class T>
+TaskLocal<T>::Binding::Binding(const TaskLocal& local, T value) : scope_(local.contextWith(std::move(value))) {}
+
+template <class T>
+TaskLocalContext TaskLocal<T>::contextWith(T value, const TaskLocalContext& base) const {
+  auto binding = std::make_shared<detail::TypedTaskLocalBinding<T>>(std::move(value));
+  binding->key = this;
+  binding->parent = base.bindings_;
+  return TaskLocalContext(std::move(binding));
+}
 
 }  // namespace pelora

@@ -79,4 +79,12 @@ ContinuousClockKey::Value ContinuousClockKey::testValue() { return TestClock::ma
 MainQueueKey::Value MainQueueKey::liveValue() { return SerialScheduler::make(); }
 MainQueueKey::Value MainQueueKey::testValue() { return TestScheduler::make(); }
 
+namespace detail {
+template const DependencyKeyInfo& dependencyKeyInfo<UUIDGenerator>();
+template const DependencyKeyInfo& dependencyKeyInfo<RandomNumberGenerator>();
+template const DependencyKeyInfo& dependencyKeyInfo<DateGenerator>();
+template const DependencyKeyInfo& dependencyKeyInfo<ContinuousClockKey>();
+template const DependencyKeyInfo& dependencyKeyInfo<MainQueueKey>();
+}  // namespace detail
+
 }  // namespace pelora

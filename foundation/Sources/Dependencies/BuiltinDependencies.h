@@ -78,4 +78,13 @@ struct MainQueueKey {
   static Value testValue();
 };
 
+// The built-in keys' descriptions are made in this module's source.
+namespace detail {
+extern template const DependencyKeyInfo& dependencyKeyInfo<UUIDGenerator>();
+extern template const DependencyKeyInfo& dependencyKeyInfo<RandomNumberGenerator>();
+extern template const DependencyKeyInfo& dependencyKeyInfo<DateGenerator>();
+extern template const DependencyKeyInfo& dependencyKeyInfo<ContinuousClockKey>();
+extern template const DependencyKeyInfo& dependencyKeyInfo<MainQueueKey>();
+}  // namespace detail
+
 }  // namespace pelora

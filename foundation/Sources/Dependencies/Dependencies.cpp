@@ -8,6 +8,8 @@
 
 #include "IssueReporting/IssueReporting.h"
 
+template class pelora::TaskLocal<std::optional<pelora::DependencyValues>>;
+
 namespace pelora {
 
 std::string_view dependencyContextName(DependencyContext context) {
@@ -25,6 +27,22 @@ std::string_view dependencyContextName(DependencyContext context) {
 namespace detail {
 
 TaskLocal<std::optional<DependencyValues>> currentDependencyValues;
+
+DependencyKeyInfo::DependencyKeyInfo(const std::type_info& key, const std::string_view* name, ErasedMaker live,
+                                     ErasedMaker test, ErasedMaker preview)
+    : type(key),
+      name(name != nullptr ? std::string(*name) : demangledTypeName(key)),
+      live(live),
+      test(test),
+      preview(preview) {}
+
+DependencyKeyInfo::~DependencyKeyInfo() = default;
+
+const void* currentDependency(const DependencyKeyInfo& key) {
+  const auto& bound = currentDependencyValues.get();
+  if (bound) return bound->valueFor(key);
+  return DependencyValues::current().valueFor(key);
+}
 
 namespace {
 
@@ -150,6 +168,24 @@ DependencyValues DependencyValues::current() {
   DependencyValues values;
   values.context_ = defaultDependencyContext();
   return values;
+}
+
+const void* DependencyValues::valueFor(const detail::DependencyKeyInfo& key) const {
+  if (overrides_) {
+    if (auto found = overrides_->find(key.type); found != overrides_->end()) return found->second.get();
+  }
+  // Defaults live as long as the process (or the test) keeps them cached.
+  return detail::defaultDependencyValue(key, context_).get();
+}
+
+void DependencyValues::setValueFor(const detail::DependencyKeyInfo& key, detail::ErasedValue value) {
+  auto changed = overrides_ ? std::make_shared<Overrides>(*overrides_) : std::make_shared<Overrides>();
+  (*changed)[key.type] = std::move(value);
+  overrides_ = std::move(changed);
+}
+
+bool DependencyValues::isOverriddenFor(const detail::DependencyKeyInfo& key) const {
+  return overrides_ && overrides_->contains(key.type);
 }
 
 DependencyContext currentDependencyContext() { return DependencyValues::current().context(); }

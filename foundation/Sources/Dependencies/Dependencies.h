@@ -94,35 +94,57 @@ std::string demangledTypeName(const std::type_info& type);
 
 using ErasedValue = std::shared_ptr<const void>;
 using ErasedFactory = std::function<ErasedValue()>;
+using ErasedMaker = ErasedValue (*)();
 
-// How to make a key's defaults: what the key declares, and its name.
+// How to make a key's defaults: what the key declares, and its name. Made
+// once per key; its constructor and destructor are the registry's, so a key
+// costs its users only the makers of its values.
 struct DependencyKeyInfo {
+  // `name` is the key's declared name, or null for its demangled type name.
+  DependencyKeyInfo(const std::type_info& key, const std::string_view* name, ErasedMaker live, ErasedMaker test,
+                    ErasedMaker preview);
+  ~DependencyKeyInfo();
+  DependencyKeyInfo(const DependencyKeyInfo&) = delete;
+  DependencyKeyInfo& operator=(const DependencyKeyInfo&) = delete;
+
   std::type_index type;
   std::string name;
-  ErasedFactory live;     // may be empty: then a registered one, else the test value
-  ErasedFactory test;     // may be empty: then the live value, with an issue
-  ErasedFactory preview;  // may be empty: then the live value
+  ErasedMaker live;     // may be null: then a registered one, else the test value
+  ErasedMaker test;     // may be null: then the live value, with an issue
+  ErasedMaker preview;  // may be null: then the live value
 };
 
 template <class K>
+ErasedValue makeLiveDependency() {
+  return ErasedValue(std::make_shared<const DependencyValue<K>>(K::liveValue()));
+}
+template <class K>
+ErasedValue makeTestDependency() {
+  return ErasedValue(std::make_shared<const DependencyValue<K>>(K::testValue()));
+}
+template <class K>
+ErasedValue makePreviewDependency() {
+  return ErasedValue(std::make_shared<const DependencyValue<K>>(K::previewValue()));
+}
+
+template <class K>
 const DependencyKeyInfo& dependencyKeyInfo() {
-  using V = DependencyValue<K>;
   static_assert(HasLiveValue<K> || HasTestValue<K>,
                 "a dependency key declares a static liveValue() or testValue() (or both)");
-  static const DependencyKeyInfo info = [] {
-    DependencyKeyInfo result{std::type_index(typeid(K)), {}, {}, {}, {}};
+  static constexpr std::string_view declaredName = [] {
     if constexpr (HasDependencyName<K>) {
-      result.name = std::string(std::string_view(K::dependencyName));
+      return std::string_view(K::dependencyName);
     } else {
-      result.name = demangledTypeName(typeid(K));
+      return std::string_view();
     }
-    if constexpr (HasLiveValue<K>) result.live = [] { return ErasedValue(std::make_shared<const V>(K::liveValue())); };
-    if constexpr (HasTestValue<K>) result.test = [] { return ErasedValue(std::make_shared<const V>(K::testValue())); };
-    if constexpr (HasPreviewValue<K>) {
-      result.preview = [] { return ErasedValue(std::make_shared<const V>(K::previewValue())); };
-    }
-    return result;
   }();
+  ErasedMaker live = nullptr;
+  ErasedMaker test = nullptr;
+  ErasedMaker preview = nullptr;
+  if constexpr (HasLiveValue<K>) live = &makeLiveDependency<K>;
+  if constexpr (HasTestValue<K>) test = &makeTestDependency<K>;
+  if constexpr (HasPreviewValue<K>) preview = &makePreviewDependency<K>;
+  static const DependencyKeyInfo info(typeid(K), HasDependencyName<K> ? &declaredName : nullptr, live, test, preview);
   return info;
 }
 
@@ -148,31 +170,26 @@ class DependencyValues {
   // scope that installed them) are alive.
   template <class K>
   const DependencyValue<K>& get() const {
-    const auto& key = detail::dependencyKeyInfo<K>();
-    if (overrides_) {
-      if (auto found = overrides_->find(key.type); found != overrides_->end()) {
-        return *static_cast<const DependencyValue<K>*>(found->second.get());
-      }
-    }
-    auto value = detail::defaultDependencyValue(key, context_);
-    // Defaults live as long as the process (or the test) keeps them cached.
-    return *static_cast<const DependencyValue<K>*>(value.get());
+    return *static_cast<const DependencyValue<K>*>(valueFor(detail::dependencyKeyInfo<K>()));
   }
 
   // Overrides key `K` in these values.
   template <class K>
   void set(DependencyValue<K> value) {
-    const auto& key = detail::dependencyKeyInfo<K>();
-    auto changed = overrides_ ? std::make_shared<Overrides>(*overrides_) : std::make_shared<Overrides>();
-    (*changed)[key.type] = std::make_shared<const DependencyValue<K>>(std::move(value));
-    overrides_ = std::move(changed);
+    setValueFor(detail::dependencyKeyInfo<K>(), std::make_shared<const DependencyValue<K>>(std::move(value)));
   }
 
   // Whether key `K` is overridden here.
   template <class K>
   bool isOverridden() const {
-    return overrides_ && overrides_->contains(detail::dependencyKeyInfo<K>().type);
+    return isOverriddenFor(detail::dependencyKeyInfo<K>());
   }
+
+  // The same for a key by its description: what the typed forms above
+  // reduce to, compiled once.
+  const void* valueFor(const detail::DependencyKeyInfo& key) const;
+  void setValueFor(const detail::DependencyKeyInfo& key, detail::ErasedValue value);
+  bool isOverriddenFor(const detail::DependencyKeyInfo& key) const;
 
  private:
   using Overrides = std::unordered_map<std::type_index, detail::ErasedValue>;
@@ -181,8 +198,17 @@ class DependencyValues {
   friend struct DependencyValuesAccess;
 };
 
+}  // namespace pelora
+
+// Bindings of the current dependencies are made in the registry's source.
+extern template class pelora::TaskLocal<std::optional<pelora::DependencyValues>>;
+
+namespace pelora {
+
 namespace detail {
 extern TaskLocal<std::optional<DependencyValues>> currentDependencyValues;
+// The value of `key` in the dependencies in effect on the calling thread.
+const void* currentDependency(const DependencyKeyInfo& key);
 }
 
 // Runs `body` with the current dependencies changed by `update`; tasks
@@ -205,9 +231,7 @@ decltype(auto) withDependencies(DependencyValues values, F&& body) {
 // Valid while the scope that supplied it is in effect; copy it to keep it.
 template <class K>
 const DependencyValue<K>& dependency() {
-  const auto& bound = detail::currentDependencyValues.get();
-  if (bound) return bound->template get<K>();
-  return DependencyValues::current().template get<K>();
+  return *static_cast<const DependencyValue<K>*>(detail::currentDependency(detail::dependencyKeyInfo<K>()));
 }
 
 // A handle that reads key `K` anew at every use, so each call uses whatever

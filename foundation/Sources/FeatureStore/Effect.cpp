@@ -32,6 +32,11 @@ void DismissEffect::operator()() const {
 
 namespace detail {
 
+EffectTransform::EffectTransform() = default;
+EffectTransform::~EffectTransform() = default;
+EffectTransform::EffectTransform(const EffectTransform&) = default;
+EffectTransform& EffectTransform::operator=(const EffectTransform&) = default;
+
 EffectPtr transformEffect(const EffectPtr& effect, const EffectTransform& transform) {
   if (!effect) return nullptr;
   auto node = std::make_shared<EffectNode>(*effect);

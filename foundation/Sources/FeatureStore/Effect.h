@@ -67,6 +67,12 @@ using EffectPtr = std::shared_ptr<const EffectNode>;
 // function keeps them), paths prefixed, and optionally a dismiss action that
 // the child's running effects can send through the dismiss dependency.
 struct EffectTransform {
+  // Out of line: every scoping of a child's effects makes one.
+  EffectTransform();
+  ~EffectTransform();
+  EffectTransform(const EffectTransform&);
+  EffectTransform& operator=(const EffectTransform&);
+
   std::function<std::any(std::any)> action;
   ScopePath prefix;
   std::optional<std::any> dismissAction;

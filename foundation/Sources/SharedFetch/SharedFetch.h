@@ -71,6 +71,24 @@ namespace detail {
 void reportFailedFetch(const std::string& description, const std::exception_ptr& error);
 // Reports an attempt to write a fetched field outside a test assertion.
 void reportFetchedFieldWrite(const std::string& description);
+
+// What the copies of a fetched field share: the running observation and which
+// `start` it belongs to. A result of a replaced request is dropped, even when
+// it was already on its way. The same for every value type, so it is made,
+// started and finished in the module's source, not per field type.
+struct SharedFetchCore {
+  std::recursive_mutex mutex;
+  std::uint64_t generation = 0;
+  ObservationToken token;
+};
+std::shared_ptr<SharedFetchCore> makeSharedFetchCore();
+// A new start: cancels the observation it replaces and answers its generation.
+std::uint64_t beginSharedFetch(SharedFetchCore& core);
+// Keeps `token` while `generation` is the newest start; cancels it otherwise.
+void finishSharedFetch(SharedFetchCore& core, std::uint64_t generation, ObservationToken token);
+// Reports a failure of the observation of `generation`, unless a later start replaced it.
+std::function<void(std::exception_ptr)> sharedFetchErrorHandler(std::weak_ptr<SharedFetchCore> core,
+                                                                std::string description, std::uint64_t generation);
 }  // namespace detail
 
 template <class T>
@@ -117,14 +135,7 @@ class SharedFetch {
   friend bool operator==(const SharedFetch& a, const SharedFetch& b) { return a.value_ == b.value_; }
 
  private:
-  // What the copies share: the running observation and which `start` it
-  // belongs to. A result of a replaced request is dropped, even when it was
-  // already on its way.
-  struct Core {
-    std::recursive_mutex mutex;
-    std::uint64_t generation = 0;
-    ObservationToken token;
-  };
+  using Core = detail::SharedFetchCore;
 
   // Defined below the class, as are the constructors and the members that
   // reach the value's observation, its change stream or its test snapshot,
@@ -139,7 +150,7 @@ class SharedFetch {
 
 template <class T>
   requires std::equality_comparable<T> && std::copy_constructible<T>
-SharedFetch<T>::SharedFetch(T initial) : value_(std::move(initial)), core_(std::make_shared<Core>()) {}
+SharedFetch<T>::SharedFetch(T initial) : value_(std::move(initial)), core_(detail::makeSharedFetchCore()) {}
 
 template <class T>
   requires std::equality_comparable<T> && std::copy_constructible<T>
@@ -172,14 +183,7 @@ void SharedFetch<T>::expectValue(T expected) const {
 template <class T>
   requires std::equality_comparable<T> && std::copy_constructible<T>
 void SharedFetch<T>::start(FetchRequest<T> request, Database database, ObservationScheduling scheduling) const {
-  std::uint64_t generation;
-  ObservationToken replaced;
-  {
-    std::lock_guard lock(core_->mutex);
-    generation = ++core_->generation;
-    replaced = std::move(core_->token);
-  }
-  replaced.cancel();
+  const std::uint64_t generation = detail::beginSharedFetch(*core_);
 
   std::weak_ptr<Core> weakCore = core_;
   Shared<T> value = value_;
@@ -192,26 +196,12 @@ void SharedFetch<T>::start(FetchRequest<T> request, Database database, Observati
     if (core->generation != generation || value.read([&](const T& now) { return now == result; })) return;
     value.set(std::move(result));
   };
-  auto onError = [weakCore, description = value_.description(), generation](std::exception_ptr error) {
-    auto core = weakCore.lock();
-    if (!core) return;
-    {
-      std::lock_guard lock(core->mutex);
-      if (core->generation != generation) return;
-    }
-    detail::reportFailedFetch(description, error);
-  };
   ValueObservation<T> observation(
       [request = std::move(request)](Connection& connection) -> T { return request.fetch(connection); });
   ObservationToken token = observation.removingDuplicates().startHandingOver(
-      database, mainQueueDelivery(), std::move(onValue), std::move(onError), scheduling);
-
-  std::lock_guard lock(core_->mutex);
-  if (core_->generation == generation) {
-    core_->token = std::move(token);
-  } else {
-    token.cancel();  // a later `load` overtook this one
-  }
+      database, mainQueueDelivery(), std::move(onValue),
+      detail::sharedFetchErrorHandler(weakCore, value_.description(), generation), scheduling);
+  detail::finishSharedFetch(*core_, generation, std::move(token));
 }
 
 template <class T>

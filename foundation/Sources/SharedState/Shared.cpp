@@ -27,6 +27,15 @@ std::string SharedKey::description() const {
 
 namespace detail {
 
+SharedSnapshot::~SharedSnapshot() = default;
+
+SharedBox::SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
+    : references_(std::move(references)), description_(std::move(description)) {}
+
+SharedBox::~SharedBox() = default;
+
+std::string ownSharedValueDescription(const std::type_info& type) { return "Shared<" + shortTypeName(type) + ">"; }
+
 void SharedBox::willMutate() {
   auto references = references_.lock();
   if (references && references->tracksChanges() && !hasSnapshot()) {

@@ -77,7 +77,7 @@ namespace detail {
 // when a test store checks a step.
 class SharedSnapshot {
  public:
-  virtual ~SharedSnapshot() = default;
+  virtual ~SharedSnapshot();
   virtual void* value() = 0;
   // The differences to the live value (empty when equal).
   virtual DiffLines differences(void* live) = 0;
@@ -121,9 +121,10 @@ std::unique_ptr<SharedSnapshot> makeSharedSnapshot(void* live) {
 // a sixth of its time.
 class SharedBox : public std::enable_shared_from_this<SharedBox> {
  public:
-  SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
-      : references_(std::move(references)), description_(std::move(description)) {}
-  virtual ~SharedBox() = default;
+  // Out of line, as is what every box of any type does: each unit that makes
+  // a box of its own type otherwise compiles them again.
+  SharedBox(std::weak_ptr<SharedReferences> references, std::string description);
+  virtual ~SharedBox();
 
   std::recursive_mutex mutex;
 
@@ -359,6 +360,8 @@ const std::shared_ptr<SharedReferences>& currentSharedReferences();
 // The stored JSON text of a key, if any (preference or file).
 std::optional<std::string> storedText(const SharedKey& key);
 void reportUndecodableStoredValue(const SharedKey& key, const std::string& reason);
+// "Shared<T>": the description of a value of its own.
+std::string ownSharedValueDescription(const std::type_info& type);
 
 }  // namespace detail
 
@@ -635,7 +638,7 @@ class SharedReader {
 template <class T>
 Shared<T>::Shared(T value) {
   const auto& references = detail::currentSharedReferences();
-  box_ = std::make_shared<detail::TypedSharedBox<T, false>>(references, "Shared<" + shortTypeName(typeid(T)) + ">",
+  box_ = std::make_shared<detail::TypedSharedBox<T, false>>(references, detail::ownSharedValueDescription(typeid(T)),
                                                             std::move(value), std::nullopt);
   lens_ = rootLens();
 }
