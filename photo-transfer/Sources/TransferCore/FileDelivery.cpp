@@ -62,4 +62,17 @@ std::optional<std::string> FileDelivery::shortHash() const {
   return hash->hex().substr(0, 12);
 }
 
+FileDelivery::FileDelivery(TransferRunID runID, SourceFile file, std::optional<ContentHash> hash,
+                           std::vector<Destination> destinations, Verdict verdict)
+    : runID(std::move(runID)),
+      file(std::move(file)),
+      hash(std::move(hash)),
+      destinations(std::move(destinations)),
+      verdict(std::move(verdict)) {}
+FileDelivery::FileDelivery(const FileDelivery&) = default;
+FileDelivery::FileDelivery(FileDelivery&&) noexcept = default;
+FileDelivery& FileDelivery::operator=(const FileDelivery&) = default;
+FileDelivery& FileDelivery::operator=(FileDelivery&&) noexcept = default;
+FileDelivery::~FileDelivery() = default;
+
 }  // namespace pelora

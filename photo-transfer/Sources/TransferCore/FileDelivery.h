@@ -111,6 +111,16 @@ struct FileDelivery {
   std::vector<Destination> destinations;
   Verdict verdict;
 
+  FileDelivery(TransferRunID runID, SourceFile file, std::optional<ContentHash> hash,
+               std::vector<Destination> destinations, Verdict verdict);
+  // Compiled once, in FileDelivery.cpp: deliveries are copied and destroyed
+  // in most units of the copy run, its ledger and its views.
+  FileDelivery(const FileDelivery&);
+  FileDelivery(FileDelivery&&) noexcept;
+  FileDelivery& operator=(const FileDelivery&);
+  FileDelivery& operator=(FileDelivery&&) noexcept;
+  ~FileDelivery();
+
   // The delivery of a copy that returned `result`: its hash, an entry for
   // every result under one of the opened roots (the others are left out
   // but still count for the verdict), and the verdict of all results.

@@ -88,4 +88,10 @@ std::int64_t SourceSurvey::photoPosition(const SourceFile& file) const {
   return found == photoPositions.end() ? 1 : found->second;
 }
 
+SourceSurvey::SourceSurvey(const SourceSurvey&) = default;
+SourceSurvey::SourceSurvey(SourceSurvey&&) noexcept = default;
+SourceSurvey& SourceSurvey::operator=(const SourceSurvey&) = default;
+SourceSurvey& SourceSurvey::operator=(SourceSurvey&&) noexcept = default;
+SourceSurvey::~SourceSurvey() = default;
+
 }  // namespace pelora

@@ -43,6 +43,13 @@ struct SourceSurvey {
   // `included`.
   SourceSurvey(SourceRoot root, std::vector<SourceFile> included, std::vector<SourceFile> excluded,
                std::vector<SourceFile> previouslyTransferred, std::map<URL, PriorDelivery> priorDeliveries);
+  // Compiled once, in SourceSurvey.cpp: the four lists and two maps are
+  // copied and destroyed in most units of the transfer form.
+  SourceSurvey(const SourceSurvey&);
+  SourceSurvey(SourceSurvey&&) noexcept;
+  SourceSurvey& operator=(const SourceSurvey&);
+  SourceSurvey& operator=(SourceSurvey&&) noexcept;
+  ~SourceSurvey();
 
   // Every entry in `kinds.scope` and `kinds.include` is included; the other
   // entries in scope are excluded; entries out of scope are in no list.

@@ -235,5 +235,10 @@ Effect<SourcePickerAction> SourcePickerFeature::reduce(State& state, const Sourc
 
 PELORA_ACTION_DEFINITION(SourcePickerFeature)
 PELORA_STATE_DEFINITION(SourcePickerFeature)
+SourcePickerFeature::State::State(const State&) = default;
+SourcePickerFeature::State::State(State&&) noexcept = default;
+SourcePickerFeature::State& SourcePickerFeature::State::operator=(const State&) = default;
+SourcePickerFeature::State& SourcePickerFeature::State::operator=(State&&) noexcept = default;
+SourcePickerFeature::State::~State() = default;
 
 }  // namespace pelora

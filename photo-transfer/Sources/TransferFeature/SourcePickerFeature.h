@@ -65,6 +65,11 @@ struct SourcePickerFeature {
     // The remembered folder is appended to `folders` unless an equal URL is
     // already there.
     explicit State(std::optional<SourceRoot> selection = std::nullopt, std::vector<URL> folders = {});
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The roots on offer, in order: each card, each camera as a whole then
     // each of its slots, each folder (URLs that are no file URL left out).

@@ -151,5 +151,10 @@ Effect<SurveyAction> SurveyFeature::reduce(State& state, const SurveyAction& act
 
 PELORA_ACTION_DEFINITION(SurveyFeature)
 PELORA_STATE_DEFINITION(SurveyFeature)
+SurveyFeature::State::State(const State&) = default;
+SurveyFeature::State::State(State&&) noexcept = default;
+SurveyFeature::State& SurveyFeature::State::operator=(const State&) = default;
+SurveyFeature::State& SurveyFeature::State::operator=(State&&) noexcept = default;
+SurveyFeature::State::~State() = default;
 
 }  // namespace pelora

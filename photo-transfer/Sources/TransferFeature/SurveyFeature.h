@@ -59,6 +59,11 @@ struct SurveyFeature {
     SurveySelection selection;
 
     State(SourceRoot source, FileKindFilter kinds, std::vector<RootURL> destinations, Shared<bool> isIncremental);
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The survey a transfer takes; none while there is no result.
     const std::optional<SourceSurvey>& current() const { return selection.current; }

@@ -228,5 +228,10 @@ Effect<TransferAction> TransferFeature::reduce(State& state, const TransferActio
 
 PELORA_ACTION_DEFINITION(TransferFeature)
 PELORA_STATE_DEFINITION(TransferFeature)
+TransferFeature::State::State(const State&) = default;
+TransferFeature::State::State(State&&) noexcept = default;
+TransferFeature::State& TransferFeature::State::operator=(const State&) = default;
+TransferFeature::State& TransferFeature::State::operator=(State&&) noexcept = default;
+TransferFeature::State::~State() = default;
 
 }  // namespace pelora

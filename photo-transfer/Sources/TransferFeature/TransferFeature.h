@@ -71,6 +71,11 @@ struct TransferFeature {
     State(FileKindFilter fileKinds, SharedReader<std::vector<SettingsOption>> options,
           std::optional<UUID> selection = std::nullopt,
           std::optional<TransferRunnerFeature::State> runner = std::nullopt);
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The presented survey's current result (narrowed to the picked files).
     std::optional<SourceSurvey> currentSurvey() const;

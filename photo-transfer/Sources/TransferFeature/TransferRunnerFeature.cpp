@@ -175,5 +175,10 @@ Effect<TransferRunnerAction> TransferRunnerFeature::reduce(State& state, const T
 
 PELORA_ACTION_DEFINITION(TransferRunnerFeature)
 PELORA_STATE_DEFINITION(TransferRunnerFeature)
+TransferRunnerFeature::State::State(const State&) = default;
+TransferRunnerFeature::State::State(State&&) noexcept = default;
+TransferRunnerFeature::State& TransferRunnerFeature::State::operator=(const State&) = default;
+TransferRunnerFeature::State& TransferRunnerFeature::State::operator=(State&&) noexcept = default;
+TransferRunnerFeature::State::~State() = default;
 
 }  // namespace pelora

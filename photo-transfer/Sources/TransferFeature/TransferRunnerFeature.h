@@ -75,6 +75,11 @@ struct TransferRunnerFeature {
     SourceSurvey survey;
 
     State(TransferRunID runID, TransferSettings settings, TransferContext context, SourceSurvey survey);
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // From 0 to 1: the bytes read of the included bytes once any byte was
     // read and there are included bytes; else the finished files of the
