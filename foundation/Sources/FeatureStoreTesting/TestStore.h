@@ -39,6 +39,7 @@
 #include "Dumping/Dump.h"
 #include "FeatureStore/Store.h"
 #include "SharedState/SharedReferences.h"
+#include "TestSupport/CommonAssertions.h"
 
 namespace pelora {
 
