@@ -103,5 +103,37 @@ void appendDiffLine(DiffLines& lines, const std::string& path, std::string expec
   lines.push_back(std::move(line));
 }
 
+void appendDumpedDiffLine(DiffLines& lines, const std::string& path, void (*dump)(std::string&, const void*),
+                          const void* expected, const void* actual) {
+  std::string expectedText;
+  std::string actualText;
+  dump(expectedText, expected);
+  dump(actualText, actual);
+  appendDiffLine(lines, path, std::move(expectedText), std::move(actualText));
+}
+
+FieldDumper::FieldDumper(std::string& out) : out_(out) { out_ += '('; }
+
+void FieldDumper::field(std::string_view key, void (*dump)(std::string&, const void*), const void* value) {
+  if (!first_) out_ += ", ";
+  first_ = false;
+  out_ += key;
+  out_ += ": ";
+  dump(out_, value);
+}
+
+void FieldDumper::close() { out_ += ')'; }
+
 }  // namespace detail
+
+#define PELORA_DUMPED_ONCE(...)                                                                              \
+  template void dumpInto<__VA_ARGS__>(std::string&, const __VA_ARGS__&);                                     \
+  template void diffInto<__VA_ARGS__>(DiffLines&, const std::string&, const __VA_ARGS__&, const __VA_ARGS__&); \
+  template bool detail::sameValue<__VA_ARGS__>(const __VA_ARGS__&, const __VA_ARGS__&);                      \
+  template void detail::dumpErased<__VA_ARGS__>(std::string&, const void*);                                 \
+  template void detail::diffErased<__VA_ARGS__>(DiffLines&, const std::string&, std::string_view, const void*, \
+                                                const void*);
+PELORA_DUMPED_ONCE_TYPES(PELORA_DUMPED_ONCE)
+#undef PELORA_DUMPED_ONCE
+
 }  // namespace pelora

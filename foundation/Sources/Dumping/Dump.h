@@ -116,6 +116,9 @@ void appendInteger(std::string& out, long long value);
 void appendUnsigned(std::string& out, unsigned long long value);
 std::string joinPath(const std::string& path, std::string_view component);
 void appendDiffLine(DiffLines& lines, const std::string& path, std::string expected, std::string actual);
+// appendDiffLine of the two values' dumps, `dump` being dumpErased<T>.
+void appendDumpedDiffLine(DiffLines& lines, const std::string& path, void (*dump)(std::string&, const void*),
+                          const void* expected, const void* actual);
 
 template <class T>
 concept HasCustomDump = requires(std::string& out, const T& value) { Dumper<T>::dump(out, value); };
@@ -138,23 +141,40 @@ std::string caseNameOf() {
     return shortTypeName(typeid(C));
 }
 
+// A record's fields are walked through one call per field to a helper of
+// the field's type: the per-record code is a list of calls, and the
+// helpers, shared by every record with a field of that type, are compiled
+// once per unit (once in all for the common types, see the end).
+template <class M>
+[[gnu::noinline]] void dumpErased(std::string& out, const void* value) {
+  dumpInto(out, *static_cast<const M*>(value));
+}
+template <class M>
+void diffErased(DiffLines& lines, const std::string& path, std::string_view key, const void* expected,
+                const void* actual);
+
+class FieldDumper {
+ public:
+  explicit FieldDumper(std::string& out);
+  void field(std::string_view key, void (*dump)(std::string&, const void*), const void* value);
+  void close();
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
 template <class T>
 void dumpFields(std::string& out, const T& value) {
-  out += '(';
-  bool first = true;
+  FieldDumper dumper(out);
   std::apply(
       [&](const auto&... fields) {
-        [[maybe_unused]] auto one = [&](const auto& f) {
-          if (!first) out += ", ";
-          first = false;
-          out += f.key;
-          out += ": ";
-          dumpInto(out, value.*(f.member));
-        };
-        (one(fields), ...);
+        (dumper.field(fields.key, &dumpErased<typename std::decay_t<decltype(fields)>::Member>,
+                      &(value.*(fields.member))),
+         ...);
       },
       fieldsOf<T>());
-  out += ')';
+  dumper.close();
 }
 
 template <class C>
@@ -190,14 +210,20 @@ template <class T>
 void diffFields(DiffLines& lines, const std::string& path, const T& expected, const T& actual) {
   std::apply(
       [&](const auto&... fields) {
-        [[maybe_unused]] auto one = [&](const auto& f) {
-          const auto& e = expected.*(f.member);
-          const auto& a = actual.*(f.member);
-          if (!sameValue(e, a)) diffInto(lines, joinPath(path, f.key), e, a);
-        };
-        (one(fields), ...);
+        (diffErased<typename std::decay_t<decltype(fields)>::Member>(lines, path, fields.key,
+                                                                     &(expected.*(fields.member)),
+                                                                     &(actual.*(fields.member))),
+         ...);
       },
       fieldsOf<T>());
+}
+
+template <class M>
+[[gnu::noinline]] void diffErased(DiffLines& lines, const std::string& path, std::string_view key,
+                                  const void* expected, const void* actual) {
+  const M& e = *static_cast<const M*>(expected);
+  const M& a = *static_cast<const M*>(actual);
+  if (!sameValue(e, a)) diffInto(lines, joinPath(path, key), e, a);
 }
 
 template <class... Cs>
@@ -293,15 +319,15 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
   if constexpr (HasCustomDiff<T>) {
     Dumper<T>::diff(lines, path, expected, actual);
   } else if constexpr (HasCustomDump<T>) {
-    if (!sameValue(expected, actual)) appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+    if (!sameValue(expected, actual)) appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
   } else if constexpr (pelora::IsOptional<T>::value) {
     if (expected && actual)
       diffInto(lines, path, *expected, *actual);
     else if (expected.has_value() != actual.has_value())
-      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+      appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
   } else if constexpr (pelora::IsVariant<T>::value) {
     if (expected.index() != actual.index()) {
-      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+      appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
     } else {
       std::visit(
           [&](const auto& e) {
@@ -312,7 +338,7 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
             if constexpr (CodingRecord<C>)
               diffFields(lines, casePath, e, a);
             else
-              appendDiffLine(lines, casePath, dumpValue(e), dumpValue(a));
+              appendDumpedDiffLine(lines, casePath, &dumpErased<C>, &e, &a);
           },
           expected);
     }
@@ -328,10 +354,10 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
       if (!expected.contains(a.id))
         appendDiffLine(lines, joinPath(path, "[id: " + dumpValue(a.id) + "]"), "(absent)", dumpValue(a));
     if (lines.empty() && !sameValue(expected, actual))
-      appendDiffLine(lines, joinPath(path, "(order)"), dumpValue(expected), dumpValue(actual));
+      appendDumpedDiffLine(lines, joinPath(path, "(order)"), &dumpErased<T>, &expected, &actual);
   } else if constexpr (pelora::IsVector<T>::value) {
     if (expected.size() != actual.size()) {
-      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+      appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
     } else {
       for (std::size_t i = 0; i < expected.size(); ++i)
         if (!sameValue(expected[i], actual[i]))
@@ -341,10 +367,30 @@ void diffInto(DiffLines& lines, const std::string& path, const T& expected, cons
     std::size_t before = lines.size();
     diffFields(lines, path, expected, actual);
     if (lines.size() == before && !sameValue(expected, actual))
-      appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+      appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
   } else {
-    if (!sameValue(expected, actual)) appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
+    if (!sameValue(expected, actual)) appendDumpedDiffLine(lines, path, &dumpErased<T>, &expected, &actual);
   }
 }
+
+// The leaves most records hold are dumped and diffed by code compiled once,
+// in Dump.cpp, rather than again in every unit that dumps such a record.
+#define PELORA_DUMPED_ONCE(...)                                                                              \
+  extern template void dumpInto<__VA_ARGS__>(std::string&, const __VA_ARGS__&);                              \
+  extern template void diffInto<__VA_ARGS__>(DiffLines&, const std::string&, const __VA_ARGS__&,             \
+                                             const __VA_ARGS__&);                                            \
+  extern template bool detail::sameValue<__VA_ARGS__>(const __VA_ARGS__&, const __VA_ARGS__&);               \
+  extern template void detail::dumpErased<__VA_ARGS__>(std::string&, const void*);                          \
+  extern template void detail::diffErased<__VA_ARGS__>(DiffLines&, const std::string&, std::string_view,    \
+                                                       const void*, const void*);
+#define PELORA_DUMPED_ONCE_TYPES(X)                                                                           \
+  X(bool) X(int) X(long) X(unsigned) X(unsigned long) X(double) X(float) X(std::string) X(UUID)              \
+  X(std::optional<bool>) X(std::optional<int>) X(std::optional<long>) X(std::optional<double>)               \
+  X(std::optional<std::string>) X(std::optional<UUID>)                                                        \
+  X(std::set<long>) X(std::set<std::string>) X(std::optional<std::set<long>>)                                \
+  X(std::optional<std::set<std::string>>)                                                                     \
+  X(std::vector<long>) X(std::vector<double>) X(std::vector<std::string>) X(std::vector<UUID>)
+PELORA_DUMPED_ONCE_TYPES(PELORA_DUMPED_ONCE)
+#undef PELORA_DUMPED_ONCE
 
 }  // namespace pelora

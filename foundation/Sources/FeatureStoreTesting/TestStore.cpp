@@ -165,4 +165,44 @@ void TestStoreCore::finish(bool exhaustive, std::source_location location) {
   settle(location);
 }
 
+void TestStoreCore::reportUnhandledReceived(std::source_location location) const {
+  std::string message =
+      "Must handle " + std::to_string(received_.size()) + " received action(s) before sending an action:";
+  for (const auto& item : received_) message += "\n  " + item.description;
+  testStoreFailure(message, location);
+}
+
+void TestStoreCore::reportStateMismatch(bool expected, const DiffLines& differences, std::source_location location) {
+  std::string message = expected ? "A state change does not match expectation (expected \u2192 actual):"
+                                 : "State was not expected to change, but a change occurred (expected \u2192 actual):";
+  for (const auto& line : differences) message += "\n  " + line;
+  testStoreFailure(message, location);
+}
+
+void TestStoreCore::reportExpectationChangedNothing(std::source_location location) {
+  testStoreFailure(
+      "Expected state to change, but no change occurred: the expectation changed nothing. Leave it out when no "
+      "change is expected.",
+      location);
+}
+
+void TestStoreCore::reportNothingReceived(const std::string& description, std::source_location location) const {
+  std::string message = "Expected to receive " + description + ", but received none.";
+  std::string running = describeRunning();
+  if (!running.empty()) message += " Effects still running:" + running;
+  testStoreFailure(message, location);
+}
+
+void TestStoreCore::reportUnexpectedReceived(const std::string& description, const Received& item,
+                                             const DiffLines& differences, std::source_location location) {
+  std::string message =
+      "Received an unexpected action. Expected " + description + ", received " + item.description + ".";
+  for (const auto& line : differences) message += "\n  " + line;
+  testStoreFailure(message, location);
+}
+
+void TestStoreCore::reportNoneMatched(const std::string& description, std::source_location location) {
+  testStoreFailure("Expected to receive " + description + ", but no received action matched.", location);
+}
+
 }  // namespace pelora::detail

@@ -39,6 +39,7 @@
 #include "Dumping/Dump.h"
 #include "FeatureStore/Store.h"
 #include "SharedState/SharedReferences.h"
+#include "TestSupport/CommonAssertions.h"
 
 namespace pelora {
 
@@ -91,6 +92,15 @@ class TestStoreCore {
 
   // The end of the test: reports what was not received and what still runs.
   void finish(bool exhaustive, std::source_location location);
+
+  // The failures of a step, the same for every feature.
+  void reportUnhandledReceived(std::source_location location) const;
+  static void reportStateMismatch(bool expected, const DiffLines& differences, std::source_location location);
+  static void reportExpectationChangedNothing(std::source_location location);
+  void reportNothingReceived(const std::string& description, std::source_location location) const;
+  static void reportUnexpectedReceived(const std::string& description, const Received& item,
+                                       const DiffLines& differences, std::source_location location);
+  static void reportNoneMatched(const std::string& description, std::source_location location);
   void setDescribe(std::function<std::string(const std::any&)> describe) { describe_ = std::move(describe); }
 
  private:
@@ -141,12 +151,7 @@ class TestStore {
   StoreTask send(Action action, Expect expect = {}, std::source_location location = std::source_location::current()) {
     core_.settle(location);
     if (!core_.received().empty()) {
-      if (exhaustive()) {
-        std::string message = "Must handle " + std::to_string(core_.received().size()) +
-                              " received action(s) before sending an action:";
-        for (const auto& item : core_.received()) message += "\n  " + item.description;
-        detail::testStoreFailure(message, location);
-      }
+      if (exhaustive()) core_.reportUnhandledReceived(location);
       skipReceived(location);
     }
     return step(std::move(action), expect, location);
@@ -227,15 +232,9 @@ class TestStore {
       expectationChanged = !(expected == original) || core_.sharedAssertionsMade();
     }
     if (!(expected == state_)) {
-      std::string message = expect ? "A state change does not match expectation (expected \u2192 actual):"
-                                   : "State was not expected to change, but a change occurred (expected \u2192 actual):";
-      for (const auto& line : diffValues(expected, state_)) message += "\n  " + line;
-      detail::testStoreFailure(message, location);
+      detail::TestStoreCore::reportStateMismatch(static_cast<bool>(expect), diffValues(expected, state_), location);
     } else if (expect && isExhaustive && !expectationChanged && !core_.sharedChanged()) {
-      detail::testStoreFailure(
-          "Expected state to change, but no change occurred: the expectation changed nothing. Leave it out when no "
-          "change is expected.",
-          location);
+      detail::TestStoreCore::reportExpectationChangedNothing(location);
     }
     core_.checkSharedChanges(isExhaustive, location);
   }
@@ -245,10 +244,7 @@ class TestStore {
     core_.settle(location);
     auto& received = core_.received();
     if (received.empty()) {
-      std::string message = "Expected to receive " + description + ", but received none.";
-      std::string running = core_.describeRunning();
-      if (!running.empty()) message += " Effects still running:" + running;
-      detail::testStoreFailure(message, location);
+      core_.reportNothingReceived(description, location);
       return;
     }
     while (!received.empty()) {
@@ -260,18 +256,15 @@ class TestStore {
         return;
       }
       if (exhaustive()) {
-        std::string message = "Received an unexpected action. Expected " + description + ", received " +
-                              item.description + ".";
-        if (expected) {
-          for (const auto& line : diffValues(*expected, action)) message += "\n  " + line;
-        }
-        detail::testStoreFailure(message, location);
+        detail::TestStoreCore::reportUnexpectedReceived(description, item,
+                                                        expected ? diffValues(*expected, action) : DiffLines(),
+                                                        location);
         step(action, expect, location);
         return;
       }
       reduceUnchecked(action, location);
     }
-    detail::testStoreFailure("Expected to receive " + description + ", but no received action matched.", location);
+    detail::TestStoreCore::reportNoneMatched(description, location);
   }
 
   void reduceUnchecked(const Action& action, std::source_location location) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport/CommonAssertions.h"
+
 namespace pelora::testing {
 
 // The read-only fixtures folder (../shared/fixtures beside the checkout), or
