@@ -93,8 +93,31 @@ function(pelora_build_quickly target)
   pelora_precompiled_headers_register(${target} quick)
 endfunction()
 
+# The passes of -O1 that such code does without. They order blocks and
+# branches, hoist and sink statements, analyse pointers and the functions'
+# side effects for later passes: work that pays in loops over pixels, not in
+# reducers, views and test bodies, whose time goes to the calls they make.
+# Without them, sixteen units of 3 to 17 s chosen across the tree's quick and
+# test code compiled in 11 % less time (paired compiles, each unit twice at
+# once), with code of the same size and the same peak memory; leaving out
+# also the passes that remove dead stores and scalarise aggregates saved 2 %
+# more but grew the code by up to a tenth.
+set(PELORA_QUICK_PASSES_OFF
+    -fno-tree-pta -fno-tree-dominator-opts -fno-tree-sink -fno-tree-slsr -fno-tree-ch
+    -fno-move-loop-invariants -fno-move-loop-stores -fno-ssa-backprop -fno-tree-scev-cprop
+    -fno-guess-branch-probability -fno-reorder-blocks -fno-if-conversion -fno-if-conversion2
+    -fno-shrink-wrap -fno-split-wide-types -fno-forward-propagate -fno-combine-stack-adjustments
+    -fno-compare-elim -fno-auto-inc-dec
+    -fno-ipa-modref -fno-ipa-pure-const -fno-ipa-reference -fno-ipa-reference-addressable
+    -fno-ipa-profile)
+
 function(_pelora_quick_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
+  set(passes "")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(passes ${PELORA_QUICK_PASSES_OFF})
+  endif()
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O1;${passes}>"
+                                           -Wno-maybe-uninitialized)
 endfunction()
 
 # pelora_test(<Name>Tests SOURCES ... DEPS ... [UNITY_BATCH <n>] [ALONE ...])
@@ -121,11 +144,16 @@ function(pelora_test name)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELORA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
 
-# Test bodies are not hot code; -O1 cuts their compile time by a quarter.
+# Test bodies are not hot code; -O1 cuts their compile time by a quarter,
+# and they do without the same passes as the application's quick code.
 # The code under test is built with the libraries' own flags.
 # GCC 12 gives false maybe-uninitialized warnings in libstdc++ at -O1.
 function(_pelora_test_options target)
-  target_compile_options(${target} PRIVATE -O1 -Wno-maybe-uninitialized)
+  set(passes "")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(passes ${PELORA_QUICK_PASSES_OFF})
+  endif()
+  target_compile_options(${target} PRIVATE -O1 ${passes} -Wno-maybe-uninitialized)
 endfunction()
 
 # pelora_benchmark(<name> SOURCES ... DEPS ...)
