@@ -23,5 +23,10 @@ Effect<DenoiseToolFeature::Action> DenoiseToolFeature::reduce(State& state, cons
 
 PELORA_ACTION_DEFINITION(DenoiseToolFeature)
 PELORA_STATE_DEFINITION(DenoiseToolFeature)
+DenoiseToolFeature::State::State(const State&) = default;
+DenoiseToolFeature::State::State(State&&) noexcept = default;
+DenoiseToolFeature::State& DenoiseToolFeature::State::operator=(const State&) = default;
+DenoiseToolFeature::State& DenoiseToolFeature::State::operator=(State&&) noexcept = default;
+DenoiseToolFeature::State::~State() = default;
 
 }  // namespace pelora

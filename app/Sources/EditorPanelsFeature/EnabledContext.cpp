@@ -2,7 +2,12 @@
 
 namespace pelora {
 
-EnabledContext EnabledContext::constant(bool isEnabled) { return EnabledContext(isEnabled); }
+EnabledContext EnabledContext::constant(bool isEnabled) { return EnabledContext(Flag::constant(isEnabled)); }
+EnabledContext::EnabledContext(const EnabledContext&) = default;
+EnabledContext::EnabledContext(EnabledContext&&) noexcept = default;
+EnabledContext& EnabledContext::operator=(const EnabledContext&) = default;
+EnabledContext& EnabledContext::operator=(EnabledContext&&) noexcept = default;
+EnabledContext::~EnabledContext() = default;
 EnabledContext::EnabledContext(const Shared<bool>& flag) : chain_{flag.reader()} {}
 EnabledContext::EnabledContext(Flag flag) : chain_{std::move(flag)} {}
 

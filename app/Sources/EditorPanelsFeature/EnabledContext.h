@@ -30,8 +30,15 @@ class EnabledContext {
   // A constant flag. Converts implicitly from a bool only: an integer or a
   // pointer turning into a context would hide a mistake.
   template <std::same_as<bool> B>
-  EnabledContext(B isEnabled) : chain_{Flag::constant(isEnabled)} {}  // NOLINT: implicit by design
+  EnabledContext(B isEnabled) : EnabledContext(constant(isEnabled)) {}  // NOLINT: implicit by design
   static EnabledContext constant(bool isEnabled);
+  // Out of line, as is the constant's flag: every control holds a context,
+  // and each unit that made, copied or destroyed one compiled them again.
+  EnabledContext(const EnabledContext&);
+  EnabledContext(EnabledContext&&) noexcept;
+  EnabledContext& operator=(const EnabledContext&);
+  EnabledContext& operator=(EnabledContext&&) noexcept;
+  ~EnabledContext();
   // A chain of one shared flag.
   explicit EnabledContext(const Shared<bool>& flag);
   explicit EnabledContext(Flag flag);

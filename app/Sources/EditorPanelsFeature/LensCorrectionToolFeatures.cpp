@@ -93,9 +93,24 @@ Effect<LensCorrectionsToolFeature::Action> LensCorrectionsToolFeature::reduce(St
 
 PELORA_ACTION_DEFINITION(DNGCorrectionsToolFeature)
 PELORA_STATE_DEFINITION(DNGCorrectionsToolFeature)
+DNGCorrectionsToolFeature::State::State(const State&) = default;
+DNGCorrectionsToolFeature::State::State(State&&) noexcept = default;
+DNGCorrectionsToolFeature::State& DNGCorrectionsToolFeature::State::operator=(const State&) = default;
+DNGCorrectionsToolFeature::State& DNGCorrectionsToolFeature::State::operator=(State&&) noexcept = default;
+DNGCorrectionsToolFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(EmbeddedCorrectionsToolFeature)
 PELORA_STATE_DEFINITION(EmbeddedCorrectionsToolFeature)
+EmbeddedCorrectionsToolFeature::State::State(const State&) = default;
+EmbeddedCorrectionsToolFeature::State::State(State&&) noexcept = default;
+EmbeddedCorrectionsToolFeature::State& EmbeddedCorrectionsToolFeature::State::operator=(const State&) = default;
+EmbeddedCorrectionsToolFeature::State& EmbeddedCorrectionsToolFeature::State::operator=(State&&) noexcept = default;
+EmbeddedCorrectionsToolFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(LensCorrectionsToolFeature)
 PELORA_STATE_DEFINITION(LensCorrectionsToolFeature)
+LensCorrectionsToolFeature::State::State(const State&) = default;
+LensCorrectionsToolFeature::State::State(State&&) noexcept = default;
+LensCorrectionsToolFeature::State& LensCorrectionsToolFeature::State::operator=(const State&) = default;
+LensCorrectionsToolFeature::State& LensCorrectionsToolFeature::State::operator=(State&&) noexcept = default;
+LensCorrectionsToolFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -29,6 +29,14 @@ struct LensCorrectionsToolFeature {
     State(Shared<EditLensCorrections> control, Shared<std::optional<LensCorrectionType>> lensCorrectionType,
           SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata, const EnabledContext& parent);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, lensCorrectionType, context, dng, embedded, lensfun)
   };
 

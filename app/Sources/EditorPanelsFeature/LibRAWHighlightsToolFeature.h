@@ -32,6 +32,14 @@ struct LibRAWHighlightsToolFeature {
     // The stored mode alone decides: neither its switch nor any chain hides them.
     bool showsColorSliders() const;
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, highlightsMode, highlightsTemperature, highlightsTint)
   };
 

@@ -69,7 +69,17 @@ Effect<LibRAWColorMatrixToolFeature::Action> LibRAWColorMatrixToolFeature::reduc
 
 PELORA_ACTION_DEFINITION(LibRAWColorMatrixToolFeature)
 PELORA_STATE_DEFINITION(LibRAWColorMatrixToolFeature)
+LibRAWColorMatrixToolFeature::State::State(const State&) = default;
+LibRAWColorMatrixToolFeature::State::State(State&&) noexcept = default;
+LibRAWColorMatrixToolFeature::State& LibRAWColorMatrixToolFeature::State::operator=(const State&) = default;
+LibRAWColorMatrixToolFeature::State& LibRAWColorMatrixToolFeature::State::operator=(State&&) noexcept = default;
+LibRAWColorMatrixToolFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(LibRAWHighlightsToolFeature)
 PELORA_STATE_DEFINITION(LibRAWHighlightsToolFeature)
+LibRAWHighlightsToolFeature::State::State(const State&) = default;
+LibRAWHighlightsToolFeature::State::State(State&&) noexcept = default;
+LibRAWHighlightsToolFeature::State& LibRAWHighlightsToolFeature::State::operator=(const State&) = default;
+LibRAWHighlightsToolFeature::State& LibRAWHighlightsToolFeature::State::operator=(State&&) noexcept = default;
+LibRAWHighlightsToolFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -33,12 +33,19 @@ struct ControlActionCases {
 template <class State, class Action, class CurrentValueChanged>
 Effect<Action> reduceMemberControl(State& state, const Action& action) {
   using C = typename decltype(state.control)::Value;
-  if (const auto* changed = std::get_if<CurrentValueChanged>(&action))
-    state.control.withLock([&](C& c) { state.keyPath.set(controlledValue(c), changed->value); });
-  else if (const auto* enabled = std::get_if<ControlActionCases::isEnabledChanged>(&action))
-    state.control.withLock([&](C& c) { c.isEnabled = enabled->isEnabled; });
-  else if (std::holds_alternative<ControlActionCases::resetButtonTapped>(action))
-    state.control.withLock([](C& c) { c.reset(); });
+  const auto* changed = std::get_if<CurrentValueChanged>(&action);
+  const auto* enabled = std::get_if<ControlActionCases::isEnabledChanged>(&action);
+  if (!changed && !enabled && !std::holds_alternative<ControlActionCases::resetButtonTapped>(action)) return {};
+  // One locked write for the three cases: a unit holding many controls
+  // then compiles one write per control type, not three.
+  state.control.withLock([&](C& c) {
+    if (changed)
+      state.keyPath.set(controlledValue(c), changed->value);
+    else if (enabled)
+      c.isEnabled = enabled->isEnabled;
+    else
+      c.reset();
+  });
   return {};
 }
 

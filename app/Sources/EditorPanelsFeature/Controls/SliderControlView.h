@@ -6,6 +6,8 @@
 // other holders only update it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "Concurrency/ObservationToken.h"
@@ -21,30 +23,67 @@ SliderControlRow* makeSliderControlRow(SliderControlLabel label, ControlBinding<
                                        ClosedRange range, const std::optional<RangeMappedConfiguration>& mapped,
                                        bool isEnabled);
 
+// The row of any slider, compiled once (SliderControlView.cpp): it reads,
+// observes and sends through a port that the typed view below makes from
+// its store, so a unit holding an editor's dozen sliders compiles, per
+// control type, the port's four closures instead of every binding and
+// observation of the row.
+class SliderControlViewBase : public ControlRowView {
+ public:
+  SliderControlRow* sliderRow() const { return static_cast<SliderControlRow*>(row()); }
+
+ protected:
+  struct Port {
+    // The store view's state (its `state()`, with its fallback).
+    std::function<const SliderControlCore&()> state;
+    std::function<void(SliderActionCases::Action)> send;
+    // The store view's `observe` of a number and of a flag of the state.
+    std::function<ObservationToken(std::function<double(const SliderControlCore&)>,
+                                   std::function<void(const double&)>)>
+        observeNumber;
+    std::function<ObservationToken(std::function<bool(const SliderControlCore&)>, std::function<void(const bool&)>)>
+        observeFlag;
+    double (*currentValue)(const SliderControlCore&);
+    double (*defaultValue)(const SliderControlCore&);
+    bool (*isModified)(const SliderControlCore&);
+  };
+  SliderControlViewBase(std::shared_ptr<const Port> port, SliderControlLabel label, QWidget* parent);
+
+ private:
+  static ControlRowActions actionsOf(const std::shared_ptr<const Port>& port);
+  ObservationToken enabled_;
+};
+
 template <class C>
-class SliderControlView final : public ControlRowView {
+class SliderControlView final : public SliderControlViewBase {
  public:
   using Feature = SliderControlFeature<C>;
   using State = typename Feature::State;
   using Action = typename Feature::Action;
 
   SliderControlView(StoreView<State, Action> store, SliderControlLabel label, QWidget* parent = nullptr)
-      : ControlRowView(controlRowActions<Feature>(store), parent) {
-    const State& state = store.state();
-    setRow(makeSliderControlRow(
-        std::move(label),
-        ControlBinding<double>::store(
-            store, [](const State& s) { return s.currentValue(); },
-            [](double value) { return Action(typename Feature::currentValueChanged{value}); }),
-        state.defaultValue(), state.range, state.rangeMappedConfiguration, state.isEnabled()));
-    enabled_ = store.observe([](const State& s) { return s.isEnabled(); },
-                             [this](bool isEnabled) { sliderRow()->setRowEnabled(isEnabled); });
-  }
-
-  SliderControlRow* sliderRow() const { return static_cast<SliderControlRow*>(row()); }
+      : SliderControlViewBase(portOf(std::move(store)), std::move(label), parent) {}
 
  private:
-  ObservationToken enabled_;
+  static std::shared_ptr<const Port> portOf(StoreView<State, Action> store) {
+    auto port = std::make_shared<Port>();
+    port->state = [store]() -> const SliderControlCore& { return store.state(); };
+    port->send = [store](Action action) { store.send(std::move(action)); };
+    port->observeNumber = [store](std::function<double(const SliderControlCore&)> projection,
+                                  std::function<void(const double&)> apply) {
+      return store.observe([projection = std::move(projection)](const State& s) { return projection(s); },
+                           std::move(apply));
+    };
+    port->observeFlag = [store](std::function<bool(const SliderControlCore&)> projection,
+                                std::function<void(const bool&)> apply) {
+      return store.observe([projection = std::move(projection)](const State& s) { return projection(s); },
+                           std::move(apply));
+    };
+    port->currentValue = [](const SliderControlCore& s) { return static_cast<const State&>(s).currentValue(); };
+    port->defaultValue = [](const SliderControlCore& s) { return static_cast<const State&>(s).defaultValue(); };
+    port->isModified = [](const SliderControlCore& s) { return static_cast<const State&>(s).isModified(); };
+    return port;
+  }
 };
 
 }  // namespace pelora

@@ -74,5 +74,10 @@ Effect<BalanceEditorFeature::Action> BalanceEditorFeature::reduce(State& state, 
 
 PELORA_ACTION_DEFINITION(BalanceEditorFeature)
 PELORA_STATE_DEFINITION(BalanceEditorFeature)
+BalanceEditorFeature::State::State(const State&) = default;
+BalanceEditorFeature::State::State(State&&) noexcept = default;
+BalanceEditorFeature::State& BalanceEditorFeature::State::operator=(const State&) = default;
+BalanceEditorFeature::State& BalanceEditorFeature::State::operator=(State&&) noexcept = default;
+BalanceEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -48,6 +48,14 @@ struct BalanceEditorFeature {
     void setEnabled(bool isEnabled) const;
     bool isModified() const;
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, balanceContext, balanceValues, balanceConfigs, context, whiteBalancePresets)
   };
 

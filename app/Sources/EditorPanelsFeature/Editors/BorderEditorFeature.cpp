@@ -38,5 +38,10 @@ Effect<BorderEditorFeature::Action> BorderEditorFeature::reduce(State& state, co
 
 PELORA_ACTION_DEFINITION(BorderEditorFeature)
 PELORA_STATE_DEFINITION(BorderEditorFeature)
+BorderEditorFeature::State::State(const State&) = default;
+BorderEditorFeature::State::State(State&&) noexcept = default;
+BorderEditorFeature::State& BorderEditorFeature::State::operator=(const State&) = default;
+BorderEditorFeature::State& BorderEditorFeature::State::operator=(State&&) noexcept = default;
+BorderEditorFeature::State::~State() = default;
 
 }  // namespace pelora

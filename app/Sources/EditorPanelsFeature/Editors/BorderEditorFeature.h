@@ -29,6 +29,14 @@ struct BorderEditorFeature {
 
     State(Shared<Control<Border>> control, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
   };
 

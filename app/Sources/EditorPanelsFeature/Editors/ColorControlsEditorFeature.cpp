@@ -68,7 +68,17 @@ Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(St
 
 PELORA_ACTION_DEFINITION(ColorRangeFeature)
 PELORA_STATE_DEFINITION(ColorRangeFeature)
+ColorRangeFeature::State::State(const State&) = default;
+ColorRangeFeature::State::State(State&&) noexcept = default;
+ColorRangeFeature::State& ColorRangeFeature::State::operator=(const State&) = default;
+ColorRangeFeature::State& ColorRangeFeature::State::operator=(State&&) noexcept = default;
+ColorRangeFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(ColorControlsEditorFeature)
 PELORA_STATE_DEFINITION(ColorControlsEditorFeature)
+ColorControlsEditorFeature::State::State(const State&) = default;
+ColorControlsEditorFeature::State::State(State&&) noexcept = default;
+ColorControlsEditorFeature::State& ColorControlsEditorFeature::State::operator=(const State&) = default;
+ColorControlsEditorFeature::State& ColorControlsEditorFeature::State::operator=(State&&) noexcept = default;
+ColorControlsEditorFeature::State::~State() = default;
 
 }  // namespace pelora

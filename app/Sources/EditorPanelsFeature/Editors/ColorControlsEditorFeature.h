@@ -52,6 +52,14 @@ struct ColorRangeFeature {
     State(const Shared<ColorControls>& settings, const EnabledContext& context, std::string name, HueVsStyle style,
           ColorControls::Dim ColorControls::*member);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, name, style, hue, sat, lum, keyPath)
   };
 
@@ -92,6 +100,14 @@ struct ColorControlsEditorFeature {
     ColorRangeFeature::State magenta;
 
     State(HueVsStyle style, Shared<Control<ColorControls>> control, const EnabledContext& context);
+
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, control, context, style, baseSat, red, skin, yellow, green, cyan, blue, magenta)
   };

@@ -49,5 +49,10 @@ Effect<ContrastEditorFeature::Action> ContrastEditorFeature::reduce(State& state
 
 PELORA_ACTION_DEFINITION(ContrastEditorFeature)
 PELORA_STATE_DEFINITION(ContrastEditorFeature)
+ContrastEditorFeature::State::State(const State&) = default;
+ContrastEditorFeature::State::State(State&&) noexcept = default;
+ContrastEditorFeature::State& ContrastEditorFeature::State::operator=(const State&) = default;
+ContrastEditorFeature::State& ContrastEditorFeature::State::operator=(State&&) noexcept = default;
+ContrastEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -43,6 +43,14 @@ struct ContrastEditorFeature {
 
     State(Shared<Control<Contrast>> control, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, gain, power, lift, offset, shadows, highlight, contrast, contrastPivot,
                   saturation)
   };

@@ -34,5 +34,10 @@ Effect<DiffusionEditorFeature::Action> DiffusionEditorFeature::reduce(State& sta
 
 PELORA_ACTION_DEFINITION(DiffusionEditorFeature)
 PELORA_STATE_DEFINITION(DiffusionEditorFeature)
+DiffusionEditorFeature::State::State(const State&) = default;
+DiffusionEditorFeature::State::State(State&&) noexcept = default;
+DiffusionEditorFeature::State& DiffusionEditorFeature::State::operator=(const State&) = default;
+DiffusionEditorFeature::State& DiffusionEditorFeature::State::operator=(State&&) noexcept = default;
+DiffusionEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -30,6 +30,14 @@ struct DiffusionEditorFeature {
 
     State(Shared<Control<Diffusion>> control, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 

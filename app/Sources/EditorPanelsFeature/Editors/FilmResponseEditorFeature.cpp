@@ -50,5 +50,10 @@ Effect<FilmResponseEditorFeature::Action> FilmResponseEditorFeature::reduce(Stat
 
 PELORA_ACTION_DEFINITION(FilmResponseEditorFeature)
 PELORA_STATE_DEFINITION(FilmResponseEditorFeature)
+FilmResponseEditorFeature::State::State(const State&) = default;
+FilmResponseEditorFeature::State::State(State&&) noexcept = default;
+FilmResponseEditorFeature::State& FilmResponseEditorFeature::State::operator=(const State&) = default;
+FilmResponseEditorFeature::State& FilmResponseEditorFeature::State::operator=(State&&) noexcept = default;
+FilmResponseEditorFeature::State::~State() = default;
 
 }  // namespace pelora

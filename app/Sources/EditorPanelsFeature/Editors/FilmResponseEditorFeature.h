@@ -49,6 +49,14 @@ struct FilmResponseEditorFeature {
 
     State(Shared<Control<FilmResponse>> control, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, contrast, highlightPeak, shadowLift, splitToningTemp, splitToningTint,
                   splitToningStrength, highlightsTemp, highlightsTint, highlightsStrength, baseCurve,
                   baseCurveStrength, desaturate)

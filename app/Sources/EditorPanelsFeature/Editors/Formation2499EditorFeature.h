@@ -72,6 +72,14 @@ struct Formation2499EditorFeature {
 
     State(Shared<EditFormations> formations, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, saturation, desaturationRed, desaturationGreen, desaturationBlue, density,
                   baseHueRed, baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue)
   };

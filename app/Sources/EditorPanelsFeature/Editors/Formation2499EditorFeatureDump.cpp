@@ -8,5 +8,10 @@ namespace pelora {
 template std::string dumpValue<Formation2499EditorFeature::Value>(const Formation2499EditorFeature::Value&);
 PELORA_ACTION_DUMP_DEFINITION(Formation2499EditorFeature)
 PELORA_STATE_DEFINITION(Formation2499EditorFeature)
+Formation2499EditorFeature::State::State(const State&) = default;
+Formation2499EditorFeature::State::State(State&&) noexcept = default;
+Formation2499EditorFeature::State& Formation2499EditorFeature::State::operator=(const State&) = default;
+Formation2499EditorFeature::State& Formation2499EditorFeature::State::operator=(State&&) noexcept = default;
+Formation2499EditorFeature::State::~State() = default;
 
 }  // namespace pelora

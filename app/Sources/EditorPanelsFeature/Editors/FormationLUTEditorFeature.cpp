@@ -148,5 +148,10 @@ Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
 template std::string dumpValue<FormationLUTEditorFeature::Value>(const FormationLUTEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(FormationLUTEditorFeature)
 PELORA_STATE_DEFINITION(FormationLUTEditorFeature)
+FormationLUTEditorFeature::State::State(const State&) = default;
+FormationLUTEditorFeature::State::State(State&&) noexcept = default;
+FormationLUTEditorFeature::State& FormationLUTEditorFeature::State::operator=(const State&) = default;
+FormationLUTEditorFeature::State& FormationLUTEditorFeature::State::operator=(State&&) noexcept = default;
+FormationLUTEditorFeature::State::~State() = default;
 
 }  // namespace pelora

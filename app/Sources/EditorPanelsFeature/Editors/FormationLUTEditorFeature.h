@@ -89,6 +89,14 @@ struct FormationLUTEditorFeature {
     // No table source in the formation: its settings mean nothing then.
     bool isColorCubeMissing() const;
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, alert, control, context, isFileImporterPresented, isValidatingLutFile, lutURL, inputLog,
                   inputColorSpace, inputGamutMapping, outputColorSpace)
   };

@@ -100,5 +100,10 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
 
 PELORA_ACTION_DEFINITION(GrainEditorFeature)
 PELORA_STATE_DEFINITION(GrainEditorFeature)
+GrainEditorFeature::State::State(const State&) = default;
+GrainEditorFeature::State::State(State&&) noexcept = default;
+GrainEditorFeature::State& GrainEditorFeature::State::operator=(const State&) = default;
+GrainEditorFeature::State& GrainEditorFeature::State::operator=(State&&) noexcept = default;
+GrainEditorFeature::State::~State() = default;
 
 }  // namespace pelora

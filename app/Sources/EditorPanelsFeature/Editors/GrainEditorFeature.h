@@ -52,6 +52,14 @@ struct GrainEditorFeature {
     bool isAutoSoftenOn() const { return grain().autoSoften.value.isOn; }
     bool isAutoSoftenEnabled() const { return grain().autoSoften.isEnabled; }
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, size, blendOverall, blendTonalBias, colorGrain, preGrainBlur,
                   strengthRed, strengthGreen, strengthBlue, lastPreGrainBlur)
   };

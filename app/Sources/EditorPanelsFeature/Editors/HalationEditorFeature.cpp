@@ -36,5 +36,10 @@ Effect<HalationEditorFeature::Action> HalationEditorFeature::reduce(State& state
 
 PELORA_ACTION_DEFINITION(HalationEditorFeature)
 PELORA_STATE_DEFINITION(HalationEditorFeature)
+HalationEditorFeature::State::State(const State&) = default;
+HalationEditorFeature::State::State(State&&) noexcept = default;
+HalationEditorFeature::State& HalationEditorFeature::State::operator=(const State&) = default;
+HalationEditorFeature::State& HalationEditorFeature::State::operator=(State&&) noexcept = default;
+HalationEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -211,8 +211,18 @@ Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State&
 template std::string dumpValue<InputCIRAWEditorFeature::Value>(const InputCIRAWEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(InputCIRAWEditorFeature)
 PELORA_STATE_DEFINITION(InputCIRAWEditorFeature)
+InputCIRAWEditorFeature::State::State(const State&) = default;
+InputCIRAWEditorFeature::State::State(State&&) noexcept = default;
+InputCIRAWEditorFeature::State& InputCIRAWEditorFeature::State::operator=(const State&) = default;
+InputCIRAWEditorFeature::State& InputCIRAWEditorFeature::State::operator=(State&&) noexcept = default;
+InputCIRAWEditorFeature::State::~State() = default;
 template std::string dumpValue<InputLibRAWEditorFeature::Value>(const InputLibRAWEditorFeature::Value&);
 PELORA_ACTION_DEFINITION(InputLibRAWEditorFeature)
 PELORA_STATE_DEFINITION(InputLibRAWEditorFeature)
+InputLibRAWEditorFeature::State::State(const State&) = default;
+InputLibRAWEditorFeature::State::State(State&&) noexcept = default;
+InputLibRAWEditorFeature::State& InputLibRAWEditorFeature::State::operator=(const State&) = default;
+InputLibRAWEditorFeature::State& InputLibRAWEditorFeature::State::operator=(State&&) noexcept = default;
+InputLibRAWEditorFeature::State::~State() = default;
 
 }  // namespace pelora

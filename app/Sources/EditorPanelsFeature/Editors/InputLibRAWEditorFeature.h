@@ -62,6 +62,14 @@ struct InputLibRAWEditorFeature {
     // Out of line: the comparison covers every record of the value.
     bool isModified() const;
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
     // Outside the fields above: see HeaderAuditionHold.
     HeaderAuditionHold audition;

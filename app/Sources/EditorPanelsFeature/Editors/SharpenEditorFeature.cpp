@@ -32,5 +32,10 @@ Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, 
 
 PELORA_ACTION_DEFINITION(SharpenEditorFeature)
 PELORA_STATE_DEFINITION(SharpenEditorFeature)
+SharpenEditorFeature::State::State(const State&) = default;
+SharpenEditorFeature::State::State(State&&) noexcept = default;
+SharpenEditorFeature::State& SharpenEditorFeature::State::operator=(const State&) = default;
+SharpenEditorFeature::State& SharpenEditorFeature::State::operator=(State&&) noexcept = default;
+SharpenEditorFeature::State::~State() = default;
 
 }  // namespace pelora

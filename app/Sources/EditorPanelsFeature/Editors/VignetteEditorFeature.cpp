@@ -148,10 +148,25 @@ Effect<VignetteEditorFeature::Action> VignetteEditorFeature::reduce(State& state
 
 PELORA_ACTION_DEFINITION(LensModeFeature)
 PELORA_STATE_DEFINITION(LensModeFeature)
+LensModeFeature::State::State(const State&) = default;
+LensModeFeature::State::State(State&&) noexcept = default;
+LensModeFeature::State& LensModeFeature::State::operator=(const State&) = default;
+LensModeFeature::State& LensModeFeature::State::operator=(State&&) noexcept = default;
+LensModeFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(PrintModeFeature)
 PELORA_STATE_DEFINITION(PrintModeFeature)
+PrintModeFeature::State::State(const State&) = default;
+PrintModeFeature::State::State(State&&) noexcept = default;
+PrintModeFeature::State& PrintModeFeature::State::operator=(const State&) = default;
+PrintModeFeature::State& PrintModeFeature::State::operator=(State&&) noexcept = default;
+PrintModeFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(VignetteModeFeature)
 PELORA_ACTION_DEFINITION(VignetteEditorFeature)
 PELORA_STATE_DEFINITION(VignetteEditorFeature)
+VignetteEditorFeature::State::State(const State&) = default;
+VignetteEditorFeature::State::State(State&&) noexcept = default;
+VignetteEditorFeature::State& VignetteEditorFeature::State::operator=(const State&) = default;
+VignetteEditorFeature::State& VignetteEditorFeature::State::operator=(State&&) noexcept = default;
+VignetteEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -31,6 +31,14 @@ struct LensModeFeature {
     Shared<Vignette::LensMode> control;
     Slider::State aspectRatio;
     State(Shared<Vignette::LensMode> control, const EnabledContext& context);
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, aspectRatio)
   };
   struct aspectRatio {
@@ -49,6 +57,14 @@ struct PrintModeFeature {
     Shared<Vignette::PrintMode> control;
     Slider::State cornerRadius;
     State(Shared<Vignette::PrintMode> control, const EnabledContext& context);
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, cornerRadius)
   };
   struct cornerRadius {
@@ -116,6 +132,14 @@ struct VignetteEditorFeature {
     VignetteModeOption storedOption() const;
     // `selection` and `mode` rebuilt from the stored style.
     void syncModeFromControl();
+
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, control, context, selection, mode, exposure, size, softness, temperature, tint)
   };

@@ -18,5 +18,10 @@ Effect<WhiteBalanceEditorFeature::Action> WhiteBalanceEditorFeature::reduce(Stat
 
 PELORA_ACTION_DEFINITION(WhiteBalanceEditorFeature)
 PELORA_STATE_DEFINITION(WhiteBalanceEditorFeature)
+WhiteBalanceEditorFeature::State::State(const State&) = default;
+WhiteBalanceEditorFeature::State::State(State&&) noexcept = default;
+WhiteBalanceEditorFeature::State& WhiteBalanceEditorFeature::State::operator=(const State&) = default;
+WhiteBalanceEditorFeature::State& WhiteBalanceEditorFeature::State::operator=(State&&) noexcept = default;
+WhiteBalanceEditorFeature::State::~State() = default;
 
 }  // namespace pelora

@@ -25,6 +25,14 @@ struct WhiteBalanceEditorFeature {
 
     State(Shared<Control<WhiteBalance>> control, const EnabledContext& context);
 
+    // Out of line: left implicit, every unit that copies the editor's state
+    // compiled the copies of all its controls.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, control, context, temperature, tint)
   };
 
