@@ -206,6 +206,12 @@ ImageStack::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPho
   update();
 }
 
+ImageStack::State::State(const State&) = default;
+ImageStack::State::State(State&&) noexcept = default;
+ImageStack::State& ImageStack::State::operator=(const State&) = default;
+ImageStack::State& ImageStack::State::operator=(State&&) noexcept = default;
+ImageStack::State::~State() = default;
+
 void ImageStack::State::update() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   const std::optional<PipelineDescriptor> descriptor = photo ? descriptorOf(*photo) : std::nullopt;
