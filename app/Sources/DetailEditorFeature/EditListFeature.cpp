@@ -85,6 +85,12 @@ EditList::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPhoto
   updateEditors();
 }
 
+EditList::State::State(const State&) = default;
+EditList::State::State(State&&) noexcept = default;
+EditList::State& EditList::State::operator=(const State&) = default;
+EditList::State& EditList::State::operator=(State&&) noexcept = default;
+EditList::State::~State() = default;
+
 void EditList::State::update() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   std::optional<PipelineDescriptor> descriptor;

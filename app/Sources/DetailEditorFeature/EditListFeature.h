@@ -30,6 +30,14 @@ struct EditListFeature::State {
   Shared<LayerStates> layerStates;
 
   State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem);
+  // Defined in the feature's source, as the children's are: left implicit,
+  // each unit that copies or destroys the column compiles its rows, stack
+  // and panels again.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
   // The input and balance rows again, and the image stack's rows, from
   // the photo; each row's expansion from the layer states.

@@ -27,6 +27,13 @@ Shared<bool> sharedIsLooksListExpanded() {
   return Shared<bool>(SharedKey::file(folder / "isLooksListExpanded.json"), true);
 }
 
+LooksListF::State::State() = default;
+LooksListF::State::State(const State&) = default;
+LooksListF::State::State(State&&) noexcept = default;
+LooksListF::State& LooksListF::State::operator=(const State&) = default;
+LooksListF::State& LooksListF::State::operator=(State&&) noexcept = default;
+LooksListF::State::~State() = default;
+
 LooksListF::State::State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem)
     : projectId(projectId),
       looksList(LooksList::Value::empty, FetchRequest<LooksList::Value>(LooksList{projectId}),

@@ -79,11 +79,19 @@ struct LooksListFeature {
     Presentation<AlertState<AlertAction>> alert;
 
     // Observes nothing; for previews and view tests.
-    State() = default;
+    State();
     // The column of the project `projectId` over the editor's photo: the
     // list follows the default database, the expansion its file and the
     // number-row mode its preference.
     State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem);
+    // Defined in the feature's source: left implicit, every unit that
+    // copies or destroys the column compiles the fetch's and the exported
+    // look's copies again.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, projectId, looksList, editableItem, isLooksListExpanded, numberRowMode, exportingLook, alert)
   };

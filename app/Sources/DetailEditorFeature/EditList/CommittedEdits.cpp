@@ -7,10 +7,22 @@
 
 namespace pelora {
 
+CommittedEdits::CommittedEdits() = default;
+CommittedEdits::CommittedEdits(const CommittedEdits&) = default;
+CommittedEdits::CommittedEdits(CommittedEdits&&) noexcept = default;
+CommittedEdits& CommittedEdits::operator=(const CommittedEdits&) = default;
+CommittedEdits& CommittedEdits::operator=(CommittedEdits&&) noexcept = default;
+CommittedEdits::~CommittedEdits() = default;
+bool operator==(const CommittedEdits&, const CommittedEdits&) = default;
+
 CommittedEdits CommittedEdits::of(const std::optional<ResolvedPhoto>& photo) {
-  if (!photo) return {};
-  return {photo->balanceComponent.values, photo->inputComponent, photo->intermediateComponent,
-          photo->formationComponent};
+  CommittedEdits edits;
+  if (!photo) return edits;
+  edits.balance = photo->balanceComponent.values;
+  edits.input = photo->inputComponent;
+  edits.intermediate = photo->intermediateComponent;
+  edits.formation = photo->formationComponent;
+  return edits;
 }
 
 std::string CommittedEdits::undoActionName(const CommittedEdits& since) const {

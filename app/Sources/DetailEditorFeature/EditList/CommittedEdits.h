@@ -35,7 +35,18 @@ struct CommittedEdits {
   // have no step: this is never asked for them.
   std::string undoActionName(const CommittedEdits& since) const;
 
-  PELORA_RECORD(CommittedEdits, balance, input, intermediate, formation)
+  // Compiled once (CommittedEdits.cpp), as the dumps are: left implicit, the
+  // copies, moves, destruction and equality of every component and tool are
+  // compiled again in each unit that copies or compares the edits.
+  CommittedEdits();
+  CommittedEdits(const CommittedEdits&);
+  CommittedEdits(CommittedEdits&&) noexcept;
+  CommittedEdits& operator=(const CommittedEdits&);
+  CommittedEdits& operator=(CommittedEdits&&) noexcept;
+  ~CommittedEdits();
+  friend bool operator==(const CommittedEdits&, const CommittedEdits&);
+
+  PELORA_FIELDS(CommittedEdits, balance, input, intermediate, formation)
   // Dumped and diffed as a record, but compiled once (CommittedEdits.cpp):
   // the dumps of every component and tool, which the layer editors' state,
   // actions and snapshots would each compile again.

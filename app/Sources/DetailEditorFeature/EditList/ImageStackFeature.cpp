@@ -47,7 +47,7 @@ Effect<ImageStack::Action> writeGraphs(const std::string& name, std::int64_t edi
   });
 }
 
-Effect<ImageStack::Action> move(ImageStack::State& state, const ImageStack::move& request) {
+Effect<ImageStack::Action> moveRows(ImageStack::State& state, const ImageStack::move& request) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   if (!photo || !photo->projectEditId) return Effect<ImageStack::Action>::none();
   std::vector<std::size_t> source = request.source;
@@ -76,7 +76,7 @@ Effect<ImageStack::Action> move(ImageStack::State& state, const ImageStack::move
   return writeGraphs("Reorder Layers", *photo->projectEditId, component);
 }
 
-Effect<ImageStack::Action> duplicate(ImageStack::State& state, const EditLayer::ID& id) {
+Effect<ImageStack::Action> duplicateRow(ImageStack::State& state, const EditLayer::ID& id) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const auto* nodeId = id.as<edit_layer_id::node>();
   if (!nodeId || !photo || !photo->projectEditId) {
@@ -100,7 +100,7 @@ Effect<ImageStack::Action> duplicate(ImageStack::State& state, const EditLayer::
   return writeGraphs("Duplicate Layer", *photo->projectEditId, component);
 }
 
-Effect<ImageStack::Action> remove(ImageStack::State& state, const EditLayer::ID& id) {
+Effect<ImageStack::Action> removeRow(ImageStack::State& state, const EditLayer::ID& id) {
   const std::optional<ResolvedPhoto> photo = state.editableItem.get();
   const auto* nodeId = id.as<edit_layer_id::node>();
   if (!nodeId || !photo || !photo->projectEditId) {
@@ -164,8 +164,8 @@ Effect<ImageStack::Action> rowRequest(ImageStack::State& state, const ImageStack
   if (const auto* node = std::get_if<ImageStackLayerFeature::node>(&action)) {
     if (const auto* message = std::get_if<NodeLayerFeature::delegate>(&node->action)) {
       if (std::holds_alternative<NodeLayerFeature::Delegate::didRequestDuplicate>(message->message))
-        return duplicate(state, id);
-      return remove(state, id);
+        return duplicateRow(state, id);
+      return removeRow(state, id);
     }
   } else if (const auto* look = std::get_if<ImageStackLayerFeature::look>(&action)) {
     if (std::holds_alternative<LookLayerFeature::delegate>(look->action)) return modifyLook(state, id);
@@ -182,7 +182,7 @@ Effect<ImageStack::Action> reduceImageStackOwn(ImageStack::State& state, const I
   } else if (const auto* rows = std::get_if<ImageStack::graphLayers>(&action)) {
     return rowRequest(state, *rows);
   } else if (const auto* request = std::get_if<ImageStack::move>(&action)) {
-    return move(state, *request);
+    return moveRows(state, *request);
   } else if (const auto* confirmed = std::get_if<ImageStack::saveAsLookConfirmed>(&action)) {
     return image_stack::saveAsLook(state, confirmed->name);
   } else if (const auto* alert = std::get_if<ImageStack::lookSaveAlert>(&action)) {
@@ -205,6 +205,12 @@ ImageStack::State::State(std::int64_t id, SharedReader<std::optional<ResolvedPho
     : projectId(id), addLayer{item}, editableItem(item), layerStates(editListLayers()) {
   update();
 }
+
+ImageStack::State::State(const State&) = default;
+ImageStack::State::State(State&&) noexcept = default;
+ImageStack::State& ImageStack::State::operator=(const State&) = default;
+ImageStack::State& ImageStack::State::operator=(State&&) noexcept = default;
+ImageStack::State::~State() = default;
 
 void ImageStack::State::update() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();

@@ -48,6 +48,13 @@ struct ImageStackFeature {
 
     // The photo's rows at once.
     State(std::int64_t projectId, SharedReader<std::optional<ResolvedPhoto>> editableItem);
+    // Defined in the feature's source: left implicit, every unit that
+    // copies or destroys the stack compiles its rows' copies again.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The formation row and the graph rows again from the photo, each row's
     // expansion from the layer states.

@@ -288,6 +288,14 @@ LayerEditors::State::State(SharedReader<std::optional<ResolvedPhoto>> item)
       interactionTracker(pelora::interactionTracker()),
       lastCommitted(CommittedEdits::of(item.get())) {}
 
+LayerEditors::State::State(const State&) = default;
+LayerEditors::State::State(State&&) noexcept = default;
+LayerEditors::State& LayerEditors::State::operator=(const State&) = default;
+LayerEditors::State& LayerEditors::State::operator=(State&&) noexcept = default;
+LayerEditors::State::~State() = default;
+
+bool LayerEditors::State::hasUncommittedEdits() const { return !(currentEdits.get() == lastCommitted); }
+
 void LayerEditors::State::reloadFromEditableItem() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   lastCommitted = CommittedEdits::of(photo);

@@ -61,6 +61,14 @@ struct LayerEditorsFeature {
 
     // No panels; the working copies from the photo as it reads now.
     explicit State(SharedReader<std::optional<ResolvedPhoto>> editableItem);
+    // Defined in the feature's source: left implicit, every unit that copies
+    // or destroys the state would compile the panels' and the components'
+    // copies again.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // Takes the photo's components again (last committed and working copy),
     // and its looks; pending edits are discarded.
@@ -77,7 +85,7 @@ struct LayerEditorsFeature {
     // The photo's edit document with the live components over the stored
     // ones; none without a photo.
     std::optional<Edits> editDocument() const;
-    bool hasUncommittedEdits() const { return !(currentEdits.get() == lastCommitted); }
+    bool hasUncommittedEdits() const;
 
     PELORA_STATE(State, editors, isEnabled, editableItem, workingCopy, currentEdits, referencedLookComponent,
                  defaultLookComponent, interactionTracker, lastCommitted)
