@@ -5,6 +5,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ProjectModel/Project.h"
 #include "SidebarFeature/ReducerWrites.h"
+#include "SidebarFeature/SectionFetches.h"
 
 namespace pelora {
 
@@ -16,18 +17,10 @@ std::int64_t AllPhotosFeature::Counts::fetch(Connection& connection) const {
       .value_or(0);
 }
 
-namespace {
-
-NavConfig readAllPhotosNavConfig(Connection& connection) {
-  return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
-}
-
-}  // namespace
-
 AllPhotosFeature::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction)
     : projectId(projectId),
       count(0, Counts{projectId}, dependency<DefaultDatabaseKey>()),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&readAllPhotosNavConfig), dependency<DefaultDatabaseKey>()),
+      navConfig(sectionFetches::navConfig()),
       targetedDropAction(std::move(targetedDropAction)) {}
 
 void keepRejectedPhotos(Connection& connection, const std::vector<std::int64_t>& itemIds) {
@@ -49,6 +42,13 @@ Effect<AllPhotosFeature::Action> AllPhotosFeature::reduce(State&, const Action& 
   sidebarWrites::undoableWrite("Keep", [&](Connection& connection) { keepRejectedPhotos(connection, itemIds); });
   return Effect<Action>::none();
 }
+
+AllPhotosFeature::State::State() = default;
+AllPhotosFeature::State::State(const State&) = default;
+AllPhotosFeature::State::State(State&&) noexcept = default;
+AllPhotosFeature::State& AllPhotosFeature::State::operator=(const State&) = default;
+AllPhotosFeature::State& AllPhotosFeature::State::operator=(State&&) noexcept = default;
+AllPhotosFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(AllPhotosFeature)
 PELORA_STATE_DEFINITION(AllPhotosFeature)

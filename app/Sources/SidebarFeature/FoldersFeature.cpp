@@ -161,6 +161,13 @@ Effect<FoldersFeature::Action> FoldersFeature::reduce(State& state, const Action
       action);
 }
 
+FoldersFeature::State::State() = default;
+FoldersFeature::State::State(const State&) = default;
+FoldersFeature::State::State(State&&) noexcept = default;
+FoldersFeature::State& FoldersFeature::State::operator=(const State&) = default;
+FoldersFeature::State& FoldersFeature::State::operator=(State&&) noexcept = default;
+FoldersFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(FoldersFeature)
 PELORA_STATE_DEFINITION(FoldersFeature)
 

@@ -46,10 +46,18 @@ struct FoldersFeature {
     // preference "folders:locate - NSOSPLastRootDirectory", the path's bytes).
     Shared<std::optional<Data>> lastDirectory{std::optional<Data>()};
 
-    State() = default;
+    State();
     // Observes the project's folder files on the default database (they
     // arrive after the first fetch) and binds the remembered directory.
     explicit State(std::int64_t projectId);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The node of `folder` in the tree of the current folder files, rebuilt
     // to include the folder when the stored tree has no node for it; none

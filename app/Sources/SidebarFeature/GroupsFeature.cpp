@@ -13,6 +13,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/ProjectGroup.h"
 #include "SidebarFeature/ReducerWrites.h"
+#include "SidebarFeature/SectionFetches.h"
 #include "ToastClient/ToastClient.h"
 
 namespace pelora {
@@ -91,14 +92,8 @@ G::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>
                              return fetchTargetGroupMemberIds(c, projectId);
                            }),
                            dependency<DefaultDatabaseKey>()),
-      navConfig(NavConfig(), FetchRequest<NavConfig>([](Connection& c) {
-                  return NavConfig::projectQuery().fetchOne(c).value_or(NavConfig());
-                }),
-                dependency<DefaultDatabaseKey>()),
-      project(std::nullopt, FetchRequest<std::optional<Project>>([projectId](Connection& c) {
-                return Select<Project>::all().where(R"("id" = ?)", projectId).fetchOne(c);
-              }),
-              dependency<DefaultDatabaseKey>()),
+      navConfig(sectionFetches::navConfig()),
+      project(sectionFetches::project(projectId)),
       targetedDropAction(std::move(targetedDropAction)),
       workingSetScope(std::move(workingSetScope)),
       workingSetSelection(WorkingSetSelectionValue(), WorkingSetSelection{}, dependency<DefaultDatabaseKey>()) {}
@@ -412,6 +407,13 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
       action);
   return Effect<Action>::none();
 }
+
+GroupsFeature::State::State() = default;
+GroupsFeature::State::State(const State&) = default;
+GroupsFeature::State::State(State&&) noexcept = default;
+GroupsFeature::State& GroupsFeature::State::operator=(const State&) = default;
+GroupsFeature::State& GroupsFeature::State::operator=(State&&) noexcept = default;
+GroupsFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(GroupsFeature)
 PELORA_STATE_DEFINITION(GroupsFeature)

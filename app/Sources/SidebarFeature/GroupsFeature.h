@@ -63,12 +63,20 @@ struct GroupsFeature {
     SharedFetch<WorkingSetSelectionValue> workingSetSelection{WorkingSetSelectionValue()};
 
     // Observes nothing.
-    State() = default;
+    State();
     // Observes the groups, the target's members, the navigation settings,
     // the project row and the selection on the default database; the values
     // arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction,
           SharedReader<WorkingSetScope> workingSetScope);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // The photos the section's buttons and commands apply to: none for the
     // scope `all`, the selection in its order, or the primary photo.

@@ -23,6 +23,17 @@ std::optional<std::int64_t> LastImportFeature::Counts::fetch(Connection& connect
 LastImportFeature::State::State(std::int64_t projectId)
     : projectId(projectId), count(std::nullopt, Counts{projectId}, dependency<DefaultDatabaseKey>()) {}
 
+Effect<LastImportFeature::Action> LastImportFeature::reduce(State&, const Action&) const {
+  return Effect<Action>::none();
+}
+
+LastImportFeature::State::State() = default;
+LastImportFeature::State::State(const State&) = default;
+LastImportFeature::State::State(State&&) noexcept = default;
+LastImportFeature::State& LastImportFeature::State::operator=(const State&) = default;
+LastImportFeature::State& LastImportFeature::State::operator=(State&&) noexcept = default;
+LastImportFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(LastImportFeature)
 PELORA_STATE_DEFINITION(LastImportFeature)
 

@@ -38,16 +38,24 @@ struct LastImportFeature {
     // Photos of the last import; nothing while the project has no import
     // (and then there is no Last Added row).
     SharedFetch<std::optional<std::int64_t>> count{std::optional<std::int64_t>()};
-    State() = default;
+    State();
     // Observes the count on the default database; it arrives after the
     // first fetch.
     explicit State(std::int64_t projectId);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, projectId, count)
   };
   struct Action : std::variant<NoSectionAction> {
     PELORA_ACTION(Action)
   };
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -223,6 +223,17 @@ std::optional<LightroomFeature::State::FoundCollection> LightroomFeature::State:
   });
 }
 
+Effect<LightroomFeature::Action> LightroomFeature::reduce(State&, const Action&) const {
+  return Effect<Action>::none();
+}
+
+LightroomFeature::State::State() = default;
+LightroomFeature::State::State(const State&) = default;
+LightroomFeature::State::State(State&&) noexcept = default;
+LightroomFeature::State& LightroomFeature::State::operator=(const State&) = default;
+LightroomFeature::State& LightroomFeature::State::operator=(State&&) noexcept = default;
+LightroomFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(LightroomFeature)
 PELORA_STATE_DEFINITION(LightroomFeature)
 

@@ -83,10 +83,18 @@ struct LightroomFeature {
     // The located Lightroom Classic catalogs among the import sources.
     SharedFetch<std::vector<AbsoluteURL>> sources{std::vector<AbsoluteURL>()};
 
-    State() = default;
+    State();
     // Observes the catalogs on the default database and the sources on the
     // settings database; both start empty.
     explicit State(std::int64_t projectId);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     // Whether an import source of this machine covers the catalog.
     bool hasImportSource(const AbsoluteURL& catalog) const;
@@ -116,7 +124,7 @@ struct LightroomFeature {
     PELORA_ACTION(Action)
   };
   // Every action is the project window's to carry out.
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

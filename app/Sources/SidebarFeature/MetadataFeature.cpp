@@ -183,6 +183,17 @@ std::vector<MetadataFacetNode> MetadataFacetNode::make(const MetadataFacets& fac
   return roots;
 }
 
+Effect<MetadataFeature::Action> MetadataFeature::reduce(State&, const Action&) const {
+  return Effect<Action>::none();
+}
+
+MetadataFeature::State::State() = default;
+MetadataFeature::State::State(const State&) = default;
+MetadataFeature::State::State(State&&) noexcept = default;
+MetadataFeature::State& MetadataFeature::State::operator=(const State&) = default;
+MetadataFeature::State& MetadataFeature::State::operator=(State&&) noexcept = default;
+MetadataFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(MetadataFeature)
 PELORA_STATE_DEFINITION(MetadataFeature)
 

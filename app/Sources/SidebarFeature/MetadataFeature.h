@@ -77,16 +77,24 @@ struct MetadataFeature {
   struct State {
     std::int64_t projectId = 0;
     SharedFetch<MetadataFacets> facets{MetadataFacets()};
-    State() = default;
+    State();
     // Observes the counts on the default database; they arrive after the
     // first fetch.
     explicit State(std::int64_t projectId);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, projectId, facets)
   };
   struct Action : std::variant<NoSectionAction> {
     PELORA_ACTION(Action)
   };
-  Effect<Action> reduce(State&, const Action&) const { return Effect<Action>::none(); }
+  Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 }  // namespace pelora

@@ -140,6 +140,13 @@ Effect<PhotosLibraryFeature::Action> PhotosLibraryFeature::reduce(State&, const 
   });
 }
 
+PhotosLibraryFeature::State::State() = default;
+PhotosLibraryFeature::State::State(const State&) = default;
+PhotosLibraryFeature::State::State(State&&) noexcept = default;
+PhotosLibraryFeature::State& PhotosLibraryFeature::State::operator=(const State&) = default;
+PhotosLibraryFeature::State& PhotosLibraryFeature::State::operator=(State&&) noexcept = default;
+PhotosLibraryFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(PhotosLibraryFeature)
 PELORA_STATE_DEFINITION(PhotosLibraryFeature)
 

@@ -65,9 +65,17 @@ struct PhotosLibraryFeature {
   struct State {
     std::int64_t projectId = 0;
     SharedFetch<std::optional<PhotosCollectionTree>> tree{std::optional<PhotosCollectionTree>()};
-    State() = default;
+    State();
     // Observes the tree on the default database; nothing until it arrives.
     explicit State(std::int64_t projectId);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, projectId, tree)
   };
   struct importAllFromPhotosCollectionButtonTapped {

@@ -3,6 +3,7 @@
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "SidebarFeature/ReducerWrites.h"
+#include "SidebarFeature/SectionFetches.h"
 
 namespace pelora {
 
@@ -17,11 +18,8 @@ std::int64_t RejectedFeature::Counts::fetch(Connection& connection) const {
 RejectedFeature::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction)
     : projectId(projectId),
       count(0, Counts{projectId}, dependency<DefaultDatabaseKey>()),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&ratingDrops::fetchNavConfig), dependency<DefaultDatabaseKey>()),
-      project(std::nullopt,
-              FetchRequest<std::optional<Project>>(
-                  [projectId](Connection& connection) { return ratingDrops::fetchProject(connection, projectId); }),
-              dependency<DefaultDatabaseKey>()),
+      navConfig(sectionFetches::navConfig()),
+      project(sectionFetches::project(projectId)),
       targetedDropAction(std::move(targetedDropAction)) {}
 
 Effect<RejectedFeature::Action> RejectedFeature::reduce(State& state, const Action& action) const {
@@ -37,6 +35,13 @@ Effect<RejectedFeature::Action> RejectedFeature::reduce(State& state, const Acti
                                [&](Connection& connection) { ratingDrops::reject(connection, ids); });
   return Effect<Action>::none();
 }
+
+RejectedFeature::State::State() = default;
+RejectedFeature::State::State(const State&) = default;
+RejectedFeature::State::State(State&&) noexcept = default;
+RejectedFeature::State& RejectedFeature::State::operator=(const State&) = default;
+RejectedFeature::State& RejectedFeature::State::operator=(State&&) noexcept = default;
+RejectedFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(RejectedFeature)
 PELORA_STATE_DEFINITION(RejectedFeature)

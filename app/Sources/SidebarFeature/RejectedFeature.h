@@ -41,10 +41,18 @@ struct RejectedFeature {
     // The window's announcement of what a hovering drop would do.
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
-    State() = default;
+    State();
     // Observes the count, the navigation and the project row on the default
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, projectId, count, navConfig, project, targetedDropAction)
   };

@@ -5,18 +5,13 @@
 #include "Database/JSONColumn.h"
 #include "FeatureStore/Reducer.h"
 #include "SidebarFeature/ReducerWrites.h"
+#include "SidebarFeature/SectionFetches.h"
 
 namespace pelora {
 
 namespace {
 
 using D = SidebarFeature::Delegate;
-
-NavConfig readSidebarNavConfig(Connection& connection) {
-  return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
-}
-
-std::optional<Project> readProject(Connection& connection) { return Project::current().fetchOne(connection); }
 
 SharedReader<WorkingSetScope> workingSetScope(const Shared<NavSession>& navSession) {
   return navSession.map([](const NavSession& session) {
@@ -40,8 +35,8 @@ SidebarFeature::State::State(std::int64_t projectId, Shared<NavSession> navSessi
       projectId(projectId),
       navSession(std::move(navSession)),
       appWindow(std::move(appWindow)),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&readSidebarNavConfig), dependency<DefaultDatabaseKey>()),
-      project(std::nullopt, FetchRequest<std::optional<Project>>(&readProject), dependency<DefaultDatabaseKey>()),
+      navConfig(sectionFetches::navConfig()),
+      project(sectionFetches::currentProject()),
       targetedDropAction(std::move(targetedDropAction)) {}
 
 std::string navigationUndoName(const SidebarItemID& item) {

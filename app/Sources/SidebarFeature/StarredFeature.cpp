@@ -6,6 +6,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "SidebarFeature/ReducerWrites.h"
+#include "SidebarFeature/SectionFetches.h"
 
 namespace pelora {
 
@@ -15,14 +16,6 @@ std::vector<std::int64_t> itemIds(const std::vector<DraggedProjectItems>& droppe
   std::vector<std::int64_t> ids;
   for (const auto& payload : dropped) ids.insert(ids.end(), payload.projectItemIds.begin(), payload.projectItemIds.end());
   return ids;
-}
-
-NavConfig fetchNavConfig(Connection& connection) {
-  return NavConfig::projectQuery().fetchOne(connection).value_or(NavConfig());
-}
-
-std::optional<Project> fetchProject(Connection& connection, std::int64_t projectId) {
-  return Select<Project>::all().where(R"("id" = ?)", projectId).limit(1).fetchOne(connection);
 }
 
 void addToStarred(Connection& connection, const std::vector<std::int64_t>& itemIds) {
@@ -64,11 +57,8 @@ RatingCounts StarredFeature::Counts::fetch(Connection& connection) const {
 StarredFeature::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction)
     : projectId(projectId),
       counts(RatingCounts(), Counts{projectId}, dependency<DefaultDatabaseKey>()),
-      navConfig(NavConfig(), FetchRequest<NavConfig>(&ratingDrops::fetchNavConfig), dependency<DefaultDatabaseKey>()),
-      project(std::nullopt,
-              FetchRequest<std::optional<Project>>(
-                  [projectId](Connection& connection) { return ratingDrops::fetchProject(connection, projectId); }),
-              dependency<DefaultDatabaseKey>()),
+      navConfig(sectionFetches::navConfig()),
+      project(sectionFetches::project(projectId)),
       targetedDropAction(std::move(targetedDropAction)) {}
 
 namespace {
@@ -101,6 +91,13 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
   }
   return Effect<Action>::none();
 }
+
+StarredFeature::State::State() = default;
+StarredFeature::State::State(const State&) = default;
+StarredFeature::State::State(State&&) noexcept = default;
+StarredFeature::State& StarredFeature::State::operator=(const State&) = default;
+StarredFeature::State& StarredFeature::State::operator=(State&&) noexcept = default;
+StarredFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(StarredFeature)
 PELORA_STATE_DEFINITION(StarredFeature)

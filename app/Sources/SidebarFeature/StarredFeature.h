@@ -47,12 +47,6 @@ namespace ratingDrops {
 // The ids of every dropped payload, one after another, repeats kept.
 std::vector<std::int64_t> itemIds(const std::vector<DraggedProjectItems>& dropped);
 
-// The observed values that the rating sections keep of their project: the
-// stored navigation (the default when there is no project row) and the
-// project row itself.
-NavConfig fetchNavConfig(Connection& connection);
-std::optional<Project> fetchProject(Connection& connection, std::int64_t projectId);
-
 // One statement each, run inside the caller's write; the ids are bound as
 // one JSON array, so the number of ids is not limited. Ids of no photo are
 // skipped.
@@ -89,10 +83,18 @@ struct StarredFeature {
     // The window's announcement of what a hovering drop would do.
     Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
-    State() = default;
+    State();
     // Observes the counts, the navigation and the project row on the default
     // database; the values arrive after the first fetch.
     State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction);
+    // Copied, moved and destroyed in the section's source, as made there:
+    // the observed fields' boxes and observations compile once, not in each
+    // unit of the sidebar, its views and tests that holds the state.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
 
     PELORA_STATE(State, projectId, counts, navConfig, project, targetedDropAction)
   };
