@@ -234,9 +234,19 @@ Effect<ExportPresetListAction> ExportPresetListFeature::reduce(ExportPresetListS
 }
 
 PELORA_ACTION_DEFINITION(ExportPresetRowFeature)
+ExportPresetRowFeature::State::State(const State&) = default;
+ExportPresetRowFeature::State::State(State&&) noexcept = default;
+ExportPresetRowFeature::State& ExportPresetRowFeature::State::operator=(const State&) = default;
+ExportPresetRowFeature::State& ExportPresetRowFeature::State::operator=(State&&) noexcept = default;
+ExportPresetRowFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(ExportPresetRowFeature)
 PELORA_ACTION_DEFINITION(ExportPresetListPath)
 PELORA_ACTION_DEFINITION(ExportPresetListFeature)
+ExportPresetListFeature::State::State(const State&) = default;
+ExportPresetListFeature::State::State(State&&) noexcept = default;
+ExportPresetListFeature::State& ExportPresetListFeature::State::operator=(const State&) = default;
+ExportPresetListFeature::State& ExportPresetListFeature::State::operator=(State&&) noexcept = default;
+ExportPresetListFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(ExportPresetListFeature)
 
 }  // namespace pelora

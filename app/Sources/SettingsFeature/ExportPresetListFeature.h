@@ -59,6 +59,12 @@ struct ExportPresetRowFeature {
     // A fresh `uuid` unless one is given.
     State(ExportPreset preset, bool isNew, std::optional<UUID> uuid = std::nullopt);
     State(const ListedExportPreset& listed, bool isNew, std::optional<UUID> uuid = std::nullopt);
+    // Copied, moved and destroyed in ExportPresetListFeature.cpp: the editor's subtree compiles there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, uuid, preset, settings, isNew, isReadable)
   };
   struct deleteButtonTapped {
@@ -110,6 +116,12 @@ struct ExportPresetListFeature {
 
     // Starts the query of the presets on the default database.
     State();
+    // Copied, moved and destroyed in ExportPresetListFeature.cpp: the editor pages' subtrees compile there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, presets, path, deleteConfirmation, pendingDeletionPreset)
   };
   struct addPresetButtonTapped {

@@ -295,6 +295,11 @@ Effect<ImportSourceListAction> reduceImportSourceListOwn(ImportSourceListState& 
 }  // namespace
 
 PELORA_ACTION_DEFINITION(ImportSourceListFeature)
+ImportSourceListFeature::State::State(const State&) = default;
+ImportSourceListFeature::State::State(State&&) noexcept = default;
+ImportSourceListFeature::State& ImportSourceListFeature::State::operator=(const State&) = default;
+ImportSourceListFeature::State& ImportSourceListFeature::State::operator=(State&&) noexcept = default;
+ImportSourceListFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(ImportSourceListFeature)
 
 ImportSourceListFeature::State::State()

@@ -96,6 +96,13 @@ struct ImportSourceListFeature {
     // root folders cannot be found; none when all is well.
     std::optional<std::string> warning(const ImportSource::ID& id) const;
 
+    // Copied, moved and destroyed in ImportSourceListFeature.cpp: the editor pages' and the
+    // catalog search's subtrees compile there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, sources, path, selection, renaming, importing, isImporting, deleteConfirmation, discovery,
                  pendingDeletion, statuses, unavailableRootCounts)
   };

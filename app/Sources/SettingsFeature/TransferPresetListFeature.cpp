@@ -188,9 +188,19 @@ Effect<TransferPresetListAction> TransferPresetListFeature::reduce(TransferPrese
 }
 
 PELORA_ACTION_DEFINITION(TransferPresetRowFeature)
+TransferPresetRowFeature::State::State(const State&) = default;
+TransferPresetRowFeature::State::State(State&&) noexcept = default;
+TransferPresetRowFeature::State& TransferPresetRowFeature::State::operator=(const State&) = default;
+TransferPresetRowFeature::State& TransferPresetRowFeature::State::operator=(State&&) noexcept = default;
+TransferPresetRowFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(TransferPresetRowFeature)
 PELORA_ACTION_DEFINITION(TransferPresetListPath)
 PELORA_ACTION_DEFINITION(TransferPresetListFeature)
+TransferPresetListFeature::State::State(const State&) = default;
+TransferPresetListFeature::State::State(State&&) noexcept = default;
+TransferPresetListFeature::State& TransferPresetListFeature::State::operator=(const State&) = default;
+TransferPresetListFeature::State& TransferPresetListFeature::State::operator=(State&&) noexcept = default;
+TransferPresetListFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(TransferPresetListFeature)
 
 }  // namespace pelora

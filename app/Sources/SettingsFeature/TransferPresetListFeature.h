@@ -38,6 +38,12 @@ struct TransferPresetRowFeature {
 
     // A fresh `uuid` unless one is given.
     explicit State(TransferPreset preset, std::optional<UUID> uuid = std::nullopt, bool isNew = false);
+    // Copied, moved and destroyed in TransferPresetListFeature.cpp: the editor's subtree compiles there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, uuid, preset, settings, isNew)
   };
   struct settings {
@@ -89,6 +95,12 @@ struct TransferPresetListFeature {
 
     // Starts the query of the presets on the default database.
     State();
+    // Copied, moved and destroyed in TransferPresetListFeature.cpp: the editor pages' subtrees compile there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, presets, openTransferWhenCameraCardDetected, path, deleteConfirmation, pendingDeletionPreset)
   };
   struct addPresetButtonTapped {

@@ -17,12 +17,14 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& photoWriterLogger() {
   static const Logger instance("Importing");
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string photoWriterErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 }  // namespace
 
@@ -43,7 +45,7 @@ std::size_t ImageKey::hashValue() const {
 }
 
 PhotoWriterCommitError::PhotoWriterCommitError(std::exception_ptr underlying)
-    : std::runtime_error(describe(underlying)), underlying(std::move(underlying)) {}
+    : std::runtime_error(photoWriterErrorText(underlying)), underlying(std::move(underlying)) {}
 
 PhotoWriter::PhotoWriter(std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId,
                          std::shared_ptr<const SourceRecording> recording,
@@ -120,8 +122,8 @@ void PhotoWriter::markAlreadyImported(const StoredImage& image) {
 void PhotoWriter::markUnreadable(const ImageKey& key, const std::string& message) {
   if (seen_.contains(key)) return;
   if (!unreadableKeys_.insert(key).second) return;
-  logger().notice("ImportBatch %lld unreadable %s: %s", static_cast<long long>(importBatchId_),
-                  key.description().c_str(), message.c_str());
+  photoWriterLogger().notice("ImportBatch %lld unreadable %s: %s", static_cast<long long>(importBatchId_),
+                             key.description().c_str(), message.c_str());
   written_.unreadable.push_back(key);
 }
 

@@ -24,7 +24,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& commitLogger() {
   static const Logger instance("Importing");
   return instance;
 }
@@ -209,7 +209,7 @@ std::vector<std::vector<StoredImage>> writePending(Connection& connection,
       } catch (const CancellationError&) {
         throw;
       } catch (const std::exception& error) {
-        logger().error("Recording %s failed: %s", record.url.path().c_str(), error.what());
+        commitLogger().error("Recording %s failed: %s", record.url.path().c_str(), error.what());
       }
     }
   }

@@ -16,12 +16,12 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& directoryObserverLogger() {
   static const Logger instance("ImportsObserver");
   return instance;
 }
 
-bool isDirectory(const std::string& path) {
+bool isDirectoryPath(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -41,7 +41,7 @@ struct ImportsDirectoryObserver::State : std::enable_shared_from_this<State> {
     if (stopped.load()) return;
     queue->enqueue([state = shared_from_this(), line = std::move(line)] {
       if (state->stopped.load()) return;
-      logger().debug("%s", line.c_str());
+      directoryObserverLogger().debug("%s", line.c_str());
       if (state->onChange) state->onChange();
     });
   }
@@ -77,7 +77,7 @@ void ImportsDirectoryObserver::start() {
       .onItemMoved = [send](const std::string& from,
                             const std::string& to) { send("subitem moved " + from + " \u2192 " + to); },
   };
-  const bool whole = presents_ == Presents::folder && isDirectory(path);
+  const bool whole = presents_ == Presents::folder && isDirectoryPath(path);
   std::unique_ptr<FolderTreeWatch> tree;
   std::unique_ptr<SingleFolderWatch> self;
   try {
@@ -101,12 +101,12 @@ void ImportsDirectoryObserver::start() {
     state_->tree = std::move(tree);
     state_->self = std::move(self);
   }
-  logger().debug("watch start %s", path.c_str());
+  directoryObserverLogger().debug("watch start %s", path.c_str());
 }
 
 void ImportsDirectoryObserver::stop() {
   state_->unregister();
-  logger().debug("watch stop %s", url_.path().c_str());
+  directoryObserverLogger().debug("watch stop %s", url_.path().c_str());
 }
 
 }  // namespace pelora

@@ -31,21 +31,23 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& observerLogger() {
   static const Logger instance("ImportsObserver");
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string observerErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 // Runs `body`; a cancellation is dropped, any other error reported.
 template <class F>
-void reportingIssues(F&& body) {
+void observerReportingIssues(F&& body) {
   try {
     body();
   } catch (const CancellationError&) {
   } catch (...) {
-    reportIssue(describe(std::current_exception()));
+    reportIssue(observerErrorText(std::current_exception()));
   }
 }
 
@@ -85,7 +87,7 @@ std::string resolvedPath(const std::string& path) {
 
 URL urlOf(const RootURL& root) { return URL::fromString(root.rawValue()).value_or(root.url()); }
 
-std::string placeholders(std::size_t count, const char* one) {
+std::string observerPlaceholders(std::size_t count, const char* one) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
     if (i) text += ", ";
@@ -124,7 +126,7 @@ ImportsObserver::~ImportsObserver() {
 
 void ImportsObserver::start() {
   actor_.run([&] {
-    logger().info("start");
+    observerLogger().info("start");
     mountedVolumePaths_ = volumeClient_.mountedVolumePaths();
     observeVolumes();
     observeFolders();
@@ -133,7 +135,7 @@ void ImportsObserver::start() {
 
 void ImportsObserver::stop() {
   actor_.run([&] {
-    logger().info("stop");
+    observerLogger().info("stop");
     foldersObservation_.reset();
     if (volumeTask_) volumeTask_->cancel();
     volumeTask_.reset();
@@ -190,7 +192,7 @@ void ImportsObserver::observeFolders() {
                 });
               },
               [](std::exception_ptr error) {
-                logger().error("folders observation error: %s", describe(error).c_str());
+                observerLogger().error("folders observation error: %s", observerErrorText(error).c_str());
               }));
 }
 
@@ -266,7 +268,7 @@ void ImportsObserver::updatePresenter(std::int64_t folderId, const FolderInfo& i
 
 void ImportsObserver::directoryChanged(std::int64_t folderId) {
   actor_.run([&] {
-    logger().debug("directory change in folder %lld", static_cast<long long>(folderId));
+    observerLogger().debug("directory change in folder %lld", static_cast<long long>(folderId));
     changedFolderIds_.insert(folderId);
     if (isHandlingDirectoryChanges_) return;
     isHandlingDirectoryChanges_ = true;
@@ -289,7 +291,7 @@ void ImportsObserver::volumesChanged() {
     if (mounted == mountedVolumePaths_) return;
     std::string list;
     for (const auto& path : mounted) list += (list.empty() ? "" : ", ") + path;
-    logger().info("volumes changed: %s", list.c_str());
+    observerLogger().info("volumes changed: %s", list.c_str());
     mountedVolumePaths_ = std::move(mounted);
     for (const auto& [id, info] : folders_) updatePresenter(id, info);
     repairBookmarks();
@@ -308,7 +310,8 @@ std::pair<std::int64_t, RootURL> ImportsObserver::resolveFolder(const ImportFold
   try {
     resolved = working.resolveUrlWithoutMounting();
   } catch (const std::exception& error) {
-    logger().error("bookmark resolve failed for folder %lld: %s", static_cast<long long>(folder.id), error.what());
+    observerLogger().error("bookmark resolve failed for folder %lld: %s", static_cast<long long>(folder.id),
+                           error.what());
     return {folder.id, folder.rootUrl};
   }
   auto newRoot = RootURL::fromURL(*resolved);
@@ -316,8 +319,8 @@ std::pair<std::int64_t, RootURL> ImportsObserver::resolveFolder(const ImportFold
   if (newRoot->rawValue() == folder.rootUrl.rawValue() && working == *folder.bookmark)
     return {folder.id, folder.rootUrl};
   if (auto id = relink(folder.projectId, folder.rootUrl, *newRoot, working)) {
-    logger().notice("relink folder %lld: %s \u2192 %s", static_cast<long long>(folder.id),
-                    folder.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
+    observerLogger().notice("relink folder %lld: %s \u2192 %s", static_cast<long long>(folder.id),
+                            folder.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
     return {*id, *newRoot};
   }
   return {folder.id, *newRoot};
@@ -326,7 +329,7 @@ std::pair<std::int64_t, RootURL> ImportsObserver::resolveFolder(const ImportFold
 std::optional<std::int64_t> ImportsObserver::relink(std::int64_t projectId, const RootURL& from, const RootURL& to,
                                                     const BookmarkedURL& bookmark) {
   std::optional<std::int64_t> holder;
-  reportingIssues([&] {
+  observerReportingIssues([&] {
     holder = database_.write([&](Connection& c) -> std::optional<std::int64_t> {
       auto relocation = FolderRelocation::planFolder(c, projectId, from, to, bookmark);
       auto holders = relocation.apply(c);
@@ -354,8 +357,8 @@ void ImportsObserver::liveRelink(std::int64_t folderId) {
   folders_.insert_or_assign(folderId, FolderInfo{entry.projectId, *newRoot, urlOf(*newRoot), working});
   auto holder = relink(entry.projectId, entry.rootUrl, *newRoot, working);
   if (!holder) return;
-  logger().notice("live relink folder %lld: %s \u2192 %s", static_cast<long long>(folderId),
-                  entry.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
+  observerLogger().notice("live relink folder %lld: %s \u2192 %s", static_cast<long long>(folderId),
+                          entry.rootUrl.rawValue().c_str(), newRoot->rawValue().c_str());
   if (*holder != folderId) {
     auto moved = folders_.find(folderId);
     if (moved != folders_.end()) {
@@ -394,8 +397,8 @@ void ImportsObserver::repairBookmarks() {
   if (repaired.empty()) return;
   std::string ids;
   for (const auto& [id, bookmark] : repaired) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-  logger().notice("repair bookmark for folders [%s]", ids.c_str());
-  reportingIssues([&] {
+  observerLogger().notice("repair bookmark for folders [%s]", ids.c_str());
+  observerReportingIssues([&] {
     database_.write([&](Connection& c) {
       for (const auto& [id, bookmark] : repaired)
         c.execute(R"(UPDATE "importFolders" SET "bookmark" = ? WHERE "id" = ?)", JSONColumn<BookmarkedURL>{bookmark},
@@ -473,7 +476,7 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
               // Full slices share one cached statement.
               auto statement = c.cachedStatement(
                   R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier", "status", "dataVersion" FROM "importItems" WHERE "id" IN ()" +
-                  placeholders(count, "?") + ")");
+                  observerPlaceholders(count, "?") + ")");
               for (std::size_t i = 0; i < count; ++i) statement->bind(static_cast<int>(i + 1), itemIds[start + i]);
               RowReader row(*statement);
               while (statement->step()) {
@@ -487,7 +490,7 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
             return read;
           });
         } catch (const std::exception& error) {
-          logger().error("classifyAvailability read failed: %s", error.what());
+          observerLogger().error("classifyAvailability read failed: %s", error.what());
           return std::nullopt;
         }
         ClassificationSnapshot snapshot;
@@ -528,16 +531,16 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
 
 void ImportsObserver::updateAvailability(const std::map<std::int64_t, std::string>& offline,
                                          const std::set<std::int64_t>& missing) {
-  logger().info("update availability (%lld offline folders, %lld missing items)",
-                static_cast<long long>(offline.size()), static_cast<long long>(missing.size()));
-  reportingIssues([&] {
+  observerLogger().info("update availability (%lld offline folders, %lld missing items)",
+                        static_cast<long long>(offline.size()), static_cast<long long>(missing.size()));
+  observerReportingIssues([&] {
     database_.write([&](Connection& c) {
       c.execute(R"(DELETE FROM "offlineImportFolders")");
       std::vector<std::pair<std::int64_t, std::string>> folders(offline.begin(), offline.end());
       for (std::size_t start = 0; start < folders.size(); start += sliceSize) {
         const std::size_t count = std::min(sliceSize, folders.size() - start);
         auto statement = c.prepare(R"(INSERT INTO "offlineImportFolders" ("importFolderId", "volumeName") VALUES )" +
-                                   placeholders(count, "(?, ?)"));
+                                   observerPlaceholders(count, "(?, ?)"));
         for (std::size_t i = 0; i < count; ++i) {
           statement.bind(static_cast<int>(2 * i + 1), folders[start + i].first);
           statement.bind(static_cast<int>(2 * i + 2), folders[start + i].second);
@@ -548,8 +551,8 @@ void ImportsObserver::updateAvailability(const std::map<std::int64_t, std::strin
       std::vector<std::int64_t> items(missing.begin(), missing.end());
       for (std::size_t start = 0; start < items.size(); start += sliceSize) {
         const std::size_t count = std::min(sliceSize, items.size() - start);
-        auto statement =
-            c.prepare(R"(INSERT INTO "missingImportItems" ("importItemId") VALUES )" + placeholders(count, "(?)"));
+        auto statement = c.prepare(R"(INSERT INTO "missingImportItems" ("importItemId") VALUES )" +
+                                   observerPlaceholders(count, "(?)"));
         for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), items[start + i]);
         statement.execute();
       }
@@ -559,14 +562,14 @@ void ImportsObserver::updateAvailability(const std::map<std::int64_t, std::strin
 
 std::int64_t ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& ids) {
   std::int64_t restarted = 0;
-  reportingIssues([&] {
+  observerReportingIssues([&] {
     database_.write([&](Connection& c) {
       std::vector<std::int64_t> list(ids.begin(), ids.end());
       for (std::size_t start = 0; start < list.size(); start += sliceSize) {
         const std::size_t count = std::min(sliceSize, list.size() - start);
         auto statement = c.prepare(
             R"(UPDATE "importItems" SET "status" = 'notStarted', "statusError" = NULL WHERE "status" = 'processingDeferred' AND "id" IN ()" +
-            placeholders(count, "?") + ")");
+            observerPlaceholders(count, "?") + ")");
         for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), list[start + i]);
         statement.execute();
         restarted += c.changesCount();
@@ -577,8 +580,8 @@ std::int64_t ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& i
 }
 
 void ImportsObserver::rerunMigrations() {
-  logger().info("rerunMigrations");
-  reportingIssues([&] {
+  observerLogger().info("rerunMigrations");
+  observerReportingIssues([&] {
     auto updates = runDataMigrations(database_);
     while (updates.next()) {
     }

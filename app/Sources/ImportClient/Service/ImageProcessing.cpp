@@ -21,7 +21,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& processingLogger() {
   static const Logger instance("Importing");
   return instance;
 }
@@ -32,7 +32,9 @@ constexpr std::size_t sliceSize = 500;
 
 namespace {
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string processingErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 // Runs a guarded step: a cancellation is dropped, another error reported.
 template <class F>
@@ -41,7 +43,7 @@ void guarded(F&& step) {
     step();
   } catch (const CancellationError&) {
   } catch (...) {
-    reportIssue(describe(std::current_exception()));
+    reportIssue(processingErrorText(std::current_exception()));
   }
 }
 
@@ -222,7 +224,7 @@ std::optional<ImageMetadata> ItemReImporter::readMetadata(const Item& item) cons
   } catch (const CancellationError&) {
     throw;
   } catch (const std::exception& error) {
-    logger().notice("Re-import could not read item %lld: %s", static_cast<long long>(item.id), error.what());
+    processingLogger().notice("Re-import could not read item %lld: %s", static_cast<long long>(item.id), error.what());
     return std::nullopt;
   }
 }

@@ -24,7 +24,9 @@ constexpr const char* noSource = "no source";
 constexpr const char* notInApplePhotos = "The image is not in Apple Photos.";
 constexpr const char* noPipelineInput = "no pipeline input";
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string processorErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 }  // namespace
 
@@ -64,11 +66,12 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
   } catch (const CancellationError&) {
     if (isCancelled()) return std::nullopt;
     return Output{input.importItemId, input.id,
-                  input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(describe(std::current_exception()))};
+                  input.isSourceUnavailable() ? Outcome::deferred()
+                                              : Outcome::failed(processorErrorText(std::current_exception()))};
   } catch (...) {
     const auto error = std::current_exception();
     return Output{input.importItemId, input.id,
-                  input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(describe(error))};
+                  input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(processorErrorText(error))};
   }
 }
 

@@ -26,12 +26,14 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& adderLogger() {
   static const Logger instance("Importing");
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string adderErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 std::int64_t itemCount(Connection& connection, std::int64_t importBatchId) {
   return connection.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "importBatchId" = ?)",
@@ -74,7 +76,8 @@ void ImportBatchAdder::reportFirstPhoto(std::int64_t importBatchId, std::optiona
                    .value_or(0) != 0;
       });
     } catch (const std::exception& error) {
-      logger().error("ImportBatch %lld group check failed: %s", static_cast<long long>(importBatchId), error.what());
+      adderLogger().error("ImportBatch %lld group check failed: %s", static_cast<long long>(importBatchId),
+                          error.what());
       groupHadPhotos = false;
     }
   }
@@ -133,8 +136,8 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
       throw;
     } catch (...) {
       auto error = std::current_exception();
-      logger().error("ImportBatch %lld %s failed: %s", static_cast<long long>(importBatchId),
-                     part.description().c_str(), describe(error).c_str());
+      adderLogger().error("ImportBatch %lld %s failed: %s", static_cast<long long>(importBatchId),
+                          part.description().c_str(), adderErrorText(error).c_str());
       if (!firstPartError) firstPartError = error;
       if (std::holds_alternative<ImportPart::Files>(part.value)) ++foldersNotRead;
     }

@@ -22,21 +22,23 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& queueLogger() {
   static const Logger instance("Importing");
   return instance;
 }
 
-std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
+std::string queueErrorText(const std::exception_ptr& error) {
+  return describeError(error, "An unknown error occurred.");
+}
 
 // Runs `body`; a cancellation is ignored, any other error reported.
 template <class F>
-void reportingIssues(F&& body) {
+void queueReportingIssues(F&& body) {
   try {
     body();
   } catch (const CancellationError&) {
   } catch (...) {
-    reportIssue(describe(std::current_exception()));
+    reportIssue(queueErrorText(std::current_exception()));
   }
 }
 
@@ -81,7 +83,7 @@ ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAddin
       database_(dependency<DefaultDatabaseKey>()) {}
 
 void ImportBatchQueue::run() {
-  reportingIssues([&] { database_.write([&](Connection& c) { ImportBatch::resetImporting(c, projectId_); }); });
+  queueReportingIssues([&] { database_.write([&](Connection& c) { ImportBatch::resetImporting(c, projectId_); }); });
   TaskGroup<void> loops;
   loops.addTask([this] { completionLoop(); });
   loops.addTask([this] { addingLoop(); });
@@ -100,7 +102,7 @@ void ImportBatchQueue::completionLoop() {
       return 0;
     });
     while (changes.next()) {
-      reportingIssues([&] {
+      queueReportingIssues([&] {
         auto ready = database_.read([&](Connection& c) { return ImportBatch::readyToComplete(c, projectId_); });
         if (ready.empty()) return;
         database_.write([&](Connection& c) {
@@ -115,7 +117,7 @@ void ImportBatchQueue::completionLoop() {
     }
   } catch (const CancellationError&) {
   } catch (...) {
-    reportIssue(describe(std::current_exception()));
+    reportIssue(queueErrorText(std::current_exception()));
   }
 }
 
@@ -132,7 +134,7 @@ void ImportBatchQueue::addingLoop() {
       while (waiting.next()) relay.yield(ImportSignal{});
     } catch (const CancellationError&) {
     } catch (...) {
-      reportIssue(describe(std::current_exception()));
+      reportIssue(queueErrorText(std::current_exception()));
     }
   });
   relay.onTermination([observing](AsyncStreamTermination) { observing.cancel(); });
@@ -145,7 +147,7 @@ std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
     return database_.write([&](Connection& c) { return ImportBatch::claimPending(c, projectId_, count); });
   } catch (const CancellationError&) {
   } catch (...) {
-    reportIssue(describe(std::current_exception()));
+    reportIssue(queueErrorText(std::current_exception()));
   }
   return {};
 }
@@ -168,9 +170,9 @@ std::optional<std::pair<std::int64_t, ImportBatchOutcome>> ImportBatchQueue::pro
 }
 
 ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, std::exception_ptr error) {
-  const std::string message = describe(error);
-  logger().error("ImportBatch %lld failed: %s", static_cast<long long>(importBatchId), message.c_str());
-  reportingIssues([&] {
+  const std::string message = queueErrorText(error);
+  queueLogger().error("ImportBatch %lld failed: %s", static_cast<long long>(importBatchId), message.c_str());
+  queueReportingIssues([&] {
     database_.write([&](Connection& c) {
       FolderWatches::pauseWatch(c, projectId_, importBatchId);
       auto ended = ImportBatch::end(c, importBatchId, ImportBatchEnd::failed(message));
@@ -204,7 +206,7 @@ void ImportBatchQueue::watchLoop() {
     } catch (const CancellationError&) {
       return;
     } catch (...) {
-      reportIssue(describe(std::current_exception()));
+      reportIssue(queueErrorText(std::current_exception()));
     }
     try {
       clock_->sleep(watchRetry);

@@ -13,7 +13,7 @@ namespace {
 
 // Whether the URL names a directory: the file system's answer, or, when it
 // has none, the URL's own trailing "/".
-bool isDirectory(const URL& url) {
+bool isDirectoryURL(const URL& url) {
   struct stat info;
   if (url.isFileURL() && ::stat(url.path().c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   return url.hasDirectoryPath();
@@ -52,7 +52,7 @@ std::vector<ImportPart::RootGroup> ImportPart::rootGroups(const std::vector<URL>
   std::vector<RootGroup> groups;
   std::map<std::string, std::size_t> indexOfRoot;
   for (const auto& url : urls) {
-    const bool directory = isDirectory(url);
+    const bool directory = isDirectoryURL(url);
     const URL rootURL = directory ? url : url.deletingLastPathComponent();
     auto root = RootURL::fromRawValue(rootURL.absoluteString());
     if (!root) continue;

@@ -14,7 +14,7 @@ namespace pelora {
 
 namespace {
 
-const Logger& logger() {
+const Logger& lightroomRecordingLogger() {
   static const Logger instance("Importing");
   return instance;
 }
@@ -31,14 +31,15 @@ std::optional<CatalogRecords> CatalogRecords::read(const LightroomCatalogPhotosI
   const std::string catalogPath = request.catalog.path();
   auto catalogUrl = AbsoluteURL::fromURL(request.catalog);
   if (!catalogUrl) {
-    logger().error("Opening %s failed: %s", catalogPath.c_str(), "the catalog's location is no file URL");
+    lightroomRecordingLogger().error("Opening %s failed: %s", catalogPath.c_str(),
+                                     "the catalog's location is no file URL");
     return std::nullopt;
   }
   std::optional<LightroomCatalogReader> reader;
   try {
     reader.emplace(*catalogUrl);
   } catch (const std::exception& error) {
-    logger().error("Opening %s failed: %s", catalogPath.c_str(), error.what());
+    lightroomRecordingLogger().error("Opening %s failed: %s", catalogPath.c_str(), error.what());
     return std::nullopt;
   }
 
@@ -53,7 +54,7 @@ std::optional<CatalogRecords> CatalogRecords::read(const LightroomCatalogPhotosI
                                             LightroomCatalog::Sort{LightroomCatalog::Sort::Field::captureTime, true}))
       ratingOfPhoto.try_emplace(photo.id, rating(photo));
   } catch (const std::exception& error) {
-    logger().error("Reading ratings from %s failed: %s", catalogPath.c_str(), error.what());
+    lightroomRecordingLogger().error("Reading ratings from %s failed: %s", catalogPath.c_str(), error.what());
     ratingOfPhoto.clear();
   }
 
@@ -64,7 +65,7 @@ std::optional<CatalogRecords> CatalogRecords::read(const LightroomCatalogPhotosI
     memberships = reader->collectionIds(photoIds);
     records.collections = std::move(collections);
   } catch (const std::exception& error) {
-    logger().error("Reading collections from %s failed: %s", catalogPath.c_str(), error.what());
+    lightroomRecordingLogger().error("Reading collections from %s failed: %s", catalogPath.c_str(), error.what());
     memberships.clear();
   }
 
@@ -102,7 +103,8 @@ std::shared_ptr<const SourceRecording> LightroomRecording::make(std::int64_t pro
         return LightroomCollectionTree::sync(c, projectId, records->catalogUrl, *records->collections);
       });
     } catch (const std::exception& error) {
-      logger().error("Recording collections from %s failed: %s", request.catalog.path().c_str(), error.what());
+      lightroomRecordingLogger().error("Recording collections from %s failed: %s", request.catalog.path().c_str(),
+                                       error.what());
     }
   }
   return std::make_shared<LightroomRecording>(projectId, records->catalogUrl, std::move(records->ratings),

@@ -29,7 +29,7 @@ struct IdentifierHash {
 using StoredAssetRow =
     std::tuple<std::optional<std::string>, std::string, std::int64_t, std::int64_t, std::int64_t>;
 
-std::string placeholders(std::size_t count) {
+std::string assetPlaceholders(std::size_t count) {
   std::string text;
   text.reserve(count * 2);
   for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ",?";
@@ -47,7 +47,7 @@ std::vector<StoredAssetRow> readStoredAssets(Connection& connection, std::int64_
         R"(JOIN "importItems" ON "importItems"."importBatchId" = "imports"."id" )"
         R"(JOIN "projectImages" ON "projectImages"."importItemId" = "importItems"."id" )"
         R"(WHERE "imports"."projectId" = ? AND "importItems"."assetLocalIdentifier" IN ()" +
-        placeholders(count) + R"() ORDER BY "projectImages"."id")");
+        assetPlaceholders(count) + R"() ORDER BY "projectImages"."id")");
     statement.bind(1, projectId);
     for (std::size_t i = 0; i < count; ++i)
       statement.bind(static_cast<int>(i + 2), identifiers[start + i].rawValue);

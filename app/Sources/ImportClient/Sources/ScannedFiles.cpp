@@ -21,7 +21,7 @@ namespace {
 constexpr const char* notInAFolder = "The file is not in a folder.";
 constexpr const char* notUnderItsFolder = "The file is not under the folder it was added from.";
 
-std::string describe(const std::exception& error) { return error.what(); }
+std::string scanErrorText(const std::exception& error) { return error.what(); }
 
 }  // namespace
 
@@ -156,13 +156,13 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
     } catch (const CancellationError&) {
       throw;
     } catch (const std::exception& error) {
-      writer_->unreadable(key, describe(error));
+      writer_->unreadable(key, scanErrorText(error));
       return;
     }
   } catch (const CancellationError&) {
     throw;
   } catch (const std::exception& error) {
-    writer_->unreadable(key, describe(error));
+    writer_->unreadable(key, scanErrorText(error));
     return;
   }
 

@@ -109,6 +109,11 @@ Effect<ExportPresetAction> ExportPresetFeature::removalEffect(const ExportPreset
 }
 
 PELORA_ACTION_DEFINITION(ExportPresetFeature)
+ExportPresetFeature::State::State(const State&) = default;
+ExportPresetFeature::State::State(State&&) noexcept = default;
+ExportPresetFeature::State& ExportPresetFeature::State::operator=(const State&) = default;
+ExportPresetFeature::State& ExportPresetFeature::State::operator=(State&&) noexcept = default;
+ExportPresetFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(ExportPresetFeature)
 
 }  // namespace pelora

@@ -42,6 +42,12 @@ struct ExportPresetFeature {
     // From a record read whole; a NULL format starts as sRGB JPEG at
     // quality 1.0, full size.
     State(const ExportPreset& preset, bool isNew);
+    // Copied, moved and destroyed in ExportPresetFeature.cpp: the file and format forms' states compile there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, file, format, name, exportFormat, preset, isNew, hasAppeared, hasPendingWrite)
   };
 

@@ -132,6 +132,11 @@ Effect<LightroomCatalogSourceAction> reduceLightroomCatalogSource(LightroomCatal
 }  // namespace
 
 PELORA_ACTION_DEFINITION(LightroomCatalogSourceFeature)
+LightroomCatalogSourceFeature::State::State(const State&) = default;
+LightroomCatalogSourceFeature::State::State(State&&) noexcept = default;
+LightroomCatalogSourceFeature::State& LightroomCatalogSourceFeature::State::operator=(const State&) = default;
+LightroomCatalogSourceFeature::State& LightroomCatalogSourceFeature::State::operator=(State&&) noexcept = default;
+LightroomCatalogSourceFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(LightroomCatalogSourceFeature)
 
 LightroomCatalogSourceFeature::State::State(ImportSource::ID id, std::string name, LightroomCatalog::Mapping mapping,

@@ -50,6 +50,13 @@ struct LightroomCatalogSourceFeature {
     State(ImportSource::ID id, std::string name, LightroomCatalog::Mapping mapping,
           std::optional<PathBinding::ID> pathBindingId, std::optional<UUID> uuid = std::nullopt);
 
+    // Copied, moved and destroyed in LightroomCatalogSourceFeature.cpp: the catalog mapping's subtree
+    // compiles there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, id, uuid, name, mapping, savedRootLocations, isChoosingCatalog, pathBindingId, pathBindingStatus,
                  source)
   };

@@ -156,6 +156,11 @@ Effect<TransferPresetAction> TransferPresetFeature::reduce(TransferPresetState& 
 }
 
 PELORA_ACTION_DEFINITION(TransferPresetFeature)
+TransferPresetFeature::State::State(const State&) = default;
+TransferPresetFeature::State::State(State&&) noexcept = default;
+TransferPresetFeature::State& TransferPresetFeature::State::operator=(const State&) = default;
+TransferPresetFeature::State& TransferPresetFeature::State::operator=(State&&) noexcept = default;
+TransferPresetFeature::State::~State() = default;
 PELORA_STATE_DEFINITION(TransferPresetFeature)
 
 }  // namespace pelora

@@ -48,6 +48,12 @@ struct TransferPresetFeature {
     // defaults without one), then keeps observing it.
     State(const TransferPreset& preset, bool isNew);
 
+    // Copied, moved and destroyed in TransferPresetFeature.cpp: the transfer form's subtree compiles there only.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_STATE(State, settings, name, configuration, isNew, hasAppeared)
   };
 
