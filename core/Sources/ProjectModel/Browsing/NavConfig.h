@@ -180,6 +180,11 @@ extern template void Hasher::combine<WorkingSetFilter>(const WorkingSetFilter&);
 extern template void Hasher::combine<NavConfig>(const NavConfig&);
 extern template void encodeValue<NavConfig>(Encoder&, const NavConfig&);
 extern template NavConfig decodeValue<NavConfig>(const Decoder&);
+// Reading and binding the ten columns decode and encode every filter set:
+// compiled once, in CompiledProjectRows.cpp, for the many units that read
+// or write the group.
+extern template std::optional<NavConfig> detail::readGroupValue<NavConfig>(RowReader&);
+extern template void detail::bindRecordColumns<NavConfig>(Statement&, int&, const NavConfig&);
 
 }  // namespace pelora
 

@@ -12,6 +12,20 @@ std::string formatted(const char* format, auto... fields) {
 }
 }  // namespace
 
+// A moved item must stay nothrow-movable for the containers that hold it,
+// as the implicit members were.
+static_assert(std::is_nothrow_move_constructible_v<decltype(SidebarItemID::value)>);
+static_assert(std::is_nothrow_move_assignable_v<decltype(SidebarItemID::value)>);
+
+SidebarItemID::SidebarItemID() = default;
+SidebarItemID::SidebarItemID(decltype(value) item) : value(std::move(item)) {}
+SidebarItemID::SidebarItemID(const SidebarItemID&) = default;
+SidebarItemID::SidebarItemID(SidebarItemID&&) noexcept = default;
+SidebarItemID& SidebarItemID::operator=(const SidebarItemID&) = default;
+SidebarItemID& SidebarItemID::operator=(SidebarItemID&&) noexcept = default;
+SidebarItemID::~SidebarItemID() = default;
+bool operator==(const SidebarItemID&, const SidebarItemID&) = default;
+
 std::string captureDayText(const ImportItemFactsCaptureDay& day) {
   return formatted("%04lld-%02lld-%02lld", day.year, day.month, day.day);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "BaseModel/ContentType.h"
@@ -62,6 +64,15 @@ struct CaptureDatePeriod {
 
 // "%04d-%02d-%02d" of a capture day.
 std::string captureDayText(const ImportItemFactsCaptureDay& day);
+
+namespace detail {
+// Whether `Case` is one of the cases of the variant: a plain type-list test,
+// so that asking whether an item converts never asks it of the item again.
+template <class Case, class Variant>
+inline constexpr bool isSidebarItemCase = false;
+template <class Case, class... Cases>
+inline constexpr bool isSidebarItemCase<Case, std::variant<Cases...>> = (std::is_same_v<Case, Cases> || ...);
+}  // namespace detail
 
 struct SidebarItemID {
   struct AllPhotos {
@@ -144,6 +155,22 @@ struct SidebarItemID {
                RatingItem, Rejected, Starred>
       value;
 
+  // Copied, moved, compared and destroyed wherever an item is held (every
+  // navigation, query and sidebar state): each visits the twenty cases, so
+  // they are compiled once, in SidebarItemID.cpp, rather than in each unit.
+  // An item is made from one case, built in place, or from a whole value;
+  // the default item is All Photos.
+  SidebarItemID();
+  template <class Case>
+    requires detail::isSidebarItemCase<Case, decltype(value)>
+  SidebarItemID(Case item) : value(std::in_place_type<Case>, std::move(item)) {}
+  SidebarItemID(decltype(value) item);
+  SidebarItemID(const SidebarItemID&);
+  SidebarItemID(SidebarItemID&&) noexcept;
+  SidebarItemID& operator=(const SidebarItemID&);
+  SidebarItemID& operator=(SidebarItemID&&) noexcept;
+  ~SidebarItemID();
+
   static SidebarItemID allPhotos() { return {AllPhotos{}}; }
   static SidebarItemID camera(std::string make, std::optional<std::string> model = std::nullopt) {
     return {Camera{std::move(make), std::move(model)}};
@@ -180,7 +207,8 @@ struct SidebarItemID {
     return std::get_if<Case>(&value);
   }
 
-  PELORA_SINGLE_VALUE(SidebarItemID, value)
+  static constexpr auto codingSingleValue() { return &SidebarItemID::value; }
+  friend bool operator==(const SidebarItemID&, const SidebarItemID&);
 };
 
 // Hashing and coding a sidebar item visits every case: compiled once, in

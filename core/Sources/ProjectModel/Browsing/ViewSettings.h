@@ -140,6 +140,10 @@ struct ViewSettings {
   }
 };
 
+// Reading and binding the group: compiled once, in CompiledProjectRows.cpp.
+extern template std::optional<ViewSettings> detail::readGroupValue<ViewSettings>(RowReader&);
+extern template void detail::bindRecordColumns<ViewSettings>(Statement&, int&, const ViewSettings&);
+
 }  // namespace pelora
 
 PELORA_TEXT_ENUM_COLUMN(pelora::ZoomSettings::Inset);

@@ -45,6 +45,14 @@
 // The compiled records and codings, in the groups of the units that compile
 // them, each declared with `prefix`: `extern` here, nothing in the unit that
 // defines them (CompiledEditRows.cpp, ...).
+//
+// Only the codings no other module compiles are listed: the edit model's
+// containers and graphs (edit inputs, formations, lens corrections, the
+// intermediate graph) are compiled once by the edit model itself, the
+// sidebar item and the navigation by BrowsingCodings.cpp, and their headers
+// declare them extern. A second explicit instantiation here would define
+// one specialisation twice in the program. The crop values code through
+// out-of-line Codable members and need nothing compiled.
 #define PELORA_DETAIL_COMPILED_EDIT_ROWS(prefix)                                 \
   PELORA_DETAIL_COMPILED_TABLE(prefix, ::pelora::ProjectEdit)                    \
   PELORA_DETAIL_COMPILED_DRAFT(prefix, ::pelora::ProjectEdit::Draft)             \
@@ -71,24 +79,12 @@
   PELORA_DETAIL_COMPILED_TABLE(prefix, ::pelora::ImportedLUT)           \
   PELORA_DETAIL_COMPILED_DRAFT(prefix, ::pelora::ImportedLUT::Draft)
 
-#define PELORA_DETAIL_COMPILED_EDIT_CODINGS(prefix)                    \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::EditInputs)          \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::EditFormations)      \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::EditLensCorrections) \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::CropCenter)          \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::CropRatio)
-
-#define PELORA_DETAIL_COMPILED_GRAPH_CODINGS(prefix) \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::IntermediateGraph)
-
 #define PELORA_DETAIL_COMPILED_RECORD_CODINGS(prefix)                     \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ExtractedMetadata)      \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ImageRenderingMetadata) \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::PipelineDocument)       \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::AvailableColorMatrices) \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ImportRequest)          \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::SidebarItemID)          \
-  PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::NavConfig)              \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ProjectEdit)            \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ProjectLook)            \
   PELORA_DETAIL_COMPILED_CODING(prefix, ::pelora::ImportItem)
@@ -97,7 +93,5 @@ namespace pelora {
 PELORA_DETAIL_COMPILED_EDIT_ROWS(extern)
 PELORA_DETAIL_COMPILED_IMPORT_ROWS(extern)
 PELORA_DETAIL_COMPILED_PROJECT_ROWS(extern)
-PELORA_DETAIL_COMPILED_EDIT_CODINGS(extern)
-PELORA_DETAIL_COMPILED_GRAPH_CODINGS(extern)
 PELORA_DETAIL_COMPILED_RECORD_CODINGS(extern)
 }  // namespace pelora

@@ -12,6 +12,18 @@ std::string eventNameOr(const std::optional<std::string>& eventName, const std::
 
 }  // namespace
 
+// A moved request must stay nothrow-movable for the containers that hold
+// it, as the implicit members were.
+static_assert(std::is_nothrow_move_constructible_v<ImportRequest::Payload>);
+static_assert(std::is_nothrow_move_assignable_v<ImportRequest::Payload>);
+
+ImportRequest::ImportRequest(const ImportRequest&) = default;
+ImportRequest::ImportRequest(ImportRequest&&) noexcept = default;
+ImportRequest& ImportRequest::operator=(const ImportRequest&) = default;
+ImportRequest& ImportRequest::operator=(ImportRequest&&) noexcept = default;
+ImportRequest::~ImportRequest() = default;
+bool operator==(const ImportRequest&, const ImportRequest&) = default;
+
 std::string ImportRequest::groupName(Date date) const {
   auto chosenFolderOr = [&](const std::vector<URL>& urls) {
     if (urls.size() == 1 && urls.front().hasDirectoryPath()) return urls.front().lastPathComponent();

@@ -45,6 +45,13 @@ struct ImportRequest {
     requires std::is_constructible_v<Payload, P&&> && (!std::is_same_v<std::decay_t<P>, ImportRequest>)
   ImportRequest(P&& payload)  // NOLINT: a payload is a request of its kind
       : payload(std::forward<P>(payload)) {}
+  // Copied, moved and destroyed wherever a batch is held: each visits the
+  // nine kinds, so they are compiled once, in ImportRequest.cpp.
+  ImportRequest(const ImportRequest&);
+  ImportRequest(ImportRequest&&) noexcept;
+  ImportRequest& operator=(const ImportRequest&);
+  ImportRequest& operator=(ImportRequest&&) noexcept;
+  ~ImportRequest();
 
   // The payload when the request is of kind P.
   template <class P>
@@ -60,7 +67,7 @@ struct ImportRequest {
   // "Imported <time>" of `ProjectGroup::importedName`.
   std::string groupName(Date date) const;
 
-  friend bool operator==(const ImportRequest&, const ImportRequest&) = default;
+  friend bool operator==(const ImportRequest&, const ImportRequest&);
 };
 
 // Reading fails with a type mismatch "Invalid number of keys found, expected
