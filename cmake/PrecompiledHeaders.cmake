@@ -18,7 +18,10 @@
 #
 # Only stable external headers go in: a project header here would rebuild
 # every source of the tree when it changes, and would let a module use it
-# without linking its module. QtTest stays out (its macros name each test's
+# without linking its module. The one exception is the tests' declarations
+# of GoogleTest's printers and comparisons compiled once (TestSupport's
+# CommonAssertions.h, which every test links): a test unit that includes no
+# header of the test support otherwise compiles them again (about 130 did). QtTest stays out (its macros name each test's
 # own folders). A target that links Qt but not Widgets, and a source with
 # options of its own (-O3, -ffp-contract=off), compile without.
 #
@@ -134,7 +137,7 @@ function(_pelora_pch_host group kind qt)
   elseif(kind STREQUAL "test")
     _pelora_test_options(${host})
     target_link_libraries(${host} PRIVATE GTest::gtest)
-    list(APPEND headers ${PELORA_PCH_GTEST})
+    list(APPEND headers ${PELORA_PCH_GTEST} "${CMAKE_SOURCE_DIR}/foundation/Sources/TestSupport/CommonAssertions.h")
   endif()
   if(qt)
     target_link_libraries(${host} PRIVATE Qt6::Widgets)
