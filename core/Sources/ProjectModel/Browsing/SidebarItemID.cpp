@@ -1,5 +1,6 @@
 #include "ProjectModel/Browsing/SidebarItemID.h"
 
+#include <array>
 #include <cstdio>
 
 namespace pelora {
@@ -19,6 +20,40 @@ static_assert(std::is_nothrow_move_assignable_v<decltype(SidebarItemID::value)>)
 
 SidebarItemID::SidebarItemID() = default;
 SidebarItemID::SidebarItemID(decltype(value) item) : value(std::move(item)) {}
+
+namespace {
+using SidebarItemVariant = decltype(SidebarItemID::value);
+
+template <std::size_t Index>
+SidebarItemVariant movedSidebarItemCase(void* item) {
+  using Case = std::variant_alternative_t<Index, SidebarItemVariant>;
+  return SidebarItemVariant(std::in_place_index<Index>, std::move(*static_cast<Case*>(item)));
+}
+
+template <std::size_t... Indices>
+constexpr auto sidebarItemCaseMovers(std::index_sequence<Indices...>) {
+  return std::array<SidebarItemVariant (*)(void*), sizeof...(Indices)>{&movedSidebarItemCase<Indices>...};
+}
+constexpr auto sidebarItemMovers =
+    sidebarItemCaseMovers(std::make_index_sequence<std::variant_size_v<SidebarItemVariant>>());
+}  // namespace
+
+SidebarItemID::SidebarItemID(std::size_t caseIndex, void* item) : value(sidebarItemMovers[caseIndex](item)) {}
+
+SidebarItemID SidebarItemID::allPhotos() { return {AllPhotos{}}; }
+SidebarItemID SidebarItemID::camera(std::string make, std::optional<std::string> model) {
+  return {Camera{std::move(make), std::move(model)}};
+}
+SidebarItemID SidebarItemID::captureDate(CaptureDatePeriod period) { return {CaptureDate{std::move(period)}}; }
+SidebarItemID SidebarItemID::folder(RootURL root) { return {Folder{std::move(root)}}; }
+SidebarItemID SidebarItemID::photosCollection(PhotosCollectionLocalIdentifier id) {
+  return {PhotosCollection{std::move(id)}};
+}
+SidebarItemID SidebarItemID::lightroomCollection(std::int64_t id) { return {LightroomCollection{id}}; }
+SidebarItemID SidebarItemID::lightroomCatalog(AbsoluteURL catalog) { return {LightroomCatalog{std::move(catalog)}}; }
+SidebarItemID SidebarItemID::rating(Rating rating) { return {RatingItem{rating}}; }
+SidebarItemID SidebarItemID::group(std::int64_t id) { return {Group{id}}; }
+SidebarItemID SidebarItemID::lastImport() { return {LastImport{}}; }
 SidebarItemID::SidebarItemID(const SidebarItemID&) = default;
 SidebarItemID::SidebarItemID(SidebarItemID&&) noexcept = default;
 SidebarItemID& SidebarItemID::operator=(const SidebarItemID&) = default;

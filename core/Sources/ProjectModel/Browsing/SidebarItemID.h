@@ -4,6 +4,7 @@
 // the case, holding an object of the payload ("_0" for an unnamed one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,12 @@ template <class Case, class Variant>
 inline constexpr bool isSidebarItemCase = false;
 template <class Case, class... Cases>
 inline constexpr bool isSidebarItemCase<Case, std::variant<Cases...>> = (std::is_same_v<Case, Cases> || ...);
+// The position of `Case` among the cases of the variant.
+template <class Case, class Variant>
+inline constexpr std::size_t sidebarItemCaseIndex = 0;
+template <class Case, class First, class... Rest>
+inline constexpr std::size_t sidebarItemCaseIndex<Case, std::variant<First, Rest...>> =
+    std::is_same_v<Case, First> ? 0 : 1 + sidebarItemCaseIndex<Case, std::variant<Rest...>>;
 }  // namespace detail
 
 struct SidebarItemID {
@@ -158,12 +165,15 @@ struct SidebarItemID {
   // Copied, moved, compared and destroyed wherever an item is held (every
   // navigation, query and sidebar state): each visits the twenty cases, so
   // they are compiled once, in SidebarItemID.cpp, rather than in each unit.
-  // An item is made from one case, built in place, or from a whole value;
-  // the default item is All Photos.
+  // An item is made from one case, moved into place, or from a whole value;
+  // the default item is All Photos. Building the case in place here would
+  // make every includer compile the variant's destructor (a constructor may
+  // destroy what it built), so the case goes to a constructor compiled once.
   SidebarItemID();
   template <class Case>
     requires detail::isSidebarItemCase<Case, decltype(value)>
-  SidebarItemID(Case item) : value(std::in_place_type<Case>, std::move(item)) {}
+  SidebarItemID(Case item)
+      : SidebarItemID(detail::sidebarItemCaseIndex<Case, decltype(value)>, static_cast<void*>(&item)) {}
   SidebarItemID(decltype(value) item);
   SidebarItemID(const SidebarItemID&);
   SidebarItemID(SidebarItemID&&) noexcept;
@@ -171,20 +181,16 @@ struct SidebarItemID {
   SidebarItemID& operator=(SidebarItemID&&) noexcept;
   ~SidebarItemID();
 
-  static SidebarItemID allPhotos() { return {AllPhotos{}}; }
-  static SidebarItemID camera(std::string make, std::optional<std::string> model = std::nullopt) {
-    return {Camera{std::move(make), std::move(model)}};
-  }
-  static SidebarItemID captureDate(CaptureDatePeriod period) { return {CaptureDate{std::move(period)}}; }
-  static SidebarItemID folder(RootURL root) { return {Folder{std::move(root)}}; }
-  static SidebarItemID photosCollection(PhotosCollectionLocalIdentifier id) {
-    return {PhotosCollection{std::move(id)}};
-  }
-  static SidebarItemID lightroomCollection(std::int64_t id) { return {LightroomCollection{id}}; }
-  static SidebarItemID lightroomCatalog(AbsoluteURL catalog) { return {LightroomCatalog{std::move(catalog)}}; }
-  static SidebarItemID rating(Rating rating) { return {RatingItem{rating}}; }
-  static SidebarItemID group(std::int64_t id) { return {Group{id}}; }
-  static SidebarItemID lastImport() { return {LastImport{}}; }
+  static SidebarItemID allPhotos();
+  static SidebarItemID camera(std::string make, std::optional<std::string> model = std::nullopt);
+  static SidebarItemID captureDate(CaptureDatePeriod period);
+  static SidebarItemID folder(RootURL root);
+  static SidebarItemID photosCollection(PhotosCollectionLocalIdentifier id);
+  static SidebarItemID lightroomCollection(std::int64_t id);
+  static SidebarItemID lightroomCatalog(AbsoluteURL catalog);
+  static SidebarItemID rating(Rating rating);
+  static SidebarItemID group(std::int64_t id);
+  static SidebarItemID lastImport();
 
   bool isLastImport() const { return std::holds_alternative<LastImport>(value); }
   // The group id of the `group` case; nothing for every other case.
@@ -209,6 +215,11 @@ struct SidebarItemID {
 
   static constexpr auto codingSingleValue() { return &SidebarItemID::value; }
   friend bool operator==(const SidebarItemID&, const SidebarItemID&);
+
+ private:
+  // Moves the case at `caseIndex` of the variant, which `item` points to,
+  // into place.
+  SidebarItemID(std::size_t caseIndex, void* item);
 };
 
 // Hashing and coding a sidebar item visits every case: compiled once, in
