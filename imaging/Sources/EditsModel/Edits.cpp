@@ -4,6 +4,8 @@ namespace pelora {
 
 bool operator==(const EditInputs&, const EditInputs&) = default;
 bool operator==(const EditFormations&, const EditFormations&) = default;
+bool operator==(const EditIntermediates&, const EditIntermediates&) = default;
+bool operator==(const Edits&, const Edits&) = default;
 
 const EditInputs& EditInputs::defaultValue() {
   static const EditInputs value{};

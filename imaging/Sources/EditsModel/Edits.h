@@ -66,7 +66,9 @@ struct EditIntermediates {
   IntermediateGraph postLookGraph = IntermediateGraph::defaultValue();
   bool isEnabled = true;
 
-  PELORA_RECORD(EditIntermediates, lookGraph, preLookGraph, postLookGraph, isEnabled)
+  PELORA_FIELDS(EditIntermediates, lookGraph, preLookGraph, postLookGraph, isEnabled)
+  // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
+  friend bool operator==(const EditIntermediates&, const EditIntermediates&);
   static const EditIntermediates& defaultValue();
 };
 
@@ -90,7 +92,8 @@ struct Edits {
   // the formation is absent or the display-domain one.
   std::optional<PipelineDescriptor> pipelineDescriptor() const;
 
-  friend bool operator==(const Edits&, const Edits&) = default;
+  // Member-wise, compiled once in Edits.cpp.
+  friend bool operator==(const Edits&, const Edits&);
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(inputType);
