@@ -53,6 +53,15 @@ struct EditFormations {
   FormationUsingLUT usingLUT{};
   bool isEnabled = true;
 
+  // Copying, moving and destroying the formations runs the cube source's
+  // variant machinery: defined once, in Edits.cpp.
+  EditFormations();
+  EditFormations(const EditFormations&);
+  EditFormations(EditFormations&&) noexcept;
+  EditFormations& operator=(const EditFormations&);
+  EditFormations& operator=(EditFormations&&) noexcept;
+  ~EditFormations();
+
   PELORA_FIELDS(EditFormations, using2499, usingLUT, isEnabled)
   // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
   friend bool operator==(const EditFormations&, const EditFormations&);
@@ -83,6 +92,15 @@ struct Edits {
   std::optional<LensCorrectionType> lensCorrectionType;
   EditLensCorrections lensCorrections = EditLensCorrections::defaultValue();
   bool isEnabled = true;
+
+  // Building, copying, moving and destroying a document runs every
+  // container's and setting's own: defined once, in Edits.cpp.
+  Edits();
+  Edits(const Edits&);
+  Edits(Edits&&) noexcept;
+  Edits& operator=(const Edits&);
+  Edits& operator=(Edits&&) noexcept;
+  ~Edits();
 
   static const Edits& defaultValue();
 
