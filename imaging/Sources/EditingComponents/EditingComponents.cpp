@@ -2,6 +2,8 @@
 
 namespace pelora {
 
+bool operator==(const EditingComponents&, const EditingComponents&) = default;
+
 void BalanceComponent::changeContext(const BalanceContext& newContext) {
   if (!context || !values) {
     context.reset();

@@ -25,7 +25,8 @@ struct EditingComponents {
   // Every switch outside the components stays on.
   Edits makeEdits() const;
 
-  friend bool operator==(const EditingComponents&, const EditingComponents&) = default;
+  // Member-wise, compiled once in EditingComponents.cpp.
+  friend bool operator==(const EditingComponents&, const EditingComponents&);
 };
 
 // Read-only JSON form: {"balance", "geometry", "input"?, "intermediate", "look"}.

@@ -2,8 +2,31 @@
 
 namespace pelora {
 
+FormationUsingLUT::FormationUsingLUT() = default;
+FormationUsingLUT::FormationUsingLUT(const FormationUsingLUT&) = default;
+FormationUsingLUT::FormationUsingLUT(FormationUsingLUT&&) noexcept = default;
+FormationUsingLUT& FormationUsingLUT::operator=(const FormationUsingLUT&) = default;
+FormationUsingLUT& FormationUsingLUT::operator=(FormationUsingLUT&&) noexcept = default;
+FormationUsingLUT::~FormationUsingLUT() = default;
+
+EditFormations::EditFormations() = default;
+EditFormations::EditFormations(const EditFormations&) = default;
+EditFormations::EditFormations(EditFormations&&) noexcept = default;
+EditFormations& EditFormations::operator=(const EditFormations&) = default;
+EditFormations& EditFormations::operator=(EditFormations&&) noexcept = default;
+EditFormations::~EditFormations() = default;
+
+Edits::Edits() = default;
+Edits::Edits(const Edits&) = default;
+Edits::Edits(Edits&&) noexcept = default;
+Edits& Edits::operator=(const Edits&) = default;
+Edits& Edits::operator=(Edits&&) noexcept = default;
+Edits::~Edits() = default;
+
 bool operator==(const EditInputs&, const EditInputs&) = default;
 bool operator==(const EditFormations&, const EditFormations&) = default;
+bool operator==(const EditIntermediates&, const EditIntermediates&) = default;
+bool operator==(const Edits&, const Edits&) = default;
 
 const EditInputs& EditInputs::defaultValue() {
   static const EditInputs value{};

@@ -53,6 +53,15 @@ struct EditFormations {
   FormationUsingLUT usingLUT{};
   bool isEnabled = true;
 
+  // Copying, moving and destroying the formations runs the cube source's
+  // variant machinery: defined once, in Edits.cpp.
+  EditFormations();
+  EditFormations(const EditFormations&);
+  EditFormations(EditFormations&&) noexcept;
+  EditFormations& operator=(const EditFormations&);
+  EditFormations& operator=(EditFormations&&) noexcept;
+  ~EditFormations();
+
   PELORA_FIELDS(EditFormations, using2499, usingLUT, isEnabled)
   // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
   friend bool operator==(const EditFormations&, const EditFormations&);
@@ -66,7 +75,9 @@ struct EditIntermediates {
   IntermediateGraph postLookGraph = IntermediateGraph::defaultValue();
   bool isEnabled = true;
 
-  PELORA_RECORD(EditIntermediates, lookGraph, preLookGraph, postLookGraph, isEnabled)
+  PELORA_FIELDS(EditIntermediates, lookGraph, preLookGraph, postLookGraph, isEnabled)
+  // Member-wise, compiled once in Edits.cpp: every edit comparison reaches it.
+  friend bool operator==(const EditIntermediates&, const EditIntermediates&);
   static const EditIntermediates& defaultValue();
 };
 
@@ -82,6 +93,15 @@ struct Edits {
   EditLensCorrections lensCorrections = EditLensCorrections::defaultValue();
   bool isEnabled = true;
 
+  // Building, copying, moving and destroying a document runs every
+  // container's and setting's own: defined once, in Edits.cpp.
+  Edits();
+  Edits(const Edits&);
+  Edits(Edits&&) noexcept;
+  Edits& operator=(const Edits&);
+  Edits& operator=(Edits&&) noexcept;
+  ~Edits();
+
   static const Edits& defaultValue();
 
   // The descriptor of `inputType` and `formationType`: none without an input
@@ -90,7 +110,8 @@ struct Edits {
   // the formation is absent or the display-domain one.
   std::optional<PipelineDescriptor> pipelineDescriptor() const;
 
-  friend bool operator==(const Edits&, const Edits&) = default;
+  // Member-wise, compiled once in Edits.cpp.
+  friend bool operator==(const Edits&, const Edits&);
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(inputType);

@@ -49,6 +49,15 @@ struct FormationUsingLUT {
   Control<InputColorSpace> inputColorSpace;
   Control<OutputColorSpace> outputColorSpace;
 
+  // Copying, moving and destroying the settings runs the cube source's
+  // variant machinery: defined once, in the module's source.
+  FormationUsingLUT();
+  FormationUsingLUT(const FormationUsingLUT&);
+  FormationUsingLUT(FormationUsingLUT&&) noexcept;
+  FormationUsingLUT& operator=(const FormationUsingLUT&);
+  FormationUsingLUT& operator=(FormationUsingLUT&&) noexcept;
+  ~FormationUsingLUT();
+
   PELORA_RECORD(FormationUsingLUT, colorCube, inputGamutMapping, inputShaper, inputColorSpace, outputColorSpace)
   PELORA_SHARED_DEFAULT(FormationUsingLUT, FormationUsingLUT{})
   PELORA_MODIFIABLE_AGAINST_DEFAULT(FormationUsingLUT)

@@ -41,6 +41,7 @@ IntermediateNode::IntermediateNode(IntermediateNode&&) noexcept = default;
 IntermediateNode& IntermediateNode::operator=(const IntermediateNode&) = default;
 IntermediateNode& IntermediateNode::operator=(IntermediateNode&&) noexcept = default;
 IntermediateNode::~IntermediateNode() = default;
+bool operator==(const IntermediateNode&, const IntermediateNode&) = default;
 
 IntermediateNode::Tool IntermediateNode::controlDefault() const { return defaultTool(kind()); }
 bool IntermediateNode::isModified() const { return !(tool == controlDefault()); }
@@ -69,6 +70,7 @@ IntermediateGraph::IntermediateGraph(IntermediateGraph&&) noexcept = default;
 IntermediateGraph& IntermediateGraph::operator=(const IntermediateGraph&) = default;
 IntermediateGraph& IntermediateGraph::operator=(IntermediateGraph&&) noexcept = default;
 IntermediateGraph::~IntermediateGraph() = default;
+bool operator==(const IntermediateGraph&, const IntermediateGraph&) = default;
 
 const IntermediateGraph& IntermediateGraph::defaultValue() {
   static const IntermediateGraph value{};

@@ -90,7 +90,10 @@ struct IntermediateNode {
   // nothing is drawn otherwise.
   IntermediateNode duplicate(UUID newId, bool reseed, std::optional<std::string> newName = std::nullopt) const;
 
-  PELORA_RECORD(IntermediateNode, id, name, tool, isEnabled)
+  PELORA_FIELDS(IntermediateNode, id, name, tool, isEnabled)
+  // Member-wise, compiled once in the module's source: comparing the tool
+  // variant visits every tool kind's equality.
+  friend bool operator==(const IntermediateNode&, const IntermediateNode&);
 };
 
 struct IntermediateGraph {
@@ -113,7 +116,9 @@ struct IntermediateGraph {
   IntermediateGraph& operator=(IntermediateGraph&&) noexcept;
   ~IntermediateGraph();
 
-  PELORA_RECORD(IntermediateGraph, nodes, isEnabled)
+  PELORA_FIELDS(IntermediateGraph, nodes, isEnabled)
+  // Member-wise, compiled once in the module's source, like the nodes' own.
+  friend bool operator==(const IntermediateGraph&, const IntermediateGraph&);
   // The empty graph, enabled; built once.
   static const IntermediateGraph& defaultValue();
 };
