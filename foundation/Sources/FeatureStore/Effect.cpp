@@ -190,6 +190,8 @@ void runGuarded(const std::function<void()>& body, const std::function<void(std:
 
 }  // namespace detail
 
+std::shared_ptr<const AnyID::Base> AnyID::adopt(const Base* model) { return std::shared_ptr<const Base>(model); }
+
 ScopePath ScopePath::prefixed(const ScopePath& prefix) const {
   if (prefix.components_.empty()) return *this;
   std::vector<AnyID> joined = prefix.components_;
