@@ -99,6 +99,16 @@ class ScopePath {
  public:
   ScopePath() = default;
   explicit ScopePath(std::vector<AnyID> components) : components_(std::move(components)) {}
+  // Out of line, with the one- and two-component paths the reducers build:
+  // a path is made and dropped in every child's reduction, and each unit
+  // that does otherwise compiles the vector of ids' code again.
+  static ScopePath of(AnyID component);
+  static ScopePath of(AnyID first, AnyID second);
+  ScopePath(const ScopePath&);
+  ScopePath(ScopePath&&) noexcept;
+  ScopePath& operator=(const ScopePath&);
+  ScopePath& operator=(ScopePath&&) noexcept;
+  ~ScopePath();
 
   const std::vector<AnyID>& components() const { return components_; }
   bool isRoot() const { return components_.empty(); }

@@ -29,6 +29,32 @@ namespace detail {
 
 SharedSnapshot::~SharedSnapshot() = default;
 
+namespace {
+
+class ErasedSharedSnapshot final : public SharedSnapshot {
+ public:
+  ErasedSharedSnapshot(const SharedSnapshotType& type, void* copy) : type_(type), copy_(copy) {}
+  ~ErasedSharedSnapshot() override { type_.destroy(copy_); }
+  void* value() override { return copy_; }
+  DiffLines differences(void* live) override { return type_.differences(copy_, live); }
+  void align(void* live) override { type_.assign(copy_, live); }
+
+ private:
+  const SharedSnapshotType& type_;
+  void* copy_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedSnapshot> makeErasedSharedSnapshot(const SharedSnapshotType& type, void* copy) {
+  try {
+    return std::make_unique<ErasedSharedSnapshot>(type, copy);
+  } catch (...) {
+    type.destroy(copy);
+    throw;
+  }
+}
+
 SharedLensBase::~SharedLensBase() = default;
 
 std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens) {
@@ -230,9 +256,5 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 }  // namespace pelora
 
 PELORA_SHARED_INSTANTIATE(bool)
-PELORA_SHARED_INSTANTIATE(int)
 PELORA_SHARED_INSTANTIATE(std::int64_t)
 PELORA_SHARED_INSTANTIATE(double)
-PELORA_SHARED_INSTANTIATE(std::string)
-PELORA_SHARED_INSTANTIATE(std::optional<std::int64_t>)
-PELORA_SHARED_INSTANTIATE(std::vector<std::int64_t>)

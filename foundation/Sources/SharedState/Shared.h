@@ -85,30 +85,44 @@ class SharedSnapshot {
   virtual void align(void* live) = 0;
 };
 
-template <class R>
-class TypedSharedSnapshot final : public SharedSnapshot {
- public:
-  explicit TypedSharedSnapshot(const R& live) : copy_(live) {}
-  void* value() override { return &copy_; }
-  DiffLines differences(void* live) override {
-    const R& value = *static_cast<const R*>(live);
-    DiffLines lines;
-    if (!(copy_ == value)) {
-      lines = diffValues(copy_, value);
-      if (lines.empty()) lines.push_back("(value): " + dumpValue(copy_) + " \u2192 " + dumpValue(value));
-    }
-    return lines;
-  }
-  void align(void* live) override { copy_ = *static_cast<const R*>(live); }
-
- private:
-  R copy_;
+// What a snapshot needs of its value's type, one constant table per type: a
+// snapshot is one class, compiled once in Shared.cpp, holding the copy on the
+// heap. Only the comparison is compiled for each type.
+struct SharedSnapshotType {
+  void (*destroy)(void* copy) noexcept;
+  void (*assign)(void* copy, const void* live);
+  DiffLines (*differences)(const void* copy, const void* live);
 };
+template <class R>
+void destroySharedSnapshotCopy(void* copy) noexcept {
+  delete static_cast<R*>(copy);
+}
+template <class R>
+void assignSharedSnapshotCopy(void* copy, const void* live) {
+  *static_cast<R*>(copy) = *static_cast<const R*>(live);
+}
+template <class R>
+DiffLines sharedSnapshotDifferences(const void* snapshot, const void* live) {
+  const R& copy = *static_cast<const R*>(snapshot);
+  const R& value = *static_cast<const R*>(live);
+  DiffLines lines;
+  if (!(copy == value)) {
+    lines = diffValues(copy, value);
+    if (lines.empty()) lines.push_back("(value): " + dumpValue(copy) + " \u2192 " + dumpValue(value));
+  }
+  return lines;
+}
+template <class R>
+inline constexpr SharedSnapshotType sharedSnapshotType{&destroySharedSnapshotCopy<R>, &assignSharedSnapshotCopy<R>,
+                                                       &sharedSnapshotDifferences<R>};
+// The snapshot of `copy` (made by `new`, destroyed by `type.destroy`, also
+// when making the snapshot fails).
+std::unique_ptr<SharedSnapshot> makeErasedSharedSnapshot(const SharedSnapshotType& type, void* copy);
 
 using SharedSnapshotFactory = std::unique_ptr<SharedSnapshot> (*)(void* live);
 template <class R>
 std::unique_ptr<SharedSnapshot> makeSharedSnapshot(void* live) {
-  return std::make_unique<TypedSharedSnapshot<R>>(*static_cast<const R*>(live));
+  return makeErasedSharedSnapshot(sharedSnapshotType<R>, new R(*static_cast<const R*>(live)));
 }
 
 // The storage of one shared value (the root of its derived values).
@@ -807,12 +821,8 @@ AsyncStream<T> Shared<T>::changes() const
 // The foundation's own value types, which shared values of settings and
 // flags use all over the app.
 PELORA_SHARED_EXTERN(bool)
-PELORA_SHARED_EXTERN(int)
 PELORA_SHARED_EXTERN(std::int64_t)
 PELORA_SHARED_EXTERN(double)
-PELORA_SHARED_EXTERN(std::string)
-PELORA_SHARED_EXTERN(std::optional<std::int64_t>)
-PELORA_SHARED_EXTERN(std::vector<std::int64_t>)
 
 template <class T>
 struct Dumper<Shared<T>> {
