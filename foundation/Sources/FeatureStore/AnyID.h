@@ -25,7 +25,7 @@ class AnyID {
   template <class T>
     requires(!std::is_same_v<std::decay_t<T>, AnyID>)
   AnyID(T value)  // NOLINT: implicit by design, ids are written as plain values
-      : impl_(std::make_shared<const Model<std::decay_t<T>>>(std::move(value))) {}
+      : impl_(adopt(new Model<std::decay_t<T>>(std::move(value)))) {}
 
   bool isEmpty() const { return impl_ == nullptr; }
   const std::type_info& type() const { return impl_ ? impl_->type() : typeid(void); }
@@ -74,6 +74,10 @@ class AnyID {
     }
     T value;
   };
+  // Owns `model` (made by `new`). Every id's model is owned through its
+  // base, so the owner is compiled once here, not once per id type.
+  static std::shared_ptr<const Base> adopt(const Base* model);
+
   std::shared_ptr<const Base> impl_;
 };
 
@@ -95,6 +99,16 @@ class ScopePath {
  public:
   ScopePath() = default;
   explicit ScopePath(std::vector<AnyID> components) : components_(std::move(components)) {}
+  // Out of line, with the one- and two-component paths the reducers build:
+  // a path is made and dropped in every child's reduction, and each unit
+  // that does otherwise compiles the vector of ids' code again.
+  static ScopePath of(AnyID component);
+  static ScopePath of(AnyID first, AnyID second);
+  ScopePath(const ScopePath&);
+  ScopePath(ScopePath&&) noexcept;
+  ScopePath& operator=(const ScopePath&);
+  ScopePath& operator=(ScopePath&&) noexcept;
+  ~ScopePath();
 
   const std::vector<AnyID>& components() const { return components_; }
   bool isRoot() const { return components_.empty(); }

@@ -190,6 +190,16 @@ void runGuarded(const std::function<void()>& body, const std::function<void(std:
 
 }  // namespace detail
 
+std::shared_ptr<const AnyID::Base> AnyID::adopt(const Base* model) { return std::shared_ptr<const Base>(model); }
+
+ScopePath ScopePath::of(AnyID component) { return ScopePath({std::move(component)}); }
+ScopePath ScopePath::of(AnyID first, AnyID second) { return ScopePath({std::move(first), std::move(second)}); }
+ScopePath::ScopePath(const ScopePath&) = default;
+ScopePath::ScopePath(ScopePath&&) noexcept = default;
+ScopePath& ScopePath::operator=(const ScopePath&) = default;
+ScopePath& ScopePath::operator=(ScopePath&&) noexcept = default;
+ScopePath::~ScopePath() = default;
+
 ScopePath ScopePath::prefixed(const ScopePath& prefix) const {
   if (prefix.components_.empty()) return *this;
   std::vector<AnyID> joined = prefix.components_;

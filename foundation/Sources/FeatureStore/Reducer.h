@@ -252,7 +252,7 @@ class ScopeReducer : public ReducerModifiers<ScopeReducer<S, A, CS, Case, C>, S,
     return detail::liftEffect<A, CA>(
         child_.reduce(state.*state_, *childAction),
         [member](CA a) { return detail::embedAction<A>(member, std::move(a)); },
-        ScopePath({AnyID(FieldKey<S, CS>{state_})}));
+        ScopePath::of(AnyID(FieldKey<S, CS>{state_})));
   }
 
  private:
@@ -338,7 +338,7 @@ class PresentationReducer : public ReducerModifiers<PresentationReducer<Base, S,
 
  private:
   ScopePath pathFor(std::uint64_t identity) const {
-    return ScopePath({AnyID(FieldKey<S, Presentation<CS>>{state_}), AnyID(PresentationIdentity{identity})});
+    return ScopePath::of(AnyID(FieldKey<S, Presentation<CS>>{state_}), AnyID(PresentationIdentity{identity}));
   }
 
   Base base_;
@@ -381,7 +381,7 @@ class OptionalReducer : public ReducerModifiers<OptionalReducer<Base, S, A, CS, 
   }
 
  private:
-  ScopePath path() const { return ScopePath({AnyID(FieldKey<S, std::optional<CS>>{state_})}); }
+  ScopePath path() const { return ScopePath::of(AnyID(FieldKey<S, std::optional<CS>>{state_})); }
   Base base_;
   std::optional<CS> S::*state_;
   CA Case::*action_;
@@ -443,7 +443,7 @@ class ForEachReducer : public ReducerModifiers<ForEachReducer<Base, S, A, CS, Ca
     return true;
   }
   ScopePath pathFor(const ID& id) const {
-    return ScopePath({AnyID(FieldKey<S, IdentifiedArray<CS>>{state_}), AnyID(id)});
+    return ScopePath::of(AnyID(FieldKey<S, IdentifiedArray<CS>>{state_}), AnyID(id));
   }
 
   Base base_;
@@ -526,7 +526,7 @@ class OneOfReducer : public ReducerModifiers<OneOfReducer<S, A, Cases...>, S, A>
     auto member = c.action;
     effect = detail::liftEffect<A, CA>(
         c.child.reduce(*childState, *childAction),
-        [member](CA a) { return detail::embedAction<A>(member, std::move(a)); }, ScopePath({AnyID(CaseTag<CS>{})}));
+        [member](CA a) { return detail::embedAction<A>(member, std::move(a)); }, ScopePath::of(AnyID(CaseTag<CS>{})));
   }
 
   std::tuple<Cases...> cases_;

@@ -289,7 +289,7 @@ class StackReducer : public ReducerModifiers<StackReducer<Base, S, A, ES, Case, 
         [member, id](EA a) { return detail::embedAction<A>(member, StackActionType::elementAction(id, std::move(a))); },
         pathFor(id));
   }
-  ScopePath pathFor(StackElementID id) const { return ScopePath({AnyID(FieldKey<S, Stack>{state_}), AnyID(id)}); }
+  ScopePath pathFor(StackElementID id) const { return ScopePath::of(AnyID(FieldKey<S, Stack>{state_}), AnyID(id)); }
 
   Base base_;
   Stack S::*state_;

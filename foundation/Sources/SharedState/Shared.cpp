@@ -29,12 +29,136 @@ namespace detail {
 
 SharedSnapshot::~SharedSnapshot() = default;
 
+namespace {
+
+class ErasedSharedSnapshot final : public SharedSnapshot {
+ public:
+  ErasedSharedSnapshot(const SharedSnapshotType& type, void* copy) : type_(type), copy_(copy) {}
+  ~ErasedSharedSnapshot() override { type_.destroy(copy_); }
+  void* value() override { return copy_; }
+  DiffLines differences(void* live) override { return type_.differences(copy_, live); }
+  void align(void* live) override { type_.assign(copy_, live); }
+
+ private:
+  const SharedSnapshotType& type_;
+  void* copy_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedSnapshot> makeErasedSharedSnapshot(const SharedSnapshotType& type, void* copy) {
+  try {
+    return std::make_unique<ErasedSharedSnapshot>(type, copy);
+  } catch (...) {
+    type.destroy(copy);
+    throw;
+  }
+}
+
+SharedLensBase::~SharedLensBase() = default;
+
+std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens) {
+  return std::shared_ptr<const SharedLensBase>(lens);
+}
+
 SharedBox::SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
     : references_(std::move(references)), description_(std::move(description)) {}
 
 SharedBox::~SharedBox() = default;
 
 std::string ownSharedValueDescription(const std::type_info& type) { return "Shared<" + shortTypeName(type) + ">"; }
+
+namespace {
+
+// The box of a shared value (of its own or keyed): the value on the heap and
+// what its type table says of it. `storage` is set for keyed values only.
+class ValueSharedBox final : public SharedBox {
+ public:
+  ValueSharedBox(std::weak_ptr<SharedReferences> references, std::string description, const SharedValueType& type,
+                 void* value, std::optional<SharedKey> storage)
+      : SharedBox(std::move(references), std::move(description)),
+        type_(type),
+        value_(value),
+        storage_(std::move(storage)) {
+    snapshotsAllowed_ = true;
+  }
+  ~ValueSharedBox() override { type_.destroy(value_); }
+
+  void* value() override { return value_; }
+  const std::type_info& type() const override { return *type_.type; }
+
+ protected:
+  std::optional<std::pair<SharedKey, std::string>> storedForm() override {
+    if (type_.encode && storage_ && storage_->kind() != SharedKey::Kind::inMemory) {
+      try {
+        return std::make_pair(*storage_, type_.encode(value_));
+      } catch (const std::exception& error) {
+        reportIssue("A shared value could not be encoded for storage (" + storage_->description() +
+                    "): " + error.what());
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const SharedValueType& type_;
+  void* value_;
+  std::optional<SharedKey> storage_;
+};
+
+}  // namespace
+
+std::shared_ptr<SharedBox> makeOwnSharedBox(const SharedValueType& type, void* value) {
+  try {
+    return std::make_shared<ValueSharedBox>(currentSharedReferences(), ownSharedValueDescription(*type.type), type,
+                                            value, std::nullopt);
+  } catch (...) {
+    type.destroy(value);
+    throw;
+  }
+}
+
+std::shared_ptr<SharedBox> keyedSharedBox(const SharedKey& key, const SharedValueType& type,
+                                          void* (*load)(const SharedKey& key, void* defaultValue),
+                                          void* defaultValue) {
+  const auto& references = currentSharedReferences();
+  return references->box(key.cacheKey(), *type.type, [&]() -> std::shared_ptr<SharedBox> {
+    std::string description = key.description();
+    void* initial = load(key, defaultValue);
+    std::shared_ptr<SharedBox> box;
+    try {
+      box = std::make_shared<ValueSharedBox>(references, std::move(description), type, initial, key);
+    } catch (...) {
+      type.destroy(initial);
+      throw;
+    }
+    if (key.kind() == SharedKey::Kind::preference) box->setPreferences(dependency<UserPreferencesKey>());
+    return box;
+  });
+}
+
+void* SharedBox::snapshot(bool create) {
+  if (!snapshot_ && create)
+    if (auto make = snapshotFactory_.load()) snapshot_ = make(value());
+  return snapshot_ ? snapshot_->value() : nullptr;
+}
+
+DiffLines SharedBox::settleSnapshot() {
+  DiffLines lines;
+  if (snapshot_) lines = snapshot_->differences(value());
+  snapshot_.reset();
+  return lines;
+}
+
+void SharedBox::dropSnapshot() { snapshot_.reset(); }
+
+void SharedBox::alignSnapshot() {
+  if (snapshot_) snapshot_->align(value());
+}
+
+void SharedBox::allowSnapshots(SharedSnapshotFactory make) {
+  if (snapshotsAllowed_) snapshotFactory_.store(make);
+}
 
 void SharedBox::willMutate() {
   auto references = references_.lock();
@@ -130,3 +254,7 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 
 }  // namespace detail
 }  // namespace pelora
+
+PELORA_SHARED_INSTANTIATE(bool)
+PELORA_SHARED_INSTANTIATE(std::int64_t)
+PELORA_SHARED_INSTANTIATE(double)

@@ -85,30 +85,44 @@ class SharedSnapshot {
   virtual void align(void* live) = 0;
 };
 
-template <class R>
-class TypedSharedSnapshot final : public SharedSnapshot {
- public:
-  explicit TypedSharedSnapshot(const R& live) : copy_(live) {}
-  void* value() override { return &copy_; }
-  DiffLines differences(void* live) override {
-    const R& value = *static_cast<const R*>(live);
-    DiffLines lines;
-    if (!(copy_ == value)) {
-      lines = diffValues(copy_, value);
-      if (lines.empty()) lines.push_back("(value): " + dumpValue(copy_) + " \u2192 " + dumpValue(value));
-    }
-    return lines;
-  }
-  void align(void* live) override { copy_ = *static_cast<const R*>(live); }
-
- private:
-  R copy_;
+// What a snapshot needs of its value's type, one constant table per type: a
+// snapshot is one class, compiled once in Shared.cpp, holding the copy on the
+// heap. Only the comparison is compiled for each type.
+struct SharedSnapshotType {
+  void (*destroy)(void* copy) noexcept;
+  void (*assign)(void* copy, const void* live);
+  DiffLines (*differences)(const void* copy, const void* live);
 };
+template <class R>
+void destroySharedSnapshotCopy(void* copy) noexcept {
+  delete static_cast<R*>(copy);
+}
+template <class R>
+void assignSharedSnapshotCopy(void* copy, const void* live) {
+  *static_cast<R*>(copy) = *static_cast<const R*>(live);
+}
+template <class R>
+DiffLines sharedSnapshotDifferences(const void* snapshot, const void* live) {
+  const R& copy = *static_cast<const R*>(snapshot);
+  const R& value = *static_cast<const R*>(live);
+  DiffLines lines;
+  if (!(copy == value)) {
+    lines = diffValues(copy, value);
+    if (lines.empty()) lines.push_back("(value): " + dumpValue(copy) + " \u2192 " + dumpValue(value));
+  }
+  return lines;
+}
+template <class R>
+inline constexpr SharedSnapshotType sharedSnapshotType{&destroySharedSnapshotCopy<R>, &assignSharedSnapshotCopy<R>,
+                                                       &sharedSnapshotDifferences<R>};
+// The snapshot of `copy` (made by `new`, destroyed by `type.destroy`, also
+// when making the snapshot fails).
+std::unique_ptr<SharedSnapshot> makeErasedSharedSnapshot(const SharedSnapshotType& type, void* copy);
 
 using SharedSnapshotFactory = std::unique_ptr<SharedSnapshot> (*)(void* live);
 template <class R>
 std::unique_ptr<SharedSnapshot> makeSharedSnapshot(void* live) {
-  return std::make_unique<TypedSharedSnapshot<R>>(*static_cast<const R*>(live));
+  return makeErasedSharedSnapshot(sharedSnapshotType<R>, new R(*static_cast<const R*>(live)));
 }
 
 // The storage of one shared value (the root of its derived values).
@@ -131,30 +145,17 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
   virtual void* value() = 0;
   // The test snapshot (the value as last asserted); made from the live value
   // when `create` and absent (and never for a box that allows none).
-  void* snapshot(bool create) {
-    if (!snapshot_ && create)
-      if (auto make = snapshotFactory_.load()) snapshot_ = make(value());
-    return snapshot_ ? snapshot_->value() : nullptr;
-  }
+  void* snapshot(bool create);
   bool hasSnapshot() const { return snapshot_ != nullptr; }
   // Compares snapshot and live value, then drops the snapshot. Answers the
   // differences (empty when equal). Lock held by the caller.
-  DiffLines settleSnapshot() {
-    DiffLines lines;
-    if (snapshot_) lines = snapshot_->differences(value());
-    snapshot_.reset();
-    return lines;
-  }
+  DiffLines settleSnapshot();
   // Drops the snapshot, or makes it the live value (lock held by the caller).
-  void dropSnapshot() { snapshot_.reset(); }
-  void alignSnapshot() {
-    if (snapshot_) snapshot_->align(value());
-  }
+  void dropSnapshot();
+  void alignSnapshot();
   // How to snapshot the value, from code that knows its type; ignored by a
   // box that allows no snapshots.
-  void allowSnapshots(SharedSnapshotFactory make) {
-    if (snapshotsAllowed_) snapshotFactory_.store(make);
-  }
+  void allowSnapshots(SharedSnapshotFactory make);
   // Whether a test assertion wrote the snapshot since the last check.
   bool asserted = false;
   virtual const std::type_info& type() const = 0;
@@ -197,41 +198,45 @@ class SharedBox : public std::enable_shared_from_this<SharedBox> {
   std::uint64_t nextObserver_ = 0;
 };
 
-// `Stored`: whether the value may have a storage key. Values of their own
-// never do, so their type need not be codable.
-template <class R, bool Stored = true>
-class TypedSharedBox final : public SharedBox {
- public:
-  TypedSharedBox(std::weak_ptr<SharedReferences> references, std::string description, R value,
-                 std::optional<SharedKey> storage)
-      : SharedBox(std::move(references), std::move(description)),
-        value_(std::move(value)),
-        storage_(std::move(storage)) {
-    snapshotsAllowed_ = true;
-  }
-
-  void* value() override { return &value_; }
-  const std::type_info& type() const override { return typeid(R); }
-
- protected:
-  std::optional<std::pair<SharedKey, std::string>> storedForm() override {
-    if constexpr (Stored && requires(const R& r) { encodeJSON(r); }) {
-      if (storage_ && storage_->kind() != SharedKey::Kind::inMemory) {
-        try {
-          return std::make_pair(*storage_, encodeJSON(value_));
-        } catch (const std::exception& error) {
-          reportIssue("A shared value could not be encoded for storage (" + storage_->description() +
-                      "): " + error.what());
-        }
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  R value_;
-  std::optional<SharedKey> storage_;
+// What a box needs of its value's type, one constant table per type. The
+// box itself is one class, compiled once in Shared.cpp, holding the value on
+// the heap (made by the typed constructor of `Shared`): a unit that makes a
+// shared value compiles no box class, control block or vtable for its type.
+struct SharedValueType {
+  const std::type_info* type;
+  void (*destroy)(void* value) noexcept;
+  // The value's JSON text for storage; null for a type that is never stored.
+  std::string (*encode)(const void* value);
 };
+template <class R>
+void destroySharedValue(void* value) noexcept {
+  delete static_cast<R*>(value);
+}
+template <class R>
+std::string encodeSharedValue(const void* value) {
+  return encodeJSON(*static_cast<const R*>(value));
+}
+// A value of its own is never stored, so its type need not be codable.
+template <class R>
+inline constexpr SharedValueType ownSharedValueType{&typeid(R), &destroySharedValue<R>, nullptr};
+template <class R>
+constexpr auto sharedValueEncoder() -> std::string (*)(const void*) {
+  if constexpr (requires(const R& r) { encodeJSON(r); })
+    return &encodeSharedValue<R>;
+  else
+    return nullptr;
+}
+template <class R>
+inline constexpr SharedValueType storedSharedValueType{&typeid(R), &destroySharedValue<R>, sharedValueEncoder<R>()};
+
+// The box of a value of its own; takes `value` (made by `new`, destroyed by
+// `type.destroy`, also when making the box fails).
+std::shared_ptr<SharedBox> makeOwnSharedBox(const SharedValueType& type, void* value);
+// The box of `key` in the current reference cache: the one that holds it,
+// else a new box of `load(key, defaultValue)` (a value made by `new`).
+std::shared_ptr<SharedBox> keyedSharedBox(const SharedKey& key, const SharedValueType& type,
+                                          void* (*load)(const SharedKey& key, void* defaultValue),
+                                          void* defaultValue);
 
 // The box of a computed reader: the newest result of `evaluate`, which reads
 // the source. Nothing writes it but its own recomputation, so it keeps no
@@ -284,9 +289,15 @@ class ComputedSharedBox final : public SharedBox {
 // value in place; a view that passes through a computed value (`computed`)
 // can only be read as a copy and written back as a whole, so its lens reads
 // (`value`) and mutates (`modify`) through its parent instead.
+//
+// A lens is owned through its untyped base, so every lens shares one kind of
+// owner compiled once (`ownSharedLens`), not one per lens type.
+struct SharedLensBase {
+  virtual ~SharedLensBase();
+};
+std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens);
 template <class T>
-struct SharedLens {
-  virtual ~SharedLens() = default;
+struct SharedLens : SharedLensBase {
   virtual bool isDirect() const { return true; }
   // Direct lenses only.
   virtual T& access(void* root) const = 0;
@@ -355,6 +366,12 @@ struct ComputedLens final : SharedLens<T> {
   std::function<T(const P&)> get;
   std::function<void(P&, const T&)> set;
 };
+
+// Hands out `lens` (made by `new`), owned as every lens is.
+template <class T>
+std::shared_ptr<const SharedLens<T>> adoptSharedLens(const SharedLens<T>* lens) {
+  return std::shared_ptr<const SharedLens<T>>(ownSharedLens(lens), lens);
+}
 
 const std::shared_ptr<SharedReferences>& currentSharedReferences();
 // The stored JSON text of a key, if any (preference or file).
@@ -437,7 +454,7 @@ class Shared {
     requires std::is_class_v<U>
   Shared<M> field(M U::*member) const {
     allowSnapshots();
-    return Shared<M>(box_, std::make_shared<const detail::MemberLens<T, M>>(lens_, member));
+    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::MemberLens<T, M>(lens_, member)));
   }
   template <class M1, class M, class U = T>
     requires std::is_class_v<U> && std::is_class_v<M1>
@@ -448,7 +465,7 @@ class Shared {
   template <class M>
   Shared<M> projection(std::function<M&(T&)> access) const {
     allowSnapshots();
-    return Shared<M>(box_, std::make_shared<const detail::FunctionLens<T, M>>(lens_, std::move(access)));
+    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::FunctionLens<T, M>(lens_, std::move(access))));
   }
   // A writable view of a value derived from this one:
   //   Shared<Preference> preference = settings.computed(
@@ -462,9 +479,9 @@ class Shared {
   auto computed(Get get, Set set) const -> Shared<std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>> {
     allowSnapshots();
     using U = std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>;
-    return Shared<U>(box_, std::make_shared<const detail::ComputedLens<T, U>>(
+    return Shared<U>(box_, detail::adoptSharedLens<U>(new detail::ComputedLens<T, U>(
                                lens_, std::function<U(const T&)>(std::move(get)),
-                               std::function<void(T&, const U&)>(std::move(set))));
+                               std::function<void(T&, const U&)>(std::move(set)))));
   }
 
   SharedReader<T> reader() const;
@@ -508,9 +525,12 @@ class Shared {
     if (lens_ == rootLens()) box_->allowSnapshots(&detail::makeSharedSnapshot<T>);
   }
 
+  // One lens per type, never destroyed: a shared value held by a static may
+  // outlive any other static. Handed out without ownership, so there is no
+  // control block to compile for each type.
   static std::shared_ptr<const detail::SharedLens<T>> rootLens() {
-    static const auto lens = std::make_shared<const detail::RootLens<T>>();
-    return lens;
+    static const detail::RootLens<T>* const lens = new detail::RootLens<T>();
+    return std::shared_ptr<const detail::SharedLens<T>>(std::shared_ptr<const void>(), lens);
   }
 
   void* root(bool create) const {
@@ -536,6 +556,10 @@ class Shared {
     }
   }
 
+  // The value a new box of `key` starts with, made by `new`.
+  static void* loadStoredValue(const SharedKey& key, void* defaultValue) {
+    return new T(loadStored(key, std::move(*static_cast<T*>(defaultValue))));
+  }
   static T loadStored(const SharedKey& key, T defaultValue) {
     if constexpr (requires(const std::string& text) { decodeJSON<T>(text); }) {
       if (key.kind() == SharedKey::Kind::inMemory) return defaultValue;
@@ -633,27 +657,16 @@ class SharedReader {
   std::shared_ptr<detail::ComputedSharedBox<T>> computed_;
 };
 
-// Defined here, not in the class, so not inline: a constructor makes the box,
-// which a type declared with PELORA_SHARED_EXTERN (below) then compiles once.
+// Defined here, not in the class, so not inline: a type declared with
+// PELORA_SHARED_EXTERN (below) compiles its constructor once.
 template <class T>
-Shared<T>::Shared(T value) {
-  const auto& references = detail::currentSharedReferences();
-  box_ = std::make_shared<detail::TypedSharedBox<T, false>>(references, detail::ownSharedValueDescription(typeid(T)),
-                                                            std::move(value), std::nullopt);
-  lens_ = rootLens();
-}
+Shared<T>::Shared(T value)
+    : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T(std::move(value)))), lens_(rootLens()) {}
 
 template <class T>
-Shared<T>::Shared(const SharedKey& key, T defaultValue) {
-  const auto& references = detail::currentSharedReferences();
-  box_ = references->box(key.cacheKey(), typeid(T), [&]() -> std::shared_ptr<detail::SharedBox> {
-    T initial = loadStored(key, std::move(defaultValue));
-    auto box = std::make_shared<detail::TypedSharedBox<T>>(references, key.description(), std::move(initial), key);
-    if (key.kind() == SharedKey::Kind::preference) box->setPreferences(dependency<UserPreferencesKey>());
-    return box;
-  });
-  lens_ = rootLens();
-}
+Shared<T>::Shared(const SharedKey& key, T defaultValue)
+    : box_(detail::keyedSharedBox(key, detail::storedSharedValueType<T>, &loadStoredValue, &defaultValue)),
+      lens_(rootLens()) {}
 
 template <class T>
 SharedReader<T> Shared<T>::reader() const {
@@ -804,6 +817,12 @@ AsyncStream<T> Shared<T>::changes() const
   template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(std::function<void(const __VA_ARGS__&)>) \
       const;                                                                                                        \
   template pelora::AsyncStream<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::changes() const;
+
+// The foundation's own value types, which shared values of settings and
+// flags use all over the app.
+PELORA_SHARED_EXTERN(bool)
+PELORA_SHARED_EXTERN(std::int64_t)
+PELORA_SHARED_EXTERN(double)
 
 template <class T>
 struct Dumper<Shared<T>> {
