@@ -64,6 +64,7 @@ EmptyStateFeature::State& EmptyStateFeature::State::operator=(const State&) = de
 EmptyStateFeature::State& EmptyStateFeature::State::operator=(State&&) noexcept = default;
 EmptyStateFeature::State::~State() = default;
 
+PELORA_ACTION_DEFINITION(EmptyStateFeature)
 PELORA_STATE_DEFINITION(EmptyStateFeature)
 
 }  // namespace pelora

@@ -102,8 +102,13 @@ struct EmptyStateFeature {
   struct transferButtonTapped {
     PELORA_EMPTY_CASE(transferButtonTapped, "transferButtonTapped")
   };
-  using Action = std::variant<catalogPicker, delegate, sourceList, importFilesButtonTapped,
-                              manageImportSourceButtonTapped, transferButtonTapped>;
+  // A class, copied, compared and dumped in EmptyStateFeature.cpp: the
+  // picker's and the source list's actions it carries then compile there
+  // only, not in every unit of the primary area that holds or sends one.
+  struct Action : std::variant<catalogPicker, delegate, sourceList, importFilesButtonTapped,
+                               manageImportSourceButtonTapped, transferButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
