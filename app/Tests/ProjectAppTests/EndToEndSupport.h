@@ -1,6 +1,6 @@
 // What the end-to-end runs share: a watchdog, a driver of modal dialogs,
-// waiting on conditions with deadlines, a temporary home, and the project
-// documents and windows as the tests look at them.
+// waiting on conditions with deadlines, a temporary home (EndToEndBasics.h),
+// and the project documents and windows as the tests look at them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "DocumentArchitecture/DocumentController.h"
+#include "EndToEndBasics.h"
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/ProjectDocumentFeature.h"
@@ -37,118 +38,6 @@ namespace pelora::endtoend {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Ends the process when the run has not finished by the deadline: a wait
-// outside the event loop cannot be bounded from inside it.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          std::unique_lock lock(mutex_);
-          if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
-            std::fprintf(stderr, "The end-to-end run did not finish within %lld s\n", (long long)limit.count());
-            std::fflush(stderr);
-            std::_Exit(3);
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    finished_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-// Looks at the modal dialogs while the application runs: the open panel is
-// given the folder it is expected to choose; any other dialog is recorded
-// and dismissed, so a refusal or error shows up as a failure, not a hang.
-class ModalDriver : public QObject {
- public:
-  ModalDriver() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
-    timer_.start();
-  }
-
-  void choose(fs::path folder) { choice_ = std::move(folder); }
-  // Dialogs `handles` answers true for are the test's own to drive.
-  void expect(std::function<bool(QWidget*)> handles) { expected_ = std::move(handles); }
-  std::vector<std::string> unexpected;
-
- private:
-  void look() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == dismissed_) return;
-    if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !choice_.empty()) {
-      // The folder itself, chosen from inside its parent.
-      panel->setDirectory(QString::fromStdString(choice_.parent_path().string()));
-      if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->setText(QString::fromStdString(choice_.filename().string()));
-      }
-      choice_.clear();
-      // Queued: a refusal opens a dialog of its own, which this driver
-      // must be free to see.
-      QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
-      return;
-    }
-    if (expected_ && expected_(modal)) return;
-    dismissed_ = modal;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      unexpected.push_back(box->text().toStdString() + " " + box->informativeText().toStdString());
-    } else {
-      unexpected.push_back(modal->metaObject()->className());
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-    } else {
-      modal->close();
-    }
-  }
-
-  QTimer timer_;
-  fs::path choice_;
-  std::function<bool(QWidget*)> expected_;
-  QPointer<QWidget> dismissed_;
-};
-
-// Runs the event loop until `condition` holds; false at the deadline.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-inline void setHome(const fs::path& home) {
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("PELORA_QUIT_AFTER_MS");
-  // An installation that went through its first run: these runs start on
-  // the projects window, not on the first-run flow.
-  fs::create_directories(home / "config" / "Pelora");
-  std::ofstream(home / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
-}
-
-inline int count(const Database& database, const std::string& sql) {
-  return database.read([&](Connection& c) { return c.fetchOne<int>(sql).value_or(-1); });
-}
 
 inline bool scratchIsEmpty() {
   const fs::path scratch = HostScratch::directoryURL().fileSystemPath();

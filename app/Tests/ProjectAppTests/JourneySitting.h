@@ -2,7 +2,8 @@
 // person uses, the project's stored truth read back, and the second sitting
 // run in a new process of the test program. The sittings' sources include
 // the views each looks into; this header declares only, so that neither
-// compiles the other's windows. PhotographerJourneyTests.cpp defines them.
+// compiles the other's windows. JourneySitting.cpp defines them, save the
+// second sitting's run, which PhotographerJourneyTests.cpp defines.
 #pragma once
 
 #include <QList>
