@@ -87,6 +87,13 @@ Effect<Action> ToastsFeature::reduce(State& state, const Action& action) const {
       action);
 }
 
+ToastsFeature::State::State() = default;
+ToastsFeature::State::State(const State&) = default;
+ToastsFeature::State::State(State&&) noexcept = default;
+ToastsFeature::State& ToastsFeature::State::operator=(const State&) = default;
+ToastsFeature::State& ToastsFeature::State::operator=(State&&) noexcept = default;
+ToastsFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(ToastsFeature)
 PELORA_STATE_DEFINITION(ToastsFeature)
 

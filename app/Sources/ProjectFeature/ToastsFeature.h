@@ -69,6 +69,17 @@ struct ToastsFeature {
     // In order of first arrival.
     IdentifiedArray<ToastItem> stack;
     std::optional<ToastItem::ID> lastID;
+
+    // Defined in ToastsFeature.cpp: the stack's events are wide variants, and
+    // the window's state, which holds this one, would compile their copies
+    // wherever it is made or copied.
+    State();
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
+
     PELORA_STATE(State, stack, lastID)
   };
 

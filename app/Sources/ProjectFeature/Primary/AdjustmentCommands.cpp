@@ -5,12 +5,14 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "ProjectFeature/FailureReports.h"
 #include "ProjectFeature/PhotoSelection.h"
+#include "ProjectModel/Browsing/ProjectItemConditions.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImageItems.h"
 #include "ProjectModel/ProjectEdit.h"
@@ -112,6 +114,50 @@ void reset(const PrimaryFeature::State& state, const EditingScopes& scopes) {
 EditingScopes contextualResetScopes(ProjectMode mode) {
   if (mode == ProjectMode::crop) return EditingScopes{EditingScope::crop()};
   return EditingScope::balanceScopes();
+}
+
+void setRating(const PrimaryFeature::State& state, std::optional<Rating> rating) {
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  const bool toggles = state.toggleRatingOnRepeat.get();
+  const SQLFragment value = toggles ? ProjectItem::toggleRatingInScope(rating, scope) : ProjectItem::setRating(rating);
+  std::vector<std::tuple<std::int64_t, std::int64_t>> rows;
+  try {
+    rows = undoable(ratingStars(rating), [&] {
+      return database().write([&](Connection& c) {
+        auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
+            c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
+                   SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
+        if (!updated.empty()) WorkingSet::selectNextUnselected(c);
+        return updated;
+      });
+    });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), "Setting the rating failed");
+    return;
+  }
+  if (rows.empty()) return;
+  std::set<std::int64_t> ids;
+  for (const auto& row : rows) ids.insert(std::get<0>(row));
+  const auto stored = xmpRatingFromRawValue(std::get<1>(rows.front()));
+  using Event = ToastEvent::ProjectItemEvent;
+  dependency<ToastClient>().send(ToastEvent::projectItem(
+      std::move(ids), Event{Event::SetRating{stored ? starRating(*stored) : std::nullopt}}));
+}
+
+void rotate(const PrimaryFeature::State& state, bool isClockwise) {
+  const WorkingSetScope scope = state.navSession.get().workingSetScope();
+  const std::string name = isClockwise ? "Rotate Right" : "Rotate Left";
+  try {
+    undoable(name, [&] {
+      database().write([&](Connection& c) {
+        execute(c, updateStatement<ProjectEdit>(
+                       {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
+                       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
+      });
+    });
+  } catch (...) {
+    projectFlows::reportFailure(std::current_exception(), name + " failed");
+  }
 }
 
 }  // namespace pelora::primaryAdjustments

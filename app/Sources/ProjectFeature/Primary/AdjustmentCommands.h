@@ -1,8 +1,11 @@
 // Copying, pasting, applying and resetting adjustments on the targeted
-// photos: each a synchronous read or one named undoable write of the
-// window's database, followed by a toast when a photo changed. Errors other
-// than cancellation are reported and leave everything as it was.
+// photos, and rating and rotating them: each a synchronous read or one named
+// undoable write of the window's database, followed (but for a rotation) by
+// a toast when a photo changed. Errors other than cancellation are reported
+// and leave everything as it was.
 #pragma once
+
+#include <optional>
 
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 
@@ -19,5 +22,11 @@ void applyFromPrevious(const PrimaryFeature::State& state, const EditingScopes& 
 void reset(const PrimaryFeature::State& state, const EditingScopes& scopes);
 // What the contextual reset clears: the crop in crop mode, else balance.
 EditingScopes contextualResetScopes(ProjectMode mode);
+
+// Sets (or, with the toggle setting, toggles) the targeted photos' rating,
+// then selects the next unselected photo; one undo step named for the stars.
+void setRating(const PrimaryFeature::State& state, std::optional<Rating> rating);
+// Turns the targeted photos' crop a quarter, clockwise or not; one undo step.
+void rotate(const PrimaryFeature::State& state, bool isClockwise);
 
 }  // namespace pelora::primaryAdjustments

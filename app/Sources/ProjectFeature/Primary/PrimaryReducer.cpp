@@ -2,35 +2,24 @@
 // the current photo with its debounce and prefetch, and its commands.
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <set>
 #include <stop_token>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
-#include "DatabaseTables/SQLFragment.h"
 #include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
 #include "ProjectFeature/Internal/Changes.h"
-#include "ProjectFeature/FailureReports.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/AdjustmentCommands.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
-#include "ProjectModel/Browsing/ProjectItemConditions.h"
-#include "ProjectModel/Editing/ComponentColumns.h"
-#include "ProjectModel/ProjectEdit.h"
-#include "ProjectModel/ProjectItem.h"
-#include "SQLiteUndo/Undoable.h"
-#include "ToastClient/ToastClient.h"
 
 namespace pelora {
 
@@ -195,52 +184,6 @@ void spacebar(const State& state) {
   }
 }
 
-// --- Ratings and rotation
-
-void setRating(const State& state, std::optional<Rating> rating) {
-  const WorkingSetScope scope = state.navSession.get().workingSetScope();
-  const bool toggles = state.toggleRatingOnRepeat.get();
-  const SQLFragment value = toggles ? ProjectItem::toggleRatingInScope(rating, scope) : ProjectItem::setRating(rating);
-  std::vector<std::tuple<std::int64_t, std::int64_t>> rows;
-  try {
-    rows = undoable(ratingStars(rating), [&] {
-      return database().write([&](Connection& c) {
-        auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
-            c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
-                   SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
-        if (!updated.empty()) WorkingSet::selectNextUnselected(c);
-        return updated;
-      });
-    });
-  } catch (...) {
-    projectFlows::reportFailure(std::current_exception(), "Setting the rating failed");
-    return;
-  }
-  if (rows.empty()) return;
-  std::set<std::int64_t> ids;
-  for (const auto& row : rows) ids.insert(std::get<0>(row));
-  const auto stored = xmpRatingFromRawValue(std::get<1>(rows.front()));
-  using Event = ToastEvent::ProjectItemEvent;
-  dependency<ToastClient>().send(ToastEvent::projectItem(
-      std::move(ids), Event{Event::SetRating{stored ? starRating(*stored) : std::nullopt}}));
-}
-
-void rotate(const State& state, bool isClockwise) {
-  const WorkingSetScope scope = state.navSession.get().workingSetScope();
-  const std::string name = isClockwise ? "Rotate Right" : "Rotate Left";
-  try {
-    undoable(name, [&] {
-      database().write([&](Connection& c) {
-        execute(c, updateStatement<ProjectEdit>(
-                       {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
-                       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
-      });
-    });
-  } catch (...) {
-    projectFlows::reportFailure(std::current_exception(), name + " failed");
-  }
-}
-
 // --- Requests of the children, passed to the parent
 
 Effect<Action> contextMenuRequest(const PhotoContextMenuFeature::Action& action) {
@@ -379,7 +322,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::cropModeCommand>) {
           cropModeCommand(state);
         } else if constexpr (std::is_same_v<A, F::cropOrientationCommand>) {
-          rotate(state, a.isClockwise);
+          adjust::rotate(state, a.isClockwise);
         } else if constexpr (std::is_same_v<A, F::escapeKeyCommand>) {
           escapeKey(state);
         } else if constexpr (std::is_same_v<A, F::returnKeyCommand>) {
@@ -387,7 +330,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::spacebarCommand>) {
           spacebar(state);
         } else if constexpr (std::is_same_v<A, F::setRatingCommand>) {
-          setRating(state, a.rating);
+          adjust::setRating(state, a.rating);
         } else if constexpr (std::is_same_v<A, F::setSourceFile>) {
           SourceFileSelection::apply(a.selection, state.sourceImages.get());
         } else if constexpr (std::is_same_v<A, F::toggleGridModeCommand>) {
