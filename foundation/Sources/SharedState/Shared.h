@@ -391,7 +391,9 @@ class Shared {
   using Value = T;
 
   // A value of its own, not reachable by key.
-  Shared() requires std::default_initializable<T> : Shared(T{}) {}
+  // Made in place: no temporary value to move from and destroy.
+  Shared() requires std::default_initializable<T>
+      : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T{})), lens_(rootLens()) {}
   explicit Shared(T value);
 
   // The value of `key` in the current reference cache; `defaultValue` when
