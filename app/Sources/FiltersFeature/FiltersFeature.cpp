@@ -74,6 +74,13 @@ Effect<FiltersFeature::Action> FiltersFeature::reduce(State& state, const Action
   return body.reduce(state, action);
 }
 
+FiltersFeature::State::State() = default;
+FiltersFeature::State::State(const State&) = default;
+FiltersFeature::State::State(State&&) noexcept = default;
+FiltersFeature::State& FiltersFeature::State::operator=(const State&) = default;
+FiltersFeature::State& FiltersFeature::State::operator=(State&&) noexcept = default;
+FiltersFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(FiltersFeature)
 PELORA_STATE_DEFINITION(FiltersFeature)
 

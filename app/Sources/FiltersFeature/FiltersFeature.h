@@ -37,7 +37,16 @@ struct FiltersFeature {
     RatingsFeature::State ratings;
     SortFeature::State sort;
 
-    State() = default;
+    // Made, copied and destroyed in FiltersFeature.cpp: left implicit, the
+    // five chips' states, the rating filter's and the sort's would be
+    // compiled again in every unit that makes or copies the bar's state (the
+    // grid's, the menus', the bar's views and tests).
+    State();
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     // Observes the project's settings and facet values on the default
     // database; the settings are read once now (the rating filter starts
     // from them), the values arrive later. The bar and all its children

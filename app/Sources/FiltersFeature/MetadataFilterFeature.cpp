@@ -27,6 +27,13 @@ Effect<MetadataFilterFeature::Action> MetadataFilterFeature::reduce(State& state
   return body.reduce(state, action);
 }
 
+MetadataFilterFeature::State::State() = default;
+MetadataFilterFeature::State::State(const State&) = default;
+MetadataFilterFeature::State::State(State&&) noexcept = default;
+MetadataFilterFeature::State& MetadataFilterFeature::State::operator=(const State&) = default;
+MetadataFilterFeature::State& MetadataFilterFeature::State::operator=(State&&) noexcept = default;
+MetadataFilterFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(MetadataFilterFeature)
 
 }  // namespace pelora

@@ -27,7 +27,15 @@ struct MetadataFilterFeature {
     GroupChip::State group;
     LensChip::State lens;
 
-    State() = default;
+    // Made, copied and destroyed in MetadataFilterFeature.cpp: each chip's
+    // state is a template instance whose members the including unit would
+    // otherwise compile five times over.
+    State();
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     // Every chip of `projectId` following the same two fetches.
     State(std::int64_t projectId, const SharedFetch<NavConfig>& navConfig,
           const SharedFetch<FilterValues>& projectValues);
