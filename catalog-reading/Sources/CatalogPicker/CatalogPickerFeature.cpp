@@ -91,4 +91,7 @@ Effect<CatalogPickerAction> CatalogPickerFeature::reduce(State& state, const Cat
   return body.reduce(state, action);
 }
 
+PELORA_ACTION_DEFINITION(CatalogPickerFeature::Destination)
+PELORA_ACTION_DEFINITION(CatalogPickerFeature)
+
 }  // namespace pelora

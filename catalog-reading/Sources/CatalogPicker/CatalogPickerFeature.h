@@ -16,6 +16,7 @@
 #include "CatalogPickerModel/CatalogSelection.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
@@ -34,7 +35,12 @@ struct CatalogPickerFeature {
       FolderPickerFeature::Action action;
       PELORA_UNLABELLED_CASE(folder, "folder", action)
     };
-    using Action = std::variant<lightroom, folder>;
+    // A class, copied, compared and dumped in CatalogPickerFeature.cpp: as
+    // an alias, every unit holding a picker's action compiled those of both
+    // child pickers' whole action trees.
+    struct Action : std::variant<lightroom, folder> {
+      PELORA_ACTION(Action)
+    };
     Effect<Action> reduce(State& state, const Action& action) const;
   };
 
@@ -87,8 +93,12 @@ struct CatalogPickerFeature {
   struct destinationDismissed {
     PELORA_EMPTY_CASE(destinationDismissed, "destinationDismissed")
   };
-  using Action =
-      std::variant<delegate, destination, photosLibraryPresentationChanged, photosSelectionChanged, destinationDismissed>;
+  // A class too, compiled in CatalogPickerFeature.cpp: the empty state, the
+  // import dialog and their views and tests hold one and copy it.
+  struct Action : std::variant<delegate, destination, photosLibraryPresentationChanged, photosSelectionChanged,
+                               destinationDismissed> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

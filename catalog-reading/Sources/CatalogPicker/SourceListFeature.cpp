@@ -9,4 +9,6 @@ SourceListFeature::State::State(SharedReader<std::vector<CatalogPickerSource>> s
 
 Effect<SourceListFeature::Action> SourceListFeature::reduce(State&, const Action&) const { return {}; }
 
+PELORA_ACTION_DEFINITION(SourceListFeature)
+
 }  // namespace pelora

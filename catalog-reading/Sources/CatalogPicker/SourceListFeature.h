@@ -10,6 +10,7 @@
 #include "CatalogPickerModel/CatalogPickerSource.h"
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "SharedState/Shared.h"
 
@@ -38,7 +39,11 @@ struct SourceListFeature {
   struct cancelButtonTapped {
     PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
   };
-  using Action = std::variant<editButtonTapped, sourceTapped, cancelButtonTapped>;
+  // A class, copied, compared and dumped in SourceListFeature.cpp rather
+  // than in every unit of its parents that holds one.
+  struct Action : std::variant<editButtonTapped, sourceTapped, cancelButtonTapped> {
+    PELORA_ACTION(Action)
+  };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
