@@ -91,6 +91,12 @@ Effect<CatalogPickerAction> CatalogPickerFeature::reduce(State& state, const Cat
   return body.reduce(state, action);
 }
 
+CatalogPickerFeature::State::State(const State&) = default;
+CatalogPickerFeature::State::State(State&&) noexcept = default;
+CatalogPickerFeature::State& CatalogPickerFeature::State::operator=(const State&) = default;
+CatalogPickerFeature::State& CatalogPickerFeature::State::operator=(State&&) noexcept = default;
+CatalogPickerFeature::State::~State() = default;
+
 PELORA_ACTION_DEFINITION(CatalogPickerFeature::Destination)
 PELORA_ACTION_DEFINITION(CatalogPickerFeature)
 

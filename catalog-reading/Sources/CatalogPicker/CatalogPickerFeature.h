@@ -56,6 +56,15 @@ struct CatalogPickerFeature {
     // A folder or catalog opens its child picker at once; the photo library
     // opens the system picker.
     explicit State(const CatalogPickerSource& source);
+    // Copied, moved and destroyed in CatalogPickerFeature.cpp: the sheet's
+    // state holds either child picker's whole state, which every unit that
+    // copies the picker's (its parents' reducers, views and tests) would
+    // otherwise compile.
+    State(const State&);
+    State(State&&) noexcept;
+    State& operator=(const State&);
+    State& operator=(State&&) noexcept;
+    ~State();
     PELORA_RECORD(State, sourceId, destination, pendingImport, isPhotosLibraryPresented, photosSelection)
   };
 
