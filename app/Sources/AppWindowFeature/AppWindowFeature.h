@@ -23,6 +23,7 @@ namespace pelora {
 // AppWindowFeature).
 PELORA_SHARED_EXTERN(NavSession)
 PELORA_SHARED_EXTERN(AppWindow)
+PELORA_SHARED_EXTERN(CanvasColor)
 
 struct AppWindowFeature::State {
   std::int64_t projectId = 0;

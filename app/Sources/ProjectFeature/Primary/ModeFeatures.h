@@ -35,6 +35,7 @@ namespace pelora {
 // AppWindowFeature).
 PELORA_SHARED_EXTERN(NavSession)
 PELORA_SHARED_EXTERN(ZoomSettings)
+PELORA_SHARED_EXTERN(AppWindow)
 
 class ScopesModel;
 

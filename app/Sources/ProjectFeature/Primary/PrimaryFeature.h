@@ -73,6 +73,7 @@ extern template class SharedFetch<std::vector<SourceImage>>;
 extern template class SharedFetch<std::int64_t>;
 PELORA_SHARED_EXTERN(std::optional<ResolvedPhoto>)
 PELORA_SHARED_EXTERN(WorkingSet::Value)
+PELORA_SHARED_EXTERN(std::optional<ProjectLocation>)
 
 class ScopesModel;
 
