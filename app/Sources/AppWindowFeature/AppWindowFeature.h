@@ -18,6 +18,13 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(AppWindow)
+PELORA_SHARED_EXTERN(CanvasColor)
+
 struct AppWindowFeature::State {
   std::int64_t projectId = 0;
   Shared<AppWindow> window{AppWindow::newWindow()};

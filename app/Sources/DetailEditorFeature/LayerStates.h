@@ -54,4 +54,8 @@ struct Codable<LayerStates> {
 // The shared layer states of the process ("editListLayers", in memory).
 Shared<LayerStates> editListLayers();
 
+// The edit list's features, views and tests hold the value: its box,
+// observation and snapshot are compiled once, in LayerStatesShared.cpp.
+PELORA_SHARED_EXTERN(LayerStates)
+
 }  // namespace pelora

@@ -27,6 +27,12 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(ZoomSettings)
+
 class ScopesModel;
 
 // The widths of the develop editor's side panels, in points; one in-memory

@@ -34,6 +34,13 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(CanvasColor)
+PELORA_SHARED_EXTERN(PhotoGridMode)
+PELORA_SHARED_EXTERN(PhotoGridColumns)
+
 // How a click changes the selection: a plain click, a toggling click, a
 // range-extending click.
 enum class SelectionModifier { select, toggle, extend };

@@ -12,6 +12,8 @@ void updateTargetedDropAction(const Shared<std::optional<TargetedDropAction>>& t
   });
 }
 
+PELORA_SHARED_INSTANTIATE(std::optional<TargetedDropAction>)
+
 }  // namespace pelora
 
 std::size_t std::hash<pelora::TargetedDropAction>::operator()(const pelora::TargetedDropAction& action) const noexcept {

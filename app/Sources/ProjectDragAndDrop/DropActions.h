@@ -91,6 +91,10 @@ struct TargetedDropAction {
   PELORA_SINGLE_VALUE(TargetedDropAction, value)
 };
 
+// The window's announced drop is held by the sidebar's sections and the
+// primary area: its shared value is compiled once, in DropActions.cpp.
+PELORA_SHARED_EXTERN(std::optional<TargetedDropAction>)
+
 // The window's announcement: with `isTargeted` it becomes `action`; without,
 // it is emptied whatever it held, so a late exit from one target after
 // another was entered still clears it. One replacement under the value's lock.

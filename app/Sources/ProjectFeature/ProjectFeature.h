@@ -59,6 +59,17 @@ namespace pelora {
 extern template class SharedFetch<NavConfig>;
 extern template class SharedFetch<WorkingSet::Value>;
 PELORA_SHARED_EXTERN(NavConfig)
+PELORA_SHARED_EXTERN(std::optional<ProjectLocation>)
+
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(ZoomSettings)
+PELORA_SHARED_EXTERN(CanvasColor)
+PELORA_SHARED_EXTERN(PhotoGridMode)
+PELORA_SHARED_EXTERN(PhotoGridColumns)
+PELORA_SHARED_EXTERN(AppWindow)
 
 // The window's name, its delegate's messages and its reduce are declared
 // in ProjectFeatureFwd.h; its other nested types are defined here.

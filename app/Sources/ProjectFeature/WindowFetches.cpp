@@ -7,6 +7,7 @@
 #include "ProjectFeature/Primary/WorkingSetRequest.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "ProjectStorage/ProjectLayout.h"
 #include "SharedFetch/SharedFetch.h"
 
 namespace pelora {
@@ -19,5 +20,6 @@ template class SharedFetch<WorkingSetIds>;
 template class SharedFetch<WorkingSetSelectionValue>;
 PELORA_SHARED_INSTANTIATE(NavConfig)
 PELORA_SHARED_INSTANTIATE(WorkingSet::Value)
+PELORA_SHARED_INSTANTIATE(std::optional<ProjectLocation>)
 
 }  // namespace pelora

@@ -32,6 +32,12 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(AppWindow)
+
 struct SidebarFeature::State {
   GroupsFeature::State groups;
   FoldersFeature::State folders;

@@ -29,6 +29,14 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(ZoomSettings)
+PELORA_SHARED_EXTERN(CanvasColor)
+PELORA_SHARED_EXTERN(PhotoGridColumns)
+
 class Connection;
 
 // Where the toolbar panel is drawn: in the window's toolbar, or over the

@@ -22,6 +22,14 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(CanvasColor)
+PELORA_SHARED_EXTERN(PhotoGridMode)
+PELORA_SHARED_EXTERN(PhotoGridColumns)
+
 struct ManyFeature::State {
   std::int64_t projectId = 0;
   PhotoGridFeature::State grid;

@@ -30,6 +30,13 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(ZoomSettings)
+PELORA_SHARED_EXTERN(AppWindow)
+
 class ScopesModel;
 
 struct LightboxEditorsFeature::State {

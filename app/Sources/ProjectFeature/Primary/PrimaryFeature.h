@@ -55,6 +55,16 @@
 
 namespace pelora {
 
+// The window's view settings held in shared values by many features are
+// compiled once, in the modules that own them (ProjectModel, SettingsModel,
+// AppWindowFeature).
+PELORA_SHARED_EXTERN(NavSession)
+PELORA_SHARED_EXTERN(ZoomSettings)
+PELORA_SHARED_EXTERN(CanvasColor)
+PELORA_SHARED_EXTERN(PhotoGridMode)
+PELORA_SHARED_EXTERN(PhotoGridColumns)
+PELORA_SHARED_EXTERN(AppWindow)
+
 // The fetched fields' observations are compiled once, in WindowFetches.cpp
 // and WindowPhotoFetches.cpp.
 extern template class SharedFetch<std::optional<ResolvedPhoto>>;
@@ -63,6 +73,7 @@ extern template class SharedFetch<std::vector<SourceImage>>;
 extern template class SharedFetch<std::int64_t>;
 PELORA_SHARED_EXTERN(std::optional<ResolvedPhoto>)
 PELORA_SHARED_EXTERN(WorkingSet::Value)
+PELORA_SHARED_EXTERN(std::optional<ProjectLocation>)
 
 class ScopesModel;
 

@@ -1,0 +1,15 @@
+// The browsing settings a project window's features hold in shared values
+// (the grid's mode and columns, the canvas colour): their boxes, observations
+// and snapshots are compiled here once (the app's feature headers declare
+// them extern).
+#include "CanvasColor/CanvasColor.h"
+#include "SettingsModel/BrowsingSettings.h"
+#include "SharedState/Shared.h"
+
+namespace pelora {
+
+PELORA_SHARED_INSTANTIATE(CanvasColor)
+PELORA_SHARED_INSTANTIATE(PhotoGridMode)
+PELORA_SHARED_INSTANTIATE(PhotoGridColumns)
+
+}  // namespace pelora
