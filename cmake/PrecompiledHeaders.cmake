@@ -15,14 +15,31 @@
 #   quick-qt       the same, linking Qt Widgets
 #   test           test executables (pelora_test)
 #   test-qt        the same, linking Qt Widgets
+#   app-quick, app-quick-qt, app-test, app-test-qt
+#                  the application's modules and tests (app/) of those
+#                  kinds whose links reach every module of the project
+#                  headers below: they carry those headers too
 #
-# Only stable external headers go in: a project header here would rebuild
-# every source of the tree when it changes, and would let a module use it
-# without linking its module. The one exception is the tests' declarations
-# of GoogleTest's printers and comparisons compiled once (TestSupport's
-# CommonAssertions.h, which every test links): a test unit that includes no
-# header of the test support otherwise compiles them again (about 130 did). QtTest stays out (its macros name each test's
-# own folders). A target that links Qt but not Widgets, and a source with
+# Only stable external headers go in, with two exceptions. A project header
+# here rebuilds every user of its kind when it changes, and would let a
+# module use it without linking its module. The first exception: the app-
+# kinds carry the project's value and framework headers that at least 200
+# of app/'s 420 units include (coding, concurrency, the database and its
+# tables, the feature store, shared state, the edit models' interfaces),
+# about 67 of the 82 in an average unit, so each of those units parses them
+# once less: 0.5 to 1.5 s in units of 3 s and more, for 0.3 s more in the
+# lightest, which load a larger header. A target takes an app- kind only
+# when its link closure holds every module they belong to, so it reaches no
+# header of a module it does not link; app/'s targets that link less (small
+# clients and menus, the editor panels) keep their kind. The list is fixed,
+# kept to headers nearly every unit of app/ includes: one that only some
+# include rebuilds more than it saves, and a larger header costs every unit
+# more to load (the 143 headers included by 150 units saved no more). The
+# other exception is the tests' declarations of GoogleTest's printers and
+# comparisons compiled once (TestSupport's CommonAssertions.h, which every
+# test links): a test unit that includes no header of the test support
+# otherwise compiles them again (about 130 did). QtTest stays out (its
+# macros name each test's own folders). A target that links Qt but not Widgets, and a source with
 # options of its own (-O3, -ffp-contract=off), compile without.
 #
 # The headers come first in every source, so a source that forgets an
@@ -35,7 +52,7 @@
 # source includes what it uses. Measured on a
 # sample of 73 sources: 15 % less CPU in all, a quarter less for sources of
 # 3 to 10 s, the same peak memory.
-option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest and Qt" ON)
+option(PELORA_PRECOMPILED_HEADERS "Share precompiled headers of the standard library, GoogleTest, Qt and the application's common project headers" ON)
 
 set(PELORA_PCH_STANDARD
     <algorithm> <any> <array> <atomic> <chrono> <cmath> <concepts>
@@ -49,6 +66,54 @@ set(PELORA_PCH_QT
     <QApplication> <QColor> <QEvent> <QHBoxLayout> <QImage> <QLabel>
     <QLineEdit> <QMenu> <QMouseEvent> <QPainter> <QPainterPath> <QPointer>
     <QPushButton> <QString> <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+set(PELORA_PCH_PROJECT
+    "Calendar/TimeZone.h"
+    "Clocks/Clock.h" "Clocks/Scheduler.h"
+    "Coding/Coder.h" "Coding/Coding.h" "Coding/CodingErrors.h" "Coding/Data.h" "Coding/Date.h"
+    "Coding/EmptyCaseEnumCoding.h" "Coding/Hashing.h" "Coding/IdentifiedArray.h" "Coding/Macros.h"
+    "Coding/SharedDefault.h" "Coding/TaggedUUID.h" "Coding/TypeTraits.h" "Coding/UTF8.h"
+    "Coding/UUID.h"
+    "Concurrency/AsyncStream.h" "Concurrency/Blocking.h" "Concurrency/Cancellation.h"
+    "Concurrency/Continuation.h" "Concurrency/Executor.h" "Concurrency/Job.h"
+    "Concurrency/ObservationToken.h" "Concurrency/Task.h" "Concurrency/TaskLocal.h"
+    "Database/ColumnEncodings.h" "Database/Connection.h" "Database/Database.h"
+    "Database/DatabaseError.h" "Database/DatabaseValue.h" "Database/DefaultDatabase.h"
+    "Database/EnumColumns.h" "Database/JSONColumn.h" "Database/Observation.h" "Database/Row.h"
+    "Database/Statement.h" "Database/TableDefinition.h" "Database/TableSet.h"
+    "Database/ValueColumns.h" "Database/detail/DatabaseImpl.h" "Database/detail/FunctionRef.h"
+    "DatabaseTables/SQLFragment.h" "DatabaseTables/TableColumns.h"
+    "DatabaseTables/TableStatements.h"
+    "Dependencies/BuiltinDependencies.h" "Dependencies/Dependencies.h"
+    "Dumping/Dump.h"
+    "FeatureStore/Action.h" "FeatureStore/AnyID.h" "FeatureStore/Binding.h" "FeatureStore/Effect.h"
+    "FeatureStore/Presentation.h" "FeatureStore/Reducer.h" "FeatureStore/Runtime.h"
+    "FeatureStore/Store.h"
+    "Geometry/Geometry.h"
+    "IssueReporting/IssueReporting.h"
+    "RootedPaths/RootedPaths.h" "RootedPaths/RootedPathsCoding.h"
+    "RootedPaths/RootedPathsDatabase.h"
+    "SharedState/Shared.h" "SharedState/SharedReferences.h" "SharedState/UserPreferences.h"
+    "URL/URL.h" "URL/URLCoding.h"
+    "UniformTypes/UTType.h"
+    "BalanceModel/BalanceContext.h"
+    "BaseModel/ContentType.h"
+    "CropModel/CropSettings.h"
+    "EditsModel/CodedOnce.h" "EditsModel/Control.h" "EditsModel/EffectiveValue.h"
+    "EditsModel/OneValueSettings.h" "EditsModel/SettingInterfaces.h"
+    "EditsModel/Tools/WhiteBalancePreferences.h"
+    "ImageSource/PhotosAssetIdentifiers.h"
+    "PipelineModel/PipelineDescriptor.h"
+    "ImageMetadata/CaptureDateTime.h"
+    "CanvasColor/CanvasColor.h"
+    "DistributionClient/ReleaseChannel.h"
+    "PhotosLibraryClient/PhotosLibraryClient.h")
+# The modules that own them (a module's headers are "<Module>/...").
+set(PELORA_PCH_PROJECT_MODULES "")
+foreach(header IN LISTS PELORA_PCH_PROJECT)
+  string(REGEX REPLACE "/.*" "" module "${header}")
+  list(APPEND PELORA_PCH_PROJECT_MODULES ${module})
+endforeach()
+list(REMOVE_DUPLICATES PELORA_PCH_PROJECT_MODULES)
 
 # pelora_ccache_sloppiness_launcher(<launcher variable>)
 #
@@ -80,6 +145,11 @@ endfunction()
 # the end of the configure, once every target's links are known.
 function(pelora_precompiled_headers_register target kind)
   set_property(TARGET ${target} PROPERTY PELORA_PCH_KIND ${kind})
+  # The application's modules and tests may take the project headers too.
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(folder MATCHES "^app/")
+    set_property(TARGET ${target} PROPERTY PELORA_PCH_APP ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PELORA_PCH_TARGETS ${target})
 endfunction()
 
@@ -116,7 +186,7 @@ function(_pelora_link_closure target out)
   set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
-function(_pelora_pch_host group kind qt)
+function(_pelora_pch_host group kind qt project)
   set(host "pelora-pch-${group}")
   set(source "${CMAKE_BINARY_DIR}/pch/${group}.cpp")
   file(CONFIGURE OUTPUT "${source}"
@@ -142,6 +212,13 @@ function(_pelora_pch_host group kind qt)
   if(qt)
     target_link_libraries(${host} PRIVATE Qt6::Widgets)
     list(APPEND headers ${PELORA_PCH_QT})
+  endif()
+  if(project)
+    # Their include folders and the macros their modules export.
+    target_link_libraries(${host} PRIVATE ${PELORA_PCH_PROJECT_MODULES})
+    foreach(header IN LISTS PELORA_PCH_PROJECT)
+      list(APPEND headers "\"${header}\"")
+    endforeach()
   endif()
   target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
@@ -176,12 +253,25 @@ function(pelora_precompiled_headers)
       # Position-independent and with Qt's macros, but no Widgets to share.
       continue()
     endif()
+    set(project OFF)
+    get_target_property(app ${target} PELORA_PCH_APP)
+    if(app)
+      set(project ON)
+      foreach(module IN LISTS PELORA_PCH_PROJECT_MODULES)
+        if(NOT module IN_LIST closure)
+          set(project OFF)
+        endif()
+      endforeach()
+    endif()
     set(group ${kind})
+    if(project)
+      set(group "app-${kind}")
+    endif()
     if(qt)
       string(APPEND group "-qt")
     endif()
     if(NOT group IN_LIST made)
-      _pelora_pch_host(${group} ${kind} ${qt})
+      _pelora_pch_host(${group} ${kind} ${qt} ${project})
       list(APPEND made ${group})
     endif()
     target_precompile_headers(${target} REUSE_FROM pelora-pch-${group})
