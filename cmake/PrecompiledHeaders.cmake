@@ -16,9 +16,9 @@
 #   test           test executables (pelora_test)
 #   test-qt        the same, linking Qt Widgets
 #   app-quick, app-quick-qt, app-test, app-test-qt
-#                  the application's modules and tests (app/) of those
-#                  kinds whose links reach every module of the project
-#                  headers below: they carry those headers too
+#                  those of the four above whose links reach every module
+#                  of the application's common project headers (below):
+#                  they carry those headers too
 #
 # Only stable external headers go in, with two exceptions. A project header
 # here rebuilds every user of its kind when it changes, and would let a
@@ -31,10 +31,12 @@
 # lightest, which load a larger header. A target takes an app- kind only
 # when its link closure holds every module they belong to, so it reaches no
 # header of a module it does not link; app/'s targets that link less (small
-# clients and menus, the editor panels) keep their kind. The list is fixed,
-# kept to headers nearly every unit of app/ includes: one that only some
-# include rebuilds more than it saves, and a larger header costs every unit
-# more to load (the 143 headers included by 150 units saved no more). The
+# clients and menus, the editor panels) keep their kind; of the tests
+# outside app/, the project model's, the project storage's and the photo
+# display's link enough to take one. The list is fixed, kept to headers
+# nearly every unit of app/ includes: one that only some include rebuilds
+# more than it saves, and a larger header costs every unit more to load
+# (the 143 headers included by 150 units saved no more). The
 # other exception is the tests' declarations of GoogleTest's printers and
 # comparisons compiled once (TestSupport's CommonAssertions.h, which every
 # test links): a test unit that includes no header of the test support
@@ -145,11 +147,6 @@ endfunction()
 # the end of the configure, once every target's links are known.
 function(pelora_precompiled_headers_register target kind)
   set_property(TARGET ${target} PROPERTY PELORA_PCH_KIND ${kind})
-  # The application's modules and tests may take the project headers too.
-  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(folder MATCHES "^app/")
-    set_property(TARGET ${target} PROPERTY PELORA_PCH_APP ON)
-  endif()
   set_property(GLOBAL APPEND PROPERTY PELORA_PCH_TARGETS ${target})
 endfunction()
 
@@ -253,9 +250,10 @@ function(pelora_precompiled_headers)
       # Position-independent and with Qt's macros, but no Widgets to share.
       continue()
     endif()
+    # The application's modules and the tests take the project headers too
+    # when they link every module those belong to.
     set(project OFF)
-    get_target_property(app ${target} PELORA_PCH_APP)
-    if(app)
+    if(kind STREQUAL "quick" OR kind STREQUAL "test")
       set(project ON)
       foreach(module IN LISTS PELORA_PCH_PROJECT_MODULES)
         if(NOT module IN_LIST closure)
