@@ -1,8 +1,8 @@
 // The primary area of a project window over the project fixture, its
 // queries read, as the primary area's tests build it: those that look into
-// the area's children (PrimaryFeatureTests.cpp) and those of its work on
-// the photos (PrimaryPhotoTests.cpp), two units so that only the first
-// compiles the children's features.
+// the area's children (PrimaryFeatureTests.cpp) and the others
+// (PrimaryAreaTests.cpp), two units so that only the first compiles the
+// children's features.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
-// The primary area of a project window on a test store, at its work on the
-// photos: the current photo with its debounce and prefetch, ratings,
-// rotation, pasting files, the source file, and the adjustment commands as
-// undo steps of the project database. These need none of the children's
-// features, which PrimaryFeatureTests.cpp compiles; the fixture both use is
-// PrimaryAreaFixture.h.
+// The primary area of a project window on a test store, in the cases that
+// need none of its children's features: the queries and the values windows
+// share, the current photo with its debounce and prefetch, zoom and the mode
+// keys, ratings, rotation, pasting files, the source file, and the
+// adjustment commands as undo steps of the project database. The cases that
+// look into the children are PrimaryFeatureTests.cpp's; the fixture both use
+// is PrimaryAreaFixture.h.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -22,6 +23,63 @@ using testing::PrimaryArea;
 
 const LightboxState::Placement inWindow{LightboxState::ProjectWindow{}};
 const LightboxState::Placement onDisplay{LightboxState::Display{2}};
+
+// --- State
+
+TEST_F(PrimaryArea, TheQueriesFollowTheDatabaseAndTheCountLeavesRejectedPhotosOut) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")}, 3);
+  project.photo({project.file(root, "b.jpg")}, -1);
+  project.photo({project.file(root, "c.jpg")}, 0);
+  project.show({a}, {a}, a);
+  auto state = makeState();
+  EXPECT_EQ(state.projectItemsCount.get(), 2);
+  EXPECT_EQ(state.workingSet.get().primaryId, a);
+  ASSERT_TRUE(state.primaryPhoto.get());
+  EXPECT_EQ(state.primaryPhoto.get()->projectItemId, a);
+  // No row at all counts 0, and no primary gives no photo.
+  project.sql("DELETE FROM itemSelection; DELETE FROM projectItems");
+  deliver();
+  EXPECT_EQ(state.projectItemsCount.get(), 0);
+  EXPECT_EQ(state.primaryPhoto.get(), std::nullopt);
+}
+
+TEST_F(PrimaryArea, WindowsShareTheKeyedValuesButNoWindowBox) {
+  auto first = makeState();
+  auto second = makeState();
+  auto other = project.run([&] {
+    return F::State(2, SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt),
+                    Shared<AppWindow>(AppWindow::newWindow()), Shared<NavSession>(NavSession()), navConfig.reader(),
+                    Shared<ZoomSettings>(ZoomSettings()), Shared<CanvasColor>(CanvasColor::middleGray),
+                    Shared<PhotoGridColumns>(PhotoGridColumns()), Shared<PhotoGridMode>(PhotoGridMode::extended),
+                    Shared<std::optional<std::int64_t>>(std::nullopt),
+                    Shared<std::optional<ResolvedPhoto>>(std::nullopt),
+                    Shared<std::optional<TargetedDropAction>>(std::nullopt),
+                    SharedReader<std::vector<CatalogPickerSource>>::constant({}));
+  });
+  first.pasteConfig.withLock([](PasteConfig& c) { c.scope = {EditingScope::crop()}; });
+  first.numberRowMode.withLock([](NumberRowMode& m) { m = NumberRowMode::split; });
+  first.toggleRatingOnRepeat.withLock([](bool& on) { on = true; });
+  first.audition.withLock([](auto& a) { a = Audition{AuditionTrigger::hold}; });
+  EXPECT_EQ(other.pasteConfig.get().scope, EditingScopes{EditingScope::crop()});
+  EXPECT_EQ(other.numberRowMode.get(), NumberRowMode::split);
+  EXPECT_TRUE(other.toggleRatingOnRepeat.get());
+  EXPECT_EQ(other.audition.get(), Audition{AuditionTrigger::hold});
+  first.currentItemId.withLock([](auto& id) { id = 4; });
+  first.navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::single); });
+  first.isLoadingWorkingSet.withLock([](bool& loading) { loading = false; });
+  EXPECT_EQ(other.currentItemId.get(), std::nullopt);
+  EXPECT_EQ(other.navSession.get().mode(), ProjectMode::grid);
+  EXPECT_TRUE(other.isLoadingWorkingSet.get());
+  EXPECT_TRUE(second.isLoadingWorkingSet.get());
+
+  // Two areas of one window differ by their scopes models alone.
+  EXPECT_NE(first, second);
+  auto copy = first;
+  EXPECT_EQ(copy, first);
+  copy.scopesModel = second.scopesModel;
+  EXPECT_NE(copy, first);
+}
 
 // --- Current photo
 
@@ -114,6 +172,128 @@ TEST_F(PrimaryArea, ClearingThePrimaryCancelsADebounceStillPending) {
   EXPECT_EQ(currentItemId.get(), ids[1]);
 }
 
+// --- Zoom and mode keys
+
+TEST_F(PrimaryArea, TheSurroundPickerStepsTheWindowsCanvasColour) {
+  auto store = makeStore();
+  const Shared<CanvasColor> window = store->state().canvasColor;
+  EXPECT_EQ(store->state().canvasColorPicker.currentColor.get(), CanvasColor::middleGray);
+  store->send(F::canvasColorPicker{CanvasColorPickerFeature::nextColorCommand{}});
+  EXPECT_EQ(window.get(), CanvasColor::white) << "the picker writes the area's own colour";
+  EXPECT_FALSE(store->state().canvasColorPicker.hasNextColor());
+  window.set(CanvasColor::black);
+  EXPECT_FALSE(store->state().canvasColorPicker.hasPreviousColor()) << "and reads it back";
+  EXPECT_EQ(store->state().canvasColorPicker.colorSchemeThreshold.get(), CanvasColor::middleGray);
+}
+
+TEST_F(PrimaryArea, ZoomStepsStopAtTheirEndsAndFillStepsOutOfItself) {
+  auto store = makeStore();
+  setMode(ProjectMode::single);
+  struct Case {
+    ZoomSettings before;
+    bool in;
+    ZoomSettings after;
+  };
+  ZoomSettings pct400{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct400};
+  ZoomSettings pct25{ZoomSettings::Mode::pixels, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct25};
+  ZoomSettings large{ZoomSettings::Mode::inset, ZoomSettings::Inset::large, ZoomSettings::Pixels::pct50};
+  ZoomSettings fill{ZoomSettings::Mode::fill, ZoomSettings::Inset::medium, ZoomSettings::Pixels::pct50};
+  for (const Case& c : std::initializer_list<Case>{
+           {pct400, true, pct400},
+           {pct25, false, pct25},
+           {large, false, large},
+           {fill, true, {ZoomSettings::Mode::pixels, ZoomSettings::Inset::medium, ZoomSettings::Pixels::actual}},
+           {fill, false, {ZoomSettings::Mode::inset, ZoomSettings::Inset::small, ZoomSettings::Pixels::pct50}},
+       }) {
+    zoomSettings.withLock([&](ZoomSettings& z) { z = c.before; });
+    if (c.in)
+      store->send(F::zoomInCommand{});
+    else
+      store->send(F::zoomOutCommand{});
+    EXPECT_EQ(zoomSettings.get(), c.after) << (c.in ? "in from " : "out from ") << dumpValue(c.before);
+  }
+}
+
+TEST_F(PrimaryArea, GridZoomKeepsTheColumnsWithinTheirRange) {
+  auto store = makeStore();
+  struct Case {
+    PhotoGridColumns before;
+    bool in;
+    std::int64_t after;
+  };
+  for (const Case& c : std::initializer_list<Case>{{PhotoGridColumns(2), true, 2},
+                                                   {PhotoGridColumns(5, 5), false, 5},
+                                                   {PhotoGridColumns(11), false, 12},
+                                                   {PhotoGridColumns(12), false, 12},
+                                                   {PhotoGridColumns(4), true, 3}}) {
+    gridColumns.withLock([&](PhotoGridColumns& g) { g = c.before; });
+    if (c.in)
+      store->send(F::zoomInCommand{});
+    else
+      store->send(F::zoomOutCommand{});
+    EXPECT_EQ(gridColumns.get().count(), c.after) << c.before.count() << (c.in ? " in" : " out");
+  }
+}
+
+TEST_F(PrimaryArea, TheModeKeysMoveBetweenModesAndRememberWhereCropCameFrom) {
+  auto ids = photos(2);
+  project.show(ids, {}, std::nullopt);
+  auto store = makeStore();
+  struct Case {
+    ProjectMode start;
+    std::vector<F::Action> keys;
+    ProjectMode expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ProjectMode::develop, {F::cropModeCommand{}, F::returnKeyCommand{}}, ProjectMode::develop},
+           {ProjectMode::grid, {F::cropModeCommand{}, F::returnKeyCommand{}}, ProjectMode::single},
+           {ProjectMode::develop, {F::cropModeCommand{}, F::cropModeCommand{}}, ProjectMode::develop},
+           {ProjectMode::grid, {F::cropModeCommand{}, F::cropModeCommand{}}, ProjectMode::single},
+           {ProjectMode::grid, {F::returnKeyCommand{}}, ProjectMode::develop},
+           {ProjectMode::develop, {F::returnKeyCommand{}}, ProjectMode::single},
+           {ProjectMode::single, {F::escapeKeyCommand{}}, ProjectMode::grid},
+           {ProjectMode::crop, {F::spacebarCommand{}}, ProjectMode::single},
+       }) {
+    setMode(c.start);
+    for (const auto& key : c.keys) store->send(key);
+    EXPECT_EQ(navSession.get().mode(), c.expected) << enumText(c.start) << ", " << c.keys.size() << " keys";
+    EXPECT_EQ(navSession.get().previousModeForCrop(), std::nullopt);
+  }
+  // The keys first made sure of a primary photo.
+  EXPECT_EQ(project.workingSet().primaryId, ids[0]);
+}
+
+TEST_F(PrimaryArea, EscapeAndReturnActOnALightboxInTheWindowOnly) {
+  photos(1);
+  auto store = makeStore();
+  showLightbox(inWindow);
+  store->send(F::escapeKeyCommand{});
+  EXPECT_FALSE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::grid);
+  showLightbox(inWindow);
+  store->send(F::returnKeyCommand{});
+  EXPECT_FALSE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::develop);
+  // On another display the keys act on the window.
+  showLightbox(onDisplay);
+  store->send(F::escapeKeyCommand{});
+  EXPECT_TRUE(appWindow.get().lightbox.isVisible);
+  EXPECT_EQ(navSession.get().mode(), ProjectMode::grid);
+}
+
+TEST_F(PrimaryArea, AuditionsHoldAndToggle) {
+  auto store = makeStore();
+  auto audition = store->state().audition;
+  store->send(F::auditionToggleCommand{});
+  EXPECT_EQ(audition.get(), Audition{AuditionTrigger::toggle});
+  // Releasing the hold key ends any audition.
+  store->send(F::auditionHoldCommand{false});
+  EXPECT_EQ(audition.get(), std::nullopt);
+  store->send(F::auditionHoldCommand{true});
+  EXPECT_EQ(audition.get(), Audition{AuditionTrigger::hold});
+  store->send(F::auditionToggleCommand{});
+  EXPECT_EQ(audition.get(), std::nullopt);
+}
 // --- Ratings and rotation
 
 TEST_F(PrimaryArea, RatingsAreUndoStepsNamedByTheirStars) {
