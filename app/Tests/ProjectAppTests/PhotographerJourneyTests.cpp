@@ -3,14 +3,14 @@
 // data download refused by a local server), a new project, a shoot's folder
 // imported, photos rated, rejected, grouped and filtered, the selection
 // exported with a preset, the application quit; then a second process
-// opens the project again and finds everything as it was left. A card's
-// transfer is handed to a new project the way the transfer window does it.
-// Keys and clicks go to the windows as events; each step checks what was
+// opens the project again and finds everything as it was left. Keys and
+// clicks go to the windows as events; each step checks what was
 // stored. Every wait is on a condition with a deadline.
 //
 // The develop sitting, which looks into the editors' views, is a source of
-// its own (DevelopJourneyTests.cpp), so that neither unit compiles the
-// other's windows; the steps the sittings share are declared in
+// its own (DevelopJourneyTests.cpp), and so is a card's transfer handed to a
+// new project (CardJourneyTests.cpp), so that no unit compiles another's
+// windows or the transfer engine; the steps the sittings share are declared in
 // JourneySitting.h and defined in JourneySitting.cpp, the second sitting's
 // run here.
 #include "JourneySitting.h"
@@ -62,9 +62,6 @@
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "TestSupport/TestSupport.h"
-#include "TransferCore/SourceRoot.h"
-#include "TransferDatabase/TransferDatabase.h"
-#include "TransferModel/TransferClient.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora::journey {
@@ -394,208 +391,6 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   // 8. Reopened by a new process of the application, as a person starts it
   // again: the same truth, the same filtered view.
   expectReopenedAsLeft(home, projectFolder, truthBeforeQuit, shownBeforeQuit);
-}
-
-// Every regular file below `folder`, relative to it, with its sha256sum.
-std::map<std::string, std::string> digestsUnder(const fs::path& folder) {
-  std::map<std::string, std::string> digests;
-  std::error_code error;
-  if (!fs::exists(folder, error)) return digests;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    if (it->is_regular_file(error)) {
-      const std::string output = commandOutput("sha256sum '" + it->path().string() + "' 2>/dev/null");
-      digests[it->path().lexically_relative(folder).string()] = output.substr(0, output.find(' '));
-    }
-  return digests;
-}
-
-// One run of the copy engine on a thread of its own, as the transfer
-// runner drives it, so the application's event loop goes on meanwhile.
-class CopyRun {
- public:
-  CopyRun(TransferClient client, CopyRequest run, std::shared_ptr<const TransferLedger> ledger)
-      : thread_([this, client = std::move(client), run = std::move(run), ledger = std::move(ledger)] {
-          for (const auto& event : client.copy(run, ledger)) {
-            if (event.as<TransferEvent::Opened>()) opened_ = true;
-            if (event.as<TransferEvent::Finished>()) ++finished_;
-            if (const auto* delivered = event.as<TransferEvent::Delivered>()) {
-              std::lock_guard lock(mutex_);
-              status_ = std::string(enumText(delivered->delivery.status));
-            }
-          }
-          ended_ = true;
-        }) {}
-  ~CopyRun() {
-    if (thread_.joinable()) thread_.join();
-  }
-  bool opened() const { return opened_; }
-  bool ended() const { return ended_; }
-  int finished() const { return finished_; }
-  std::string status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
-
- private:
-  std::atomic<bool> opened_{false}, ended_{false};
-  std::atomic<int> finished_{0};
-  mutable std::mutex mutex_;
-  std::string status_;
-  std::thread thread_;
-};
-
-// A card transferred with a template and new files only, handed to a new
-// project the way the transfer window does it (the application makes the
-// project, the run opens, the project is given the run's copy request):
-// the project holds each photo of the card once, the ledger and the
-// delivered bytes agree with the card, a second transfer of the same card
-// has nothing new to copy or hand over, and nothing half-written is left.
-TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
-  const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
-  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
-  Watchdog watchdog(110s);
-  LiveByDefault liveByDefault;
-  PhotographerHome temporary;
-  const fs::path home = temporary.path();
-  setSittingHome(home);
-  const testing::CameraCard card = testing::writeCameraCard(home / "media" / "EOS_DIGITAL", *fixtures);
-  const fs::path archive = home / "Archive", backup = home / "Backup Drive" / "Photos";
-  const std::vector<RootURL> destinations{RootURL::fromFileSystemPath(archive.string()),
-                                          RootURL::fromFileSystemPath(backup.string())};
-  bool driven = false;
-
-  static char name[] = "Pelora";
-  static char* argv[] = {name, nullptr};
-  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(1, argv, [&](AppDelegate&) {
-      struct QuitAtEnd {
-        ~QuitAtEnd() { QApplication::quit(); }
-      } quitAtEnd;
-      ModalDriver modals;
-      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
-      ASSERT_NE(controller, nullptr);
-      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
-      const Database ledgerDatabase = dependency<TransferDatabaseKey>();
-      const auto ledger = std::make_shared<TransferDatabaseLedger>(ledgerDatabase);
-      const TransferClient client = TransferClient::liveValue();
-      const SurveyRequest surveyRequest{SourceRoot::folder(RootURL::fromFileSystemPath(card.volume.string())),
-                                        FileKindFilter::defaultFilter(), destinations, true};
-      TransferSettings settings;
-      settings.destinations = destinations;
-      settings.templateValue = {"Card {exif:year}/{original}"};
-
-      // 1. The card surveyed with new files only: every photo is new.
-      const SourceSurvey survey = client.survey(surveyRequest, ledger);
-      ASSERT_EQ(survey.included.size(), 4u);
-
-      // 2. Start with a new project: the application makes the project
-      // before the run begins.
-      const UUID runId = UUID::random();
-      auto document = controller->ensureProjectForHandoff(TransferHandoff{TransferHandoff::importIntoNewProject{"Card"}});
-      ASSERT_TRUE(document && document->fileURL());
-      ASSERT_TRUE(eventually([&] { return document->store().state().databaseReference().has_value(); }));
-      const ProjectDatabaseReference reference = *document->store().state().databaseReference();
-      const fs::path projectFolder = document->fileURL()->fileSystemPath();
-      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
-
-      // 3. The run opens; the project is given its copy request while the
-      // files are copied, and imports what the run delivers.
-      {
-        CopyRun run(client, {TransferRunID{runId}, survey, settings, {}}, ledger);
-        ASSERT_TRUE(eventually([&] { return run.opened() || run.ended(); }, 30s));
-        ASSERT_TRUE(run.opened()) << run.status();
-        controller->beginTransferIntoProject(
-            ProjectTransferStart{TransferCopyRequest{runId, destinations.front(), std::string("Card"),
-                                                     std::int64_t(survey.included.size())},
-                                 reference});
-        ASSERT_TRUE(eventually([&] { return run.ended(); }, 60s));
-        EXPECT_EQ(run.status(), "completed");
-        EXPECT_EQ(run.finished(), 4);
-      }
-      ASSERT_TRUE(eventually([&] {
-        return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1;
-      }, 60s)) << count(project, "SELECT count(*) FROM imports");
-      EXPECT_EQ(storedText(project, "SELECT status FROM imports"), "completed");
-
-      // Each photo of the card once: one import item per delivered file,
-      // and each file the primary image of one photo or paired with its
-      // stem's.
-      const std::vector<std::string> expectedFiles{"Card 2005/IMG_0001.CR2", "Card 2005/IMG_0001.JPG",
-                                                   "Card 2026/IMG_0002.JPG", "Card {exif-year}/IMG_0003.DNG"};
-      const auto importedFiles = project.read([](Connection& c) {
-        std::vector<std::string> names;
-        for (const auto& url : c.fetchAll<std::string>("SELECT relativeUrl FROM importItems"))
-          names.push_back(fileName(url));
-        std::sort(names.begin(), names.end());
-        return names;
-      });
-      EXPECT_EQ(importedFiles,
-                (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.DNG"}));
-      EXPECT_EQ(count(project, "SELECT count(*) FROM projectImages"), 4);
-      EXPECT_EQ(count(project, "SELECT count(DISTINCT importItemId) FROM projectImages"), 4);
-      // The RAW and JPEG of one stem, delivered to one folder, are one photo.
-      const int photos = count(project, "SELECT count(*) FROM projectItems");
-      EXPECT_EQ(photos, 3);
-      const auto names = photosByName(project);
-      EXPECT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
-      for (const char* file : {"IMG_0001.CR2", "IMG_0002.JPG", "IMG_0003.DNG"})
-        EXPECT_TRUE(names.contains(file)) << file << " " << ::testing::PrintToString(names);
-      EXPECT_EQ(integrity(project), "ok");
-
-      // The ledger: one completed run, each card file recorded once and
-      // delivered to both destinations, byte for byte.
-      EXPECT_EQ(count(ledgerDatabase, "SELECT count(*) FROM transferRuns WHERE status = 'completed'"), 1);
-      EXPECT_EQ(count(ledgerDatabase, "SELECT count(*) FROM transferSourceFiles"), 4);
-      EXPECT_EQ(count(ledgerDatabase, "SELECT count(*) FROM transferDestinationFiles"), 8);
-      EXPECT_EQ(integrity(ledgerDatabase), "ok");
-      const auto onCard = digestsUnder(card.dcim);
-      for (const fs::path& destination : {archive, backup}) {
-        SCOPED_TRACE(destination.string());
-        const auto delivered = digestsUnder(destination);
-        std::vector<std::string> paths;
-        for (const auto& entry : delivered) paths.push_back(entry.first);
-        EXPECT_EQ(paths, expectedFiles);
-        for (const auto& [path, digest] : delivered) {
-          EXPECT_EQ(digest.size(), 64u) << path;
-          const auto source = onCard.find(fs::path(path).filename().string());
-          ASSERT_NE(source, onCard.end()) << path;
-          EXPECT_EQ(digest, source->second) << path;
-        }
-      }
-
-      // 4. The same card again, new files only: nothing is new, so Start
-      // has nothing to run or hand over; a run of the empty survey copies
-      // nothing and the project keeps its photos once.
-      const auto before = digestsUnder(home / "Backup Drive");
-      const SourceSurvey again = client.survey(surveyRequest, ledger);
-      EXPECT_TRUE(again.included.empty());
-      EXPECT_EQ(again.previouslyTransferred.size(), 4u);
-      {
-        CopyRun run(client, {TransferRunID::random(), again, settings, {}}, ledger);
-        ASSERT_TRUE(eventually([&] { return run.ended(); }, 30s));
-        EXPECT_EQ(run.finished(), 0);
-      }
-      EXPECT_EQ(digestsUnder(home / "Backup Drive"), before);
-      EXPECT_EQ(digestsUnder(archive).size(), 4u);
-      EXPECT_EQ(count(ledgerDatabase, "SELECT count(*) FROM transferDestinationFiles"), 8);
-      EXPECT_EQ(count(project, "SELECT count(*) FROM imports"), 1);
-      EXPECT_EQ(count(project, "SELECT count(*) FROM importItems"), 4);
-      EXPECT_EQ(count(project, "SELECT count(*) FROM projectItems"), photos);
-
-      // 5. Closed: nothing half-written anywhere, no scratch left.
-      ASSERT_TRUE(closeWindow(*document));
-      EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
-      document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
-      EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
-      EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
-      driven = true;
-    });
-  });
-  EXPECT_EQ(status, 0);
-  ASSERT_TRUE(driven);
 }
 
 }  // namespace

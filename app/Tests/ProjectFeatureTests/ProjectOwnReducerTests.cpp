@@ -1,0 +1,249 @@
+// The reduce of a project window on a test store, in its own commands:
+// selection commands as undo steps, the confirmation alert and its answers,
+// Trash results and undo events, the arrow keys, the window's work
+// following the sidebar and the focus, the lightbox and the projects
+// sidebar's requests. What it routes from the children and from outside is
+// ProjectReducerTests.cpp's; the fixture both use is ProjectReducerFixture.h.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <algorithm>
+#include <atomic>
+
+#include "AppWindowFeature/AppWindowFeature.h"
+#include "FirstResponderClient/FirstResponderClient.h"
+#include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
+#include "ProjectFeature/RemovalFlows.h"
+#include "ProjectReducerFixture.h"
+
+namespace pelora {
+namespace {
+
+using F = ProjectFeature;
+using testing::ProjectReducer;
+
+TEST_F(ProjectReducer, SelectAllIsOneUndoStep) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {a}, a);
+  auto store = makeStore();
+  store->send(F::selectAllCommand{});
+  EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
+  EXPECT_EQ(project.manager->undoActionName(), "Select All");
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, AFailingSelectionWriteIsReportedAndChangesNothing) {
+  auto [a, b] = twoSelectedPhotos();
+  project.sql("CREATE TRIGGER refuse BEFORE DELETE ON itemSelection BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto store = makeStore();
+  {
+    ExpectedIssues issues("\"Deselect All\" failed");
+    store->send(F::selectNoneCommand{});
+  }
+  EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, ConfirmedRemovalRemovesThePhotosOnceAndClosesTheAlert) {
+  auto [a, b] = twoSelectedPhotos();
+  auto store = makeStore();
+  const std::set<std::int64_t> ids{a, b};
+  store->send(F::removeFromProjectCommand{}, [&](F::State& s) {
+    s.pendingOperation = F::PendingOperation{F::PendingOperation::removeFromProject{ids, std::nullopt}};
+    s.alert = projectFlows::removeFromProjectAlert(2, 0, projectFlows::ApplePhotosShare::none);
+  });
+  store->send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::confirmRemoveFromProjectButtonTapped)},
+              [](F::State& s) {
+                s.pendingOperation.reset();
+                s.alert = std::nullopt;
+              });
+  EXPECT_EQ(project.count("SELECT COUNT(*) FROM projectItems"), 0);
+  EXPECT_EQ(project.manager->undoActionName(), "Remove from Project");
+  EXPECT_EQ(project.takeToasts(), (std::vector<ToastEvent>{ToastEvent::projectItem(
+                                      ids, {ToastEvent::ProjectItemEvent::RemoveFromProject{}})}));
+}
+
+TEST_F(ProjectReducer, AnAnswerForAnotherPendingOperationOnlyClosesTheAlert) {
+  auto [a, b] = twoSelectedPhotos();
+  auto store = makeStore();
+  store->send(F::moveToTrashCommand{}, [&](F::State& s) {
+    s.pendingOperation = F::PendingOperation{F::PendingOperation::moveToTrash{{a, b}}};
+    s.alert = projectFlows::moveToTrashAlert(2, 2);
+  });
+  store->send(F::alert{PresentationAction<F::AlertAction>::presented(F::AlertAction::confirmRemoveFromProjectButtonTapped)},
+              [](F::State& s) { s.alert = std::nullopt; });
+  EXPECT_EQ(project.count("SELECT COUNT(*) FROM projectItems"), 2);
+  // A dismissal keeps the pending operation for the next request to replace.
+  store->send(F::moveToTrashCommand{}, [&](F::State& s) { s.alert = projectFlows::moveToTrashAlert(2, 2); });
+  store->send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) { s.alert = std::nullopt; });
+  EXPECT_TRUE(project.takeToasts().empty());
+}
+
+TEST_F(ProjectReducer, ATrashResultShowsOneToastForEveryPhotoTouched) {
+  struct Case {
+    std::set<std::int64_t> trashed, failed;
+    std::vector<ToastEvent> toasts;
+  };
+  const std::vector<Case> cases{
+      {{1, 2, 3}, {4}, {ToastEvent::projectItem({1, 2, 3, 4}, {ToastEvent::ProjectItemEvent::MoveToTrash{1}})}},
+      {{}, {5}, {ToastEvent::projectItem({5}, {ToastEvent::ProjectItemEvent::MoveToTrash{1}})}},
+      {{}, {}, {}},
+  };
+  auto store = makeStore();
+  for (const auto& c : cases) {
+    store->send(F::moveToTrashResult{{c.trashed, c.failed}});
+    EXPECT_EQ(project.takeToasts(), c.toasts);
+  }
+}
+
+TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
+  auto store = makeStore();
+  TrashedItem first{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
+  TrashedItem second{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.2.jpg")};
+  store->send(F::trashedItemsRecorded{{{10, first}, {11, first}}}, [&](F::State& s) {
+    s.trashedItems = {{10, first}, {11, first}};
+  });
+  store->send(F::trashedItemsRecorded{{{10, second}}}, [&](F::State& s) { s.trashedItems.insert_or_assign(10, second); });
+  store->send(F::trashedItemsForgotten{{11, 12}}, [&](F::State& s) { s.trashedItems.erase(11); });
+}
+
+// Checked exhaustively: a press too many would be an action never received.
+TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
+  auto store = makeStore();
+  auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
+  // The window's observed rows arrive with the first press; from then on
+  // every received action must be asserted, so an extra move would fail.
+  store->send(right);
+  store->receive(F::selectNextCommand{});
+  store->setExhaustivity(Exhaustivity::on);
+  for (int press = 0; press < 4; ++press) store->send(right);
+  store->advance(std::chrono::milliseconds(50));
+  store->receive(F::selectNextCommand{});
+  store->advance(std::chrono::milliseconds(200));
+  store->finish();
+}
+
+TEST_F(ProjectReducer, OnlyATrashStepMovesRecordedFiles) {
+  TrashedItem item{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};
+  auto eventFor = [](UndoEvent::Kind kind, std::string name, std::optional<std::int64_t> importItem) {
+    UndoEvent event{kind, std::move(name), {}};
+    if (importItem) event.affectedItems.insert(AffectedItem{"importItems", *importItem});
+    return F::Action(F::undoManager{UndoManagingAction{UndoManagingAction::event{std::move(event)}}});
+  };
+  struct Case {
+    F::Action event;
+    bool movesFiles;
+    ToastEvent toast;
+  };
+  const std::vector<Case> cases{
+      {eventFor(UndoEvent::Kind::redo, "Remove from Project", 10), false, ToastEvent::redo("Remove from Project")},
+      {eventFor(UndoEvent::Kind::undo, "Rename", std::nullopt), false, ToastEvent::undo("Rename")},
+      {eventFor(UndoEvent::Kind::undo, "Move Files to Trash", 11), false, ToastEvent::undo("Move Files to Trash")},
+      {eventFor(UndoEvent::Kind::undo, "Move File to Trash", 10), true, ToastEvent::undo("Move File to Trash")},
+      {eventFor(UndoEvent::Kind::redo, "Move Files to Trash", 10), true, ToastEvent::redo("Move Files to Trash")},
+  };
+  project.run([&] {
+    F::State state;
+    state.trashedItems = {{10, item}};
+    for (const auto& c : cases) {
+      const bool movesFiles = !F{}.reduce(state, c.event).isNone();
+      EXPECT_EQ(movesFiles, c.movesFiles) << dumpValue(c.toast);
+      EXPECT_EQ(project.takeToasts(), std::vector<ToastEvent>{c.toast});
+    }
+  });
+}
+
+TEST_F(ProjectReducer, ProjectsSidebarRequestsGoToTheOwnerAndARenameIsIgnored) {
+  auto store = makeStore();
+  const F::State before = store->state();
+  store->send(F::projects{ProjectsSidebarFeature::delegate{{ProjectsSidebarFeature::Delegate::didRequestRenameProject{"New"}}}});
+  EXPECT_EQ(store->state(), before);
+  store->send(F::projects{ProjectsSidebarFeature::delegate{{ProjectsSidebarFeature::Delegate::didRequestNewProject{}}}});
+  store->receive(F::delegate{{F::Delegate::didRequestNewProject{}}});
+}
+
+TEST_F(ProjectReducer, SidebarArrowsAreNotThrottledButStageArrowsKeepTheLatest) {
+  auto store = makeStore();
+  auto key = [](FixedKeyAction k) { return F::keyAction{{ProjectKeyAction::fixed{k}}}; };
+  store->send(key(FixedKeyAction::sidebarRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+  store->send(key(FixedKeyAction::sidebarRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->receive(F::selectNextCommand{});
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->send(key(FixedKeyAction::primarySingleRightArrowPressed));
+  store->advance(std::chrono::milliseconds(50));
+  store->receive(F::selectNextCommand{});
+  store->finish();
+}
+
+TEST_F(ProjectReducer, TheWindowsWorkFollowsTheSidebarItemAndFocusUntilCancelled) {
+  // The focus log stands in as work that lasts until cancelled.
+  auto logEnded = std::make_shared<std::atomic<bool>>(false);
+  project.values.set<FirstResponderClient>(FirstResponderClient{[logEnded](std::stop_token) {
+    struct Ended {
+      std::shared_ptr<std::atomic<bool>> flag;
+      ~Ended() { *flag = true; }
+    } ended{logEnded};
+    dependency<ContinuousClockKey>()->sleep(Clock::Duration::max());
+  }});
+  NavSession crop(ProjectMode::single);
+  crop.enterCrop();
+  navSession.set(crop);
+  LogCapture log;
+  auto store = makeStore();
+  Shared<AppWindow> appWindow = store->state().appWindow;
+  StoreTask task = store->send(F::task{});
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), crop);  // the values current at the start change nothing
+  const auto logged = log.messages("PhotoEditor", "ProxyRegenerator");
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Starting proxy regeneration for project 1"), logged.end());
+
+  // The same sidebar item stored again: nothing; another one: the grid, even from crop.
+  project.sql("UPDATE projects SET sidebarItemId = NULL WHERE id = 1");
+  deliver();
+  store->advance(std::chrono::milliseconds(0));
+  project.sql("UPDATE projects SET sidebarItemId = '" + encodeJSON(SidebarItemID::group(3)) + "' WHERE id = 1");
+  deliver();
+  store->advance(std::chrono::milliseconds(0));
+  store->receive(F::navConfigSidebarItemChanged{SidebarItemID::group(3)});
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
+
+  // Focus moving to the stage: nothing; to the sidebar: the grid.
+  navSession.set(NavSession(ProjectMode::single));
+  appWindow.withLock([](AppWindow& w) { w.focus = AppWindowFocus::stage; });
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::single));
+  appWindow.withLock([](AppWindow& w) { w.focus = AppWindowFocus::sidebar; });
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(navSession.get(), NavSession(ProjectMode::grid));
+
+  task.cancel();
+  store->advance(std::chrono::milliseconds(0));
+  // The cancelled log ends on its own worker, soon after the cancel.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!*logEnded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(*logEnded);
+  store->finish();  // fails if any of the work still runs
+}
+
+TEST_F(ProjectReducer, EnteringTheLightboxGivesTheSelectionAPrimaryPhoto) {
+  auto root = project.folder("file:///media/Disk/");
+  auto a = project.photo({project.file(root, "a.jpg")});
+  auto b = project.photo({project.file(root, "b.jpg")});
+  project.show({a, b}, {b}, std::nullopt);
+  auto store = makeStore();
+  store->send(F::appWindowFeature{AppWindowFeature::delegate{{AppWindowFeature::Delegate::didEnterLightbox{}}}});
+  EXPECT_EQ(project.workingSet().primaryId, b);
+}
+
+}  // namespace
+}  // namespace pelora
