@@ -13,6 +13,7 @@
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
 #include "ProjectFeature/Primary/PrimaryMenuItems.h"
+#include "ProjectFeature/WindowPrimaryStore.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "SidebarFeatureViews/GroupMenus.h"
 #include "SidebarFeatureViews/SidebarCommands.h"
@@ -38,7 +39,7 @@ StoreChanges changesOf(const std::optional<ProjectFeatureMainMenu::ProjectStoreV
 void ProjectFeatureMainMenu::addMenus(QMenuBar* bar, KeyboardLayoutModel& keyboard) const {
   const StoreChanges changes = changesOf(store);
   // The primary area's entries are built where the area is complete.
-  const PrimaryMenuItems primary = PrimaryMenuItems::of(store);
+  const PrimaryMenuItems primary{primaryStoreOf(store)};
   std::optional<AppWindowStore> window;
   if (store)
     window = scopeIndirect(*store, &ProjectFeature::State::appWindowFeature, &ProjectFeature::appWindowFeature::action);

@@ -14,7 +14,6 @@
 #include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/PrimaryCommands.h"
 #include "ProjectFeature/Primary/PrimaryMainMenu.h"
-#include "ProjectFeature/ProjectFeature.h"
 
 namespace pelora {
 
@@ -30,12 +29,6 @@ class LooksObservationHolder : public QObject {
 };
 
 }  // namespace
-
-PrimaryMenuItems PrimaryMenuItems::of(
-    const std::optional<StoreView<ProjectFeature::State, ProjectFeature::Action>>& window) {
-  if (!window) return {};
-  return {scopeIndirect(*window, &ProjectFeature::State::primary, &ProjectFeature::primary::action)};
-}
 
 void PrimaryMenuItems::appendAdjustments(MenuCommandButtonBuilder& menu) const {
   PrimaryMainMenu::ApplyAdjustmentsButtons{store}.appendTo(menu);

@@ -12,7 +12,6 @@
 #include "AppCommand/MenuCommandButton.h"
 #include "FeatureStore/Store.h"
 #include "ProjectFeature/Primary/PrimaryFeatureFwd.h"
-#include "ProjectFeature/ProjectFeatureFwd.h"
 
 class QMenu;
 
@@ -23,9 +22,6 @@ using PrimaryStoreView = StoreView<PrimaryFeature::State, PrimaryFeature::Action
 struct PrimaryMenuItems {
   // The window's primary area while a project is open; none otherwise.
   std::optional<PrimaryStoreView> store;
-
-  // The primary area of the window `window`; none without a window.
-  static PrimaryMenuItems of(const std::optional<StoreView<ProjectFeature::State, ProjectFeature::Action>>& window);
 
   // Edit: the adjustments block (PrimaryMainMenu::ApplyAdjustmentsButtons).
   void appendAdjustments(MenuCommandButtonBuilder& menu) const;
