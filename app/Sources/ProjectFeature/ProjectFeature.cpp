@@ -5,8 +5,10 @@
 #include "AppWindowFeature/AppWindowFeature.h"
 #include "Database/DefaultDatabase.h"
 #include "ExportFeature/ExportFeature.h"
+#include "FeatureStore/IndirectScope.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFeature/WindowPrimaryStore.h"
 #include "ProjectModel/Project.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "ToolbarPanelFeature/ToolbarPanelFeature.h"
@@ -97,5 +99,11 @@ PELORA_BOXED_CASE_DEFINITION(ProjectFeature, sidebar)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, toolbarPanel)
 
 PELORA_ACTION_VALUE_DEFINITION(ProjectFeature)
+
+std::optional<StoreView<PrimaryFeature::State, PrimaryFeature::Action>> primaryStoreOf(
+    const std::optional<StoreView<ProjectFeature::State, ProjectFeature::Action>>& window) {
+  if (!window) return std::nullopt;
+  return scopeIndirect(*window, &ProjectFeature::State::primary, &ProjectFeature::primary::action);
+}
 
 }  // namespace pelora
