@@ -69,13 +69,17 @@ struct Field {
   std::string_view key;
   M T::*member;
   MissingKey missing = MissingKey::required;
-  std::optional<M> fallback;
+  // The value of useFallback, held apart and kept for the life of the
+  // program (a record's field list is built once, see fieldsOf): a field
+  // stays trivially copyable and destructible, so building a record's field
+  // list compiles none of its members' copies, moves or destructors.
+  const M* fallback = nullptr;
 
   // When the key is absent or null, the member takes `value`.
   Field withFallback(M value) const {
     Field copy = *this;
     copy.missing = MissingKey::useFallback;
-    copy.fallback = std::move(value);
+    copy.fallback = new M(std::move(value));
     return copy;
   }
   // When the key is absent or null, the member keeps its initial value
@@ -89,7 +93,7 @@ struct Field {
 
 template <class T, class M>
 Field<T, M> field(std::string_view key, M T::*member) {
-  return Field<T, M>{key, member, MissingKey::required, std::nullopt};
+  return Field<T, M>{key, member, MissingKey::required, nullptr};
 }
 
 template <class T>
