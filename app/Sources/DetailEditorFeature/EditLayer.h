@@ -40,14 +40,14 @@ struct formation {
 struct look {
   std::optional<std::int64_t> lookId;
   static constexpr std::string_view caseName = "look";
-  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &look::lookId)); }
+  static constexpr auto codingFields() { return std::make_tuple(::pelora::field("_0", &look::lookId)); }
   friend bool operator==(const look&, const look&) = default;
   friend auto operator<=>(const look&, const look&) = default;
 };
 struct lookFormation {
   std::optional<std::int64_t> lookId;
   static constexpr std::string_view caseName = "lookFormation";
-  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &lookFormation::lookId)); }
+  static constexpr auto codingFields() { return std::make_tuple(::pelora::field("_0", &lookFormation::lookId)); }
   friend bool operator==(const lookFormation&, const lookFormation&) = default;
   friend auto operator<=>(const lookFormation&, const lookFormation&) = default;
 };
@@ -55,7 +55,7 @@ struct lookNode {
   std::optional<std::int64_t> lookId;
   UUID nodeId;
   static constexpr std::string_view caseName = "lookNode";
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     return std::make_tuple(::pelora::field("_0", &lookNode::lookId), ::pelora::field("_1", &lookNode::nodeId));
   }
   friend bool operator==(const lookNode&, const lookNode&) = default;

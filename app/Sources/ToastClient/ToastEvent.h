@@ -228,7 +228,7 @@ struct ToastEvent {
     // A template, like PELORA_FIELDS, so that only the units that code, hash
     // or dump the event build its field list.
     template <class PeloraRecord = ProjectItem>
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &PeloraRecord::ids), field("_1", &PeloraRecord::event));
     }
     friend bool operator==(const ProjectItem&, const ProjectItem&) = default;

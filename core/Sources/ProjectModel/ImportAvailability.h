@@ -33,7 +33,7 @@ struct OfflineImportFolder {
                       column("volumeName", &OfflineImportFolder::volumeName)};
   }
   template <class Record = OfflineImportFolder>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const OfflineImportFolder&, const OfflineImportFolder&) = default;
 };
 
@@ -45,7 +45,7 @@ struct MissingImportItem {
     return std::tuple{column("importItemId", &MissingImportItem::importItemId)};
   }
   template <class Record = MissingImportItem>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const MissingImportItem&, const MissingImportItem&) = default;
 };
 

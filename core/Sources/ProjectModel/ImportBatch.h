@@ -148,7 +148,7 @@ struct ImportBatchRow {
                       column("didCreateGroup", &R::didCreateGroup).defaulted()};
   }
   template <class Record = ImportBatchRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportBatchRow&, const ImportBatchRow&) = default;
 
   // True for a batch whose request has a top-level "watchedFolder" member.

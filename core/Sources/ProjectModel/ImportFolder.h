@@ -83,7 +83,7 @@ struct ImportFolderRow {
                       column("watch", &R::watch)};
   }
   template <class Record = ImportFolderRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportFolderRow&, const ImportFolderRow&) = default;
 
   static std::int64_t findOrInsert(Connection& connection, const RootURL& root, std::int64_t projectId,

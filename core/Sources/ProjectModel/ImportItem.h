@@ -147,7 +147,7 @@ struct ImportItemRow {
                       column("availableColorMatrices", &R::availableColorMatrices).json()};
   }
   template <class Record = ImportItemRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportItemRow&, const ImportItemRow&) = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {

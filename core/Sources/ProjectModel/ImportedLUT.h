@@ -58,7 +58,7 @@ struct ImportedLUTRow {
                       column("sourceURL", &R::sourceURL).json()};
   }
   template <class Record = ImportedLUTRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ImportedLUTRow&, const ImportedLUTRow&) = default;
 };
 using ImportedLUT = ImportedLUTRow<RowKey>;

@@ -65,7 +65,7 @@ struct ProjectRow {
                       columnGroup("viewSettings", &R::viewSettings).defaulted()};
   }
   template <class Record = ProjectRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
 
   // The statement through which features read the project row, often

@@ -73,7 +73,7 @@ struct ProjectEditRow {
                       columnGroup("intermediateComponentFields", &R::intermediateComponentFields).defaulted()};
   }
   template <class Record = ProjectEditRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectEditRow&, const ProjectEditRow&) = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {

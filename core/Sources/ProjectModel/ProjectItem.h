@@ -35,7 +35,7 @@ struct ProjectItemRow {
                       column("primaryImageId", &R::primaryImageId), column("rating", &R::rating).defaulted()};
   }
   template <class Record = ProjectItemRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectItemRow&, const ProjectItemRow&) = default;
 
   // Conditions and rating assignments of the browsing model (see
@@ -88,7 +88,7 @@ struct ProjectImageRow {
                       column("projectItemId", &R::projectItemId), column("role", &R::role)};
   }
   template <class Record = ProjectImageRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectImageRow&, const ProjectImageRow&) = default;
 
   static SQLFragment projectItemIds(const std::vector<std::int64_t>& imageIds) {

@@ -76,7 +76,7 @@ struct ProjectLookRow {
                       columnGroup("lookComponentFields", &R::lookComponentFields).defaulted()};
   }
   template <class Record = ProjectLookRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ProjectLookRow&, const ProjectLookRow&) = default;
 
   static void reposition(Connection& connection, std::int64_t lookId, std::size_t index,

@@ -57,7 +57,7 @@ struct PathRegistrationRow {
                       column("createdAt", &R::createdAt)};
   }
   template <class Record = PathRegistrationRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const PathRegistrationRow&, const PathRegistrationRow&) = default;
 };
 using PathRegistration = PathRegistrationRow<TaggedUUID<PathRegistrationTag>>;
@@ -96,7 +96,7 @@ struct PathBindingRow {
                       column("updatedAt", &R::updatedAt)};
   }
   template <class Record = PathBindingRow>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const PathBindingRow&, const PathBindingRow&) = default;
 };
 using PathBinding = PathBindingRow<TaggedUUID<PathBindingTag>>;

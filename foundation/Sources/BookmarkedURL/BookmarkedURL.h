@@ -173,7 +173,9 @@ struct BookmarkedURLWithDefault {
   }
 
   friend bool operator==(const BookmarkedURLWithDefault&, const BookmarkedURLWithDefault&) = default;
-  static auto codingFields() { return std::tuple{field("bookmarkedUrl", &BookmarkedURLWithDefault::bookmarkedUrl)}; }
+  static constexpr auto codingFields() {
+    return std::tuple{field("bookmarkedUrl", &BookmarkedURLWithDefault::bookmarkedUrl)};
+  }
 };
 
 // Bookmarks keyed by the URL they were saved for (exact URL equality).

@@ -69,18 +69,22 @@ struct Field {
   std::string_view key;
   M T::*member;
   MissingKey missing = MissingKey::required;
-  std::optional<M> fallback;
+  // The value of useFallback, held apart and kept for the life of the
+  // program (a record's field list is built once, see fieldsOf): a field
+  // stays trivially copyable and destructible, so building a record's field
+  // list compiles none of its members' copies, moves or destructors.
+  const M* fallback = nullptr;
 
   // When the key is absent or null, the member takes `value`.
   Field withFallback(M value) const {
     Field copy = *this;
     copy.missing = MissingKey::useFallback;
-    copy.fallback = std::move(value);
+    copy.fallback = new M(std::move(value));
     return copy;
   }
   // When the key is absent or null, the member keeps its initial value
   // (the one a default-constructed record holds).
-  Field keepingInitialValue() const {
+  constexpr Field keepingInitialValue() const {
     Field copy = *this;
     copy.missing = MissingKey::keepInitial;
     return copy;
@@ -88,18 +92,30 @@ struct Field {
 };
 
 template <class T, class M>
-Field<T, M> field(std::string_view key, M T::*member) {
-  return Field<T, M>{key, member, MissingKey::required, std::nullopt};
+constexpr Field<T, M> field(std::string_view key, M T::*member) {
+  return Field<T, M>{key, member, MissingKey::required, nullptr};
 }
 
 template <class T>
 concept CodingRecord = requires { T::codingFields(); };
 
+// A field list that is a constant (the macros' lists: no fallback values)
+// is built by the compiler: fieldsOf is then a constant's address, with no
+// guard, no initialisation and no code of its own in the units that use it.
+template <class T>
+concept ConstantCodingFields =
+    requires { typename std::bool_constant<(static_cast<void>(T::codingFields()), true)>; };
+
 namespace detail {
 template <class T>
 const auto& fieldsOf() {
-  static const auto fields = T::codingFields();
-  return fields;
+  if constexpr (ConstantCodingFields<T>) {
+    static constexpr auto fields = T::codingFields();
+    return fields;
+  } else {
+    static const auto fields = T::codingFields();
+    return fields;
+  }
 }
 [[noreturn]] void throwMissingValue(const Decoder& decoder, std::string_view key);
 }  // namespace detail
@@ -162,7 +178,7 @@ struct Codable<T> {
 // field list: a header's records cost nothing where they are merely held.
 #define PELORA_FIELDS(Type, ...)                                                              \
   template <class PeloraRecord = Type>                                                        \
-  static auto codingFields() {                                                                \
+  static constexpr auto codingFields() {                                                      \
     return std::make_tuple(PELORA_PP_FOR_EACH(PELORA_DETAIL_FIELD, PeloraRecord, __VA_ARGS__)); \
   }
 
@@ -172,8 +188,8 @@ struct Codable<T> {
   friend bool operator==(const Type&, const Type&) = default;
 
 // A record without fields: encodes as {} and decodes from any object.
-#define PELORA_EMPTY_RECORD(Type)                         \
-  static auto codingFields() { return std::tuple<>(); } \
+#define PELORA_EMPTY_RECORD(Type)                                   \
+  static constexpr auto codingFields() { return std::tuple<>(); } \
   friend bool operator==(const Type&, const Type&) = default;
 
 // ---------------------------------------------------------------------------
@@ -504,10 +520,12 @@ struct Codable<std::variant<Cs...>> {
 
 // A case with one unlabelled value, written under "_0":
 // PELORA_UNLABELLED_CASE(Group, "group", id) gives {"group": {"_0": <id>}}.
-#define PELORA_UNLABELLED_CASE(Type, name, member)                                     \
-  static constexpr std::string_view caseName = name;                                    \
-  template <class PeloraRecord = Type>                                                  \
-  static auto codingFields() { return std::make_tuple(::pelora::field("_0", &PeloraRecord::member)); } \
+#define PELORA_UNLABELLED_CASE(Type, name, member)                      \
+  static constexpr std::string_view caseName = name;                     \
+  template <class PeloraRecord = Type>                                   \
+  static constexpr auto codingFields() {                                 \
+    return std::make_tuple(::pelora::field("_0", &PeloraRecord::member)); \
+  }                                                                      \
   friend bool operator==(const Type&, const Type&) = default;
 
 // Inside a record that is carried as the single unlabelled value of a case:

@@ -278,7 +278,7 @@ typename Record::Draft makeDraft(const Record& record) {
 // The JSON coding fields of a column record: one per field, keyed by the
 // field name (for `codingFields()` of records exchanged as JSON).
 template <ColumnRecord T>
-auto codingFieldsFromColumns() {
+constexpr auto codingFieldsFromColumns() {
   return std::apply([](const auto&... d) { return std::make_tuple(field(d.fieldName, d.member)...); },
                     tableDescriptors<T>());
 }

@@ -73,24 +73,43 @@ DiffLines diffValues(const T& expected, const T& actual) {
   return lines;
 }
 
-// The coding key of a record's field given its member pointer, or an empty
-// view when the record lists no such field.
-template <class S, class M>
-std::string_view fieldKey(M S::*member) {
+namespace detail {
+// The key of the first field of S whose type is `type` and whose member
+// pointer equals *member (a `M S::*` for that type), else an empty view.
+template <class S>
+std::string_view fieldKeyOf(const std::type_info& type, const void* member) {
   std::string_view key;
   if constexpr (CodingRecord<S>) {
     std::apply(
         [&](const auto&... fields) {
           [[maybe_unused]] auto visit = [&](const auto& f) {
-            if constexpr (std::is_same_v<typename std::decay_t<decltype(f)>::Member, M>) {
-              if (key.empty() && f.member == member) key = f.key;
-            }
+            using M = typename std::decay_t<decltype(f)>::Member;
+            if (key.empty() && type == typeid(M) && f.member == *static_cast<M S::* const*>(member)) key = f.key;
           };
           (visit(fields), ...);
         },
-        detail::fieldsOf<S>());
+        fieldsOf<S>());
   }
   return key;
+}
+
+// A record whose key lookup is compiled once, in its own .cpp (a feature's
+// state, see FeatureStore/Action.h): `PeloraKeyedRecord` names the record
+// itself, so a derived type does not take its base's lookup.
+template <class S>
+concept KeyedOnce = requires { typename S::PeloraKeyedRecord; } && std::is_same_v<typename S::PeloraKeyedRecord, S>;
+}  // namespace detail
+
+// The coding key of a record's field given its member pointer, or an empty
+// view when the record lists no such field. A feature's state looks it up
+// by a function compiled with its dump: a reducer that scopes a child names
+// the field without building the state's whole field list.
+template <class S, class M>
+std::string_view fieldKey(M S::*member) {
+  if constexpr (detail::KeyedOnce<S>)
+    return S::peloraFieldKey(typeid(M), &member);
+  else
+    return detail::fieldKeyOf<S>(typeid(M), &member);
 }
 
 namespace detail {

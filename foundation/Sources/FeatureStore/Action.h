@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <variant>
@@ -80,14 +81,22 @@
 // compiled once, in the feature's .cpp, with PELORA_STATE_DEFINITION. As an
 // inline record, every unit that compared or dumped a state (every test of
 // the feature, above all) compiled them for the whole tree of child states.
-#define PELORA_STATE(Type, ...)                                                    \
-  PELORA_FIELDS(Type, __VA_ARGS__)                                                 \
-  bool operator==(const Type&) const;                                              \
-  static void peloraDump(std::string&, const Type&);                               \
-  static void peloraDiff(std::vector<std::string>&, const std::string&, const Type&, const Type&);
+// So is the lookup of a field's coding key (fieldKey, Dumping/Dump.h), which
+// every reducer that scopes a child names its field by: inline, it built the
+// state's whole field list in each of them.
+#define PELORA_STATE(Type, ...)                                                                   \
+  PELORA_FIELDS(Type, __VA_ARGS__)                                                                \
+  bool operator==(const Type&) const;                                                             \
+  static void peloraDump(std::string&, const Type&);                                              \
+  static void peloraDiff(std::vector<std::string>&, const std::string&, const Type&, const Type&); \
+  using PeloraKeyedRecord = Type;                                                                 \
+  static std::string_view peloraFieldKey(const std::type_info&, const void*);
 
 #define PELORA_STATE_DEFINITION(Feature)                                                           \
   bool Feature::State::operator==(const State&) const = default;                                   \
+  std::string_view Feature::State::peloraFieldKey(const std::type_info& type, const void* member) { \
+    return ::pelora::detail::fieldKeyOf<State>(type, member);                                       \
+  }                                                                                                 \
   void Feature::State::peloraDump(std::string& out, const State& state) {                          \
     out += ::pelora::shortTypeName(typeid(State));                                                  \
     ::pelora::detail::dumpFields(out, state);                                                       \

@@ -45,13 +45,13 @@ struct ColorDocument {
   struct Gray {
     GrayF value;
     static constexpr std::string_view caseName = "grayf";
-    static auto codingFields() { return std::make_tuple(field("_0", &Gray::value)); }
+    static constexpr auto codingFields() { return std::make_tuple(field("_0", &Gray::value)); }
     friend bool operator==(const Gray&, const Gray&) = default;
   };
   struct RGBA {
     RGBAF value;
     static constexpr std::string_view caseName = "rgbaf";
-    static auto codingFields() { return std::make_tuple(field("_0", &RGBA::value)); }
+    static constexpr auto codingFields() { return std::make_tuple(field("_0", &RGBA::value)); }
     friend bool operator==(const RGBA&, const RGBA&) = default;
   };
 

@@ -37,13 +37,13 @@ struct ColorCubeSource {
   struct Parsed {
     ParsedColorCube cube;
     static constexpr std::string_view caseName = "parsed";
-    static auto codingFields() { return std::make_tuple(field("_0", &Parsed::cube)); }
+    static constexpr auto codingFields() { return std::make_tuple(field("_0", &Parsed::cube)); }
     friend bool operator==(const Parsed&, const Parsed&) = default;
   };
   struct SourceData {
     Data data;
     static constexpr std::string_view caseName = "sourceData";
-    static auto codingFields() { return std::make_tuple(field("_0", &SourceData::data)); }
+    static constexpr auto codingFields() { return std::make_tuple(field("_0", &SourceData::data)); }
     friend bool operator==(const SourceData&, const SourceData&) = default;
   };
   struct SourceURL {

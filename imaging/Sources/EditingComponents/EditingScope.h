@@ -25,7 +25,7 @@ struct EditingScopeBalance {
   BalanceID id = BalanceID::contrast;
   static constexpr std::string_view caseName = "balance";
   template <class Self = EditingScopeBalance>
-  static auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
+  static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
   friend bool operator==(const EditingScopeBalance&, const EditingScopeBalance&) = default;
 };
 struct EditingScopeCrop {

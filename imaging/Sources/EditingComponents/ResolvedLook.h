@@ -35,7 +35,7 @@ struct LookReferenceInt {
   std::int64_t value = 0;
   static constexpr std::string_view caseName = "int";
   template <class Self = LookReferenceInt>
-  static auto codingFields() { return std::make_tuple(field("_0", &Self::value)); }
+  static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::value)); }
   friend bool operator==(const LookReferenceInt&, const LookReferenceInt&) = default;
 };
 }  // namespace detail

@@ -23,7 +23,7 @@ struct ColorMatrixID {
     UUID id;
     static constexpr std::string_view caseName = "cameralist";
     template <class Self = Cameralist>
-    static auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
+    static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
     friend bool operator==(const Cameralist&, const Cameralist&) = default;
   };
 

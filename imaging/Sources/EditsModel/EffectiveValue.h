@@ -121,7 +121,7 @@ struct EffectiveValue : EffectiveValueViews<EffectiveValue<Base>, Base> {
     return a.base == b.base && a.isBaseEnabled == b.isBaseEnabled && a.isParentEnabled == b.isParentEnabled;
   }
 
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     return std::make_tuple(field("base", &EffectiveValue::base), field("isBaseEnabled", &EffectiveValue::isBaseEnabled),
                            field("isParentEnabled", &EffectiveValue::isParentEnabled));
   }

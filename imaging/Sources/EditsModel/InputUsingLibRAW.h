@@ -43,7 +43,7 @@ struct InputUsingLibRAW {
   friend bool operator==(const InputUsingLibRAW&, const InputUsingLibRAW&) = default;
   // A template, so that only units that code the record build its fields.
   template <class T = InputUsingLibRAW>
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     return std::make_tuple(field("exposure", &T::exposure).keepingInitialValue(),
                            field("highlightsMode", &T::highlightsMode).keepingInitialValue(),
                            field("highlightsTemperature", &T::highlightsTemperature).keepingInitialValue(),

@@ -33,7 +33,7 @@ struct WhiteBalancePreferenceCases {
     bool temperatureBranch = true;
     bool tintBranch = true;
     static constexpr std::string_view caseName = "asShot";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &AsShot::temperatureBranch), field("_1", &AsShot::tintBranch));
     }
     friend bool operator==(const AsShot&, const AsShot&) = default;
@@ -43,7 +43,7 @@ struct WhiteBalancePreferenceCases {
     TemperatureRecord temperature;
     TintRecord tint;
     static constexpr std::string_view caseName = "custom";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Custom::temperature), field("_1", &Custom::tint));
     }
     friend bool operator==(const Custom&, const Custom&) = default;
@@ -53,7 +53,7 @@ struct WhiteBalancePreferenceCases {
     TemperatureRecord temperature;
     bool tintBranch = true;
     static constexpr std::string_view caseName = "temperature";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Temperature::temperature), field("_1", &Temperature::tintBranch));
     }
     friend bool operator==(const Temperature&, const Temperature&) = default;
@@ -63,7 +63,7 @@ struct WhiteBalancePreferenceCases {
     bool temperatureBranch = true;
     TintRecord tint;
     static constexpr std::string_view caseName = "tint";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Tint::temperatureBranch), field("_1", &Tint::tint));
     }
     friend bool operator==(const Tint&, const Tint&) = default;

@@ -88,7 +88,7 @@ class LookDocument {
   Task<URL> exportTransferFileInBackground() const;
   static Task<LookDocument> importTransferFileInBackground(URL file);
 
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     using T = LookDocument;
     return std::make_tuple(field("id", &T::id_), field("name", &T::name), field("formationType", &T::formationType),
                            field("formations", &T::formations), field("graph", &T::graph),

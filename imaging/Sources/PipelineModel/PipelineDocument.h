@@ -32,7 +32,7 @@ struct UnsupportedPipelineInputError : std::exception {
   friend bool operator==(const UnsupportedPipelineInputError& a, const UnsupportedPipelineInputError& b);
   // A template, so that only units that code the error build its fields.
   template <class Self = UnsupportedPipelineInputError>
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     return std::make_tuple(field("input", &Self::input), field("supportedInputs", &Self::supportedInputs));
   }
 };

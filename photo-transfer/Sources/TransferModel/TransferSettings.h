@@ -19,7 +19,7 @@ struct TransferSettings {
   CopiedFilePolicy copiedFilePolicy = CopiedFilePolicy::verifyDestination;
   ExistingFilePolicy existingFilePolicy = ExistingFilePolicy::verifyBySize;
 
-  static auto codingFields() {
+  static constexpr auto codingFields() {
     return std::tuple{field("destinations", &TransferSettings::destinations),
                       field("template", &TransferSettings::templateValue),
                       field("copiedFilePolicy", &TransferSettings::copiedFilePolicy),

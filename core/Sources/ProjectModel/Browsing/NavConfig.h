@@ -132,7 +132,7 @@ struct NavConfig {
                       column("isFilteringDisabled", &R::isFilteringDisabled)};
   }
   template <class Record = NavConfig>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const NavConfig&, const NavConfig&) = default;
 
   // The stored item, or allPhotos.

@@ -127,7 +127,7 @@ struct ViewSettings {
                       column("gridMode", &R::gridMode),             column("projectMode", &R::projectMode)};
   }
   template <class Record = ViewSettings>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 
   // The statement that reads the group from the project's row (id 1); no

@@ -34,7 +34,7 @@ struct InputComponentFields {
                       column("lensCorrections", &R::lensCorrections).named("editsLensCorrections").json()};
   }
   template <class Record = InputComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const InputComponentFields&, const InputComponentFields&) = default;
 };
 
@@ -67,7 +67,7 @@ struct BalanceComponentFields {
                       column("defaultTint", &R::defaultTint)};
   }
   template <class Record = BalanceComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const BalanceComponentFields&, const BalanceComponentFields&) = default;
 };
 
@@ -81,7 +81,7 @@ struct FormationComponentFields {
                       column("formations", &R::formations).named("editsFormations").json()};
   }
   template <class Record = FormationComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const FormationComponentFields&, const FormationComponentFields&) = default;
 };
 
@@ -113,7 +113,7 @@ struct GeometryComponentFields {
                       column("perspectiveShear", &R::perspectiveShear)};
   }
   template <class Record = GeometryComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const GeometryComponentFields&, const GeometryComponentFields&) = default;
 };
 
@@ -127,7 +127,7 @@ struct IntermediateComponentFields {
                       column("postLookGraph", &R::postLookGraph).named("editsGraph2").json()};
   }
   template <class Record = IntermediateComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const IntermediateComponentFields&, const IntermediateComponentFields&) = default;
 };
 
@@ -150,7 +150,7 @@ struct LookComponentFields {
                       column("graph", &R::graph).named("editsLookGraph").json()};
   }
   template <class Record = LookComponentFields>
-  static auto codingFields() { return codingFieldsFromColumns<Record>(); }
+  static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
   friend bool operator==(const LookComponentFields&, const LookComponentFields&) = default;
 };
 

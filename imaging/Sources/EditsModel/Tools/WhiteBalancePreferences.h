@@ -36,7 +36,7 @@
   static constexpr auto valueMember() { return &Name::valueName; }                 \
   friend bool operator==(const Name&, const Name&) = default;                      \
   template <class Self = Name>                                                     \
-  static auto codingFields() {                                                     \
+  static constexpr auto codingFields() {                                           \
     return std::make_tuple(::pelora::field(#valueName, &Self::valueName),          \
                            ::pelora::field("isEnabled", &Self::isEnabled),         \
                            ::pelora::field("range", &Self::range));                \
@@ -95,7 +95,7 @@ struct WhiteBalanceCases {
     bool temperatureEnabled = true;
     bool tintEnabled = true;
     static constexpr std::string_view caseName = "asShot";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &AsShot::temperatureEnabled), field("_1", &AsShot::tintEnabled));
     }
     friend bool operator==(const AsShot&, const AsShot&) = default;
@@ -104,7 +104,9 @@ struct WhiteBalanceCases {
     Temperature temperature;
     Tint tint;
     static constexpr std::string_view caseName = "custom";
-    static auto codingFields() { return std::make_tuple(field("_0", &Custom::temperature), field("_1", &Custom::tint)); }
+    static constexpr auto codingFields() {
+      return std::make_tuple(field("_0", &Custom::temperature), field("_1", &Custom::tint));
+    }
     friend bool operator==(const Custom&, const Custom&) = default;
   };
   // A custom temperature, the tint as shot.
@@ -112,7 +114,7 @@ struct WhiteBalanceCases {
     Temperature temperature;
     bool tintEnabled = true;
     static constexpr std::string_view caseName = "temperature";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &CustomTemperature::temperature), field("_1", &CustomTemperature::tintEnabled));
     }
     friend bool operator==(const CustomTemperature&, const CustomTemperature&) = default;
@@ -122,7 +124,7 @@ struct WhiteBalanceCases {
     bool temperatureEnabled = true;
     Tint tint;
     static constexpr std::string_view caseName = "tint";
-    static auto codingFields() {
+    static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &CustomTint::temperatureEnabled), field("_1", &CustomTint::tint));
     }
     friend bool operator==(const CustomTint&, const CustomTint&) = default;
