@@ -258,3 +258,5 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 PELORA_SHARED_INSTANTIATE(bool)
 PELORA_SHARED_INSTANTIATE(std::int64_t)
 PELORA_SHARED_INSTANTIATE(double)
+PELORA_SHARED_INSTANTIATE(std::optional<std::int64_t>)
+PELORA_SHARED_INSTANTIATE(std::vector<std::int64_t>)
