@@ -380,33 +380,44 @@ void reportUndecodableStoredValue(const SharedKey& key, const std::string& reaso
 // "Shared<T>": the description of a value of its own.
 std::string ownSharedValueDescription(const std::type_info& type);
 
+// What a shared value of any type holds: its box, its lens (null at the
+// root) and the copy a reference answered by `read` of a computed view
+// refers to. Its copies, moves and destructor are compiled once, in
+// Shared.cpp: every state that holds shared values copies and destroys
+// them, and inline they cost each unit that does so the reference counting
+// of three pointers per value.
+struct SharedHandle {
+  SharedHandle(std::shared_ptr<SharedBox> box, std::shared_ptr<const SharedLensBase> lens) noexcept;
+  SharedHandle(const SharedHandle& other) noexcept;
+  SharedHandle(SharedHandle&& other) noexcept;
+  SharedHandle& operator=(const SharedHandle& other) noexcept;
+  SharedHandle& operator=(SharedHandle&& other) noexcept;
+  ~SharedHandle();
+
+  std::shared_ptr<SharedBox> box_;
+  std::shared_ptr<const SharedLensBase> lens_;
+  mutable std::shared_ptr<const void> heldCopy_;
+};
+
 }  // namespace detail
 
 template <class T>
 class SharedReader;
 
 template <class T>
-class Shared {
+class Shared : private detail::SharedHandle {
  public:
   using Value = T;
 
   // A value of its own, not reachable by key.
   // Made in place: no temporary value to move from and destroy.
   Shared() requires std::default_initializable<T>
-      : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T{})) {}
+      : SharedHandle(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T{}), nullptr) {}
   explicit Shared(T value);
 
   // The value of `key` in the current reference cache; `defaultValue` when
   // nothing holds or stores it yet.
   Shared(const SharedKey& key, T defaultValue);
-
-  // Out of line (below), so a type declared with PELORA_SHARED_EXTERN
-  // compiles them once.
-  Shared(const Shared& other);
-  Shared& operator=(const Shared& other);
-  Shared(Shared&&) noexcept = default;
-  Shared& operator=(Shared&&) noexcept = default;
-  ~Shared() = default;
 
   // The current value.
   T get() const;
@@ -419,11 +430,11 @@ class Shared {
       using R = std::invoke_result_t<F&&, const T&>;
       if constexpr (std::is_reference_v<R>) {
         // Kept until the next read of this view, so the reference stays valid.
-        auto copy = std::make_shared<T>(lens_->value(root(false)));
+        auto copy = std::make_shared<T>(lens()->value(root(false)));
         heldCopy_ = copy;
         return std::forward<F>(f)(std::as_const(*copy));
       } else {
-        const T copy = lens_->value(root(false));
+        const T copy = lens()->value(root(false));
         return std::forward<F>(f)(copy);
       }
     }
@@ -522,7 +533,7 @@ class Shared {
   friend class SharedReader;
 
   Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLens<T>> lens)
-      : box_(std::move(box)), lens_(std::move(lens)) {}
+      : SharedHandle(std::move(box), std::move(lens)) {}
 
   // Every write and every view starts at the root, whose type is the box's:
   // there it tells the box how to snapshot the value.
@@ -534,9 +545,12 @@ class Shared {
   // none, so a unit that only holds, reads and writes a shared value
   // compiles no lens class, vtable or destructor for its type. A view made
   // from the root gets the type's root lens as its parent.
-  bool isDirect() const { return !lens_ || lens_->isDirect(); }
-  T& reach(void* rootValue) const { return lens_ ? lens_->access(rootValue) : *static_cast<T*>(rootValue); }
-  std::shared_ptr<const detail::SharedLens<T>> parentLens() const { return lens_ ? lens_ : rootLens(); }
+  const detail::SharedLens<T>* lens() const { return static_cast<const detail::SharedLens<T>*>(lens_.get()); }
+  bool isDirect() const { return !lens_ || lens()->isDirect(); }
+  T& reach(void* rootValue) const { return lens_ ? lens()->access(rootValue) : *static_cast<T*>(rootValue); }
+  std::shared_ptr<const detail::SharedLens<T>> parentLens() const {
+    return lens_ ? std::shared_ptr<const detail::SharedLens<T>>(lens_, lens()) : rootLens();
+  }
 
   // One lens per type, never destroyed: a shared value held by a static may
   // outlive any other static. Handed out without ownership, so there is no
@@ -557,14 +571,14 @@ class Shared {
     if (isDirect()) return std::forward<F>(f)(reach(rootValue));
     using R = std::invoke_result_t<F&&, T&>;
     if constexpr (std::is_void_v<R>) {
-      lens_->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
+      lens()->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
     } else if constexpr (std::is_reference_v<R>) {
       // The copy `f` changed is gone once stored: no reference can outlive it.
       reportIssue("A change of a computed shared value answered a reference into the changed copy.");
       std::terminate();
     } else {
       std::optional<std::remove_cvref_t<R>> result;
-      lens_->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
+      lens()->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
       return R(std::move(*result));
     }
   }
@@ -590,11 +604,6 @@ class Shared {
     }
   }
 
-  std::shared_ptr<detail::SharedBox> box_;
-  // Null at the root.
-  std::shared_ptr<const detail::SharedLens<T>> lens_;
-  // The copy a reference answered by `read` of a computed view refers to.
-  mutable std::shared_ptr<T> heldCopy_;
 };
 
 // A shared value that can only be read: a shared value, a view of one, a
@@ -675,28 +684,17 @@ class SharedReader {
 // PELORA_SHARED_EXTERN (below) compiles its constructor once.
 template <class T>
 Shared<T>::Shared(T value)
-    : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T(std::move(value)))) {}
+    : SharedHandle(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T(std::move(value))), nullptr) {}
 
 template <class T>
 Shared<T>::Shared(const SharedKey& key, T defaultValue)
-    : box_(detail::keyedSharedBox(key, detail::storedSharedValueType<T>, &loadStoredValue, &defaultValue)) {}
-
-// Spelled out: GCC 12 rejects an `extern template` of a member defaulted
-// out of line.
-template <class T>
-Shared<T>::Shared(const Shared& other) : box_(other.box_), lens_(other.lens_), heldCopy_(other.heldCopy_) {}
-template <class T>
-Shared<T>& Shared<T>::operator=(const Shared& other) {
-  box_ = other.box_;
-  lens_ = other.lens_;
-  heldCopy_ = other.heldCopy_;
-  return *this;
-}
+    : SharedHandle(detail::keyedSharedBox(key, detail::storedSharedValueType<T>, &loadStoredValue, &defaultValue),
+                   nullptr) {}
 
 template <class T>
 T Shared<T>::get() const {
   std::lock_guard lock(box_->mutex);
-  if (!isDirect()) return lens_->value(root(false));
+  if (!isDirect()) return lens()->value(root(false));
   return reach(root(false));
 }
 
@@ -837,16 +835,13 @@ AsyncStream<T> Shared<T>::changes() const
 // (in a batched target, a source compiled ALONE: see cmake/PeloraModule.cmake).
 // The type need not be codable: the keyed constructor is left to the units
 // that call it (most often one function of the owner's, such as
-// `sharedPasteConfig()`). Copies, `get` and `set` are compiled once too;
+// `sharedPasteConfig()`). `get` and `set` are compiled once too;
 // members that take a callable (`read`, `withLock`, `field`, `map`) are
 // compiled where they are called.
 #define PELORA_SHARED_EXTERN(...)                                                                       \
   extern template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<   \
       __VA_ARGS__>(void*);                                                                              \
   extern template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                     \
-  extern template pelora::Shared<__VA_ARGS__>::Shared(const pelora::Shared<__VA_ARGS__>&);              \
-  extern template pelora::Shared<__VA_ARGS__>& pelora::Shared<__VA_ARGS__>::operator=(                  \
-      const pelora::Shared<__VA_ARGS__>&);                                                              \
   extern template __VA_ARGS__ pelora::Shared<__VA_ARGS__>::get() const;                                 \
   extern template void pelora::Shared<__VA_ARGS__>::set(__VA_ARGS__) const;                             \
   extern template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;        \
@@ -856,8 +851,6 @@ AsyncStream<T> Shared<T>::changes() const
 #define PELORA_SHARED_INSTANTIATE(...)                                                                                  \
   template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<__VA_ARGS__>(void*); \
   template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                                      \
-  template pelora::Shared<__VA_ARGS__>::Shared(const pelora::Shared<__VA_ARGS__>&);                               \
-  template pelora::Shared<__VA_ARGS__>& pelora::Shared<__VA_ARGS__>::operator=(const pelora::Shared<__VA_ARGS__>&); \
   template __VA_ARGS__ pelora::Shared<__VA_ARGS__>::get() const;                                                  \
   template void pelora::Shared<__VA_ARGS__>::set(__VA_ARGS__) const;                                              \
   template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;                         \
