@@ -31,6 +31,9 @@
 
 namespace pelora {
 
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetScope)
+
 // One status of a batch's stream, or the error that ended the run. Two
 // failures are equal when their descriptions are.
 struct ExportResponse {

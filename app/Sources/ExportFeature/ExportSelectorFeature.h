@@ -26,6 +26,9 @@
 
 namespace pelora {
 
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetScope)
+
 struct ExportSelectorFeature::State {
   std::int64_t projectId = 0;
   SharedReader<std::optional<ProjectLocation>> openedProject =

@@ -25,6 +25,9 @@
 
 namespace pelora {
 
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetScope)
+
 class Bitmap;
 
 // One photo offered for sharing.

@@ -24,6 +24,9 @@
 
 namespace pelora {
 
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetScope)
+
 class Connection;
 
 struct GroupsFeature {

@@ -25,6 +25,10 @@ inline constexpr std::array<NumberRowMode, 3> allNumberRowModes{NumberRowMode::s
 // "Both", "Stars", "Looks": the choices of the keyboard settings.
 std::string_view label(NumberRowMode mode);
 
+// Held by the number row's features all over the app; compiled once, in
+// SharedBrowsingSettings.cpp.
+PELORA_SHARED_EXTERN(NumberRowMode)
+
 // Each answers the shared value of its key in the current reference cache.
 namespace SharedReaderKey {
 // "numberRowMode", default preferRatings.

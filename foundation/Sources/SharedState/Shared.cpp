@@ -61,6 +61,14 @@ std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens) {
   return std::shared_ptr<const SharedLensBase>(lens);
 }
 
+SharedHandle::SharedHandle(std::shared_ptr<SharedBox> box, std::shared_ptr<const SharedLensBase> lens) noexcept
+    : box_(std::move(box)), lens_(std::move(lens)) {}
+SharedHandle::SharedHandle(const SharedHandle& other) noexcept = default;
+SharedHandle::SharedHandle(SharedHandle&& other) noexcept = default;
+SharedHandle& SharedHandle::operator=(const SharedHandle& other) noexcept = default;
+SharedHandle& SharedHandle::operator=(SharedHandle&& other) noexcept = default;
+SharedHandle::~SharedHandle() = default;
+
 SharedBox::SharedBox(std::weak_ptr<SharedReferences> references, std::string description)
     : references_(std::move(references)), description_(std::move(description)) {}
 
@@ -258,3 +266,5 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 PELORA_SHARED_INSTANTIATE(bool)
 PELORA_SHARED_INSTANTIATE(std::int64_t)
 PELORA_SHARED_INSTANTIATE(double)
+PELORA_SHARED_INSTANTIATE(std::optional<std::int64_t>)
+PELORA_SHARED_INSTANTIATE(std::vector<std::int64_t>)

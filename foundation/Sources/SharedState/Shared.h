@@ -380,20 +380,39 @@ void reportUndecodableStoredValue(const SharedKey& key, const std::string& reaso
 // "Shared<T>": the description of a value of its own.
 std::string ownSharedValueDescription(const std::type_info& type);
 
+// What a shared value of any type holds: its box, its lens (null at the
+// root) and the copy a reference answered by `read` of a computed view
+// refers to. Its copies, moves and destructor are compiled once, in
+// Shared.cpp: every state that holds shared values copies and destroys
+// them, and inline they cost each unit that does so the reference counting
+// of three pointers per value.
+struct SharedHandle {
+  SharedHandle(std::shared_ptr<SharedBox> box, std::shared_ptr<const SharedLensBase> lens) noexcept;
+  SharedHandle(const SharedHandle& other) noexcept;
+  SharedHandle(SharedHandle&& other) noexcept;
+  SharedHandle& operator=(const SharedHandle& other) noexcept;
+  SharedHandle& operator=(SharedHandle&& other) noexcept;
+  ~SharedHandle();
+
+  std::shared_ptr<SharedBox> box_;
+  std::shared_ptr<const SharedLensBase> lens_;
+  mutable std::shared_ptr<const void> heldCopy_;
+};
+
 }  // namespace detail
 
 template <class T>
 class SharedReader;
 
 template <class T>
-class Shared {
+class Shared : private detail::SharedHandle {
  public:
   using Value = T;
 
   // A value of its own, not reachable by key.
   // Made in place: no temporary value to move from and destroy.
   Shared() requires std::default_initializable<T>
-      : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T{})), lens_(rootLens()) {}
+      : SharedHandle(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T{}), nullptr) {}
   explicit Shared(T value);
 
   // The value of `key` in the current reference cache; `defaultValue` when
@@ -401,29 +420,25 @@ class Shared {
   Shared(const SharedKey& key, T defaultValue);
 
   // The current value.
-  T get() const {
-    std::lock_guard lock(box_->mutex);
-    if (!lens_->isDirect()) return lens_->value(root(false));
-    return lens_->access(root(false));
-  }
+  T get() const;
   // Calls `f(const T&)` under the value's lock and answers its result. On a
   // computed view `f` sees a copy, so its result must not refer into it.
   template <class F>
   decltype(auto) read(F&& f) const {
     std::lock_guard lock(box_->mutex);
-    if (!lens_->isDirect()) {
+    if (!isDirect()) {
       using R = std::invoke_result_t<F&&, const T&>;
       if constexpr (std::is_reference_v<R>) {
         // Kept until the next read of this view, so the reference stays valid.
-        auto copy = std::make_shared<T>(lens_->value(root(false)));
+        auto copy = std::make_shared<T>(lens()->value(root(false)));
         heldCopy_ = copy;
         return std::forward<F>(f)(std::as_const(*copy));
       } else {
-        const T copy = lens_->value(root(false));
+        const T copy = lens()->value(root(false));
         return std::forward<F>(f)(copy);
       }
     }
-    return std::forward<F>(f)(std::as_const(lens_->access(root(false))));
+    return std::forward<F>(f)(std::as_const(reach(root(false))));
   }
 
   // Mutates the value under its lock, as one change that every holder sees,
@@ -447,16 +462,14 @@ class Shared {
     box_->willMutate();
     return change(box_->value(), std::forward<F>(f));
   }
-  void set(T value) const {
-    withLock([&](T& current) { current = std::move(value); });
-  }
+  void set(T value) const;
 
   // A writable view of a member (or of a member of a member).
   template <class M, class U = T>
     requires std::is_class_v<U>
   Shared<M> field(M U::*member) const {
     allowSnapshots();
-    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::MemberLens<T, M>(lens_, member)));
+    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::MemberLens<T, M>(parentLens(), member)));
   }
   template <class M1, class M, class U = T>
     requires std::is_class_v<U> && std::is_class_v<M1>
@@ -467,7 +480,8 @@ class Shared {
   template <class M>
   Shared<M> projection(std::function<M&(T&)> access) const {
     allowSnapshots();
-    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::FunctionLens<T, M>(lens_, std::move(access))));
+    return Shared<M>(box_,
+                     detail::adoptSharedLens<M>(new detail::FunctionLens<T, M>(parentLens(), std::move(access))));
   }
   // A writable view of a value derived from this one:
   //   Shared<Preference> preference = settings.computed(
@@ -482,7 +496,7 @@ class Shared {
     allowSnapshots();
     using U = std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>;
     return Shared<U>(box_, detail::adoptSharedLens<U>(new detail::ComputedLens<T, U>(
-                               lens_, std::function<U(const T&)>(std::move(get)),
+                               parentLens(), std::function<U(const T&)>(std::move(get)),
                                std::function<void(T&, const U&)>(std::move(set)))));
   }
 
@@ -519,12 +533,23 @@ class Shared {
   friend class SharedReader;
 
   Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLens<T>> lens)
-      : box_(std::move(box)), lens_(std::move(lens)) {}
+      : SharedHandle(std::move(box), std::move(lens)) {}
 
   // Every write and every view starts at the root, whose type is the box's:
   // there it tells the box how to snapshot the value.
   void allowSnapshots() const {
-    if (lens_ == rootLens()) box_->allowSnapshots(&detail::makeSharedSnapshot<T>);
+    if (!lens_) box_->allowSnapshots(&detail::makeSharedSnapshot<T>);
+  }
+
+  // The root (the box's own value) has no lens: reading and writing it need
+  // none, so a unit that only holds, reads and writes a shared value
+  // compiles no lens class, vtable or destructor for its type. A view made
+  // from the root gets the type's root lens as its parent.
+  const detail::SharedLens<T>* lens() const { return static_cast<const detail::SharedLens<T>*>(lens_.get()); }
+  bool isDirect() const { return !lens_ || lens()->isDirect(); }
+  T& reach(void* rootValue) const { return lens_ ? lens()->access(rootValue) : *static_cast<T*>(rootValue); }
+  std::shared_ptr<const detail::SharedLens<T>> parentLens() const {
+    return lens_ ? std::shared_ptr<const detail::SharedLens<T>>(lens_, lens()) : rootLens();
   }
 
   // One lens per type, never destroyed: a shared value held by a static may
@@ -543,17 +568,17 @@ class Shared {
   // Applies `f(T&)` to the value reached from `rootValue` (lock held).
   template <class F>
   decltype(auto) change(void* rootValue, F&& f) const {
-    if (lens_->isDirect()) return std::forward<F>(f)(lens_->access(rootValue));
+    if (isDirect()) return std::forward<F>(f)(reach(rootValue));
     using R = std::invoke_result_t<F&&, T&>;
     if constexpr (std::is_void_v<R>) {
-      lens_->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
+      lens()->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
     } else if constexpr (std::is_reference_v<R>) {
       // The copy `f` changed is gone once stored: no reference can outlive it.
       reportIssue("A change of a computed shared value answered a reference into the changed copy.");
       std::terminate();
     } else {
       std::optional<std::remove_cvref_t<R>> result;
-      lens_->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
+      lens()->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
       return R(std::move(*result));
     }
   }
@@ -579,10 +604,6 @@ class Shared {
     }
   }
 
-  std::shared_ptr<detail::SharedBox> box_;
-  std::shared_ptr<const detail::SharedLens<T>> lens_;
-  // The copy a reference answered by `read` of a computed view refers to.
-  mutable std::shared_ptr<T> heldCopy_;
 };
 
 // A shared value that can only be read: a shared value, a view of one, a
@@ -632,7 +653,7 @@ class SharedReader {
       if (auto box = weak.lock()) box->recompute();
     }));
     box->recompute();
-    return SharedReader<R>(Shared<R>(box, Shared<R>::rootLens()), box);
+    return SharedReader<R>(Shared<R>(box, nullptr), box);
   }
 
   SharedSubscription observe(std::function<void(const T&)> onChange) const { return shared_.observe(std::move(onChange)); }
@@ -663,12 +684,24 @@ class SharedReader {
 // PELORA_SHARED_EXTERN (below) compiles its constructor once.
 template <class T>
 Shared<T>::Shared(T value)
-    : box_(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T(std::move(value)))), lens_(rootLens()) {}
+    : SharedHandle(detail::makeOwnSharedBox(detail::ownSharedValueType<T>, new T(std::move(value))), nullptr) {}
 
 template <class T>
 Shared<T>::Shared(const SharedKey& key, T defaultValue)
-    : box_(detail::keyedSharedBox(key, detail::storedSharedValueType<T>, &loadStoredValue, &defaultValue)),
-      lens_(rootLens()) {}
+    : SharedHandle(detail::keyedSharedBox(key, detail::storedSharedValueType<T>, &loadStoredValue, &defaultValue),
+                   nullptr) {}
+
+template <class T>
+T Shared<T>::get() const {
+  std::lock_guard lock(box_->mutex);
+  if (!isDirect()) return lens()->value(root(false));
+  return reach(root(false));
+}
+
+template <class T>
+void Shared<T>::set(T value) const {
+  withLock([&](T& current) { current = std::move(value); });
+}
 
 template <class T>
 SharedReader<T> Shared<T>::reader() const {
@@ -802,12 +835,15 @@ AsyncStream<T> Shared<T>::changes() const
 // (in a batched target, a source compiled ALONE: see cmake/PeloraModule.cmake).
 // The type need not be codable: the keyed constructor is left to the units
 // that call it (most often one function of the owner's, such as
-// `sharedPasteConfig()`). Members that take a callable (`read`, `withLock`,
-// `field`, `map`) are compiled where they are called.
+// `sharedPasteConfig()`). `get` and `set` are compiled once too;
+// members that take a callable (`read`, `withLock`, `field`, `map`) are
+// compiled where they are called.
 #define PELORA_SHARED_EXTERN(...)                                                                       \
   extern template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<   \
       __VA_ARGS__>(void*);                                                                              \
   extern template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                     \
+  extern template __VA_ARGS__ pelora::Shared<__VA_ARGS__>::get() const;                                 \
+  extern template void pelora::Shared<__VA_ARGS__>::set(__VA_ARGS__) const;                             \
   extern template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;        \
   extern template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(                      \
       std::function<void(const __VA_ARGS__&)>) const;                                                   \
@@ -815,6 +851,8 @@ AsyncStream<T> Shared<T>::changes() const
 #define PELORA_SHARED_INSTANTIATE(...)                                                                                  \
   template std::unique_ptr<pelora::detail::SharedSnapshot> pelora::detail::makeSharedSnapshot<__VA_ARGS__>(void*); \
   template pelora::Shared<__VA_ARGS__>::Shared(__VA_ARGS__);                                                      \
+  template __VA_ARGS__ pelora::Shared<__VA_ARGS__>::get() const;                                                  \
+  template void pelora::Shared<__VA_ARGS__>::set(__VA_ARGS__) const;                                              \
   template pelora::SharedReader<__VA_ARGS__> pelora::Shared<__VA_ARGS__>::reader() const;                         \
   template pelora::SharedSubscription pelora::Shared<__VA_ARGS__>::observe(std::function<void(const __VA_ARGS__&)>) \
       const;                                                                                                        \
@@ -825,6 +863,8 @@ AsyncStream<T> Shared<T>::changes() const
 PELORA_SHARED_EXTERN(bool)
 PELORA_SHARED_EXTERN(std::int64_t)
 PELORA_SHARED_EXTERN(double)
+PELORA_SHARED_EXTERN(std::optional<std::int64_t>)
+PELORA_SHARED_EXTERN(std::vector<std::int64_t>)
 
 template <class T>
 struct Dumper<Shared<T>> {

@@ -55,6 +55,9 @@
 
 namespace pelora {
 
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetScope)
+
 // The window's view settings held in shared values by many features are
 // compiled once, in the modules that own them (ProjectModel, SettingsModel,
 // AppWindowFeature).

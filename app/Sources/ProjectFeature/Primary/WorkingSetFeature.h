@@ -26,6 +26,10 @@ namespace pelora {
 extern template class SharedFetch<WorkingSetRequest::Value>;
 extern template class SharedFetch<WorkingSetIds>;
 extern template class SharedFetch<WorkingSetSelectionValue>;
+// Compiled once, in ProjectModel's SharedViewSettings.cpp.
+PELORA_SHARED_EXTERN(WorkingSetSelectionValue)
+PELORA_SHARED_EXTERN(ProjectMode)
+PELORA_SHARED_EXTERN(WorkingSetScope)
 
 class Database;
 
