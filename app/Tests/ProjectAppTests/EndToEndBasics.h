@@ -1,15 +1,18 @@
 // What the end-to-end runs share that needs no project document: a
 // watchdog, a driver of modal dialogs, waiting on conditions with deadlines,
-// a temporary home, and rows counted in a database. Sources that only drive
+// a temporary home, rows counted in a database, and menu items found by title. Sources that only drive
 // windows and read databases (the journeys' helpers) include this header;
 // EndToEndSupport.h adds the documents, which bring the whole application's
 // features with them.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -113,6 +116,19 @@ class ModalDriver : public QObject {
   std::function<bool(QWidget*)> expected_;
   QPointer<QWidget> dismissed_;
 };
+
+// The item titled `title` in the menus or their submenus.
+inline QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
+  for (QAction* action : actions) {
+    if (action->menu()) {
+      if (QAction* found = findMenuAction(action->menu()->actions(), title)) return found;
+    } else if (action->text() == title) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+inline QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
 
 // Runs the event loop until `condition` holds; false at the deadline.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {

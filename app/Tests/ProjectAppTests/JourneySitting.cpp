@@ -85,17 +85,6 @@ void setSittingHome(const fs::path& home) {
       << nlohmann::json{{"onboardingPending", false}, {kOpenTransferOnCards, false}}.dump();
 }
 
-QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
-  for (QAction* action : actions) {
-    if (action->menu()) {
-      if (QAction* found = findMenuAction(action->menu()->actions(), title)) return found;
-    } else if (action->text() == title) {
-      return action;
-    }
-  }
-  return nullptr;
-}
-QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
 bool chooseMenuItem(QMenuBar* bar, const QString& title) {
   QAction* action = nullptr;
   if (!eventually([&] {

@@ -58,8 +58,6 @@ void setNewInstallationHome(const std::filesystem::path& home, const std::string
 // process plugs in would take the keys.
 void setSittingHome(const std::filesystem::path& home);
 
-QAction* findMenuAction(const QList<QAction*>& actions, const QString& title);
-QAction* findMenuAction(QMenuBar* bar, const QString& title);
 // Triggers the menu item once it is enabled, as a person would wait for it.
 bool chooseMenuItem(QMenuBar* bar, const QString& title);
 

@@ -92,18 +92,6 @@ QAction* menuItem(QMenu* menu, const QString& title) {
     if (action->text() == title && !action->isSeparator()) return action;
   return nullptr;
 }
-// The item titled `title` in the bar's menus or their submenus.
-QAction* findMenuAction(const QList<QAction*>& actions, const QString& title) {
-  for (QAction* action : actions) {
-    if (action->menu()) {
-      if (QAction* found = findMenuAction(action->menu()->actions(), title)) return found;
-    } else if (action->text() == title) {
-      return action;
-    }
-  }
-  return nullptr;
-}
-QAction* findMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar->actions(), title); }
 bool hasMenuAction(QMenuBar* bar, const QString& title) { return findMenuAction(bar, title) != nullptr; }
 
 // The visible rename prompt other than `previous`. `previous` is watched,
