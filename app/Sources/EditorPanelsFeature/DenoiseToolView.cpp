@@ -14,12 +14,12 @@ DenoiseToolView::DenoiseToolView(StoreView<DenoiseToolFeature::State, DenoiseToo
   setContent(new ControlsGroupBox(
       false, localizedLabel("Denoise"),
       {
-          new SliderControlView<Control<Denoise::BlurRadius>>(store.scope(&S::blurRadius, &F::blurRadius::action),
-                                                              sliderLabel("Strength")),
-          new SliderControlView<Control<Denoise::LumContribution>>(
-              store.scope(&S::lumContribution, &F::lumContribution::action), sliderLabel("Achromatic Contribution")),
-          new SliderControlView<Control<Denoise::ChromContribution>>(
-              store.scope(&S::chromContribution, &F::chromContribution::action), sliderLabel("Chromatic Contribution")),
+          sliderView<Control<Denoise::BlurRadius>>(store, &S::blurRadius, &F::blurRadius::action,
+                                                   sliderLabel("Strength")),
+          sliderView<Control<Denoise::LumContribution>>(
+              store, &S::lumContribution, &F::lumContribution::action, sliderLabel("Achromatic Contribution")),
+          sliderView<Control<Denoise::ChromContribution>>(
+              store, &S::chromContribution, &F::chromContribution::action, sliderLabel("Chromatic Contribution")),
       }));
 }
 

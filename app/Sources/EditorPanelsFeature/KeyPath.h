@@ -9,10 +9,14 @@
 //   amount.set(control.value, 0.4);
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "FeatureStore/AnyID.h"
@@ -21,67 +25,125 @@
 namespace pelora {
 
 namespace detail {
-// What a key path follows, behind one interface for every root and value
-// type: every path's pointer to it is then one type, which a unit holding
-// many controls instantiates once instead of once per path type.
-struct KeyPathAccess {
-  virtual ~KeyPathAccess() = default;
-  virtual void* access(void* root) const = 0;
-  virtual const void* access(const void* root) const = 0;
-};
-}  // namespace detail
-
-template <class Root, class Value>
-class KeyPath {
- public:
-  // The chain must link: each member belongs to the type the one before
-  // leads to, the first to Root, and the last leads to Value.
-  template <class First, class... Rest>
-  explicit KeyPath(First first, Rest... rest)
-      : impl_(std::make_shared<const Model<First, Rest...>>(first, rest...)),
-        id_(detail::MemberChain<First, Rest...>{{first, rest...}}) {
-    static_assert(std::is_same_v<typename detail::MemberPointerTraits<First>::Class, Root>,
-                  "the first member must belong to the path's root type");
-  }
-
-  const Value& get(const Root& root) const { return *static_cast<const Value*>(impl_->access(&root)); }
-  Value& access(Root& root) const { return *static_cast<Value*>(impl_->access(&root)); }
-  void set(Root& root, Value value) const { access(root) = std::move(value); }
-
-  // The member chain, as an id ("amount", "temperature.amount").
-  const AnyID& id() const { return id_; }
-  std::string description() const { return "\\" + shortTypeName(typeid(Root)) + "." + id_.description(); }
-
-  friend bool operator==(const KeyPath& a, const KeyPath& b) { return a.id_ == b.id_; }
-
- private:
-  template <class... Ms>
-  struct Model final : detail::KeyPathAccess {
-    explicit Model(Ms... ms) : members(ms...) {}
-    void* access(void* root) const override {
-      Root& r = *static_cast<Root*>(root);
-      return &std::apply([&](auto... ms) -> Value& { return detail::followMembers<Value>(r, ms...); }, members);
-    }
-    const void* access(const void* root) const override {
-      const Root& r = *static_cast<const Root*>(root);
-      return &std::apply([&](auto... ms) -> const Value& { return detail::followMembers<const Value>(r, ms...); },
-                         members);
-    }
-    std::tuple<Ms...> members;
+// A key path as data, the same class for every root, value and chain type,
+// compiled once (KeyPath.cpp): the member pointers' bytes and three plain
+// functions of the chain's type that read them back. A path held in shared
+// pointers to a typed model cost every unit a model, its owner and its id
+// for each path type; an editor's dozen sliders hold a dozen of them.
+class KeyPathChain {
+ protected:
+  // The member pointers, one after the other.
+  static constexpr std::size_t capacity = 4 * sizeof(std::ptrdiff_t);
+  struct Steps {
+    // The chain's type (a MemberChain of the member pointer types).
+    const std::type_info& chain;
+    // The member the chain leads to inside the root.
+    void* (*follow)(void* root, const unsigned char* members);
+    bool (*equal)(const unsigned char* a, const unsigned char* b);
+    // "amount", "temperature.amount"; "<field>" for a member its record
+    // does not list.
+    std::string (*names)(const unsigned char* members);
   };
 
-  std::shared_ptr<const detail::KeyPathAccess> impl_;
-  AnyID id_;
+  KeyPathChain(const Steps& steps) : steps_(&steps) {}  // NOLINT: the members are stored by the path
+
+  void* follow(void* root) const { return steps_->follow(root, members_); }
+  bool sameChain(const KeyPathChain& other) const;
+  // "\Root.member.member".
+  std::string description(const std::type_info& root) const;
+
+  const Steps* steps_;
+  alignas(std::ptrdiff_t) unsigned char members_[capacity] = {};
 };
 
-namespace detail {
 template <class M, class... Ms>
 struct LastMemberOf : LastMemberOf<Ms...> {};
 template <class M>
 struct LastMemberOf<M> {
   using Type = typename MemberPointerTraits<M>::Member;
 };
+
+template <class M>
+M loadMember(const unsigned char* at) {
+  M member;
+  std::memcpy(&member, at, sizeof member);
+  return member;
+}
+
+template <class Class, class First, class... Rest>
+void* followStoredMembers(Class& object, const unsigned char* members) {
+  auto& next = object.*loadMember<First>(members);
+  if constexpr (sizeof...(Rest) == 0)
+    return &next;
+  else
+    return followStoredMembers<typename MemberPointerTraits<First>::Member, Rest...>(next, members + sizeof(First));
+}
+
+template <class Root, class... Ms>
+void* followKeyPath(void* root, const unsigned char* members) {
+  return followStoredMembers<Root, Ms...>(*static_cast<Root*>(root), members);
+}
+
+template <class First, class... Rest>
+bool equalStoredMembers(const unsigned char* a, const unsigned char* b) {
+  if (!(loadMember<First>(a) == loadMember<First>(b))) return false;
+  if constexpr (sizeof...(Rest) == 0)
+    return true;
+  else
+    return equalStoredMembers<Rest...>(a + sizeof(First), b + sizeof(First));
+}
+
+template <class First, class... Rest>
+void appendStoredMemberNames(std::string& out, const unsigned char* members) {
+  const auto key = fieldKey(loadMember<First>(members));
+  out += key.empty() ? std::string_view("<field>") : key;
+  if constexpr (sizeof...(Rest) > 0) {
+    out += '.';
+    appendStoredMemberNames<Rest...>(out, members + sizeof(First));
+  }
+}
+
+template <class... Ms>
+std::string storedMemberNames(const unsigned char* members) {
+  std::string out;
+  appendStoredMemberNames<Ms...>(out, members);
+  return out;
+}
 }  // namespace detail
+
+template <class Root, class Value>
+class KeyPath : detail::KeyPathChain {
+ public:
+  // The chain must link: each member belongs to the type the one before
+  // leads to, the first to Root, and the last leads to Value.
+  template <class First, class... Rest>
+  explicit KeyPath(First first, Rest... rest) : KeyPathChain(steps<Root, First, Rest...>) {
+    static_assert(std::is_same_v<typename detail::MemberPointerTraits<First>::Class, Root>,
+                  "the first member must belong to the path's root type");
+    static_assert(std::is_same_v<typename detail::LastMemberOf<First, Rest...>::Type, Value>,
+                  "the last member must be of the path's value type");
+    static_assert((sizeof(First) + ... + sizeof(Rest)) <= capacity, "a key path follows at most four members");
+    unsigned char* at = members_;
+    std::memcpy(at, &first, sizeof first);
+    at += sizeof first;
+    ((std::memcpy(at, &rest, sizeof rest), at += sizeof rest), ...);
+  }
+
+  const Value& get(const Root& root) const {
+    return *static_cast<const Value*>(follow(const_cast<Root*>(&root)));
+  }
+  Value& access(Root& root) const { return *static_cast<Value*>(follow(&root)); }
+  void set(Root& root, Value value) const { access(root) = std::move(value); }
+
+  std::string description() const { return KeyPathChain::description(typeid(Root)); }
+
+  friend bool operator==(const KeyPath& a, const KeyPath& b) { return a.sameChain(b); }
+
+ private:
+  template <class R, class... Ms>
+  static constexpr Steps steps{typeid(detail::MemberChain<Ms...>), &detail::followKeyPath<R, Ms...>,
+                               &detail::equalStoredMembers<Ms...>, &detail::storedMemberNames<Ms...>};
+};
 
 // A key path from the class of the first member to the type of the last.
 template <class First, class... Rest>

@@ -29,11 +29,11 @@ LibRAWHighlightsToolView::LibRAWHighlightsToolView(
                        localizedLabelMaker("Highlights Reconstruction")))
               .labelsVisibility(LabelsVisibility::hidden);
   // "Temp" and "Tint" are the same in every language.
-  temperature_ = new SliderControlView<Control<InputUsingLibRAW::HighlightsTemperature>>(
-      store.scope(&S::highlightsTemperature, &F::highlightsTemperature::action), SliderControlLabel::string("Temp"));
+  temperature_ = sliderView<Control<InputUsingLibRAW::HighlightsTemperature>>(
+      store, &S::highlightsTemperature, &F::highlightsTemperature::action, SliderControlLabel::string("Temp"));
   sliderColorScheme(temperature_, EditorControls::temperatureGradientColors());
-  tint_ = new SliderControlView<Control<InputUsingLibRAW::HighlightsTint>>(
-      store.scope(&S::highlightsTint, &F::highlightsTint::action), SliderControlLabel::string("Tint"));
+  tint_ = sliderView<Control<InputUsingLibRAW::HighlightsTint>>(
+      store, &S::highlightsTint, &F::highlightsTint::action, SliderControlLabel::string("Tint"));
   sliderColorScheme(tint_, EditorControls::tintGradientColors());
   auto* group = new ControlsGroupBox(true, localizedLabel("Highlights"), {mode_, temperature_, tint_});
   inlineSliderControlStyle(group, Qt::AlignLeading);

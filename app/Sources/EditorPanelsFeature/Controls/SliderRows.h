@@ -1,6 +1,7 @@
 // The slider rows the tool editors build from their stores: one slider of
-// the editor's state, scoped out of the editor's store, with a label in the
-// shared label column of inline rows and, for channels, their colours.
+// the editor's state, read and sent through the editor's store, with a
+// label in the shared label column of inline rows and, for channels, their
+// colours.
 #pragma once
 
 #include <QString>
@@ -25,7 +26,7 @@ inline SliderControlLabel localizedStringLabel(const char* key) {
 template <class Setting, class Store, class State, class Case>
 QWidget* sliderRow(const Store& store, typename SliderControlFeature<Control<Setting>>::State State::*state,
                    typename SliderControlFeature<Control<Setting>>::Action Case::*action, SliderControlLabel label) {
-  return new SliderControlView<Control<Setting>>(store.scope(state, action), std::move(label));
+  return sliderView<Control<Setting>>(store, state, action, std::move(label));
 }
 
 // The same, labelled with the translation of `key`.

@@ -146,14 +146,14 @@ ColorRangeView::ColorRangeView(ColorRangeStore store, QWidget* parent)
   header_ = makeHeaderLabel();
   // The range's own name, shown as it is.
   header_->setText(QLocale().toUpper(name_));
-  hue_ = new SliderControlView<Control<ColorControls::Hue>>(store.scope(&R::State::hue, &R::hue::action),
-                                                            SliderControlLabel::string("Hue"));
+  hue_ = sliderView<Control<ColorControls::Hue>>(store, &R::State::hue, &R::hue::action,
+                                                 SliderControlLabel::string("Hue"));
   sliderColorScheme(hue_, hueSliderColorScheme(state.keyPath));
-  sat_ = new SliderControlView<Control<ColorControls::Sat>>(store.scope(&R::State::sat, &R::sat::action),
-                                                            SliderControlLabel::string("Sat"));
+  sat_ = sliderView<Control<ColorControls::Sat>>(store, &R::State::sat, &R::sat::action,
+                                                 SliderControlLabel::string("Sat"));
   sliderColorScheme(sat_, satSliderColorScheme(state.keyPath));
-  lum_ = new SliderControlView<Control<ColorControls::Lum>>(store.scope(&R::State::lum, &R::lum::action),
-                                                            SliderControlLabel::string("Lum"));
+  lum_ = sliderView<Control<ColorControls::Lum>>(store, &R::State::lum, &R::lum::action,
+                                                 SliderControlLabel::string("Lum"));
   sliderColorScheme(lum_, lumSliderColorScheme(state.keyPath));
   verticalStack(this, {header_, hue_, sat_, lum_});
   style_ = store.observe([](const R::State& s) { return s.style; }, [this](HueVsStyle style) { follow(style); });
@@ -173,14 +173,14 @@ void ColorRangeView::follow(HueVsStyle style) {
 
 SkinRangesView::SkinRangesView(ColorRangeStore store, QWidget* parent) : QWidget(parent) {
   const ColorRangeKeyPath& range = store.state().keyPath;
-  hue_ = new SliderControlView<Control<ColorControls::Hue>>(store.scope(&R::State::hue, &R::hue::action),
-                                                            SliderControlLabel::text(localizedLabel("Hue")));
+  hue_ = sliderView<Control<ColorControls::Hue>>(store, &R::State::hue, &R::hue::action,
+                                                 SliderControlLabel::text(localizedLabel("Hue")));
   sliderColorScheme(hue_, hueSliderColorScheme(range));
-  sat_ = new SliderControlView<Control<ColorControls::Sat>>(store.scope(&R::State::sat, &R::sat::action),
-                                                            SliderControlLabel::text(localizedLabel("Sat")));
+  sat_ = sliderView<Control<ColorControls::Sat>>(store, &R::State::sat, &R::sat::action,
+                                                 SliderControlLabel::text(localizedLabel("Sat")));
   sliderColorScheme(sat_, satSliderColorScheme(range));
-  lum_ = new SliderControlView<Control<ColorControls::Lum>>(store.scope(&R::State::lum, &R::lum::action),
-                                                            SliderControlLabel::text(localizedLabel("Lum")));
+  lum_ = sliderView<Control<ColorControls::Lum>>(store, &R::State::lum, &R::lum::action,
+                                                 SliderControlLabel::text(localizedLabel("Lum")));
   sliderColorScheme(lum_, lumSliderColorScheme(range));
   verticalStack(this, {hue_, sat_, lum_});
   sliderControlStyle(this, SliderControlStyle::inlineStyle(QString(kShortPlaceholder)));
@@ -281,8 +281,8 @@ void ColorRangesStyleMenu::resizeEvent(QResizeEvent*) {
 ColorControlsEditorView::ColorControlsEditorView(ColorControlsEditorStore store, QWidget* parent)
     : ToolEditorView(store, {}, parent) {
   using S = F::State;
-  baseSat_ = new SliderControlView<Control<ColorControls::Sat>>(store.scope(&S::baseSat, &F::baseSat::action),
-                                                                SliderControlLabel::string("Saturation"));
+  baseSat_ = sliderView<Control<ColorControls::Sat>>(store, &S::baseSat, &F::baseSat::action,
+                                                     SliderControlLabel::string("Saturation"));
   skin_ = new SkinRangesView(store.scope(&S::skin, &F::skin::action));
   hueVs_ = new HueVsView(store);
   styleMenu_ = new ColorRangesStyleMenu(store);

@@ -17,11 +17,11 @@ class ToolsView final : public QWidget {
  public:
   explicit ToolsView(StoreView<F::State, F::Action> store, QWidget* parent = nullptr) : QWidget(parent) {
     // "Temp" and "Tint" are the same in every language.
-    auto* temperature = new SliderControlView<Control<WhiteBalance::Temperature>>(
-        store.scope(&F::State::temperature, &F::temperature::action), SliderControlLabel::string("Temp"));
+    auto* temperature = sliderView<Control<WhiteBalance::Temperature>>(
+        store, &F::State::temperature, &F::temperature::action, SliderControlLabel::string("Temp"));
     sliderColorScheme(temperature, EditorControls::temperatureGradientColors());
-    auto* tint = new SliderControlView<Control<WhiteBalance::Tint>>(store.scope(&F::State::tint, &F::tint::action),
-                                                                    SliderControlLabel::string("Tint"));
+    auto* tint = sliderView<Control<WhiteBalance::Tint>>(store, &F::State::tint, &F::tint::action,
+                                                         SliderControlLabel::string("Tint"));
     sliderColorScheme(tint, EditorControls::tintGradientColors());
     auto* group = new ControlsGroupBox({temperature, tint});
     inlineSliderControlStyle(group, Qt::AlignTrailing);
