@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
