@@ -61,5 +61,6 @@ Effect<Action> AppWindowFeature::reduce(State& state, const Action& action) cons
 
 PELORA_ACTION_DEFINITION(AppWindowFeature)
 PELORA_STATE_DEFINITION(AppWindowFeature)
+PELORA_BOXED_FEATURE_DEFINITION(AppWindowFeature)
 
 }  // namespace pelora

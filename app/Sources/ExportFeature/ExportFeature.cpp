@@ -207,5 +207,6 @@ F::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(ExportFeature)
 PELORA_STATE_DEFINITION(ExportFeature)
+PELORA_BOXED_FEATURE_DEFINITION(ExportFeature)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 // ExportFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -24,5 +25,8 @@ struct ExportFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(ExportFeature)
 
 }  // namespace pelora

@@ -133,5 +133,6 @@ F::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(ExportSelectorFeature)
 PELORA_STATE_DEFINITION(ExportSelectorFeature)
+PELORA_BOXED_FEATURE_DEFINITION(ExportSelectorFeature)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 // ExportSelectorFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -25,5 +26,8 @@ struct ExportSelectorFeature {
   // and keeps the previous preset.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(ExportSelectorFeature)
 
 }  // namespace pelora

@@ -130,5 +130,6 @@ ImportingFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(ImportingFeature)
 PELORA_STATE_DEFINITION(ImportingFeature)
+PELORA_BOXED_FEATURE_DEFINITION(ImportingFeature)
 
 }  // namespace pelora

@@ -5,6 +5,7 @@
 // ImportingFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -33,5 +34,8 @@ struct ImportingFeature {
   // `toastClient`.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(ImportingFeature)
 
 }  // namespace pelora

@@ -124,5 +124,6 @@ F::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(PhotoEditorPanelFeature)
 PELORA_STATE_DEFINITION(PhotoEditorPanelFeature)
+PELORA_BOXED_FEATURE_DEFINITION(PhotoEditorPanelFeature)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 // PhotoEditorPanelFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 
@@ -37,5 +38,8 @@ struct PhotoEditorPanelFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(PhotoEditorPanelFeature)
 
 }  // namespace pelora

@@ -1,15 +1,10 @@
 // The dump and diff of a project window's actions and state, for test
 // failures and runtime issues: a unit of their own, since they code the
-// requests and records the actions carry.
+// requests and records the actions carry. The boxed children's dumps are
+// calls (FeatureStore/BoxedValue.h), so their headers stay out.
 #include "ProjectFeature/ProjectFeature.h"
 
-#include "AppWindowFeature/AppWindowFeature.h"
 #include "Dumping/Dump.h"
-#include "ExportFeature/ExportFeature.h"
-#include "ImportingFeature/ImportingFeature.h"
-#include "ProjectFeature/Primary/PrimaryFeature.h"
-#include "SidebarFeature/SidebarFeature.h"
-#include "ToolbarPanelFeature/ToolbarPanelFeature.h"
 
 namespace pelora {
 

@@ -185,5 +185,6 @@ SidebarFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(SidebarFeature)
 PELORA_STATE_DEFINITION(SidebarFeature)
+PELORA_BOXED_FEATURE_DEFINITION(SidebarFeature)
 
 }  // namespace pelora

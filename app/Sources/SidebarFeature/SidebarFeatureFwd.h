@@ -4,6 +4,7 @@
 // SidebarFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -35,5 +36,8 @@ struct SidebarFeature {
   // the drop announcement and the delegate requests.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(SidebarFeature)
 
 }  // namespace pelora

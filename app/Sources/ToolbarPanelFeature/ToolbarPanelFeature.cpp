@@ -148,5 +148,6 @@ ToolbarPanelFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(ToolbarPanelFeature)
 PELORA_STATE_DEFINITION(ToolbarPanelFeature)
+PELORA_BOXED_FEATURE_DEFINITION(ToolbarPanelFeature)
 
 }  // namespace pelora

@@ -4,6 +4,7 @@
 // ToolbarPanelFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -26,5 +27,8 @@ struct ToolbarPanelFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(ToolbarPanelFeature)
 
 }  // namespace pelora

@@ -8,7 +8,10 @@
 //   scope<Parent>(&State::child, &child::action, IndirectFeature<ChildFeature>{})
 //
 // It behaves as the value: copies copy it, equality compares it, dumps and
-// diffs show it. Nothing of it needs the complete type until it is used, so
+// diffs show it, through BoxedValue (FeatureStore/BoxedValue.h), which a
+// child's header of declarations may declare so that the parent's
+// equality, dump and diff call functions compiled once in the child's
+// module. Nothing of it needs the complete type until it is used, so
 // the parent's state and actions declare their copy, move and destruction
 // in the header and define them (= default) in the parent's .cpp, which
 // includes the child's header. Views reach the child through
@@ -22,9 +25,20 @@
 #include <utility>
 
 #include "Dumping/Dump.h"
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
+
+// A value without a declared BoxedValue: compared, dumped and diffed inline.
+template <class T>
+struct BoxedValue {
+  static bool equal(const T& a, const T& b) { return a == b; }
+  static void dump(std::string& out, const T& value) { dumpInto(out, value); }
+  static void diff(DiffLines& lines, const std::string& path, const T& expected, const T& actual) {
+    diffInto(lines, path, expected, actual);
+  }
+};
 
 template <class T>
 class Indirect {
@@ -60,7 +74,7 @@ class Indirect {
   // Moved-from boxes are equal to each other only.
   friend bool operator==(const Indirect& a, const Indirect& b) {
     if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
-    return *a == *b;
+    return BoxedValue<T>::equal(*a, *b);
   }
 
  private:
@@ -71,14 +85,14 @@ template <class T>
 struct Dumper<Indirect<T>> {
   static void dump(std::string& out, const Indirect<T>& value) {
     if (value.get())
-      dumpInto(out, *value);
+      BoxedValue<T>::dump(out, *value);
     else
       out += "nil";
   }
   static void diff(DiffLines& lines, const std::string& path, const Indirect<T>& expected,
                    const Indirect<T>& actual) {
     if (expected.get() && actual.get())
-      diffInto(lines, path, *expected, *actual);
+      BoxedValue<T>::diff(lines, path, *expected, *actual);
     else if (!(expected == actual))
       detail::appendDiffLine(lines, path, dumpValue(expected), dumpValue(actual));
   }

@@ -55,14 +55,14 @@
 //   there and defined in the .cpp; Qt, nlohmann, LibRaw and SQLite stay out
 //   of feature headers.
 // - A state that holds children declares its default constructor, copies,
-//   moves (noexcept, as the implicit ones were) and destructor, and defines
-//   them `= default` in the feature's .cpp: left implicit, they are
-//   instantiated for the child's whole subtree in every unit that makes,
-//   copies or destroys the parent's state; a child held in a heap box
-//   (FeatureStore/Indirect.h) is seen through its declaration alone. Record
-//   codings and hashes that many units share are declared `extern template`
-//   and instantiated once, in a source compiled alone (the edit model's
-//   records do so through EditsModel/CodedOnce.h).
+//   moves (noexcept) and destructor, defined `= default` in its .cpp: left
+//   implicit, they are instantiated for the child's whole subtree in every
+//   unit that makes, copies or destroys the parent's state. A child held in
+//   a heap box (FeatureStore/Indirect.h) is seen through its declaration
+//   alone; its *Fwd.h declares PELORA_BOXED_FEATURE, its sources define it,
+//   so that the parent's equality, dump and diff of the box are calls. Codings
+//   and hashes that many units share are declared `extern template` and made
+//   once, in a source of their own (the edit model's: EditsModel/CodedOnce.h).
 // - A reducer past a few hundred lines is split along its flows (removal,
 //   trash, selection, delegate routing) into units of their own, sharing an
 //   internal header, so that no unit needs more than 30 s or 1.5 GB; a test

@@ -51,6 +51,7 @@ Effect<ManyFeature::Action> ManyFeature::reduce(State& state, const Action& acti
 
 PELORA_ACTION_DEFINITION(ManyFeature)
 PELORA_STATE_DEFINITION(ManyFeature)
+PELORA_BOXED_FEATURE_DEFINITION(ManyFeature)
 ManyFeature::State::State() = default;
 ManyFeature::State::State(const State&) = default;
 ManyFeature::State::State(State&&) noexcept = default;

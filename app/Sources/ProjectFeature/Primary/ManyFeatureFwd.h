@@ -4,6 +4,7 @@
 // ManyFeature.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -18,5 +19,8 @@ struct ManyFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(ManyFeature)
 
 }  // namespace pelora

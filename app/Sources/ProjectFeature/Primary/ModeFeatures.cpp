@@ -234,8 +234,10 @@ Effect<P::Action> P::reduce(State& state, const Action& action) const {
 
 PELORA_ACTION_DEFINITION(LightboxEditorsFeature)
 PELORA_STATE_DEFINITION(LightboxEditorsFeature)
+PELORA_BOXED_FEATURE_DEFINITION(LightboxEditorsFeature)
 PELORA_ACTION_DEFINITION(PhotoEditorsFeature)
 PELORA_STATE_DEFINITION(PhotoEditorsFeature)
+PELORA_BOXED_FEATURE_DEFINITION(PhotoEditorsFeature)
 LightboxEditorsFeature::State::State(const State&) = default;
 LightboxEditorsFeature::State::State(State&&) noexcept = default;
 LightboxEditorsFeature::State& LightboxEditorsFeature::State::operator=(const State&) = default;

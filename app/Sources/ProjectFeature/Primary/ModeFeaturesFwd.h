@@ -4,6 +4,7 @@
 // ModeFeatures.h defines them.
 #pragma once
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -38,5 +39,9 @@ struct PhotoEditorsFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
+
+// Its parents' boxes compare, dump and diff it through calls.
+PELORA_BOXED_FEATURE(LightboxEditorsFeature)
+PELORA_BOXED_FEATURE(PhotoEditorsFeature)
 
 }  // namespace pelora

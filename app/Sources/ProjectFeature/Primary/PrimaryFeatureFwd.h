@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
@@ -74,5 +75,8 @@ struct PrimaryFeature {
   // see the area through this header alone.
   static std::vector<SourceImage> selectedSourceImages(const State& state);
 };
+
+// The window's box compares, dumps and diffs it through calls.
+PELORA_BOXED_FEATURE(PrimaryFeature)
 
 }  // namespace pelora
