@@ -18,17 +18,6 @@ namespace {
 
 constexpr double kTargetOpacity = 0.25;
 
-// What hovers the list: a look of this application, or documents from
-// outside (none: the look).
-struct DragSource {
-  std::optional<std::int64_t> draggedLookId;
-};
-
-struct CurrentDrop {
-  DragSource source;
-  LookShortcut shortcut = LookShortcut::one;
-};
-
 // A numbered slot as a drop row: its content, dimmed while it is the target.
 class DraggableLookShortcutRowView : public QWidget {
  public:
@@ -45,12 +34,29 @@ class DraggableLookShortcutRowView : public QWidget {
 
 }  // namespace
 
+// The drop state's types are members of the list's class, not of this
+// file's anonymous namespace: the class is the header's, and this source
+// shares a unit with the other look rows.
 struct LookShortcutsListView::Tracking {
+  // What hovers the list: a look of this application, or documents from
+  // outside (none: the look).
+  struct DragSource {
+    std::optional<std::int64_t> draggedLookId;
+  };
+
+  struct CurrentDrop {
+    DragSource source;
+    LookShortcut shortcut = LookShortcut::one;
+  };
+
   std::optional<CurrentDrop> currentDrop;
   bool dropComplete = false;
 };
 
 namespace {
+
+using ShortcutDragSource = LookShortcutsListView::Tracking::DragSource;
+using ShortcutDrop = LookShortcutsListView::Tracking::CurrentDrop;
 
 class LookShortcutsDropDelegate final : public TypedDropDelegate {
  public:
@@ -78,7 +84,7 @@ class LookShortcutsDropDelegate final : public TypedDropDelegate {
   }
   bool performDrop(const DropInfo& info) override {
     if (!tracking_->currentDrop) return false;
-    const CurrentDrop drop = *tracking_->currentDrop;
+    const ShortcutDrop drop = *tracking_->currentDrop;
     tracking_->dropComplete = true;
     setCurrentDrop(std::nullopt);
     clearDraggedLook();
@@ -90,9 +96,9 @@ class LookShortcutsDropDelegate final : public TypedDropDelegate {
   }
 
  private:
-  std::optional<DragSource> dragSource(const DropInfo& info) const {
-    if (auto dragged = inApplicationDraggedLookId(info)) return DragSource{dragged};
-    if (hasLookDocuments(info)) return DragSource{};
+  std::optional<ShortcutDragSource> dragSource(const DropInfo& info) const {
+    if (auto dragged = inApplicationDraggedLookId(info)) return ShortcutDragSource{dragged};
+    if (hasLookDocuments(info)) return ShortcutDragSource{};
     return std::nullopt;
   }
   // The slot whose frame spans the pointer's height, both ends included.
@@ -104,14 +110,14 @@ class LookShortcutsDropDelegate final : public TypedDropDelegate {
     }
     return std::nullopt;
   }
-  std::optional<CurrentDrop> dropUnderPointer(const DropInfo& info) const {
+  std::optional<ShortcutDrop> dropUnderPointer(const DropInfo& info) const {
     auto source = dragSource(info);
     if (!source) return std::nullopt;
     auto shortcut = shortcutAt(info.location().y);
     if (!shortcut) return std::nullopt;
-    return CurrentDrop{std::move(*source), *shortcut};
+    return ShortcutDrop{std::move(*source), *shortcut};
   }
-  void setCurrentDrop(std::optional<CurrentDrop> drop) {
+  void setCurrentDrop(std::optional<ShortcutDrop> drop) {
     tracking_->currentDrop = std::move(drop);
     changed_();
   }

@@ -24,19 +24,6 @@ namespace {
 constexpr double kDraggedOpacity = 0.25;
 constexpr int kLandingHeight = 50;
 
-using F = LooksListFeature;
-
-// What hovers the list: a look of this application (from this list or a
-// slot), or documents from outside (none: the look).
-struct DragSource {
-  std::optional<std::int64_t> rowLookId;
-};
-
-struct CurrentDrop {
-  DragSource source;
-  LooksOrganizerListView::Target target;
-};
-
 // One row: the insertion line above it, then the look.
 class DraggableLookRowView : public QWidget {
  public:
@@ -59,7 +46,7 @@ class DraggableLookRowView : public QWidget {
 
 // The rows the list shows: the looks without shortcut, then those whose
 // shortcut the number row does not offer.
-std::vector<LookListItem> shownRows(const F::State& state) {
+std::vector<LookListItem> shownRows(const LooksListFeature::State& state) {
   const auto list = state.looksList.get();
   std::vector<LookListItem> rows = list.items;
   const auto available = availableLookShortcuts(state.numberRowMode.get());
@@ -71,7 +58,21 @@ std::vector<LookListItem> shownRows(const F::State& state) {
 
 }  // namespace
 
+// The drop state's types are members of the list's class, not of this
+// file's anonymous namespace: the class is the header's, and this source
+// shares a unit with the other look rows.
 struct LooksOrganizerListView::Tracking {
+  // What hovers the list: a look of this application (from this list or a
+  // slot), or documents from outside (none: the look).
+  struct DragSource {
+    std::optional<std::int64_t> rowLookId;
+  };
+
+  struct CurrentDrop {
+    DragSource source;
+    LooksOrganizerListView::Target target;
+  };
+
   std::optional<CurrentDrop> currentDrop;
   bool dropComplete = false;
 };
@@ -93,22 +94,22 @@ LookRowsHeaderView::LookRowsHeaderView(LooksListStore store, QWidget* parent)
   title->setFont(font);
   innerLayout->addWidget(title, 0, Qt::AlignVCenter);
   const bool expanded = store_.state().isLooksListExpanded.get();
-  const FlagWrite write = [store = store_](bool value) { store.send(F::looksListExpandedChanged{value}); };
+  const FlagWrite write = [store = store_](bool value) { store.send(LooksListFeature::looksListExpandedChanged{value}); };
   content_ = new ParentRowContent(false, expanded, write, inner);
   auto* row = new ChickletRow(ChickletRow::InsetType::uniform, {content_});
   setChickletStyle(row, ChickletStyle::header());
   installParentRowToggle(row, [store = store_] {
-    store.send(F::looksListExpandedChanged{!store.state().isLooksListExpanded.get()});
+    store.send(LooksListFeature::looksListExpandedChanged{!store.state().isLooksListExpanded.get()});
   });
   layout->addWidget(row);
-  expansion_ = store_.observe([](const F::State& s) { return s.isLooksListExpanded.get(); },
+  expansion_ = store_.observe([](const LooksListFeature::State& s) { return s.isLooksListExpanded.get(); },
                               [this](bool isExpanded) { content_->setExpanded(isExpanded); });
 }
 
 QMenu* LookRowsHeaderView::makeContextMenu() {
   auto* menu = new QMenu(this);
   menu->addAction(QCoreApplication::translate("LooksList", "New Look"),
-                  [store = store_] { store.send(F::newLookButtonTapped{}); });
+                  [store = store_] { store.send(LooksListFeature::newLookButtonTapped{}); });
   return menu;
 }
 
@@ -121,6 +122,9 @@ void LookRowsHeaderView::contextMenuEvent(QContextMenuEvent* event) {
 // --- Drops
 
 namespace {
+
+using OrganizerDragSource = LooksOrganizerListView::Tracking::DragSource;
+using OrganizerDrop = LooksOrganizerListView::Tracking::CurrentDrop;
 
 class LooksOrganizerDropDelegate final : public TypedDropDelegate {
  public:
@@ -147,7 +151,7 @@ class LooksOrganizerDropDelegate final : public TypedDropDelegate {
   }
   bool performDrop(const DropInfo& info) override {
     if (!tracking_->currentDrop) return false;
-    const CurrentDrop drop = *tracking_->currentDrop;
+    const OrganizerDrop drop = *tracking_->currentDrop;
     tracking_->dropComplete = true;
     setCurrentDrop(std::nullopt);
     clearDraggedLook();
@@ -161,16 +165,16 @@ class LooksOrganizerDropDelegate final : public TypedDropDelegate {
     }
     if (!drop.source.rowLookId) return importDroppedLookDocuments(info, store_, position, std::nullopt);
     if (const LookListItem* moved = item(items, *drop.source.rowLookId))
-      store_.send(F::move{{std::int64_t(moved - items.data())}, position});
+      store_.send(LooksListFeature::move{{std::int64_t(moved - items.data())}, position});
     else
-      store_.send(F::setPositionFromDrop{*drop.source.rowLookId, position});
+      store_.send(LooksListFeature::setPositionFromDrop{*drop.source.rowLookId, position});
     return true;
   }
 
  private:
-  std::optional<DragSource> dragSource(const DropInfo& info) const {
-    if (auto dragged = inApplicationDraggedLookId(info)) return DragSource{dragged};
-    if (hasLookDocuments(info)) return DragSource{};
+  std::optional<OrganizerDragSource> dragSource(const DropInfo& info) const {
+    if (auto dragged = inApplicationDraggedLookId(info)) return OrganizerDragSource{dragged};
+    if (hasLookDocuments(info)) return OrganizerDragSource{};
     return std::nullopt;
   }
   // The frames as the rows stand now, in the list's coordinates.
@@ -190,14 +194,14 @@ class LooksOrganizerDropDelegate final : public TypedDropDelegate {
     if (y >= bottom) return LooksOrganizerListView::Target{};
     return std::nullopt;
   }
-  std::optional<CurrentDrop> dropUnderPointer(const DropInfo& info) const {
+  std::optional<OrganizerDrop> dropUnderPointer(const DropInfo& info) const {
     auto source = dragSource(info);
     if (!source) return std::nullopt;
     auto target = targetAt(info.location().y);
     if (!target) return std::nullopt;
-    return CurrentDrop{std::move(*source), *target};
+    return OrganizerDrop{std::move(*source), *target};
   }
-  void setCurrentDrop(std::optional<CurrentDrop> drop) {
+  void setCurrentDrop(std::optional<OrganizerDrop> drop) {
     tracking_->currentDrop = std::move(drop);
     changed_();
   }
@@ -223,7 +227,7 @@ LooksOrganizerListView::LooksOrganizerListView(LooksListStore store, QWidget* pa
   delegate_ = std::make_shared<LooksOrganizerDropDelegate>(this, store_, tracking_, [this] { showDrop(); });
   onTypedDrop(this, delegate_);
   observation_ = store_.observe(
-      [](const F::State& s) {
+      [](const LooksListFeature::State& s) {
         return std::tuple(s.isLooksListExpanded.get(), s.numberRowMode.get(), ObservedLooks{s.looksList.get()});
       },
       [this](const auto&) { rebuild(); });
