@@ -22,6 +22,11 @@ template void Hasher::combine<WorkingSetFilter>(const WorkingSetFilter&);
 template void Hasher::combine<NavConfig>(const NavConfig&);
 template void encodeValue<NavConfig>(Encoder&, const NavConfig&);
 template NavConfig decodeValue<NavConfig>(const Decoder&);
+template void dumpInto<NavConfig>(std::string&, const NavConfig&);
+template void diffInto<NavConfig>(DiffLines&, const std::string&, const NavConfig&, const NavConfig&);
+template bool detail::sameValue<NavConfig>(const NavConfig&, const NavConfig&);
+template void detail::dumpErased<NavConfig>(std::string&, const void*);
+template void detail::diffErased<NavConfig>(DiffLines&, const std::string&, std::string_view, const void*, const void*);
 
 template void Hasher::combine<ProjectFilterQuery>(const ProjectFilterQuery&);
 

@@ -15,6 +15,7 @@
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
+#include "Dumping/Dump.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "ProjectModel/FacetValues.h"
@@ -185,6 +186,15 @@ extern template NavConfig decodeValue<NavConfig>(const Decoder&);
 // or write the group.
 extern template std::optional<NavConfig> detail::readGroupValue<NavConfig>(RowReader&);
 extern template void detail::bindRecordColumns<NavConfig>(Statement&, int&, const NavConfig&);
+// Feature states hold the configuration in shared values, so their dumps and
+// diffs dump and diff it (every filter set) in each unit that defines such
+// a state: compiled once, in BrowsingCodings.cpp, instead.
+extern template void dumpInto<NavConfig>(std::string&, const NavConfig&);
+extern template void diffInto<NavConfig>(DiffLines&, const std::string&, const NavConfig&, const NavConfig&);
+extern template bool detail::sameValue<NavConfig>(const NavConfig&, const NavConfig&);
+extern template void detail::dumpErased<NavConfig>(std::string&, const void*);
+extern template void detail::diffErased<NavConfig>(DiffLines&, const std::string&, std::string_view, const void*,
+                                                   const void*);
 
 }  // namespace pelora
 
