@@ -20,6 +20,12 @@ bool StoreTask::isActive() const { return slot_ && (!slot_->started || slot_->ha
 
 namespace detail {
 
+std::shared_ptr<const void> ownViewValue(void* value, void (*destroy)(void*) noexcept) {
+  // One control block type for every value (a `void*` and a function
+  // pointer); `destroy` runs also when allocating it fails.
+  return std::shared_ptr<const void>(value, destroy);
+}
+
 StoreCore::StoreCore(DependencyValues dependencies, std::shared_ptr<Scheduler> mainQueue)
     : dependencies_(std::move(dependencies)),
       mainQueue_(std::move(mainQueue)),

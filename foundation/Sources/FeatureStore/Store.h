@@ -118,6 +118,23 @@ class StoreCore : public std::enable_shared_from_this<StoreCore> {
 template <class S>
 using StateReader = std::function<const S*()>;
 
+// Owns `value` (made by `new`; destroyed by `destroy`, also when owning it
+// fails). One kind of owner for every type, compiled once: a view's state
+// readers, action embeddings and fallback state are owned through it, so a
+// unit that makes views compiles no shared-pointer control block per state
+// and action type.
+std::shared_ptr<const void> ownViewValue(void* value, void (*destroy)(void*) noexcept);
+template <class X>
+void destroyViewValue(void* value) noexcept {
+  delete static_cast<X*>(value);
+}
+template <class X, class... Args>
+std::shared_ptr<X> makeViewValue(Args&&... args) {
+  using Value = std::remove_const_t<X>;
+  Value* value = new Value(std::forward<Args>(args)...);
+  return std::shared_ptr<X>(ownViewValue(value, &destroyViewValue<Value>), value);
+}
+
 }  // namespace detail
 
 template <class S, class A>
@@ -129,7 +146,7 @@ class StoreView {
   StoreView(std::shared_ptr<detail::StoreCore> core, std::shared_ptr<const detail::StateReader<S>> read,
             std::shared_ptr<const std::function<std::any(A)>> embed)
       : core_(std::move(core)), read_(std::move(read)), embed_(std::move(embed)) {
-    if (const S* current = (*read_)()) fallback_ = std::make_shared<const S>(*current);
+    if (const S* current = (*read_)()) fallback_ = detail::makeViewValue<const S>(*current);
   }
 
   // The current state, or null once an optional child or element is gone.
@@ -158,7 +175,7 @@ class StoreView {
   [[nodiscard]] ObservationToken observe(Projection projection, Apply apply) const {
     using V = std::decay_t<std::invoke_result_t<const Projection&, const S&>>;
     auto read = read_;
-    auto last = std::make_shared<std::optional<V>>();
+    auto last = detail::makeViewValue<std::optional<V>>();
     auto check = [read, projection = std::move(projection), apply = std::move(apply), last]() mutable {
       const S* current = (*read)();
       if (!current) return;
@@ -177,13 +194,13 @@ class StoreView {
     auto read = read_;
     StoreView<CS, CA> child(
         core_,
-        std::make_shared<const detail::StateReader<CS>>([read, state]() -> const CS* {
+        detail::makeViewValue<const detail::StateReader<CS>>([read, state]() -> const CS* {
           const S* parent = (*read)();
           return parent ? &(parent->*state) : nullptr;
         }),
         embedding<CA>([action](CA a) { return detail::embedAction<A>(action, std::move(a)); }));
     // Scoped from a view whose state is gone: it reads as this view does.
-    if (!child.fallback_ && fallback_) child.fallback_ = std::make_shared<const CS>((*fallback_).*state);
+    if (!child.fallback_ && fallback_) child.fallback_ = detail::makeViewValue<const CS>((*fallback_).*state);
     return child;
   }
 
@@ -197,7 +214,7 @@ class StoreView {
     auto read = read_;
     return StoreView<CS, CA>(
         core_,
-        std::make_shared<const detail::StateReader<CS>>([read, state, identity]() -> const CS* {
+        detail::makeViewValue<const detail::StateReader<CS>>([read, state, identity]() -> const CS* {
           const S* parent = (*read)();
           if (!parent || (parent->*state).identity() != identity) return nullptr;
           return (parent->*state).get();
@@ -232,7 +249,7 @@ class StoreView {
     auto read = read_;
     return StoreView<CS, CA>(
         core_,
-        std::make_shared<const detail::StateReader<CS>>([read, state]() -> const CS* {
+        detail::makeViewValue<const detail::StateReader<CS>>([read, state]() -> const CS* {
           const S* parent = (*read)();
           return parent && (parent->*state) ? &*(parent->*state) : nullptr;
         }),
@@ -249,7 +266,7 @@ class StoreView {
     auto read = read_;
     return StoreView<CS, CA>(
         core_,
-        std::make_shared<const detail::StateReader<CS>>([read, state, id]() -> const CS* {
+        detail::makeViewValue<const detail::StateReader<CS>>([read, state, id]() -> const CS* {
           const S* parent = (*read)();
           return parent ? (parent->*state).find(id) : nullptr;
         }),
@@ -266,7 +283,7 @@ class StoreView {
     auto read = read_;
     return StoreView<CS, CA>(
         core_,
-        std::make_shared<const detail::StateReader<CS>>([read]() -> const CS* {
+        detail::makeViewValue<const detail::StateReader<CS>>([read]() -> const CS* {
           const S* parent = (*read)();
           return parent ? std::get_if<CS>(parent) : nullptr;
         }),
@@ -280,7 +297,7 @@ class StoreView {
   template <class CA, class F>
   std::shared_ptr<const std::function<std::any(CA)>> embedding(F toParent) const {
     auto embed = embed_;
-    return std::make_shared<const std::function<std::any(CA)>>(
+    return detail::makeViewValue<const std::function<std::any(CA)>>(
         [embed, toParent = std::move(toParent)](CA a) { return (*embed)(toParent(std::move(a))); });
   }
 
@@ -313,8 +330,8 @@ class Store {
   StoreView<State, Action> view() const {
     Core* core = core_.get();
     return StoreView<State, Action>(
-        core_, std::make_shared<const detail::StateReader<State>>([core]() -> const State* { return &core->state; }),
-        std::make_shared<const std::function<std::any(Action)>>([](Action a) { return std::any(std::move(a)); }));
+        core_, detail::makeViewValue<const detail::StateReader<State>>([core]() -> const State* { return &core->state; }),
+        detail::makeViewValue<const std::function<std::any(Action)>>([](Action a) { return std::any(std::move(a)); }));
   }
   template <class Projection, class Apply>
   [[nodiscard]] ObservationToken observe(Projection projection, Apply apply) const {

@@ -57,8 +57,53 @@ std::unique_ptr<SharedSnapshot> makeErasedSharedSnapshot(const SharedSnapshotTyp
 
 SharedLensBase::~SharedLensBase() = default;
 
-std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens) {
+std::shared_ptr<const SharedLensBase> ownSharedLens(const SharedLensBase* lens) {
   return std::shared_ptr<const SharedLensBase>(lens);
+}
+
+namespace {
+
+struct RootLens final : SharedLensBase {
+  bool isDirect() const override { return true; }
+  void* access(void* root) const override { return root; }
+  void read(void* root, SharedLensVisit visit) const override { visit(root); }
+  void modify(void* root, SharedLensVisit change) const override { change(root); }
+};
+
+class MemberLens final : public SharedLensBase {
+ public:
+  MemberLens(std::shared_ptr<const SharedLensBase> parent, SharedMemberReach reach, const SharedMemberPath& path)
+      : parent_(std::move(parent)), reach_(reach), path_(path) {}
+  bool isDirect() const override { return parent_->isDirect(); }
+  void* access(void* root) const override { return reach_(parent_->access(root), path_); }
+  void read(void* root, SharedLensVisit visit) const override {
+    if (parent_->isDirect()) return visit(access(root));
+    auto readMember = [&](void* parent) { visit(reach_(parent, path_)); };
+    parent_->read(root, sharedLensVisit(readMember));
+  }
+  void modify(void* root, SharedLensVisit change) const override {
+    if (parent_->isDirect()) return change(access(root));
+    auto changeMember = [&](void* parent) { change(reach_(parent, path_)); };
+    parent_->modify(root, sharedLensVisit(changeMember));
+  }
+
+ private:
+  std::shared_ptr<const SharedLensBase> parent_;
+  SharedMemberReach reach_;
+  SharedMemberPath path_;
+};
+
+}  // namespace
+
+std::shared_ptr<const SharedLensBase> sharedRootLens() {
+  // Never destroyed: a shared value held by a static may outlive any other static.
+  static const RootLens* const lens = new RootLens();
+  return std::shared_ptr<const SharedLensBase>(std::shared_ptr<const void>(), lens);
+}
+
+std::shared_ptr<const SharedLensBase> makeMemberLens(std::shared_ptr<const SharedLensBase> parent,
+                                                     SharedMemberReach reach, const SharedMemberPath& path) {
+  return std::make_shared<const MemberLens>(std::move(parent), reach, path);
 }
 
 SharedHandle::SharedHandle(std::shared_ptr<SharedBox> box, std::shared_ptr<const SharedLensBase> lens) noexcept
@@ -264,7 +309,9 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 }  // namespace pelora
 
 PELORA_SHARED_INSTANTIATE(bool)
+PELORA_SHARED_INSTANTIATE(int)
 PELORA_SHARED_INSTANTIATE(std::int64_t)
 PELORA_SHARED_INSTANTIATE(double)
 PELORA_SHARED_INSTANTIATE(std::optional<std::int64_t>)
 PELORA_SHARED_INSTANTIATE(std::vector<std::int64_t>)
+PELORA_SHARED_INSTANTIATE(std::string)

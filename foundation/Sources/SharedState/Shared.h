@@ -26,7 +26,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -288,90 +290,116 @@ class ComputedSharedBox final : public SharedBox {
 // How a view reaches its value from the root. A direct lens hands out the
 // value in place; a view that passes through a computed value (`computed`)
 // can only be read as a copy and written back as a whole, so its lens reads
-// (`value`) and mutates (`modify`) through its parent instead.
+// (`read`) and mutates (`modify`) through its parent instead.
 //
-// A lens is owned through its untyped base, so every lens shares one kind of
-// owner compiled once (`ownSharedLens`), not one per lens type.
+// Lenses are untyped: a value is passed as `void*`, and the typed code of a
+// view (`Shared<T>`) casts it back. A member lens, the kind every field of
+// every view makes, is one class compiled once in Shared.cpp: its typed part
+// is one small function per member that steps from the parent into the
+// member, with no vtable or destructor of its own.
+
+// A callback handed the value a lens reaches; called before the lens call returns.
+struct SharedLensVisit {
+  void* context;
+  void (*call)(void* context, void* value);
+  void operator()(void* value) const { call(context, value); }
+};
+template <class F>
+SharedLensVisit sharedLensVisit(F& f) {
+  return SharedLensVisit{&f, [](void* context, void* value) { (*static_cast<F*>(context))(value); }};
+}
+
 struct SharedLensBase {
   virtual ~SharedLensBase();
+  virtual bool isDirect() const = 0;
+  // Direct lenses only: the value in place.
+  virtual void* access(void* root) const = 0;
+  // Calls `visit` with the value; for a lens that is not direct, a copy
+  // that `visit` may move from.
+  virtual void read(void* root, SharedLensVisit visit) const = 0;
+  // Calls `change` with the value to change and stores the change back.
+  virtual void modify(void* root, SharedLensVisit change) const = 0;
 };
-std::shared_ptr<const void> ownSharedLens(const SharedLensBase* lens);
-template <class T>
-struct SharedLens : SharedLensBase {
-  virtual bool isDirect() const { return true; }
-  // Direct lenses only.
-  virtual T& access(void* root) const = 0;
-  virtual T value(void* root) const { return access(root); }
-  virtual void modify(void* root, const std::function<void(T&)>& change) const { change(access(root)); }
-};
-template <class T>
-struct RootLens final : SharedLens<T> {
-  T& access(void* root) const override { return *static_cast<T*>(root); }
+// Owns `lens` (made by `new`; deleted also when owning it fails).
+std::shared_ptr<const SharedLensBase> ownSharedLens(const SharedLensBase* lens);
+// The lens of the root: the box's own value. One for every type, never destroyed.
+std::shared_ptr<const SharedLensBase> sharedRootLens();
+
+// A data member pointer of any type, held as its bytes (it is trivially copyable).
+struct SharedMemberPath {
+  alignas(std::max_align_t) unsigned char bytes[2 * sizeof(void*)];
 };
 template <class P, class T>
-struct MemberLens final : SharedLens<T> {
-  MemberLens(std::shared_ptr<const SharedLens<P>> p, T P::*m) : parent(std::move(p)), member(m) {}
-  bool isDirect() const override { return parent->isDirect(); }
-  T& access(void* root) const override { return parent->access(root).*member; }
-  T value(void* root) const override {
-    if (parent->isDirect()) return access(root);
-    return parent->value(root).*member;
-  }
-  void modify(void* root, const std::function<void(T&)>& change) const override {
-    if (parent->isDirect()) return change(access(root));
-    parent->modify(root, [&](P& p) { change(p.*member); });
-  }
-  std::shared_ptr<const SharedLens<P>> parent;
+SharedMemberPath sharedMemberPath(T P::*member) {
+  static_assert(sizeof(member) <= sizeof(SharedMemberPath::bytes));
+  SharedMemberPath path{};
+  std::memcpy(path.bytes, &member, sizeof(member));
+  return path;
+}
+// Steps from a parent value to its member.
+using SharedMemberReach = void* (*)(void* parent, const SharedMemberPath& path);
+template <class P, class T>
+void* reachSharedMember(void* parent, const SharedMemberPath& path) {
   T P::*member;
-};
+  std::memcpy(&member, path.bytes, sizeof(member));
+  return &(static_cast<P*>(parent)->*member);
+}
+// The lens of a member of what `parent` reaches.
+std::shared_ptr<const SharedLensBase> makeMemberLens(std::shared_ptr<const SharedLensBase> parent,
+                                                     SharedMemberReach reach, const SharedMemberPath& path);
+
 template <class P, class T>
-struct FunctionLens final : SharedLens<T> {
-  FunctionLens(std::shared_ptr<const SharedLens<P>> p, std::function<T&(P&)> f)
+struct FunctionLens final : SharedLensBase {
+  FunctionLens(std::shared_ptr<const SharedLensBase> p, std::function<T&(P&)> f)
       : parent(std::move(p)), accessor(std::move(f)) {}
   bool isDirect() const override { return parent->isDirect(); }
-  T& access(void* root) const override { return accessor(parent->access(root)); }
-  T value(void* root) const override {
-    if (parent->isDirect()) return access(root);
-    P copy = parent->value(root);
-    return accessor(copy);
+  void* access(void* root) const override { return &accessor(*static_cast<P*>(parent->access(root))); }
+  void read(void* root, SharedLensVisit visit) const override {
+    if (parent->isDirect()) return visit(access(root));
+    auto readCopy = [&](void* p) {
+      P copy = *static_cast<const P*>(p);
+      visit(&accessor(copy));
+    };
+    parent->read(root, sharedLensVisit(readCopy));
   }
-  void modify(void* root, const std::function<void(T&)>& change) const override {
+  void modify(void* root, SharedLensVisit change) const override {
     if (parent->isDirect()) return change(access(root));
-    parent->modify(root, [&](P& p) { change(accessor(p)); });
+    auto changeThrough = [&](void* p) { change(&accessor(*static_cast<P*>(p))); };
+    parent->modify(root, sharedLensVisit(changeThrough));
   }
-  std::shared_ptr<const SharedLens<P>> parent;
+  std::shared_ptr<const SharedLensBase> parent;
   std::function<T&(P&)> accessor;
 };
 // A value derived from the parent by `get`; a change is made to a copy and
 // stored back through `set`, inside the parent's mutation.
 template <class P, class T>
-struct ComputedLens final : SharedLens<T> {
-  ComputedLens(std::shared_ptr<const SharedLens<P>> p, std::function<T(const P&)> get,
+struct ComputedLens final : SharedLensBase {
+  ComputedLens(std::shared_ptr<const SharedLensBase> p, std::function<T(const P&)> get,
                std::function<void(P&, const T&)> set)
       : parent(std::move(p)), get(std::move(get)), set(std::move(set)) {}
   bool isDirect() const override { return false; }
-  T& access(void*) const override { std::terminate(); }  // never called: not direct
-  T value(void* root) const override {
-    if (parent->isDirect()) return get(std::as_const(parent->access(root)));
-    return get(parent->value(root));
+  void* access(void*) const override { std::terminate(); }  // never called: not direct
+  void read(void* root, SharedLensVisit visit) const override {
+    auto readDerived = [&](void* p) {
+      T copy = get(std::as_const(*static_cast<P*>(p)));
+      visit(&copy);
+    };
+    if (parent->isDirect()) return readDerived(parent->access(root));
+    parent->read(root, sharedLensVisit(readDerived));
   }
-  void modify(void* root, const std::function<void(T&)>& change) const override {
-    parent->modify(root, [&](P& p) {
-      T copy = get(std::as_const(p));
-      change(copy);
-      set(p, copy);
-    });
+  void modify(void* root, SharedLensVisit change) const override {
+    auto changeDerived = [&](void* p) {
+      P& value = *static_cast<P*>(p);
+      T copy = get(std::as_const(value));
+      change(&copy);
+      set(value, copy);
+    };
+    parent->modify(root, sharedLensVisit(changeDerived));
   }
-  std::shared_ptr<const SharedLens<P>> parent;
+  std::shared_ptr<const SharedLensBase> parent;
   std::function<T(const P&)> get;
   std::function<void(P&, const T&)> set;
 };
-
-// Hands out `lens` (made by `new`), owned as every lens is.
-template <class T>
-std::shared_ptr<const SharedLens<T>> adoptSharedLens(const SharedLens<T>* lens) {
-  return std::shared_ptr<const SharedLens<T>>(ownSharedLens(lens), lens);
-}
 
 const std::shared_ptr<SharedReferences>& currentSharedReferences();
 // The stored JSON text of a key, if any (preference or file).
@@ -430,11 +458,11 @@ class Shared : private detail::SharedHandle {
       using R = std::invoke_result_t<F&&, const T&>;
       if constexpr (std::is_reference_v<R>) {
         // Kept until the next read of this view, so the reference stays valid.
-        auto copy = std::make_shared<T>(lens()->value(root(false)));
+        auto copy = std::make_shared<T>(lensValue(root(false)));
         heldCopy_ = copy;
         return std::forward<F>(f)(std::as_const(*copy));
       } else {
-        const T copy = lens()->value(root(false));
+        const T copy = lensValue(root(false));
         return std::forward<F>(f)(copy);
       }
     }
@@ -469,7 +497,10 @@ class Shared : private detail::SharedHandle {
     requires std::is_class_v<U>
   Shared<M> field(M U::*member) const {
     allowSnapshots();
-    return Shared<M>(box_, detail::adoptSharedLens<M>(new detail::MemberLens<T, M>(parentLens(), member)));
+    // The member is taken as one of T's (it may be declared in a base), the
+    // type `reachSharedMember<T, M>` reads it back as.
+    return Shared<M>(box_, detail::makeMemberLens(parentLens(), &detail::reachSharedMember<T, M>,
+                                                  detail::sharedMemberPath<T, M>(member)));
   }
   template <class M1, class M, class U = T>
     requires std::is_class_v<U> && std::is_class_v<M1>
@@ -480,8 +511,7 @@ class Shared : private detail::SharedHandle {
   template <class M>
   Shared<M> projection(std::function<M&(T&)> access) const {
     allowSnapshots();
-    return Shared<M>(box_,
-                     detail::adoptSharedLens<M>(new detail::FunctionLens<T, M>(parentLens(), std::move(access))));
+    return Shared<M>(box_, detail::ownSharedLens(new detail::FunctionLens<T, M>(parentLens(), std::move(access))));
   }
   // A writable view of a value derived from this one:
   //   Shared<Preference> preference = settings.computed(
@@ -495,7 +525,7 @@ class Shared : private detail::SharedHandle {
   auto computed(Get get, Set set) const -> Shared<std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>> {
     allowSnapshots();
     using U = std::remove_cvref_t<std::invoke_result_t<Get&, const T&>>;
-    return Shared<U>(box_, detail::adoptSharedLens<U>(new detail::ComputedLens<T, U>(
+    return Shared<U>(box_, detail::ownSharedLens(new detail::ComputedLens<T, U>(
                                parentLens(), std::function<U(const T&)>(std::move(get)),
                                std::function<void(T&, const U&)>(std::move(set)))));
   }
@@ -532,7 +562,7 @@ class Shared : private detail::SharedHandle {
   template <class>
   friend class SharedReader;
 
-  Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLens<T>> lens)
+  Shared(std::shared_ptr<detail::SharedBox> box, std::shared_ptr<const detail::SharedLensBase> lens)
       : SharedHandle(std::move(box), std::move(lens)) {}
 
   // Every write and every view starts at the root, whose type is the box's:
@@ -542,23 +572,19 @@ class Shared : private detail::SharedHandle {
   }
 
   // The root (the box's own value) has no lens: reading and writing it need
-  // none, so a unit that only holds, reads and writes a shared value
-  // compiles no lens class, vtable or destructor for its type. A view made
-  // from the root gets the type's root lens as its parent.
-  const detail::SharedLens<T>* lens() const { return static_cast<const detail::SharedLens<T>*>(lens_.get()); }
-  bool isDirect() const { return !lens_ || lens()->isDirect(); }
-  T& reach(void* rootValue) const { return lens_ ? lens()->access(rootValue) : *static_cast<T*>(rootValue); }
-  std::shared_ptr<const detail::SharedLens<T>> parentLens() const {
-    return lens_ ? std::shared_ptr<const detail::SharedLens<T>>(lens_, lens()) : rootLens();
+  // none. A view made from the root gets the root lens as its parent.
+  bool isDirect() const { return !lens_ || lens_->isDirect(); }
+  T& reach(void* rootValue) const {
+    return *static_cast<T*>(lens_ ? lens_->access(rootValue) : rootValue);
   }
-
-  // One lens per type, never destroyed: a shared value held by a static may
-  // outlive any other static. Handed out without ownership, so there is no
-  // control block to compile for each type.
-  static std::shared_ptr<const detail::SharedLens<T>> rootLens() {
-    static const detail::RootLens<T>* const lens = new detail::RootLens<T>();
-    return std::shared_ptr<const detail::SharedLens<T>>(std::shared_ptr<const void>(), lens);
+  // A copy of the value, read through a lens that is not direct.
+  T lensValue(void* rootValue) const {
+    std::optional<T> value;
+    auto take = [&](void* reached) { value.emplace(std::move(*static_cast<T*>(reached))); };
+    lens_->read(rootValue, detail::sharedLensVisit(take));
+    return std::move(*value);
   }
+  std::shared_ptr<const detail::SharedLensBase> parentLens() const { return lens_ ? lens_ : detail::sharedRootLens(); }
 
   void* root(bool create) const {
     if (detail::sharedAssertionMode() && box_->hasSnapshot()) return box_->snapshot(create);
@@ -571,14 +597,16 @@ class Shared : private detail::SharedHandle {
     if (isDirect()) return std::forward<F>(f)(reach(rootValue));
     using R = std::invoke_result_t<F&&, T&>;
     if constexpr (std::is_void_v<R>) {
-      lens()->modify(rootValue, [&](T& value) { std::forward<F>(f)(value); });
+      auto apply = [&](void* value) { std::forward<F>(f)(*static_cast<T*>(value)); };
+      lens_->modify(rootValue, detail::sharedLensVisit(apply));
     } else if constexpr (std::is_reference_v<R>) {
       // The copy `f` changed is gone once stored: no reference can outlive it.
       reportIssue("A change of a computed shared value answered a reference into the changed copy.");
       std::terminate();
     } else {
       std::optional<std::remove_cvref_t<R>> result;
-      lens()->modify(rootValue, [&](T& value) { result.emplace(std::forward<F>(f)(value)); });
+      auto apply = [&](void* value) { result.emplace(std::forward<F>(f)(*static_cast<T*>(value))); };
+      lens_->modify(rootValue, detail::sharedLensVisit(apply));
       return R(std::move(*result));
     }
   }
@@ -694,7 +722,7 @@ Shared<T>::Shared(const SharedKey& key, T defaultValue)
 template <class T>
 T Shared<T>::get() const {
   std::lock_guard lock(box_->mutex);
-  if (!isDirect()) return lens()->value(root(false));
+  if (!isDirect()) return lensValue(root(false));
   return reach(root(false));
 }
 
@@ -861,10 +889,12 @@ AsyncStream<T> Shared<T>::changes() const
 // The foundation's own value types, which shared values of settings and
 // flags use all over the app.
 PELORA_SHARED_EXTERN(bool)
+PELORA_SHARED_EXTERN(int)
 PELORA_SHARED_EXTERN(std::int64_t)
 PELORA_SHARED_EXTERN(double)
 PELORA_SHARED_EXTERN(std::optional<std::int64_t>)
 PELORA_SHARED_EXTERN(std::vector<std::int64_t>)
+PELORA_SHARED_EXTERN(std::string)
 
 template <class T>
 struct Dumper<Shared<T>> {
