@@ -309,9 +309,7 @@ std::function<void(std::function<void()>)> mainQueuePoster() {
 }  // namespace pelora
 
 PELORA_SHARED_INSTANTIATE(bool)
-PELORA_SHARED_INSTANTIATE(int)
 PELORA_SHARED_INSTANTIATE(std::int64_t)
 PELORA_SHARED_INSTANTIATE(double)
 PELORA_SHARED_INSTANTIATE(std::optional<std::int64_t>)
 PELORA_SHARED_INSTANTIATE(std::vector<std::int64_t>)
-PELORA_SHARED_INSTANTIATE(std::string)

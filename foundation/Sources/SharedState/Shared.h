@@ -889,12 +889,10 @@ AsyncStream<T> Shared<T>::changes() const
 // The foundation's own value types, which shared values of settings and
 // flags use all over the app.
 PELORA_SHARED_EXTERN(bool)
-PELORA_SHARED_EXTERN(int)
 PELORA_SHARED_EXTERN(std::int64_t)
 PELORA_SHARED_EXTERN(double)
 PELORA_SHARED_EXTERN(std::optional<std::int64_t>)
 PELORA_SHARED_EXTERN(std::vector<std::int64_t>)
-PELORA_SHARED_EXTERN(std::string)
 
 template <class T>
 struct Dumper<Shared<T>> {
