@@ -98,8 +98,6 @@ PELORA_BOXED_CASE_DEFINITION(ProjectFeature, primary)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, sidebar)
 PELORA_BOXED_CASE_DEFINITION(ProjectFeature, toolbarPanel)
 
-PELORA_ACTION_VALUE_DEFINITION(ProjectFeature)
-
 std::optional<StoreView<PrimaryFeature::State, PrimaryFeature::Action>> primaryStoreOf(
     const std::optional<StoreView<ProjectFeature::State, ProjectFeature::Action>>& window) {
   if (!window) return std::nullopt;
