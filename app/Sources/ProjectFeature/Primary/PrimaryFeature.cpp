@@ -94,7 +94,4 @@ PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, manyPhoto)
 PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, photoEditors)
 PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, photoEditorPanel)
 
-PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature::Destination)
-PELORA_ACTION_VALUE_DEFINITION(PrimaryFeature)
-
 }  // namespace pelora
