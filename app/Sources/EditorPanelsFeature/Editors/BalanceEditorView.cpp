@@ -13,8 +13,6 @@ namespace pelora {
 
 namespace {
 
-using F = BalanceEditorFeature;
-
 double& numberOf(BalanceValues& values, BalanceID id) {
   switch (id) {
     case BalanceID::contrast: return values.contrast.value;
@@ -32,11 +30,11 @@ double& numberOf(BalanceValues& values, BalanceID id) {
 // with the whole balance as it reads then, that one number replaced.
 ControlBinding<double> adjustmentBinding(const BalanceEditorView::Store& store, BalanceID id) {
   return ControlBinding<double>::store(
-      store, [id](const F::State& s) { return s.value().value(id); },
+      store, [id](const BalanceEditorFeature::State& s) { return s.value().value(id); },
       [store, id](double number) {
         BalanceValues values = store.state().value();
         numberOf(values, id) = number;
-        return F::Action(F::setValue{values});
+        return BalanceEditorFeature::Action(BalanceEditorFeature::setValue{values});
       });
 }
 
@@ -64,14 +62,14 @@ BalanceEditorView::BalanceEditorView(Store store, QWidget* parent) : QWidget(par
   });
   inlineSliderControlStyle(stack_, Qt::AlignTrailing);
   detail::fillWith(this, stack_);
-  enabled_ = store.observe([](const F::State& s) { return s.isEnabled(); },
+  enabled_ = store.observe([](const BalanceEditorFeature::State& s) { return s.isEnabled(); },
                            [this](bool isEnabled) { stack_->setEnabled(isEnabled); });
 }
 
 BalanceMenu::BalanceMenu(BalanceEditorView::Store store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  context_ = store_.observe([](const F::State& s) { return s.balanceContext.get().isKelvin(); },
+  context_ = store_.observe([](const BalanceEditorFeature::State& s) { return s.balanceContext.get().isKelvin(); },
                             [this](bool offersPresets) { build(offersPresets); });
 }
 
@@ -95,7 +93,7 @@ void BalanceMenu::build(bool offersPresets) {
   for (const WhiteBalancePreset& preset : store_.state().whiteBalancePresets) {
     QAction* item = menu->addAction(QString::fromStdString(localizedText(preset.name)));
     QObject::connect(item, &QAction::triggered, button_,
-                     [store = store_, id = preset.id] { store.send(F::whiteBalanceButtonTapped{id}); });
+                     [store = store_, id = preset.id] { store.send(BalanceEditorFeature::whiteBalanceButtonTapped{id}); });
   }
   button_->setMenu(menu);
   layout()->addWidget(button_);

@@ -6,7 +6,7 @@ namespace {
 // Each slider spans its setting's own range and edits the stored amount
 // itself: no mapping, no debounce.
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State amountSlider(const BorderEditorFeature::State& editor,
+typename SliderControlFeature<Control<Setting>>::State borderAmountSlider(const BorderEditorFeature::State& editor,
                                                                     Control<Setting> Border::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
@@ -14,13 +14,13 @@ typename SliderControlFeature<Control<Setting>>::State amountSlider(const Border
 
 BorderEditorFeature::State::State(Shared<Control<Border>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      exposure(amountSlider(*this, &Border::exposure)),
-      temperature(amountSlider(*this, &Border::temperature)),
-      tint(amountSlider(*this, &Border::tint)),
-      blur(amountSlider(*this, &Border::blur)),
-      thickness(amountSlider(*this, &Border::thickness)),
-      radius(amountSlider(*this, &Border::radius)),
-      aspectRatio(amountSlider(*this, &Border::aspectRatio)) {}
+      exposure(borderAmountSlider(*this, &Border::exposure)),
+      temperature(borderAmountSlider(*this, &Border::temperature)),
+      tint(borderAmountSlider(*this, &Border::tint)),
+      blur(borderAmountSlider(*this, &Border::blur)),
+      thickness(borderAmountSlider(*this, &Border::thickness)),
+      radius(borderAmountSlider(*this, &Border::radius)),
+      aspectRatio(borderAmountSlider(*this, &Border::aspectRatio)) {}
 
 Effect<BorderEditorFeature::Action> BorderEditorFeature::reduce(State& state, const Action& action) const {
   using F = BorderEditorFeature;

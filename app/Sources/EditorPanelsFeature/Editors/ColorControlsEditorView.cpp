@@ -21,9 +21,6 @@ namespace pelora {
 
 namespace {
 
-using F = ColorControlsEditorFeature;
-using R = ColorRangeFeature;
-
 // ---------------------------------------------------------------------------
 // Track colours: per range, the stops of its hue, saturation and luminance
 // sliders as (hue, saturation, brightness), hue a fraction of the circle
@@ -142,21 +139,21 @@ SliderColorScheme lumSliderColorScheme(const ColorRangeKeyPath& range) {
 
 ColorRangeView::ColorRangeView(ColorRangeStore store, QWidget* parent)
     : QWidget(parent), name_(QString::fromStdString(store.state().name)) {
-  const R::State& state = store.state();
+  const ColorRangeFeature::State& state = store.state();
   header_ = makeHeaderLabel();
   // The range's own name, shown as it is.
   header_->setText(QLocale().toUpper(name_));
-  hue_ = sliderView<Control<ColorControls::Hue>>(store, &R::State::hue, &R::hue::action,
+  hue_ = sliderView<Control<ColorControls::Hue>>(store, &ColorRangeFeature::State::hue, &ColorRangeFeature::hue::action,
                                                  SliderControlLabel::string("Hue"));
   sliderColorScheme(hue_, hueSliderColorScheme(state.keyPath));
-  sat_ = sliderView<Control<ColorControls::Sat>>(store, &R::State::sat, &R::sat::action,
+  sat_ = sliderView<Control<ColorControls::Sat>>(store, &ColorRangeFeature::State::sat, &ColorRangeFeature::sat::action,
                                                  SliderControlLabel::string("Sat"));
   sliderColorScheme(sat_, satSliderColorScheme(state.keyPath));
-  lum_ = sliderView<Control<ColorControls::Lum>>(store, &R::State::lum, &R::lum::action,
+  lum_ = sliderView<Control<ColorControls::Lum>>(store, &ColorRangeFeature::State::lum, &ColorRangeFeature::lum::action,
                                                  SliderControlLabel::string("Lum"));
   sliderColorScheme(lum_, lumSliderColorScheme(state.keyPath));
   verticalStack(this, {header_, hue_, sat_, lum_});
-  style_ = store.observe([](const R::State& s) { return s.style; }, [this](HueVsStyle style) { follow(style); });
+  style_ = store.observe([](const ColorRangeFeature::State& s) { return s.style; }, [this](HueVsStyle style) { follow(style); });
 }
 
 void ColorRangeView::follow(HueVsStyle style) {
@@ -173,13 +170,13 @@ void ColorRangeView::follow(HueVsStyle style) {
 
 SkinRangesView::SkinRangesView(ColorRangeStore store, QWidget* parent) : QWidget(parent) {
   const ColorRangeKeyPath& range = store.state().keyPath;
-  hue_ = sliderView<Control<ColorControls::Hue>>(store, &R::State::hue, &R::hue::action,
+  hue_ = sliderView<Control<ColorControls::Hue>>(store, &ColorRangeFeature::State::hue, &ColorRangeFeature::hue::action,
                                                  SliderControlLabel::text(localizedLabel("Hue")));
   sliderColorScheme(hue_, hueSliderColorScheme(range));
-  sat_ = sliderView<Control<ColorControls::Sat>>(store, &R::State::sat, &R::sat::action,
+  sat_ = sliderView<Control<ColorControls::Sat>>(store, &ColorRangeFeature::State::sat, &ColorRangeFeature::sat::action,
                                                  SliderControlLabel::text(localizedLabel("Sat")));
   sliderColorScheme(sat_, satSliderColorScheme(range));
-  lum_ = sliderView<Control<ColorControls::Lum>>(store, &R::State::lum, &R::lum::action,
+  lum_ = sliderView<Control<ColorControls::Lum>>(store, &ColorRangeFeature::State::lum, &ColorRangeFeature::lum::action,
                                                  SliderControlLabel::text(localizedLabel("Lum")));
   sliderColorScheme(lum_, lumSliderColorScheme(range));
   verticalStack(this, {hue_, sat_, lum_});
@@ -190,14 +187,14 @@ SkinRangesView::SkinRangesView(ColorRangeStore store, QWidget* parent) : QWidget
 // ---------------------------------------------------------------------------
 
 HueVsView::HueVsView(ColorControlsEditorStore store, QWidget* parent) : QWidget(parent) {
-  using S = F::State;
+  using S = ColorControlsEditorFeature::State;
   header_ = makeHeaderLabel();
-  ranges_ = {new ColorRangeView(store.scope(&S::red, &F::red::action)),
-             new ColorRangeView(store.scope(&S::yellow, &F::yellow::action)),
-             new ColorRangeView(store.scope(&S::green, &F::green::action)),
-             new ColorRangeView(store.scope(&S::cyan, &F::cyan::action)),
-             new ColorRangeView(store.scope(&S::blue, &F::blue::action)),
-             new ColorRangeView(store.scope(&S::magenta, &F::magenta::action))};
+  ranges_ = {new ColorRangeView(store.scope(&S::red, &ColorControlsEditorFeature::red::action)),
+             new ColorRangeView(store.scope(&S::yellow, &ColorControlsEditorFeature::yellow::action)),
+             new ColorRangeView(store.scope(&S::green, &ColorControlsEditorFeature::green::action)),
+             new ColorRangeView(store.scope(&S::cyan, &ColorControlsEditorFeature::cyan::action)),
+             new ColorRangeView(store.scope(&S::blue, &ColorControlsEditorFeature::blue::action)),
+             new ColorRangeView(store.scope(&S::magenta, &ColorControlsEditorFeature::magenta::action))};
   content_ = verticalStack(new QWidget, {ranges_.begin(), ranges_.end()});
   verticalStack(this, {header_, content_});
   inlineSliderAlignment(this, Qt::AlignTrailing);
@@ -249,7 +246,7 @@ ColorRangesStyleMenu::ColorRangesStyleMenu(ColorControlsEditorStore store, QWidg
     action->setData(int(style));
     group->addAction(action);
     connect(action, &QAction::triggered, this, [store, style] {
-      store.send(F::binding{BindingAction<F::State>::set(&F::State::style, style)});
+      store.send(ColorControlsEditorFeature::binding{BindingAction<ColorControlsEditorFeature::State>::set(&ColorControlsEditorFeature::State::style, style)});
     });
   };
   add(HueVsStyle::hsl);
@@ -258,7 +255,7 @@ ColorRangesStyleMenu::ColorRangesStyleMenu(ColorControlsEditorStore store, QWidg
   add(HueVsStyle::sat);
   add(HueVsStyle::lum);
   button_->setMenu(menu_);
-  style_ = store.observe([](const F::State& s) { return s.style; }, [this](HueVsStyle style) { follow(style); });
+  style_ = store.observe([](const ColorControlsEditorFeature::State& s) { return s.style; }, [this](HueVsStyle style) { follow(style); });
 }
 
 void ColorRangesStyleMenu::follow(HueVsStyle style) {
@@ -280,10 +277,10 @@ void ColorRangesStyleMenu::resizeEvent(QResizeEvent*) {
 
 ColorControlsEditorView::ColorControlsEditorView(ColorControlsEditorStore store, QWidget* parent)
     : ToolEditorView(store, {}, parent) {
-  using S = F::State;
-  baseSat_ = sliderView<Control<ColorControls::Sat>>(store, &S::baseSat, &F::baseSat::action,
+  using S = ColorControlsEditorFeature::State;
+  baseSat_ = sliderView<Control<ColorControls::Sat>>(store, &S::baseSat, &ColorControlsEditorFeature::baseSat::action,
                                                      SliderControlLabel::string("Saturation"));
-  skin_ = new SkinRangesView(store.scope(&S::skin, &F::skin::action));
+  skin_ = new SkinRangesView(store.scope(&S::skin, &ColorControlsEditorFeature::skin::action));
   hueVs_ = new HueVsView(store);
   styleMenu_ = new ColorRangesStyleMenu(store);
   // Into the tools stack, before its closing stretch.

@@ -17,8 +17,7 @@ namespace pelora {
 
 namespace {
 
-using F = ContrastEditorFeature;
-using S = F::State;
+using ContrastState = ContrastEditorFeature::State;
 
 constexpr qreal kDimmedPivotOpacity = 0.3;
 
@@ -34,12 +33,12 @@ bool isPivotDimmed(const Contrast& contrast) {
 class PivotRow final : public QWidget {
  public:
   explicit PivotRow(const ContrastEditorView::Store& store) {
-    auto* row = sliderRow<Contrast::ContrastPivot>(store, &S::contrastPivot, &F::contrastPivot::action, "Pivot");
+    auto* row = sliderRow<Contrast::ContrastPivot>(store, &ContrastState::contrastPivot, &ContrastEditorFeature::contrastPivot::action, "Pivot");
     sliderColorScheme(row, SliderColorScheme::dot());
     auto* opacity = new QGraphicsOpacityEffect(row);
     row->setGraphicsEffect(opacity);
     detail::fillWith(this, row);
-    dimming_ = store.observe([](const S& s) { return isPivotDimmed(s.control.get().value); },
+    dimming_ = store.observe([](const ContrastState& s) { return isPivotDimmed(s.control.get().value); },
                              [opacity](bool dimmed) { opacity->setOpacity(dimmed ? kDimmedPivotOpacity : 1.0); });
   }
 
@@ -60,31 +59,31 @@ QWidget* saturationNote() {
   return note;
 }
 
-std::vector<QWidget*> toolsView(const ContrastEditorView::Store& store) {
+std::vector<QWidget*> contrastToolsView(const ContrastEditorView::Store& store) {
   auto* saturation = new QWidget;
   auto* column = new QVBoxLayout(saturation);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(new ControlsGroupBox(
-      {sliderRow<Contrast::Saturation>(store, &S::saturation, &F::saturation::action, "Saturation")}));
+      {sliderRow<Contrast::Saturation>(store, &ContrastState::saturation, &ContrastEditorFeature::saturation::action, "Saturation")}));
   // Filling the width, so it wraps at the panel's edge; its lines are centred.
   column->addWidget(saturationNote());
   return {
-      new ControlsGroupBox({sliderRow<Contrast::ContrastAmount>(store, &S::contrast, &F::contrast::action, "Contrast"),
+      new ControlsGroupBox({sliderRow<Contrast::ContrastAmount>(store, &ContrastState::contrast, &ContrastEditorFeature::contrast::action, "Contrast"),
                             new PivotRow(store)}),
-      new ControlsGroupBox({sliderRow<Contrast::Highlight>(store, &S::highlight, &F::highlight::action, "Highlights"),
-                            sliderRow<Contrast::Shadow>(store, &S::shadows, &F::shadows::action, "Shadows")}),
-      new ControlsGroupBox({sliderRow<Contrast::Gain>(store, &S::gain, &F::gain::action, "Gain"),
-                            sliderRow<Contrast::Power>(store, &S::power, &F::power::action, "Power"),
-                            sliderRow<Contrast::Lift>(store, &S::lift, &F::lift::action, "Lift"),
-                            sliderRow<Contrast::Offset>(store, &S::offset, &F::offset::action, "Offset")}),
+      new ControlsGroupBox({sliderRow<Contrast::Highlight>(store, &ContrastState::highlight, &ContrastEditorFeature::highlight::action, "Highlights"),
+                            sliderRow<Contrast::Shadow>(store, &ContrastState::shadows, &ContrastEditorFeature::shadows::action, "Shadows")}),
+      new ControlsGroupBox({sliderRow<Contrast::Gain>(store, &ContrastState::gain, &ContrastEditorFeature::gain::action, "Gain"),
+                            sliderRow<Contrast::Power>(store, &ContrastState::power, &ContrastEditorFeature::power::action, "Power"),
+                            sliderRow<Contrast::Lift>(store, &ContrastState::lift, &ContrastEditorFeature::lift::action, "Lift"),
+                            sliderRow<Contrast::Offset>(store, &ContrastState::offset, &ContrastEditorFeature::offset::action, "Offset")}),
       saturation,
   };
 }
 
 }  // namespace
 
-ContrastEditorView::ContrastEditorView(Store store, QWidget* parent) : ToolEditorView(store, toolsView(store), parent) {
+ContrastEditorView::ContrastEditorView(Store store, QWidget* parent) : ToolEditorView(store, contrastToolsView(store), parent) {
   inlineSliderControlStyle(stack(), Qt::AlignLeading);
 }
 

@@ -6,7 +6,7 @@ namespace {
 // Each slider spans its setting's own range and edits the stored amount
 // itself: no mapping, no debounce.
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State amountSlider(const DiffusionEditorFeature::State& editor,
+typename SliderControlFeature<Control<Setting>>::State diffusionAmountSlider(const DiffusionEditorFeature::State& editor,
                                                                     Control<Setting> Diffusion::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
@@ -14,11 +14,11 @@ typename SliderControlFeature<Control<Setting>>::State amountSlider(const Diffus
 
 DiffusionEditorFeature::State::State(Shared<Control<Diffusion>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      strength(amountSlider(*this, &Diffusion::amount)),
-      radius(amountSlider(*this, &Diffusion::radius)),
-      hueShiftRed(amountSlider(*this, &Diffusion::red)),
-      hueShiftGreen(amountSlider(*this, &Diffusion::green)),
-      hueShiftBlue(amountSlider(*this, &Diffusion::blue)) {}
+      strength(diffusionAmountSlider(*this, &Diffusion::amount)),
+      radius(diffusionAmountSlider(*this, &Diffusion::radius)),
+      hueShiftRed(diffusionAmountSlider(*this, &Diffusion::red)),
+      hueShiftGreen(diffusionAmountSlider(*this, &Diffusion::green)),
+      hueShiftBlue(diffusionAmountSlider(*this, &Diffusion::blue)) {}
 
 Effect<DiffusionEditorFeature::Action> DiffusionEditorFeature::reduce(State& state, const Action& action) const {
   using F = DiffusionEditorFeature;

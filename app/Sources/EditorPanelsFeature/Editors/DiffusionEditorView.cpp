@@ -12,22 +12,21 @@ namespace pelora {
 
 namespace {
 
-using F = DiffusionEditorFeature;
-using S = F::State;
+using DiffusionState = DiffusionEditorFeature::State;
 
-std::vector<QWidget*> toolsView(const DiffusionEditorView::Store& store) {
+std::vector<QWidget*> diffusionToolsView(const DiffusionEditorView::Store& store) {
   return {
       inlineStyle(new ControlsGroupBox({
-          sliderRow<Diffusion::Amount>(store, &S::strength, &F::strength::action, "Strength"),
-          sliderRow<Diffusion::Radius>(store, &S::radius, &F::radius::action, "Radius"),
+          sliderRow<Diffusion::Amount>(store, &DiffusionState::strength, &DiffusionEditorFeature::strength::action, "Strength"),
+          sliderRow<Diffusion::Radius>(store, &DiffusionState::radius, &DiffusionEditorFeature::radius::action, "Radius"),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Hue Shift"),
-          {channelRow<Diffusion::Red>(store, &S::hueShiftRed, &F::hueShiftRed::action, "R",
+          {channelRow<Diffusion::Red>(store, &DiffusionState::hueShiftRed, &DiffusionEditorFeature::hueShiftRed::action, "R",
                                       EditorControls::redGradientColors()),
-           channelRow<Diffusion::Green>(store, &S::hueShiftGreen, &F::hueShiftGreen::action, "G",
+           channelRow<Diffusion::Green>(store, &DiffusionState::hueShiftGreen, &DiffusionEditorFeature::hueShiftGreen::action, "G",
                                         EditorControls::greenGradientColors()),
-           channelRow<Diffusion::Blue>(store, &S::hueShiftBlue, &F::hueShiftBlue::action, "B",
+           channelRow<Diffusion::Blue>(store, &DiffusionState::hueShiftBlue, &DiffusionEditorFeature::hueShiftBlue::action, "B",
                                        EditorControls::blueGradientColors())})),
   };
 }
@@ -35,7 +34,7 @@ std::vector<QWidget*> toolsView(const DiffusionEditorView::Store& store) {
 }  // namespace
 
 DiffusionEditorView::DiffusionEditorView(Store store, QWidget* parent)
-    : ToolEditorView(store, toolsView(store), parent) {}
+    : ToolEditorView(store, diffusionToolsView(store), parent) {}
 
 template class ToolEditorView<DiffusionEditorFeature>;
 template class EditorHeaderEnabledToggle<DiffusionEditorFeature>;

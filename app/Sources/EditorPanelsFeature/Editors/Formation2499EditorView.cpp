@@ -11,13 +11,12 @@ namespace pelora {
 
 namespace {
 
-using F = Formation2499EditorFeature;
-using S = F::State;
-using FU = FormationUsing2499;
+using Formation2499State = Formation2499EditorFeature::State;
+using Using2499 = FormationUsing2499;
 
 template <class Setting, class Case>
-QWidget* textRow(const Formation2499EditorView::Store& store, typename F::template Slider<Setting>::State S::*state,
-                 typename F::template Slider<Setting>::Action Case::*action, const char* key) {
+QWidget* textRow(const Formation2499EditorView::Store& store, typename Formation2499EditorFeature::template Slider<Setting>::State Formation2499State::*state,
+                 typename Formation2499EditorFeature::template Slider<Setting>::Action Case::*action, const char* key) {
   return sliderRow<Setting>(store, state, action, SliderControlLabel::text(localizedLabel(key)));
 }
 
@@ -28,30 +27,30 @@ QWidget* hueSection(const char* title, std::vector<QWidget*> rows) {
   return box;
 }
 
-std::vector<QWidget*> inputView(const Formation2499EditorView::Store& store) {
+std::vector<QWidget*> formation2499InputView(const Formation2499EditorView::Store& store) {
   return {
       new ControlsGroupBox({
-          textRow<FU::Saturation>(store, &S::saturation, &F::saturation::action, "Base Saturation"),
-          textRow<FU::Attenuation::Red>(store, &S::desaturationRed, &F::desaturationRed::action, "Desaturate Red"),
-          textRow<FU::Attenuation::Green>(store, &S::desaturationGreen, &F::desaturationGreen::action,
+          textRow<Using2499::Saturation>(store, &Formation2499State::saturation, &Formation2499EditorFeature::saturation::action, "Base Saturation"),
+          textRow<Using2499::Attenuation::Red>(store, &Formation2499State::desaturationRed, &Formation2499EditorFeature::desaturationRed::action, "Desaturate Red"),
+          textRow<Using2499::Attenuation::Green>(store, &Formation2499State::desaturationGreen, &Formation2499EditorFeature::desaturationGreen::action,
                                           "Desaturate Green"),
-          textRow<FU::Attenuation::Blue>(store, &S::desaturationBlue, &F::desaturationBlue::action,
+          textRow<Using2499::Attenuation::Blue>(store, &Formation2499State::desaturationBlue, &Formation2499EditorFeature::desaturationBlue::action,
                                          "Desaturate Blue"),
-          textRow<FU::Density>(store, &S::density, &F::density::action, "Density of Highest Saturation"),
+          textRow<Using2499::Density>(store, &Formation2499State::density, &Formation2499EditorFeature::density::action, "Density of Highest Saturation"),
       }),
       hueSection("Hue Shift",
-                 {channelRow<FU::Base::Red>(store, &S::baseHueRed, &F::baseHueRed::action, "R",
+                 {channelRow<Using2499::Base::Red>(store, &Formation2499State::baseHueRed, &Formation2499EditorFeature::baseHueRed::action, "R",
                                             EditorControls::redGradientColors()),
-                  channelRow<FU::Base::Green>(store, &S::baseHueGreen, &F::baseHueGreen::action, "G",
+                  channelRow<Using2499::Base::Green>(store, &Formation2499State::baseHueGreen, &Formation2499EditorFeature::baseHueGreen::action, "G",
                                               EditorControls::greenGradientColors()),
-                  channelRow<FU::Base::Blue>(store, &S::baseHueBlue, &F::baseHueBlue::action, "B",
+                  channelRow<Using2499::Base::Blue>(store, &Formation2499State::baseHueBlue, &Formation2499EditorFeature::baseHueBlue::action, "B",
                                              EditorControls::blueGradientColors())}),
       hueSection("Specular Hue Shift",
-                 {channelRow<FU::Highlights::Red>(store, &S::specularHueRed, &F::specularHueRed::action, "R",
+                 {channelRow<Using2499::Highlights::Red>(store, &Formation2499State::specularHueRed, &Formation2499EditorFeature::specularHueRed::action, "R",
                                                   EditorControls::redGradientColors()),
-                  channelRow<FU::Highlights::Green>(store, &S::specularHueGreen, &F::specularHueGreen::action, "G",
+                  channelRow<Using2499::Highlights::Green>(store, &Formation2499State::specularHueGreen, &Formation2499EditorFeature::specularHueGreen::action, "G",
                                                     EditorControls::greenGradientColors()),
-                  channelRow<FU::Highlights::Blue>(store, &S::specularHueBlue, &F::specularHueBlue::action, "B",
+                  channelRow<Using2499::Highlights::Blue>(store, &Formation2499State::specularHueBlue, &Formation2499EditorFeature::specularHueBlue::action, "B",
                                                    EditorControls::blueGradientColors())}),
   };
 }
@@ -59,7 +58,7 @@ std::vector<QWidget*> inputView(const Formation2499EditorView::Store& store) {
 }  // namespace
 
 Formation2499EditorView::Formation2499EditorView(Store store, QWidget* parent)
-    : ToolEditorView(store, inputView(store), parent) {}
+    : ToolEditorView(store, formation2499InputView(store), parent) {}
 
 template class ToolEditorView<Formation2499EditorFeature>;
 template class EditorHeaderEnabledToggle<Formation2499EditorFeature>;

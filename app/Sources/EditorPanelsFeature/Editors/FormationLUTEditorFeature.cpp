@@ -8,71 +8,70 @@ namespace pelora {
 
 namespace {
 
-using F = FormationLUTEditorFeature;
-using FU = FormationUsingLUT;
+using UsingLUT = FormationUsingLUT;
 
-void setSource(const F::State& state, std::optional<ColorCubeSource> source) {
+void setSource(const FormationLUTEditorFeature::State& state, std::optional<ColorCubeSource> source) {
   state.control.withLock([&](EditFormations& f) { f.usingLUT.colorCube.value.source = std::move(source); });
 }
 
-F::Alert invalidFileAlert(const std::string& description) {
-  return {localizedText(F::invalidFileTitle), description + "\n\n" + localizedText(F::invalidFileAdvice), {}};
+FormationLUTEditorFeature::Alert invalidFileAlert(const std::string& description) {
+  return {localizedText(FormationLUTEditorFeature::invalidFileTitle), description + "\n\n" + localizedText(FormationLUTEditorFeature::invalidFileAdvice), {}};
 }
 
 // Parses the chosen file; every error counts and is answered as a failure.
-Effect<F::Action> validate(const URL& url) {
-  return Effect<F::Action>::run(
-             [url, client = F::colorCubeClient()](Send<F::Action> send) {
+Effect<FormationLUTEditorFeature::Action> validate(const URL& url) {
+  return Effect<FormationLUTEditorFeature::Action>::run(
+             [url, client = FormationLUTEditorFeature::colorCubeClient()](Send<FormationLUTEditorFeature::Action> send) {
                ParsedColorCube cube = client.parseColorCube(ColorCubeSource::sourceURL(url));
-               send(F::validationResponse{F::Validated{url, std::move(cube)}});
+               send(FormationLUTEditorFeature::validationResponse{FormationLUTEditorFeature::Validated{url, std::move(cube)}});
              },
-             [](std::exception_ptr error, Send<F::Action> send) {
-               send(F::validationResponse{F::Failure{describeError(error)}});
+             [](std::exception_ptr error, Send<FormationLUTEditorFeature::Action> send) {
+               send(FormationLUTEditorFeature::validationResponse{FormationLUTEditorFeature::Failure{describeError(error)}});
              })
-      .cancellable(F::CancelID::validation, true);
+      .cancellable(FormationLUTEditorFeature::CancelID::validation, true);
 }
 
 // Records the checked table with the render resources, then tells the
 // parent. A failure is reported, not shown: there is nothing the user can do.
-Effect<F::Action> record(const URL& url, const ParsedColorCube& cube) {
-  return Effect<F::Action>::run(
-             [url, cube, provider = F::pipelineResourcesProvider()](Send<F::Action> send) {
+Effect<FormationLUTEditorFeature::Action> record(const URL& url, const ParsedColorCube& cube) {
+  return Effect<FormationLUTEditorFeature::Action>::run(
+             [url, cube, provider = FormationLUTEditorFeature::pipelineResourcesProvider()](Send<FormationLUTEditorFeature::Action> send) {
                provider.setColorCubeSource(url, cube);
-               send(F::delegate{F::didAddColorCube{url, cube}});
+               send(FormationLUTEditorFeature::delegate{FormationLUTEditorFeature::didAddColorCube{url, cube}});
              },
-             [url](std::exception_ptr error, Send<F::Action>) {
+             [url](std::exception_ptr error, Send<FormationLUTEditorFeature::Action>) {
                reportIssue("Recording the lookup table " + url.lastPathComponent() +
                            " failed: " + describeError(error));
              })
-      .cancellable(F::CancelID::validation, true);
+      .cancellable(FormationLUTEditorFeature::CancelID::validation, true);
 }
 
 }  // namespace
 
-const F::Value& F::Value::defaultValue() {
+const FormationLUTEditorFeature::Value& FormationLUTEditorFeature::Value::defaultValue() {
   static const Value kDefault = Model::value(EditFormations::defaultValue());
   return kDefault;
 }
 
-F::Value F::Model::value(const Root& root) { return {root.usingLUT, root.isEnabled}; }
-void F::Model::setValue(Root& root, const Value& value) {
+FormationLUTEditorFeature::Value FormationLUTEditorFeature::Model::value(const Root& root) { return {root.usingLUT, root.isEnabled}; }
+void FormationLUTEditorFeature::Model::setValue(Root& root, const Value& value) {
   root.usingLUT = value.usingLUT;
   root.isEnabled = value.isEnabled;
 }
-void F::Model::reset(Root& root) { setValue(root, defaultValue()); }
-Shared<F::Model::Settings> F::Model::settings(const Shared<Root>& formations) {
+void FormationLUTEditorFeature::Model::reset(Root& root) { setValue(root, defaultValue()); }
+Shared<FormationLUTEditorFeature::Model::Settings> FormationLUTEditorFeature::Model::settings(const Shared<Root>& formations) {
   return formations.field(&Root::usingLUT);
 }
 
-ColorCubeClient F::colorCubeClient() { return dependency<ColorCubeClient>(); }
-PipelineResourcesProviderClient F::pipelineResourcesProvider() { return dependency<PipelineResourcesProviderClient>(); }
+ColorCubeClient FormationLUTEditorFeature::colorCubeClient() { return dependency<ColorCubeClient>(); }
+PipelineResourcesProviderClient FormationLUTEditorFeature::pipelineResourcesProvider() { return dependency<PipelineResourcesProviderClient>(); }
 
-F::State::State(Shared<EditFormations> formations, const EnabledContext& context_)
+FormationLUTEditorFeature::State::State(Shared<EditFormations> formations, const EnabledContext& context_)
     : Editor::State(std::move(formations), context_),
-      inputLog(picker(&FU::inputShaper, keyPath(&FU::InputShaper::selection))),
-      inputColorSpace(picker(&FU::inputColorSpace, keyPath(&FU::InputColorSpace::selection))),
-      inputGamutMapping(toggle(&FU::inputGamutMapping, keyPath(&FU::InputGamutMapping::isOn))),
-      outputColorSpace(picker(&FU::outputColorSpace, keyPath(&FU::OutputColorSpace::selection))) {
+      inputLog(picker(&UsingLUT::inputShaper, keyPath(&UsingLUT::InputShaper::selection))),
+      inputColorSpace(picker(&UsingLUT::inputColorSpace, keyPath(&UsingLUT::InputColorSpace::selection))),
+      inputGamutMapping(toggle(&UsingLUT::inputGamutMapping, keyPath(&UsingLUT::InputGamutMapping::isOn))),
+      outputColorSpace(picker(&UsingLUT::outputColorSpace, keyPath(&UsingLUT::OutputColorSpace::selection))) {
   // The file the formation names, when it names one by its location.
   control.read([&](const EditFormations& f) {
     if (const auto& source = f.usingLUT.colorCube.value.source)
@@ -80,27 +79,27 @@ F::State::State(Shared<EditFormations> formations, const EnabledContext& context
   });
 }
 
-std::optional<std::string> F::State::lutFileName() const {
+std::optional<std::string> FormationLUTEditorFeature::State::lutFileName() const {
   if (!lutURL) return std::nullopt;
   return lutURL->deletingPathExtension().lastPathComponent();
 }
 
-bool F::State::isColorCubeMissing() const {
+bool FormationLUTEditorFeature::State::isColorCubeMissing() const {
   return control.read([](const EditFormations& f) { return !f.usingLUT.colorCube.value.source.has_value(); });
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<FormationLUTEditorFeature::Action> FormationLUTEditorFeature::reduce(State& state, const Action& action) const {
   static const auto body =
-      combine(bindingReducer<F>(&binding::action),
-              scope<F>(&State::inputLog, &inputLog::action, InputLogPicker{}),
-              scope<F>(&State::inputColorSpace, &inputColorSpace::action, InputColorSpacePicker{}),
-              scope<F>(&State::inputGamutMapping, &inputGamutMapping::action, InputGamutMappingToggle{}),
-              scope<F>(&State::outputColorSpace, &outputColorSpace::action, OutputColorSpacePicker{}),
-              reducer<F>(&F::reduceOwn).ifLet(&State::alert, &alert::action));
+      combine(bindingReducer<FormationLUTEditorFeature>(&binding::action),
+              scope<FormationLUTEditorFeature>(&State::inputLog, &inputLog::action, InputLogPicker{}),
+              scope<FormationLUTEditorFeature>(&State::inputColorSpace, &inputColorSpace::action, InputColorSpacePicker{}),
+              scope<FormationLUTEditorFeature>(&State::inputGamutMapping, &inputGamutMapping::action, InputGamutMappingToggle{}),
+              scope<FormationLUTEditorFeature>(&State::outputColorSpace, &outputColorSpace::action, OutputColorSpacePicker{}),
+              reducer<FormationLUTEditorFeature>(&FormationLUTEditorFeature::reduceOwn).ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }
 
-Effect<F::Action> F::reduceOwn(State& state, const Action& action) {
+Effect<FormationLUTEditorFeature::Action> FormationLUTEditorFeature::reduceOwn(State& state, const Action& action) {
   if (std::holds_alternative<chooseLutButtonTapped>(action)) {
     state.isFileImporterPresented = true;
     return {};

@@ -23,13 +23,12 @@ namespace pelora {
 
 namespace {
 
-using F = FormationLUTEditorFeature;
-using S = F::State;
-using FU = FormationUsingLUT;
-using Store = FormationLUTEditorView::Store;
+using FormationLUTState = FormationLUTEditorFeature::State;
+using UsingLUT = FormationUsingLUT;
+using LUTEditorStore = FormationLUTEditorView::Store;
 namespace Style = EditorPanelsStyle;
 
-QString text(const char* key) { return QString::fromStdString(localizedText(key)); }
+QString lutText(const char* key) { return QString::fromStdString(localizedText(key)); }
 
 // A text whose `quoted` parts are shown as code.
 QString withCode(const QString& plain) {
@@ -48,7 +47,7 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 }
 
 QLabel* heading(const char* key) {
-  auto* label = new QLabel(text(key));
+  auto* label = new QLabel(lutText(key));
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
@@ -87,9 +86,9 @@ class Box final : public QWidget {
 // Disabled while the formation has no table, on top of the editor's chain.
 class NeedsTable final : public QWidget {
  public:
-  NeedsTable(const Store& store, QWidget* content) {
+  NeedsTable(const LUTEditorStore& store, QWidget* content) {
     column(this, 0)->addWidget(content);
-    missing_ = store.observe([](const S& s) { return s.isColorCubeMissing(); },
+    missing_ = store.observe([](const FormationLUTState& s) { return s.isColorCubeMissing(); },
                              [this](bool missing) { setEnabled(!missing); });
   }
 
@@ -101,11 +100,11 @@ class NeedsTable final : public QWidget {
 // while it is checked), or "Choose File…".
 class FileRow final : public QWidget {
  public:
-  explicit FileRow(const Store& store) : store_(store) {
+  explicit FileRow(const LUTEditorStore& store) : store_(store) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(Style::formationLUTBoxRowSpacing);
-    shown_ = store.observe([](const S& s) { return std::make_pair(s.lutFileName(), s.isValidatingLutFile); },
+    shown_ = store.observe([](const FormationLUTState& s) { return std::make_pair(s.lutFileName(), s.isValidatingLutFile); },
                            [this](const auto& facts) { present(facts.first, facts.second); });
   }
 
@@ -122,7 +121,7 @@ class FileRow final : public QWidget {
       delete item;
     }
     if (!name) {
-      auto* choose = new QPushButton(text("Choose File\u2026"));
+      auto* choose = new QPushButton(lutText("Choose File\u2026"));
       choose->setObjectName("chooseFileButton");
       choose->setAutoDefault(false);
       // Prominent: filled with the accent colour.
@@ -131,7 +130,7 @@ class FileRow final : public QWidget {
       palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
       choose->setPalette(palette);
       choose->setEnabled(!isValidating);
-      QObject::connect(choose, &QPushButton::clicked, this, [store = store_] { store.send(F::chooseLutButtonTapped{}); });
+      QObject::connect(choose, &QPushButton::clicked, this, [store = store_] { store.send(FormationLUTEditorFeature::chooseLutButtonTapped{}); });
       layout_->addWidget(choose);
       layout_->addStretch();
       return;
@@ -150,15 +149,15 @@ class FileRow final : public QWidget {
       busy->setFixedSize(Style::formationLUTBusyIndicatorWidth, Style::formationLUTBusyIndicatorHeight);
       layout_->addWidget(busy, 0, Qt::AlignVCenter);
     }
-    auto* remove = new QPushButton(text("Remove"));
+    auto* remove = new QPushButton(lutText("Remove"));
     remove->setObjectName("removeButton");
     remove->setFlat(true);
     remove->setAutoDefault(false);
-    QObject::connect(remove, &QPushButton::clicked, this, [store = store_] { store.send(F::clearFileButtonTapped{}); });
+    QObject::connect(remove, &QPushButton::clicked, this, [store = store_] { store.send(FormationLUTEditorFeature::clearFileButtonTapped{}); });
     layout_->addWidget(remove, 0, Qt::AlignVCenter);
   }
 
-  Store store_;
+  LUTEditorStore store_;
   QHBoxLayout* layout_;
   ObservationToken shown_;
 };
@@ -167,26 +166,26 @@ QWidget* section(const char* title, const char* captionKey, QWidget* boxed) {
   auto* widget = new QWidget;
   auto* layout = column(widget, Style::formationLUTHeadingSpacing);
   layout->addWidget(heading(title));
-  layout->addWidget(caption(withCode(text(captionKey))));
+  layout->addWidget(caption(withCode(lutText(captionKey))));
   layout->addWidget(boxed);
   return widget;
 }
 
-QWidget* fileSection(const Store& store) {
+QWidget* fileSection(const LUTEditorStore& store) {
   return section("LUT File",
                  "A 3D Lookup Table that can transform a scene-referred image to display. Files in `.cube` format.",
                  new Box(new FileRow(store)));
 }
 
-QWidget* settingsSection(const Store& store) {
-  using InputLog = PickerControlView<Control<FU::InputShaper>, FU::InputShaperOption>;
-  using InputColorSpace = PickerControlView<Control<FU::InputColorSpace>, FU::InputColorSpaceOption>;
-  using OutputColorSpace = PickerControlView<Control<FU::OutputColorSpace>, FU::OutputColorSpaceOption>;
+QWidget* settingsSection(const LUTEditorStore& store) {
+  using InputLog = PickerControlView<Control<UsingLUT::InputShaper>, UsingLUT::InputShaperOption>;
+  using InputColorSpace = PickerControlView<Control<UsingLUT::InputColorSpace>, UsingLUT::InputColorSpaceOption>;
+  using OutputColorSpace = PickerControlView<Control<UsingLUT::OutputColorSpace>, UsingLUT::OutputColorSpaceOption>;
   auto* pickers = new ControlsStack({
-      new InputLog(store.scope(&S::inputLog, &F::inputLog::action), localizedLabelMaker("Input Log Function")),
-      new InputColorSpace(store.scope(&S::inputColorSpace, &F::inputColorSpace::action),
+      new InputLog(store.scope(&FormationLUTState::inputLog, &FormationLUTEditorFeature::inputLog::action), localizedLabelMaker("Input Log Function")),
+      new InputColorSpace(store.scope(&FormationLUTState::inputColorSpace, &FormationLUTEditorFeature::inputColorSpace::action),
                           localizedLabelMaker("Input Color Space")),
-      new OutputColorSpace(store.scope(&S::outputColorSpace, &F::outputColorSpace::action),
+      new OutputColorSpace(store.scope(&FormationLUTState::outputColorSpace, &FormationLUTEditorFeature::outputColorSpace::action),
                            localizedLabelMaker("Output Color Space")),
   });
   return section("LUT Settings",
@@ -194,12 +193,12 @@ QWidget* settingsSection(const Store& store) {
                  new NeedsTable(store, new Box(pickers)));
 }
 
-QWidget* optionsForm(const Store& store) {
+QWidget* optionsForm(const LUTEditorStore& store) {
   auto* form = new QWidget;
   auto* layout = column(form, Style::formationLUTHeadingSpacing);
-  layout->addWidget(new ToggleControlView<Control<FU::InputGamutMapping>>(
-      store.scope(&S::inputGamutMapping, &F::inputGamutMapping::action), localizedLabelMaker("Input Gamut Mapping")));
-  layout->addWidget(caption(text("Limits saturation to the working color space.").toHtmlEscaped()));
+  layout->addWidget(new ToggleControlView<Control<UsingLUT::InputGamutMapping>>(
+      store.scope(&FormationLUTState::inputGamutMapping, &FormationLUTEditorFeature::inputGamutMapping::action), localizedLabelMaker("Input Gamut Mapping")));
+  layout->addWidget(caption(lutText("Limits saturation to the working color space.").toHtmlEscaped()));
   return new NeedsTable(store, form);
 }
 
@@ -212,7 +211,7 @@ FileOpenPanelRequest lutPanel() {
 }
 
 // The editor's content: the table and its settings, then the options.
-QWidget* inputView(const Store& store) {
+QWidget* lutInputView(const LUTEditorStore& store) {
   auto* sections = new QWidget;
   auto* layout = column(sections, Style::formationLUTHeadingSpacing);
   layout->addWidget(fileSection(store));
@@ -228,21 +227,21 @@ QWidget* inputView(const Store& store) {
 
 class FormationLUTEditorView::AlertHost {
  public:
-  AlertHost(const Store& store, QWidget* parent) : host(makeAlertHost(store, &S::alert, &F::alert::action, parent)) {}
-  std::unique_ptr<PresentationHost<S, Action, F::Alert, F::alert, F::AlertAction>> host;
+  AlertHost(const LUTEditorStore& store, QWidget* parent) : host(makeAlertHost(store, &FormationLUTState::alert, &FormationLUTEditorFeature::alert::action, parent)) {}
+  std::unique_ptr<PresentationHost<FormationLUTState, Action, FormationLUTEditorFeature::Alert, FormationLUTEditorFeature::alert, FormationLUTEditorFeature::AlertAction>> host;
 };
 
-FormationLUTEditorView::FormationLUTEditorView(Store store, QWidget* parent) : QWidget(parent) {
-  stack_ = inputView(store);
+FormationLUTEditorView::FormationLUTEditorView(LUTEditorStore store, QWidget* parent) : QWidget(parent) {
+  stack_ = lutInputView(store);
   auto* layout = column(this, Style::formationLUTSectionSpacing);
   layout->addWidget(stack_);
   enabled_ = store.observe([](const State& s) { return s.isEnabled(); },
                            [this](bool isEnabled) { stack_->setEnabled(isEnabled); });
   fileOpenPanel(
       this, store, [](const State& s) { return s.isFileImporterPresented; },
-      [](bool shown) { return Action(F::binding{BindingAction<State>::set(&State::isFileImporterPresented, shown)}); },
+      [](bool shown) { return Action(FormationLUTEditorFeature::binding{BindingAction<State>::set(&State::isFileImporterPresented, shown)}); },
       lutPanel(),
-      [](std::vector<URL> urls) { return Action(F::fileImporterResponse{F::Chosen{std::move(urls.front())}}); });
+      [](std::vector<URL> urls) { return Action(FormationLUTEditorFeature::fileImporterResponse{FormationLUTEditorFeature::Chosen{std::move(urls.front())}}); });
   alertHost_ = std::make_unique<AlertHost>(store, this);
 }
 

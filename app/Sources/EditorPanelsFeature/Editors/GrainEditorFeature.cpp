@@ -4,49 +4,47 @@ namespace pelora {
 
 namespace {
 
-using F = GrainEditorFeature;
-
 // A slider over the amount of one setting, reached from the record through
 // `path` (a member, or the gains and their member). It spans the setting's
 // own range, is not debounced, and its chain is the editor's followed by the
 // setting's own switch.
 template <class Setting, class... Path>
-typename F::template Slider<Setting>::State amountSlider(const F::State& editor, Path... path) {
-  return {F::Model::settings(editor.control).field(path...), editor.context, keyPath(&Setting::amount),
+typename GrainEditorFeature::template Slider<Setting>::State grainAmountSlider(const GrainEditorFeature::State& editor, Path... path) {
+  return {GrainEditorFeature::Model::settings(editor.control).field(path...), editor.context, keyPath(&Setting::amount),
           settingRange<Setting>(), false};
 }
 
 // The gesture the editing controls hold while a label auditions its
 // control (the same name as theirs; this module's features keep Qt out).
-bool isAuditioning(const F::State& state) {
+bool isAuditioning(const GrainEditorFeature::State& state) {
   static const InteractionID auditioning = InteractionID::gesture("auditioning");
   return state.interactionTracker.get().isActive(auditioning);
 }
 
-double storedSoftness(const F::State& state) { return state.grain().preGrainBlur.value.amount; }
+double storedSoftness(const GrainEditorFeature::State& state) { return state.grain().preGrainBlur.value.amount; }
 
 }  // namespace
 
-F::State::State(Shared<Control<Grain>> control_, const EnabledContext& context_)
+GrainEditorFeature::State::State(Shared<Control<Grain>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      size(amountSlider<Grain::Size>(*this, &Grain::size)),
-      blendOverall(amountSlider<Grain::Gains::Base>(*this, &Grain::gains, &Grain::Gains::base)),
-      blendTonalBias(amountSlider<Grain::TonalBias>(*this, &Grain::tonalBias)),
-      colorGrain(amountSlider<Grain::ColorGrain>(*this, &Grain::colorGrain)),
-      preGrainBlur(amountSlider<Grain::PreGrainBlur>(*this, &Grain::preGrainBlur)),
-      strengthRed(amountSlider<Grain::Gains::Red>(*this, &Grain::gains, &Grain::Gains::red)),
-      strengthGreen(amountSlider<Grain::Gains::Green>(*this, &Grain::gains, &Grain::Gains::green)),
-      strengthBlue(amountSlider<Grain::Gains::Blue>(*this, &Grain::gains, &Grain::Gains::blue)),
+      size(grainAmountSlider<Grain::Size>(*this, &Grain::size)),
+      blendOverall(grainAmountSlider<Grain::Gains::Base>(*this, &Grain::gains, &Grain::Gains::base)),
+      blendTonalBias(grainAmountSlider<Grain::TonalBias>(*this, &Grain::tonalBias)),
+      colorGrain(grainAmountSlider<Grain::ColorGrain>(*this, &Grain::colorGrain)),
+      preGrainBlur(grainAmountSlider<Grain::PreGrainBlur>(*this, &Grain::preGrainBlur)),
+      strengthRed(grainAmountSlider<Grain::Gains::Red>(*this, &Grain::gains, &Grain::Gains::red)),
+      strengthGreen(grainAmountSlider<Grain::Gains::Green>(*this, &Grain::gains, &Grain::Gains::green)),
+      strengthBlue(grainAmountSlider<Grain::Gains::Blue>(*this, &Grain::gains, &Grain::Gains::blue)),
       interactionTracker(pelora::interactionTracker()) {
   lastPreGrainBlur = storedSoftness(*this);
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
+Effect<GrainEditorFeature::Action> GrainEditorFeature::reduce(State& state, const Action& action) const {
   const auto storedSize = [](const State& s) { return s.grain().size.value.amount; };
   static const auto body = combine(
       // A size change of the row draws a new pattern and, with auto-soften
       // on, a softness that follows it.
-      scope<F>(&State::size, &F::size::action, Slider<Grain::Size>{})
+      scope<GrainEditorFeature>(&State::size, &GrainEditorFeature::size::action, Slider<Grain::Size>{})
           .onChange(storedSize,
                     [](double, State& s) -> Effect<Action> {
                       // Read before the control's lock: the two are never held together.
@@ -58,11 +56,11 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
                       s.lastPreGrainBlur = storedSoftness(s);
                       return {};
                     }),
-      scope<F>(&State::blendOverall, &F::blendOverall::action, Slider<Grain::Gains::Base>{}),
-      scope<F>(&State::blendTonalBias, &F::blendTonalBias::action, Slider<Grain::TonalBias>{}),
-      scope<F>(&State::colorGrain, &F::colorGrain::action, Slider<Grain::ColorGrain>{}),
+      scope<GrainEditorFeature>(&State::blendOverall, &GrainEditorFeature::blendOverall::action, Slider<Grain::Gains::Base>{}),
+      scope<GrainEditorFeature>(&State::blendTonalBias, &GrainEditorFeature::blendTonalBias::action, Slider<Grain::TonalBias>{}),
+      scope<GrainEditorFeature>(&State::colorGrain, &GrainEditorFeature::colorGrain::action, Slider<Grain::ColorGrain>{}),
       // A softness set by hand takes over from auto-soften.
-      scope<F>(&State::preGrainBlur, &F::preGrainBlur::action, Slider<Grain::PreGrainBlur>{})
+      scope<GrainEditorFeature>(&State::preGrainBlur, &GrainEditorFeature::preGrainBlur::action, Slider<Grain::PreGrainBlur>{})
           .onChange([](const State& s) { return storedSoftness(s); },
                     [](double, State& s) -> Effect<Action> {
                       if (isAuditioning(s)) return {};
@@ -70,10 +68,10 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
                       s.lastPreGrainBlur = storedSoftness(s);
                       return {};
                     }),
-      scope<F>(&State::strengthRed, &F::strengthRed::action, Slider<Grain::Gains::Red>{}),
-      scope<F>(&State::strengthGreen, &F::strengthGreen::action, Slider<Grain::Gains::Green>{}),
-      scope<F>(&State::strengthBlue, &F::strengthBlue::action, Slider<Grain::Gains::Blue>{}),
-      reducer<F>([](State& s, const Action& a) -> Effect<Action> {
+      scope<GrainEditorFeature>(&State::strengthRed, &GrainEditorFeature::strengthRed::action, Slider<Grain::Gains::Red>{}),
+      scope<GrainEditorFeature>(&State::strengthGreen, &GrainEditorFeature::strengthGreen::action, Slider<Grain::Gains::Green>{}),
+      scope<GrainEditorFeature>(&State::strengthBlue, &GrainEditorFeature::strengthBlue::action, Slider<Grain::Gains::Blue>{}),
+      reducer<GrainEditorFeature>([](State& s, const Action& a) -> Effect<Action> {
         if (const auto* soften = std::get_if<autoSoftenValueChanged>(&a)) {
           if (soften->value) {
             // `lastPreGrainBlur` keeps the softness from before the switch came on.

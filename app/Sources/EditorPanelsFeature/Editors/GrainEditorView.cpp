@@ -17,8 +17,7 @@ namespace pelora {
 
 namespace {
 
-using F = GrainEditorFeature;
-using S = F::State;
+using GrainState = GrainEditorFeature::State;
 
 constexpr qreal kAutoSoftenedOpacity = 0.3;
 
@@ -28,12 +27,12 @@ class SoftnessRow final : public QWidget {
  public:
   explicit SoftnessRow(const GrainEditorView::Store& store) {
     setObjectName("softnessRow");
-    auto* row = sliderRow<Grain::PreGrainBlur>(store, &S::preGrainBlur, &F::preGrainBlur::action, "Softness");
+    auto* row = sliderRow<Grain::PreGrainBlur>(store, &GrainState::preGrainBlur, &GrainEditorFeature::preGrainBlur::action, "Softness");
     sliderColorScheme(row, SliderColorScheme::dot());
     auto* opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
     detail::fillWith(this, row);
-    dimming_ = store.observe([](const S& s) { return s.isAutoSoftenOn(); },
+    dimming_ = store.observe([](const GrainState& s) { return s.isAutoSoftenOn(); },
                              [opacity](bool on) { opacity->setOpacity(on ? kAutoSoftenedOpacity : 1.0); });
   }
 
@@ -51,9 +50,9 @@ class AutoSoftenToggle final : public QWidget {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     auto binding = ControlBinding<bool>::store(
-        store, [](const S& s) { return s.isAutoSoftenOn(); },
-        [](bool value) { return F::Action(F::autoSoftenValueChanged{value}); });
-    enabled_ = store.observe([](const S& s) { return s.isAutoSoftenEnabled(); }, [this, binding](bool enabled) {
+        store, [](const GrainState& s) { return s.isAutoSoftenOn(); },
+        [](bool value) { return GrainEditorFeature::Action(GrainEditorFeature::autoSoftenValueChanged{value}); });
+    enabled_ = store.observe([](const GrainState& s) { return s.isAutoSoftenEnabled(); }, [this, binding](bool enabled) {
       auto* next = new ToggleControl(binding, Grain::AutoSoften::defaultIsOn, enabled,
                                      localizedLabelMaker("Auto-Soften"));
       if (row_) {
@@ -74,28 +73,28 @@ class AutoSoftenToggle final : public QWidget {
   ObservationToken enabled_;
 };
 
-std::vector<QWidget*> toolsView(const GrainEditorView::Store& store) {
+std::vector<QWidget*> grainToolsView(const GrainEditorView::Store& store) {
   return {
       inlineStyle(new ControlsGroupBox({
-          sliderRow<Grain::Size>(store, &S::size, &F::size::action, "Size"),
+          sliderRow<Grain::Size>(store, &GrainState::size, &GrainEditorFeature::size::action, "Size"),
           new SoftnessRow(store),
           new AutoSoftenToggle(store),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Blend"),
-          {sliderRow<Grain::Gains::Base>(store, &S::blendOverall, &F::blendOverall::action, "Overall"),
-           sliderRow<Grain::TonalBias>(store, &S::blendTonalBias, &F::blendTonalBias::action, "Tonal Bias")})),
+          {sliderRow<Grain::Gains::Base>(store, &GrainState::blendOverall, &GrainEditorFeature::blendOverall::action, "Overall"),
+           sliderRow<Grain::TonalBias>(store, &GrainState::blendTonalBias, &GrainEditorFeature::blendTonalBias::action, "Tonal Bias")})),
       new ControlsGroupBox(
           false, localizedLabel("Texture"),
-          {sliderRow<Grain::ColorGrain>(store, &S::colorGrain, &F::colorGrain::action,
+          {sliderRow<Grain::ColorGrain>(store, &GrainState::colorGrain, &GrainEditorFeature::colorGrain::action,
                                         SliderControlLabel::text(localizedLabel("Grain Color"))),
            new ControlSpacer,
            inlineStyle(new ControlsStack({
-               channelRow<Grain::Gains::Red>(store, &S::strengthRed, &F::strengthRed::action, "R",
+               channelRow<Grain::Gains::Red>(store, &GrainState::strengthRed, &GrainEditorFeature::strengthRed::action, "R",
                                              EditorControls::redGradientColors()),
-               channelRow<Grain::Gains::Green>(store, &S::strengthGreen, &F::strengthGreen::action, "G",
+               channelRow<Grain::Gains::Green>(store, &GrainState::strengthGreen, &GrainEditorFeature::strengthGreen::action, "G",
                                                EditorControls::greenGradientColors()),
-               channelRow<Grain::Gains::Blue>(store, &S::strengthBlue, &F::strengthBlue::action, "B",
+               channelRow<Grain::Gains::Blue>(store, &GrainState::strengthBlue, &GrainEditorFeature::strengthBlue::action, "B",
                                               EditorControls::blueGradientColors()),
            }))}),
   };
@@ -103,7 +102,7 @@ std::vector<QWidget*> toolsView(const GrainEditorView::Store& store) {
 
 }  // namespace
 
-GrainEditorView::GrainEditorView(Store store, QWidget* parent) : ToolEditorView(store, toolsView(store), parent) {}
+GrainEditorView::GrainEditorView(Store store, QWidget* parent) : ToolEditorView(store, grainToolsView(store), parent) {}
 
 template class ToolEditorView<GrainEditorFeature>;
 template class EditorHeaderEnabledToggle<GrainEditorFeature>;

@@ -6,7 +6,7 @@ namespace {
 // Each slider spans its setting's own range and edits the stored amount
 // itself: no mapping, no debounce.
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State amountSlider(const HalationEditorFeature::State& editor,
+typename SliderControlFeature<Control<Setting>>::State halationAmountSlider(const HalationEditorFeature::State& editor,
                                                                     Control<Setting> Halation::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
@@ -14,12 +14,12 @@ typename SliderControlFeature<Control<Setting>>::State amountSlider(const Halati
 
 HalationEditorFeature::State::State(Shared<Control<Halation>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      strength(amountSlider(*this, &Halation::amount)),
-      size(amountSlider(*this, &Halation::size)),
+      strength(halationAmountSlider(*this, &Halation::amount)),
+      size(halationAmountSlider(*this, &Halation::size)),
       clipNegative(toggle(&Halation::clipNegative, keyPath(&Halation::ClipNegative::isOn))),
-      hueShiftRed(amountSlider(*this, &Halation::red)),
-      hueShiftGreen(amountSlider(*this, &Halation::green)),
-      hueShiftBlue(amountSlider(*this, &Halation::blue)) {}
+      hueShiftRed(halationAmountSlider(*this, &Halation::red)),
+      hueShiftGreen(halationAmountSlider(*this, &Halation::green)),
+      hueShiftBlue(halationAmountSlider(*this, &Halation::blue)) {}
 
 Effect<HalationEditorFeature::Action> HalationEditorFeature::reduce(State& state, const Action& action) const {
   using F = HalationEditorFeature;

@@ -6,7 +6,7 @@ namespace {
 // Each slider spans its setting's own range and edits the stored amount
 // itself: no mapping, no debounce.
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State amountSlider(const SharpenEditorFeature::State& editor,
+typename SliderControlFeature<Control<Setting>>::State sharpenAmountSlider(const SharpenEditorFeature::State& editor,
                                                                     Control<Setting> Sharpen::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
@@ -14,10 +14,10 @@ typename SliderControlFeature<Control<Setting>>::State amountSlider(const Sharpe
 
 SharpenEditorFeature::State::State(Shared<Control<Sharpen>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
-      strength(amountSlider(*this, &Sharpen::amount)),
-      size(amountSlider(*this, &Sharpen::size)),
-      power(amountSlider(*this, &Sharpen::power)),
-      offset(amountSlider(*this, &Sharpen::offset)) {}
+      strength(sharpenAmountSlider(*this, &Sharpen::amount)),
+      size(sharpenAmountSlider(*this, &Sharpen::size)),
+      power(sharpenAmountSlider(*this, &Sharpen::power)),
+      offset(sharpenAmountSlider(*this, &Sharpen::offset)) {}
 
 Effect<SharpenEditorFeature::Action> SharpenEditorFeature::reduce(State& state, const Action& action) const {
   using F = SharpenEditorFeature;

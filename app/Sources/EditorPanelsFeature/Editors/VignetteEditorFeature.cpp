@@ -46,7 +46,7 @@ typename SliderControlFeature<Control<Setting>>::State styleSlider(const Shared<
 }
 
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State amountSlider(const VignetteEditorFeature::State& editor,
+typename SliderControlFeature<Control<Setting>>::State vignetteAmountSlider(const VignetteEditorFeature::State& editor,
                                                                     Control<Setting> Vignette::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
@@ -100,11 +100,11 @@ Effect<VignetteModeFeature::Action> VignetteModeFeature::reduce(State& state, co
 VignetteEditorFeature::State::State(Shared<Control<Vignette>> control_, const EnabledContext& context_)
     : Editor::State(std::move(control_), context_),
       mode(VignetteModeFeature::make(modeControl(control), context)),
-      exposure(amountSlider(*this, &Vignette::exposure)),
-      size(amountSlider(*this, &Vignette::size)),
-      softness(amountSlider(*this, &Vignette::softness)),
-      temperature(amountSlider(*this, &Vignette::temperature)),
-      tint(amountSlider(*this, &Vignette::tint)) {
+      exposure(vignetteAmountSlider(*this, &Vignette::exposure)),
+      size(vignetteAmountSlider(*this, &Vignette::size)),
+      softness(vignetteAmountSlider(*this, &Vignette::softness)),
+      temperature(vignetteAmountSlider(*this, &Vignette::temperature)),
+      tint(vignetteAmountSlider(*this, &Vignette::tint)) {
   selection = storedOption();
 }
 

@@ -18,14 +18,13 @@ namespace pelora {
 
 namespace {
 
-using F = VignetteEditorFeature;
-using S = F::State;
+using VignetteState = VignetteEditorFeature::State;
 using M = VignetteModeFeature;
 
-QString text(const char* key) { return QString::fromStdString(localizedText(key)); }
+QString vignetteText(const char* key) { return QString::fromStdString(localizedText(key)); }
 
 QString optionTitle(VignetteModeOption option) {
-  return text(option == VignetteModeOption::print ? "Print" : "Optical");
+  return vignetteText(option == VignetteModeOption::print ? "Print" : "Optical");
 }
 
 void fill(QWidget* owner, QWidget* content) {
@@ -82,14 +81,14 @@ void VignetteModeView::show(const StoreView<M::State, M::Action>& store) {
   layout_->addWidget(next);
 }
 
-VignetteStylePicker::VignetteStylePicker(StoreView<S, F::Action> store, QWidget* parent) : QWidget(parent) {
+VignetteStylePicker::VignetteStylePicker(StoreView<VignetteState, VignetteEditorFeature::Action> store, QWidget* parent) : QWidget(parent) {
   button_ = new QToolButton(this);
   button_->setAutoRaise(true);
   button_->setPopupMode(QToolButton::InstantPopup);
   button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button_->setFont(systemFont(11));
   // The picker's own label, not shown: the group's header says it.
-  button_->setAccessibleName(text("Style"));
+  button_->setAccessibleName(vignetteText("Style"));
   menu_ = new QMenu(button_);
   auto* group = new QActionGroup(menu_);
   group->setExclusive(true);
@@ -98,10 +97,10 @@ VignetteStylePicker::VignetteStylePicker(StoreView<S, F::Action> store, QWidget*
     action->setCheckable(true);
     action->setData(int(option));
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [store, option] { store.send(F::selectionChanged{option}); });
+    connect(action, &QAction::triggered, this, [store, option] { store.send(VignetteEditorFeature::selectionChanged{option}); });
   }
   button_->setMenu(menu_);
-  selection_ = store.observe([](const S& s) { return s.selection; },
+  selection_ = store.observe([](const VignetteState& s) { return s.selection; },
                              [this](VignetteModeOption option) { follow(option); });
 }
 
@@ -121,22 +120,22 @@ void VignetteStylePicker::resizeEvent(QResizeEvent*) {
 
 VignetteEditorView::VignetteEditorView(Store store, QWidget* parent) : ToolEditorView(store, {}, parent) {
   picker_ = new VignetteStylePicker(store);
-  mode_ = new VignetteModeView(store.scope(&S::mode, &F::mode::action));
+  mode_ = new VignetteModeView(store.scope(&VignetteState::mode, &VignetteEditorFeature::mode::action));
   // Into the tools stack, before its closing stretch.
   auto* layout = static_cast<QVBoxLayout*>(stack()->layout());
   int at = 0;
   for (QWidget* group : std::initializer_list<QWidget*>{
            inlineStyle(new ControlsGroupBox({
-               sliderRow<Vignette::Exposure>(store, &S::exposure, &F::exposure::action, "Exposure"),
-               sliderRow<Vignette::Size>(store, &S::size, &F::size::action, "Size"),
-               sliderRow<Vignette::Softness>(store, &S::softness, &F::softness::action, "Softness"),
+               sliderRow<Vignette::Exposure>(store, &VignetteState::exposure, &VignetteEditorFeature::exposure::action, "Exposure"),
+               sliderRow<Vignette::Size>(store, &VignetteState::size, &VignetteEditorFeature::size::action, "Size"),
+               sliderRow<Vignette::Softness>(store, &VignetteState::softness, &VignetteEditorFeature::softness::action, "Softness"),
            })),
            new ControlsGroupBox(false, localizedLabel("Style"), picker_, {mode_}),
            inlineStyle(new ControlsGroupBox(
                false, localizedLabel("Hue Shift"),
-               {sliderRow<Vignette::Temperature>(store, &S::temperature, &F::temperature::action, "Temp",
+               {sliderRow<Vignette::Temperature>(store, &VignetteState::temperature, &VignetteEditorFeature::temperature::action, "Temp",
                                                 EditorControls::temperatureGradientColors()),
-                sliderRow<Vignette::Tint>(store, &S::tint, &F::tint::action, "Tint",
+                sliderRow<Vignette::Tint>(store, &VignetteState::tint, &VignetteEditorFeature::tint::action, "Tint",
                                          EditorControls::tintGradientColors())})),
        })
     layout->insertWidget(at++, group);
