@@ -25,7 +25,6 @@
 #include "CropEditorFeature/GeometryEditorView.h"
 #include "CropEditorFeature/Modes/CropModeViews.h"
 #include "CropEditorFeature/Modes/StraightenModeViews.h"
-#include "DetailEditorFeature/DetailEditorView.h"
 #include "DetailEditorFeature/EditList/RowLayerViews.h"
 #include "DetailEditorFeature/ExpandableRows.h"
 #include "EditorControls/ResettableSliderWidget.h"

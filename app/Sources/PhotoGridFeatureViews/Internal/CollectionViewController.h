@@ -27,6 +27,7 @@
 #include "PhotoGridFeature/MergedSnapshot.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
 #include "PhotoGridFeatureViews/Internal/CellModelManager.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "SharedState/SharedReferences.h"
 

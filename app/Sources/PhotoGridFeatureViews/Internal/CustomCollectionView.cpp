@@ -27,6 +27,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "PeloraStyles/ColorSchemes.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoGridFeatureViews/Internal/PhotoGridSectionHeaderView.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"

@@ -31,15 +31,22 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include "FeatureStore/Store.h"
 #include "Geometry/Geometry.h"
+#include "PhotoGridFeature/PhotoGridFeature.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
-#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoGridFeatureViews/Internal/CollectionSnapshot.h"
 #include "URL/URL.h"
 
 class QMimeData;
 
 namespace pelora {
+
+// Cells are held by their item, declared only: the cells' widgets, images
+// and metadata layers compile where cells are made and drawn
+// (CollectionCellWidget.h), not in every unit that looks at the grid.
+class CollectionCellItem;
+using PhotoGridStore = StoreView<PhotoGridFeature::State, PhotoGridFeature::Action>;
 
 // The file URLs of the photos `ids`, in that order, read in one query of the
 // project database in force; photos without a file (photo-library assets,
