@@ -3,10 +3,16 @@
 // includes it again for each) and the tiles run the best target of the
 // machine; the passes are in BayerPasses-inl.h, and the linear output has a
 // source of its own (BayerDemosaicLinear.cpp), so that each unit compiles
-// the passes for one output.
+// the passes for one output. The tiles of the wide targets compile in a
+// second unit, BayerDemosaicWide.cpp, which includes this file; here they
+// are only declared, for the dispatch table.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "LibRAW/BayerDemosaic.cpp"
 #include <hwy/foreach_target.h>  // must precede highway.h
+
+#ifndef PELORA_BAYER_WIDE_UNIT  // 1 in BayerDemosaicWide.cpp
+#define PELORA_BAYER_WIDE_UNIT 0
+#endif
 
 #include <hwy/highway.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -18,6 +24,7 @@ namespace pelora {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if PELORA_BAYER_WIDE_TARGET == PELORA_BAYER_WIDE_UNIT
 void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
                          const MutableBitmapView& out) {
   const std::uint16_t* const table = sRGBEncodingTable();
@@ -49,12 +56,16 @@ void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, 
   };
   demosaicTile(d, p, x0, x1, y0, y1, write);
 }
+#else
+void demosaicTileEncoded(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1,
+                         const MutableBitmapView& out);
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora
 HWY_AFTER_NAMESPACE();
 
-#if HWY_ONCE
+#if HWY_ONCE && !PELORA_BAYER_WIDE_UNIT
 namespace pelora {
 
 HWY_EXPORT(demosaicTileEncoded);

@@ -1,9 +1,15 @@
 // The Bayer demosaic into linear planes, before the sRGB encoding (the Super
 // CCD demosaic's first step). Compiled once per SIMD target, like
-// BayerDemosaic.cpp, with the same passes (BayerPasses-inl.h).
+// BayerDemosaic.cpp, with the same passes (BayerPasses-inl.h); the tiles of
+// the wide targets compile in BayerDemosaicLinearWide.cpp, which includes
+// this file.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "LibRAW/BayerDemosaicLinear.cpp"
 #include <hwy/foreach_target.h>  // must precede highway.h
+
+#ifndef PELORA_BAYER_WIDE_UNIT  // 1 in BayerDemosaicLinearWide.cpp
+#define PELORA_BAYER_WIDE_UNIT 0
+#endif
 
 #include <hwy/highway.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -15,6 +21,7 @@ namespace pelora {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if PELORA_BAYER_WIDE_TARGET == PELORA_BAYER_WIDE_UNIT
 void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, float* r, float* g,
                         float* b) {
   const auto write = [&](int y, int x, const float* rs, const float* gs, const float* bs, int count) {
@@ -28,12 +35,16 @@ void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, i
   };
   demosaicTile(d, p, x0, x1, y0, y1, write);
 }
+#else
+void demosaicTileLinear(const DemosaicBayer& d, BandPlanes& p, int x0, int x1, int y0, int y1, float* r, float* g,
+                        float* b);
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora
 HWY_AFTER_NAMESPACE();
 
-#if HWY_ONCE
+#if HWY_ONCE && !PELORA_BAYER_WIDE_UNIT
 namespace pelora {
 
 HWY_EXPORT(demosaicTileLinear);

@@ -1,8 +1,9 @@
 // The Bayer passes for one SIMD target, shared by the sources of the
 // demosaic's two outputs (BayerDemosaic.cpp, the encoded texture;
-// BayerDemosaicLinear.cpp, the linear planes), each compiled once per target.
-// Included after foreach_target.h, so the passes are written in the
-// per-target form: the guard toggles with each target's pass. The passes use
+// BayerDemosaicLinear.cpp, the linear planes), each compiled once per target
+// (in two units per output: see PELORA_BAYER_WIDE_TARGET). Included after
+// foreach_target.h, so the passes are written in the per-target form: the
+// guard toggles with each target's pass. The passes use
 // only exactly rounded operations (no fused multiply-adds: both sources are
 // built with -ffp-contract=off), so every target gives the same values.
 #include <tbb/enumerable_thread_specific.h>
@@ -65,6 +66,15 @@ struct Cell {
 
 }  // namespace bayer
 }  // namespace pelora
+
+// Whether the target being compiled is a wide one (AVX2, AVX-512), for the
+// per-target sections' #if. So that no unit compiles the passes for every
+// target, each output compiles the wide targets' tiles in a second unit
+// (BayerDemosaicWide.cpp, BayerDemosaicLinearWide.cpp), which defines
+// PELORA_BAYER_WIDE_UNIT to 1 and includes the output's source; each of the
+// two units declares the other's tiles, and the output's own source alone
+// holds the dispatch table, which names every target's.
+#define PELORA_BAYER_WIDE_TARGET ((HWY_TARGET & (HWY_AVX2 | HWY_AVX3)) != 0)
 #endif
 
 #if defined(PELORA_LIBRAW_BAYERPASSES_INL_H_) == defined(HWY_TARGET_TOGGLE)

@@ -1,0 +1,5 @@
+// The encoded Bayer demosaic's tiles for the wide SIMD targets, in a unit of
+// their own (see PELORA_BAYER_WIDE_TARGET): BayerDemosaic.cpp compiled with
+// only those targets' tiles, and without the setup and the dispatch.
+#define PELORA_BAYER_WIDE_UNIT 1
+#include "LibRAW/BayerDemosaic.cpp"
