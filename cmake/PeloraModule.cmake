@@ -64,10 +64,13 @@ endfunction()
 # ALONE also takes the sources with compile options of their own (a unit takes
 # its target's), those that wrap a C library whose global names ours
 # would hide, that `#define` around an include, and that explicitly
-# instantiate what other units declare `extern template`. A source added to
-# or moved in SOURCES gives every later unit new neighbours: build with the
-# option OFF and ON. PELORA_UNITY_BUILD=OFF compiles every source alone again,
-# which also checks that each includes what it uses.
+# instantiate what other units declare `extern template` (a source that
+# instantiates only what its own header declares so, and includes that
+# header, may share a unit: the declaration then comes first in any order).
+# A source added to or moved in SOURCES gives every later unit new
+# neighbours: build with the option OFF and ON. PELORA_UNITY_BUILD=OFF
+# compiles every source alone again, which also checks that each includes
+# what it uses.
 option(PELORA_UNITY_BUILD "Compile the sources of batched targets in units of several" ON)
 
 function(pelora_unity_batches target batch alone)

@@ -73,9 +73,13 @@
 //
 // - A module's light sources (views, small features) compile in units of a
 //   few (UNITY_BATCH in cmake/PeloraModule.cmake), which parse their shared
-//   headers once; its heavy reducers and dumps compile alone. Names local to
-//   a feature's .cpp are then named for what they are (`PresetsFeature`
-//   written out, not `using F = ...`), as its neighbours in the unit see them.
+//   headers once; where a module's sources fall into kinds that parse
+//   different headers (editors' features and their views), it names units of
+//   the sources that parse the same ones instead (UNITY_BUILD_MODE GROUP, as
+//   the editor panels' and the detail editor's CMakeLists do). Its heavy
+//   reducers and dumps compile alone. Names local to a feature's .cpp are
+//   then named for what they are (`PresetsFeature` written out, not
+//   `using F = ...`), as its neighbours in the unit see them.
 //
 // scripts/build-cost measures a clean build source by source: run it after
 // adding features under a window, and split what exceeds the budget.
