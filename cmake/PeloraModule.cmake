@@ -159,10 +159,32 @@ function(_pelora_test_options target)
   target_compile_options(${target} PRIVATE -O1 ${passes} -Wno-maybe-uninitialized)
 endfunction()
 
-# pelora_benchmark(<name> SOURCES ... DEPS ...)
+# pelora_benchmark(<name> [QUICK] SOURCES ... DEPS ...)
+#
+# A benchmark's own code compiles with the flags of the code it drives, so
+# that what it times is built as the application builds it. The imaging,
+# coding and database benchmarks keep the release flags. QUICK is for those
+# that drive the application's features, views and menus (app/, built with
+# pelora_build_quickly): what they time runs in those modules' libraries (and
+# in the imaging libraries the crop preview and the proxy regeneration call)
+# or in the store, equality and shared-value templates that the application's
+# own quick code instantiates, and their anchors step SQLite, write a shared
+# value or call the render service, whose time goes to the calls they make. A
+# benchmark whose body or anchor renders, decodes or codes in code inlined
+# from a header into its unit keeps the release flags. Measured on the sixteen
+# that take QUICK (paired compiles, each unit twice at once): with the
+# precompiled headers, which then are the quick kinds' (most of them the app-
+# ones), 19 % less time in all, 10 to 41 % each, and less peak memory but in
+# two light units (a tenth more, under 400 MB); without them 13 % less, 7 to
+# 24 % each. The benchmarks print the same results and ratios, within their
+# run-to-run spread.
 function(pelora_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QUICK" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  pelora_precompiled_headers_register(${name} release)
+  if(ARG_QUICK)
+    pelora_build_quickly(${name})
+  else()
+    pelora_precompiled_headers_register(${name} release)
+  endif()
 endfunction()

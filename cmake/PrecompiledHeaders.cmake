@@ -11,7 +11,8 @@
 #
 #   release        libraries and benchmarks at the release flags
 #   release-qt     the same, linking Qt Widgets (-fPIC, Qt's macros)
-#   quick          the application's modules (pelora_build_quickly)
+#   quick          the application's modules and the benchmarks that drive
+#                  them (pelora_build_quickly)
 #   quick-qt       the same, linking Qt Widgets
 #   test           test executables (pelora_test)
 #   test-qt        the same, linking Qt Widgets
