@@ -12,8 +12,10 @@
 #include "Database/Connection.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectEdit.h"
-#include "ProjectModel/Schema.h"
+#include "ProjectModel/ProjectItem.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 
 namespace {
