@@ -16,16 +16,16 @@ namespace pelora {
 
 namespace {
 
-using F = ExportSelectorFeature;
-using Action = F::Action;
-using State = F::State;
+using ExportSelectorAction = ExportSelectorFeature::Action;
 
-Effect<Action> tell(F::Delegate message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<ExportSelectorAction> tellExportSelectorParent(ExportSelectorFeature::Delegate message) {
+  return Effect<ExportSelectorAction>::send(ExportSelectorFeature::delegate{std::move(message)});
+}
 
 // The part of an export's destination that an export started now shares
 // with every photo: the preset's folder with the template's leading
 // directories that the batch alone decides.
-std::optional<URL> revealedFolder(const State& state) {
+std::optional<URL> revealedFolder(const ExportSelectorFeature::State& state) {
   const auto configuration = state.currentConfiguration();
   if (!configuration) return std::nullopt;
   const auto project = state.project.get();
@@ -35,43 +35,46 @@ std::optional<URL> revealedFolder(const State& state) {
   return configuration->exportFolderURL(exportScope::defaultExportsRoot(state.openedProject.get()), context);
 }
 
-Effect<Action> reduceOwn(State& state, const Action& action) {
+Effect<ExportSelectorAction> reduceExportSelector(ExportSelectorFeature::State& state,
+                                                  const ExportSelectorAction& action) {
   return std::visit(
-      [&](const auto& a) -> Effect<Action> {
+      [&](const auto& a) -> Effect<ExportSelectorAction> {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, F::exportPresetSelected>) {
+        if constexpr (std::is_same_v<A, ExportSelectorFeature::exportPresetSelected>) {
           exportScope::writeCurrentPreset(state.projectId, a.presetId);
           return {};
-        } else if constexpr (std::is_same_v<A, F::exportButtonTapped>) {
+        } else if constexpr (std::is_same_v<A, ExportSelectorFeature::exportButtonTapped>) {
           // The button is disabled without presets or photos; only the
           // chosen preset is checked here.
           const auto presetId = state.currentExportPresetId();
           if (!presetId) return {};
-          return tell({F::Delegate::didRequestExport{*presetId}});
-        } else if constexpr (std::is_same_v<A, F::exportSettingsButtonTapped>) {
-          if (const auto presetId = state.currentExportPresetId()) return tell({F::Delegate::didRequestEditPreset{presetId}});
-          if (!state.configurations.get().empty()) return tell({F::Delegate::didRequestEditPreset{std::nullopt}});
-          return tell({F::Delegate::didRequestNewPreset{}});
-        } else if constexpr (std::is_same_v<A, F::newPresetButtonTapped>) {
-          return tell({F::Delegate::didRequestNewPreset{}});
-        } else if constexpr (std::is_same_v<A, F::revealInFileManagerButtonTapped>) {
+          return tellExportSelectorParent({ExportSelectorFeature::Delegate::didRequestExport{*presetId}});
+        } else if constexpr (std::is_same_v<A, ExportSelectorFeature::exportSettingsButtonTapped>) {
+          if (const auto presetId = state.currentExportPresetId())
+            return tellExportSelectorParent({ExportSelectorFeature::Delegate::didRequestEditPreset{presetId}});
+          if (!state.configurations.get().empty())
+            return tellExportSelectorParent({ExportSelectorFeature::Delegate::didRequestEditPreset{std::nullopt}});
+          return tellExportSelectorParent({ExportSelectorFeature::Delegate::didRequestNewPreset{}});
+        } else if constexpr (std::is_same_v<A, ExportSelectorFeature::newPresetButtonTapped>) {
+          return tellExportSelectorParent({ExportSelectorFeature::Delegate::didRequestNewPreset{}});
+        } else if constexpr (std::is_same_v<A, ExportSelectorFeature::revealInFileManagerButtonTapped>) {
           auto folder = revealedFolder(state);
           if (!folder) return {};
           // Created first: the file manager cannot open a folder an export
           // has not made yet. A failure is reported and opens nothing.
-          return Effect<Action>::run([folder = std::move(*folder)](Send<Action>) {
+          return Effect<ExportSelectorAction>::run([folder = std::move(*folder)](Send<ExportSelectorAction>) {
             dependency<ExportClient>().createExportDirectory(folder);
             dependency<RevealInFileManagerKey>()(std::vector<URL>{folder});
           });
-        } else if constexpr (std::is_same_v<A, F::task>) {
-          return Effect<Action>::run([configurations = state.configurations](Send<Action>) {
+        } else if constexpr (std::is_same_v<A, ExportSelectorFeature::task>) {
+          return Effect<ExportSelectorAction>::run([configurations = state.configurations](Send<ExportSelectorAction>) {
             configurations.load(ExportConfigurations(), dependency<SettingsDatabaseKey>());
           });
         } else {
           return {};
         }
       },
-      static_cast<const Action::variant&>(action));
+      static_cast<const ExportSelectorAction::variant&>(action));
 }
 
 }  // namespace
@@ -120,16 +123,16 @@ std::optional<UUID> ExportSelectorFeature::State::currentExportPresetId() const 
   });
 }
 
-Effect<Action> ExportSelectorFeature::reduce(State& state, const Action& action) const {
-  return reduceOwn(state, action);
+Effect<ExportSelectorFeature::Action> ExportSelectorFeature::reduce(State& state, const Action& action) const {
+  return reduceExportSelector(state, action);
 }
 
-F::State::State() = default;
-F::State::State(const State&) = default;
-F::State::State(State&&) noexcept = default;
-F::State& F::State::operator=(const State&) = default;
-F::State& F::State::operator=(State&&) noexcept = default;
-F::State::~State() = default;
+ExportSelectorFeature::State::State() = default;
+ExportSelectorFeature::State::State(const State&) = default;
+ExportSelectorFeature::State::State(State&&) noexcept = default;
+ExportSelectorFeature::State& ExportSelectorFeature::State::operator=(const State&) = default;
+ExportSelectorFeature::State& ExportSelectorFeature::State::operator=(State&&) noexcept = default;
+ExportSelectorFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(ExportSelectorFeature)
 PELORA_STATE_DEFINITION(ExportSelectorFeature)

@@ -18,23 +18,25 @@ using Session = ExportSessionFeature;
 using SessionAction = Session::Action;
 using Status = ExportBatchStatus;
 
-Effect<SessionAction> report(Session::Delegate message) { return Effect<SessionAction>::send(Session::delegate{message}); }
+Effect<SessionAction> tellSessionParent(Session::Delegate message) {
+  return Effect<SessionAction>::send(Session::delegate{message});
+}
 
 // Stops the run (and a pending completion) at once, then tells the parent.
-Effect<SessionAction> cancelled() {
+Effect<SessionAction> cancelSessionExport() {
   return Effect<SessionAction>::concatenate(Effect<SessionAction>::cancel(Session::Cancel::export_),
-                                            report({Session::Delegate::didCancel{}}));
+                                            tellSessionParent({Session::Delegate::didCancel{}}));
 }
 
 // The alert says what failed in our words, then the error's own fixed text,
 // so a bad template reads differently from a photo that did not render.
-AlertState<Session::AlertAction> failureAlert(const std::exception_ptr& error) {
+AlertState<Session::AlertAction> exportFailureAlert(const std::exception_ptr& error) {
   return {Session::alertTitle, std::string(Session::alertMessage) + "\n\n" + describeError(error), {}};
 }
 
 // Delivers every status of the batch's stream in order; a thrown error ends
 // it as a failure, a cancellation sends nothing more.
-Effect<SessionAction> run(ExportBatchRequest batch) {
+Effect<SessionAction> runExportBatch(ExportBatchRequest batch) {
   return Effect<SessionAction>::run([batch = std::move(batch)](Send<SessionAction> send, std::stop_token token) {
            try {
              auto stream = dependency<ExportClient>().exportBatch(batch);
@@ -60,10 +62,10 @@ Effect<SessionAction> reduceSession(Session::State& state, const SessionAction& 
           // the batch a second time.
           if (state.isStarted) return {};
           state.isStarted = true;
-          return run(state.batch);
+          return runExportBatch(state.batch);
         } else if constexpr (std::is_same_v<A, Session::exportResponse>) {
           if (!a.result.status) {
-            state.alert = failureAlert(a.result.error);
+            state.alert = exportFailureAlert(a.result.error);
             state.progress.reset();
             reportIssue("exportResponse: " + describeError(a.result.error));
             return {};
@@ -85,9 +87,9 @@ Effect<SessionAction> reduceSession(Session::State& state, const SessionAction& 
           }
           return {};
         } else if constexpr (std::is_same_v<A, Session::cancelButtonTapped>) {
-          return cancelled();
+          return cancelSessionExport();
         } else if constexpr (std::is_same_v<A, Session::alert>) {
-          if (a.action.isDismiss()) return cancelled();
+          if (a.action.isDismiss()) return cancelSessionExport();
           return {};
         } else {
           return {};
