@@ -5,6 +5,9 @@
 // information read-out is always there. The editors of one window share the
 // mode, the zoom, the panel widths and the scopes model, and hand the
 // develop editor the scopes preferences.
+//
+// The feature's name and nested types are declared in
+// PhotoEditorFeatureFwd.h, for views that only name the editor's store.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
+#include "PhotoEditorFeature/PhotoEditorFeatureFwd.h"
 #include "PhotoInfoFeature/PhotoInfoFeature.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -43,96 +47,92 @@ struct DetailEditorPreferences {
   PELORA_RECORD(DetailEditorPreferences, sidebarWidth, inspectorWidth)
 };
 
-struct PhotoEditorFeature {
-  struct State {
-    std::int64_t projectId = 0;
-    std::int64_t projectItemId = 0;
-    PhotoInfoFeature::State info;
-    // Made in crop mode once the photo's record is known.
-    Presentation<GeometryEditorFeature::State> geometryEditor;
-    // Made in develop mode.
-    Presentation<DetailEditorFeature::State> detailEditor;
-    Shared<NavSession> navSession{NavSession()};
-    // The photo as the database resolves it now; none when it does not.
-    SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
-    Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
-    Shared<ZoomSettings> zoomSettings{ZoomSettings()};
-    // "scopeSelection" and "scopeIsExpanded", handed to the develop editor;
-    // the photo editor panel binds the same preferences.
-    Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
-    Shared<bool> scopeIsExpandedInDetail{true};
-    // Compared by identity.
-    std::shared_ptr<ScopesModel> scopesModel;
+struct PhotoEditorFeature::State {
+  std::int64_t projectId = 0;
+  std::int64_t projectItemId = 0;
+  PhotoInfoFeature::State info;
+  // Made in crop mode once the photo's record is known.
+  Presentation<GeometryEditorFeature::State> geometryEditor;
+  // Made in develop mode.
+  Presentation<DetailEditorFeature::State> detailEditor;
+  Shared<NavSession> navSession{NavSession()};
+  // The photo as the database resolves it now; none when it does not.
+  SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
+  Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
+  Shared<ZoomSettings> zoomSettings{ZoomSettings()};
+  // "scopeSelection" and "scopeIsExpanded", handed to the develop editor;
+  // the photo editor panel binds the same preferences.
+  Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
+  Shared<bool> scopeIsExpandedInDetail{true};
+  // Compared by identity.
+  std::shared_ptr<ScopesModel> scopesModel;
 
-    State();
-    // Observes the photo from `editableItem` on (on the default database) and
-    // presents the sub-editor of the current mode.
-    State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
-          Shared<NavSession> navSession, Shared<DetailEditorPreferences> detailEditorPreferences,
-          Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel);
-    // Made, copied, moved and destroyed in PhotoEditorFeature.cpp: the
-    // develop and geometry editors' subtrees compile there only, not in
-    // every unit of the window that holds an editor.
-    State(const State&);
-    State(State&&) noexcept;
-    State& operator=(const State&);
-    State& operator=(State&&) noexcept;
-    ~State();
+  State();
+  // Observes the photo from `editableItem` on (on the default database) and
+  // presents the sub-editor of the current mode.
+  State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
+        Shared<NavSession> navSession, Shared<DetailEditorPreferences> detailEditorPreferences,
+        Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel);
+  // Made, copied, moved and destroyed in PhotoEditorFeature.cpp: the
+  // develop and geometry editors' subtrees compile there only, not in
+  // every unit of the window that holds an editor.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
-    std::int64_t id() const { return projectItemId; }
+  std::int64_t id() const { return projectItemId; }
 
-    // Presents the develop editor in develop mode and the geometry editor
-    // in crop mode, each unless present already. No mode removes an editor:
-    // one made earlier keeps its state (and edits not yet committed) while
-    // the window shows another mode, and a later photo reaches it through
-    // `editableItem`. The develop editor gets the photo's reader, the panel
-    // widths (its handles write them here) and the scopes. The geometry
-    // editor needs the photo's record: without one it waits for it. Both go
-    // when the photo does. Harmless to call again.
-    void presentEditorForMode();
+  // Presents the develop editor in develop mode and the geometry editor
+  // in crop mode, each unless present already. No mode removes an editor:
+  // one made earlier keeps its state (and edits not yet committed) while
+  // the window shows another mode, and a later photo reaches it through
+  // `editableItem`. The develop editor gets the photo's reader, the panel
+  // widths (its handles write them here) and the scopes. The geometry
+  // editor needs the photo's record: without one it waits for it. Both go
+  // when the photo does. Harmless to call again.
+  void presentEditorForMode();
 
-    PELORA_STATE(State, projectId, projectItemId, info, geometryEditor, detailEditor, navSession, editableItem,
-                 detailEditorPreferences, zoomSettings, scopeSelection, scopeIsExpandedInDetail, scopesModel)
-  };
+  PELORA_STATE(State, projectId, projectItemId, info, geometryEditor, detailEditor, navSession, editableItem,
+               detailEditorPreferences, zoomSettings, scopeSelection, scopeIsExpandedInDetail, scopesModel)
+};
 
-  struct info {
-    PhotoInfoFeature::Action action;
-    PELORA_UNLABELLED_CASE(info, "info", action)
-  };
-  struct geometryEditor {
-    PresentationAction<GeometryEditorFeature::Action> action;
-    PELORA_UNLABELLED_CASE(geometryEditor, "geometryEditor", action)
-  };
-  struct detailEditor {
-    PresentationAction<DetailEditorFeature::Action> action;
-    PELORA_UNLABELLED_CASE(detailEditor, "detailEditor", action)
-  };
-  // The observed record changed; none: the photo is gone (or not read yet),
-  // and both sub-editors with it.
-  struct editableItemChanged {
-    std::optional<ResolvedPhoto> item;
-    PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
-  };
-  // The window's mode changed.
-  struct modeChanged {
-    ProjectMode mode = ProjectMode::grid;
-    PELORA_UNLABELLED_CASE(modeChanged, "modeChanged", mode)
-  };
-  // Crop this photo: the window enters crop mode, remembering where from.
-  struct cropButtonTapped {
-    PELORA_EMPTY_CASE(cropButtonTapped, "cropButtonTapped")
-  };
-  // The view showing the editor appeared: follows the record and the mode,
-  // and reads the record if the editor was made without one.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<info, geometryEditor, detailEditor, editableItemChanged, modeChanged, cropButtonTapped,
-                               task> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+struct PhotoEditorFeature::info {
+  PhotoInfoFeature::Action action;
+  PELORA_UNLABELLED_CASE(info, "info", action)
+};
+struct PhotoEditorFeature::geometryEditor {
+  PresentationAction<GeometryEditorFeature::Action> action;
+  PELORA_UNLABELLED_CASE(geometryEditor, "geometryEditor", action)
+};
+struct PhotoEditorFeature::detailEditor {
+  PresentationAction<DetailEditorFeature::Action> action;
+  PELORA_UNLABELLED_CASE(detailEditor, "detailEditor", action)
+};
+// The observed record changed; none: the photo is gone (or not read yet),
+// and both sub-editors with it.
+struct PhotoEditorFeature::editableItemChanged {
+  std::optional<ResolvedPhoto> item;
+  PELORA_UNLABELLED_CASE(editableItemChanged, "editableItemChanged", item)
+};
+// The window's mode changed.
+struct PhotoEditorFeature::modeChanged {
+  ProjectMode mode = ProjectMode::grid;
+  PELORA_UNLABELLED_CASE(modeChanged, "modeChanged", mode)
+};
+// Crop this photo: the window enters crop mode, remembering where from.
+struct PhotoEditorFeature::cropButtonTapped {
+  PELORA_EMPTY_CASE(cropButtonTapped, "cropButtonTapped")
+};
+// The view showing the editor appeared: follows the record and the mode,
+// and reads the record if the editor was made without one.
+struct PhotoEditorFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+struct PhotoEditorFeature::Action
+    : std::variant<info, geometryEditor, detailEditor, editableItemChanged, modeChanged, cropButtonTapped, task> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -35,7 +35,7 @@
 #include "JourneySitting.h"
 #include "JourneySupport.h"
 #include "PeloraStyles/ChicletButtons.h"
-#include "PhotoEditorFeatureViews/PhotoEditorViews.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
 #include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
