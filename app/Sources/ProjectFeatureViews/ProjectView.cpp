@@ -128,3 +128,7 @@ ProjectLightboxView::ProjectLightboxView(View store, QWidget* parent) : QWidget(
 }
 
 }  // namespace pelora
+
+// The meta-object code of the class compiles here, where its header is
+// already parsed, rather than in a unit of its own that parses it again.
+#include "moc_ProjectView.cpp"

@@ -25,7 +25,6 @@ namespace pelora {
 namespace {
 
 namespace Style = ProjectStyle;
-using F = ToastsFeature;
 
 // Around the bubble, the room its shadow takes: the blur radius less the
 // offset above and to the left, more below and to the right.
@@ -224,7 +223,7 @@ void ToastsView::ItemView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  store_.send(F::toastTapped{id_});
+  store_.send(ToastsFeature::toastTapped{id_});
 }
 
 // ToastsView ------------------------------------------------------------------
@@ -234,9 +233,9 @@ ToastsView::ToastsView(View store, QWidget* parent) : QWidget(parent), store_(st
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFont(Style::toastFont());
-  bindings_.observe(store_, this, [](const F::State& s) { return s; },
-                    [](ToastsView* view, const F::State& state) { view->apply(state); });
-  task_ = attachTask(this, store_, F::Action{F::task{}});
+  bindings_.observe(store_, this, [](const ToastsFeature::State& s) { return s; },
+                    [](ToastsView* view, const ToastsFeature::State& state) { view->apply(state); });
+  task_ = attachTask(this, store_, ToastsFeature::Action{ToastsFeature::task{}});
 }
 
 std::vector<ToastsView::ItemView*> ToastsView::rows() const {
@@ -244,7 +243,7 @@ std::vector<ToastsView::ItemView*> ToastsView::rows() const {
   return {rows_.rbegin(), rows_.rend()};
 }
 
-void ToastsView::apply(const F::State& state) {
+void ToastsView::apply(const ToastsFeature::State& state) {
   std::vector<ItemView*> kept;
   for (ItemView* row : rows_) {
     if (state.stack.contains(row->id())) {
@@ -369,7 +368,7 @@ void ToastsView::mousePressEvent(QMouseEvent* event) {
   for (ItemView* row : rows()) {
     const QPointF local = row->mapFrom(this, event->position());
     if (continuousRoundedRect(row->bubbleRect(), Style::kToastCornerRadius).contains(local)) {
-      store_.send(F::toastTapped{row->id()});
+      store_.send(ToastsFeature::toastTapped{row->id()});
       forwardTarget_ = this;
       return;
     }

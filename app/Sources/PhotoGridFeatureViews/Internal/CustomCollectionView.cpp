@@ -723,3 +723,7 @@ void CustomCollectionView::dropEvent(QDropEvent* event) {
 }
 
 }  // namespace pelora
+
+// The meta-object code of the class compiles here, where its header is
+// already parsed, rather than in a unit of its own that parses it again.
+#include "moc_CustomCollectionView.cpp"

@@ -15,7 +15,6 @@ namespace pelora {
 
 namespace {
 
-using F = ProjectsSidebarFeature;
 namespace Style = ProjectStyle;
 
 // Drawn as grey bars, so it reads as a name without being one.
@@ -32,6 +31,7 @@ struct MenuContent {
 
 ProjectsSidebarView::ProjectsSidebarView(View store, QWidget* parent)
     : QToolButton(parent), store_(std::move(store)), menu_(new QMenu(this)) {
+  using F = ProjectsSidebarFeature;
   setObjectName("ProjectsSidebarView");
   setAutoRaise(true);
   setFocusPolicy(Qt::NoFocus);
