@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -41,15 +42,27 @@ ResolvedPhoto rawPhoto(std::int64_t id = 3, PixelSize size = PixelSize(6000, 400
   return photo;
 }
 
-// A render service whose renders wait for the test to open a gate.
+// A render service whose renders wait for the test to let them through: all of
+// them (`open`) or the first `count` (`allow`). A render let through finishes
+// on its own thread, so a test that checks what happens while a later render
+// is still running lets through only the renders before it; otherwise that
+// render could finish and post its completion while the test's queue is still
+// running the one before.
 struct GatedRenderService {
   std::mutex mutex;
+  std::condition_variable changed;
   std::vector<RenderConfig> resolved;
-  std::promise<void> gate;
-  std::shared_future<void> opened = gate.get_future().share();
+  std::size_t allowed = 0;
   std::optional<std::int64_t> failingPhoto;
 
-  void open() { gate.set_value(); }
+  void open() { allow(std::numeric_limits<std::size_t>::max()); }
+  void allow(std::size_t count) {
+    {
+      std::lock_guard lock(mutex);
+      allowed = count;
+    }
+    changed.notify_all();
+  }
   std::vector<RenderConfig> calls() {
     std::lock_guard lock(mutex);
     return resolved;
@@ -61,10 +74,11 @@ struct GatedRenderService {
     };
     client.resolveForDisplay = [service](double scale, const RenderConfig& config) {
       {
-        std::lock_guard lock(service->mutex);
+        std::unique_lock lock(service->mutex);
+        const std::size_t index = service->resolved.size();
         service->resolved.push_back(config);
+        service->changed.wait(lock, [&] { return index < service->allowed; });
       }
-      service->opened.wait();
       if (service->failingPhoto && config == *makeRenderConfig(RenderConfig::CachingMode::minimum,
                                                                  rawPhoto(*service->failingPhoto), false, false))
         throw std::runtime_error("the render failed");
@@ -116,10 +130,11 @@ TEST_F(CropImageRendererTest, RequestsDuringARenderCoalesceToTheLatest) {
   renderer->update(rawPhoto(1), false);  // equal: nothing new
   EXPECT_TRUE(renderer->isRendering.get());
   for (std::int64_t id : {2, 3, 4}) renderer->update(rawPhoto(id), false);
-  service->open();
+  service->allow(1);
   completeRender();
   EXPECT_TRUE(renderer->currentImage.get());
   EXPECT_TRUE(renderer->isRendering.get());  // the latest request is rendering
+  service->allow(2);
   completeRender();
   EXPECT_FALSE(renderer->isRendering.get());
   const auto calls = service->calls();

@@ -147,7 +147,9 @@ TEST(DRT2499Rows, EncodingKeepsItsPublishedPointsAndRoundTrip) {
   std::vector<float> decoded = coded;
   rows::decode(decoded.data(), decoded.size());
   for (std::size_t i = 0; i < used; ++i) {
-    if (i > 0 && values[i] > values[i - 1]) EXPECT_GT(coded[i], coded[i - 1]) << values[i];
+    if (i > 0 && values[i] > values[i - 1]) {
+      EXPECT_GT(coded[i], coded[i - 1]) << values[i];
+    }
     EXPECT_NEAR(decoded[i], values[i], std::max(std::fabs(values[i]) * 1e-6, 1e-9)) << values[i];
   }
   float points[kRowPadding] = {0.18f, 1.0f};
