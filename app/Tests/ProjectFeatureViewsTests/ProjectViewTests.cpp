@@ -1,4 +1,7 @@
-// The project window's content and its lightbox content, offscreen.
+// The project window's content, offscreen, and its menu bar over the
+// window's own state and its sidebar's and imports': the cases that need no
+// header of the primary area (ProjectMenusTests.cpp and
+// ProjectMenusManyTests.cpp hold those).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,116 +15,27 @@
 #include <QTest>
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "ImportingFeature/ImportingFeature.h"
-#include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
-#include "ProjectFeature/Primary/PrimaryFeature.h"
-#include "ProjectFeatureViews/Primary/PrimaryViews.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
 #include "ProjectFixture.h"
+#include "ProjectMenusSupport.h"
+#include "ProjectViewFixture.h"
 #include "SidebarFeature/SidebarFeature.h"
-#include "ViewTestSupport.h"
 
-namespace pelora {
+namespace pelora::projectviewtests {
 namespace {
-
-using F = ProjectFeature;
-
-using viewtests::application;
-
-// Stands in for the window's reducer: records what the view sends, applies
-// the test's next change of state on `pasteCommand`, answers the alert as
-// the window does, and runs `task` as work that lasts until cancelled,
-// counting starts and ends.
-struct Recorder {
-  using State = F::State;
-  using Action = F::Action;
-  struct Work {
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    int started = 0;
-    int ended = 0;
-  };
-  std::shared_ptr<std::vector<Action>> sent = std::make_shared<std::vector<Action>>();
-  std::shared_ptr<std::function<void(State&)>> change = std::make_shared<std::function<void(State&)>>();
-  std::shared_ptr<Work> work = std::make_shared<Work>();
-
-  Effect<Action> reduce(State& state, const Action& action) const {
-    sent->push_back(action);
-    if (std::holds_alternative<F::pasteCommand>(action) && *change) (*change)(state);
-    if (std::holds_alternative<F::alert>(action)) return F{}.reduce(state, action);
-    if (std::holds_alternative<F::task>(action)) {
-      auto work = this->work;
-      {
-        std::lock_guard lock(work->mutex);
-        ++work->started;
-      }
-      return Effect<Action>::run([work](Send<Action>, std::stop_token stop) {
-        std::unique_lock lock(work->mutex);
-        work->changed.wait(lock, stop, [] { return false; });
-        ++work->ended;
-        work->changed.notify_all();
-      });
-    }
-    return {};
-  }
-};
-
-struct Fixture {
-  Recorder recorder;
-  std::unique_ptr<Store<Recorder>> store;
-  std::unique_ptr<ProjectView> view;
-
-  Fixture() {
-    application();
-    store = std::make_unique<Store<Recorder>>(F::State(), recorder);
-    view = std::make_unique<ProjectView>(store->view());
-    view->resize(1400, 800);
-    view->show();
-  }
-  ~Fixture() { view.reset(); }
-
-  void apply(std::function<void(F::State&)> change) {
-    *recorder.change = std::move(change);
-    store->send(F::pasteCommand{});
-  }
-  int started() {
-    std::lock_guard lock(recorder.work->mutex);
-    return recorder.work->started;
-  }
-  void waitForEnds(int count) {
-    std::unique_lock lock(recorder.work->mutex);
-    const bool done = recorder.work->changed.wait_for(lock, std::chrono::seconds(10),
-                                                      [&] { return recorder.work->ended >= count; });
-    EXPECT_TRUE(done) << "the window's work ended " << recorder.work->ended << " times, not " << count;
-  }
-  template <class Case>
-  int sentCount() const {
-    int count = 0;
-    for (const auto& action : *recorder.sent) count += std::holds_alternative<Case>(action);
-    return count;
-  }
-};
-
-// One photo shown and selected; the sidebar on `item`.
-void selectOnePhoto(F::State& state, SidebarItemID item) {
-  state.workingSet = SharedFetch<WorkingSet::Value>(WorkingSet::Value({7}, {7}, 7));
-  NavConfig config;
-  config.sidebarItemId = item;
-  state.navConfig = SharedFetch<NavConfig>(config);
-}
 
 TEST(ProjectView, TheAlertIsAMessageBoxWhoseCancelSendsTheDismissal) {
   Fixture f;
@@ -215,50 +129,6 @@ TEST(ProjectView, DeleteKeysRejectOrRemoveFromTheGroup) {
   EXPECT_EQ(f.sentCount<F::rejectCommand>(), 2);
 }
 
-// Counts the key presses that reach it.
-class KeyCounter : public QWidget {
- public:
-  explicit KeyCounter(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
-  int presses = 0;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    ++presses;
-    QWidget::keyPressEvent(event);
-  }
-};
-
-TEST(ProjectView, BalanceLettersStepThePanelWhereverTheFocusIsButNotInAField) {
-  Fixture f;
-  f.apply([](F::State& s) {
-    selectOnePhoto(s, SidebarItemID::allPhotos());
-    s.primary->photoEditorPanel->targetedItemsCount = SharedFetch<std::int64_t>(std::int64_t{1});
-  });
-  auto* plain = new KeyCounter(f.view.get());
-  auto* field = new QLineEdit(f.view.get());
-  plain->show();
-  field->show();
-  f.view->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
-  const F::Action exposureUp{F::primary{PrimaryFeature::photoEditorPanel{PhotoEditorPanelFeature::stepBalanceCommand{
-      BalanceID::exposure, BalanceDirection::up, BalanceModifier::normal}}}};
-
-  plain->setFocus();
-  QTest::keyClick(plain, Qt::Key_Q);
-  EXPECT_EQ(f.recorder.sent->back(), exposureUp);
-  EXPECT_EQ(plain->presses, 0);  // claimed before any widget
-  QTest::keyClick(plain, Qt::Key_Q, Qt::ShiftModifier);
-  EXPECT_EQ(f.recorder.sent->back(),
-            F::Action(F::primary{PrimaryFeature::photoEditorPanel{PhotoEditorPanelFeature::stepBalanceCommand{
-                BalanceID::exposure, BalanceDirection::up, BalanceModifier::large}}}));
-
-  const auto sent = f.recorder.sent->size();
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_Q);
-  EXPECT_EQ(field->text(), "q");
-  EXPECT_EQ(f.recorder.sent->size(), sent);
-}
-
 // The window's menu bar in its layout, as the application installs it, over
 // a window whose store does the selection writes of the real window.
 TEST(ProjectView, CtrlShiftAClearsTheSelectionInOneUndoStep) {
@@ -329,32 +199,6 @@ TEST(ProjectView, MetaGJumpsTheSidebarToTheTargetGroup) {
   EXPECT_EQ(std::count(recorder.sent->begin(), recorder.sent->end(),
                        F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}})),
             1);
-}
-
-TEST(ProjectView, TheLightboxShowsTheWindowsStateAndActsOnIt) {
-  Fixture f;
-  ProjectLightboxView lightbox(f.store->view());
-  f.apply([](F::State& s) { s.primary->projectId = 42; });
-  EXPECT_EQ(lightbox.lightbox()->store().state().projectId, 42);
-  EXPECT_EQ(&lightbox.lightbox()->appWindowStore().state(), f.store->state().appWindowFeature.get());
-
-  lightbox.lightbox()->store().send(PrimaryFeature::pasteCommand{});
-  ASSERT_FALSE(f.recorder.sent->empty());
-  EXPECT_EQ(f.recorder.sent->back(), F::Action(F::primary{PrimaryFeature::pasteCommand{}}));
-}
-
-// The items of a menu, submenus walked in place: "-" for a separator.
-QStringList menuTexts(QMenu* menu) {
-  QStringList texts;
-  for (QAction* item : menu->actions()) texts << (item->isSeparator() ? QString("-") : item->text());
-  return texts;
-}
-
-void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
-  for (QAction* action : actions) {
-    into.push_back(action);
-    if (action->menu()) collectActions(action->menu()->actions(), into);
-  }
 }
 
 TEST(ProjectView, TheMenusPlaceTheWindowsCommands) {
@@ -442,4 +286,107 @@ TEST(ProjectView, TheDebugHUDMenuButtonTogglesTheOverlay) {
 }
 
 }  // namespace
-}  // namespace pelora
+}  // namespace pelora::projectviewtests
+
+namespace pelora::projectmenutests {
+namespace {
+
+const QStringList kEditItems{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "Select All", "Select None", "-",
+                             "Copy Adjustments", "Paste Adjustments", "Adjust From Previous Photo",
+                             "Select Adjustments…", "-", "Paste Balance", "Balance From Previous Photo", "-",
+                             "Reset Balance", "Reset All Adjustments"};
+const QStringList kPhotoItems{"Grid",       "Develop", "Crop", "View",  "-", "Stars", "Looks",
+                              "-",          "Rotate Right", "Rotate Left", "-", "Update Metadata from Files", "-",
+                              "Remove",     "Reject",  "Remove from Project", "-", "Move Files to Trash"};
+
+TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
+  application();
+  QMenuBar bar;
+  ProjectFeatureMainMenu{}.addMenus(&bar, usKeyboard());
+  QStringList titles;
+  for (QAction* menu : bar.actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{"Edit", "View", "Photo", "Organize"}));
+
+  EXPECT_EQ(texts(submenu(bar, "Edit")), kEditItems);
+  EXPECT_EQ(texts(submenu(bar, "View")),
+            (QStringList{"All", "Starred", "Rejected", "Group", "-", "Zoom In", "Zoom Out", "Image Size", "-", "Before Edits", "-", "Darker Surround Color",
+                         "Lighter Surround Color", "Show Metadata", "-", "Show Organizer", "Show Inspector", "-",
+                         "Open Lightbox", "Lightbox Screen", "-", "Enter Full Screen"}));
+  EXPECT_EQ(texts(submenu(bar, "Photo")), kPhotoItems);
+  EXPECT_EQ(texts(submenu(bar, "Organize")), (QStringList{"Collect into Group\u2026", "-", "Filter", "Show Filters"}));
+  EXPECT_EQ(keyed(submenu(submenu(bar, "Organize"), "Filter")),
+            (QStringList{"Reset Filters Ctrl+Alt+Shift+F", "★ Ctrl+Alt+1", "★★ Ctrl+Alt+2", "★★★ Ctrl+Alt+3",
+                         "★★★★ Ctrl+Alt+4", "★★★★★ Ctrl+Alt+5", "No Stars Ctrl+Alt+0"}));
+  // No look items without the project's looks; the steps have no keys.
+  EXPECT_EQ(keyed(submenu(submenu(bar, "Photo"), "Looks")),
+            (QStringList{"Base Look ", "Previous Look ", "Next Look "}));
+  // Ratings take the digits, as while ratings own the number row.
+  EXPECT_EQ(keyed(submenu(submenu(bar, "Photo"), "Stars")),
+            (QStringList{"★ 1", "★★ 2", "★★★ 3", "★★★★ 4", "★★★★★ 5", "No Stars 0"}));
+  EXPECT_TRUE(item(submenu(submenu(bar, "View"), "Lightbox Screen"), "Same as Project")->isChecked());
+
+  std::vector<QAction*> all;
+  collect(bar.actions(), all);
+  int commands = 0;
+  for (QAction* action : all) {
+    if (!dynamic_cast<MenuCommandButton*>(action)) continue;
+    ++commands;
+    EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  }
+  EXPECT_GE(commands, 40);
+  // The kit's standard items stay usable.
+  EXPECT_TRUE(item(submenu(bar, "Edit"), "Select All")->isEnabled());
+}
+
+// The View menu's sidebar jumps on Control chords, which take Ctrl+Alt on
+// Linux (Super belongs to the desktop), apart from the command-key chords
+// (Ctrl) of the other items; the Group item follows the project's groups.
+TEST(ProjectMenus, TheSidebarJumpsTakeControlChordsAndTheGroupFollowsTheGroups) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  QMenuBar bar;
+  ProjectFeatureMainMenu{store.view()}.addMenus(&bar, usKeyboard());
+  QMenu* view = submenu(bar, "View");
+  EXPECT_EQ(keyed(view).mid(0, 4),
+            (QStringList{"All Ctrl+Alt+A", "Starred Ctrl+Alt+S", "Rejected Ctrl+Alt+D", "Group Ctrl+Alt+G"}));
+  EXPECT_TRUE(item(view, "All")->isEnabled());
+  EXPECT_FALSE(item(view, "Group")->isEnabled());  // no groups yet
+
+  apply(store, recorder, [](F::State& s) {
+    s.sidebar->groups.rows = SharedFetch<std::vector<GroupsFeature::Row>>(
+        {{.id = 4, .name = "A"}, {.id = 9, .name = "B", .isTarget = true}, {.id = 2, .name = "C"}});
+  });
+  ASSERT_TRUE(item(view, "Group")->isEnabled());
+  item(view, "Group")->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{SidebarItemID::group(9)}}));
+  item(view, "Starred")->trigger();
+  EXPECT_EQ(recorder.sent->back(),
+            F::Action(F::sidebar{SidebarFeature::selectSidebarItemCommand{{SidebarItemID::Starred{}}}}));
+}
+
+// No two visible items of the bar share a key, with or without a window: a
+// shared key would fire only one of them.
+TEST(ProjectMenus, NoTwoVisibleItemsShareAShortcut) {
+  application();
+  Recorder recorder;
+  Store<Recorder> store(F::State(), recorder);
+  for (bool withStore : {false, true}) {
+    QMenuBar bar;
+    ProjectFeatureMainMenu{withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar, usKeyboard());
+    std::vector<QAction*> all;
+    collect(bar.actions(), all);
+    std::map<QString, QString> owners;
+    for (QAction* action : all) {
+      if (!action->isVisible() || action->shortcut().isEmpty()) continue;
+      const QString key = action->shortcut().toString(QKeySequence::PortableText);
+      const auto [at, inserted] = owners.emplace(key, action->text());
+      EXPECT_TRUE(inserted) << key.toStdString() << ": " << at->second.toStdString() << " and "
+                            << action->text().toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelora::projectmenutests
