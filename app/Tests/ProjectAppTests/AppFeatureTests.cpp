@@ -10,7 +10,7 @@
 
 #include "CacheBudgetClient/CacheBudgetClient.h"
 #include "CatalogDatabase/CatalogSyncClient.h"
-#include "DocumentArchitecture/DocumentController.h"
+#include "DocumentArchitecture/UserCancelledError.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"

@@ -25,7 +25,7 @@
 #include "CropEditorFeature/GeometryEditorView.h"
 #include "CropEditorFeature/Modes/CropModeViews.h"
 #include "CropEditorFeature/Modes/StraightenModeViews.h"
-#include "DetailEditorFeature/EditList/RowLayerViews.h"
+#include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
 #include "DetailEditorFeature/ExpandableRows.h"
 #include "EditorControls/ResettableSliderWidget.h"
 #include "EditorPanelsFeature/BalanceSlider.h"

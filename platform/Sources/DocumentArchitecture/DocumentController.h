@@ -15,14 +15,10 @@
 
 #include "DocumentArchitecture/Document.h"
 #include "DocumentArchitecture/RecentDocuments.h"
+#include "DocumentArchitecture/UserCancelledError.h"
 #include "URL/URL.h"
 
 namespace pelora {
-
-// The user cancelled, or was already told what went wrong: presented by no one.
-struct UserCancelledError : std::exception {
-  const char* what() const noexcept override { return "The operation was cancelled."; }
-};
 
 // An error with a title and a suggestion, as alerts show them.
 struct PresentableError : std::exception {

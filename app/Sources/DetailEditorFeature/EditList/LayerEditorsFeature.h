@@ -17,6 +17,7 @@
 #include "DetailEditorFeature/EditLayer.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
 #include "DetailEditorFeature/EditList/LayerEditorsSnapshots.h"
+#include "DetailEditorFeature/EditList/LayerEditorsFeatureFwd.h"
 #include "EditorPanelsFeature/EditorPanelFeature/EditorPanelFeature.h"
 #include "EditorPanelsFeature/EnabledContext.h"
 #include "EditsModel/Edits.h"
@@ -29,88 +30,82 @@
 
 namespace pelora {
 
-struct LayerEditorsFeature {
-  using Editor = EditorPanelFeature<EditLayer::ID>;
+// The working copy with the count of reloads it belongs to: a commit
+// carries the count it was made under, so edits made before a reload
+// (another photo, an undo) are never written over what it brought.
+struct LayerEditorsFeature::WorkingCopy {
+  CommittedEdits edits;
+  std::uint64_t reload = 0;
+  PELORA_RECORD(WorkingCopy, edits, reload)
+};
 
-  // The working copy with the count of reloads it belongs to: a commit
-  // carries the count it was made under, so edits made before a reload
-  // (another photo, an undo) are never written over what it brought.
-  struct WorkingCopy {
-    CommittedEdits edits;
-    std::uint64_t reload = 0;
-    PELORA_RECORD(WorkingCopy, edits, reload)
-  };
+struct LayerEditorsFeature::State {
+  // One panel per row that has one, keyed by the row's id.
+  IdentifiedArray<Editor::State> editors;
+  // The parent context of every panel: constantly on.
+  EnabledContext isEnabled;
+  SharedReader<std::optional<ResolvedPhoto>> editableItem;
+  Shared<WorkingCopy> workingCopy;
+  // The live components: `workingCopy`'s edits.
+  Shared<CommittedEdits> currentEdits;
+  // Working copies of the looks that back the look rows' panels; never
+  // written to the database.
+  Shared<std::optional<ReferencedLookComponent>> referencedLookComponent;
+  Shared<std::optional<DefaultLookComponent>> defaultLookComponent;
+  // The application's interactions in progress.
+  SharedReader<InteractionTracker> interactionTracker;
+  // What was last written, or loaded from the photo.
+  CommittedEdits lastCommitted;
 
-  struct State {
-    // One panel per row that has one, keyed by the row's id.
-    IdentifiedArray<Editor::State> editors;
-    // The parent context of every panel: constantly on.
-    EnabledContext isEnabled;
-    SharedReader<std::optional<ResolvedPhoto>> editableItem;
-    Shared<WorkingCopy> workingCopy;
-    // The live components: `workingCopy`'s edits.
-    Shared<CommittedEdits> currentEdits;
-    // Working copies of the looks that back the look rows' panels; never
-    // written to the database.
-    Shared<std::optional<ReferencedLookComponent>> referencedLookComponent;
-    Shared<std::optional<DefaultLookComponent>> defaultLookComponent;
-    // The application's interactions in progress.
-    SharedReader<InteractionTracker> interactionTracker;
-    // What was last written, or loaded from the photo.
-    CommittedEdits lastCommitted;
+  // No panels; the working copies from the photo as it reads now.
+  explicit State(SharedReader<std::optional<ResolvedPhoto>> editableItem);
+  // Defined in the feature's source: left implicit, every unit that copies
+  // or destroys the state would compile the panels' and the components'
+  // copies again.
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
 
-    // No panels; the working copies from the photo as it reads now.
-    explicit State(SharedReader<std::optional<ResolvedPhoto>> editableItem);
-    // Defined in the feature's source: left implicit, every unit that copies
-    // or destroys the state would compile the panels' and the components'
-    // copies again.
-    State(const State&);
-    State(State&&) noexcept;
-    State& operator=(const State&);
-    State& operator=(State&&) noexcept;
-    ~State();
+  // Takes the photo's components again (last committed and working copy),
+  // and its looks; pending edits are discarded.
+  void reloadFromEditableItem();
+  // Brings the panels in step with the rows, in their display order:
+  // panels of vanished rows are removed, panels that still fit stay with
+  // their whole state, others are built (appended) or replaced in place.
+  void synchronizeEditors(const std::vector<EditLayer>& layers);
+  void synchronizeEditor(const EditLayer& layer);
+  // Whether the panel of `id` can stay with the photo's pipeline: a RAW
+  // input panel while that decoder is current, a formation panel while
+  // that formation is; every other panel always fits.
+  bool editorFits(const EditLayer::ID& id, const PipelineDescriptor& pipeline) const;
+  // The photo's edit document with the live components over the stored
+  // ones; none without a photo.
+  std::optional<Edits> editDocument() const;
+  bool hasUncommittedEdits() const;
 
-    // Takes the photo's components again (last committed and working copy),
-    // and its looks; pending edits are discarded.
-    void reloadFromEditableItem();
-    // Brings the panels in step with the rows, in their display order:
-    // panels of vanished rows are removed, panels that still fit stay with
-    // their whole state, others are built (appended) or replaced in place.
-    void synchronizeEditors(const std::vector<EditLayer>& layers);
-    void synchronizeEditor(const EditLayer& layer);
-    // Whether the panel of `id` can stay with the photo's pipeline: a RAW
-    // input panel while that decoder is current, a formation panel while
-    // that formation is; every other panel always fits.
-    bool editorFits(const EditLayer::ID& id, const PipelineDescriptor& pipeline) const;
-    // The photo's edit document with the live components over the stored
-    // ones; none without a photo.
-    std::optional<Edits> editDocument() const;
-    bool hasUncommittedEdits() const;
+  PELORA_STATE(State, editors, isEnabled, editableItem, workingCopy, currentEdits, referencedLookComponent,
+               defaultLookComponent, interactionTracker, lastCommitted)
+};
 
-    PELORA_STATE(State, editors, isEnabled, editableItem, workingCopy, currentEdits, referencedLookComponent,
-                 defaultLookComponent, interactionTracker, lastCommitted)
-  };
-
-  // An action of one panel.
-  struct editor {
-    IdentifiedAction<EditLayer::ID, Editor::Action> action;
-    PELORA_UNLABELLED_CASE(editor, "editor", action)
-  };
-  // Sent by the commit pipeline with the working copy that passed it.
-  struct commitIfNeeded {
-    CommittedEdits edits;
-    std::uint64_t reload = 0;
-    PELORA_CASE(commitIfNeeded, "commitIfNeeded", edits, reload)
-  };
-  // Sent when the edit list is shown: runs the commit pipeline until then.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct Action : std::variant<editor, commitIfNeeded, task> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+// An action of one panel.
+struct LayerEditorsFeature::editor {
+  IdentifiedAction<EditLayer::ID, Editor::Action> action;
+  PELORA_UNLABELLED_CASE(editor, "editor", action)
+};
+// Sent by the commit pipeline with the working copy that passed it.
+struct LayerEditorsFeature::commitIfNeeded {
+  CommittedEdits edits;
+  std::uint64_t reload = 0;
+  PELORA_CASE(commitIfNeeded, "commitIfNeeded", edits, reload)
+};
+// Sent when the edit list is shown: runs the commit pipeline until then.
+struct LayerEditorsFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+struct LayerEditorsFeature::Action : std::variant<editor, commitIfNeeded, task> {
+  PELORA_ACTION(Action)
 };
 
 // The default look's working copy: no formation type, the default

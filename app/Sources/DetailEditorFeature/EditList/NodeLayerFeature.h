@@ -8,57 +8,55 @@
 #include <variant>
 
 #include "DetailEditorFeature/EditLayer.h"
+#include "DetailEditorFeature/EditList/NodeLayerFeatureFwd.h"
 #include "DetailEditorFeature/LayerStates.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 
 namespace pelora {
 
-struct NodeLayerFeature {
-  struct State {
-    NodeLayer layer;
-    Shared<LayerStates> layerStates;
+struct NodeLayerFeature::State {
+  NodeLayer layer;
+  Shared<LayerStates> layerStates;
 
-    EditLayer::ID id() const { return EditLayer::ID::node(layer.nodeId); }
-    // The row's flag from its entry; collapsed without one. The height
-    // stays.
-    void restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers);
+  EditLayer::ID id() const { return EditLayer::ID::node(layer.nodeId); }
+  // The row's flag from its entry; collapsed without one. The height
+  // stays.
+  void restoreExpansion(const std::map<EditLayer::ID, LayerStates::Value>& layers);
 
-    PELORA_STATE(State, layer, layerStates)
-  };
+  PELORA_STATE(State, layer, layerStates)
+};
 
-  struct Delegate {
-    struct didRequestDuplicate {
-      PELORA_EMPTY_CASE(didRequestDuplicate, "didRequestDuplicate")
-    };
-    struct didRequestRemove {
-      PELORA_EMPTY_CASE(didRequestRemove, "didRequestRemove")
-    };
-    using Case = std::variant<didRequestDuplicate, didRequestRemove>;
+struct NodeLayerFeature::Delegate {
+  struct didRequestDuplicate {
+    PELORA_EMPTY_CASE(didRequestDuplicate, "didRequestDuplicate")
   };
-  struct isExpanded {
-    bool value = false;
-    PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
+  struct didRequestRemove {
+    PELORA_EMPTY_CASE(didRequestRemove, "didRequestRemove")
   };
-  struct delegate {
-    Delegate::Case message;
-    PELORA_UNLABELLED_CASE(delegate, "delegate", message)
-  };
-  struct duplicateButtonTapped {
-    PELORA_EMPTY_CASE(duplicateButtonTapped, "duplicateButtonTapped")
-  };
-  struct removeButtonTapped {
-    PELORA_EMPTY_CASE(removeButtonTapped, "removeButtonTapped")
-  };
-  // Nothing sends it; a node's values are reset through its panel.
-  struct resetButtonTapped {
-    PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
-  };
-  struct Action : std::variant<isExpanded, delegate, duplicateButtonTapped, removeButtonTapped, resetButtonTapped> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+  using Case = std::variant<didRequestDuplicate, didRequestRemove>;
+};
+struct NodeLayerFeature::isExpanded {
+  bool value = false;
+  PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
+};
+struct NodeLayerFeature::delegate {
+  Delegate::Case message;
+  PELORA_UNLABELLED_CASE(delegate, "delegate", message)
+};
+struct NodeLayerFeature::duplicateButtonTapped {
+  PELORA_EMPTY_CASE(duplicateButtonTapped, "duplicateButtonTapped")
+};
+struct NodeLayerFeature::removeButtonTapped {
+  PELORA_EMPTY_CASE(removeButtonTapped, "removeButtonTapped")
+};
+// Nothing sends it; a node's values are reset through its panel.
+struct NodeLayerFeature::resetButtonTapped {
+  PELORA_EMPTY_CASE(resetButtonTapped, "resetButtonTapped")
+};
+struct NodeLayerFeature::Action
+    : std::variant<isExpanded, delegate, duplicateButtonTapped, removeButtonTapped, resetButtonTapped> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "DetailEditorFeature/EditLayer.h"
+#include "DetailEditorFeature/EditList/RowLayerFeaturesFwd.h"
 #include "DetailEditorFeature/LayerStates.h"
 #include "DetailEditorFeature/Pickers/FormationPickerFeature.h"
 #include "DetailEditorFeature/Pickers/InputPickerFeature.h"
@@ -17,81 +18,69 @@
 
 namespace pelora {
 
-struct InputLayerFeature {
-  struct State {
-    InputLayer layer;
-    InputPickerFeature::State inputPicker;
-    Shared<LayerStates> layerStates;
+struct InputLayerFeature::State {
+  InputLayer layer;
+  InputPickerFeature::State inputPicker;
+  Shared<LayerStates> layerStates;
 
-    EditLayer::ID id() const { return EditLayer::ID::input(); }
-    // The flag of the `input` entry (collapsed without one).
-    void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
+  EditLayer::ID id() const { return EditLayer::ID::input(); }
+  // The flag of the `input` entry (collapsed without one).
+  void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
 
-    PELORA_STATE(State, layer, inputPicker, layerStates)
-  };
-  struct isExpanded {
-    bool value = false;
-    PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
-  };
-  // Its delegate `didChangeInput` is the parent's to answer.
-  struct inputPicker {
-    InputPickerFeature::Action action;
-    PELORA_UNLABELLED_CASE(inputPicker, "inputPicker", action)
-  };
-  struct Action : std::variant<isExpanded, inputPicker> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+  PELORA_STATE(State, layer, inputPicker, layerStates)
+};
+struct InputLayerFeature::isExpanded {
+  bool value = false;
+  PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
+};
+// Its delegate `didChangeInput` is the parent's to answer.
+struct InputLayerFeature::inputPicker {
+  InputPickerFeature::Action action;
+  PELORA_UNLABELLED_CASE(inputPicker, "inputPicker", action)
+};
+struct InputLayerFeature::Action : std::variant<isExpanded, inputPicker> {
+  PELORA_ACTION(Action)
 };
 
-struct BalanceLayerFeature {
-  struct State {
-    BalanceLayer layer;
-    Shared<LayerStates> layerStates;
+struct BalanceLayerFeature::State {
+  BalanceLayer layer;
+  Shared<LayerStates> layerStates;
 
-    EditLayer::ID id() const { return EditLayer::ID::balance(); }
-    void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
+  EditLayer::ID id() const { return EditLayer::ID::balance(); }
+  void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
 
-    PELORA_STATE(State, layer, layerStates)
-  };
-  struct isExpanded {
-    bool value = false;
-    PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
-  };
-  struct Action : std::variant<isExpanded> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+  PELORA_STATE(State, layer, layerStates)
+};
+struct BalanceLayerFeature::isExpanded {
+  bool value = false;
+  PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
+};
+struct BalanceLayerFeature::Action : std::variant<isExpanded> {
+  PELORA_ACTION(Action)
 };
 
-struct FormationLayerFeature {
-  struct State {
-    FormationLayer layer;
-    FormationPickerFeature::State formationPicker;
-    Shared<LayerStates> layerStates;
+struct FormationLayerFeature::State {
+  FormationLayer layer;
+  FormationPickerFeature::State formationPicker;
+  Shared<LayerStates> layerStates;
 
-    EditLayer::ID id() const { return EditLayer::ID::formation(); }
-    void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
+  EditLayer::ID id() const { return EditLayer::ID::formation(); }
+  void applyLayerStates(const LayerStates& states) { layer.isExpanded = states.value(id()).isExpanded; }
 
-    PELORA_STATE(State, layer, formationPicker, layerStates)
-  };
-  struct isExpanded {
-    bool value = false;
-    PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
-  };
-  // After the picker's `didChangeFormation` the row's entry reads expanded;
-  // the row opens when its owner next applies the layer states.
-  struct formationPicker {
-    FormationPickerFeature::Action action;
-    PELORA_UNLABELLED_CASE(formationPicker, "formationPicker", action)
-  };
-  struct Action : std::variant<isExpanded, formationPicker> {
-    PELORA_ACTION(Action)
-  };
-
-  Effect<Action> reduce(State& state, const Action& action) const;
+  PELORA_STATE(State, layer, formationPicker, layerStates)
+};
+struct FormationLayerFeature::isExpanded {
+  bool value = false;
+  PELORA_UNLABELLED_CASE(isExpanded, "isExpanded", value)
+};
+// After the picker's `didChangeFormation` the row's entry reads expanded;
+// the row opens when its owner next applies the layer states.
+struct FormationLayerFeature::formationPicker {
+  FormationPickerFeature::Action action;
+  PELORA_UNLABELLED_CASE(formationPicker, "formationPicker", action)
+};
+struct FormationLayerFeature::Action : std::variant<isExpanded, formationPicker> {
+  PELORA_ACTION(Action)
 };
 
 }  // namespace pelora
