@@ -63,6 +63,16 @@
 //   so that the parent's equality, dump and diff of the box are calls. Codings
 //   and hashes that many units share are declared `extern template` and made
 //   once, in a source of their own (the edit model's: EditsModel/CodedOnce.h).
+// - A view that holds a feature's store names the store only: it needs the
+//   feature's `State` and `Action` declared, not defined. A feature that
+//   views of other modules hold has a *Fwd.h declaring its nested types
+//   (defined out of the class in its header), and its view classes a
+//   *ViewTypes.h that includes the Fwd.h alone; its *Views.h includes both
+//   with the feature's header, so its own users see what they saw. A unit
+//   that only builds the views (a journey test, a parent's view) includes
+//   the *ViewTypes.h and parses none of the feature's subtree
+//   (ProjectFeatureFwd.h, PhotoEditorFeatureFwd.h with PhotoEditorViewTypes.h,
+//   the edit list's RowLayerViewTypes.h).
 // - A reducer past a few hundred lines is split along its flows (removal,
 //   trash, selection, delegate routing) into units of their own, sharing an
 //   internal header, so that no unit needs more than 30 s or 1.5 GB; a test
