@@ -1,7 +1,7 @@
 // The snapshots of the RAW input's roots and of the records inside the edit
 // roots (SharedEditValues.h); those of the looks' roots are in
-// SharedLookValues.cpp, the tools' in SharedToolValues.cpp: in one unit they
-// would take over half a minute.
+// SharedLookValues.cpp, the tools' in SharedToolValues.cpp. A unity build
+// compiles the three in one unit with the tool controls (CMakeLists.txt).
 #include "EditorPanelsFeature/SharedEditValues.h"
 
 namespace pelora::detail {

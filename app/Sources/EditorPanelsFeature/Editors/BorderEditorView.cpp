@@ -12,20 +12,23 @@ namespace {
 using BorderState = BorderEditorFeature::State;
 
 std::vector<QWidget*> borderToolsView(const BorderEditorView::Store& store) {
+  using F = BorderEditorFeature;
+  using S = BorderState;
   return {new ControlsGroupBox({
-      sliderRow<Border::Exposure>(store, &BorderState::exposure, &BorderEditorFeature::exposure::action, "Exposure"),
-      sliderRow<Border::Temperature>(store, &BorderState::temperature, &BorderEditorFeature::temperature::action, "Temperature"),
-      sliderRow<Border::Tint>(store, &BorderState::tint, &BorderEditorFeature::tint::action, "Tint"),
-      sliderRow<Border::Blur>(store, &BorderState::blur, &BorderEditorFeature::blur::action, "Blur"),
-      sliderRow<Border::Thickness>(store, &BorderState::thickness, &BorderEditorFeature::thickness::action, "Thickness"),
-      sliderRow<Border::Radius>(store, &BorderState::radius, &BorderEditorFeature::radius::action, "Radius"),
-      sliderRow<Border::AspectRatio>(store, &BorderState::aspectRatio, &BorderEditorFeature::aspectRatio::action, "Aspect Ratio"),
+      sliderRow<Border::Exposure>(store, &S::exposure, &F::exposure::action, "Exposure"),
+      sliderRow<Border::Temperature>(store, &S::temperature, &F::temperature::action, "Temperature"),
+      sliderRow<Border::Tint>(store, &S::tint, &F::tint::action, "Tint"),
+      sliderRow<Border::Blur>(store, &S::blur, &F::blur::action, "Blur"),
+      sliderRow<Border::Thickness>(store, &S::thickness, &F::thickness::action, "Thickness"),
+      sliderRow<Border::Radius>(store, &S::radius, &F::radius::action, "Radius"),
+      sliderRow<Border::AspectRatio>(store, &S::aspectRatio, &F::aspectRatio::action, "Aspect Ratio"),
   })};
 }
 
 }  // namespace
 
-BorderEditorView::BorderEditorView(Store store, QWidget* parent) : ToolEditorView(store, borderToolsView(store), parent) {}
+BorderEditorView::BorderEditorView(Store store, QWidget* parent)
+    : ToolEditorView(store, borderToolsView(store), parent) {}
 
 template class ToolEditorView<BorderEditorFeature>;
 template class EditorHeaderEnabledToggle<BorderEditorFeature>;

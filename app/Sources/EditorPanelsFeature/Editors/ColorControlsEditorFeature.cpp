@@ -41,7 +41,8 @@ ColorControlsEditorFeature::State::State(HueVsStyle style_, Shared<Control<Color
       blue(ToolControlModel<ColorControls>::settings(control), context, "Blue", style, &ColorControls::blue),
       magenta(ToolControlModel<ColorControls>::settings(control), context, "Magenta", style, &ColorControls::magenta) {}
 
-Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(State& state, const Action& action) const {
+Effect<ColorControlsEditorFeature::Action> ColorControlsEditorFeature::reduce(State& state,
+                                                                            const Action& action) const {
   using F = ColorControlsEditorFeature;
   static const auto body = combine(
       // The menu re-sends the style already chosen; only a real change

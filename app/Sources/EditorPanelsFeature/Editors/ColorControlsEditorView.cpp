@@ -246,7 +246,8 @@ ColorRangesStyleMenu::ColorRangesStyleMenu(ColorControlsEditorStore store, QWidg
     action->setData(int(style));
     group->addAction(action);
     connect(action, &QAction::triggered, this, [store, style] {
-      store.send(ColorControlsEditorFeature::binding{BindingAction<ColorControlsEditorFeature::State>::set(&ColorControlsEditorFeature::State::style, style)});
+      using F = ColorControlsEditorFeature;
+      store.send(F::binding{BindingAction<F::State>::set(&F::State::style, style)});
     });
   };
   add(HueVsStyle::hsl);

@@ -33,7 +33,8 @@ bool isPivotDimmed(const Contrast& contrast) {
 class PivotRow final : public QWidget {
  public:
   explicit PivotRow(const ContrastEditorView::Store& store) {
-    auto* row = sliderRow<Contrast::ContrastPivot>(store, &ContrastState::contrastPivot, &ContrastEditorFeature::contrastPivot::action, "Pivot");
+    using F = ContrastEditorFeature;
+    auto* row = sliderRow<Contrast::ContrastPivot>(store, &F::State::contrastPivot, &F::contrastPivot::action, "Pivot");
     sliderColorScheme(row, SliderColorScheme::dot());
     auto* opacity = new QGraphicsOpacityEffect(row);
     row->setGraphicsEffect(opacity);
@@ -60,30 +61,33 @@ QWidget* saturationNote() {
 }
 
 std::vector<QWidget*> contrastToolsView(const ContrastEditorView::Store& store) {
+  using F = ContrastEditorFeature;
+  using S = ContrastState;
   auto* saturation = new QWidget;
   auto* column = new QVBoxLayout(saturation);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(new ControlsGroupBox(
-      {sliderRow<Contrast::Saturation>(store, &ContrastState::saturation, &ContrastEditorFeature::saturation::action, "Saturation")}));
+      {sliderRow<Contrast::Saturation>(store, &S::saturation, &F::saturation::action, "Saturation")}));
   // Filling the width, so it wraps at the panel's edge; its lines are centred.
   column->addWidget(saturationNote());
   return {
-      new ControlsGroupBox({sliderRow<Contrast::ContrastAmount>(store, &ContrastState::contrast, &ContrastEditorFeature::contrast::action, "Contrast"),
+      new ControlsGroupBox({sliderRow<Contrast::ContrastAmount>(store, &S::contrast, &F::contrast::action, "Contrast"),
                             new PivotRow(store)}),
-      new ControlsGroupBox({sliderRow<Contrast::Highlight>(store, &ContrastState::highlight, &ContrastEditorFeature::highlight::action, "Highlights"),
-                            sliderRow<Contrast::Shadow>(store, &ContrastState::shadows, &ContrastEditorFeature::shadows::action, "Shadows")}),
-      new ControlsGroupBox({sliderRow<Contrast::Gain>(store, &ContrastState::gain, &ContrastEditorFeature::gain::action, "Gain"),
-                            sliderRow<Contrast::Power>(store, &ContrastState::power, &ContrastEditorFeature::power::action, "Power"),
-                            sliderRow<Contrast::Lift>(store, &ContrastState::lift, &ContrastEditorFeature::lift::action, "Lift"),
-                            sliderRow<Contrast::Offset>(store, &ContrastState::offset, &ContrastEditorFeature::offset::action, "Offset")}),
+      new ControlsGroupBox({sliderRow<Contrast::Highlight>(store, &S::highlight, &F::highlight::action, "Highlights"),
+                            sliderRow<Contrast::Shadow>(store, &S::shadows, &F::shadows::action, "Shadows")}),
+      new ControlsGroupBox({sliderRow<Contrast::Gain>(store, &S::gain, &F::gain::action, "Gain"),
+                            sliderRow<Contrast::Power>(store, &S::power, &F::power::action, "Power"),
+                            sliderRow<Contrast::Lift>(store, &S::lift, &F::lift::action, "Lift"),
+                            sliderRow<Contrast::Offset>(store, &S::offset, &F::offset::action, "Offset")}),
       saturation,
   };
 }
 
 }  // namespace
 
-ContrastEditorView::ContrastEditorView(Store store, QWidget* parent) : ToolEditorView(store, contrastToolsView(store), parent) {
+ContrastEditorView::ContrastEditorView(Store store, QWidget* parent)
+    : ToolEditorView(store, contrastToolsView(store), parent) {
   inlineSliderControlStyle(stack(), Qt::AlignLeading);
 }
 

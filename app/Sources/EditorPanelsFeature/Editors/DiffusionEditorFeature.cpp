@@ -6,8 +6,8 @@ namespace {
 // Each slider spans its setting's own range and edits the stored amount
 // itself: no mapping, no debounce.
 template <class Setting>
-typename SliderControlFeature<Control<Setting>>::State diffusionAmountSlider(const DiffusionEditorFeature::State& editor,
-                                                                    Control<Setting> Diffusion::*member) {
+typename SliderControlFeature<Control<Setting>>::State diffusionAmountSlider(
+    const DiffusionEditorFeature::State& editor, Control<Setting> Diffusion::*member) {
   return editor.slider(member, keyPath(&Setting::amount), settingRange<Setting>());
 }
 }  // namespace

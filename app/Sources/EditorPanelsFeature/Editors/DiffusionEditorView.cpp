@@ -15,18 +15,20 @@ namespace {
 using DiffusionState = DiffusionEditorFeature::State;
 
 std::vector<QWidget*> diffusionToolsView(const DiffusionEditorView::Store& store) {
+  using F = DiffusionEditorFeature;
+  using S = DiffusionState;
   return {
       inlineStyle(new ControlsGroupBox({
-          sliderRow<Diffusion::Amount>(store, &DiffusionState::strength, &DiffusionEditorFeature::strength::action, "Strength"),
-          sliderRow<Diffusion::Radius>(store, &DiffusionState::radius, &DiffusionEditorFeature::radius::action, "Radius"),
+          sliderRow<Diffusion::Amount>(store, &S::strength, &F::strength::action, "Strength"),
+          sliderRow<Diffusion::Radius>(store, &S::radius, &F::radius::action, "Radius"),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Hue Shift"),
-          {channelRow<Diffusion::Red>(store, &DiffusionState::hueShiftRed, &DiffusionEditorFeature::hueShiftRed::action, "R",
+          {channelRow<Diffusion::Red>(store, &S::hueShiftRed, &F::hueShiftRed::action, "R",
                                       EditorControls::redGradientColors()),
-           channelRow<Diffusion::Green>(store, &DiffusionState::hueShiftGreen, &DiffusionEditorFeature::hueShiftGreen::action, "G",
+           channelRow<Diffusion::Green>(store, &S::hueShiftGreen, &F::hueShiftGreen::action, "G",
                                         EditorControls::greenGradientColors()),
-           channelRow<Diffusion::Blue>(store, &DiffusionState::hueShiftBlue, &DiffusionEditorFeature::hueShiftBlue::action, "B",
+           channelRow<Diffusion::Blue>(store, &S::hueShiftBlue, &F::hueShiftBlue::action, "B",
                                        EditorControls::blueGradientColors())})),
   };
 }

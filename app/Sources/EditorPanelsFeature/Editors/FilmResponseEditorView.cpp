@@ -13,7 +13,6 @@ namespace pelora {
 
 namespace {
 
-using FilmResponseState = FilmResponseEditorFeature::State;
 using FR = FilmResponse;
 
 // The base curve's strength: it means nothing while no curve is chosen, so
@@ -21,10 +20,14 @@ using FR = FilmResponse;
 class BaseCurveStrengthRow final : public QWidget {
  public:
   explicit BaseCurveStrengthRow(const FilmResponseEditorView::Store& store) {
-    QWidget* row = sliderRow<FR::BaseCurveMix>(store, &FilmResponseState::baseCurveStrength, &FilmResponseEditorFeature::baseCurveStrength::action, "Strength");
+    using F = FilmResponseEditorFeature;
+    QWidget* row =
+        sliderRow<FR::BaseCurveMix>(store, &F::State::baseCurveStrength, &F::baseCurveStrength::action, "Strength");
     detail::fillWith(this, row);
     applicable_ = store.observe(
-        [](const FilmResponseState& s) { return s.control.get().value.baseCurve.value.selection != FR::BaseCurveOption::linear; },
+        [](const F::State& s) {
+          return s.control.get().value.baseCurve.value.selection != FR::BaseCurveOption::linear;
+        },
         [row](bool applicable) { row->setEnabled(applicable); });
   }
 
@@ -33,32 +36,34 @@ class BaseCurveStrengthRow final : public QWidget {
 };
 
 std::vector<QWidget*> filmResponseToolsView(const FilmResponseEditorView::Store& store) {
+  using F = FilmResponseEditorFeature;
+  using S = F::State;
   auto* baseCurve = new ControlsGroupBox(
       {new PickerControlView<Control<FR::BaseCurve>, FR::BaseCurveOption>(
-           store.scope(&FilmResponseState::baseCurve, &FilmResponseEditorFeature::baseCurve::action), localizedLabelMaker("Base Curve")),
+           store.scope(&S::baseCurve, &F::baseCurve::action), localizedLabelMaker("Base Curve")),
        new BaseCurveStrengthRow(store)});
   inlineSliderControlStyle(baseCurve, Qt::AlignLeading);
   return {
       baseCurve,
       new ControlsGroupBox(
-          {sliderRow<FR::Contrast>(store, &FilmResponseState::contrast, &FilmResponseEditorFeature::contrast::action, "Contrast"),
-           sliderRow<FR::DisplayWhiteTarget>(store, &FilmResponseState::highlightPeak, &FilmResponseEditorFeature::highlightPeak::action, "Highlight Peak"),
-           sliderRow<FR::DisplayBlackTarget>(store, &FilmResponseState::shadowLift, &FilmResponseEditorFeature::shadowLift::action, "Shadow Lift")}),
+          {sliderRow<FR::Contrast>(store, &S::contrast, &F::contrast::action, "Contrast"),
+           sliderRow<FR::DisplayWhiteTarget>(store, &S::highlightPeak, &F::highlightPeak::action, "Highlight Peak"),
+           sliderRow<FR::DisplayBlackTarget>(store, &S::shadowLift, &F::shadowLift::action, "Shadow Lift")}),
       new ControlsGroupBox(
           false, localizedLabel("Split Toning"),
-          {sliderRow<FR::TemperatureSkew>(store, &FilmResponseState::splitToningTemp, &FilmResponseEditorFeature::splitToningTemp::action, "Temp",
+          {sliderRow<FR::TemperatureSkew>(store, &S::splitToningTemp, &F::splitToningTemp::action, "Temp",
                                           EditorControls::temperatureGradientColors()),
-           sliderRow<FR::TintSkew>(store, &FilmResponseState::splitToningTint, &FilmResponseEditorFeature::splitToningTint::action, "Tint",
+           sliderRow<FR::TintSkew>(store, &S::splitToningTint, &F::splitToningTint::action, "Tint",
                                    EditorControls::tintGradientColors()),
-           sliderRow<FR::ShadowMix>(store, &FilmResponseState::splitToningStrength, &FilmResponseEditorFeature::splitToningStrength::action, "Strength")}),
+           sliderRow<FR::ShadowMix>(store, &S::splitToningStrength, &F::splitToningStrength::action, "Strength")}),
       new ControlsGroupBox(
           false, localizedLabel("Highlights Color"),
-          {sliderRow<FR::Temperature>(store, &FilmResponseState::highlightsTemp, &FilmResponseEditorFeature::highlightsTemp::action, "Temp",
+          {sliderRow<FR::Temperature>(store, &S::highlightsTemp, &F::highlightsTemp::action, "Temp",
                                       EditorControls::temperatureGradientColors()),
-           sliderRow<FR::Tint>(store, &FilmResponseState::highlightsTint, &FilmResponseEditorFeature::highlightsTint::action, "Tint",
+           sliderRow<FR::Tint>(store, &S::highlightsTint, &F::highlightsTint::action, "Tint",
                                EditorControls::tintGradientColors()),
-           sliderRow<FR::HighMix>(store, &FilmResponseState::highlightsStrength, &FilmResponseEditorFeature::highlightsStrength::action, "Strength")}),
-      new ControlsGroupBox({sliderRow<FR::Saturation>(store, &FilmResponseState::desaturate, &FilmResponseEditorFeature::desaturate::action, "Desaturate")}),
+           sliderRow<FR::HighMix>(store, &S::highlightsStrength, &F::highlightsStrength::action, "Strength")}),
+      new ControlsGroupBox({sliderRow<FR::Saturation>(store, &S::desaturate, &F::desaturate::action, "Desaturate")}),
   };
 }
 

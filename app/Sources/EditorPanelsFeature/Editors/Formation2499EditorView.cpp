@@ -15,7 +15,8 @@ using Formation2499State = Formation2499EditorFeature::State;
 using Using2499 = FormationUsing2499;
 
 template <class Setting, class Case>
-QWidget* textRow(const Formation2499EditorView::Store& store, typename Formation2499EditorFeature::template Slider<Setting>::State Formation2499State::*state,
+QWidget* textRow(const Formation2499EditorView::Store& store,
+                 typename Formation2499EditorFeature::template Slider<Setting>::State Formation2499State::*state,
                  typename Formation2499EditorFeature::template Slider<Setting>::Action Case::*action, const char* key) {
   return sliderRow<Setting>(store, state, action, SliderControlLabel::text(localizedLabel(key)));
 }
@@ -28,30 +29,33 @@ QWidget* hueSection(const char* title, std::vector<QWidget*> rows) {
 }
 
 std::vector<QWidget*> formation2499InputView(const Formation2499EditorView::Store& store) {
+  using F = Formation2499EditorFeature;
+  using S = Formation2499State;
+  using Attenuation = Using2499::Attenuation;
+  using Base = Using2499::Base;
+  using Highlights = Using2499::Highlights;
   return {
       new ControlsGroupBox({
-          textRow<Using2499::Saturation>(store, &Formation2499State::saturation, &Formation2499EditorFeature::saturation::action, "Base Saturation"),
-          textRow<Using2499::Attenuation::Red>(store, &Formation2499State::desaturationRed, &Formation2499EditorFeature::desaturationRed::action, "Desaturate Red"),
-          textRow<Using2499::Attenuation::Green>(store, &Formation2499State::desaturationGreen, &Formation2499EditorFeature::desaturationGreen::action,
-                                          "Desaturate Green"),
-          textRow<Using2499::Attenuation::Blue>(store, &Formation2499State::desaturationBlue, &Formation2499EditorFeature::desaturationBlue::action,
-                                         "Desaturate Blue"),
-          textRow<Using2499::Density>(store, &Formation2499State::density, &Formation2499EditorFeature::density::action, "Density of Highest Saturation"),
+          textRow<Using2499::Saturation>(store, &S::saturation, &F::saturation::action, "Base Saturation"),
+          textRow<Attenuation::Red>(store, &S::desaturationRed, &F::desaturationRed::action, "Desaturate Red"),
+          textRow<Attenuation::Green>(store, &S::desaturationGreen, &F::desaturationGreen::action, "Desaturate Green"),
+          textRow<Attenuation::Blue>(store, &S::desaturationBlue, &F::desaturationBlue::action, "Desaturate Blue"),
+          textRow<Using2499::Density>(store, &S::density, &F::density::action, "Density of Highest Saturation"),
       }),
       hueSection("Hue Shift",
-                 {channelRow<Using2499::Base::Red>(store, &Formation2499State::baseHueRed, &Formation2499EditorFeature::baseHueRed::action, "R",
-                                            EditorControls::redGradientColors()),
-                  channelRow<Using2499::Base::Green>(store, &Formation2499State::baseHueGreen, &Formation2499EditorFeature::baseHueGreen::action, "G",
-                                              EditorControls::greenGradientColors()),
-                  channelRow<Using2499::Base::Blue>(store, &Formation2499State::baseHueBlue, &Formation2499EditorFeature::baseHueBlue::action, "B",
-                                             EditorControls::blueGradientColors())}),
+                 {channelRow<Base::Red>(store, &S::baseHueRed, &F::baseHueRed::action, "R",
+                                        EditorControls::redGradientColors()),
+                  channelRow<Base::Green>(store, &S::baseHueGreen, &F::baseHueGreen::action, "G",
+                                          EditorControls::greenGradientColors()),
+                  channelRow<Base::Blue>(store, &S::baseHueBlue, &F::baseHueBlue::action, "B",
+                                         EditorControls::blueGradientColors())}),
       hueSection("Specular Hue Shift",
-                 {channelRow<Using2499::Highlights::Red>(store, &Formation2499State::specularHueRed, &Formation2499EditorFeature::specularHueRed::action, "R",
-                                                  EditorControls::redGradientColors()),
-                  channelRow<Using2499::Highlights::Green>(store, &Formation2499State::specularHueGreen, &Formation2499EditorFeature::specularHueGreen::action, "G",
-                                                    EditorControls::greenGradientColors()),
-                  channelRow<Using2499::Highlights::Blue>(store, &Formation2499State::specularHueBlue, &Formation2499EditorFeature::specularHueBlue::action, "B",
-                                                   EditorControls::blueGradientColors())}),
+                 {channelRow<Highlights::Red>(store, &S::specularHueRed, &F::specularHueRed::action, "R",
+                                              EditorControls::redGradientColors()),
+                  channelRow<Highlights::Green>(store, &S::specularHueGreen, &F::specularHueGreen::action, "G",
+                                                EditorControls::greenGradientColors()),
+                  channelRow<Highlights::Blue>(store, &S::specularHueBlue, &F::specularHueBlue::action, "B",
+                                               EditorControls::blueGradientColors())}),
   };
 }
 

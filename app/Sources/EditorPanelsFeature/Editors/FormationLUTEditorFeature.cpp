@@ -15,35 +15,38 @@ void setSource(const FormationLUTEditorFeature::State& state, std::optional<Colo
 }
 
 FormationLUTEditorFeature::Alert invalidFileAlert(const std::string& description) {
-  return {localizedText(FormationLUTEditorFeature::invalidFileTitle), description + "\n\n" + localizedText(FormationLUTEditorFeature::invalidFileAdvice), {}};
+  using F = FormationLUTEditorFeature;
+  return {localizedText(F::invalidFileTitle), description + "\n\n" + localizedText(F::invalidFileAdvice), {}};
 }
 
 // Parses the chosen file; every error counts and is answered as a failure.
 Effect<FormationLUTEditorFeature::Action> validate(const URL& url) {
-  return Effect<FormationLUTEditorFeature::Action>::run(
-             [url, client = FormationLUTEditorFeature::colorCubeClient()](Send<FormationLUTEditorFeature::Action> send) {
+  using F = FormationLUTEditorFeature;
+  return Effect<F::Action>::run(
+             [url, client = F::colorCubeClient()](Send<F::Action> send) {
                ParsedColorCube cube = client.parseColorCube(ColorCubeSource::sourceURL(url));
-               send(FormationLUTEditorFeature::validationResponse{FormationLUTEditorFeature::Validated{url, std::move(cube)}});
+               send(F::validationResponse{F::Validated{url, std::move(cube)}});
              },
-             [](std::exception_ptr error, Send<FormationLUTEditorFeature::Action> send) {
-               send(FormationLUTEditorFeature::validationResponse{FormationLUTEditorFeature::Failure{describeError(error)}});
+             [](std::exception_ptr error, Send<F::Action> send) {
+               send(F::validationResponse{F::Failure{describeError(error)}});
              })
-      .cancellable(FormationLUTEditorFeature::CancelID::validation, true);
+      .cancellable(F::CancelID::validation, true);
 }
 
 // Records the checked table with the render resources, then tells the
 // parent. A failure is reported, not shown: there is nothing the user can do.
 Effect<FormationLUTEditorFeature::Action> record(const URL& url, const ParsedColorCube& cube) {
-  return Effect<FormationLUTEditorFeature::Action>::run(
-             [url, cube, provider = FormationLUTEditorFeature::pipelineResourcesProvider()](Send<FormationLUTEditorFeature::Action> send) {
+  using F = FormationLUTEditorFeature;
+  return Effect<F::Action>::run(
+             [url, cube, provider = F::pipelineResourcesProvider()](Send<F::Action> send) {
                provider.setColorCubeSource(url, cube);
-               send(FormationLUTEditorFeature::delegate{FormationLUTEditorFeature::didAddColorCube{url, cube}});
+               send(F::delegate{F::didAddColorCube{url, cube}});
              },
-             [url](std::exception_ptr error, Send<FormationLUTEditorFeature::Action>) {
+             [url](std::exception_ptr error, Send<F::Action>) {
                reportIssue("Recording the lookup table " + url.lastPathComponent() +
                            " failed: " + describeError(error));
              })
-      .cancellable(FormationLUTEditorFeature::CancelID::validation, true);
+      .cancellable(F::CancelID::validation, true);
 }
 
 }  // namespace
@@ -53,18 +56,23 @@ const FormationLUTEditorFeature::Value& FormationLUTEditorFeature::Value::defaul
   return kDefault;
 }
 
-FormationLUTEditorFeature::Value FormationLUTEditorFeature::Model::value(const Root& root) { return {root.usingLUT, root.isEnabled}; }
+FormationLUTEditorFeature::Value FormationLUTEditorFeature::Model::value(const Root& root) {
+  return {root.usingLUT, root.isEnabled};
+}
 void FormationLUTEditorFeature::Model::setValue(Root& root, const Value& value) {
   root.usingLUT = value.usingLUT;
   root.isEnabled = value.isEnabled;
 }
 void FormationLUTEditorFeature::Model::reset(Root& root) { setValue(root, defaultValue()); }
-Shared<FormationLUTEditorFeature::Model::Settings> FormationLUTEditorFeature::Model::settings(const Shared<Root>& formations) {
+Shared<FormationLUTEditorFeature::Model::Settings> FormationLUTEditorFeature::Model::settings(
+    const Shared<Root>& formations) {
   return formations.field(&Root::usingLUT);
 }
 
 ColorCubeClient FormationLUTEditorFeature::colorCubeClient() { return dependency<ColorCubeClient>(); }
-PipelineResourcesProviderClient FormationLUTEditorFeature::pipelineResourcesProvider() { return dependency<PipelineResourcesProviderClient>(); }
+PipelineResourcesProviderClient FormationLUTEditorFeature::pipelineResourcesProvider() {
+  return dependency<PipelineResourcesProviderClient>();
+}
 
 FormationLUTEditorFeature::State::State(Shared<EditFormations> formations, const EnabledContext& context_)
     : Editor::State(std::move(formations), context_),
@@ -89,13 +97,14 @@ bool FormationLUTEditorFeature::State::isColorCubeMissing() const {
 }
 
 Effect<FormationLUTEditorFeature::Action> FormationLUTEditorFeature::reduce(State& state, const Action& action) const {
+  using F = FormationLUTEditorFeature;
   static const auto body =
-      combine(bindingReducer<FormationLUTEditorFeature>(&binding::action),
-              scope<FormationLUTEditorFeature>(&State::inputLog, &inputLog::action, InputLogPicker{}),
-              scope<FormationLUTEditorFeature>(&State::inputColorSpace, &inputColorSpace::action, InputColorSpacePicker{}),
-              scope<FormationLUTEditorFeature>(&State::inputGamutMapping, &inputGamutMapping::action, InputGamutMappingToggle{}),
-              scope<FormationLUTEditorFeature>(&State::outputColorSpace, &outputColorSpace::action, OutputColorSpacePicker{}),
-              reducer<FormationLUTEditorFeature>(&FormationLUTEditorFeature::reduceOwn).ifLet(&State::alert, &alert::action));
+      combine(bindingReducer<F>(&binding::action),
+              scope<F>(&State::inputLog, &inputLog::action, InputLogPicker{}),
+              scope<F>(&State::inputColorSpace, &inputColorSpace::action, InputColorSpacePicker{}),
+              scope<F>(&State::inputGamutMapping, &inputGamutMapping::action, InputGamutMappingToggle{}),
+              scope<F>(&State::outputColorSpace, &outputColorSpace::action, OutputColorSpacePicker{}),
+              reducer<F>(&F::reduceOwn).ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }
 

@@ -104,8 +104,9 @@ class FileRow final : public QWidget {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(Style::formationLUTBoxRowSpacing);
-    shown_ = store.observe([](const FormationLUTState& s) { return std::make_pair(s.lutFileName(), s.isValidatingLutFile); },
-                           [this](const auto& facts) { present(facts.first, facts.second); });
+    shown_ = store.observe(
+        [](const FormationLUTState& s) { return std::make_pair(s.lutFileName(), s.isValidatingLutFile); },
+        [this](const auto& facts) { present(facts.first, facts.second); });
   }
 
  private:
@@ -130,7 +131,8 @@ class FileRow final : public QWidget {
       palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
       choose->setPalette(palette);
       choose->setEnabled(!isValidating);
-      QObject::connect(choose, &QPushButton::clicked, this, [store = store_] { store.send(FormationLUTEditorFeature::chooseLutButtonTapped{}); });
+      QObject::connect(choose, &QPushButton::clicked, this,
+                       [store = store_] { store.send(FormationLUTEditorFeature::chooseLutButtonTapped{}); });
       layout_->addWidget(choose);
       layout_->addStretch();
       return;
@@ -153,7 +155,8 @@ class FileRow final : public QWidget {
     remove->setObjectName("removeButton");
     remove->setFlat(true);
     remove->setAutoDefault(false);
-    QObject::connect(remove, &QPushButton::clicked, this, [store = store_] { store.send(FormationLUTEditorFeature::clearFileButtonTapped{}); });
+    QObject::connect(remove, &QPushButton::clicked, this,
+                     [store = store_] { store.send(FormationLUTEditorFeature::clearFileButtonTapped{}); });
     layout_->addWidget(remove, 0, Qt::AlignVCenter);
   }
 
@@ -178,14 +181,16 @@ QWidget* fileSection(const LUTEditorStore& store) {
 }
 
 QWidget* settingsSection(const LUTEditorStore& store) {
+  using F = FormationLUTEditorFeature;
   using InputLog = PickerControlView<Control<UsingLUT::InputShaper>, UsingLUT::InputShaperOption>;
   using InputColorSpace = PickerControlView<Control<UsingLUT::InputColorSpace>, UsingLUT::InputColorSpaceOption>;
   using OutputColorSpace = PickerControlView<Control<UsingLUT::OutputColorSpace>, UsingLUT::OutputColorSpaceOption>;
   auto* pickers = new ControlsStack({
-      new InputLog(store.scope(&FormationLUTState::inputLog, &FormationLUTEditorFeature::inputLog::action), localizedLabelMaker("Input Log Function")),
-      new InputColorSpace(store.scope(&FormationLUTState::inputColorSpace, &FormationLUTEditorFeature::inputColorSpace::action),
+      new InputLog(store.scope(&FormationLUTState::inputLog, &F::inputLog::action),
+                   localizedLabelMaker("Input Log Function")),
+      new InputColorSpace(store.scope(&FormationLUTState::inputColorSpace, &F::inputColorSpace::action),
                           localizedLabelMaker("Input Color Space")),
-      new OutputColorSpace(store.scope(&FormationLUTState::outputColorSpace, &FormationLUTEditorFeature::outputColorSpace::action),
+      new OutputColorSpace(store.scope(&FormationLUTState::outputColorSpace, &F::outputColorSpace::action),
                            localizedLabelMaker("Output Color Space")),
   });
   return section("LUT Settings",
@@ -194,10 +199,12 @@ QWidget* settingsSection(const LUTEditorStore& store) {
 }
 
 QWidget* optionsForm(const LUTEditorStore& store) {
+  using F = FormationLUTEditorFeature;
   auto* form = new QWidget;
   auto* layout = column(form, Style::formationLUTHeadingSpacing);
   layout->addWidget(new ToggleControlView<Control<UsingLUT::InputGamutMapping>>(
-      store.scope(&FormationLUTState::inputGamutMapping, &FormationLUTEditorFeature::inputGamutMapping::action), localizedLabelMaker("Input Gamut Mapping")));
+      store.scope(&FormationLUTState::inputGamutMapping, &F::inputGamutMapping::action),
+      localizedLabelMaker("Input Gamut Mapping")));
   layout->addWidget(caption(lutText("Limits saturation to the working color space.").toHtmlEscaped()));
   return new NeedsTable(store, form);
 }
@@ -227,11 +234,14 @@ QWidget* lutInputView(const LUTEditorStore& store) {
 
 class FormationLUTEditorView::AlertHost {
  public:
-  AlertHost(const LUTEditorStore& store, QWidget* parent) : host(makeAlertHost(store, &FormationLUTState::alert, &FormationLUTEditorFeature::alert::action, parent)) {}
-  std::unique_ptr<PresentationHost<FormationLUTState, Action, FormationLUTEditorFeature::Alert, FormationLUTEditorFeature::alert, FormationLUTEditorFeature::AlertAction>> host;
+  using F = FormationLUTEditorFeature;
+  AlertHost(const LUTEditorStore& store, QWidget* parent)
+      : host(makeAlertHost(store, &FormationLUTState::alert, &F::alert::action, parent)) {}
+  std::unique_ptr<PresentationHost<FormationLUTState, Action, F::Alert, F::alert, F::AlertAction>> host;
 };
 
 FormationLUTEditorView::FormationLUTEditorView(LUTEditorStore store, QWidget* parent) : QWidget(parent) {
+  using F = FormationLUTEditorFeature;
   stack_ = lutInputView(store);
   auto* layout = column(this, Style::formationLUTSectionSpacing);
   layout->addWidget(stack_);
@@ -239,9 +249,9 @@ FormationLUTEditorView::FormationLUTEditorView(LUTEditorStore store, QWidget* pa
                            [this](bool isEnabled) { stack_->setEnabled(isEnabled); });
   fileOpenPanel(
       this, store, [](const State& s) { return s.isFileImporterPresented; },
-      [](bool shown) { return Action(FormationLUTEditorFeature::binding{BindingAction<State>::set(&State::isFileImporterPresented, shown)}); },
+      [](bool shown) { return Action(F::binding{BindingAction<State>::set(&State::isFileImporterPresented, shown)}); },
       lutPanel(),
-      [](std::vector<URL> urls) { return Action(FormationLUTEditorFeature::fileImporterResponse{FormationLUTEditorFeature::Chosen{std::move(urls.front())}}); });
+      [](std::vector<URL> urls) { return Action(F::fileImporterResponse{F::Chosen{std::move(urls.front())}}); });
   alertHost_ = std::make_unique<AlertHost>(store, this);
 }
 

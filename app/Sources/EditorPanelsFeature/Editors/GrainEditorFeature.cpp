@@ -9,7 +9,8 @@ namespace {
 // own range, is not debounced, and its chain is the editor's followed by the
 // setting's own switch.
 template <class Setting, class... Path>
-typename GrainEditorFeature::template Slider<Setting>::State grainAmountSlider(const GrainEditorFeature::State& editor, Path... path) {
+typename GrainEditorFeature::template Slider<Setting>::State grainAmountSlider(const GrainEditorFeature::State& editor,
+                                                                               Path... path) {
   return {GrainEditorFeature::Model::settings(editor.control).field(path...), editor.context, keyPath(&Setting::amount),
           settingRange<Setting>(), false};
 }
@@ -40,11 +41,12 @@ GrainEditorFeature::State::State(Shared<Control<Grain>> control_, const EnabledC
 }
 
 Effect<GrainEditorFeature::Action> GrainEditorFeature::reduce(State& state, const Action& action) const {
+  using F = GrainEditorFeature;
   const auto storedSize = [](const State& s) { return s.grain().size.value.amount; };
   static const auto body = combine(
       // A size change of the row draws a new pattern and, with auto-soften
       // on, a softness that follows it.
-      scope<GrainEditorFeature>(&State::size, &GrainEditorFeature::size::action, Slider<Grain::Size>{})
+      scope<F>(&State::size, &size::action, Slider<Grain::Size>{})
           .onChange(storedSize,
                     [](double, State& s) -> Effect<Action> {
                       // Read before the control's lock: the two are never held together.
@@ -56,11 +58,11 @@ Effect<GrainEditorFeature::Action> GrainEditorFeature::reduce(State& state, cons
                       s.lastPreGrainBlur = storedSoftness(s);
                       return {};
                     }),
-      scope<GrainEditorFeature>(&State::blendOverall, &GrainEditorFeature::blendOverall::action, Slider<Grain::Gains::Base>{}),
-      scope<GrainEditorFeature>(&State::blendTonalBias, &GrainEditorFeature::blendTonalBias::action, Slider<Grain::TonalBias>{}),
-      scope<GrainEditorFeature>(&State::colorGrain, &GrainEditorFeature::colorGrain::action, Slider<Grain::ColorGrain>{}),
+      scope<F>(&State::blendOverall, &blendOverall::action, Slider<Grain::Gains::Base>{}),
+      scope<F>(&State::blendTonalBias, &blendTonalBias::action, Slider<Grain::TonalBias>{}),
+      scope<F>(&State::colorGrain, &colorGrain::action, Slider<Grain::ColorGrain>{}),
       // A softness set by hand takes over from auto-soften.
-      scope<GrainEditorFeature>(&State::preGrainBlur, &GrainEditorFeature::preGrainBlur::action, Slider<Grain::PreGrainBlur>{})
+      scope<F>(&State::preGrainBlur, &preGrainBlur::action, Slider<Grain::PreGrainBlur>{})
           .onChange([](const State& s) { return storedSoftness(s); },
                     [](double, State& s) -> Effect<Action> {
                       if (isAuditioning(s)) return {};
@@ -68,10 +70,10 @@ Effect<GrainEditorFeature::Action> GrainEditorFeature::reduce(State& state, cons
                       s.lastPreGrainBlur = storedSoftness(s);
                       return {};
                     }),
-      scope<GrainEditorFeature>(&State::strengthRed, &GrainEditorFeature::strengthRed::action, Slider<Grain::Gains::Red>{}),
-      scope<GrainEditorFeature>(&State::strengthGreen, &GrainEditorFeature::strengthGreen::action, Slider<Grain::Gains::Green>{}),
-      scope<GrainEditorFeature>(&State::strengthBlue, &GrainEditorFeature::strengthBlue::action, Slider<Grain::Gains::Blue>{}),
-      reducer<GrainEditorFeature>([](State& s, const Action& a) -> Effect<Action> {
+      scope<F>(&State::strengthRed, &strengthRed::action, Slider<Grain::Gains::Red>{}),
+      scope<F>(&State::strengthGreen, &strengthGreen::action, Slider<Grain::Gains::Green>{}),
+      scope<F>(&State::strengthBlue, &strengthBlue::action, Slider<Grain::Gains::Blue>{}),
+      reducer<F>([](State& s, const Action& a) -> Effect<Action> {
         if (const auto* soften = std::get_if<autoSoftenValueChanged>(&a)) {
           if (soften->value) {
             // `lastPreGrainBlur` keeps the softness from before the switch came on.

@@ -26,8 +26,9 @@ constexpr qreal kAutoSoftenedOpacity = 0.3;
 class SoftnessRow final : public QWidget {
  public:
   explicit SoftnessRow(const GrainEditorView::Store& store) {
+    using F = GrainEditorFeature;
     setObjectName("softnessRow");
-    auto* row = sliderRow<Grain::PreGrainBlur>(store, &GrainState::preGrainBlur, &GrainEditorFeature::preGrainBlur::action, "Softness");
+    auto* row = sliderRow<Grain::PreGrainBlur>(store, &GrainState::preGrainBlur, &F::preGrainBlur::action, "Softness");
     sliderColorScheme(row, SliderColorScheme::dot());
     auto* opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
@@ -74,27 +75,29 @@ class AutoSoftenToggle final : public QWidget {
 };
 
 std::vector<QWidget*> grainToolsView(const GrainEditorView::Store& store) {
+  using F = GrainEditorFeature;
+  using S = GrainState;
   return {
       inlineStyle(new ControlsGroupBox({
-          sliderRow<Grain::Size>(store, &GrainState::size, &GrainEditorFeature::size::action, "Size"),
+          sliderRow<Grain::Size>(store, &S::size, &F::size::action, "Size"),
           new SoftnessRow(store),
           new AutoSoftenToggle(store),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Blend"),
-          {sliderRow<Grain::Gains::Base>(store, &GrainState::blendOverall, &GrainEditorFeature::blendOverall::action, "Overall"),
-           sliderRow<Grain::TonalBias>(store, &GrainState::blendTonalBias, &GrainEditorFeature::blendTonalBias::action, "Tonal Bias")})),
+          {sliderRow<Grain::Gains::Base>(store, &S::blendOverall, &F::blendOverall::action, "Overall"),
+           sliderRow<Grain::TonalBias>(store, &S::blendTonalBias, &F::blendTonalBias::action, "Tonal Bias")})),
       new ControlsGroupBox(
           false, localizedLabel("Texture"),
-          {sliderRow<Grain::ColorGrain>(store, &GrainState::colorGrain, &GrainEditorFeature::colorGrain::action,
+          {sliderRow<Grain::ColorGrain>(store, &S::colorGrain, &F::colorGrain::action,
                                         SliderControlLabel::text(localizedLabel("Grain Color"))),
            new ControlSpacer,
            inlineStyle(new ControlsStack({
-               channelRow<Grain::Gains::Red>(store, &GrainState::strengthRed, &GrainEditorFeature::strengthRed::action, "R",
+               channelRow<Grain::Gains::Red>(store, &S::strengthRed, &F::strengthRed::action, "R",
                                              EditorControls::redGradientColors()),
-               channelRow<Grain::Gains::Green>(store, &GrainState::strengthGreen, &GrainEditorFeature::strengthGreen::action, "G",
+               channelRow<Grain::Gains::Green>(store, &S::strengthGreen, &F::strengthGreen::action, "G",
                                                EditorControls::greenGradientColors()),
-               channelRow<Grain::Gains::Blue>(store, &GrainState::strengthBlue, &GrainEditorFeature::strengthBlue::action, "B",
+               channelRow<Grain::Gains::Blue>(store, &S::strengthBlue, &F::strengthBlue::action, "B",
                                               EditorControls::blueGradientColors()),
            }))}),
   };

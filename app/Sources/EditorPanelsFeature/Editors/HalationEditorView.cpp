@@ -16,20 +16,22 @@ namespace {
 using HalationState = HalationEditorFeature::State;
 
 std::vector<QWidget*> halationToolsView(const HalationEditorView::Store& store) {
+  using F = HalationEditorFeature;
+  using S = HalationState;
   return {
       inlineStyle(new ControlsGroupBox({
-          sliderRow<Halation::Amount>(store, &HalationState::strength, &HalationEditorFeature::strength::action, "Strength"),
-          sliderRow<Halation::Size>(store, &HalationState::size, &HalationEditorFeature::size::action, "Size"),
-          new ToggleControlView<Control<Halation::ClipNegative>>(store.scope(&HalationState::clipNegative, &HalationEditorFeature::clipNegative::action),
-                                                                 localizedLabelMaker("Sharpness Conservation")),
+          sliderRow<Halation::Amount>(store, &S::strength, &F::strength::action, "Strength"),
+          sliderRow<Halation::Size>(store, &S::size, &F::size::action, "Size"),
+          new ToggleControlView<Control<Halation::ClipNegative>>(
+              store.scope(&S::clipNegative, &F::clipNegative::action), localizedLabelMaker("Sharpness Conservation")),
       })),
       inlineStyle(new ControlsGroupBox(
           false, localizedLabel("Hue Shift"),
-          {channelRow<Halation::Red>(store, &HalationState::hueShiftRed, &HalationEditorFeature::hueShiftRed::action, "R",
+          {channelRow<Halation::Red>(store, &S::hueShiftRed, &F::hueShiftRed::action, "R",
                                       EditorControls::redGradientColors()),
-           channelRow<Halation::Green>(store, &HalationState::hueShiftGreen, &HalationEditorFeature::hueShiftGreen::action, "G",
+           channelRow<Halation::Green>(store, &S::hueShiftGreen, &F::hueShiftGreen::action, "G",
                                         EditorControls::greenGradientColors()),
-           channelRow<Halation::Blue>(store, &HalationState::hueShiftBlue, &HalationEditorFeature::hueShiftBlue::action, "B",
+           channelRow<Halation::Blue>(store, &S::hueShiftBlue, &F::hueShiftBlue::action, "B",
                                        EditorControls::blueGradientColors())})),
   };
 }

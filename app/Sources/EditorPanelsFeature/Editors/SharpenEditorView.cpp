@@ -12,17 +12,20 @@ namespace {
 using SharpenState = SharpenEditorFeature::State;
 
 std::vector<QWidget*> sharpenToolsView(const SharpenEditorView::Store& store) {
+  using F = SharpenEditorFeature;
+  using S = SharpenState;
   return {new ControlsGroupBox({
-      sliderRow<Sharpen::Power>(store, &SharpenState::power, &SharpenEditorFeature::power::action, "Strength"),
-      sliderRow<Sharpen::Size>(store, &SharpenState::size, &SharpenEditorFeature::size::action, "Frequency"),
-      sliderRow<Sharpen::Amount>(store, &SharpenState::strength, &SharpenEditorFeature::strength::action, "Halo Reduction"),
-      sliderRow<Sharpen::Offset>(store, &SharpenState::offset, &SharpenEditorFeature::offset::action, "Grain Overshoot Reduction"),
+      sliderRow<Sharpen::Power>(store, &S::power, &F::power::action, "Strength"),
+      sliderRow<Sharpen::Size>(store, &S::size, &F::size::action, "Frequency"),
+      sliderRow<Sharpen::Amount>(store, &S::strength, &F::strength::action, "Halo Reduction"),
+      sliderRow<Sharpen::Offset>(store, &S::offset, &F::offset::action, "Grain Overshoot Reduction"),
   })};
 }
 
 }  // namespace
 
-SharpenEditorView::SharpenEditorView(Store store, QWidget* parent) : ToolEditorView(store, sharpenToolsView(store), parent) {}
+SharpenEditorView::SharpenEditorView(Store store, QWidget* parent)
+    : ToolEditorView(store, sharpenToolsView(store), parent) {}
 
 template class ToolEditorView<SharpenEditorFeature>;
 template class EditorHeaderEnabledToggle<SharpenEditorFeature>;

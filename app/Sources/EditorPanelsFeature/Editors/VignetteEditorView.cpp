@@ -81,7 +81,8 @@ void VignetteModeView::show(const StoreView<M::State, M::Action>& store) {
   layout_->addWidget(next);
 }
 
-VignetteStylePicker::VignetteStylePicker(StoreView<VignetteState, VignetteEditorFeature::Action> store, QWidget* parent) : QWidget(parent) {
+VignetteStylePicker::VignetteStylePicker(StoreView<VignetteState, VignetteEditorFeature::Action> store, QWidget* parent)
+    : QWidget(parent) {
   button_ = new QToolButton(this);
   button_->setAutoRaise(true);
   button_->setPopupMode(QToolButton::InstantPopup);
@@ -97,7 +98,8 @@ VignetteStylePicker::VignetteStylePicker(StoreView<VignetteState, VignetteEditor
     action->setCheckable(true);
     action->setData(int(option));
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [store, option] { store.send(VignetteEditorFeature::selectionChanged{option}); });
+    connect(action, &QAction::triggered, this,
+            [store, option] { store.send(VignetteEditorFeature::selectionChanged{option}); });
   }
   button_->setMenu(menu_);
   selection_ = store.observe([](const VignetteState& s) { return s.selection; },
@@ -119,23 +121,25 @@ void VignetteStylePicker::resizeEvent(QResizeEvent*) {
 }
 
 VignetteEditorView::VignetteEditorView(Store store, QWidget* parent) : ToolEditorView(store, {}, parent) {
+  using F = VignetteEditorFeature;
+  using S = VignetteState;
   picker_ = new VignetteStylePicker(store);
-  mode_ = new VignetteModeView(store.scope(&VignetteState::mode, &VignetteEditorFeature::mode::action));
+  mode_ = new VignetteModeView(store.scope(&S::mode, &F::mode::action));
   // Into the tools stack, before its closing stretch.
   auto* layout = static_cast<QVBoxLayout*>(stack()->layout());
   int at = 0;
   for (QWidget* group : std::initializer_list<QWidget*>{
            inlineStyle(new ControlsGroupBox({
-               sliderRow<Vignette::Exposure>(store, &VignetteState::exposure, &VignetteEditorFeature::exposure::action, "Exposure"),
-               sliderRow<Vignette::Size>(store, &VignetteState::size, &VignetteEditorFeature::size::action, "Size"),
-               sliderRow<Vignette::Softness>(store, &VignetteState::softness, &VignetteEditorFeature::softness::action, "Softness"),
+               sliderRow<Vignette::Exposure>(store, &S::exposure, &F::exposure::action, "Exposure"),
+               sliderRow<Vignette::Size>(store, &S::size, &F::size::action, "Size"),
+               sliderRow<Vignette::Softness>(store, &S::softness, &F::softness::action, "Softness"),
            })),
            new ControlsGroupBox(false, localizedLabel("Style"), picker_, {mode_}),
            inlineStyle(new ControlsGroupBox(
                false, localizedLabel("Hue Shift"),
-               {sliderRow<Vignette::Temperature>(store, &VignetteState::temperature, &VignetteEditorFeature::temperature::action, "Temp",
+               {sliderRow<Vignette::Temperature>(store, &S::temperature, &F::temperature::action, "Temp",
                                                 EditorControls::temperatureGradientColors()),
-                sliderRow<Vignette::Tint>(store, &VignetteState::tint, &VignetteEditorFeature::tint::action, "Tint",
+                sliderRow<Vignette::Tint>(store, &S::tint, &F::tint::action, "Tint",
                                          EditorControls::tintGradientColors())})),
        })
     layout->insertWidget(at++, group);

@@ -13,12 +13,15 @@ namespace {
 // The group of the two sliders.
 class ToolsView final : public QWidget {
  public:
-  explicit ToolsView(StoreView<WhiteBalanceEditorFeature::State, WhiteBalanceEditorFeature::Action> store, QWidget* parent = nullptr) : QWidget(parent) {
+  explicit ToolsView(StoreView<WhiteBalanceEditorFeature::State, WhiteBalanceEditorFeature::Action> store,
+                     QWidget* parent = nullptr)
+      : QWidget(parent) {
+    using F = WhiteBalanceEditorFeature;
     // "Temp" and "Tint" are the same in every language.
     auto* temperature = sliderView<Control<WhiteBalance::Temperature>>(
-        store, &WhiteBalanceEditorFeature::State::temperature, &WhiteBalanceEditorFeature::temperature::action, SliderControlLabel::string("Temp"));
+        store, &F::State::temperature, &F::temperature::action, SliderControlLabel::string("Temp"));
     sliderColorScheme(temperature, EditorControls::temperatureGradientColors());
-    auto* tint = sliderView<Control<WhiteBalance::Tint>>(store, &WhiteBalanceEditorFeature::State::tint, &WhiteBalanceEditorFeature::tint::action,
+    auto* tint = sliderView<Control<WhiteBalance::Tint>>(store, &F::State::tint, &F::tint::action,
                                                          SliderControlLabel::string("Tint"));
     sliderColorScheme(tint, EditorControls::tintGradientColors());
     auto* group = new ControlsGroupBox({temperature, tint});
