@@ -76,7 +76,9 @@ TEST(BalanceSliderTests, EachAdjustmentTakesItsDefaultRangeScaleAndFormatFromThe
     EXPECT_EQ(p.rangeMappedConfiguration.has_value(), c.mapped);
     EXPECT_EQ(p.valueFormat, c.format);
     // The number beside a slider always shows the stored value.
-    if (p.rangeMappedConfiguration) EXPECT_FALSE(p.rangeMappedConfiguration->isDisplayViewValue);
+    if (p.rangeMappedConfiguration) {
+      EXPECT_FALSE(p.rangeMappedConfiguration->isDisplayViewValue);
+    }
   }
 }
 

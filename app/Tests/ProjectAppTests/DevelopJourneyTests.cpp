@@ -161,14 +161,18 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
         pressShortcut(window, undo);
         EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == before; }, 10s))
             << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(before);
-        if (shows) EXPECT_TRUE(eventually([&] { return shows(false); }, 10s)) << "the editor still shows " << step;
+        if (shows) {
+          EXPECT_TRUE(eventually([&] { return shows(false); }, 10s)) << "the editor still shows " << step;
+        }
         QAction* redo = editMenuItem(window->menuBar(), "Redo");
         ASSERT_NE(redo, nullptr);
         EXPECT_EQ(redo->text().toStdString(), "Redo " + step);
         pressShortcut(window, redo);
         EXPECT_TRUE(eventually([&] { return storedEdit(project, raw) == after; }, 10s))
             << ::testing::PrintToString(storedEdit(project, raw)) << " not " << ::testing::PrintToString(after);
-        if (shows) EXPECT_TRUE(eventually([&] { return shows(true); }, 10s)) << "the editor does not show " << step;
+        if (shows) {
+          EXPECT_TRUE(eventually([&] { return shows(true); }, 10s)) << "the editor does not show " << step;
+        }
         EXPECT_EQ(integrity(project), "ok");
       };
       const StoredEdit untouched = storedEdit(project, raw);
