@@ -58,13 +58,13 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
   }
   mutex_ = lock.mutex();
 
-  // From here on the thread is blocked: tell the actor, the observer and
-  // the pool. The observer and the actor only take leaf locks of their own.
-  // The actor first: handing it to a waiting entrant makes that entrant
-  // runnable before this unit stops, so an observer never sees a moment
-  // without runnable work while the actor passes from one to the other.
+  // From here on the thread is blocked: tell the actor, the pool and then
+  // the observer (below, in each branch). The observer and the actor only
+  // take leaf locks of their own. The actor first: handing it to a waiting
+  // entrant makes that entrant runnable before this unit stops, so an
+  // observer never sees a moment without runnable work while the actor
+  // passes from one to the other.
   Actor* actor = Actor::leaveForWait();
-  if (observer_ != nullptr) observer_->workDidStop();
   const bool onWorker = TaskPool::isWorkerThread();
   if (onWorker) TaskPool::shared().workerWillBlock();
 
@@ -75,6 +75,14 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
     {
       std::stop_callback callback(token, [this]() noexcept { cancelFromCallback(); });
       lock.lock();
+      // The observer hears that this unit stops only once the callback is in
+      // place. A stop requested after the check above and before the
+      // registration runs the callback inline, which announces the unit as
+      // runnable again: told before, the observer would see a moment with
+      // this unit stopped and nothing runnable, and take the work for idle
+      // while the cancelled unit was about to run. Told after, a wake or
+      // cancellation that came first only leaves the unit counted throughout.
+      if (observer_ != nullptr) observer_->workDidStop();
       if (!deadline && !done_) spinUntilDone(lock, doneHint_);
       while (!done_) {
         if (deadline) {
@@ -91,6 +99,7 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
       lock.unlock();
     }
   } else {
+    if (observer_ != nullptr) observer_->workDidStop();
     if (!deadline) spinUntilDone(lock, doneHint_);
     while (!done_) {
       if (deadline) {
