@@ -19,6 +19,7 @@ namespace pelora::projectmenutests {
 using F = ProjectFeature;
 
 using viewtests::application;
+using viewtests::collectActions;
 
 // Records what the menus send, and applies the test's change of state on
 // `pasteCommand` (which no menu item sends).
@@ -80,13 +81,6 @@ inline QStringList keyed(QMenu* menu) {
 inline KeyboardLayoutModel& usKeyboard() {
   static KeyboardLayoutModel model(KeyboardLayoutClient{.current = [] { return KeyboardLayout::us(); }});
   return model;
-}
-
-inline void collect(const QList<QAction*>& actions, std::vector<QAction*>& into) {
-  for (QAction* action : actions) {
-    into.push_back(action);
-    if (action->menu()) collect(action->menu()->actions(), into);
-  }
 }
 
 }  // namespace pelora::projectmenutests

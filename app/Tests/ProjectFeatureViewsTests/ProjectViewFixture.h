@@ -25,6 +25,7 @@ namespace pelora::projectviewtests {
 using F = ProjectFeature;
 
 using viewtests::application;
+using viewtests::collectActions;
 
 // Stands in for the window's reducer: records what the view sends, applies
 // the test's next change of state on `pasteCommand`, answers the alert as
@@ -126,13 +127,6 @@ inline QStringList menuTexts(QMenu* menu) {
   QStringList texts;
   for (QAction* item : menu->actions()) texts << (item->isSeparator() ? QString("-") : item->text());
   return texts;
-}
-
-inline void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
-  for (QAction* action : actions) {
-    into.push_back(action);
-    if (action->menu()) collectActions(action->menu()->actions(), into);
-  }
 }
 
 }  // namespace pelora::projectviewtests

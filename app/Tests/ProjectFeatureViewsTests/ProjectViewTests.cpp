@@ -326,7 +326,7 @@ TEST(ProjectMenus, WithoutAWindowEveryCommandIsThereAndDisabled) {
   EXPECT_TRUE(item(submenu(submenu(bar, "View"), "Lightbox Screen"), "Same as Project")->isChecked());
 
   std::vector<QAction*> all;
-  collect(bar.actions(), all);
+  collectActions(bar.actions(), all);
   int commands = 0;
   for (QAction* action : all) {
     if (!dynamic_cast<MenuCommandButton*>(action)) continue;
@@ -376,7 +376,7 @@ TEST(ProjectMenus, NoTwoVisibleItemsShareAShortcut) {
     QMenuBar bar;
     ProjectFeatureMainMenu{withStore ? std::optional(store.view()) : std::nullopt}.addMenus(&bar, usKeyboard());
     std::vector<QAction*> all;
-    collect(bar.actions(), all);
+    collectActions(bar.actions(), all);
     std::map<QString, QString> owners;
     for (QAction* action : all) {
       if (!action->isVisible() || action->shortcut().isEmpty()) continue;

@@ -1,11 +1,16 @@
 // What the project window's view tests share: one application object for the
-// whole test program, and a wait that keeps the event loop turning.
+// whole test program, a wait that keeps the event loop turning, and a walk
+// through a menu bar's items.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QList>
+#include <QMenu>
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace pelora::viewtests {
 
@@ -29,6 +34,14 @@ inline bool eventually(const std::function<bool()>& condition,
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Every item of `actions`, each followed by those of its submenu.
+inline void collectActions(const QList<QAction*>& actions, std::vector<QAction*>& into) {
+  for (QAction* action : actions) {
+    into.push_back(action);
+    if (action->menu()) collectActions(action->menu()->actions(), into);
+  }
 }
 
 }  // namespace pelora::viewtests
