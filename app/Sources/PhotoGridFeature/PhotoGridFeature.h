@@ -21,6 +21,7 @@
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoGridFeature/CollectionItemsData.h"
+#include "PhotoGridFeature/PhotoGridFeatureFwd.h"
 #include "PhotoGridFeature/WorkingSetItems.h"
 #include "PhotoInfoFeature/PhotoContextMenuFeature.h"
 #include "PhotoInfoFeature/SourceImages.h"
@@ -53,145 +54,130 @@ PELORA_ENUM_TEXTS(ArrowDirection, {left, "left"}, {right, "right"}, {up, "up"}, 
 // photo is not selected.
 enum class PhotoGridSelection { primary, selected };
 
-struct PhotoGridFeature {
-  enum class CancelID { arrow };
-  // Arrow-key writes: each starts at once and cancels an earlier one still
-  // running; what they would send passes at most this often.
-  static constexpr std::chrono::milliseconds arrowInterval{330};
+struct PhotoGridFeature::State {
+  // The ids laid out around the viewport, written by the grid's view; a
+  // value of this state alone, stored nowhere.
+  Shared<std::set<std::int64_t>> visibleItemIds{std::set<std::int64_t>()};
+  // The cell data of the visible ids, reloaded by `task`.
+  SharedFetch<CollectionItemsDataRequest::Value> itemsData{CollectionItemsDataRequest::Value()};
+  SharedFetch<WorkingSetItems::Value> workingSetItems{WorkingSetItems::Value::empty};
+  SharedFetch<WorkingSetSelectionValue> workingSetSelection{WorkingSetSelectionValue::empty};
+  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
+  // The dependencies in force when the state was made; cells render with them.
+  DependenciesBox dependencies;
+  PhotoContextMenuFeature::State photoContextMenu;
+  Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
+  Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
+  Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
 
-  struct State {
-    // The ids laid out around the viewport, written by the grid's view; a
-    // value of this state alone, stored nowhere.
-    Shared<std::set<std::int64_t>> visibleItemIds{std::set<std::int64_t>()};
-    // The cell data of the visible ids, reloaded by `task`.
-    SharedFetch<CollectionItemsDataRequest::Value> itemsData{CollectionItemsDataRequest::Value()};
-    SharedFetch<WorkingSetItems::Value> workingSetItems{WorkingSetItems::Value::empty};
-    SharedFetch<WorkingSetSelectionValue> workingSetSelection{WorkingSetSelectionValue::empty};
-    SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    // The dependencies in force when the state was made; cells render with them.
-    DependenciesBox dependencies;
-    PhotoContextMenuFeature::State photoContextMenu;
-    Shared<CanvasColor> canvasColor{CanvasColor::middleGray};
-    Shared<PhotoGridColumns> gridColumns{PhotoGridColumns()};
-    Shared<PhotoGridMode> gridMode{PhotoGridMode::extended};
+  // A grid that observes nothing; for previews and tests.
+  State() = default;
+  // The grid of project `projectId`: the working set, the selection and
+  // the project row follow the default database from now on; the cell
+  // data waits for `task`. The three display values are held as given.
+  State(std::int64_t projectId, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
+        Shared<PhotoGridMode> gridMode);
 
-    // A grid that observes nothing; for previews and tests.
-    State() = default;
-    // The grid of project `projectId`: the working set, the selection and
-    // the project row follow the default database from now on; the cell
-    // data waits for `task`. The three display values are held as given.
-    State(std::int64_t projectId, Shared<CanvasColor> canvasColor, Shared<PhotoGridColumns> gridColumns,
-          Shared<PhotoGridMode> gridMode);
-
-    PELORA_STATE(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
-                  photoContextMenu, canvasColor, gridColumns, gridMode)
-  };
-
-  // What one photo cell reports.
-  struct CellAction {
-    struct cellDidDoubleClick {
-      std::int64_t id = 0;
-      PELORA_UNLABELLED_CASE(cellDidDoubleClick, "cellDidDoubleClick", id)
-    };
-    struct ratingButtonTapped {
-      std::int64_t id = 0;
-      std::optional<Rating> rating;
-      PELORA_CASE(ratingButtonTapped, "ratingButtonTapped", id, rating)
-    };
-    struct sourceFileSelected {
-      std::int64_t id = 0;
-      SourceFileSelection selection;
-      friend bool operator==(const sourceFileSelected&, const sourceFileSelected&) = default;
-    };
-    std::variant<cellDidDoubleClick, ratingButtonTapped, sourceFileSelected> value;
-    friend bool operator==(const CellAction&, const CellAction&) = default;
-  };
-
-  // What the grid's drop target reports of files dragged over it.
-  struct DropDestination {
-    struct urls {
-      URLsDropAction action;
-      friend bool operator==(const urls&, const urls&) = default;
-    };
-    std::variant<urls> value;
-    friend bool operator==(const DropDestination&, const DropDestination&) = default;
-  };
-
-  // Everything the grid's collection view sends.
-  struct CollectionAction {
-    struct arrowKeyPressed {
-      ArrowDirection direction = ArrowDirection::right;
-      bool extending = false;
-      PELORA_CASE(arrowKeyPressed, "arrowKeyPressed", direction, extending)
-    };
-    struct cell {
-      CellAction action;
-      friend bool operator==(const cell&, const cell&) = default;
-    };
-    struct dropDestination {
-      DropDestination action;
-      friend bool operator==(const dropDestination&, const dropDestination&) = default;
-    };
-    struct photoContextMenu {
-      PhotoContextMenuFeature::Action action;
-      PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
-    };
-    struct itemClicked {
-      std::int64_t id = 0;
-      SelectionModifier modifier = SelectionModifier::select;
-      PELORA_CASE(itemClicked, "itemClicked", id, modifier)
-    };
-    struct copyCommand {
-      PELORA_EMPTY_CASE(copyCommand, "copyCommand")
-    };
-    struct deselectAll {
-      PELORA_EMPTY_CASE(deselectAll, "deselectAll")
-    };
-    struct selectAllItems {
-      PELORA_EMPTY_CASE(selectAllItems, "selectAllItems")
-    };
-    std::variant<arrowKeyPressed, cell, dropDestination, photoContextMenu, itemClicked, copyCommand, deselectAll,
-                 selectAllItems>
-        value;
-    friend bool operator==(const CollectionAction&, const CollectionAction&) = default;
-  };
-
-  struct collection {
-    CollectionAction action;
-    friend bool operator==(const collection&, const collection&) = default;
-  };
-  // One column more, up to the column range's upper end.
-  struct columnsMinusButtonTapped {
-    PELORA_EMPTY_CASE(columnsMinusButtonTapped, "columnsMinusButtonTapped")
-  };
-  // One column fewer, down to 2.
-  struct columnsPlusButtonTapped {
-    PELORA_EMPTY_CASE(columnsPlusButtonTapped, "columnsPlusButtonTapped")
-  };
-  // Sent by the view while it is on screen: reloads the cell data of the
-  // visible ids each time they change, until cancelled.
-  struct task {
-    PELORA_EMPTY_CASE(task, "task")
-  };
-  struct toggleModeButtonTapped {
-    PELORA_EMPTY_CASE(toggleModeButtonTapped, "toggleModeButtonTapped")
-  };
-  struct Action : std::variant<collection, columnsMinusButtonTapped, columnsPlusButtonTapped, task, toggleModeButtonTapped> {
-    PELORA_ACTION(Action)
-  };
-
-  // A double-click on a cell.
-  static Action doubleClick(std::int64_t id) {
-    return collection{CollectionAction{CollectionAction::cell{CellAction{CellAction::cellDidDoubleClick{id}}}}};
-  }
-
-  Effect<Action> reduce(State& state, const Action& action) const;
-
-  // The work of `task`: one load of the cell data per distinct set of
-  // visible ids, until `token` asks to stop. A load that fails has been
-  // reported by the field and keeps the last data; the next set loads.
-  static void followVisibleItems(const State& state, const std::stop_token& token);
+  PELORA_STATE(State, visibleItemIds, itemsData, workingSetItems, workingSetSelection, project, dependencies,
+                photoContextMenu, canvasColor, gridColumns, gridMode)
 };
+
+// What one photo cell reports.
+struct PhotoGridFeature::CellAction {
+  struct cellDidDoubleClick {
+    std::int64_t id = 0;
+    PELORA_UNLABELLED_CASE(cellDidDoubleClick, "cellDidDoubleClick", id)
+  };
+  struct ratingButtonTapped {
+    std::int64_t id = 0;
+    std::optional<Rating> rating;
+    PELORA_CASE(ratingButtonTapped, "ratingButtonTapped", id, rating)
+  };
+  struct sourceFileSelected {
+    std::int64_t id = 0;
+    SourceFileSelection selection;
+    friend bool operator==(const sourceFileSelected&, const sourceFileSelected&) = default;
+  };
+  std::variant<cellDidDoubleClick, ratingButtonTapped, sourceFileSelected> value;
+  friend bool operator==(const CellAction&, const CellAction&) = default;
+};
+
+// What the grid's drop target reports of files dragged over it.
+struct PhotoGridFeature::DropDestination {
+  struct urls {
+    URLsDropAction action;
+    friend bool operator==(const urls&, const urls&) = default;
+  };
+  std::variant<urls> value;
+  friend bool operator==(const DropDestination&, const DropDestination&) = default;
+};
+
+// Everything the grid's collection view sends.
+struct PhotoGridFeature::CollectionAction {
+  struct arrowKeyPressed {
+    ArrowDirection direction = ArrowDirection::right;
+    bool extending = false;
+    PELORA_CASE(arrowKeyPressed, "arrowKeyPressed", direction, extending)
+  };
+  struct cell {
+    CellAction action;
+    friend bool operator==(const cell&, const cell&) = default;
+  };
+  struct dropDestination {
+    DropDestination action;
+    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+  };
+  struct photoContextMenu {
+    PhotoContextMenuFeature::Action action;
+    PELORA_UNLABELLED_CASE(photoContextMenu, "photoContextMenu", action)
+  };
+  struct itemClicked {
+    std::int64_t id = 0;
+    SelectionModifier modifier = SelectionModifier::select;
+    PELORA_CASE(itemClicked, "itemClicked", id, modifier)
+  };
+  struct copyCommand {
+    PELORA_EMPTY_CASE(copyCommand, "copyCommand")
+  };
+  struct deselectAll {
+    PELORA_EMPTY_CASE(deselectAll, "deselectAll")
+  };
+  struct selectAllItems {
+    PELORA_EMPTY_CASE(selectAllItems, "selectAllItems")
+  };
+  std::variant<arrowKeyPressed, cell, dropDestination, photoContextMenu, itemClicked, copyCommand, deselectAll,
+               selectAllItems>
+      value;
+  friend bool operator==(const CollectionAction&, const CollectionAction&) = default;
+};
+
+struct PhotoGridFeature::collection {
+  CollectionAction action;
+  friend bool operator==(const collection&, const collection&) = default;
+};
+// One column more, up to the column range's upper end.
+struct PhotoGridFeature::columnsMinusButtonTapped {
+  PELORA_EMPTY_CASE(columnsMinusButtonTapped, "columnsMinusButtonTapped")
+};
+// One column fewer, down to 2.
+struct PhotoGridFeature::columnsPlusButtonTapped {
+  PELORA_EMPTY_CASE(columnsPlusButtonTapped, "columnsPlusButtonTapped")
+};
+// Sent by the view while it is on screen: reloads the cell data of the
+// visible ids each time they change, until cancelled.
+struct PhotoGridFeature::task {
+  PELORA_EMPTY_CASE(task, "task")
+};
+struct PhotoGridFeature::toggleModeButtonTapped {
+  PELORA_EMPTY_CASE(toggleModeButtonTapped, "toggleModeButtonTapped")
+};
+struct PhotoGridFeature::Action : std::variant<collection, columnsMinusButtonTapped, columnsPlusButtonTapped, task, toggleModeButtonTapped> {
+  PELORA_ACTION(Action)
+};
+
+inline PhotoGridFeature::Action PhotoGridFeature::doubleClick(std::int64_t id) {
+  return collection{CollectionAction{CollectionAction::cell{CellAction{CellAction::cellDidDoubleClick{id}}}}};
+}
 
 // The grid's rows for arrow keys: each group's ids cut into rows of
 // `columns` (at least 1); every group starts a new row.

@@ -33,7 +33,7 @@
 
 #include "FeatureStore/Store.h"
 #include "Geometry/Geometry.h"
-#include "PhotoGridFeature/PhotoGridFeature.h"
+#include "PhotoGridFeature/PhotoGridFeatureFwd.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
 #include "PhotoGridFeatureViews/Internal/CollectionSnapshot.h"
 #include "URL/URL.h"
@@ -44,7 +44,9 @@ namespace pelora {
 
 // Cells are held by their item, declared only: the cells' widgets, images
 // and metadata layers compile where cells are made and drawn
-// (CollectionCellWidget.h), not in every unit that looks at the grid.
+// (CollectionCellWidget.h), not in every unit that looks at the grid. The
+// store is named through the grid's declarations alone, for the same units:
+// those that make or read the store include PhotoGridFeature.h.
 class CollectionCellItem;
 using PhotoGridStore = StoreView<PhotoGridFeature::State, PhotoGridFeature::Action>;
 
