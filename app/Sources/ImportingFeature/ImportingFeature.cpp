@@ -21,10 +21,12 @@ namespace pelora {
 
 namespace {
 
-using F = ImportingFeature;
-using Action = F::Action;
+using ImportingF = ImportingFeature;
+using ImportingAction = ImportingF::Action;
 
-Effect<Action> sendDelegate(F::Delegate message) { return Effect<Action>::send(F::delegate{std::move(message)}); }
+Effect<ImportingAction> sendDelegate(ImportingF::Delegate message) {
+  return Effect<ImportingAction>::send(ImportingF::delegate{std::move(message)});
+}
 
 // A failed hook or re-import changes nothing and shows nothing; it is
 // reported for whoever looks into it.
@@ -38,7 +40,7 @@ void reportingFailure(const char* what, Work&& work) {
   }
 }
 
-Effect<Action> dialogDelegate(F::State& state, const ImportDialogFeature::Action& action) {
+Effect<ImportingAction> dialogDelegate(ImportingF::State& state, const ImportDialogFeature::Action& action) {
   const auto* delegate = std::get_if<ImportDialogFeature::delegate>(&action);
   if (!delegate) return {};
   using D = ImportDialogFeature::Delegate;
@@ -49,64 +51,67 @@ Effect<Action> dialogDelegate(F::State& state, const ImportDialogFeature::Action
   if (const auto* edit = std::get_if<D::didRequestEditImportSource>(&delegate->message.value)) {
     std::optional<UUID> sourceId;
     if (edit->sourceId) sourceId = edit->sourceId->rawValue;
-    return sendDelegate(F::Delegate{F::Delegate::didRequestEditImportSource{sourceId}});
+    return sendDelegate(ImportingF::Delegate{ImportingF::Delegate::didRequestEditImportSource{sourceId}});
   }
-  return sendDelegate(F::Delegate{F::Delegate::didRequestOpenTransferWindow{}});
+  return sendDelegate(ImportingF::Delegate{ImportingF::Delegate::didRequestOpenTransferWindow{}});
 }
 
-Effect<Action> processorDelegate(const ImportProcessorFeature::Action& action) {
+Effect<ImportingAction> processorDelegate(const ImportProcessorFeature::Action& action) {
   const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&action);
   if (!delegate) return {};
   const auto& begin = std::get<ImportProcessorFeature::Delegate::didBeginImporting>(delegate->message.value);
-  return sendDelegate(F::Delegate{F::Delegate::didBeginImporting{begin.sidebarItemId, begin.projectItemId}});
+  return sendDelegate(
+      ImportingF::Delegate{ImportingF::Delegate::didBeginImporting{begin.sidebarItemId, begin.projectItemId}});
 }
 
-Effect<Action> closeTransferWatch(const CloseTransferWatchRequest& request) {
-  return Effect<Action>::run([database = dependency<DefaultDatabaseKey>(), runId = request.runId](Send<Action>) {
+Effect<ImportingAction> closeTransferWatch(const CloseTransferWatchRequest& request) {
+  return Effect<ImportingAction>::run([database = dependency<DefaultDatabaseKey>(),
+                                       runId = request.runId](Send<ImportingAction>) {
     reportingFailure("The transfer's folder watch could not be closed: ", [&] {
       database.write([&](Connection& connection) { ImportBatch::closeWatch(connection, runId); });
     });
   });
 }
 
-Effect<Action> failTransferCopy(const F::failTransferCopy& fail) {
-  return Effect<Action>::run([client = dependency<ImportClient>(), fail](Send<Action>) {
+Effect<ImportingAction> failTransferCopy(const ImportingF::failTransferCopy& fail) {
+  return Effect<ImportingAction>::run([client = dependency<ImportClient>(), fail](Send<ImportingAction>) {
     reportingFailure("The transfer's copy could not be ended: ",
                      [&] { client.failTransferCopy(fail.runId, fail.message); });
   });
 }
 
-Effect<Action> reImport(const std::set<std::int64_t>& ids) {
+Effect<ImportingAction> reImport(const std::set<std::int64_t>& ids) {
   if (ids.empty()) return {};
-  return Effect<Action>::run([client = dependency<ImportClient>(), toasts = dependency<ToastClient>(),
-                              ids](Send<Action>) {
+  return Effect<ImportingAction>::run([client = dependency<ImportClient>(), toasts = dependency<ToastClient>(),
+                                       ids](Send<ImportingAction>) {
            reportingFailure("The photos could not be re-imported: ", [&] {
              const ReImportOutcome outcome = client.reImport(ids);
              toasts.send(ToastEvent::reImporting({outcome.reread, outcome.unavailable, outcome.unreadable}));
            });
          })
-      .cancellable(F::CancelID::reImport);
+      .cancellable(ImportingF::CancelID::reImport);
 }
 
 // Every result of the rows after the current one is a change of progress.
-Effect<Action> relayProgress(const F::State& state) {
-  return Effect<Action>::run([rows = state.processor.rows](Send<Action> send, std::stop_token token) {
+Effect<ImportingAction> relayProgress(const ImportingF::State& state) {
+  return Effect<ImportingAction>::run([rows = state.processor.rows](Send<ImportingAction> send, std::stop_token token) {
     auto changes = rows.changes();
     if (!changes.next()) return;
     while (changes.next()) {
       if (token.stop_requested() || isCancelled()) break;
-      send(F::delegate{F::Delegate{F::Delegate::didChangeProgress{}}});
+      send(ImportingF::delegate{ImportingF::Delegate{ImportingF::Delegate::didChangeProgress{}}});
     }
   });
 }
 
-Effect<Action> reduceOwn(F::State& state, const Action& action) {
-  if (const auto* dialog = std::get_if<F::dialog>(&action)) return dialogDelegate(state, dialog->action);
-  if (const auto* processor = std::get_if<F::processor>(&action)) return processorDelegate(processor->action);
-  if (const auto* close = std::get_if<F::closeTransferWatch>(&action)) return closeTransferWatch(close->request);
-  if (const auto* fail = std::get_if<F::failTransferCopy>(&action)) return failTransferCopy(*fail);
-  if (const auto* re = std::get_if<F::reImport>(&action)) return reImport(re->importItemIds);
-  if (std::holds_alternative<F::task>(action)) return relayProgress(state);
+Effect<ImportingAction> reduceImporting(ImportingF::State& state, const ImportingAction& action) {
+  if (const auto* dialog = std::get_if<ImportingF::dialog>(&action)) return dialogDelegate(state, dialog->action);
+  if (const auto* processor = std::get_if<ImportingF::processor>(&action)) return processorDelegate(processor->action);
+  if (const auto* close = std::get_if<ImportingF::closeTransferWatch>(&action))
+    return closeTransferWatch(close->request);
+  if (const auto* fail = std::get_if<ImportingF::failTransferCopy>(&action)) return failTransferCopy(*fail);
+  if (const auto* re = std::get_if<ImportingF::reImport>(&action)) return reImport(re->importItemIds);
+  if (std::holds_alternative<ImportingF::task>(action)) return relayProgress(state);
   return {};
 }
 
@@ -115,7 +120,7 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Action& action) const {
   static const auto body = combine(scope<ImportingFeature>(&State::dialog, &dialog::action, ImportDialogFeature{}),
                                    scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
-                                   reducer<ImportingFeature>(&reduceOwn));
+                                   reducer<ImportingFeature>(&reduceImporting));
   return body.reduce(state, action);
 }
 

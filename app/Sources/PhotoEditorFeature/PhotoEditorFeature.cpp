@@ -10,12 +10,10 @@
 
 namespace pelora {
 
-using F = PhotoEditorFeature;
-
 namespace {
 
 // The develop editor over the photo editor's photo, widths and scopes.
-DetailEditorFeature::State detailEditorFor(const F::State& state) {
+DetailEditorFeature::State detailEditorFor(const PhotoEditorFeature::State& state) {
   return DetailEditorFeature::State(state.projectId, state.editableItem.reader(),
                                     state.detailEditorPreferences.field(&DetailEditorPreferences::sidebarWidth),
                                     state.detailEditorPreferences.field(&DetailEditorPreferences::inspectorWidth),
@@ -33,11 +31,11 @@ GeometryEditorFeature::State geometryEditorFor(const SharedReader<std::optional<
   }));
 }
 
-void presentGeometryEditor(F::State& state) {
+void presentGeometryEditor(PhotoEditorFeature::State& state) {
   if (!state.geometryEditor && state.editableItem.get()) state.geometryEditor = geometryEditorFor(state.editableItem.reader());
 }
 
-void presentDetailEditor(F::State& state) {
+void presentDetailEditor(PhotoEditorFeature::State& state) {
   if (!state.detailEditor) state.detailEditor = detailEditorFor(state);
 }
 
@@ -45,10 +43,10 @@ void presentDetailEditor(F::State& state) {
 // editor made without the record (the photo was not resolved yet) reads it
 // once more first; the read comes after the subscription, so what it finds
 // is told like any later record.
-Effect<F::Action> followRecord(const F::State& state) {
-  return Effect<F::Action>::run([item = state.editableItem, id = state.projectItemId,
-                                 database = dependency<DefaultDatabaseKey>()](Send<F::Action> send,
-                                                                              std::stop_token stop) {
+Effect<PhotoEditorFeature::Action> followRecord(const PhotoEditorFeature::State& state) {
+  return Effect<PhotoEditorFeature::Action>::run([item = state.editableItem, id = state.projectItemId,
+                                                  database = dependency<DefaultDatabaseKey>()](
+                                                     Send<PhotoEditorFeature::Action> send, std::stop_token stop) {
     auto stream = item.changes();
     std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
     auto last = stream.next();
@@ -57,40 +55,42 @@ Effect<F::Action> followRecord(const F::State& state) {
     while (auto value = stream.next()) {
       if (*value == *last) continue;
       last = value;
-      send(F::editableItemChanged{*value});
+      send(PhotoEditorFeature::editableItemChanged{*value});
     }
   });
 }
 
-Effect<F::Action> reduceCore(F::State& state, const F::Action& action) {
-  if (std::holds_alternative<F::task>(action)) {
+Effect<PhotoEditorFeature::Action> reduceCore(PhotoEditorFeature::State& state,
+                                              const PhotoEditorFeature::Action& action) {
+  if (std::holds_alternative<PhotoEditorFeature::task>(action)) {
     // A mode change made while no view ran the editor's task reached no
     // stream: the rule is applied once as the task starts.
     state.presentEditorForMode();
     // Each later mode of the window that differs from the one before it.
-    return Effect<F::Action>::merge(
+    return Effect<PhotoEditorFeature::Action>::merge(
         followRecord(state),
-        sendLaterChanges<F::Action>(state.navSession.map([](const NavSession& session) { return session.mode(); }),
-                                    [](ProjectMode mode) { return F::modeChanged{mode}; }));
+        sendLaterChanges<PhotoEditorFeature::Action>(
+            state.navSession.map([](const NavSession& session) { return session.mode(); }),
+            [](ProjectMode mode) { return PhotoEditorFeature::modeChanged{mode}; }));
   }
   // The mode is read from the session as it is now, which a later change
   // may already have moved on from the one reported.
-  if (std::holds_alternative<F::modeChanged>(action)) {
+  if (std::holds_alternative<PhotoEditorFeature::modeChanged>(action)) {
     state.presentEditorForMode();
-  } else if (const auto* changed = std::get_if<F::editableItemChanged>(&action)) {
+  } else if (const auto* changed = std::get_if<PhotoEditorFeature::editableItemChanged>(&action)) {
     if (!changed->item) {
       state.geometryEditor = std::nullopt;
       state.detailEditor = std::nullopt;
-      return Effect<F::Action>::none();
+      return Effect<PhotoEditorFeature::Action>::none();
     }
     state.presentEditorForMode();
-  } else if (std::holds_alternative<F::cropButtonTapped>(action)) {
+  } else if (std::holds_alternative<PhotoEditorFeature::cropButtonTapped>(action)) {
     presentGeometryEditor(state);
     // One locked change: every holder of the session sees the mode and the
     // way back change together.
     state.navSession.withLock([](NavSession& session) { session.enterCrop(); });
   }
-  return Effect<F::Action>::none();
+  return Effect<PhotoEditorFeature::Action>::none();
 }
 
 // What the two editors last stored or took from the record.
@@ -100,7 +100,7 @@ struct StoredByEditors {
   friend bool operator==(const StoredByEditors&, const StoredByEditors&) = default;
 };
 
-StoredByEditors storedByEditors(const F::State& state) {
+StoredByEditors storedByEditors(const PhotoEditorFeature::State& state) {
   StoredByEditors stored;
   if (state.geometryEditor) stored.geometry = state.geometryEditor->lastCommittedGeometry;
   if (state.detailEditor) stored.edits = state.detailEditor->lastCommittedEdits();
@@ -115,7 +115,7 @@ StoredByEditors storedByEditors(const F::State& state) {
 // read such an undo would leave the field as it was, nothing would tell the
 // editor, and it would go on showing the undone change (and store it again
 // with its next one).
-void readRecordAfterEditorsStored(F::State& state, const StoredByEditors& before) {
+void readRecordAfterEditorsStored(PhotoEditorFeature::State& state, const StoredByEditors& before) {
   const StoredByEditors now = storedByEditors(state);
   if (now == before) return;
   const bool recordHoldsIt = state.editableItem.read([&](const std::optional<ResolvedPhoto>& record) {
@@ -130,9 +130,10 @@ void readRecordAfterEditorsStored(F::State& state, const StoredByEditors& before
 
 }  // namespace
 
-F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optional<ResolvedPhoto> editableItem,
-                Shared<NavSession> navSession, Shared<DetailEditorPreferences> detailEditorPreferences,
-                Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel)
+PhotoEditorFeature::State::State(std::int64_t projectId, std::int64_t projectItemId,
+                                 std::optional<ResolvedPhoto> editableItem, Shared<NavSession> navSession,
+                                 Shared<DetailEditorPreferences> detailEditorPreferences,
+                                 Shared<ZoomSettings> zoomSettings, std::shared_ptr<ScopesModel> scopesModel)
     : projectId(projectId),
       projectItemId(projectItemId),
       info(projectItemId),
@@ -147,7 +148,7 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
   presentEditorForMode();
 }
 
-void F::State::presentEditorForMode() {
+void PhotoEditorFeature::State::presentEditorForMode() {
   switch (navSession.get().mode()) {
     case ProjectMode::develop: presentDetailEditor(*this); break;
     case ProjectMode::crop: presentGeometryEditor(*this); break;
@@ -156,9 +157,9 @@ void F::State::presentEditorForMode() {
   }
 }
 
-Effect<F::Action> F::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<F>(&State::info, &info::action, PhotoInfoFeature{}),
-                                   reducer<F>(reduceCore)
+Effect<PhotoEditorFeature::Action> PhotoEditorFeature::reduce(State& state, const Action& action) const {
+  static const auto body = combine(scope<PhotoEditorFeature>(&State::info, &info::action, PhotoInfoFeature{}),
+                                   reducer<PhotoEditorFeature>(reduceCore)
                                        .ifLet(&State::geometryEditor, &geometryEditor::action, GeometryEditorFeature{})
                                        .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{}));
   if (!std::holds_alternative<geometryEditor>(action) && !std::holds_alternative<detailEditor>(action))
@@ -169,12 +170,12 @@ Effect<F::Action> F::reduce(State& state, const Action& action) const {
   return effect;
 }
 
-F::State::State() = default;
-F::State::State(const State&) = default;
-F::State::State(State&&) noexcept = default;
-F::State& F::State::operator=(const State&) = default;
-F::State& F::State::operator=(State&&) noexcept = default;
-F::State::~State() = default;
+PhotoEditorFeature::State::State() = default;
+PhotoEditorFeature::State::State(const State&) = default;
+PhotoEditorFeature::State::State(State&&) noexcept = default;
+PhotoEditorFeature::State& PhotoEditorFeature::State::operator=(const State&) = default;
+PhotoEditorFeature::State& PhotoEditorFeature::State::operator=(State&&) noexcept = default;
+PhotoEditorFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(PhotoEditorFeature)
 PELORA_STATE_DEFINITION(PhotoEditorFeature)

@@ -32,6 +32,7 @@
 #include "ExportFeatureViews/ExportSessionsToolbarView.h"
 #include "ExportFeatureViews/ExportShareMenu.h"
 #include "ExportFeatureViews/ExportViewModifier.h"
+#include "ExportViewTesting.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "ImageEngine/ColorProfile.h"
@@ -49,15 +50,8 @@ namespace {
 namespace fs = std::filesystem;
 using F = ExportFeature;
 
-QApplication& application() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "ExportFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using exportviews::application;
+using exportviews::grab;
 
 
 ImagePtr gradient(int width, int height) {
@@ -72,13 +66,6 @@ ImagePtr gradient(int width, int height) {
     }
   }
   return Image::make(std::move(bitmap), ColorProfile::named(NamedColorSpace::sRGB));
-}
-
-void grab(QWidget* widget, const std::string& name) {
-  QCoreApplication::processEvents();
-  const QString path = QDir::temp().filePath(QString::fromStdString(name) + ".png");
-  widget->grab().save(path);
-  std::printf("grab: %s\n", qPrintable(path));
 }
 
 class ExportEndToEnd : public ::testing::Test {

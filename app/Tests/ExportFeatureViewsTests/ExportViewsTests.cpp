@@ -26,6 +26,7 @@
 #include "ExportFeatureViews/ExportSessionsToolbarView.h"
 #include "ExportFeatureViews/ExportTechViews.h"
 #include "ExportFeatureViews/ExportViewModifier.h"
+#include "ExportViewTesting.h"
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
@@ -35,22 +36,8 @@
 namespace pelora {
 namespace {
 
-QApplication& application() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "ExportFeatureViewsTests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-void grab(QWidget* widget, const std::string& name) {
-  QCoreApplication::processEvents();
-  const QString path = QDir::temp().filePath(QString::fromStdString(name) + ".png");
-  widget->grab().save(path);
-  std::printf("grab: %s\n", qPrintable(path));
-}
+using exportviews::application;
+using exportviews::grab;
 
 // Records the case of every action and reduces none (the views are looked
 // at over states made by hand).
