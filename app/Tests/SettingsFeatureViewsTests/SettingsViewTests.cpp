@@ -9,7 +9,7 @@
 #include "Concurrency/TaskPool.h"
 #include "Database/Connection.h"
 #include "SettingsFeatureViews/SettingsView.h"
-#include "ViewTesting.h"
+#include "SettingsStoreTesting.h"
 
 namespace pelora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "SettingsFeatureViews/SettingsView.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
-#include "ViewTesting.h"
+#include "SettingsStoreTesting.h"
 
 namespace pelora {
 namespace {

@@ -1,5 +1,7 @@
-// The executable's application object, a store of the settings root that
-// records the actions it receives, and grabs to look at.
+// The executable's application object, the panes' dependencies, and grabs
+// to look at. A pane's test includes only this and its pane's view, so it
+// parses that pane's feature alone; the settings root's store is in
+// SettingsStoreTesting.h.
 #pragma once
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include "Database/DefaultDatabase.h"
 #include "Dumping/Dump.h"
 #include "FeatureStore/Store.h"
-#include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -30,17 +31,6 @@ inline QApplication& application() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
-
-// The settings root, noting the case of every action it reduces.
-struct RecordingSettings {
-  using State = SettingsFeature::State;
-  using Action = SettingsFeature::Action;
-  std::shared_ptr<std::vector<std::string>> actions = std::make_shared<std::vector<std::string>>();
-  Effect<Action> reduce(State& state, const Action& action) const {
-    actions->push_back(describeCase(action));
-    return SettingsFeature{}.reduce(state, action);
-  }
-};
 
 // The panes' default and settings database: one migrated settings database
 // in memory. The new projects pane, shown first, makes its default template
@@ -64,13 +54,6 @@ inline void settingsDependencies(DependencyValues& values) {
     return stream;
   };
   values.set<PathBindingsObserverClient>(paths);
-}
-
-// A store of the settings root over that database.
-inline std::unique_ptr<Store<RecordingSettings>> settingsStore(const RecordingSettings& recording) {
-  return withDependencies(&settingsDependencies, [&] {
-    return std::make_unique<Store<RecordingSettings>>(SettingsFeature::State{}, recording, &settingsDependencies);
-  });
 }
 
 inline void grab(QWidget* widget, const std::string& name) {
