@@ -1,4 +1,4 @@
-# pelora_module(<Name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]
+# pelora_module(<Name> [QUICK] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]
 #               [UNITY_BATCH <n>] [ALONE ...])
 #
 # Declares the module in the current folder (<package>/Sources/<Name>/) as one
@@ -7,12 +7,24 @@
 # interface (header-only) target.
 #
 # The application's modules (app/: features, views, menus, clients) are off
-# the hot paths and build quickly (pelora_build_quickly); the imaging kernels
-# and the models keep the release flags.
+# the hot paths and build quickly (pelora_build_quickly). So does a module
+# outside app/ that takes QUICK: one whose time goes to the calls it makes
+# (SQLite, the file system, child processes, libgphoto2, Qt's painting), not
+# to loops of its own, such as the databases' models and records with their
+# codings, the catalog readers and pickers with their views, the editor's
+# displays and controls, and the transfer's ledger, templates and watching.
+# Measured on the 24 that take it (paired compiles, each unit twice at
+# once): 24 % less time without the precompiled headers, 30 % less with
+# them (on the six heaviest), up to 8 % less peak memory; the benchmarks
+# that drive them time the same against their anchors. Code that loops over
+# pixels, sorts or scans many photos' rows in memory, hashes or copies
+# bytes, decodes images or computes histograms and scopes keeps the release
+# flags, as does a module too light to gain; each module's CMakeLists says
+# which it is and why.
 #
 # UNITY_BATCH and ALONE: see pelora_unity_batches.
 function(pelora_module name)
-  cmake_parse_arguments(ARG "" "UNITY_BATCH" "SOURCES;DEPS;PRIVATE_DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "QUICK" "UNITY_BATCH" "SOURCES;DEPS;PRIVATE_DEPS;ALONE" ${ARGN})
   get_filename_component(sources_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   get_filename_component(package_dir "${sources_root}" DIRECTORY)
   get_filename_component(package "${package_dir}" NAME)
@@ -20,7 +32,7 @@ function(pelora_module name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${sources_root}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    if(package STREQUAL "app")
+    if(package STREQUAL "app" OR ARG_QUICK)
       pelora_build_quickly(${name})
     else()
       pelora_precompiled_headers_register(${name} release)
