@@ -75,7 +75,9 @@ TEST_F(FiltersTest, TheToggleInTheGridIsAStepAndElsewhereOnlyBringsTheGridBack) 
     EXPECT_EQ(navSession.get().mode(), ProjectMode::grid);
     auto names = project.undoNames();
     ASSERT_EQ(names.size(), before.size() + c.steps.size());
-    if (!c.steps.empty()) EXPECT_EQ(names.front(), c.steps.front());
+    if (!c.steps.empty()) {
+      EXPECT_EQ(names.front(), c.steps.front());
+    }
   }
 
   project.store("isFilteringDisabled = 0");

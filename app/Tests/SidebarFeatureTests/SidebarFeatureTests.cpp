@@ -48,7 +48,9 @@ TEST_F(SidebarTest, SelectingARowStoresItAsOneNamedStepUnlessItIsStoredAlready) 
     EXPECT_EQ(storedItem(), c.storedAfter);
     auto after = undoNames();
     ASSERT_EQ(after.size(), before.size() + c.steps.size());
-    if (!c.steps.empty()) EXPECT_EQ(after.front(), c.steps.front());
+    if (!c.steps.empty()) {
+      EXPECT_EQ(after.front(), c.steps.front());
+    }
     // Only the item changes: the filters stay as stored.
     EXPECT_EQ(project.count(R"(SELECT count(*) FROM projects WHERE ratingFilter = '{"all":{}}')"), 1);
     expectGridShown();
