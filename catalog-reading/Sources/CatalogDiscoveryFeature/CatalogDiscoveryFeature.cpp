@@ -10,15 +10,12 @@ namespace pelora {
 
 namespace {
 
-using F = CatalogDiscoveryFeature;
-using Action = F::Action;
-
 const std::vector<DiscoveredSource>& noCandidates() {
   static const std::vector<DiscoveredSource> empty;
   return empty;
 }
 
-std::vector<DiscoveredSource> candidatesOfKind(const F::State& state, CatalogSourceKind kind) {
+std::vector<DiscoveredSource> candidatesOfKind(const CatalogDiscoveryFeature::State& state, CatalogSourceKind kind) {
   std::vector<DiscoveredSource> out;
   for (const auto& candidate : state.candidates())
     if (candidate.source.kind() == kind) out.push_back(candidate);
@@ -52,37 +49,37 @@ bool isSameLocation(const CatalogSource& a, const CatalogSource& b) {
   return true;
 }
 
-bool F::State::isSearching() const {
+bool CatalogDiscoveryFeature::State::isSearching() const {
   return search && std::holds_alternative<Search::searching>(search->value);
 }
 
-bool F::State::isFound() const {
+bool CatalogDiscoveryFeature::State::isFound() const {
   if (!search) return false;
   const auto* found = std::get_if<Search::found>(&search->value);
   return found && !found->candidates.empty();
 }
 
-const std::vector<DiscoveredSource>& F::State::candidates() const {
+const std::vector<DiscoveredSource>& CatalogDiscoveryFeature::State::candidates() const {
   if (!search) return noCandidates();
   const auto* found = std::get_if<Search::found>(&search->value);
   return found ? found->candidates : noCandidates();
 }
 
-std::optional<DiscoveredSource> F::State::photosLibraryCandidate() const {
+std::optional<DiscoveredSource> CatalogDiscoveryFeature::State::photosLibraryCandidate() const {
   for (const auto& candidate : candidates())
     if (candidate.source.kind() == CatalogSourceKind::photosLibrary) return candidate;
   return std::nullopt;
 }
 
-std::vector<DiscoveredSource> F::State::folderCandidates() const {
+std::vector<DiscoveredSource> CatalogDiscoveryFeature::State::folderCandidates() const {
   return candidatesOfKind(*this, CatalogSourceKind::folder);
 }
 
-std::vector<DiscoveredSource> F::State::lightroomCandidates() const {
+std::vector<DiscoveredSource> CatalogDiscoveryFeature::State::lightroomCandidates() const {
   return candidatesOfKind(*this, CatalogSourceKind::lightroom);
 }
 
-std::vector<DiscoveredSource> F::State::selectedCandidates() const {
+std::vector<DiscoveredSource> CatalogDiscoveryFeature::State::selectedCandidates() const {
   std::vector<DiscoveredSource> ordered;
   if (auto library = photosLibraryCandidate()) ordered.push_back(std::move(*library));
   for (auto& folder : folderCandidates()) ordered.push_back(std::move(folder));
@@ -93,7 +90,7 @@ std::vector<DiscoveredSource> F::State::selectedCandidates() const {
   return selected;
 }
 
-Effect<Action> F::reduce(State& state, const Action& action) const {
+Effect<CatalogDiscoveryFeature::Action> CatalogDiscoveryFeature::reduce(State& state, const Action& action) const {
   return std::visit(
       [&](const auto& a) -> Effect<Action> {
         using A = std::decay_t<decltype(a)>;
