@@ -369,8 +369,17 @@ template <typename T>
 void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maximum, bool stream) {
   const DF df;
   const hn::Rebind<T, DF> dt;  // one lane of T per float lane
-  const size_t N = hn::Lanes(df), part = hn::Lanes(dt);
-  const bool streaming = stream && reinterpret_cast<uintptr_t>(destination) % (part * sizeof(T)) == 0;
+  const size_t N = hn::Lanes(df);
+  // A non-temporal store writes a whole 128-bit register at the least, and
+  // needs its address aligned to the register: parts narrower than that
+  // (bytes with 8 float lanes, both formats with 4) go out in 16-byte pieces,
+  // which a row's vectors fill exactly, never past the vector they belong to.
+  using DPiece = std::conditional_t<(sizeof(T) * hn::MaxLanes(dt) < 16), hn::CappedTag<T, 16 / sizeof(T)>,
+                                    hn::Rebind<T, DF>>;
+  const DPiece dpiece;
+  const size_t piece = hn::Lanes(dpiece);
+  const bool streaming = stream && (4 * N) % piece == 0 &&
+                         reinterpret_cast<uintptr_t>(destination) % (piece * sizeof(T)) == 0;
   HWY_ALIGN T packed[4 * hn::MaxLanes(df)];
   size_t i = 0;
   for (; i + N <= row.count; i += N) {
@@ -381,9 +390,11 @@ void PlanarToUnorm(const PlanarRow& row, T* HWY_RESTRICT destination, float maxi
     const auto alpha = hn::DemoteTo(dt, UnormCode(df, a, maximum));
     if (streaming) {
       hn::StoreInterleaved4(r, g, b, alpha, dt, packed);
-      // Read back in the parts the interleaving stored, so that each load
-      // is forwarded from its store instead of waiting for the cache.
-      for (size_t j = 0; j < 4 * N; j += part) hn::Stream(hn::Load(dt, packed + j), dt, destination + 4 * i + j);
+      // Read back in the parts the interleaving stored (or the pieces
+      // above), so that each load is forwarded from its stores instead of
+      // waiting for the cache.
+      for (size_t j = 0; j < 4 * N; j += piece)
+        hn::Stream(hn::Load(dpiece, packed + j), dpiece, destination + 4 * i + j);
     } else {
       hn::StoreInterleaved4(r, g, b, alpha, dt, destination + 4 * i);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -568,7 +569,9 @@ TEST(Render, CodeLookupReadsOpaqueRowsAndRefusesOthers) {
 }
 
 // Streaming stores (large outputs) write the same codes as ordinary ones,
-// from an aligned start and from one that is not.
+// from an aligned start and from one that is not, on every SIMD target (a
+// target whose vectors of codes are narrower than a register streams them in
+// pieces), and write nothing past the row.
 TEST(Render, StreamedRowsMatchStoredRows) {
   constexpr std::size_t kCount = 200, kPadded = 208;
   alignas(64) float planes[4][kPadded];
@@ -578,15 +581,25 @@ TEST(Render, StreamedRowsMatchStoredRows) {
     for (float& v : plane) v = value(random);
   for (float& a : planes[3]) a = std::fabs(a);
   const PlanarRow row{planes[0], planes[1], planes[2], planes[3], kCount};
-  for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
-    const std::size_t bytes = kCount * bytesPerPixel(format);
-    for (std::size_t offset : {0, 8}) {
-      alignas(64) std::byte streamed[kCount * 8 + 64], stored[kCount * 8 + 64];
-      engine::writePlanarRow(format, row, streamed + offset, true);
-      engine::writePlanarRow(format, row, stored + offset, false);
-      EXPECT_EQ(std::memcmp(streamed + offset, stored + offset, bytes), 0) << name(format) << " offset " << offset;
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (PixelFormat format : {PixelFormat::rgba16, PixelFormat::rgba8}) {
+      const std::size_t bytes = kCount * bytesPerPixel(format);
+      for (std::size_t offset : {0, 8, 16}) {
+        alignas(64) std::byte streamed[kCount * 8 + 64], stored[kCount * 8 + 64];
+        std::memset(streamed, 0x5a, sizeof streamed);
+        engine::writePlanarRow(format, row, streamed + offset, true);
+        engine::writePlanarRow(format, row, stored + offset, false);
+        EXPECT_EQ(std::memcmp(streamed + offset, stored + offset, bytes), 0)
+            << hwy::TargetName(target) << ' ' << name(format) << " offset " << offset;
+        const std::byte* past = streamed + offset + bytes;
+        const std::byte* end = streamed + sizeof streamed;
+        EXPECT_TRUE(std::all_of(past, end, [](std::byte b) { return b == std::byte{0x5a}; }))
+            << hwy::TargetName(target) << ' ' << name(format) << " offset " << offset << ": written past the row";
+      }
     }
   }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(Render, ReductionsAreExact) {
