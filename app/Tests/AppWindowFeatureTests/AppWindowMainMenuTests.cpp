@@ -16,7 +16,7 @@ namespace {
 using F = AppWindowFeature;
 
 // The view tests of this program may have made the application already.
-void application() {
+void ensureApplication() {
   static int argc = 1;
   static char name[] = "AppWindowMainMenuTests";
   static char* argv[] = {name, nullptr};
@@ -45,7 +45,7 @@ struct Block {
 };
 
 TEST(WindowStateItems, WithoutAWindowEverythingIsDisabledInItsClosedForm) {
-  application();
+  ensureApplication();
   Block block(std::nullopt);
   QStringList titles;
   for (QAction* item : block.menu.actions()) {
@@ -61,7 +61,7 @@ TEST(WindowStateItems, WithoutAWindowEverythingIsDisabledInItsClosedForm) {
 }
 
 TEST(WindowStateItems, TheItemsToggleThePanesAndTheLightboxAndFollowTheWindow) {
-  application();
+  ensureApplication();
   Store<F> store(F::State{});
   Block block(store.view());
   EXPECT_EQ(block.item(0)->text(), "Hide Organizer");
@@ -83,7 +83,7 @@ TEST(WindowStateItems, TheItemsToggleThePanesAndTheLightboxAndFollowTheWindow) {
 }
 
 TEST(WindowStateItems, ThePlacementPickerMarksTheWindowsScreenAndSetsIt) {
-  application();
+  ensureApplication();
   Store<F> store(F::State{});
   Block block(store.view());
   ASSERT_TRUE(block.placements()->isEnabled());
