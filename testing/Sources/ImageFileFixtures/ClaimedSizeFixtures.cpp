@@ -28,7 +28,7 @@ void putBigEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+std::uint32_t pngChunkCRC(const std::uint8_t* data, std::size_t size) {
   static const auto table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -152,7 +152,7 @@ void writeImageClaimingSize(const std::filesystem::path& path, ClaimedSizeFormat
       // at 20, its CRC (type and data) at 29.
       putBigEndian(bytes, 16, width, 4);
       putBigEndian(bytes, 20, height, 4);
-      putBigEndian(bytes, 29, crc32(bytes.data() + 12, 17), 4);
+      putBigEndian(bytes, 29, pngChunkCRC(bytes.data() + 12, 17), 4);
       return writeBytes(path, bytes);
     }
     case ClaimedSizeFormat::tiff:
