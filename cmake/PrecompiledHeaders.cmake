@@ -12,8 +12,8 @@
 #   release        libraries and benchmarks at the release flags
 #   release-qt     the same, linking Qt Widgets (-fPIC, Qt's macros)
 #   quick          the modules built quickly (app/'s and those that take
-#                  QUICK) and the benchmarks that drive them
-#                  (pelora_build_quickly)
+#                  QUICK), the benchmarks that drive them and the packages'
+#                  header checks (pelora_build_quickly)
 #   quick-qt       the same, linking Qt Widgets
 #   test           test executables (pelora_test)
 #   test-qt        the same, linking Qt Widgets
