@@ -18,3 +18,8 @@ template testing::AssertionResult testing::internal::CmpHelperFloatingPointEQ<fl
                                                                                     float);
 template testing::AssertionResult testing::internal::CmpHelperFloatingPointEQ<double>(const char*, const char*,
                                                                                      double, double);
+
+#undef PELORA_GTEST_PRINT_ONCE
+#undef PELORA_GTEST_EQ_ONCE
+#undef PELORA_GTEST_OP_FAILURE_ONCE
+#undef PELORA_GTEST_LITERAL_EQ_ONCE
