@@ -35,10 +35,22 @@
 # header of a module it does not link; app/'s targets that link less (small
 # clients and menus, the editor panels) keep their kind; of the tests
 # outside app/, the project model's, the project storage's and the photo
-# display's link enough to take one. The list is fixed, kept to headers
-# nearly every unit of app/ includes: one that only some include rebuilds
-# more than it saves, and a larger header costs every unit more to load
-# (the 143 headers included by 150 units saved no more). The
+# display's link enough to take one. A module whose own headers are in the
+# list never does: the target that builds the header links it. The list is
+# fixed. Most
+# of it is headers nearly every unit of app/ includes; the rest are the
+# project models' records the window's features hold (the resolved photo,
+# which brings the edits, the pipeline document and the edit versions; the
+# navigation configuration, the filter query, the working set's items, the
+# browsing settings, the project templates, the rendering configuration and
+# the image), which a third to two thirds of the units of the app- kinds
+# include, at 1 to 3 s each: with them, those units took 4 to 8 % less in
+# all (measured paired over every unit of the two Qt app- kinds: the
+# lightest pay up to 1 s more to load a header 45 % larger, those of 10 s
+# and more save 1 to 3 s), for 6 to 8 s more to build each of the four
+# headers. A change to one of these headers rebuilds every unit of the
+# app- kinds. Seven more of the records half of those units include saved
+# nothing more. The
 # other exception is the tests' declarations of GoogleTest's printers and
 # comparisons compiled once (TestSupport's CommonAssertions.h, which every
 # test links): a test unit that includes no header of the test support
@@ -110,7 +122,13 @@ set(PELORA_PCH_PROJECT
     "ImageMetadata/CaptureDateTime.h"
     "CanvasColor/CanvasColor.h"
     "DistributionClient/ReleaseChannel.h"
-    "PhotosLibraryClient/PhotosLibraryClient.h")
+    "PhotosLibraryClient/PhotosLibraryClient.h"
+    "EditsModel/Edits.h"
+    "ImageEngine/Image.h"
+    "ImageRenderingModel/ImageRenderingConfig.h"
+    "SettingsModel/BrowsingSettings.h" "SettingsModel/ProjectTemplate.h"
+    "ProjectModel/Browsing/NavConfig.h" "ProjectModel/Browsing/ProjectFilterQuery.h"
+    "ProjectModel/Browsing/ResolvedPhoto.h" "ProjectModel/WorkingSet/WorkingSetItem.h")
 # The modules that own them (a module's headers are "<Module>/...").
 set(PELORA_PCH_PROJECT_MODULES "")
 foreach(header IN LISTS PELORA_PCH_PROJECT)
@@ -255,7 +273,7 @@ function(pelora_precompiled_headers)
     # The application's modules and the tests take the project headers too
     # when they link every module those belong to.
     set(project OFF)
-    if(kind STREQUAL "quick" OR kind STREQUAL "test")
+    if((kind STREQUAL "quick" OR kind STREQUAL "test") AND NOT target IN_LIST PELORA_PCH_PROJECT_MODULES)
       set(project ON)
       foreach(module IN LISTS PELORA_PCH_PROJECT_MODULES)
         if(NOT module IN_LIST closure)
