@@ -12,6 +12,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "ImportClient/ImportClient.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/ImportBatch.h"
@@ -105,7 +106,7 @@ Effect<ImportingAction> relayProgress(const ImportingF::State& state) {
 }
 
 Effect<ImportingAction> reduceImporting(ImportingF::State& state, const ImportingAction& action) {
-  if (const auto* dialog = std::get_if<ImportingF::dialog>(&action)) return dialogDelegate(state, dialog->action);
+  if (const auto* dialog = std::get_if<ImportingF::dialog>(&action)) return dialogDelegate(state, *dialog->action);
   if (const auto* processor = std::get_if<ImportingF::processor>(&action)) return processorDelegate(processor->action);
   if (const auto* close = std::get_if<ImportingF::closeTransferWatch>(&action))
     return closeTransferWatch(close->request);
@@ -118,20 +119,22 @@ Effect<ImportingAction> reduceImporting(ImportingF::State& state, const Importin
 }  // namespace
 
 Effect<ImportingFeature::Action> ImportingFeature::reduce(State& state, const Action& action) const {
-  static const auto body = combine(scope<ImportingFeature>(&State::dialog, &dialog::action, ImportDialogFeature{}),
-                                   scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
-                                   reducer<ImportingFeature>(&reduceImporting));
+  static const auto body =
+      combine(scope<ImportingFeature>(&State::dialog, &dialog::action, IndirectFeature<ImportDialogFeature>{}),
+              scope<ImportingFeature>(&State::processor, &processor::action, ImportProcessorFeature{}),
+              reducer<ImportingFeature>(&reduceImporting));
   return body.reduce(state, action);
 }
 
 ImportingFeature::State::State() = default;
 ImportingFeature::State::State(std::int64_t projectId)
-    : projectId(projectId), dialog(projectId), processor(projectId) {}
+    : projectId(projectId), dialog(ImportDialogFeature::State(projectId)), processor(projectId) {}
 ImportingFeature::State::State(const State&) = default;
 ImportingFeature::State::State(State&&) noexcept = default;
 ImportingFeature::State& ImportingFeature::State::operator=(const State&) = default;
 ImportingFeature::State& ImportingFeature::State::operator=(State&&) noexcept = default;
 ImportingFeature::State::~State() = default;
+PELORA_BOXED_CASE_DEFINITION(ImportingFeature, dialog)
 
 PELORA_ACTION_DEFINITION(ImportingFeature)
 PELORA_STATE_DEFINITION(ImportingFeature)

@@ -14,8 +14,9 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "FeatureStore/Indirect.h"
 #include "ImportingFeature/ImportingFeatureFwd.h"
-#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeatureFwd.h"
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -30,7 +31,9 @@ namespace pelora {
 
 struct ImportingFeature::State {
   std::int64_t projectId = 0;
-  ImportDialogFeature::State dialog;
+  // Boxed, as its actions are: the dialog's subtree (the catalog pickers and
+  // the source list) compiles only where the dialog is used.
+  Indirect<ImportDialogFeature::State> dialog;
   ImportProcessorFeature::State processor;
 
   State();
@@ -67,7 +70,8 @@ struct ImportingFeature::Delegate {
 };
 
 struct ImportingFeature::dialog {
-  ImportDialogFeature::Action action;
+  Indirect<ImportDialogFeature::Action> action;
+  PELORA_BOXED_CASE(dialog, ImportDialogFeature::Action)
   PELORA_CASE(dialog, "dialog", action)
 };
 

@@ -1,5 +1,7 @@
 #include "ImportingFeatureViews/ImportCommands.h"
 
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
+
 namespace pelora {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 using D = ImportDialogFeature;
 
 bool canOpen(const std::optional<ImportingStore>& store) {
-  return store && store->state().dialog.canImport();
+  return store && store->state().dialog->canImport();
 }
 
 void send(const std::optional<ImportingStore>& store, D::Action action) {
@@ -24,12 +26,12 @@ void ImportFilesCommand::perform() { send(store, D::importFilesCommand{}); }
 
 QString ImportFromLastSourceCommand::title() const {
   if (store)
-    if (auto source = store->state().dialog.lastImportSource())
+    if (auto source = store->state().dialog->lastImportSource())
       return QStringLiteral("Add Images from \u201c") + QString::fromStdString(source->name) + QStringLiteral("\u201d…");
   return QStringLiteral("Add Images from Last Source…");
 }
 bool ImportFromLastSourceCommand::isEnabled() const {
-  return canOpen(store) && store->state().dialog.lastImportSource().has_value();
+  return canOpen(store) && store->state().dialog->lastImportSource().has_value();
 }
 void ImportFromLastSourceCommand::perform() { send(store, D::importFromLastSourceCommand{}); }
 

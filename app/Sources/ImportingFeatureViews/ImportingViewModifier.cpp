@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "FeatureStore/IndirectScope.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "ImportingFeatureViews/ImportDialogViewModifier.h"
 #include "ImportingFeatureViews/ImportProcessorViewModifier.h"
@@ -14,7 +15,7 @@ ImportingViewModifier::ImportingViewModifier(View store, QWidget* content) : QOb
   processor_ = new ImportProcessorViewModifier(
       store_.scope(&ImportingFeature::State::processor, &ImportingFeature::processor::action), content);
   dialog_ = new ImportDialogViewModifier(
-      store_.scope(&ImportingFeature::State::dialog, &ImportingFeature::dialog::action), content);
+      scopeIndirect(store_, &ImportingFeature::State::dialog, &ImportingFeature::dialog::action), content);
 }
 
 bool ImportingViewModifier::isRunning() const { return task_->isRunning(); }

@@ -18,6 +18,7 @@
 #include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "FirstResponderClient/FirstResponderClient.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"

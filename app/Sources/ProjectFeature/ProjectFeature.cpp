@@ -6,6 +6,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/IndirectScope.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/WindowPrimaryStore.h"
@@ -59,7 +60,7 @@ ProjectFeature::State::State(std::int64_t projectId, Shared<std::optional<Projec
       projectId, openedProjectView, this->appWindow, this->navSession, this->navConfig.reader(), this->zoomSettings,
       this->canvasColor, this->gridColumns, this->gridMode, Shared<std::optional<std::int64_t>>(std::nullopt),
       Shared<std::optional<ResolvedPhoto>>(std::nullopt), this->targetedDropAction,
-      importing->dialog.sources.reader().map(&catalogPickerSources));
+      importing->dialog->sources.reader().map(&catalogPickerSources));
   sidebar = SidebarFeature::State(projectId, this->navSession, this->appWindow, this->targetedDropAction);
   projects = ProjectsSidebarFeature::State(projectId, openedProjectView);
 }

@@ -19,6 +19,7 @@
 #include "Database/JSONColumn.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"

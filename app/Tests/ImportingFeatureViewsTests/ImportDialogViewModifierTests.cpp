@@ -198,7 +198,7 @@ struct Root {
 TEST(ImportCommands, TheirTitlesAndTheirStateFollowTheDialog) {
   application();
   ImportingFeature::State state(1);
-  state.dialog.sources = SharedFetch<std::vector<LocatedImportSource>>(std::vector<LocatedImportSource>{
+  state.dialog->sources = SharedFetch<std::vector<LocatedImportSource>>(std::vector<LocatedImportSource>{
       {ImportSource::ID(UUID::fromInteger(1)), "Trips", {LocatedImportSource::Location::PhotosLibrary{}}, std::nullopt}});
   Store<Root> store(std::move(state), Root{}, {}, QtMainQueue::make());
   const ImportingStore view = store.view();
@@ -212,12 +212,12 @@ TEST(ImportCommands, TheirTitlesAndTheirStateFollowTheDialog) {
   EXPECT_TRUE(looks.isEnabled());
   EXPECT_TRUE(files.isEnabled());
 
-  store.state().dialog.lastImportSourceId.set(UUID::fromInteger(1));
+  store.state().dialog->lastImportSourceId.set(UUID::fromInteger(1));
   EXPECT_EQ(last.title().toStdString(), "Add Images from “Trips”…");
   EXPECT_TRUE(last.isEnabled());
 
   ImportingFeature::State pending(1);
-  pending.dialog.destination = F::FileImport{F::FileImport::Looks{}, false};
+  pending.dialog->destination = F::FileImport{F::FileImport::Looks{}, false};
   Store<Root> busy(std::move(pending), Root{}, {}, QtMainQueue::make());
   for (const AppCommand* command : std::vector<const AppCommand*>{new ImportCommand(busy.view()), new ImportFilesCommand(busy.view()),
                                                                   new ImportLooksCommand(busy.view())}) {

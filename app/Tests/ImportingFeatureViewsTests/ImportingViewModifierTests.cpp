@@ -133,7 +133,7 @@ TEST(ImportingViewModifier, TheChildrensPresentationsShowOverTheContent) {
   ASSERT_TRUE(Fixture::waitUntil([&] { return f.modifier->dialog()->filesPicker()->panel() != nullptr; }));
   EXPECT_TRUE(isOver(f.modifier->dialog()->filesPicker()->panel(), f.content.get()));
   f.modifier->dialog()->filesPicker()->panel()->reject();
-  ASSERT_TRUE(Fixture::waitUntil([&] { return f.store->state().dialog.canImport(); }));
+  ASSERT_TRUE(Fixture::waitUntil([&] { return f.store->state().dialog->canImport(); }));
 
   f.store->view().send(F::processor{ImportProcessorFeature::cancelButtonTapped{3}});
   ASSERT_TRUE(Fixture::waitUntil([&] { return f.modifier->processor()->alert() != nullptr; }));

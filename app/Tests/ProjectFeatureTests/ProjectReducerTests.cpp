@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ExportFeature/ExportFeature.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"

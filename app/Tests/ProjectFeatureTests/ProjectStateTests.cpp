@@ -6,6 +6,7 @@
 #include "AppWindowFeature/AppWindowFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ExportFeature/ExportFeature.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
@@ -58,7 +59,7 @@ TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesTh
 
   const ImportSource photos = settings.write([](Connection& c) { return insertPhotosLibrarySource(c); });
   deliver();
-  ASSERT_EQ(state.importing->dialog.sources.get().size(), 1u);
+  ASSERT_EQ(state.importing->dialog->sources.get().size(), 1u);
   EXPECT_EQ(state.primary->emptyState.sources.get(),
             (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
 }

@@ -23,6 +23,7 @@
 #include "AppCommand/MenuCommandButton.h"
 #include "AppWindowFeature/AppWindowView.h"
 #include "FeatureStoreQt/ViewTask.h"
+#include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
 #include "ProjectFeature/MainMenu/MainMenu.h"
 #include "ProjectFeature/MainMenu/ProjectCommands.h"
