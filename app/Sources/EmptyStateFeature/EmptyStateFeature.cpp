@@ -66,5 +66,6 @@ EmptyStateFeature::State::~State() = default;
 
 PELORA_ACTION_DEFINITION(EmptyStateFeature)
 PELORA_STATE_DEFINITION(EmptyStateFeature)
+PELORA_BOXED_FEATURE_DEFINITION(EmptyStateFeature)
 
 }  // namespace pelora

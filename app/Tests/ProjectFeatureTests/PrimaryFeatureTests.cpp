@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportSelectorFeature.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "PrimaryAreaFixture.h"

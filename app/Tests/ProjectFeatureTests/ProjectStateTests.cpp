@@ -5,6 +5,7 @@
 
 #include "AppWindowFeature/AppWindowFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportFeature.h"
 #include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
 #include "ImportingFeature/ImportingFeature.h"
@@ -55,12 +56,12 @@ TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesTh
   settingsDatabaseMigrator().migrate(settings);
   project.values.set<SettingsDatabaseKey>(settings);
   auto state = make();
-  EXPECT_TRUE(state.primary->emptyState.sources.get().empty());
+  EXPECT_TRUE(state.primary->emptyState->sources.get().empty());
 
   const ImportSource photos = settings.write([](Connection& c) { return insertPhotosLibrarySource(c); });
   deliver();
   ASSERT_EQ(state.importing->dialog->sources.get().size(), 1u);
-  EXPECT_EQ(state.primary->emptyState.sources.get(),
+  EXPECT_EQ(state.primary->emptyState->sources.get(),
             (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
 }
 

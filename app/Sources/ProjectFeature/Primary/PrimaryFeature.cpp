@@ -5,6 +5,7 @@
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
@@ -88,6 +89,7 @@ PrimaryFeature::State::State(State&&) noexcept = default;
 PrimaryFeature::State& PrimaryFeature::State::operator=(const State&) = default;
 PrimaryFeature::State& PrimaryFeature::State::operator=(State&&) noexcept = default;
 PrimaryFeature::State::~State() = default;
+PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, emptyState)
 PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, exports)
 PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, lightboxEditors)
 PELORA_BOXED_CASE_DEFINITION(PrimaryFeature, manyPhoto)

@@ -24,7 +24,7 @@
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
 #include "EditingComponents/EditingComponents.h"
-#include "EmptyStateFeature/EmptyStateFeature.h"
+#include "EmptyStateFeature/EmptyStateFeatureFwd.h"
 #include "ExportFeature/ExportSelectorFeatureFwd.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Binding.h"
@@ -112,10 +112,10 @@ struct PrimaryFeature::State {
   std::optional<EditingComponents> copiedEditingComponents;
   // Steps the window's surround colour; its current colour is `canvasColor`.
   CanvasColorPickerFeature::State canvasColorPicker;
-  EmptyStateFeature::State emptyState;
-  // The inspector's export preset selector. It, the modes and the panel
-  // are boxed, as their actions are: their subtrees compile only where
-  // they are used.
+  // The empty states and the inspector's export preset selector. They, the
+  // modes and the panel are boxed, as their actions are: their subtrees
+  // compile only where they are used.
+  Indirect<EmptyStateFeature::State> emptyState;
   Indirect<ExportSelectorFeature::State> exports;
   Indirect<ManyFeature::State> manyPhoto;
   Indirect<LightboxEditorsFeature::State> lightboxEditors;
@@ -353,7 +353,8 @@ struct PrimaryFeature::canvasColorPicker {
   PELORA_CASE(canvasColorPicker, "canvasColorPicker", action)
 };
 struct PrimaryFeature::emptyState {
-  EmptyStateFeature::Action action;
+  Indirect<EmptyStateFeature::Action> action;
+  PELORA_BOXED_CASE(emptyState, EmptyStateFeature::Action)
   PELORA_CASE(emptyState, "emptyState", action)
 };
 struct PrimaryFeature::destination {

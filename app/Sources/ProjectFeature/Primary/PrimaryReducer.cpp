@@ -10,6 +10,7 @@
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
+#include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
@@ -359,7 +360,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::task>) {
           return task(state);
         } else if constexpr (std::is_same_v<A, F::emptyState>) {
-          return emptyStateRequest(a.action);
+          return emptyStateRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::exports>) {
           return exportRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::photoEditorPanel>) {
@@ -387,7 +388,7 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
       combine(bindingReducer<PrimaryFeature>(&binding::action),
               scope<PrimaryFeature>(&State::canvasColorPicker, &canvasColorPicker::action,
                                     CanvasColorPickerFeature{}),
-              scope<PrimaryFeature>(&State::emptyState, &emptyState::action, EmptyStateFeature{}),
+              scope<PrimaryFeature>(&State::emptyState, &emptyState::action, IndirectFeature<EmptyStateFeature>{}),
               scope<PrimaryFeature>(&State::exports, &exports::action, IndirectFeature<ExportSelectorFeature>{}),
               scope<PrimaryFeature>(&State::manyPhoto, &manyPhoto::action, IndirectFeature<ManyFeature>{}),
               scope<PrimaryFeature>(&State::lightboxEditors, &lightboxEditors::action,

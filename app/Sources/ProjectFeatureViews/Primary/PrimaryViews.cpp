@@ -202,7 +202,7 @@ class PrimaryContentView::SheetHost
 PrimaryContentView::PrimaryContentView(PrimaryStoreView store, AppWindowStoreView windowStore, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), windowStore_(std::move(windowStore)) {
   setObjectName("PrimaryContentView");
-  const auto emptyState = store_.scope(&P::State::emptyState, &P::emptyState::action);
+  const auto emptyState = scopeIndirect(store_, &P::State::emptyState, &P::emptyState::action);
   const auto photoEditors = scopeIndirect(store_, &P::State::photoEditors, &P::photoEditors::action);
 
   manyPhoto_ = new ManyPhotoView(scopeIndirect(store_, &P::State::manyPhoto, &P::manyPhoto::action), emptyState);
@@ -287,7 +287,7 @@ PrimaryStageView::PrimaryStageView(PrimaryStoreView store, AppWindowStoreView wi
     : QWidget(parent), store_(std::move(store)), windowStore_(std::move(windowStore)) {
   setObjectName("PrimaryStageView");
   photoEditors_ = new PhotoEditorsStageView(scopeIndirect(store_, &P::State::photoEditors, &P::photoEditors::action),
-                                            store_.scope(&P::State::emptyState, &P::emptyState::action));
+                                            scopeIndirect(store_, &P::State::emptyState, &P::emptyState::action));
   background_ = new BackgroundColorViewModifier(store_, /*offsetWindowEdge=*/false, photoEditors_, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
