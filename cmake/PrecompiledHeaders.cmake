@@ -44,10 +44,10 @@
 # navigation configuration, the filter query, the working set's items, the
 # browsing settings, the project templates, the rendering configuration and
 # the image), which a third to two thirds of the units of the app- kinds
-# include, at 1 to 3 s each: with them, those units took 4 to 8 % less in
-# all (measured paired over every unit of the two Qt app- kinds: the
+# include, at 1 to 3 s each: with them, those units took 2 to 9 % less in
+# all, by kind (measured paired over every unit of the app- kinds: the
 # lightest pay up to 1 s more to load a header 45 % larger, those of 10 s
-# and more save 1 to 3 s), for 6 to 8 s more to build each of the four
+# and more save 1 to 3 s), for 6 to 13 s more to build each of the four
 # headers. A change to one of these headers rebuilds every unit of the
 # app- kinds. Seven more of the records half of those units include saved
 # nothing more. The
