@@ -1,7 +1,7 @@
-// The empty states' name and their nested types, declared only: enough for
-// the primary area to hold their state and actions in boxes
+// The empty state's name and its nested types, declared only: enough for
+// the primary area to hold its state and actions in boxes
 // (FeatureStore/Indirect.h) without compiling the catalog picker and the
-// source list behind them. EmptyStateFeature.h defines them.
+// source list behind it. EmptyStateFeature.h defines them.
 #pragma once
 
 #include "FeatureStore/BoxedValue.h"

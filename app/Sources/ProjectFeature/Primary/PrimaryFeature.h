@@ -112,7 +112,7 @@ struct PrimaryFeature::State {
   std::optional<EditingComponents> copiedEditingComponents;
   // Steps the window's surround colour; its current colour is `canvasColor`.
   CanvasColorPickerFeature::State canvasColorPicker;
-  // The empty states and the inspector's export preset selector. They, the
+  // The empty state and the inspector's export preset selector. They, the
   // modes and the panel are boxed, as their actions are: their subtrees
   // compile only where they are used.
   Indirect<EmptyStateFeature::State> emptyState;
